@@ -1,0 +1,48 @@
+# Entry points for people and CI. Every target first installs what is missing.
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD   ?= build
+ASAN    ?= build-asan
+WINDIR  ?= build-win
+ARGS    ?=
+CMAKE_COMMON = -G Ninja -Wno-dev
+
+.PHONY: deps configure build run test test-release test-asan windows clean bench
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@test -x $(BUILD)/korbcli || { echo "korbcli is not built yet"; exit 1; }
+	@$(BUILD)/korbcli $(ARGS)
+
+test-release: build
+	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+$(ASAN)/build.ninja: | deps
+	cmake -S . -B $(ASAN) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKORB_SANITIZE=ON
+
+test-asan: deps $(ASAN)/build.ninja
+	cmake --build $(ASAN) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
+
+test: test-release test-asan
+
+$(WINDIR)/build.ninja: | deps
+	cmake -S . -B $(WINDIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+
+windows: deps $(WINDIR)/build.ninja
+	cmake --build $(WINDIR) -j $(JOBS)
+
+bench: build
+	@for b in bench/*.sh; do [ -f "$$b" ] && bash "$$b" $(BUILD); done; true
+
+clean:
+	rm -rf $(BUILD) $(ASAN) $(WINDIR)

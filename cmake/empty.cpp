@@ -1,0 +1,1 @@
+// Keeps a target whose folder has no sources yet buildable.
