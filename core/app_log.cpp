@@ -1,0 +1,196 @@
+#include "core/app_log.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/file_io.h"
+#include "core/number_text.h"
+#include "platform/os.h"
+
+namespace {
+
+const char kConfigFileName[] = "arvocliconf.ini";
+
+AppLogSettings defaultSettings() {
+  AppLogSettings s;
+  s.level = 0;
+  memset(s.fileName, 0, sizeof(s.fileName));
+  strcpy(s.fileName, "arvocli.log");
+  s.rotateSize = 1024u << 10;
+  s.rotateCount = 3;
+  return s;
+}
+
+AppLogSettings gSettings = defaultSettings();
+
+const char *levelTag(uint32_t level) {
+  switch (level) {
+    case AppLogLevel::CRITICAL: return "CRITICAL  :";
+    case AppLogLevel::WARNING: return "WARNING   :";
+    case AppLogLevel::INFO: return "INFO      :";
+    case AppLogLevel::EVERYTHING: return "EVERYTHING:";
+    default: return "";
+  }
+}
+
+// The local time in the C library's ctime form, without its newline:
+// "Fri Dec  4 04:28:09 2020". Names are English whatever the locale.
+void ctimeText(const platform::LocalTime &t, char *out, size_t size) {
+  static const char kDays[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char kMonths[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const char *day = (t.weekday >= 0 && t.weekday < 7) ? kDays[t.weekday] : "???";
+  const char *month = (t.month >= 1 && t.month <= 12) ? kMonths[t.month - 1] : "???";
+  snprintf(out, size, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", day, month, t.day, t.hour, t.minute,
+           t.second, t.year);
+}
+
+// Splits "key=value" as strtok with the delimiter "=" does: leading '=' skipped, each token
+// ending at the next '='. Writes zero bytes into the line.
+bool splitKeyValue(char *line, char **key, char **value) {
+  char *p = line;
+  while (*p == '=') ++p;
+  if (*p == '\0') return false;
+  *key = p;
+  while (*p != '\0' && *p != '=') ++p;
+  if (*p == '\0') return false;
+  *p++ = '\0';
+  while (*p == '=') ++p;
+  if (*p == '\0') return false;
+  *value = p;
+  while (*p != '\0' && *p != '=') ++p;
+  *p = '\0';
+  return true;
+}
+
+void applySetting(const char *key, const char *value) {
+  if (strcmp(key, "DEBUGLEVEL") == 0) {
+    gSettings.level = parseLeadingInt(value);
+  } else if (strcmp(key, "LOGFILENAME") == 0) {
+    if (isAcceptedLogFileName(value)) {
+      memset(gSettings.fileName, 0, sizeof(gSettings.fileName));
+      strcpy(gSettings.fileName, value);
+    }
+  } else if (strcmp(key, "ROTATELOGSIZE") == 0) {
+    int32_t kib = parseLeadingInt(value);
+    // Sizes of 4 GiB and more would wrap around to small ones; they mean "never".
+    gSettings.rotateSize =
+        kib >= (1 << 22) ? UINT32_MAX : static_cast<uint32_t>(kib) << 10;
+  } else if (strcmp(key, "ROTATELOGCOUNT") == 0) {
+    gSettings.rotateCount = parseLeadingInt(value);
+  }
+}
+
+}  // namespace
+
+bool isAcceptedLogFileName(const char *name) {
+  if (name == nullptr) return false;
+  size_t n = strlen(name);
+  if (n <= 4 || n >= sizeof(gSettings.fileName)) return false;
+  if (strpbrk(name, "/\\:") != nullptr) return false;
+  const char *ext = name + n - 4;
+  return ext[0] == '.' && tolower(static_cast<unsigned char>(ext[1])) == 'l' &&
+         tolower(static_cast<unsigned char>(ext[2])) == 'o' &&
+         tolower(static_cast<unsigned char>(ext[3])) == 'g';
+}
+
+AppLogConfig::AppLogConfig() { readConfig(); }
+
+AppLogConfig *AppLogConfig::getInstance() {
+  // Created once and kept for the whole run.
+  static AppLogConfig *instance = new AppLogConfig;
+  return instance;
+}
+
+void initAppLog() { AppLogConfig::getInstance(); }
+
+const AppLogSettings &AppLogConfig::settings() { return gSettings; }
+
+void AppLogConfig::resetSettings() { gSettings = defaultSettings(); }
+
+char *AppLogConfig::trim(char *text) {
+  if (text == nullptr) return nullptr;
+  size_t n = strlen(text);
+  while (n > 0 && isspace(static_cast<unsigned char>(text[n - 1]))) text[--n] = '\0';
+  size_t lead = 0;
+  while (lead < n && isspace(static_cast<unsigned char>(text[lead]))) ++lead;
+  if (lead > 0) memmove(text, text + lead, n - lead + 1);
+  return text;
+}
+
+int32_t AppLogConfig::readConfig() {
+  FileIO *io = FileIO::getInstance();
+  FileHandle *file = io->open(kConfigFileName, "r");
+  if (file == nullptr) return -1;
+  char line[256];
+  while (io->gets(line, 255, file) != nullptr) {
+    if (line[0] == '\0') continue;
+    char *comment = strchr(line, '#');
+    if (comment != nullptr) *comment = '\0';
+    if (line[0] == '\0' || line[0] == '\n') continue;
+    trim(line);
+    char *key = nullptr;
+    char *value = nullptr;
+    if (!splitKeyValue(line, &key, &value)) continue;
+    trim(key);
+    trim(value);
+    if (*key == '\0' || *value == '\0') continue;
+    applySetting(key, value);
+  }
+  io->close(file);
+  rotateLog();
+  return 0;
+}
+
+void AppLogConfig::rotateLog() {
+  FileIO *io = FileIO::getInstance();
+  const char *name = gSettings.fileName;
+  FileHandle *file = io->open(name, "rb");
+  if (file == nullptr) return;
+  io->seek(file, 0, FILEIO_SEEK_END);
+  uint32_t size = static_cast<uint32_t>(io->tell(file));
+  io->close(file);
+  if (size < gSettings.rotateSize) return;
+
+  char newer[100];
+  char older[100];
+  for (int32_t i = gSettings.rotateCount; i >= 2; --i) {
+    snprintf(newer, sizeof(newer), "%s.%d", name, static_cast<int>(i));
+    snprintf(older, sizeof(older), "%s.%d", name, static_cast<int>(i - 1));
+    if (i == gSettings.rotateCount) io->remove(newer);
+    io->rename(older, newer);
+  }
+  snprintf(newer, sizeof(newer), "%s.1", name);
+  io->rename(name, newer);
+}
+
+int32_t appLog(uint32_t level, const char *format, ...) {
+  if (static_cast<int32_t>(level) > gSettings.level) return 0;
+
+  char message[2048] = {0};
+  if (format != nullptr) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+  }
+
+  FileIO *io = FileIO::getInstance();
+  FileHandle *file = io->open(gSettings.fileName, "a");
+
+  platform::LocalTime now;
+  if (!platform::localTimeNow(&now)) memset(&now, 0, sizeof(now));
+  char timeText[64];
+  ctimeText(now, timeText, sizeof(timeText));
+  char stamp[128];
+  snprintf(stamp, sizeof(stamp), "%.19s.%03hu %s ", timeText,
+           static_cast<unsigned short>(now.millisecond % 1000),
+           strlen(timeText) > 20 ? timeText + 20 : "");
+
+  if (file == nullptr) return 0;
+  io->printf(file, "%s: %s %s\n", stamp, levelTag(level), message);
+  io->close(file);
+  return 0;
+}

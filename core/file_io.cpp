@@ -1,0 +1,245 @@
+#include "core/file_io.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
+#include "platform/console.h"
+#include "platform/os.h"
+
+FileHandle::~FileHandle() = default;
+FileHandleLibStdC::~FileHandleLibStdC() = default;
+FileIO::~FileIO() = default;
+Keyboard::~Keyboard() = default;
+
+FileIO *FileIO::getInstance() { return FileIOLibStdC::getInstance(); }
+
+FileIOLibStdC *FileIOLibStdC::getInstance() {
+  static FileIOLibStdC instance;
+  return &instance;
+}
+
+int32_t FileIO::printf(FileHandle *handle, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  int32_t n = vprintf(handle, format, args);
+  va_end(args);
+  return n;
+}
+
+int32_t FileIO::scanf(FileHandle *handle, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  int32_t n = vscanf(handle, format, args);
+  va_end(args);
+  return n;
+}
+
+namespace {
+
+// The handles this service created and has not closed yet; anything else is refused, so a
+// stale or foreign handle never reaches the standard library.
+class HandleRegistry {
+ public:
+  void add(FileHandle *h) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    handles_.insert(h);
+  }
+  bool take(FileHandle *h) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return handles_.erase(h) == 1;
+  }
+  bool contains(FileHandle *h) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return handles_.count(h) == 1;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_set<FileHandle *> handles_;
+};
+
+HandleRegistry &registry() {
+  static HandleRegistry instance;
+  return instance;
+}
+
+FILE *streamOf(FileHandle *handle) {
+  if (handle == nullptr || !registry().contains(handle)) return nullptr;
+  return static_cast<FileHandleLibStdC *>(handle)->getFile();
+}
+
+bool isConversionLetter(char c) { return c != '\0' && strchr("EGefgXcdiouxps", c) != nullptr; }
+
+}  // namespace
+
+FileHandle *FileIOLibStdC::open(const char *name, const char *mode) {
+  if (name == nullptr || mode == nullptr) return nullptr;
+  FILE *file = platform::openSharedFile(name, mode);
+  if (file == nullptr) return nullptr;
+  FileHandleLibStdC *handle = new (std::nothrow) FileHandleLibStdC;
+  if (handle == nullptr) {
+    fclose(file);
+    return nullptr;
+  }
+  handle->setFile(file);
+  registry().add(handle);
+  return handle;
+}
+
+int32_t FileIOLibStdC::close(FileHandle *handle) {
+  if (handle == nullptr || !registry().take(handle)) return 0;
+  FileHandleLibStdC *h = static_cast<FileHandleLibStdC *>(handle);
+  int32_t result = h->getFile() != nullptr ? fclose(h->getFile()) : 0;
+  delete h;
+  return result;
+}
+
+uint64_t FileIOLibStdC::read(void *buffer, uint32_t itemSize, uint32_t itemCount,
+                             FileHandle *handle) {
+  FILE *file = streamOf(handle);
+  if (file == nullptr || buffer == nullptr) return 0;
+  return fread(buffer, itemSize, itemCount, file);
+}
+
+uint64_t FileIOLibStdC::write(const void *buffer, uint32_t itemSize, uint32_t itemCount,
+                              FileHandle *handle) {
+  FILE *file = streamOf(handle);
+  if (file == nullptr || buffer == nullptr) return 0;
+  return fwrite(buffer, itemSize, itemCount, file);
+}
+
+int32_t FileIOLibStdC::seek(FileHandle *handle, int32_t offset, int32_t origin) {
+  FILE *file = streamOf(handle);
+  if (file == nullptr) return 0;
+  int whence = origin == FILEIO_SEEK_START ? SEEK_SET : origin == FILEIO_SEEK_END ? SEEK_END
+                                                                                  : origin;
+  return fseek(file, static_cast<long>(offset), whence) == 0 ? 0 : -1;
+}
+
+int32_t FileIOLibStdC::tell(FileHandle *handle) {
+  FILE *file = streamOf(handle);
+  if (file == nullptr) return 0;
+  long pos = ftell(file);
+  if (pos < 0 || pos > INT32_MAX) return -1;
+  return static_cast<int32_t>(pos);
+}
+
+int32_t FileIOLibStdC::vprintf(FileHandle *handle, const char *format, va_list args) {
+  FILE *file = streamOf(handle);
+  if (file == nullptr || format == nullptr) return 0;
+  return vfprintf(file, format, args);
+}
+
+char *FileIOLibStdC::gets(char *buffer, int32_t size, FileHandle *handle) {
+  FILE *file = streamOf(handle);
+  if (file == nullptr || buffer == nullptr || size <= 0) return nullptr;
+  return fgets(buffer, size, file);
+}
+
+int32_t FileIOLibStdC::error(FileHandle *handle) {
+  FILE *file = streamOf(handle);
+  return file == nullptr ? 0 : ferror(file);
+}
+
+int32_t FileIOLibStdC::eof(FileHandle *handle) {
+  FILE *file = streamOf(handle);
+  return file == nullptr ? 0 : feof(file);
+}
+
+int32_t FileIOLibStdC::vscanf(FileHandle *handle, const char *format, va_list args) {
+  FILE *file = streamOf(handle);
+  if (file == nullptr || format == nullptr) return -1;
+  int32_t count = 0;
+  const char *p = format;
+  while (*p != '\0') {
+    if (*p != '%' || p[1] == '%') {
+      char expected = *p;
+      int c = fgetc(file);
+      if (c != EOF) {
+        count += 1;
+        if (static_cast<char>(c) != expected) fseek(file, -1, SEEK_CUR);
+      }
+      p += (*p == '%') ? 2 : 1;
+      continue;
+    }
+    // One conversion: from the % up to and including its conversion letter.
+    const char *q = p + 1;
+    while (*q != '\0' && !isConversionLetter(*q) && *q != '[') ++q;
+    if (*q == '\0') break;
+    std::string piece(p, static_cast<size_t>(q - p));
+    if (*q == '[') {
+      const char *end = q + 1;
+      if (*end == '^') ++end;
+      if (*end == ']') ++end;
+      while (*end != '\0' && *end != ']') ++end;
+      if (*end == '\0') break;
+      q = end;
+    }
+    piece.append(p + piece.size(), q + 1);
+    bool suppressed = piece.find('*') != std::string::npos;
+    bool text = *q == 's' || *q == ']';
+    if (text && !suppressed && strpbrk(piece.c_str(), "123456789") == nullptr)
+      break;  // a text without a width could overrun the caller's buffer
+    if (suppressed) {
+      count += fscanf(file, piece.c_str());
+    } else {
+      void *target = va_arg(args, void *);
+      count += fscanf(file, piece.c_str(), target);
+    }
+    p = q + 1;
+  }
+  return count;
+}
+
+int32_t FileIOLibStdC::remove(const char *name) {
+  if (name == nullptr) return -1;
+  return ::remove(name) == 0 ? 0 : -1;
+}
+
+int32_t FileIOLibStdC::rename(const char *oldName, const char *newName) {
+  if (oldName == nullptr || newName == nullptr) return -1;
+  return ::rename(oldName, newName);
+}
+
+int32_t FileIOLibStdC::flush(FileHandle *handle) {
+  FILE *file = streamOf(handle);
+  if (file == nullptr) return 0;
+  return platform::flushFile(file) == 0 && ferror(file) == 0 ? 0 : -1;
+}
+
+namespace {
+Keyboard *keyboardOverride = nullptr;
+}
+
+Keyboard *Keyboard::getInstance() {
+  if (keyboardOverride != nullptr) return keyboardOverride;
+  return OsKeyboard::getInstance();
+}
+
+Keyboard *Keyboard::overrideInstance(Keyboard *keyboard) {
+  Keyboard *previous = keyboardOverride;
+  keyboardOverride = keyboard;
+  return previous;
+}
+
+OsKeyboard *OsKeyboard::getInstance() {
+  static OsKeyboard instance;
+  return &instance;
+}
+
+int32_t OsKeyboard::getKey() {
+  // Output written so far must be visible before the wait.
+  fflush(stdout);
+  return platform::readKeyNoEcho();
+}
+
+bool OsKeyboard::isConsole() { return platform::stdinIsConsole(); }
+
+void waitAtPageEnd(bool emptyLine) {
+  Keyboard *keyboard = Keyboard::getInstance();
+  if (!keyboard->isConsole()) return;
+  fputs(emptyLine ? "Press any key to continue\n\n" : "Press any key to continue\n", stdout);
+  keyboard->getKey();
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+// The one file service through which every file of the system is read and written, and the
+// keyboard service that waits for a key press.
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+#include "core/format_check.h"
+
+// An open file; only the file service creates and destroys handles.
+class FileHandle {
+ public:
+  virtual ~FileHandle();
+};
+
+class FileHandleLibStdC : public FileHandle {
+ public:
+  ~FileHandleLibStdC() override;  // does not close the stream
+  FILE *getFile() const { return file_; }
+  void setFile(FILE *file) { file_ = file; }
+
+ private:
+  FILE *file_ = nullptr;
+};
+
+// Seek origins of the service besides the standard library's 0 (start), 1 (current), 2 (end).
+enum : int32_t { FILEIO_SEEK_START = -2, FILEIO_SEEK_END = -1 };
+
+// Every handle operation first checks the handle: a null handle, or one the service did not
+// create, does nothing and yields 0 (gets yields null, scanf -1).
+class FileIO {
+ public:
+  static FileIO *getInstance();
+
+  virtual FileHandle *open(const char *name, const char *mode) = 0;
+  virtual int32_t close(FileHandle *handle) = 0;
+  virtual uint64_t read(void *buffer, uint32_t itemSize, uint32_t itemCount,
+                        FileHandle *handle) = 0;
+  virtual uint64_t write(const void *buffer, uint32_t itemSize, uint32_t itemCount,
+                         FileHandle *handle) = 0;
+  virtual int32_t seek(FileHandle *handle, int32_t offset, int32_t origin) = 0;
+  virtual int32_t tell(FileHandle *handle) = 0;
+  // Number of characters written, negative on failure.
+  int32_t printf(FileHandle *handle, const char *format, ...) KORB_PRINTF_LIKE(3, 4);
+  virtual int32_t vprintf(FileHandle *handle, const char *format, va_list args) = 0;
+  virtual char *gets(char *buffer, int32_t size, FileHandle *handle) = 0;
+  virtual int32_t error(FileHandle *handle) = 0;
+  // Reads piece by piece; the count includes the literal characters matched. Text
+  // conversions must carry a width: "%s" or "%[" without one stops the read.
+  int32_t scanf(FileHandle *handle, const char *format, ...);
+  virtual int32_t vscanf(FileHandle *handle, const char *format, va_list args) = 0;
+  virtual int32_t eof(FileHandle *handle) = 0;
+  virtual int32_t remove(const char *name) = 0;
+  virtual int32_t rename(const char *oldName, const char *newName) = 0;
+  // Writes the stream's buffer out: 0, or -1 when the data did not reach the file.
+  virtual int32_t flush(FileHandle *handle) = 0;
+  virtual ~FileIO();
+};
+
+class FileIOLibStdC : public FileIO {
+ public:
+  static FileIOLibStdC *getInstance();
+
+  FileHandle *open(const char *name, const char *mode) override;
+  int32_t close(FileHandle *handle) override;
+  uint64_t read(void *buffer, uint32_t itemSize, uint32_t itemCount,
+                FileHandle *handle) override;
+  uint64_t write(const void *buffer, uint32_t itemSize, uint32_t itemCount,
+                 FileHandle *handle) override;
+  int32_t seek(FileHandle *handle, int32_t offset, int32_t origin) override;
+  int32_t tell(FileHandle *handle) override;
+  int32_t vprintf(FileHandle *handle, const char *format, va_list args) override;
+  char *gets(char *buffer, int32_t size, FileHandle *handle) override;
+  int32_t error(FileHandle *handle) override;
+  int32_t vscanf(FileHandle *handle, const char *format, va_list args) override;
+  int32_t eof(FileHandle *handle) override;
+  int32_t remove(const char *name) override;
+  int32_t rename(const char *oldName, const char *newName) override;
+  int32_t flush(FileHandle *handle) override;
+};
+
+// Waits for one key press on the console, without echo.
+class Keyboard {
+ public:
+  static Keyboard *getInstance();
+  // Replaces the service (tests); null restores the console one. Returns the previous one.
+  static Keyboard *overrideInstance(Keyboard *keyboard);
+
+  virtual int32_t getKey() = 0;
+  // Whether standard input is a console that a key press can come from.
+  virtual bool isConsole() = 0;
+  virtual ~Keyboard();
+};
+
+class OsKeyboard : public Keyboard {
+ public:
+  static OsKeyboard *getInstance();
+  int32_t getKey() override;
+  bool isConsole() override;
+};
+
+// The end of a page: when standard input is a console, prints the prompt (and, with
+// emptyLine, an empty line after it) on standard output and waits for one key. Without a
+// console nothing is printed and nothing waited for, so redirected runs never hang.
+void waitAtPageEnd(bool emptyLine);

@@ -1,0 +1,100 @@
+// Host side of the operating-system seam. The host stands in for a Windows machine, so the
+// version record is that of the emulated machine; everything else is the host's own.
+
+#include "platform/os.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace platform {
+
+bool localTimeNow(LocalTime *out) {
+  struct timeval tv;
+  if (out == nullptr || gettimeofday(&tv, nullptr) != 0) return false;
+  time_t seconds = tv.tv_sec;
+  struct tm local;
+  if (localtime_r(&seconds, &local) == nullptr) return false;
+  out->year = local.tm_year + 1900;
+  out->month = local.tm_mon + 1;
+  out->day = local.tm_mday;
+  out->weekday = local.tm_wday;
+  out->hour = local.tm_hour;
+  out->minute = local.tm_min;
+  out->second = local.tm_sec;
+  out->millisecond = static_cast<uint16_t>(tv.tv_usec / 1000);
+  return true;
+}
+
+uint32_t queryOsVersion(OsVersion *out) {
+  if (out == nullptr) return EINVAL;
+  // The emulated machine: a 64-bit Windows Server 2019.
+  out->major = 10;
+  out->minor = 0;
+  out->build = 17763;
+  out->productType = 3;
+  out->suiteMask = 0x0110;
+  out->processorArchitecture = 9;
+  return 0;
+}
+
+uint32_t computerName(char *buf, uint32_t size) {
+  if (buf == nullptr || size == 0) return EINVAL;
+  if (gethostname(buf, size) != 0) return static_cast<uint32_t>(errno);
+  buf[size - 1] = '\0';
+  return 0;
+}
+
+std::string modulePath(const std::string &moduleName) {
+  if (moduleName.empty()) {
+    char path[2048];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof(path) - 1) return std::string();
+    return std::string(path, static_cast<size_t>(n));
+  }
+  void *module = dlopen(moduleName.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (module == nullptr) return std::string();
+  std::string result;
+  struct link_map *map = nullptr;
+  if (dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr)
+    result = map->l_name;
+  dlclose(module);
+  return result;
+}
+
+bool environmentValue(const std::string &name, std::string *value) {
+  const char *text = getenv(name.c_str());
+  if (text == nullptr) return false;
+  if (value != nullptr) *value = text;
+  return true;
+}
+
+void *loadSystemLibrary(const std::string &fileName) {
+  // A bare name keeps the loader on its standard search path, never the current directory.
+  if (fileName.empty() || fileName.find('/') != std::string::npos) return nullptr;
+  return dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+int32_t freeLibrary(void *module) {
+  if (module == nullptr) return 0;
+  return dlclose(module) == 0 ? 1 : 0;
+}
+
+void *libraryProcAddress(void *module, const char *procName) {
+  if (module == nullptr || procName == nullptr) return nullptr;
+  return dlsym(module, procName);
+}
+
+const char *libraryExtension() { return ".so"; }
+
+FILE *openSharedFile(const char *name, const char *mode) { return fopen(name, mode); }
+
+int flushFile(FILE *file) { return fflush(file); }
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#pragma once
+
+// Operating-system seam: time, version, names, paths, environment, libraries, files.
+// Everything here is a thin call into the host or Win32; no system logic.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// Local wall-clock time with milliseconds.
+struct LocalTime {
+  int year;        // four digits
+  int month;       // 1..12
+  int day;         // 1..31
+  int weekday;     // 0 = Sunday
+  int hour;
+  int minute;
+  int second;
+  uint16_t millisecond;
+};
+
+// Fills the current local time; false when the clock cannot be read.
+bool localTimeNow(LocalTime *out);
+
+// Version record of the running operating system, in the terms of the Windows version query.
+struct OsVersion {
+  uint32_t major;
+  uint32_t minor;
+  uint32_t build;
+  uint8_t productType;             // 1 = workstation
+  uint16_t suiteMask;
+  uint16_t processorArchitecture;  // 9 = AMD64
+};
+
+// 0 on success, else the system's error code (the record is then left as it was).
+uint32_t queryOsVersion(OsVersion *out);
+
+// Writes the computer name (zero-terminated) into buf of size bytes; 0 or the system's error code.
+uint32_t computerName(char *buf, uint32_t size);
+
+// Full path of a loaded module; an empty name means the program itself. Empty when unknown.
+std::string modulePath(const std::string &moduleName);
+
+// The value of an environment variable; false when it does not exist or cannot be read.
+bool environmentValue(const std::string &name, std::string *value);
+
+// Dynamic libraries, loaded only from the system's own library directory. The name is a
+// bare file name with its extension; null when refused or not found.
+void *loadSystemLibrary(const std::string &fileName);
+int32_t freeLibrary(void *module);  // not 0 on success
+void *libraryProcAddress(void *module, const char *procName);
+
+// The platform's library file extension (".dll" on Windows).
+const char *libraryExtension();
+
+// Opens a stream in a mode that lets other processes read and write the file meanwhile.
+FILE *openSharedFile(const char *name, const char *mode);
+
+// Flushes a stream's buffer to the file; 0 or EOF, as fflush.
+int flushFile(FILE *file);
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#pragma once
+
+// Temporary directories, working-directory switches and file helpers for the core tests.
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/file_io.h"
+
+namespace testsupport {
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/korb-core-XXXXXX";
+    const char *made = mkdtemp(pattern);
+    path_ = made != nullptr ? made : "";
+  }
+  ~TempDir() { removeTree(path_); }
+  const std::string &path() const { return path_; }
+  std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+ private:
+  static void removeTree(const std::string &dir) {
+    if (dir.empty()) return;
+    if (DIR *d = opendir(dir.c_str())) {
+      while (struct dirent *e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string full = dir + "/" + name;
+        struct stat st;
+        if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+          removeTree(full);
+        else
+          unlink(full.c_str());
+      }
+      closedir(d);
+    }
+    rmdir(dir.c_str());
+  }
+  std::string path_;
+};
+
+// Runs the scope with the given directory as the current directory.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string &dir) {
+    char buf[4096];
+    old_ = getcwd(buf, sizeof(buf)) != nullptr ? buf : "/";
+    if (chdir(dir.c_str()) != 0) old_.clear();
+  }
+  ~ScopedCwd() {
+    if (!old_.empty() && chdir(old_.c_str()) != 0) {
+    }
+  }
+
+ private:
+  std::string old_;
+};
+
+inline std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline void writeFile(const std::string &path, const std::string &content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+inline bool fileExists(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A keyboard that counts key reads and claims a console (or not).
+class FakeKeyboard : public Keyboard {
+ public:
+  explicit FakeKeyboard(bool console = true) : console_(console) {
+    previous_ = Keyboard::overrideInstance(this);
+  }
+  ~FakeKeyboard() override { Keyboard::overrideInstance(previous_); }
+  int32_t getKey() override {
+    ++keys;
+    return 'x';
+  }
+  bool isConsole() override { return console_; }
+  int keys = 0;
+
+ private:
+  bool console_;
+  Keyboard *previous_;
+};
+
+}  // namespace testsupport
