@@ -74,6 +74,9 @@ bool isConversionLetter(char c) { return c != '\0' && strchr("EGefgXcdiouxps", c
 
 }  // namespace
 
+// The registry is made first so that it outlives the service and every user of it.
+FileIOLibStdC::FileIOLibStdC() { registry(); }
+
 FileHandle *FileIOLibStdC::open(const char *name, const char *mode) {
   if (name == nullptr || mode == nullptr) return nullptr;
   FILE *file = platform::openSharedFile(name, mode);

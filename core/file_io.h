@@ -61,6 +61,7 @@ class FileIO {
 
 class FileIOLibStdC : public FileIO {
  public:
+  FileIOLibStdC();
   static FileIOLibStdC *getInstance();
 
   FileHandle *open(const char *name, const char *mode) override;

@@ -1,0 +1,114 @@
+#include "core/ct_print.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/text_sink.h"
+
+uint8_t OutputFileOpenFailed = 0;
+
+namespace {
+// Fill of the file buffer and length of the text being printed.
+uint32_t ctPrintBufferFill = 0;
+uint32_t ctPrintTextLength = 0;
+}  // namespace
+
+CtPrint::~CtPrint() = default;
+
+CtPrint *CtPrint::getInstance() { return OsCtPrint::getInstance(); }
+
+OsCtPrint *OsCtPrint::getInstance() {
+  static OsCtPrint instance;
+  return &instance;
+}
+
+OsCtPrint::OsCtPrint() : io_(*FileIO::getInstance()) { memset(buffer_, 0, sizeof(buffer_)); }
+
+OsCtPrint::~OsCtPrint() {
+  if (ctPrintBufferFill > 0 && (mode_ & CTPRINT_FILE) && !fileName_.empty()) writeOutBuffer();
+  if (file_ != nullptr) io_.close(file_);
+  file_ = nullptr;
+}
+
+void OsCtPrint::writeOutBuffer() {
+  if (file_ == nullptr) file_ = io_.open(fileName_.c_str(), "a");
+  if (file_ == nullptr ||
+      io_.write(buffer_, 1, ctPrintBufferFill, file_) != ctPrintBufferFill ||
+      io_.flush(file_) < 0)
+    fprintf(stderr, "Could not write to the output file %s\n", fileName_.c_str());
+  ctPrintBufferFill = 0;
+  memset(buffer_, 0, sizeof(buffer_));
+}
+
+void OsCtPrint::reset() {
+  if (file_ != nullptr) io_.close(file_);
+  file_ = nullptr;
+  memset(buffer_, 0, sizeof(buffer_));
+  ctPrintBufferFill = 0;
+  ctPrintTextLength = 0;
+  mode_ = CTPRINT_CONSOLE | CTPRINT_FILE;
+  pageLength_ = 0;
+  lineCount_ = 0;
+  fileName_.clear();
+  OutputFileOpenFailed = 0;
+}
+
+void OsCtPrint::printToConsole(const std::string &text) {
+  if (pageLength_ == 0) {
+    fwrite(text.data(), 1, text.size(), stdout);
+    return;
+  }
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t newline = text.find('\n', start);
+    size_t end = newline == std::string::npos ? text.size() : newline + 1;
+    if (newline != std::string::npos) ++lineCount_;
+    if (DriveFull) return;
+    fwrite(text.data() + start, 1, end - start, stdout);
+    if (lineCount_ == pageLength_) {
+      waitAtPageEnd(false);
+      lineCount_ = 0;
+    }
+    start = end;
+  }
+}
+
+void OsCtPrint::print(const std::string &text, bool last) {
+  ctPrintTextLength = static_cast<uint32_t>(text.size());
+  if (mode_ & CTPRINT_CONSOLE) printToConsole(text);
+  if (!(mode_ & CTPRINT_FILE)) return;
+
+  if (file_ == nullptr) file_ = io_.open(fileName_.c_str(), "a");
+  if (ctPrintBufferFill + ctPrintTextLength < sizeof(buffer_) && !last) {
+    memcpy(buffer_ + ctPrintBufferFill, text.data(), ctPrintTextLength);
+    ctPrintBufferFill += ctPrintTextLength;
+    return;
+  }
+
+  // The text would fill the buffer, or the batch ends: write the buffer out.
+  bool textWritten = false;
+  if (file_ != nullptr) {
+    if (io_.write(buffer_, 1, ctPrintBufferFill, file_) != ctPrintBufferFill ||
+        io_.flush(file_) < 0) {
+      DriveFull = 1;
+      return;
+    }
+    // A text too long for the buffer goes straight to the file behind it.
+    if ((last || ctPrintTextLength >= sizeof(buffer_)) && ctPrintTextLength > 0) {
+      if (io_.write(text.data(), 1, ctPrintTextLength, file_) != ctPrintTextLength ||
+          io_.flush(file_) < 0)
+        DriveFull = 1;
+      textWritten = true;
+    }
+    if (io_.close(file_) != 0) DriveFull = 1;
+    file_ = nullptr;
+  } else {
+    OutputFileOpenFailed = 1;
+  }
+  memset(buffer_, 0, sizeof(buffer_));
+  ctPrintBufferFill = 0;
+  if (!textWritten && ctPrintTextLength < sizeof(buffer_)) {
+    memcpy(buffer_, text.data(), ctPrintTextLength);
+    ctPrintBufferFill = ctPrintTextLength;
+  }
+}

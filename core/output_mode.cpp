@@ -1,0 +1,7 @@
+#include "core/output_mode.h"
+
+uint32_t OutputMode = OUTPUT_MODE_TEXT;
+std::string jsonOutput;
+
+uint32_t getOutputMode() { return OutputMode; }
+void setOutputMode(uint32_t mode) { OutputMode = mode; }

@@ -1,0 +1,16 @@
+#pragma once
+
+// The process-wide output mode and the JSON text of the document being printed.
+
+#include <cstdint>
+#include <string>
+
+enum : uint32_t { OUTPUT_MODE_JSON = 1, OUTPUT_MODE_TEXT = 2 };
+
+// 1 = JSON, 2 = text (the start value), any other value = nothing is printed.
+extern uint32_t OutputMode;
+// JSON text of the document being printed; the text sink fills it in JSON mode.
+extern std::string jsonOutput;
+
+uint32_t getOutputMode();
+void setOutputMode(uint32_t mode);
