@@ -4,7 +4,7 @@
   {'6', 'b', '6', 'f', '7', '2', '6', '2', '6', '3', '6', 'c', '6', '9', '6', '3', '6', 'f', \
    '6', 'e', '6', '6', '6', '9', '6', '7', '6', '2', '6', 'c', '6', 'b'}
 
-__attribute__((used)) const volatile BuildConfigBlock buildConfigBlock = {
+__attribute__((used)) const BuildConfigBlock buildConfigBlock = {
     KORB_BUILD_MARKER,
     2,
     {BUILD_VENDOR_OEM, BUILD_VENDOR_END, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
@@ -30,11 +30,11 @@ bool isBuildForVendor(const BuildConfigBlock &block, uint8_t vendorCode) {
 }
 
 bool isBuildForVendor(uint8_t vendorCode) {
-  // Byte by byte through the volatile object, so the stored bytes decide.
+  // Read through a volatile view, byte by byte, so the stored bytes decide.
+  const volatile BuildConfigBlock &stored = buildConfigBlock;
   BuildConfigBlock copy;
-  copy.mode = buildConfigBlock.mode;
-  for (size_t i = 0; i < sizeof(copy.vendorCodes); ++i)
-    copy.vendorCodes[i] = buildConfigBlock.vendorCodes[i];
+  copy.mode = stored.mode;
+  for (size_t i = 0; i < sizeof(copy.vendorCodes); ++i) copy.vendorCodes[i] = stored.vendorCodes[i];
   return isBuildForVendor(copy, vendorCode);
 }
 

@@ -27,7 +27,7 @@ enum : uint8_t {
 enum : uint8_t { BUILD_MODE_ALL = 1, BUILD_MODE_DENY_LIST = 3 };
 
 // The block this program ships with: it serves the OEM code only.
-extern const volatile BuildConfigBlock buildConfigBlock;
+extern const BuildConfigBlock buildConfigBlock;
 
 bool isBuildOptionEnabled();
 bool isBuildForVendor(uint8_t vendorCode);
