@@ -1,0 +1,46 @@
+#include "core/memory.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+const char kOutOfMemoryText[] = "!!! SYSTEM IS OUT OF MEMORY !!!\n";
+
+void *allocateMemory(uint64_t byteCount) {
+  void *block = nullptr;
+  if (byteCount <= SIZE_MAX) block = std::malloc(static_cast<size_t>(byteCount));
+  if (block == nullptr) std::fputs(kOutOfMemoryText, stdout);
+  return block;
+}
+
+void releaseMemory(void *block) {
+  if (block != nullptr) std::free(block);
+}
+
+namespace {
+
+// A new-expression must get a distinct block even for 0 bytes.
+void *allocateForNew(std::size_t size) { return allocateMemory(size == 0 ? 1 : size); }
+
+void *allocateOrThrow(std::size_t size) {
+  void *block = allocateForNew(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+}  // namespace
+
+// The replaceable global operators. The over-aligned forms stay the standard library's
+// own: no type of the system needs them, and they pair with their own deallocation.
+void *operator new(std::size_t size) { return allocateOrThrow(size); }
+void *operator new[](std::size_t size) { return allocateOrThrow(size); }
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept { return allocateForNew(size); }
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept { return allocateForNew(size); }
+
+void operator delete(void *block) noexcept { releaseMemory(block); }
+void operator delete[](void *block) noexcept { releaseMemory(block); }
+void operator delete(void *block, std::size_t) noexcept { releaseMemory(block); }
+void operator delete[](void *block, std::size_t) noexcept { releaseMemory(block); }
+void operator delete(void *block, const std::nothrow_t &) noexcept { releaseMemory(block); }
+void operator delete[](void *block, const std::nothrow_t &) noexcept { releaseMemory(block); }
