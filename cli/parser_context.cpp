@@ -1,0 +1,6 @@
+#include "cli/parser_context.h"
+
+CmdObject *ParseCmdObject = nullptr;
+ArrayList<Token *> *ScanTokenList = nullptr;
+ScannerInstance ScannerHandle = nullptr;
+uint8_t NewSyntaxMode = 0;

@@ -1,0 +1,29 @@
+#include "emu/clock.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace emu {
+
+bool fastClock() {
+  const char *v = std::getenv("ARVOCLI_EMULATOR_FAST_CLOCK");
+  return v != nullptr && std::strcmp(v, "1") == 0;
+}
+
+uint64_t clockMilliseconds(const Json &machine) {
+  uint64_t offset = 0;
+  if (const Json *clock = findObject(machine, "clock")) {
+    offset = getUnsigned(*clock, "offset_ms", 0);
+  }
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()) +
+         offset;
+}
+
+void advanceClock(Json &machine, uint64_t milliseconds) {
+  Json &clock = objectMember(machine, "clock");
+  clock["offset_ms"] = getUnsigned(clock, "offset_ms", 0) + milliseconds;
+}
+
+} // namespace emu

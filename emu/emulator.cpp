@@ -1,0 +1,267 @@
+#include "emu/emulator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <time.h>
+#include <unordered_map>
+#include <vector>
+
+#include "access/vki_wire.h"
+#include "emu/clock.h"
+#include "emu/faults.h"
+#include "emu/machine.h"
+#include "emu/miniport.h"
+#include "emu/registry.h"
+#include "emu/state.h"
+
+namespace emu {
+
+namespace {
+
+struct OpenPort {
+  uint32_t number;
+};
+
+struct Devices {
+  std::mutex lock;
+  std::unordered_map<Handle, OpenPort> open;
+  Handle next = 1;
+  EmulatorStats stats;
+};
+
+Devices &devices() {
+  static Devices d;
+  return d;
+}
+
+// Prints each distinct state-file problem once per process.
+void reportStateError() {
+  static std::set<std::string> reported;
+  const std::string &why = stateError();
+  if (!why.empty() && reported.insert(why).second) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+  }
+}
+
+// "\\.\scsiN:" with N of at most three digits.
+bool parsePortPath(const char *path, uint32_t *number) {
+  if (path == nullptr || std::strncmp(path, "\\\\.\\", 4) != 0) {
+    return false;
+  }
+  const char *p = path + 4;
+  static const char kScsi[] = "scsi";
+  for (int i = 0; i < 4; ++i, ++p) {
+    if (std::tolower(static_cast<unsigned char>(*p)) != kScsi[i]) {
+      return false;
+    }
+  }
+  uint32_t n = 0;
+  int digits = 0;
+  if (p[0] == '0' && std::isdigit(static_cast<unsigned char>(p[1]))) {
+    return false; // "scsi01:" is another name
+  }
+  while (std::isdigit(static_cast<unsigned char>(*p)) && digits < 4) {
+    n = n * 10 + static_cast<uint32_t>(*p - '0');
+    ++p;
+    ++digits;
+  }
+  if (digits == 0 || digits > 3 || p[0] != ':' || p[1] != '\0') {
+    return false;
+  }
+  *number = n;
+  return true;
+}
+
+// Cuts or scrambles what a handler answered, for the "short" and "garble" faults.
+void spoilReply(const Fault &fault, IoctlExchange &x) {
+  size_t begin = x.controlCode == vki_wire::IOCTL_SCSI_MINIPORT ? vki_wire::kDataAreaOffset : 0;
+  size_t end = x.controlCode == vki_wire::IOCTL_SCSI_MINIPORT ? x.buffer.size() : x.bytesReturned;
+  if (end <= begin) {
+    return;
+  }
+  Bytes reply = x.buffer.sub(begin, end - begin);
+  if (fault.action == FaultAction::Short) {
+    reply.fill(fault.length, reply.size(), 0);
+    if (begin == 0) {
+      x.bytesReturned = std::min<uint32_t>(x.bytesReturned, fault.length);
+    }
+  } else if (fault.action == FaultAction::Garble) {
+    garbleBytes(reply.data(), reply.size(), fault.seed);
+  }
+}
+
+} // namespace
+
+Handle openDevice(const char *path, uint32_t /*shareMode*/, uint32_t *error) {
+  uint32_t number = 0;
+  if (!parsePortPath(path, &number)) {
+    *error = kErrorFileNotFound;
+    return kNoHandle;
+  }
+  uint32_t result = 0;
+  bool ok = withMachine([&](Json &machine) {
+    bool changed = false;
+    if (findPort(machine, number) == nullptr) {
+      result = kErrorFileNotFound;
+      return false;
+    }
+    FaultPoint point;
+    point.port = number;
+    point.atOpen = true;
+    Fault fault;
+    if (takeFault(machine, point, &fault, &changed)) {
+      result = fault.error;
+    }
+    return changed;
+  });
+  if (!ok) {
+    reportStateError();
+    *error = kErrorStateUnusable;
+    return kNoHandle;
+  }
+  if (result != 0) {
+    *error = result;
+    return kNoHandle;
+  }
+  Devices &d = devices();
+  std::lock_guard<std::mutex> guard(d.lock);
+  ++d.stats.opens;
+  Handle h = d.next++;
+  d.open[h] = OpenPort{number};
+  return h;
+}
+
+void closeDevice(Handle handle) {
+  Devices &d = devices();
+  std::lock_guard<std::mutex> guard(d.lock);
+  d.open.erase(handle);
+}
+
+uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint32_t inSize,
+                       void *out, uint32_t outSize, uint32_t *bytesReturned) {
+  if (bytesReturned != nullptr) {
+    *bytesReturned = 0;
+  }
+  uint32_t number = 0;
+  {
+    Devices &d = devices();
+    std::lock_guard<std::mutex> guard(d.lock);
+    auto it = d.open.find(handle);
+    if (it == d.open.end()) {
+      return kErrorInvalidHandle;
+    }
+    number = it->second.number;
+    ++d.stats.exchanges;
+  }
+  if ((in == nullptr && inSize != 0) || (out == nullptr && outSize != 0)) {
+    return kErrorInvalidParameter;
+  }
+  std::vector<uint8_t> system(std::max(inSize, outSize), 0);
+  if (inSize != 0) {
+    std::memcpy(system.data(), in, inSize);
+  }
+  Bytes buffer(system.data(), system.size());
+
+  FaultPoint point;
+  point.port = number;
+  point.controlCode = controlCode;
+  if (controlCode == vki_wire::IOCTL_SCSI_MINIPORT) {
+    peekMiniport(buffer.sub(0, inSize), &point.frameCmd, &point.opcode);
+  }
+
+  uint32_t result = 0;
+  uint32_t returned = 0;
+  bool ok = withMachine([&](Json &machine) {
+    Json *port = findPort(machine, number);
+    if (port == nullptr) {
+      result = kErrorDeviceRemoved;
+      return false;
+    }
+    bool changed = false;
+    Fault fault;
+    bool faulty = takeFault(machine, point, &fault, &changed);
+    if (faulty && fault.action == FaultAction::OsError) {
+      result = fault.error;
+      return changed;
+    }
+    if (faulty && fault.action == FaultAction::Unanswered) {
+      returned = outSize;
+      return changed;
+    }
+    if (faulty && fault.action == FaultAction::Status) {
+      answerMiniport(buffer, fault.status);
+      returned = outSize;
+      return changed;
+    }
+    IoctlHandler handler = findIoctl(controlCode);
+    if (handler == nullptr) {
+      result = kErrorInvalidFunction;
+      return changed;
+    }
+    IoctlExchange x{machine, *port, number, controlCode, buffer, inSize, outSize,
+                    0,       reinterpret_cast<uintptr_t>(in), false};
+    result = handler(x);
+    if (result == 0 && faulty) {
+      spoilReply(fault, x);
+    }
+    returned = std::min(x.bytesReturned, outSize);
+    return changed || x.changed;
+  });
+  if (!ok) {
+    reportStateError();
+    return kErrorStateUnusable;
+  }
+  if (result != 0) {
+    return result;
+  }
+  if (returned != 0) {
+    std::memcpy(out, system.data(), returned);
+  }
+  if (bytesReturned != nullptr) {
+    *bytesReturned = returned;
+  }
+  return 0;
+}
+
+void sleepMilliseconds(uint32_t milliseconds) {
+  {
+    Devices &d = devices();
+    std::lock_guard<std::mutex> guard(d.lock);
+    ++d.stats.sleeps;
+    d.stats.sleptMilliseconds += milliseconds;
+  }
+  if (fastClock()) {
+    if (!withMachine([&](Json &machine) {
+          advanceClock(machine, milliseconds);
+          return true;
+        })) {
+      reportStateError();
+    }
+    return;
+  }
+  struct timespec left;
+  left.tv_sec = milliseconds / 1000;
+  left.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+EmulatorStats emulatorStats() {
+  Devices &d = devices();
+  std::lock_guard<std::mutex> guard(d.lock);
+  return d.stats;
+}
+
+void resetEmulatorStats() {
+  Devices &d = devices();
+  std::lock_guard<std::mutex> guard(d.lock);
+  d.stats = EmulatorStats();
+}
+
+} // namespace emu

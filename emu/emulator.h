@@ -1,0 +1,47 @@
+// The emulated machine as the host build's device seam sees it: ports opened by path and
+// device-control exchanges on them, answered by the emulated driver and firmware from the
+// machine's state file (emu/state.h).
+#pragma once
+
+#include <cstdint>
+
+namespace emu {
+
+using Handle = uint64_t;
+inline constexpr Handle kNoHandle = 0;
+
+// System error codes the emulated devices answer (Windows values).
+inline constexpr uint32_t kErrorInvalidFunction = 1;
+inline constexpr uint32_t kErrorFileNotFound = 2;
+inline constexpr uint32_t kErrorInvalidHandle = 6;
+inline constexpr uint32_t kErrorInvalidParameter = 87;
+inline constexpr uint32_t kErrorDeviceRemoved = 1617;
+// The state file cannot be used (damaged, unreadable, unwritable); the reason is printed once
+// on standard error and kept in stateError().
+inline constexpr uint32_t kErrorStateUnusable = 1392;
+
+// Opens "\\.\scsiN:" (any case) for a port of the machine. Fails with kErrorFileNotFound for a
+// port the machine does not have.
+Handle openDevice(const char *path, uint32_t shareMode, uint32_t *error);
+void closeDevice(Handle handle);
+
+// One exchange, with the buffering of a Windows METHOD_BUFFERED request: the input is copied
+// into a system buffer, the handler answers there, and the answered bytes are copied to the
+// output. Answers 0 or the system error code.
+uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint32_t inSize,
+                       void *out, uint32_t outSize, uint32_t *bytesReturned);
+
+// A wait: real, or on the emulated clock with ARVOCLI_EMULATOR_FAST_CLOCK=1.
+void sleepMilliseconds(uint32_t milliseconds);
+
+// Counters of this process, for tests and benchmarks.
+struct EmulatorStats {
+  uint64_t opens = 0;
+  uint64_t exchanges = 0;
+  uint64_t sleeps = 0;
+  uint64_t sleptMilliseconds = 0;
+};
+EmulatorStats emulatorStats();
+void resetEmulatorStats();
+
+} // namespace emu

@@ -1,0 +1,104 @@
+#include "emu/faults.h"
+
+#include <string>
+
+#include "access/vki_wire.h"
+
+namespace emu {
+
+namespace {
+
+FaultAction actionOf(const std::string &name) {
+  if (name == "open_error") return FaultAction::OpenError;
+  if (name == "os_error") return FaultAction::OsError;
+  if (name == "unanswered") return FaultAction::Unanswered;
+  if (name == "busy" || name == "status") return FaultAction::Status;
+  if (name == "short") return FaultAction::Short;
+  if (name == "garble") return FaultAction::Garble;
+  throw StateError("unknown fault action \"" + name + "\"");
+}
+
+bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
+  if ((action == FaultAction::OpenError) != point.atOpen) {
+    return false;
+  }
+  if (action == FaultAction::Status && point.controlCode != vki_wire::IOCTL_SCSI_MINIPORT) {
+    return false;
+  }
+  if (f.contains("port") && getUnsigned(f, "port", 0) != point.port) {
+    return false;
+  }
+  if (point.atOpen) {
+    return true;
+  }
+  if (f.contains("ioctl") && getUnsigned(f, "ioctl", 0, UINT32_MAX) != point.controlCode) {
+    return false;
+  }
+  if (f.contains("frame") &&
+      (point.frameCmd < 0 || getUnsigned(f, "frame", 0, 255) != static_cast<uint64_t>(point.frameCmd))) {
+    return false;
+  }
+  if (f.contains("opcode") &&
+      (point.opcode < 0 || getUnsigned(f, "opcode", 0, UINT32_MAX) != static_cast<uint64_t>(point.opcode))) {
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool takeFault(Json &machine, const FaultPoint &point, Fault *fault, bool *changed) {
+  Json *faults = findArray(machine, "faults");
+  if (faults == nullptr) {
+    return false;
+  }
+  for (size_t i = 0; i < faults->size(); ++i) {
+    Json &f = (*faults)[i];
+    if (!f.is_object()) {
+      throw StateError("every entry of \"faults\" must be an object");
+    }
+    std::string name = getString(f, "action");
+    FaultAction action = actionOf(name);
+    if (!matches(f, point, action)) {
+      continue;
+    }
+    Fault found;
+    found.action = action;
+    found.error = static_cast<uint32_t>(
+        getUnsigned(f, "error", action == FaultAction::OpenError ? 2 : 31, UINT32_MAX));
+    found.status = static_cast<uint8_t>(getUnsigned(f, "status", name == "busy" ? 170 : 0, 255));
+    if (name == "busy") {
+      found.status = vki_wire::kStatusBusy;
+    }
+    found.length = static_cast<uint32_t>(getUnsigned(f, "length", 0, UINT32_MAX));
+    found.seed = getUnsigned(f, "seed", 1);
+    if (f.contains("count")) {
+      uint64_t count = getUnsigned(f, "count", 0);
+      if (count == 0) {
+        continue;
+      }
+      if (count == 1) {
+        faults->erase(i);
+      } else {
+        f["count"] = count - 1;
+      }
+      found.seed += count;
+      *changed = true;
+    }
+    *fault = found;
+    return true;
+  }
+  return false;
+}
+
+void garbleBytes(uint8_t *data, size_t size, uint64_t seed) {
+  uint64_t x = seed * 0x9E3779B97F4A7C15ULL + 0x2545F4914F6CDD1DULL;
+  for (size_t i = 0; i < size; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    data[i] = static_cast<uint8_t>(x >> 24);
+  }
+}
+
+} // namespace emu

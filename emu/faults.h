@@ -1,0 +1,56 @@
+// Faults are part of the machine's state, so a fixture can make any request fail:
+//
+//   "faults": [
+//     {"port": 1, "action": "busy", "count": 10},
+//     {"port": 1, "opcode": "0x02020000", "action": "status", "status": 12},
+//     {"port": 3, "action": "open_error", "error": 5}
+//   ]
+//
+// Matching members (all optional; an absent one matches anything): "port"; "ioctl" (device-
+// control code); "frame" (VKI frame command) and "opcode" (DCMD opcode or driver command code),
+// both read from a miniport request. "count" limits how often the fault fires (absent: always);
+// the entry is removed when it is used up. The first matching entry fires.
+//
+// Actions:
+//   "open_error"  opening the port fails with system error "error" (default 2)
+//   "os_error"    the device call fails with system error "error" (default 31)
+//   "unanswered"  the driver leaves the request as it came (the signature stays)
+//   "busy"        the request is answered with status 170 and no data
+//   "status"      the request is answered with firmware status "status" and no data
+//   "short"       the reply keeps only its first "length" data bytes, the rest zero
+//   "garble"      the reply data are replaced by pseudo-random bytes (from "seed")
+#pragma once
+
+#include <cstdint>
+
+#include "emu/json_access.h"
+
+namespace emu {
+
+enum class FaultAction { OpenError, OsError, Unanswered, Status, Short, Garble };
+
+struct Fault {
+  FaultAction action = FaultAction::OsError;
+  uint32_t error = 0;
+  uint8_t status = 0;
+  uint32_t length = 0;
+  uint64_t seed = 0;
+};
+
+// Where a request stands when faults are looked up.
+struct FaultPoint {
+  uint32_t port = 0;
+  bool atOpen = false;
+  uint32_t controlCode = 0;
+  int frameCmd = -1;  // -1: not a miniport request
+  int64_t opcode = -1; // -1: not a frame-command-5 request
+};
+
+// Looks for the first fault that matches the point; when one does, uses it up once (which
+// changes the machine when it has a count) and answers true with it in *fault.
+bool takeFault(Json &machine, const FaultPoint &point, Fault *fault, bool *changed);
+
+// Fills bytes with the pseudo-random sequence of a seed.
+void garbleBytes(uint8_t *data, size_t size, uint64_t seed);
+
+} // namespace emu

@@ -1,0 +1,26 @@
+// The controller information record (VX_CTRL_INFO) of an emulated controller.
+//
+// The controller object's members named like the record's fields fill them: numbers
+// ("max_lds": 64, "pci_vendor_id": "0x1FC4"), texts ("product_name"), and the image lists
+// "images" / "pending_images" ([{"name": "APP", "version": "5.240.02-3957"}, ...]).
+// Values an area derives from its own state (the drive count, the battery bit) come from
+// contributions registered in that area's file:
+//
+//   void drivesInInfo(const emu::Json &machine, const emu::Json &ctrl, VX_CTRL_INFO &info) {...}
+//   const emu::CtrlInfoContribution contribution(drivesInInfo);
+#pragma once
+
+#include "data/records/vx_ctrl_info.h"
+#include "emu/json_access.h"
+
+namespace emu {
+
+using CtrlInfoPart = void (*)(const Json &machine, const Json &controller, VX_CTRL_INFO &info);
+
+struct CtrlInfoContribution {
+  explicit CtrlInfoContribution(CtrlInfoPart part);
+};
+
+void buildCtrlInfo(const Json &machine, const Json &controller, VX_CTRL_INFO &info);
+
+} // namespace emu

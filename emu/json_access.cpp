@@ -1,0 +1,157 @@
+#include "emu/json_access.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace emu {
+
+namespace {
+
+std::string shown(const Json &value) {
+  std::string text = value.dump();
+  if (text.size() > 40) {
+    text = text.substr(0, 37) + "...";
+  }
+  return text;
+}
+
+[[noreturn]] void wrongType(const char *key, const char *expected, const Json &value) {
+  throw StateError(std::string("member \"") + key + "\" must be " + expected + " (found " +
+                   shown(value) + ")");
+}
+
+bool parseUnsignedText(const std::string &text, uint64_t *out) {
+  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') {
+    return false;
+  }
+  errno = 0;
+  char *end = nullptr;
+  unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+  if (errno != 0 || end == text.c_str() || *end != '\0') {
+    return false;
+  }
+  *out = v;
+  return true;
+}
+
+} // namespace
+
+uint64_t asUnsigned(const Json &value, const char *what, uint64_t max) {
+  uint64_t v = 0;
+  if (value.is_number_unsigned()) {
+    v = value.get<uint64_t>();
+  } else if (value.is_number_integer() && value.get<int64_t>() >= 0) {
+    v = static_cast<uint64_t>(value.get<int64_t>());
+  } else if (!(value.is_string() && parseUnsignedText(value.get<std::string>(), &v))) {
+    wrongType(what, "an unsigned number", value);
+  }
+  if (v > max) {
+    wrongType(what, ("at most " + std::to_string(max)).c_str(), value);
+  }
+  return v;
+}
+
+namespace {
+
+// The member, or null when the object lacks it (or holds null for it).
+const Json *member(const Json &object, const char *key) {
+  if (!object.is_object()) {
+    return nullptr;
+  }
+  auto it = object.find(key);
+  return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+const Json *memberOfKind(const Json &object, const char *key,
+                         bool (Json::*is)() const noexcept, const char *expected) {
+  const Json *m = member(object, key);
+  if (m != nullptr && !(m->*is)()) {
+    wrongType(key, expected, *m);
+  }
+  return m;
+}
+
+} // namespace
+
+uint64_t getUnsigned(const Json &object, const char *key, uint64_t fallback, uint64_t max) {
+  const Json *m = member(object, key);
+  return m == nullptr ? fallback : asUnsigned(*m, key, max);
+}
+
+int64_t getSigned(const Json &object, const char *key, int64_t fallback) {
+  const Json *m = member(object, key);
+  if (m == nullptr) {
+    return fallback;
+  }
+  if (m->is_number_integer()) {
+    return m->get<int64_t>();
+  }
+  if (m->is_number_unsigned() && m->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)) {
+    return static_cast<int64_t>(m->get<uint64_t>());
+  }
+  wrongType(key, "an integer", *m);
+}
+
+bool getBool(const Json &object, const char *key, bool fallback) {
+  const Json *m = memberOfKind(object, key, &Json::is_boolean, "true or false");
+  return m == nullptr ? fallback : m->get<bool>();
+}
+
+std::string getString(const Json &object, const char *key, const std::string &fallback) {
+  const Json *m = memberOfKind(object, key, &Json::is_string, "a text");
+  return m == nullptr ? fallback : m->get<std::string>();
+}
+
+const Json *findObject(const Json &object, const char *key) {
+  return memberOfKind(object, key, &Json::is_object, "an object");
+}
+
+Json *findObject(Json &object, const char *key) {
+  return const_cast<Json *>(findObject(static_cast<const Json &>(object), key));
+}
+
+const Json *findArray(const Json &object, const char *key) {
+  return memberOfKind(object, key, &Json::is_array, "an array");
+}
+
+Json *findArray(Json &object, const char *key) {
+  return const_cast<Json *>(findArray(static_cast<const Json &>(object), key));
+}
+
+namespace {
+
+Json &memberMade(Json &object, const char *key, const Json *found, Json empty) {
+  if (found != nullptr) {
+    return *const_cast<Json *>(found);
+  }
+  Json &made = object[key];
+  made = std::move(empty);
+  return made;
+}
+
+void needObject(const Json &object, const char *key) {
+  if (!object.is_object()) {
+    throw StateError(std::string("no object to hold \"") + key + "\"");
+  }
+}
+
+} // namespace
+
+Json &objectMember(Json &object, const char *key) {
+  needObject(object, key);
+  return memberMade(object, key, findObject(object, key), Json::object());
+}
+
+Json &arrayMember(Json &object, const char *key) {
+  needObject(object, key);
+  return memberMade(object, key, findArray(object, key), Json::array());
+}
+
+std::string hexText(uint64_t value, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+} // namespace emu

@@ -1,0 +1,44 @@
+// Typed reads of the machine's JSON state. A member that is absent answers the given default;
+// a member that is present with the wrong type or out of range throws StateError, which the
+// emulator reports as a damaged state file naming the file and the member.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace emu {
+
+using Json = nlohmann::json;
+
+class StateError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Numbers may be written as JSON numbers or as "0x..." / decimal texts.
+uint64_t getUnsigned(const Json &object, const char *key, uint64_t fallback,
+                     uint64_t max = UINT64_MAX);
+int64_t getSigned(const Json &object, const char *key, int64_t fallback);
+bool getBool(const Json &object, const char *key, bool fallback);
+std::string getString(const Json &object, const char *key, const std::string &fallback = "");
+
+// The value itself as an unsigned number (for array elements).
+uint64_t asUnsigned(const Json &value, const char *what, uint64_t max = UINT64_MAX);
+
+// The member as an object or array, or null when absent. Wrong type: StateError.
+const Json *findObject(const Json &object, const char *key);
+Json *findObject(Json &object, const char *key);
+const Json *findArray(const Json &object, const char *key);
+Json *findArray(Json &object, const char *key);
+
+// The member as an object or array, created empty when absent.
+Json &objectMember(Json &object, const char *key);
+Json &arrayMember(Json &object, const char *key);
+
+// "0x01010000" style text of a code, for state written by the emulator.
+std::string hexText(uint64_t value, int digits = 8);
+
+} // namespace emu

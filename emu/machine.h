@@ -1,0 +1,41 @@
+// The emulated machine's document, in its own terms.
+//
+//   {
+//     "ports":  [ { "port": 1, "pci": {...}, "controller": {...}, ... }, ... ],
+//     "faults": [ ... ],            (emu/faults.h)
+//     "clock":  { "offset_ms": 0 }  (emu/clock.h)
+//   }
+//
+// A port without "controller" belongs to some other vendor's driver: it opens, but the family's
+// driver requests fail on it. Each area of the emulator keeps its own members under the port or
+// its controller and reads them through the helpers of emu/json_access.h.
+#pragma once
+
+#include <cstdint>
+
+#include "emu/json_access.h"
+
+namespace emu {
+
+// Highest SCSI port number a machine may have.
+inline constexpr uint32_t kMaxPortNumber = 999;
+
+// Checks the shape every handler relies on; throws StateError.
+void validateMachine(const Json &machine);
+
+// The port object with that number, or null.
+Json *findPort(Json &machine, uint32_t number);
+
+// The controller object of a port, or null for a port of another vendor's driver.
+Json *portController(Json &port);
+
+struct PciLocation {
+  uint32_t bus = 0;
+  uint8_t device = 0;
+  uint8_t function = 0;
+};
+
+// "pci": {"bus": 1, "device": 0, "function": 0} of a port.
+PciLocation portPciLocation(const Json &port);
+
+} // namespace emu

@@ -1,0 +1,142 @@
+#include "emu/miniport.h"
+
+#include <cstring>
+
+#include "access/vki_wire.h"
+#include "emu/emulator.h"
+#include "emu/machine.h"
+#include "emu/registry.h"
+
+namespace emu {
+
+using namespace vki_wire;
+
+void peekMiniport(Bytes request, int *frameCmd, int64_t *opcode) {
+  if (request.has(kFrameAreaOffset + kFrameCmd, 1)) {
+    *frameCmd = request.u8(kFrameAreaOffset + kFrameCmd);
+  }
+  if (*frameCmd == 5 && request.has(kFrameAreaOffset + kDcmdOpcode, 4)) {
+    *opcode = request.u32(kFrameAreaOffset + kDcmdOpcode);
+  }
+}
+
+void answerMiniport(Bytes request, uint8_t status) {
+  request.put8(kFrameAreaOffset + kFrameStatus, status);
+  request.putBytes(kSignatureOffset, kAnsweredSignature, kSignatureSize);
+}
+
+namespace {
+
+// Locates the data areas of a frame from its scatter-gather entries. Each entry must point
+// into the request's own data area at the place the layout gives it and stay inside the
+// request; a request that does not is refused, as a driver refuses a bad SGL.
+class AreaLocator {
+ public:
+  AreaLocator(IoctlExchange &io, Bytes frame, uint32_t end) : io_(io), frame_(frame), end_(end) {}
+
+  // The area whose address is at addressField and whose length is lengthLength bytes at
+  // lengthField; it must begin at offset `at` of the buffer.
+  bool locate(uint32_t addressField, uint32_t lengthField, uint64_t at, Bytes *area,
+              uint32_t lengthOverride = UINT32_MAX) {
+    uint64_t address = frame_.u64(addressField);
+    uint64_t length = lengthOverride != UINT32_MAX ? lengthOverride : frame_.u32(lengthField);
+    if (address - io_.callerAddress != at || at > end_ || length > end_ - at) {
+      return false;
+    }
+    *area = io_.buffer.sub(static_cast<size_t>(at), static_cast<size_t>(length));
+    return true;
+  }
+
+  uint64_t offsetOf(uint32_t addressField) const {
+    return frame_.u64(addressField) - io_.callerAddress;
+  }
+
+ private:
+  IoctlExchange &io_;
+  Bytes frame_;
+  uint32_t end_;
+};
+
+bool locateAreas(FrameExchange &f, uint32_t end) {
+  AreaLocator areas(f.io, f.frame, end);
+  switch (f.frameCmd) {
+  case 3:
+  case 4:
+    return areas.locate(kDcdbSgAddress, kDcdbSgLength, kDataAreaOffset, &f.data);
+  case 5:
+    return areas.locate(kDcmdSgAddress, kDcmdSgLength, kDataAreaOffset, &f.data);
+  case 7:
+    return areas.locate(kSmpResponseAddress, kSmpResponseLength, kDataAreaOffset, &f.response) &&
+           areas.locate(kSmpRequestAddress, kSmpRequestLength,
+                        kDataAreaOffset + f.response.size(), &f.request);
+  case 8:
+    return areas.locate(kStpReplyFisAddress, kStpReplyFisLength, kDataAreaOffset, &f.replyFis) &&
+           areas.locate(kStpDataAddress, kStpDataLength, kDataAreaOffset + f.replyFis.size(),
+                        &f.data);
+  case 9: {
+    // The command entry always says 212 bytes; the command block really runs up to the data.
+    uint64_t dataAt = areas.offsetOf(kNvmeDataAddress);
+    if (dataAt < kDataAreaOffset || dataAt > end) {
+      return false;
+    }
+    return areas.locate(kNvmeCommandAddress, kNvmeCommandLength, kDataAreaOffset, &f.command,
+                        static_cast<uint32_t>(dataAt - kDataAreaOffset)) &&
+           areas.locate(kNvmeDataAddress, kNvmeDataLength, dataAt, &f.data);
+  }
+  default:
+    return true; // no data areas known: the frame handler (if any) reads the frame alone
+  }
+}
+
+uint32_t miniport(IoctlExchange &io) {
+  Bytes buf = io.buffer;
+  uint32_t size = io.inSize < io.outSize ? io.inSize : io.outSize;
+  if (size < kDataAreaOffset || buf.u32(kHeaderLengthOffset) != kHeaderSize) {
+    return kErrorInvalidParameter;
+  }
+  uint32_t length = buf.u32(kLengthOffset);
+  if (length < kFrameAreaSize || length > size - kHeaderSize) {
+    return kErrorInvalidParameter;
+  }
+  if (std::memcmp(buf.data() + kSignatureOffset, kSignature, kSignatureSize) != 0) {
+    return kErrorInvalidFunction; // not a request of this driver
+  }
+  Json *controller = portController(io.port);
+  if (controller == nullptr) {
+    return kErrorInvalidFunction; // another vendor's driver owns the port
+  }
+  io.bytesReturned = io.outSize;
+
+  FrameExchange f{io, buf.u8(kFrameAreaOffset + kFrameCmd),
+                  buf.sub(kFrameAreaOffset, kFrameAreaSize), Bytes(), Bytes(), Bytes(), Bytes(),
+                  Bytes(), 0, 0};
+  f.flags = f.frame.u16(kFrameFlags);
+  if (!locateAreas(f, kHeaderSize + length)) {
+    return kErrorInvalidParameter;
+  }
+  FrameHandler handler = findFrame(f.frameCmd);
+  f.status = kStatusInvalidOpcode;
+  if (handler != nullptr) {
+    handler(f);
+  }
+  answerMiniport(buf, f.status);
+  return 0;
+}
+
+// Frame command 5: a DCMD for the firmware, or a driver command (0xF0xxxxxx) for the driver.
+void directCommand(FrameExchange &f) {
+  Json &controller = *portController(f.io.port);
+  uint32_t opcode = f.frame.u32(kDcmdOpcode);
+  DcmdExchange x{f,      f.io.machine, f.io.port, controller, opcode,
+                 f.frame.sub(kDcmdMailbox, kDcmdMailboxSize), f.data};
+  bool driver = (opcode & 0xF0000000u) == 0xF0000000u;
+  DcmdHandler handler = driver ? findDriverCommand(opcode) : findDcmd(opcode);
+  f.status = handler != nullptr ? handler(x) : kStatusInvalidOpcode;
+}
+
+const IoctlRegistration miniportRegistration(IOCTL_SCSI_MINIPORT, miniport);
+const FrameRegistration directCommandRegistration(5, directCommand);
+
+} // namespace
+
+} // namespace emu

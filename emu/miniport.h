@@ -1,0 +1,21 @@
+// The emulated miniport driver's side of IOCTL_SCSI_MINIPORT: the SRB_IO_CONTROL header, the
+// VKI frame area and the data areas of each frame command (access/vki_wire.h).
+#pragma once
+
+#include <cstdint>
+
+#include "emu/bytes.h"
+
+namespace emu {
+
+// What the driver writes over the signature of a request it has answered.
+inline constexpr char kAnsweredSignature[9] = "VOLTAQEN";
+
+// Reads the frame command and, for frame command 5, the opcode of a miniport request; leaves
+// -1 where the request is too short to tell.
+void peekMiniport(Bytes request, int *frameCmd, int64_t *opcode);
+
+// Marks a request answered with a status byte and no data.
+void answerMiniport(Bytes request, uint8_t status);
+
+} // namespace emu

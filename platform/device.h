@@ -1,0 +1,40 @@
+// The device seam: ports and disks reached through device paths and device-control exchanges.
+// Windows implements it over CreateFileA/DeviceIoControl; the host build over the emulator.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// An open device; kInvalidDevice when an open fails.
+using DeviceHandle = void *;
+inline constexpr DeviceHandle kInvalidDevice = nullptr;
+
+// Share modes of openDevice, as the Windows share bits (read 1, write 2).
+inline constexpr uint32_t kShareNone = 0;
+inline constexpr uint32_t kShareReadWrite = 3;
+
+// System error codes that code above the seam tests for (Windows values on every build).
+inline constexpr uint32_t kErrorFileNotFound = 2;
+inline constexpr uint32_t kErrorAccessDenied = 5;
+inline constexpr uint32_t kErrorNotEnoughMemory = 8;
+inline constexpr uint32_t kErrorInvalidParameter = 87;
+inline constexpr uint32_t kErrorInsufficientBuffer = 122;
+
+// Opens a device path (such as "\\.\scsi2:") for reading and writing; an existing device only.
+// On failure answers kInvalidDevice and leaves the reason in lastSystemError().
+DeviceHandle openDevice(const char *path, uint32_t shareMode);
+
+// Closes a handle from openDevice; kInvalidDevice is ignored.
+void closeDevice(DeviceHandle device);
+
+// One device-control exchange. The input and output buffers may be the same buffer.
+// Answers 0 on success or the system error code; *bytesReturned (when given) receives the
+// number of output bytes the device wrote.
+uint32_t deviceControl(DeviceHandle device, uint32_t controlCode, const void *in, uint32_t inSize,
+                       void *out, uint32_t outSize, uint32_t *bytesReturned);
+
+// The system error code of the last failed call of this seam on this thread.
+uint32_t lastSystemError();
+
+} // namespace platform

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "access/vki_wire.h"
+#include "emu/clock.h"
+#include "emu/emulator.h"
+#include "emu/state.h"
+#include "tests/support/emulated_machine.h"
+
+using test_support::EmulatedMachine;
+
+TEST(EmulatedDevices, PortPaths) {
+  EmulatedMachine machine("default_machine.json");
+  struct Case {
+    const char *path;
+    uint32_t error;
+  } cases[] = {
+      {"\\\\.\\scsi1:", 0},
+      {"\\\\.\\SCSI1:", 0},
+      {"\\\\.\\scsi0:", 0}, // another vendor's port opens too
+      {"\\\\.\\scsi2:", emu::kErrorFileNotFound},
+      {"\\\\.\\scsi1", emu::kErrorFileNotFound},
+      {"\\\\.\\scsi01:", emu::kErrorFileNotFound},
+      {"\\\\.\\scsi1000:", emu::kErrorFileNotFound},
+      {"\\\\.\\scsi:", emu::kErrorFileNotFound},
+      {"\\\\.\\PhysicalDrive0", emu::kErrorFileNotFound},
+      {"scsi1:", emu::kErrorFileNotFound},
+      {"", emu::kErrorFileNotFound},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(c.error, test_support::tryOpenDevice(c.path)) << c.path;
+  }
+  uint32_t error = 0;
+  EXPECT_EQ(emu::kNoHandle, emu::openDevice(nullptr, 0, &error));
+}
+
+TEST(EmulatedDevices, OpenFaultFailsTheOpenTheGivenNumberOfTimes) {
+  EmulatedMachine machine("default_machine.json");
+  machine.addFault({{"port", 1}, {"action", "open_error"}, {"error", 5}, {"count", 2}});
+  EXPECT_EQ(5u, test_support::tryOpenDevice("\\\\.\\scsi1:"));
+  EXPECT_EQ(5u, test_support::tryOpenDevice("\\\\.\\scsi1:"));
+  EXPECT_EQ(0u, test_support::tryOpenDevice("\\\\.\\scsi1:"));
+  EXPECT_TRUE(machine.state()["faults"].empty());
+}
+
+TEST(EmulatedDevices, ClosedOrUnknownHandleIsRefused) {
+  EmulatedMachine machine("default_machine.json");
+  uint32_t error = 0;
+  emu::Handle h = emu::openDevice("\\\\.\\scsi1:", 3, &error);
+  ASSERT_NE(emu::kNoHandle, h);
+  emu::closeDevice(h);
+  uint8_t buf[8] = {};
+  EXPECT_EQ(emu::kErrorInvalidHandle, emu::deviceControl(h, 0x4D008, buf, 8, buf, 8, nullptr));
+  EXPECT_EQ(emu::kErrorInvalidHandle,
+            emu::deviceControl(12345, 0x4D008, buf, 8, buf, 8, nullptr));
+}
+
+TEST(EmulatedDevices, UnknownControlCodeAndForeignPortAreRefused) {
+  EmulatedMachine machine("default_machine.json");
+  uint32_t error = 0;
+  emu::Handle raid = emu::openDevice("\\\\.\\scsi1:", 3, &error);
+  emu::Handle other = emu::openDevice("\\\\.\\scsi0:", 3, &error);
+  std::vector<uint8_t> request(vki_wire::kDataAreaOffset + 16, 0);
+  request[0] = vki_wire::kHeaderSize;
+  std::memcpy(&request[4], vki_wire::kSignature, 8);
+  request[24] = 160 + 16;
+  uint32_t size = static_cast<uint32_t>(request.size());
+  EXPECT_EQ(emu::kErrorInvalidFunction,
+            emu::deviceControl(raid, 0x12345, request.data(), size, request.data(), size, nullptr));
+  EXPECT_EQ(emu::kErrorInvalidFunction,
+            emu::deviceControl(other, vki_wire::IOCTL_SCSI_MINIPORT, request.data(), size,
+                               request.data(), size, nullptr));
+  emu::closeDevice(raid);
+  emu::closeDevice(other);
+}
+
+// The driver must survive any bytes: random requests of random sizes never crash it, and a
+// request it refuses leaves the caller's buffer as it was.
+TEST(EmulatedDevices, AnyBytesAreSafe) {
+  EmulatedMachine machine("default_machine.json");
+  uint32_t error = 0;
+  emu::Handle h = emu::openDevice("\\\\.\\scsi1:", 3, &error);
+  ASSERT_NE(emu::kNoHandle, h);
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    uint32_t size = random() % 700;
+    std::vector<uint8_t> buf(size);
+    for (uint8_t &b : buf) {
+      b = static_cast<uint8_t>(random());
+    }
+    if (size >= 12 && round % 2 == 0) {
+      // Mostly well-formed headers, so that the frame decoding is reached.
+      buf[0] = 28;
+      buf[1] = buf[2] = buf[3] = 0;
+      std::memcpy(&buf[4], vki_wire::kSignature, 8);
+      if (size >= 28) {
+        uint32_t length = size - 28 - random() % 4;
+        std::memcpy(&buf[24], &length, 4);
+      }
+      if (size >= 29) {
+        buf[28] = static_cast<uint8_t>(3 + random() % 7);
+      }
+    }
+    std::vector<uint8_t> before = buf;
+    uint32_t rc = emu::deviceControl(h, vki_wire::IOCTL_SCSI_MINIPORT, buf.data(), size,
+                                     buf.data(), size, nullptr);
+    if (rc != 0) {
+      EXPECT_EQ(before, buf);
+    }
+  }
+  emu::closeDevice(h);
+}
+
+TEST(EmulatedDevices, FastClockSleepAdvancesTheMachineClock) {
+  EmulatedMachine machine("default_machine.json");
+  uint64_t start = emu::clockMilliseconds(machine.state());
+  emu::resetEmulatorStats();
+  for (int i = 0; i < 10; ++i) {
+    emu::sleepMilliseconds(1000);
+  }
+  EXPECT_EQ(10u, emu::emulatorStats().sleeps);
+  EXPECT_GE(emu::clockMilliseconds(machine.state()), start + 10000);
+  EXPECT_EQ(10000u, machine.state()["clock"]["offset_ms"].get<uint64_t>());
+}

@@ -1,0 +1,110 @@
+#include "tests/support/emulated_machine.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "emu/emulator.h"
+#include "emu/state.h"
+
+namespace test_support {
+
+namespace {
+
+bool saveEnv(const char *name, std::string *value) {
+  const char *v = std::getenv(name);
+  if (v == nullptr) {
+    return false;
+  }
+  *value = v;
+  return true;
+}
+
+void restoreEnv(const char *name, bool had, const std::string &value) {
+  if (had) {
+    ::setenv(name, value.c_str(), 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
+} // namespace
+
+uint32_t tryOpenDevice(const char *path) {
+  uint32_t error = 0;
+  emu::Handle h = emu::openDevice(path, 3, &error);
+  if (h != emu::kNoHandle) {
+    emu::closeDevice(h);
+  }
+  return error;
+}
+
+std::string fixturePath(const std::string &name) { return std::string(KORB_FIXTURES_DIR) + "/" + name; }
+
+EmulatedMachine::EmulatedMachine() { setUp(""); }
+
+EmulatedMachine::EmulatedMachine(const std::string &fixture) { setUp(fixture); }
+
+void EmulatedMachine::setUp(const std::string &fixture) {
+  std::string base = std::filesystem::temp_directory_path().string() + "/korb-emu-XXXXXX";
+  if (::mkdtemp(base.data()) == nullptr) {
+    throw std::runtime_error("cannot make a temporary folder");
+  }
+  folder_ = base;
+  path_ = folder_ + "/emulator.json";
+  if (!fixture.empty()) {
+    std::filesystem::copy_file(fixturePath(fixture), path_);
+  }
+  hadPath_ = saveEnv("ARVOCLI_EMULATOR", &oldPath_);
+  hadFast_ = saveEnv("ARVOCLI_EMULATOR_FAST_CLOCK", &oldFast_);
+  ::setenv("ARVOCLI_EMULATOR", path_.c_str(), 1);
+  ::setenv("ARVOCLI_EMULATOR_FAST_CLOCK", "1", 1);
+}
+
+EmulatedMachine::~EmulatedMachine() {
+  restoreEnv("ARVOCLI_EMULATOR", hadPath_, oldPath_);
+  restoreEnv("ARVOCLI_EMULATOR_FAST_CLOCK", hadFast_, oldFast_);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+nlohmann::json EmulatedMachine::state() const {
+  nlohmann::json copy;
+  if (!emu::withMachine([&](nlohmann::json &machine) {
+        copy = machine;
+        return false;
+      })) {
+    throw std::runtime_error(emu::stateError());
+  }
+  return copy;
+}
+
+void EmulatedMachine::edit(const std::function<void(nlohmann::json &)> &change) {
+  if (!emu::withMachine([&](nlohmann::json &machine) {
+        change(machine);
+        return true;
+      })) {
+    throw std::runtime_error(emu::stateError());
+  }
+}
+
+void EmulatedMachine::setState(const nlohmann::json &machine) {
+  edit([&](nlohmann::json &m) { m = emu::expandMachine(machine); });
+}
+
+void EmulatedMachine::addFault(const nlohmann::json &fault) {
+  edit([&](nlohmann::json &m) { m["faults"].push_back(fault); });
+}
+
+void EmulatedMachine::writeFile(const std::string &text) {
+  // A new file, as an editor or another program would leave it.
+  std::string temp = path_ + ".new";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+  std::filesystem::rename(temp, path_);
+}
+
+} // namespace test_support
