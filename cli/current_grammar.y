@@ -206,16 +206,57 @@ vxOnly
 
 VWclSubOption
   : %empty
+  | StSetVpd
+  | StSetSbr
+  | CtrlStart
   | SasAddSet
+  | CtrlStop
+  | CtrlResume
+  | StartDiag
   | PciLinkSpeed
+  | CtrlSuspend
   | CtrlSet
   | ItCtrlSet
   | CtrlShow
+  | CtrlSecurity
+  | DequeueLgShow
+  | TrmLgShow
+  | EvtShow
+  | EvtDelete
   | SetSchd
+  | CtrlBBUSet
+  | CtrlConnectorMode
+  | ScDriveAuth
+  | CtrlBBUMfg
+  | CtrlBBUShow
+  | CtrlMCBBUShow
   | SystemShow
+  | FlashCtrlFw
+  | FlashCompleteCtrlFw
+  | setFactorySettings
+  | getFactorySettings
+  | compareFactorySettings
+  | compareITversion
+  | compareRawFactorySettings
+  | CtrlPhy
+  | CtrlLane
+  | ShutDown
+  | RetentionTest
+  | FlushCache
+  | FlashErase
+  | CtrlErase
+  | Restart
+  | Transform
+  | CtrlFac
+  | FactoryConfigPage
+  | FactoryHwDevicePage
+  | SetGetVPD
+  | GetSBR
+  | GetImage
   | SasCtrlOpt
   | oobCtrlOpt
   | SashiCtrlOpt
+  | PersistentPageUpdate
   | SubOEMId
   | FwRegion
   | colInfo
@@ -224,8 +265,10 @@ VWclSubOption
   | SetPNPID
   | PrflShow
   | PrflSet
+  | NvramDelete
   | CtrlMemScrubOper
   | VwAliLgShow
+  | SetGetConfig
   | PersonalityEPDOpts
   | CtrlDump
   | SystemGet
@@ -1256,6 +1299,518 @@ Immediate
 optionalFileName
   : %empty
   | fileName
+  ;
+
+/* ---- Controller operations ---- */
+
+CtrlStart
+  : CtrlNum START PATROLREAD { ROOT(START); CPID(10); OPT(PATROLREAD); }
+  ;
+
+CtrlStop
+  : CtrlNum STOP CtrlStopOptns { ROOT(STOP); }
+  ;
+
+CtrlStopOptns
+  : PATROLREAD { CPID(8); OPT(PATROLREAD); }
+  ;
+
+CtrlResume
+  : CtrlNum RESUME PATROLREAD { ROOT(RESUME); CPID(6); OPT(PATROLREAD); }
+  ;
+
+CtrlSuspend
+  : CtrlNum PAUSE PATROLREAD { ROOT(PAUSE); CPID(9); OPT(PATROLREAD); }
+  ;
+
+StartDiag
+  : CtrlNum START DIAG { ROOT(START); CPID(57); OPT(DIAG); }
+  | CtrlNum START DIAG diagOptions { ROOT(START); CPID(57); OPT(DIAG); }
+  ;
+
+diagOptions
+  : durationOpt
+  | typeOpt
+  | durationOpt typeOpt
+  ;
+
+durationOpt
+  : DURATION EQUAL NUMBER { OPTV(DURATION, $3); }
+  ;
+
+typeOpt
+  : RAID_TYPE EQUAL NUMBER { OPTV(RAID_TYPE, $3); }
+  ;
+
+CtrlSecurity
+  : CtrlNum SET securitykey oldsecuritykey passphrase securitykeyid { ROOT(SET); CPID(44); }
+  | CtrlNum SET securitykey passphrase securitykeyid { ROOT(SET); CPID(44); }
+  | CtrlNum SET SECURITYKEY KEYID EQUAL ALPHANUM_CONSTANT { ROOT(SET); CPID(44); OPTV(KEYID, $6); }
+  | CtrlNum DELETE SECURITYKEY { ROOT(DELETE); CPID(44); }
+  | CtrlNum COMPARE securitykey { ROOT(COMPARE); CPID(44); }
+  ;
+
+securitykey
+  : SECURITYKEY EQUAL ALPHANUM_CONSTANT { OPTV(SECURITYKEY, $3); }
+  ;
+
+oldsecuritykey
+  : OLDSECURITYKEY EQUAL ALPHANUM_CONSTANT { OPTV(OLDSECURITYKEY, $3); }
+  ;
+
+passphrase
+  : %empty
+  | PASSPHRASE EQUAL ALPHANUM_CONSTANT { OPTV(PASSPHRASE, $3); }
+  ;
+
+securitykeyid
+  : %empty
+  | KEYID EQUAL ALPHANUM_CONSTANT { OPTV(KEYID, $3); }
+  ;
+
+DequeueLgShow
+  : CtrlNum SHOW DEQUEUELOG fileName { ROOT(SHOW); CPID(43); }
+  ;
+
+TrmLgShow
+  : CtrlNum DELETE TERMLOG { ROOT(DELETE); CPID(42); }
+  | CtrlNum SET TERMLOG EQUAL trmlogsetoption { ROOT(SET); CPID(42); OPTV(TERMLOG, $5); }
+  | CtrlNum SHOW TERMLOG { ROOT(SHOW); CPID(42); OPTV(RAID_TYPE, "contents"); }
+  | CtrlNum SHOW TERMLOG RAID_TYPE EQUAL trmlogtypeOption { ROOT(SHOW); CPID(42); OPTV(RAID_TYPE, $6); }
+  ;
+
+trmlogsetoption
+  : ON
+  | OFF
+  | OFFTHISBOOT
+  ;
+
+trmlogtypeOption
+  : CONTENTS
+  | CONFIG
+  ;
+
+EvtShow
+  : CtrlNum SHOW { ROOT(SHOW); CPID(7); } showEvtOptions
+  ;
+
+showEvtOptions
+  : EVENTS type filter optionalFileName { CPID(7); OPT(EVENTS); }
+  | EVENTS type optionalFileName { CPID(7); OPT(EVENTS); }
+  | EVENTS filter optionalFileName { CPID(7); OPT(EVENTS); }
+  | EVENTS optionalFileName { CPID(7); OPT(EVENTS); }
+  | EVENTLOG_INFO { CPID(7); OPT(EVENTLOG_INFO); }
+  | PDFAILEVENTS pdFailEvtOptions { CPID(7); OPT(PDFAILEVENTS); }
+  ;
+
+type
+  : RAID_TYPE EQUAL typeoption { OPTV(RAID_TYPE, $3); }
+  | RAID_TYPE EQUAL CCINCON vdNo { OPTV(RAID_TYPE, $3); }
+  | RAID_TYPE EQUAL LATEST latestNo { OPTV(RAID_TYPE, $3); }
+  ;
+
+typeoption
+  : SINCEREBOOT
+  | SINCESHUTDOWN
+  | INCLUDEDELETED
+  ;
+
+vdNo
+  : VD EQUAL VDNumberList { OPTV(VD, $1); }
+  ;
+
+latestNo
+  : EQUAL NUMBER { OPTV(LATEST, $2); }
+  ;
+
+filter
+  : FILTER EQUAL filterOptions { OPTV(FILTER, $3); }
+  ;
+
+filterOptions
+  : filterType
+  | filterType COMMA filterOptions
+  ;
+
+filterType
+  : PRINFO { OPT(PRINFO); }
+  | EVENT_WARNING { OPT(EVENT_WARNING); }
+  | EVENT_CRITICAL { OPT(EVENT_CRITICAL); }
+  | EVENT_FATAL { OPT(EVENT_FATAL); }
+  ;
+
+pdFailEvtOptions
+  : optionalFileName
+  | LASTONEDAY optionalFileName { OPT(LASTONEDAY); }
+  | LASTSEQNUM EQUAL NUMBER optionalFileName { OPTV(LASTSEQNUM, $3); }
+  | LASTONEDAY LASTSEQNUM EQUAL NUMBER optionalFileName { OPTV(LASTSEQNUM, $4); OPT(LASTONEDAY); }
+  ;
+
+EvtDelete
+  : CtrlNum DELETE EVENTS { ROOT(DELETE); OPT(EVENTS); CPID(7); }
+  ;
+
+CtrlBBUSet
+  : CtrlNumBbu bbuSetCmdOpt
+  ;
+
+bbuSetCmdOpt
+  : SET { ROOT(SET); CPID(31); } bbuSetOptWithOring
+  | START { ROOT(START); CPID(31); } bbuJobString
+  ;
+
+bbuSetOptWithOring
+  : bbuSetOpt
+  | bbuSetOpt bbuSetOptWithOring
+  ;
+
+bbuSetOpt
+  : BBULEARN_INT EQUAL NUMBER { OPTV(BBULEARN_INT, $3); }
+  | BBUMODE EQUAL NUMBER { OPTV(BBUMODE, $3); }
+  | BBUAUTOLEARNMODE EQUAL NUMBER { OPTV(BBUAUTOLEARNMODE, $3); }
+  | POWERMODE EQUAL SLEEP { OPTV(POWERMODE, $3); }
+  | WRITEACCESS EQUAL SEALED { OPTV(WRITEACCESS, $3); }
+  | BBULEARN_STARTTIME EQUAL OFF { OPTV(BBULEARN_STARTTIME, $3); }
+  | BBULEARN_STARTTIME EQUAL SUN NUMBER { OPTV(BBULEARN_STARTTIME, $3); OPTV(BBULEARN_STARTTIME, $4); }
+  | BBULEARN_STARTTIME EQUAL MON NUMBER { OPTV(BBULEARN_STARTTIME, $3); OPTV(BBULEARN_STARTTIME, $4); }
+  | BBULEARN_STARTTIME EQUAL TUE NUMBER { OPTV(BBULEARN_STARTTIME, $3); OPTV(BBULEARN_STARTTIME, $4); }
+  | BBULEARN_STARTTIME EQUAL WED NUMBER { OPTV(BBULEARN_STARTTIME, $3); OPTV(BBULEARN_STARTTIME, $4); }
+  | BBULEARN_STARTTIME EQUAL THU NUMBER { OPTV(BBULEARN_STARTTIME, $3); OPTV(BBULEARN_STARTTIME, $4); }
+  | BBULEARN_STARTTIME EQUAL FRI NUMBER { OPTV(BBULEARN_STARTTIME, $3); OPTV(BBULEARN_STARTTIME, $4); }
+  | BBULEARN_STARTTIME EQUAL SAT NUMBER { OPTV(BBULEARN_STARTTIME, $3); OPTV(BBULEARN_STARTTIME, $4); }
+  ;
+
+bbuJobString
+  : LEARNJOB { OPT(LEARNJOB); }
+  ;
+
+CtrlBBUMfg
+  : CtrlNumBbu SET MFG fileName { OPT(MFG); ROOT(SET); CPID(22); }
+  ;
+
+CtrlBBUShow
+  : CtrlNumBbu SHOW { ROOT(SHOW); CPID(30); } bbuShowCmdOptWithOring
+  ;
+
+bbuShowCmdOptWithOring
+  : bbuShowOpt
+  | bbuShowOpt bbuShowCmdOptWithOring
+  ;
+
+bbuShowOpt
+  : %empty { OPT(BBU_SHOW); }
+  | ALL { OPT(ALL); }
+  | STATUS { OPT(STATUS); }
+  | LEARNJOB { OPT(LEARNJOB); }
+  | BBU_PROP { OPT(BBU_PROP); }
+  | MODES { OPT(MODES); }
+  | BBU_GASGAUGEGEEPDATA OFFSET EQUAL ALPHANUM_CONSTANT NUMBYTES EQUAL NUMBER { OPT(BBU_GASGAUGEGEEPDATA); OPTV(OFFSET, $4); OPTV(NUMBYTES, $7); }
+  ;
+
+CtrlMCBBUShow
+  : CtrlNum SHOW ENERGYPACK { ROOT(SHOW); OPT(ENERGYPACK); CPID(100); }
+  ;
+
+RetentionTest
+  : CtrlNumBbu START RETENTIONTEST { OPT(RETENTIONTEST); ROOT(START); CPID(66); }
+  ;
+
+CtrlConnectorMode
+  : CtrlNum SLASH OBJ_CONNECTORMODE MODENumberList SHOW { ROOT(SHOW); CPID(23); }
+  | CtrlNum SLASH OBJ_MODE_ALL SHOW { OPTID(OBJ_CONNECTORMODE, OBJ_ALL); ROOT(SHOW); CPID(23); }
+  | CtrlNum SLASH OBJ_CONNECTORMODE MODENumberList SET MODE EQUAL MUXModeOpt { ROOT(SET); CPID(23); }
+  | CtrlNum SLASH OBJ_MODE_ALL SET MODE EQUAL MUXModeOpt { ROOT(SET); CPID(23); OPTID(OBJ_CONNECTORMODE, OBJ_ALL); }
+  ;
+
+MUXModeOpt
+  : MUXINTERNAL { OPTID(MODE, MUXINTERNAL); }
+  | MUXEXTERNAL { OPTID(MODE, MUXEXTERNAL); }
+  | MUXAUTO { OPTID(MODE, MUXAUTO); }
+  ;
+
+ScDriveAuth
+  : CtrlNum SET CHALLENGEVAL { ROOT(SET); CPID(101); OPT(SET); OPT(CHALLENGEVAL); }
+  | CtrlNum VERIFY CHALLENGEVAL { ROOT(VERIFY); CPID(101); OPT(VERIFY); OPT(CHALLENGEVAL); }
+  ;
+
+FlashCtrlFw
+  : CtrlNum ctrlFwFlashOpt
+  ;
+
+ctrlFwFlashOpt
+  : DOWNLOAD { ROOT(DOWNLOAD); CPID(103); } ctrlFwFlashOption OptionForceTmp
+  ;
+
+ctrlFwFlashOption
+  : BIOS pathNameFwType { OPT(BIOS); }
+  | BIOS pathNameFwType NORESET { OPT(BIOS); OPTV(NORESET, $2); }
+  | EFIBIOS pathNameFwType { OPT(EFIBIOS); }
+  | EFIBIOS pathNameFwType NORESET { OPT(EFIBIOS); OPTV(NORESET, $2); }
+  | CPLD pathNameFwType { OPT(CPLD); }
+  | PSOC pathNameFwType { OPT(PSOC); }
+  | CPLD pathNameFwType NORESET { OPT(CPLD); OPTV(NORESET, $2); }
+  | pathNameFwType NORESET { OPT(NORESET); }
+  | FCODE pathNameFwType { OPT(FCODE); }
+  | FCODE pathNameFwType NORESET { OPT(FCODE); OPTV(NORESET, $2); }
+  | pathNameFwType
+  | pathNameFwType NOSIGCHK { OPTV(NOSIGCHK, $2); }
+  | pathNameFwType NOVERCHK { OPTV(NOVERCHK, $2); }
+  | pathNameFwType RESETNOW { OPTV(RESETNOW, $2); }
+  | pathNameFwType MASTERBB { OPTV(MASTERBB, $2); }
+  | pathNameFwType NOSIGCHK NOVERCHK { OPTV(NOSIGCHK, $2); OPTV(NOVERCHK, $3); }
+  | pathNameFwType NOVERCHK NORESET { OPTV(NOVERCHK, $2); OPTV(NORESET, $3); }
+  | pathNameFwType NORESET NOVERCHK { OPTV(NORESET, $2); OPTV(NOVERCHK, $3); }
+  | pathNameFwType NOVERCHK NOSIGCHK { OPTV(NOSIGCHK, $3); OPTV(NOVERCHK, $2); }
+  | pathNameFwType RESETNOW NOVERCHK { OPTV(RESETNOW, $2); OPTV(NOVERCHK, $3); }
+  | pathNameFwType RESETNOW NOSIGCHK { OPTV(NOSIGCHK, $3); OPTV(RESETNOW, $2); }
+  | pathNameFwType RESETNOW NOVERCHK NOSIGCHK { OPTV(RESETNOW, $2); OPTV(NOVERCHK, $3); OPTV(NOSIGCHK, $4); }
+  | pathNameFwType RESETNOW NOSIGCHK NOVERCHK { OPTV(NOSIGCHK, $3); OPTV(RESETNOW, $2); OPTV(NOVERCHK, $4); }
+  | fileName PACKAGE { OPTV(PACKAGE, $2); CPID(105); }
+  ;
+
+FlashCompleteCtrlFw
+  : CtrlNum DOWNLOAD COMPLETEFLASH pathNameOneFwType pathNameTwoFwType { ROOT(DOWNLOAD); CPID(104); OPT(COMPLETEFLASH); }
+  | CtrlNum DOWNLOAD COMPLETEFLASH pathNameOneFwType pathNameTwoFwType FORCE_HCB { ROOT(DOWNLOAD); CPID(104); OPT(COMPLETEFLASH); OPT(FORCE_HCB); }
+  | CtrlNum DOWNLOAD COMPLETEFLASH pathNameFwType { ROOT(DOWNLOAD); CPID(104); OPT(COMPLETEFLASH); }
+  | CtrlNum DOWNLOAD COMPLETEFLASH pathNameFwType FORCE_HCB { ROOT(DOWNLOAD); CPID(104); OPT(COMPLETEFLASH); OPT(FORCE_HCB); }
+  | CtrlNum DOWNLOAD COMPONENT pathNameOneFwType pathNameTwoFwType { ROOT(DOWNLOAD); CPID(89); OPT(COMPONENT); }
+  ;
+
+setFactorySettings
+  : CtrlNum SET FACTORY_SETTINGS fileName { ROOT(SET); CPID(64); }
+  ;
+
+getFactorySettings
+  : CtrlNum GET FACTORY_SETTINGS fileName { ROOT(GET); CPID(63); }
+  ;
+
+compareFactorySettings
+  : CtrlNum COMPARE FACTORY_SETTINGS fileName { ROOT(COMPARE); CPID(65); }
+  ;
+
+compareITversion
+  : CtrlNum COMPARE FIRMWARE VER EQUAL ALPHANUM_CONSTANT { ROOT(COMPARE); OPT(FIRMWARE); OPTV(VER, $6); CPID(82); }
+  | CtrlNum COMPARE FWPRODID VER EQUAL ALPHANUM_CONSTANT { ROOT(COMPARE); OPT(FWPRODID); OPTV(VER, $6); CPID(82); }
+  | CtrlNum COMPARE SSID VER EQUAL ALPHANUM_CONSTANT { ROOT(COMPARE); OPT(SSID); OPTV(VER, $6); CPID(82); }
+  | CtrlNum COMPARE BIOS VER EQUAL ALPHANUM_CONSTANT { ROOT(COMPARE); OPT(BIOS); OPTV(VER, $6); CPID(82); }
+  ;
+
+compareRawFactorySettings
+  : CtrlNum COMPARE FACTORY_SETTINGS RAW fileName { ROOT(COMPARE); OPTV(RAW, $4); CPID(65); }
+  ;
+
+CtrlFac
+  : CtrlNum SET FACTORY { ROOT(SET); OPT(FACTORY); } DEFAULTS { OPT(DEFAULTS); CPID(61); }
+  | CtrlNum SET FACTORY { ROOT(SET); OPT(FACTORY); } CtrlFacSetOptions fileName { CPID(62); }
+  | CtrlNum COMPARE FACTORY fileName { ROOT(SET); CPID(62); OPT(COMPARE); }
+  ;
+
+CtrlFacSetOptions
+  : %empty
+  | SETPCIDATA { OPT(SETPCIDATA); }
+  | SETMFGDATA { OPT(SETMFGDATA); }
+  | SETMFCDATA { OPT(SETMFCDATA); }
+  | SASADDRESS { OPT(SASADDRESS); }
+  ;
+
+FactoryConfigPage
+  : CtrlNum GET CONFIG_PAGE ConfigPageOptions { ROOT(GET); CPID(58); }
+  | CtrlNum SET CONFIG_PAGE ConfigPageOptions { ROOT(SET); CPID(58); }
+  ;
+
+ConfigPageOptions
+  : persistentOption pageTypeOption pageNumOption pageAddrOption fileName
+  ;
+
+persistentOption
+  : %empty
+  | PERSISTENT { OPT(PERSISTENT); }
+  ;
+
+pageTypeOption
+  : PAGETYPE EQUAL ALPHANUM_CONSTANT { OPTV(PAGETYPE, $3); }
+  ;
+
+pageNumOption
+  : PAGENUM EQUAL NUMBER { OPTV(PAGENUM, $3); }
+  ;
+
+pageAddrOption
+  : PAGEADDRESS EQUAL NUMBER { OPTV(PAGEADDRESS, $3); }
+  ;
+
+FactoryHwDevicePage
+  : CtrlNum GET HW_DEVICE HwDevicePageOptions { ROOT(GET); CPID(59); }
+  | CtrlNum SET HW_DEVICE HwDevicePageOptions { ROOT(SET); CPID(59); }
+  ;
+
+HwDevicePageOptions
+  : DEVICETYPE EQUAL NUMBER busNumSlaveAddrOption startOffsetandSizeOption fileName { OPTV(DEVICETYPE, $3); }
+  | DEVICETYPE EQUAL NUMBER pathNameOneFwType pathNameTwoFwType { OPTV(DEVICETYPE, $3); }
+  ;
+
+busNumSlaveAddrOption
+  : %empty
+  | BUS EQUAL NUMBER SLAVEADDRESS EQUAL ALPHANUM_CONSTANT { OPTV(BUS, $3); OPTV(SLAVEADDRESS, $6); }
+  ;
+
+startOffsetandSizeOption
+  : %empty
+  | OFFSET EQUAL ALPHANUM_CONSTANT { OPTV(OFFSET, $3); }
+  | OFFSET EQUAL ALPHANUM_CONSTANT SIZE EQUAL NUMBER { OPTV(OFFSET, $3); OPTV(SIZE, $6); }
+  ;
+
+SetGetVPD
+  : setVPD
+  | getVPD
+  ;
+
+setVPD
+  : CtrlNum SET VPD fileName { ROOT(SET); CPID(84); OPT(VPD); }
+  | CtrlNum SET VPD REGION EQUAL NUMBER fileName { ROOT(SET); CPID(84); OPT(VPD); OPTV(REGION, $6); }
+  | CtrlNum GET VPD REGION EQUAL NUMBER fileName { ROOT(GET); CPID(85); OPT(VPD); OPTV(REGION, $6); }
+  ;
+
+getVPD
+  : CtrlNum GET VPD fileName { ROOT(GET); CPID(85); OPT(VPD); }
+  | CtrlNum SHOW VPD { ROOT(GET); CPID(87); OPT(VPD); }
+  ;
+
+GetSBR
+  : CtrlNum GET SBR PRIMARY fileName { ROOT(GET); CPID(86); OPT(SBR); OPT(PRIMARY); }
+  | CtrlNum GET SBR SECONDARY fileName { ROOT(GET); CPID(86); OPT(SBR); OPT(SECONDARY); }
+  ;
+
+GetImage
+  : CtrlNum GET BIOS fileName { ROOT(SET); CPID(75); OPT(BIOS); }
+  | CtrlNum GET FIRMWARE fileName { ROOT(SET); CPID(75); OPT(FIRMWARE); }
+  | CtrlNum GET FWBACKUP fileName { ROOT(SET); CPID(75); OPT(FWBACKUP); }
+  | CtrlNum GET NVDATA fileName { ROOT(SET); CPID(75); OPT(NVDATA); }
+  | CtrlNum GET FLASH fileName { ROOT(SET); CPID(75); OPT(FLASH); }
+  | CtrlNum GET MPB fileName { ROOT(SET); CPID(75); OPT(MPB); }
+  | CtrlNum GET FLASH pathNameOneFwType pathNameTwoFwType { ROOT(GET); CPID(98); OPT(FLASH); }
+  ;
+
+StSetVpd
+  : CtrlNum SET UPDATE_VPD pathNameFwType { ROOT(SET); OPT(UPDATE_VPD); OPT(SET); CPID(91); }
+  ;
+
+StSetSbr
+  : %empty
+  | CtrlNum SET SBR { ROOT(SET); CPID(28); OPT(SBR); }
+  | CtrlNum SET SBR pathNameFwType { ROOT(SET); CPID(28); OPT(SBR); }
+  ;
+
+PersistentPageUpdate
+  : CtrlNum SET PERSISTENTPAGE fileName { ROOT(SET); CPID(88); }
+  ;
+
+CtrlPhy
+  : PhyNum SHOW { ROOT(SHOW); CPID(108); } ShowPhyCmdOpt
+  | PhyNum COMPARE PHY_LINK_SPEED EQUAL NUMBER { ROOT(COMPARE); OPT(COMPARE); OPTV(PHY_LINK_SPEED, $5); CPID(108); }
+  | PhyNum SET { ROOT(SET); CPID(108); } SetPhyCmdOpt
+  | PhyNum RESET ResetPhyCmdOpt { ROOT(RESET); CPID(108); }
+  ;
+
+ShowPhyCmdOpt
+  : %empty { OPT(PHY_SHOW); }
+  | ALL { OPT(ALL); }
+  | PHY_ERROR_COUNTERS { OPT(PHY_ERROR_COUNTERS); }
+  ;
+
+SetPhyCmdOpt
+  : PHY_LINK_SPEED EQUAL linkSpeed { OPTV(PHY_LINK_SPEED, $3); }
+  | STATE EQUAL onoff { OPTV(STATE, $3); }
+  ;
+
+linkSpeed
+  : NUMBER
+  | DEC_NUMBER
+  ;
+
+ResetPhyCmdOpt
+  : %empty { OPT(RESET); }
+  | HARD { OPT(HARD); }
+  ;
+
+CtrlLane
+  : LaneNum SHOW { ROOT(SHOW); CPID(109); } ShowLaneCmdOpt
+  | LaneNum SET { ROOT(SET); CPID(109); } SetLaneCmdOpt
+  ;
+
+ShowLaneCmdOpt
+  : %empty { OPT(LANE_SHOW); }
+  ;
+
+SetLaneCmdOpt
+  : PCI_LANE_SPEED EQUAL laneSpeed { OPTV(PCI_LANE_SPEED, $3); }
+  ;
+
+laneSpeed
+  : NUMBER
+  | DEC_NUMBER
+  ;
+
+ShutDown
+  : CtrlNum ShutDownOpt
+  ;
+
+ShutDownOpt
+  : SHUTDOWN { ROOT(SHUTDOWN); CPID(56); }
+  ;
+
+FlushCache
+  : CtrlNum FLUSH { ROOT(FLUSH); CPID(49); }
+  ;
+
+FlashErase
+  : CtrlNum ctrlFlashEraseOpt
+  ;
+
+ctrlFlashEraseOpt
+  : FLASHERASE { ROOT(FLASHERASE); CPID(50); }
+  ;
+
+CtrlErase
+  : CtrlNum CtrlEraseOpt
+  ;
+
+CtrlEraseOpt
+  : ERASE NVSRAM { ROOT(ERASE); CPID(77); OPT(NVSRAM); }
+  | ERASE FWBACKUP { ROOT(ERASE); CPID(77); OPT(FWBACKUP); }
+  | ERASE PERCONFPAGE { ROOT(ERASE); CPID(77); OPT(PERCONFPAGE); }
+  | ERASE MPB { ROOT(ERASE); CPID(77); OPT(MPB); }
+  | ERASE BOOTSERVICES { ROOT(ERASE); CPID(77); OPT(BOOTSERVICES); }
+  | ERASE VXFW { ROOT(ERASE); CPID(77); OPT(VXFW); }
+  | ERASE ALL { ROOT(ERASE); CPID(77); OPT(ALL); }
+  | ERASE ALL EXCLUDEMFG { ROOT(ERASE); CPID(77); OPT(EXCLUDEMFG); }
+  | ERASE ALL fileName { ROOT(ERASE); CPID(95); OPT(ALL); }
+  | ERASE ALL EXCLUDEMFG fileName { ROOT(ERASE); CPID(95); OPT(EXCLUDEMFG); }
+  ;
+
+Restart
+  : CtrlNum RestartOpt
+  ;
+
+RestartOpt
+  : RESTART { ROOT(RESTART); CPID(51); }
+  ;
+
+Transform
+  : CtrlNum ctrlTransformOpt
+  ;
+
+ctrlTransformOpt
+  : TRANSFORM IVX { ROOT(TRANSFORM); CPID(54); }
+  ;
+
+NvramDelete
+  : CtrlNum DELETE NVRAM { ROOT(DELETE); CPID(71); }
+  ;
+
+SetGetConfig
+  : CtrlNum SET CONFIG fileName { ROOT(SET); CPID(94); }
+  | CtrlNum GET CONFIG fileName { ROOT(GET); CPID(94); }
   ;
 
 %%
