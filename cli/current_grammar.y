@@ -206,8 +206,14 @@ vxOnly
 
 VWclSubOption
   : %empty
+  | AddVD
+  | DelVD
+  | ShowDG
+  | ShowFreeSpc
   | StSetVpd
   | StSetSbr
+  | ForeignCfg
+  | VDExpansion
   | CtrlStart
   | SasAddSet
   | CtrlStop
@@ -226,11 +232,28 @@ VWclSubOption
   | SetSchd
   | CtrlBBUSet
   | CtrlConnectorMode
+  | DgMirror
   | ScDriveAuth
   | CtrlBBUMfg
   | CtrlBBUShow
   | CtrlMCBBUShow
+  | EnclShow
+  | PdShow
+  | PdClear
+  | AddHSP
+  | DeleteHSP
+  | DriveOperation
   | SystemShow
+  | VdShow
+  | SetDrvState
+  | ReplaceMissingDrv
+  | SpinDrv
+  | VdSet
+  | DgSet
+  | VdOpStart
+  | VdOpStop
+  | VdOpSuspend
+  | VdOpResume
   | FlashCtrlFw
   | FlashCompleteCtrlFw
   | setFactorySettings
@@ -240,8 +263,12 @@ VWclSubOption
   | compareRawFactorySettings
   | CtrlPhy
   | CtrlLane
+  | EnclFWDwnld
   | ShutDown
   | RetentionTest
+  | drvFWDwnld
+  | drvInstSecureErase
+  | PreservedCache
   | FlushCache
   | FlashErase
   | CtrlErase
@@ -263,6 +290,7 @@ VWclSubOption
   | SetMFG
   | ShowMFG
   | SetPNPID
+  | VdBbmt
   | PrflShow
   | PrflSet
   | NvramDelete
@@ -270,6 +298,13 @@ VWclSubOption
   | VwAliLgShow
   | SetGetConfig
   | PersonalityEPDOpts
+  | CfgDelete
+  | AddJBOD
+  | JbodOpStart
+  | JbodOpStop
+  | JbodSet
+  | JbodShow
+  | DelJBOD
   | CtrlDump
   | SystemGet
   ;
@@ -1811,6 +1846,821 @@ NvramDelete
 SetGetConfig
   : CtrlNum SET CONFIG fileName { ROOT(SET); CPID(94); }
   | CtrlNum GET CONFIG fileName { ROOT(GET); CPID(94); }
+  ;
+
+/* ---- Drives, enclosures, JBODs, virtual drives and drive groups ---- */
+
+EnclShow
+  : EnclNum SHOW { ROOT(SHOW); CPID(25); } EnclShowOptions
+  ;
+
+EnclShowOptions
+  : %empty
+  | ALL { OPT(ALL); }
+  | STATUS { OPT(STATUS); }
+  | STATUS EXTENDED { OPT(STATUS); OPT(EXTENDED); }
+  | PHY_ERROR_COUNTERS { OPT(PHY_ERROR_COUNTERS); }
+  ;
+
+EnclFWDwnld
+  : CtrlNum SLASH OBJ_ENCLOSURE EnclNumList DOWNLOAD pathName forceActivateOption modeOption { ROOT(DOWNLOAD); CPID(46); }
+  ;
+
+forceActivateOption
+  : %empty
+  | FORCEACTIVATE { OPT(FORCEACTIVATE); }
+  ;
+
+PdShow
+  : PdNum SHOW { ROOT(SHOW); CPID(15); } PdShowOptions
+  ;
+
+PdShowOptions
+  : %empty
+  | ALL { OPT(ALL); }
+  | REBUILD { OPT(REBUILD); CPID(18); }
+  | INITIALIZATION { OPT(INITIALIZATION); CPID(18); }
+  | INIT { OPT(INITIALIZATION); CPID(18); }
+  | COPYBACK { OPT(COPYBACK); CPID(18); }
+  | SECURITYKEY KEYID { OPT(KEYID); }
+  | POH IGNORESELFTEST { OPT(POH); OPT(IGNORESELFTEST); }
+  | POH { OPT(POH); }
+  | ERASE { OPT(ERASE); CPID(18); }
+  | SANITIZE { OPT(SANITIZE); CPID(18); }
+  | PHY_ERROR_COUNTERS { OPT(PHY_ERROR_COUNTERS); CPID(18); }
+  | SCNVRAM { OPT(SHOW); OPT(SCNVRAM); CPID(99); }
+  | SMART { OPT(SMART); CPID(18); }
+  | PATROLREAD { OPT(PATROLREAD); CPID(18); }
+  | JBOD { CPID(15); OPTNUM(JBOD, 0); }
+  | JBOD ALL { CPID(15); OPTNUM(JBOD, 1); }
+  | ERRORCOUNTERS { OPT(ERRORCOUNTERS); CPID(18); }
+  ;
+
+PdClear
+  : PdNum CLEAR SCNVRAM { ROOT(CLEAR); OPT(CLEAR); OPT(SCNVRAM); CPID(99); }
+  ;
+
+AddHSP
+  : PdNum ADD HOTSPARE_DRIVE { ROOT(ADD); CPID(16); parseSetObjectKind(6); } ArrayOption HSPProperties
+  ;
+
+ArrayOption
+  : %empty
+  | DG EQUAL ArrNumList { OPT(DG); }
+  ;
+
+HSPProperties
+  : %empty
+  | ENCL_AFFINITY { OPT(ENCL_AFFINITY); }
+  | NONREVERTIBLE { OPT(NONREVERTIBLE); }
+  | ENCL_AFFINITY NONREVERTIBLE { OPT(ENCL_AFFINITY); OPT(NONREVERTIBLE); }
+  ;
+
+DeleteHSP
+  : PdNum DELETE HOTSPARE_DRIVE { ROOT(DELETE); CPID(17); }
+  ;
+
+DriveOperation
+  : PdNum START StartDrvOp { ROOT(START); CPID(19); }
+  | PdNum STOP StopDrvOp { ROOT(STOP); CPID(20); }
+  | PdNum PAUSE PauseResumeDrvOp { ROOT(PAUSE); CPID(21); }
+  | PdNum RESUME PauseResumeDrvOp { ROOT(RESUME); CPID(24); }
+  | PdNum RESET ResetDrvOp { ROOT(RESET); CPID(52); }
+  | PdNum RESET ResetCableDrvErrCntrs { ROOT(RESET); CPID(52); }
+  ;
+
+StartDrvOp
+  : REBUILD { OPT(REBUILD); }
+  | INITIALIZATION { OPT(INITIALIZATION); }
+  | INIT { OPT(INITIALIZATION); }
+  | LOCATE { OPT(LOCATE); }
+  | COPYBACK TARGET EQUAL NUMBER COLON NUMBER { OPT(COPYBACK); ACCEPT(parseAddCopybackTarget(scanner, $4, $6)); }
+  | COPYBACK TARGET EQUAL COLON NUMBER { OPT(COPYBACK); ACCEPT(parseAddCopybackTarget(scanner, nullptr, $5)); }
+  | ERASE drvErasePatternOption { OPT(ERASE); }
+  | SANITIZE OVERWRITE auseOpts { OPT(SANITIZE); OPT(OVERWRITE); }
+  | SANITIZE CRYPTOERASE auseOpts { OPT(SANITIZE); OPT(CRYPTOERASE); }
+  | SANITIZE BLOCKERASE auseOpts { OPT(SANITIZE); OPT(BLOCKERASE); }
+  ;
+
+drvErasePatternOption
+  : %empty { OPT(SIMPLE); }
+  | SIMPLE { OPT(SIMPLE); }
+  | SIMPLE ERASEPATTERN_A EQUAL NUMBER { OPT(SIMPLE); OPTV(ERASEPATTERN_A, $4); }
+  | SIMPLE ERASEPATTERN_B EQUAL NUMBER { OPT(SIMPLE); OPTV(ERASEPATTERN_B, $4); }
+  | NORMAL { OPT(NORMAL); }
+  | NORMAL ERASEPATTERN_A EQUAL NUMBER { OPT(NORMAL); OPTV(ERASEPATTERN_A, $4); }
+  | NORMAL ERASEPATTERN_B EQUAL NUMBER { OPT(NORMAL); OPTV(ERASEPATTERN_B, $4); }
+  | NORMAL ERASEPATTERN_A EQUAL NUMBER ERASEPATTERN_B EQUAL NUMBER { OPT(NORMAL); OPTV(ERASEPATTERN_A, $4); OPTV(ERASEPATTERN_B, $7); }
+  | THOROUGH { OPT(THOROUGH); }
+  | THOROUGH ERASEPATTERN_A EQUAL NUMBER { OPT(THOROUGH); OPTV(ERASEPATTERN_A, $4); }
+  | THOROUGH ERASEPATTERN_B EQUAL NUMBER { OPT(THOROUGH); OPTV(ERASEPATTERN_B, $4); }
+  | THOROUGH ERASEPATTERN_A EQUAL NUMBER ERASEPATTERN_B EQUAL NUMBER { OPT(THOROUGH); OPTV(ERASEPATTERN_A, $4); OPTV(ERASEPATTERN_B, $7); }
+  | STANDARD { OPT(STANDARD); }
+  | THREE_PASS { OPT(THREE_PASS); }
+  | CRYPTO { OPT(CRYPTO); }
+  | CRYPTO ERASEPATTERN_A EQUAL NUMBER { OPT(CRYPTO); OPTV(ERASEPATTERN_A, $4); }
+  | CRYPTO ERASEPATTERN_B EQUAL NUMBER { OPT(CRYPTO); OPTV(ERASEPATTERN_B, $4); }
+  | CRYPTO ERASEPATTERN_A EQUAL NUMBER ERASEPATTERN_B EQUAL NUMBER { OPT(CRYPTO); OPTV(ERASEPATTERN_A, $4); OPTV(ERASEPATTERN_B, $7); }
+  ;
+
+auseOpts
+  : %empty
+  | AUSE { OPTV(AUSE, $1); }
+  ;
+
+StopDrvOp
+  : REBUILD { OPT(REBUILD); }
+  | INITIALIZATION { OPT(INITIALIZATION); }
+  | INIT { OPT(INITIALIZATION); }
+  | LOCATE { OPT(LOCATE); }
+  | COPYBACK { OPT(COPYBACK); }
+  | ERASE { OPT(ERASE); }
+  ;
+
+PauseResumeDrvOp
+  : REBUILD { OPT(REBUILD); }
+  | COPYBACK { OPT(COPYBACK); }
+  ;
+
+ResetDrvOp
+  : PHY_ERROR_COUNTERS { OPT(PHY_ERROR_COUNTERS); }
+  ;
+
+ResetCableDrvErrCntrs
+  : ERRORCOUNTERS RAID_TYPE EQUAL NUMBER { OPT(ERRORCOUNTERS); OPTV(RAID_TYPE, $4); }
+  ;
+
+SetDrvState
+  : PdNum SET { ROOT(SET); CPID(34); } drvState
+  | PdNum OptDelete JBOD forceOption { ROOT(SET); CPID(34); OPT(DELETE); }
+  ;
+
+drvState
+  : OFFLINE { OPT(OFFLINE); }
+  | JBOD forceOption { OPT(JBOD); }
+  | ONLINE { OPT(ONLINE); }
+  | MISSING { OPT(MISSING); }
+  | GOOD { OPT(GOOD); }
+  | GOOD FORCE { OPT(GOOD); OPT(FORCE); }
+  | BOOTDRIVE EQUAL onOffOption { OPT(BOOTDRIVE); }
+  | SECURITY EQUAL ON { OPTID(SECURITY, ON); }
+  | TASKMGMT taskmgmtopts { OPT(TASKMGMT); }
+  ;
+
+onOffOption
+  : ON { OPT(ON); }
+  | OFF { OPT(OFF); }
+  ;
+
+taskmgmtopts
+  : STOP { OPT(STOP); }
+  | RESET { OPT(RESET); }
+  | LUNRESET { OPT(LUNRESET); }
+  ;
+
+ReplaceMissingDrv
+  : PdNum INSERT DG EQUAL NUMBER ARRAY EQUAL NUMBER ROWNUM EQUAL NUMBER { ROOT(INSERT); CPID(35); OPTV(DG, $5); OPTV(ARRAY, $8); OPTV(ROWNUM, $11); }
+  ;
+
+SpinDrv
+  : PdNum SPINUP { ROOT(SET); CPID(19); OPT(SPINUP); }
+  | PdNum SPINDOWN { ROOT(SET); CPID(19); OPT(SPINDOWN); }
+  ;
+
+drvFWDwnld
+  : PdNum DOWNLOAD pathName sataBridgeOption modeOption parallel forceOption { ROOT(DOWNLOAD); CPID(46); }
+  | PdNum DOWNLOAD pathName modeOption parallel forceOption { ROOT(DOWNLOAD); CPID(46); }
+  | PdNum DOWNLOAD STATUS { ROOT(DOWNLOAD); CPID(46); OPT(STATUS); }
+  | PdNum DOWNLOAD pathName modeOptionE { ROOT(DOWNLOAD); CPID(46); }
+  | PdNum DOWNLOAD modeOptionF { ROOT(DOWNLOAD); CPID(46); }
+  ;
+
+sataBridgeOption
+  : %empty
+  | SATA_BRIDGE { OPT(SATA_BRIDGE); }
+  ;
+
+parallel
+  : %empty
+  | PARALLEL { OPT(PARALLEL); }
+  ;
+
+modeOptionE
+  : %empty
+  | MODE EQUAL OBJ_ENCLOSURE OFFLINE { OPT(OFFLINE); OPT(MODE); OPT(MODE_E); }
+  | MODE EQUAL OBJ_ENCLOSURE OFFLINE ACTIVATENOW { OPT(OFFLINE); OPT(ACTIVATENOW); OPT(MODE); OPT(MODE_E); }
+  | MODE EQUAL OBJ_ENCLOSURE OFFLINE ACTIVATENOW delay { OPT(OFFLINE); OPT(ACTIVATENOW); OPT(MODE); OPT(MODE_E); }
+  ;
+
+modeOptionF
+  : %empty
+  | MODE EQUAL FOREIGN OFFLINE { OPT(OFFLINE); OPT(MODE); OPT(MODE_F); }
+  | MODE EQUAL FOREIGN OFFLINE delay { OPT(OFFLINE); OPT(MODE); OPT(MODE_F); }
+  ;
+
+drvInstSecureErase
+  : PdNum SECUREERASE forceOption { ROOT(START); CPID(19); OPT(SECUREERASE); }
+  ;
+
+AddJBOD
+  : CtrlNum ADD JBOD { OPTNUM(OBJ_JBOD, 1); ROOT(ADD); CPID(2); OPTV(OBJ_EPD, $3); ParsedDriveCount = 0; } DriveGroups2
+  ;
+
+JbodShow
+  : CtrlNum SLASH JBOD EpdNumberList SHOW { OPTNUM(OBJ_JBOD, 1); ROOT(SHOW); CPID(79); } JbodShowOptions
+  | CtrlNum SLASH OBJ_JBOD_ALL SHOW { OPTNUM(OBJ_JBOD, 1); OPTID(OBJ_EPD, OBJ_ALL); ROOT(SHOW); CPID(79); } JbodShowOptions
+  | CtrlNum SLASH JBOD EpdNumberList SHOW { OPTNUM(OBJ_JBOD, 1); ROOT(SHOW); CPID(26); } EpdShowOptions
+  | CtrlNum SLASH OBJ_JBOD_ALL SHOW { OPTNUM(OBJ_JBOD, 1); OPTID(OBJ_EPD, OBJ_ALL); ROOT(SHOW); CPID(26); } EpdShowOptions
+  ;
+
+JbodShowOptions
+  : %empty
+  | ALL { OPT(ALL); }
+  | UNMAP { OPT(UNMAP); }
+  ;
+
+EpdShowOptions
+  : %empty
+  | INIT { OPT(INIT); }
+  | ERASE { OPT(ERASE); }
+  ;
+
+JbodSet
+  : CtrlNum SLASH JBOD EpdNumberList SET { OPTNUM(OBJ_JBOD, 1); ROOT(SET); CPID(36); } SetEpdOptionWithOring
+  | CtrlNum SLASH OBJ_JBOD_ALL SET { OPTNUM(OBJ_JBOD, 1); OPTID(OBJ_EPD, OBJ_ALL); ROOT(SET); CPID(36); } SetEpdOptionWithOring
+  ;
+
+SetEpdOptionWithOring
+  : EpdSetOptions
+  | EpdSetOptions SetEpdOptionWithOring
+  ;
+
+EpdSetOptions
+  : BootDrvOption
+  | UNmapVdOptions
+  ;
+
+BootDrvOption
+  : BOOTDRIVE EQUAL ON { OPTID(BOOTDRIVE, ON); }
+  | BOOTDRIVE EQUAL OFF { OPTID(BOOTDRIVE, OFF); }
+  ;
+
+UNmapVdOptions
+  : UNMAP EQUAL ON { OPTID(UNMAP, ON); }
+  | UNMAP EQUAL OFF { OPTID(UNMAP, OFF); }
+  ;
+
+JbodOpStart
+  : CtrlNum SLASH JBOD EpdNumberList START { OPTNUM(OBJ_JBOD, 1); ROOT(START); CPID(38); } EpdStartOptions
+  | CtrlNum SLASH OBJ_JBOD_ALL START { OPTNUM(OBJ_JBOD, 1); CPID(38); OPTID(OBJ_EPD, OBJ_ALL); ROOT(START); } EpdStartOptions
+  ;
+
+EpdStartOptions
+  : INIT { OPT(INIT); }
+  | INIT FORCE { OPT(INIT); OPT(FORCE); }
+  | INIT FULL { OPT(INIT); OPT(FULL); }
+  | INIT FULL FORCE { OPT(INIT); OPT(FULL); OPT(FORCE); }
+  | ERASE drvErasePatternOption { OPT(ERASE); }
+  | ERASE drvErasePatternOption FORCE { OPT(ERASE); OPT(FORCE); }
+  ;
+
+JbodOpStop
+  : CtrlNum SLASH JBOD EpdNumberList STOP { OPTNUM(OBJ_JBOD, 1); ROOT(STOP); CPID(39); } EpdStopOptions
+  | CtrlNum SLASH OBJ_JBOD_ALL STOP { OPTNUM(OBJ_JBOD, 1); CPID(39); OPTID(OBJ_EPD, OBJ_ALL); ROOT(STOP); } EpdStopOptions
+  ;
+
+EpdStopOptions
+  : INIT { OPT(INIT); }
+  | ERASE { OPT(ERASE); }
+  ;
+
+DelJBOD
+  : CtrlNum SLASH JBOD EpdNumberList OptDelete EPDDelOptLst { OPTNUM(OBJ_JBOD, 1); ROOT(DEL); CPID(4); }
+  | CtrlNum SLASH OBJ_JBOD_ALL OptDelete { OPTNUM(OBJ_JBOD, 1); OPTID(OBJ_EPD, OBJ_ALL); ROOT(DEL); CPID(4); } EPDDelOptLst
+  ;
+
+EPDDelOptLst
+  : %empty
+  | OptionForce
+  ;
+
+AddVD
+  : CtrlNum ADD VD EACH { ROOT(ADD); CPID(2); OPTV(EACH, $4); ParsedDriveCount = 0; } RaidLevel VDName DriveGroups2 VDAddOptLst2
+  | CtrlNum ADD VD { ROOT(ADD); CPID(2); ParsedDriveCount = 0; } RaidLevel VDSize VDName DriveGroups VDAddOptLst
+  | CtrlNum ADD VD SKVD { ROOT(ADD); CPID(2); ParsedDriveCount = 0; } RaidLevel VDName DriveGroups WriteOpt2 Assign
+  ;
+
+RaidLevel
+  : RAID_TYPE EQUAL RAID_STR NUMBER { OPTV(RAID_TYPE, $4); }
+  | RAID_TYPE EQUAL RAID NUMBER { OPTV(RAID_TYPE, $4); }
+  | RAID NUMBER { OPTV(RAID_TYPE, $2); }
+  | RAID_STR NUMBER { OPTV(RAID_TYPE, $2); }
+  ;
+
+VDName
+  : %empty
+  | NAME EQUAL CSAlphaNum
+  ;
+
+CSAlphaNum
+  : ALPHANUM_CONSTANT { ACCEPT(parseAddCommaParts(scanner, TOKEN_NAME, $1)); }
+  ;
+
+VDAddOptLst2
+  : %empty
+  | VDAddOpt2
+  | VDAddOptLst2 VDAddOpt2
+  ;
+
+VDAddOpt2
+  : OptionForce
+  | optPDCache
+  | optEmultype
+  | optCachebypass
+  | OptGW
+  | WriteOpt
+  | OtherOpts
+  | OptionStrp
+  | OptHostAccess
+  ;
+
+optPDCache
+  : PDCACHE EQUAL onoffs { OPTV(PDCACHE, $3); }
+  ;
+
+onoffs
+  : ON { $$ = parseIdText(scanner, TOKEN_ON); }
+  | OFF { $$ = parseIdText(scanner, TOKEN_OFF); }
+  | DEFAULT { $$ = parseIdText(scanner, TOKEN_DEFAULT); }
+  ;
+
+optEmultype
+  : EMULATION_TYPE EQUAL EmulValue { OPTV(EMULATION_TYPE, $3); }
+  ;
+
+EmulValue
+  : NUMBER
+  ;
+
+optCachebypass
+  : cbsize cbmode
+  ;
+
+cbsize
+  : CACHEBYPASSSIZE EQUAL NUMBER { OPTV(CACHEBYPASSSIZE, $3); }
+  ;
+
+cbmode
+  : CACHEBYPASSMODE EQUAL NUMBER { OPTV(CACHEBYPASSMODE, $3); }
+  ;
+
+OptGW
+  : GW EQUAL GWOpts { OPTNUM(GW, ParsedGwPolicy); }
+  ;
+
+GWOpts
+  : MAX_NOCACH { ParsedGwPolicy = TOKEN_MAX_NOCACH; }
+  | DEFAULT { ParsedGwPolicy = TOKEN_DEFAULT; }
+  | MUXAUTO { ParsedGwPolicy = TOKEN_MUXAUTO; }
+  | NONE { ParsedGwPolicy = TOKEN_NONE; }
+  | MAX { ParsedGwPolicy = TOKEN_MAX; }
+  ;
+
+WriteOpt
+  : WB { OPTV(WB, $1); }
+  | WT { OPTV(WT, $1); }
+  | FWB { OPTV(FWB, $1); }
+  | AWB { OPTV(AWB, $1); }
+  ;
+
+OtherOpts
+  : PI { OPTV(PI, $1); }
+  | SED { OPTV(SED, $1); }
+  | RA { OPTV(RA, $1); }
+  | RAN { OPTV(RAN, $1); }
+  | DIO { OPTV(DIO, $1); }
+  | CIO { OPTV(CIO, $1); }
+  | SECURE { OPTV(SECURE, $1); }
+  | CACHEVD { OPTV(CACHEVD, $1); }
+  | UNMAP { OPTV(UNMAP, $1); }
+  ;
+
+OptionStrp
+  : STRPSZ EQUAL NUMBER { OPTV(STRPSZ, $3); }
+  ;
+
+OptHostAccess
+  : NONSHARED { OPTV(NONSHARED, $1); }
+  ;
+
+VDSize
+  : %empty
+  | SIZE EQUAL CSSize
+  | SIZE EQUAL ALL
+  ;
+
+CSSize
+  : %empty
+  | CSSize COMMA SizeNUnit { OPTV(SIZE, $3); }
+  | SizeNUnit { OPTV(SIZE, $1); }
+  ;
+
+SizeNUnit
+  : REMAINING { $$ = "REMAINING"; }
+  | DEC_NUMBER SZ_MB { $$ = parseSizeToBlocks(scanner, $1, SIZE_UNIT_MB); }
+  | DEC_NUMBER SZ_GB { $$ = parseSizeToBlocks(scanner, $1, SIZE_UNIT_GB); }
+  | DEC_NUMBER SZ_TB { $$ = parseSizeToBlocks(scanner, $1, SIZE_UNIT_TB); }
+  | DEC_NUMBER { $$ = parseSizeToBlocks(scanner, $1, SIZE_UNIT_MB); }
+  | NUMBER SZ_MB { $$ = parseSizeToBlocks(scanner, $1, SIZE_UNIT_MB); }
+  | NUMBER SZ_GB { $$ = parseSizeToBlocks(scanner, $1, SIZE_UNIT_GB); }
+  | NUMBER SZ_TB { $$ = parseSizeToBlocks(scanner, $1, SIZE_UNIT_TB); }
+  | NUMBER { $$ = parseSizeToBlocks(scanner, $1, SIZE_UNIT_MB); }
+  ;
+
+VDAddOptLst
+  : %empty
+  | VDAddOpt
+  | VDAddOptLst VDAddOpt
+  ;
+
+VDAddOpt
+  : OptionForce
+  | OptPDPARR
+  | optPDCache
+  | optEmultype
+  | optCachebypass
+  | OptGW
+  | WriteOpt
+  | OtherOpts
+  | OptionStrp
+  | AftrVD
+  | OptSpares
+  | OptHostAccess
+  ;
+
+OptPDPARR
+  : PD_PER_ARRAY EQUAL NUMBER { OPTV(PD_PER_ARRAY, $3); }
+  ;
+
+AftrVD
+  : AFTERLD EQUAL NUMBER { OPTV(AFTERLD, $3); }
+  ;
+
+SKVD
+  : CC { OPTV(SWIFTKEEP, $1); }
+  | SWIFTKEEP { OPTV(SWIFTKEEP, $1); }
+  ;
+
+WriteOpt2
+  : %empty
+  | WB { OPTV(WB, $1); }
+  | WT { OPTV(WT, $1); }
+  ;
+
+Assign
+  : %empty
+  | ASSIGNVD EQUAL VDNumberList { OPTV(ASSIGNVD, $1); }
+  ;
+
+DelVD
+  : CtrlNum SLASH OBJ_VD VDNumberList OptDelete VDDelOptLst { ROOT(DEL); CPID(4); }
+  | CtrlNum SLASH OBJ_VD_ALL OptDelete { OPTID(OBJ_VD, OBJ_ALL); ROOT(DEL); CPID(4); } VDDelOptLst
+  ;
+
+VDDelOptLst
+  : %empty
+  | VDDelOpt VDDelOptLst
+  ;
+
+VDDelOpt
+  : OptionForce
+  | SKVD
+  | DiscardCacheOpt
+  ;
+
+DiscardCacheOpt
+  : DISCARDCACHE { OPTV(DISCARDCACHE, $1); }
+  ;
+
+CfgDelete
+  : CtrlNum DELETE CONFIG OptionForceTmp { ROOT(DELETE); OPT(CONFIG); CPID(4); }
+  ;
+
+ShowDG
+  : CtrlNum SLASH OBJ_DG DGNumberList SHOW DGShowOptLst { ROOT(SHOW); CPID(3); }
+  | CtrlNum SLASH DGALL SHOW { ROOT(SHOW); CPID(3); OPTID(OBJ_DG, OBJ_ALL); } DGShowOptLst
+  ;
+
+DGShowOptLst
+  : %empty
+  | DGShowOptLst DGShowOpt
+  ;
+
+DGShowOpt
+  : SKVD
+  | ALL { OPTID(ALL, ALL); }
+  | MIRROR { OPTID(MIRROR, MIRROR); }
+  ;
+
+ShowFreeSpc
+  : CtrlNum SHOW FREESPACE { ROOT(SHOW); CPID(5); }
+  ;
+
+ForeignCfg
+  : CtrlNum SLASH foreignTkn ForeigOpt { CPID(33); }
+  ;
+
+ForeigOpt
+  : SHOW OptionKey { ROOT(SHOW); OPTV(SHOW, $1); }
+  | SHOW ALL OptionKey { ROOT(SHOW); OPTV(SHOW, $1); OPTV(ALL, $2); }
+  | OptDelete OptionKey { ROOT(DEL); OPTV(DEL, $1); }
+  | IMPORT PreviewOpt OptionKey { ROOT(IMPORT); OPTV(IMPORT, $1); }
+  ;
+
+OptionKey
+  : %empty
+  | SECURITYKEY EQUAL ALPHANUM_CONSTANT { OPTV(KEY, $3); }
+  ;
+
+PreviewOpt
+  : %empty
+  | PREVIEW { OPTV(PREVIEW, $1); }
+  ;
+
+VDExpansion
+  : CtrlNum SLASH OBJ_VD VDNumberList EXPAND SIZE EQUAL SizeNUnit OptExpArray { ROOT(ADD); CPID(45); OPTV(SIZE, $8); }
+  | CtrlNum SLASH OBJ_VD_ALL EXPAND SIZE EQUAL SizeNUnit OptExpArray { OPTID(OBJ_VD, OBJ_ALL); ROOT(ADD); CPID(45); OPTV(SIZE, $7); }
+  ;
+
+OptExpArray
+  : %empty
+  | EXPANDARRAY { OPTID(EXPANDARRAY, EXPANDARRAY); }
+  ;
+
+VdShow
+  : CtrlNum SLASH OBJ_VD VDNumberList SHOW { ROOT(SHOW); CPID(26); } VdShowOptions
+  | CtrlNum SLASH OBJ_VD_ALL SHOW { OPTID(OBJ_VD, OBJ_ALL); ROOT(SHOW); CPID(26); } VdShowOptions
+  | CtrlNum SLASH OBJ_VD VDNumberList SHOW EXPANSION { OPTID(SHOW, SHOW); ROOT(ADD); CPID(45); }
+  | CtrlNum SLASH OBJ_VD_ALL SHOW EXPANSION { OPTID(OBJ_VD, OBJ_ALL); OPTID(SHOW, SHOW); ROOT(ADD); CPID(45); }
+  ;
+
+VdShowOptions
+  : %empty
+  | ALL { OPT(ALL); }
+  | INIT { OPT(INIT); }
+  | CC { OPT(CC); }
+  | BGI { OPT(BGI); }
+  | AUTOBGI { OPT(AUTOBGI); }
+  | UNMAP { OPT(UNMAP); }
+  | MIGRATE { OPT(MIGRATE); }
+  | ERASE { OPT(ERASE); }
+  | VFMAP { CPID(107); OPT(VFMAP); }
+  ;
+
+VdSet
+  : CtrlNum SLASH OBJ_VD VDNumberList SET { ROOT(SET); CPID(36); } SetVdOptionWithOring
+  | CtrlNum SLASH OBJ_VD_ALL SET { OPTID(OBJ_VD, OBJ_ALL); ROOT(SET); CPID(36); } SetVdOptionWithOring
+  ;
+
+SetVdOptionWithOring
+  : VdSetOptions
+  | VdSetOptions SetVdOptionWithOring
+  ;
+
+VdSetOptions
+  : WcOption
+  | RcOption
+  | IoOption
+  | AccOption
+  | DcOption
+  | NameOption
+  | Gw3Option
+  | autoBgiOption
+  | SSCEnblOption
+  | SecurityEnblOption
+  | HideVdOptions
+  | UNmapVdOptions
+  | BootDrvOption
+  | EmulationTypeOption
+  | HostAccessOption
+  | piDsblOption
+  | cboption
+  | vfMapOption { CPID(107); }
+  | Consistent { CPID(81); }
+  ;
+
+WcOption
+  : WRITE_CACHE EQUAL WT { OPTID(WRITE_CACHE, WT); }
+  | WRITE_CACHE EQUAL WB { OPTID(WRITE_CACHE, WB); }
+  | WRITE_CACHE EQUAL FWB { OPTID(WRITE_CACHE, FWB); }
+  | WRITE_CACHE EQUAL AWB { OPTID(WRITE_CACHE, AWB); }
+  ;
+
+RcOption
+  : RC EQUAL RA { OPTID(RC, RA); }
+  | RC EQUAL RAN { OPTID(RC, RAN); }
+  ;
+
+IoOption
+  : IOPOLICY EQUAL CIO { OPTID(IOPOLICY, CIO); }
+  | IOPOLICY EQUAL DIO { OPTID(IOPOLICY, DIO); }
+  ;
+
+AccOption
+  : ACCPOLICY EQUAL ACCESS_RW { OPTID(ACCPOLICY, ACCESS_RW); }
+  | ACCPOLICY EQUAL ACCESS_RO { OPTID(ACCPOLICY, ACCESS_RO); }
+  | ACCPOLICY EQUAL ACCESS_BLK { OPTID(ACCPOLICY, ACCESS_BLK); }
+  | ACCPOLICY EQUAL RMV_BLKD { OPTID(ACCPOLICY, RMV_BLKD); }
+  ;
+
+DcOption
+  : PDCACHE EQUAL ON { OPTID(PDCACHE, ON); }
+  | PDCACHE EQUAL OFF { OPTID(PDCACHE, OFF); }
+  | PDCACHE EQUAL DEFAULT { OPTID(PDCACHE, DEFAULT); }
+  ;
+
+NameOption
+  : NAME EQUAL CSAlphaNum
+  ;
+
+Gw3Option
+  : GW EQUAL DEFAULT { OPTID(GW, DEFAULT); }
+  | GW EQUAL MUXAUTO { OPTID(GW, MUXAUTO); }
+  | GW EQUAL NONE { OPTID(GW, NONE); }
+  | GW EQUAL MAX { OPTID(GW, MAX); }
+  | GW EQUAL MAX_NOCACH { OPTID(GW, MAX_NOCACH); }
+  ;
+
+autoBgiOption
+  : AUTOBGI EQUAL ON { OPTID(AUTOBGI, ON); }
+  | AUTOBGI EQUAL OFF { OPTID(AUTOBGI, OFF); }
+  ;
+
+SSCEnblOption
+  : SSDCACHING EQUAL ON { OPTID(SSDCACHING, ON); }
+  | SSDCACHING EQUAL OFF { OPTID(SSDCACHING, OFF); }
+  ;
+
+SecurityEnblOption
+  : SECURITY EQUAL ON { OPTID(SECURITY, ON); }
+  | SECURITY EQUAL OFF { OPTID(SECURITY, OFF); }
+  ;
+
+HideVdOptions
+  : HIDE EQUAL ON { OPTID(HIDE, ON); }
+  | HIDE EQUAL OFF { OPTID(HIDE, OFF); }
+  ;
+
+EmulationTypeOption
+  : EMULATION_TYPE EQUAL NUMBER { OPTV(EMULATION_TYPE, $3); }
+  ;
+
+HostAccessOption
+  : HOSTACCESS EQUAL SHARED { OPTID(HOSTACCESS, SHARED); }
+  | HOSTACCESS EQUAL NONSHARED { OPTID(HOSTACCESS, NONSHARED); }
+  ;
+
+piDsblOption
+  : PI EQUAL OFF { OPTID(PI, OFF); }
+  ;
+
+cboption
+  : cbsize cbmode
+  ;
+
+vfMapOption
+  : VFMAP VF EQUAL NUMBER AccessOption { OPTV(VF, $4); }
+  | VFMAP PF AccessOption { OPTV(PF, $2); }
+  ;
+
+AccessOption
+  : ACCESS EQUAL ACCESS_RW { OPTID(ACCESS, ACCESS_RW); }
+  | ACCESS EQUAL ACCESS_RO { OPTID(ACCESS, ACCESS_RO); }
+  | ACCESS EQUAL ACCESS_BLK { OPTID(ACCESS, ACCESS_BLK); }
+  | ACCESS EQUAL HIDE { OPTID(ACCESS, HIDE); }
+  ;
+
+Consistent
+  : CONSISTENT EQUAL ON { OPTID(CONSISTENT, ON); }
+  | CONSISTENT EQUAL ON FORCE { OPTID(CONSISTENT, ON); OPT(FORCE); }
+  ;
+
+DgSet
+  : CtrlNum SLASH OBJ_DG DGNumberList SET { ROOT(SET); CPID(37); } SetDgOptionWithOring
+  | CtrlNum SLASH DGALL SET { OPTID(OBJ_DG, OBJ_ALL); ROOT(SET); CPID(37); } SetDgOptionWithOring
+  ;
+
+SetDgOptionWithOring
+  : DgSetOptions
+  | DgSetOptions SetDgOptionWithOring
+  ;
+
+DgSetOptions
+  : %empty
+  | SecurityEnblOption
+  | HideDgOptions
+  | TRANSPORT EQUAL ON TransportDgOptions { OPTID(TRANSPORT, ON); }
+  | TRANSPORT EQUAL OFF { OPTID(TRANSPORT, OFF); }
+  ;
+
+HideDgOptions
+  : HIDE EQUAL ON { OPTID(HIDE, ON); }
+  | HIDE EQUAL OFF { OPTID(HIDE, OFF); }
+  ;
+
+TransportDgOptions
+  : %empty
+  | TransEDHSP
+  | TransSDHSP
+  | TransSDHSP TransEDHSP
+  | TransEDHSP TransSDHSP
+  ;
+
+TransEDHSP
+  : EXCLUSIVE_DHSP EQUAL ON { OPTID(EXCLUSIVE_DHSP, ON); }
+  | EXCLUSIVE_DHSP EQUAL OFF { OPTID(EXCLUSIVE_DHSP, OFF); }
+  ;
+
+TransSDHSP
+  : SHARED_DHSP EQUAL ON { OPTID(SHARED_DHSP, ON); }
+  | SHARED_DHSP EQUAL OFF { OPTID(SHARED_DHSP, OFF); }
+  ;
+
+VdOpStart
+  : CtrlNum SLASH OBJ_VD VDNumberList START { ROOT(START); CPID(38); } VdStartOptions
+  | CtrlNum SLASH OBJ_VD_ALL START { CPID(38); OPTID(OBJ_VD, OBJ_ALL); ROOT(START); } VdStartOptions
+  ;
+
+VdStartOptions
+  : INIT { OPT(INIT); }
+  | INIT FORCE { OPT(INIT); OPT(FORCE); }
+  | INIT FULL { OPT(INIT); OPT(FULL); }
+  | INIT FULL FORCE { OPT(INIT); OPT(FULL); OPT(FORCE); }
+  | CC { OPT(CC); }
+  | CC FORCE { OPT(CC); OPT(FORCE); }
+  | MIGRATE RaidLevel MigrateOptions forceOption { OPT(MIGRATE); }
+  | ERASE drvErasePatternOption { OPT(ERASE); }
+  | ERASE drvErasePatternOption FORCE { OPT(ERASE); OPT(FORCE); }
+  ;
+
+MigrateOptions
+  : %empty
+  | OPTION EQUAL ADD DriveGroups { OPTV(OPTION, $3); OPT(ADD); }
+  | OPTION EQUAL REMOVE DriveGroups { OPTV(OPTION, $3); OPT(REMOVE); }
+  ;
+
+VdOpStop
+  : CtrlNum SLASH OBJ_VD VDNumberList STOP { ROOT(STOP); CPID(39); } VdStopOptions
+  | CtrlNum SLASH OBJ_VD_ALL STOP { CPID(39); OPTID(OBJ_VD, OBJ_ALL); ROOT(STOP); } VdStopOptions
+  ;
+
+VdStopOptions
+  : INIT { OPT(INIT); }
+  | CC { OPT(CC); }
+  | BGI { OPT(BGI); }
+  | ERASE { OPT(ERASE); }
+  ;
+
+VdOpSuspend
+  : CtrlNum SLASH OBJ_VD VDNumberList PAUSE { ROOT(PAUSE); CPID(40); } VdSuspendOptions
+  | CtrlNum SLASH OBJ_VD_ALL PAUSE { CPID(40); OPTID(OBJ_VD, OBJ_ALL); ROOT(PAUSE); } VdSuspendOptions
+  ;
+
+VdSuspendOptions
+  : CC { OPT(CC); }
+  | BGI { OPT(BGI); }
+  ;
+
+VdOpResume
+  : CtrlNum SLASH OBJ_VD VDNumberList RESUME { ROOT(RESUME); CPID(41); } VdResumeOptions
+  | CtrlNum SLASH OBJ_VD_ALL RESUME { CPID(41); OPTID(OBJ_VD, OBJ_ALL); ROOT(RESUME); } VdResumeOptions
+  ;
+
+VdResumeOptions
+  : CC { OPT(CC); }
+  | BGI { OPT(BGI); }
+  ;
+
+DgMirror
+  : CtrlNum SLASH OBJ_DG DGNumberList ADD MIRROR SOURCE_PATH EQUAL NUMBER { ROOT(ADD); CPID(73); OPTV(SOURCE_PATH, $9); }
+  | CtrlNum SLASH OBJ_DG DGNumberList ADD MIRROR SOURCE_PATH EQUAL NUMBER FORCE { ROOT(ADD); CPID(73); OPTV(SOURCE_PATH, $9); OPT(FORCE); }
+  | CtrlNum SLASH DGALL ADD MIRROR SOURCE_PATH EQUAL NUMBER { ROOT(ADD); CPID(73); OPTID(OBJ_DG, OBJ_ALL); OPTV(SOURCE_PATH, $8); }
+  | CtrlNum SLASH DGALL ADD MIRROR SOURCE_PATH EQUAL NUMBER FORCE { ROOT(ADD); CPID(73); OPTID(OBJ_DG, OBJ_ALL); OPTV(SOURCE_PATH, $8); OPT(FORCE); }
+  | CtrlNum SLASH OBJ_DG DGNumberList SPLIT MIRROR { ROOT(SPLIT); CPID(73); }
+  | CtrlNum SLASH DGALL SPLIT MIRROR { ROOT(SPLIT); CPID(73); OPTID(OBJ_DG, OBJ_ALL); }
+  ;
+
+VdBbmt
+  : CtrlNum SLASH OBJ_VD VDNumberList SHOW BBMT { ROOT(SHOW); OPT(BBMT); CPID(70); }
+  | CtrlNum SLASH OBJ_VD_ALL SHOW BBMT { OPTID(OBJ_VD, OBJ_ALL); ROOT(SHOW); OPT(BBMT); CPID(70); }
+  | CtrlNum SLASH OBJ_VD VDNumberList DELETE BBMT { ROOT(DELETE); OPT(BBMT); CPID(70); }
+  | CtrlNum SLASH OBJ_VD_ALL DELETE BBMT { OPTID(OBJ_VD, OBJ_ALL); ROOT(DELETE); OPT(BBMT); CPID(70); }
+  ;
+
+PreservedCache
+  : CtrlNum SHOW PRESERVED_CACHE { ROOT(SHOW); OPT(PRESERVED_CACHE); CPID(47); }
+  | CtrlNum SLASH OBJ_VD VDNumberList DELETE PRESERVED_CACHE forceOption { ROOT(DELETE); OPT(PRESERVED_CACHE); CPID(47); }
+  | CtrlNum SLASH OBJ_VD_ALL DELETE PRESERVED_CACHE forceOption { OPTID(OBJ_VD, OBJ_ALL); ROOT(DELETE); OPT(PRESERVED_CACHE); CPID(47); }
   ;
 
 %%
