@@ -800,6 +800,56 @@ TEST_F(CurrentGrammarTest, DrivesVirtualDrivesAndDriveLists) {
   CHECK_ROWS(checkCases, rows);
 }
 
+TEST_F(CurrentGrammarTest, HelpForms) {
+  const FormRow rows[] = {
+      {"showHelp 0", "help pleh page",
+       "root 138 cpid 1 page 20 | 754:754 | 751:753"},
+      {"showHelp 1", "help pleh detailed page",
+       "root 138 cpid 1 page 20 | 754:754 | 751:752"},
+      {"showHelp 2", "pleh help page",
+       "root 138 cpid 1 page 20 | 754:754 | 751:753"},
+      {"showHelp 3", "pleh detailed help page",
+       "root 138 cpid 1 page 20 | 754:754 | 751:752"},
+      {"showHelp 4", "help page",
+       "root 138 cpid 1 page 20 | 751:753"},
+      {"showHelp 5", "detailed help page",
+       "root 138 cpid 1 page 20 | 751:752"},
+      {"showHelp 6", "help detailed page",
+       "root 138 cpid 1 page 20 | 751:752"},
+      {"showHelp 7", "version",
+       "root 138 cpid 1 | 123:123"},
+      {"showHelp 8", "j",
+       "root 138 cpid 1 | 754:754"},
+      {"showHelp 9", "vxonly",
+       "root 138 cpid 1 | 754:754"},
+  };
+  CHECK_ROWS(checkForms, rows);
+}
+
+TEST_F(CurrentGrammarTest, HelpCommands) {
+  const CaseRow rows[] = {
+      {"help", 0, "root 138 cpid 1 | 751:753", ""},
+      {"/ cx show help", 0, "root 138 cpid 1 | 751:789 | 751:757 | 751:753", ""},
+      {"? detailed", 0, "root 138 cpid 1 | 751:752", ""},
+      {"detailed help", 0, "root 138 cpid 1 | 751:752", ""},
+      {"help page=30", 0, "root 138 cpid 1 page 30 | 751:753", ""},
+      {"help page", 0, "root 138 cpid 1 page 20 | 751:753", ""},
+      {"help j", 0, "root 138 cpid 1 json | 751:753", ""},
+      {"j", 0, "root 138 cpid 1 | 754:754", ""},
+      {"vxonly", 0, "root 138 cpid 1 | 754:754", ""},
+      {"version", 0, "root 138 cpid 1 | 123:123", ""},
+      {"clear scnvram help", 0, "root 138 cpid 1 | 751:240 | 751:829 | 751:753", ""},
+      {"show scnvram help", 0, "root 138 cpid 1 | 751:134 | 751:829 | 751:753", ""},
+      {"/ cx/ ex/ sx show help", 0, "root 138 cpid 1 | 751:791 | 751:757 | 751:753", ""},
+      {"/ cx/ vx set help", 0, "root 138 cpid 1 | 751:792 | 751:758 | 751:753", ""},
+      {"pleh ? ", 0, "root 138 cpid 1 | 754:754 | 751:753", ""},
+      {"help frobnicate", 1,
+       "root 138 cpid 1 | 751:753",
+       "syntax error, unexpected TOKEN_UNKNOWN, expecting $end"},
+  };
+  CHECK_ROWS(checkCases, rows);
+}
+
 std::string numberList(int count) {
   std::string list;
   for (int i = 0; i < count; ++i) list += (i == 0 ? "" : ",") + std::to_string(i);
@@ -868,5 +918,16 @@ TEST_F(CurrentGrammarTest, DriveCountStartsAtZero) {
   Parsed next = parseInto(command, "/ c 0 add jbod drives=32:4");
   EXPECT_EQ("root 135 cpid 2 kind 1 | 539:0 | 861:1 | 848:jbod | 652:4 | 653:32 | 656:1",
             next.command);
+}
+
+// The help fallback parses into the object a refused parse has partly filled.
+TEST_F(CurrentGrammarTest, HelpFallbackSeesNoStaleOption) {
+  CmdObject command;
+  EXPECT_EQ(1, parseInto(command, "/ c 0,1 show frobnicate").result);
+  resetScannerState();
+  Parsed help = parseInto(command, "pleh ? ");
+  EXPECT_EQ(0, help.result);
+  EXPECT_EQ("root 138 cpid 1 | 754:754 | 751:753", help.command);
+  EXPECT_EQ(0u, command.getObjectKind());
 }
 }  // namespace
