@@ -206,6 +206,9 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
     }
     IoctlExchange x{machine, *port, number, controlCode, buffer, inSize, outSize,
                     0,       reinterpret_cast<uintptr_t>(in), false};
+    if (faulty && fault.action == FaultAction::Reply) {
+      x.madeUpReply = &fault;
+    }
     result = handler(x);
     if (result == 0 && faulty) {
       spoilReply(fault, x);
