@@ -42,8 +42,10 @@ Devices &devices() {
 
 // Prints each distinct state-file problem once per process.
 void reportStateError() {
+  static std::mutex lock;
   static std::set<std::string> reported;
-  const std::string &why = stateError();
+  std::lock_guard<std::mutex> guard(lock);
+  const std::string why = stateError();
   if (!why.empty() && reported.insert(why).second) {
     std::fprintf(stderr, "%s\n", why.c_str());
   }

@@ -12,6 +12,7 @@
 #include "data/records/vx_mfc_oem.h"
 #include "emu/emulator.h"
 #include "emu/json_access.h"
+#include "emu/state.h"
 #include "tests/support/emulated_machine.h"
 
 using test_support::EmulatedMachine;
@@ -60,6 +61,21 @@ TEST_F(VkiTransport, ControllerInformationComesFromTheMachine) {
   EXPECT_EQ(0, info.reserved_2124[0]); // the rest is zero
   EXPECT_EQ(1u, emu::emulatorStats().exchanges);
   EXPECT_EQ(0u, getLastError());
+}
+
+TEST_F(VkiTransport, ReadOnlyExchangesNeitherParseNorWriteTheState) {
+  VX_CTRL_INFO info;
+  DcmdVkiDpParams first(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(info), 0, 0, 0);
+  ASSERT_EQ(0u, send(first, &id));
+  emu::StateStats before = emu::stateStats();
+  for (int i = 0; i < 100; ++i) {
+    DcmdVkiDpParams req(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(info), 0, 0, 0);
+    ASSERT_EQ(0u, send(req, &id));
+  }
+  emu::StateStats after = emu::stateStats();
+  EXPECT_EQ(before.loads, after.loads);
+  EXPECT_EQ(before.saves, after.saves);
+  EXPECT_EQ(before.accesses + 200, after.accesses); // an open and an exchange each
 }
 
 TEST_F(VkiTransport, OemRecordThroughThePrivateRequest) {
