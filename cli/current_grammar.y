@@ -18,7 +18,6 @@
 }
 
 %code {
-#include <cstdio>
 #include <new>
 #include <string>
 
@@ -3043,12 +3042,7 @@ static int yyreport_syntax_error(const yypcontext_t *context, ScannerInstance sc
 int parseCurrentGrammar(ScannerInstance scanner) {
   if (scanner == nullptr || ParseCmdObject == nullptr) return 1;
   resetCurrentParseState();
-  try {
-    return vwcliparse(scanner);
-  } catch (const ScannerFault &fault) {
-    std::fprintf(stderr, "%s\n", fault.message != nullptr ? fault.message : "");
-    return 1;
-  }
+  return runGuardedParse(vwcliparse, scanner);
 }
 
 std::string currentGrammarSymbolName(int code) { return symbolName(symbolOfCode(code)); }
