@@ -1,5 +1,6 @@
 #include "cli/scanner_actions.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -7,6 +8,7 @@
 #include "cli/scanner.h"
 #include "cli/token.h"
 #include "cli/token_ids.h"
+#include "core/ct_message.h"
 #include "core/list.h"
 
 const char *ScanInputStart = nullptr;
@@ -18,6 +20,9 @@ uint32_t ScanValueBySeparator = 0;
 uint32_t ScanMirrorSeen = 0;
 
 namespace {
+
+// "Invalid input at or near token %s": the scanner's message for a token without a text.
+const uint32_t kInvalidInputMessage = 0x10001;
 
 bool isWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -266,10 +271,33 @@ ScanStep scanNewline() {
 
 void throwScannerFault(const char *message) { throw ScannerFault{message}; }
 
+int runGuardedParse(int (*parse)(ScannerInstance), ScannerInstance scanner) {
+  try {
+    return parse(scanner);
+  } catch (const ScannerFault &fault) {
+    std::fprintf(stderr, "%s\n", fault.message != nullptr ? fault.message : "");
+    return 1;
+  }
+}
+
 const char *keepScanText(ScannerInstance scanner, const std::string &text) {
   return scanPassOf(scanner)->keep(text);
 }
 
 const std::string &reportedSyntaxErrors(ScannerInstance scanner) {
   return scanPassOf(scanner)->reported;
+}
+
+void reportSyntaxError(ScannerInstance scanner, const char *message) {
+  ScanPass *pass = scanPassOf(scanner);
+  if (message != nullptr && message[0] != '\0') {
+    printCtMessage(CT_MSG_TEXT, "\n");
+    printCtMessage(CT_MSG_TEXT, message);
+    printCtMessage(CT_MSG_TEXT, "\n\n");
+    pass->reported += std::string("\n") + message + "\n\n";
+    return;
+  }
+  const char *current = currentScanText(scanner);
+  printCtMessage(kInvalidInputMessage, current);
+  pass->reported += current;
 }
