@@ -9,7 +9,6 @@
 %define api.token.prefix {LGT_}
 %define api.value.type {const char *}
 %param {ScannerInstance scanner}
-%parse-param {bool *notLegacy}
 
 %code requires {
 #include "cli/parser_context.h"
@@ -24,13 +23,16 @@
 #define YYMAXDEPTH 200
 
 static int legacylex(LEGACYSTYPE *value, ScannerInstance scanner);
-static void legacyerror(ScannerInstance scanner, bool *notLegacy, const char *message);
+static void legacyerror(ScannerInstance scanner, const char *message);
+
+// Set by the first two alternatives of clSubOption during a parse.
+static bool legacyNotACommand = false;
 
 // The first word is no legacy option word: the text is left to the current grammar.
-#define NOT_A_LEGACY_COMMAND \
-  do {                       \
-    *notLegacy = true;       \
-    YYABORT;                 \
+#define NOT_A_LEGACY_COMMAND        \
+  do {                        \
+    legacyNotACommand = true; \
+    YYABORT;                  \
   } while (0)
 }
 
@@ -2082,17 +2084,12 @@ static int legacylex(LEGACYSTYPE *value, ScannerInstance scanner) {
 }
 
 // The legacy pass is silent: whatever it rejects, the current grammar reports.
-static void legacyerror(ScannerInstance, bool *, const char *) {}
+static void legacyerror(ScannerInstance, const char *) {}
 
 int parseLegacy(ScannerInstance scanner) {
   if (scanner == nullptr) return 1;
-  bool notLegacy = false;
-  int result;
-  try {
-    result = legacyparse(scanner, &notLegacy);
-  } catch (const ScannerFault &) {
-    return 1;
-  }
-  if (notLegacy) return kLegacyNotACommand;
+  legacyNotACommand = false;
+  int result = runGuardedParse(legacyparse, scanner);
+  if (legacyNotACommand) return kLegacyNotACommand;
   return result;
 }
