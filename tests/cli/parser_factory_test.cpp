@@ -10,37 +10,16 @@
 #include "cli/token.h"
 #include "cli/token_ids.h"
 #include "core/ct_print.h"
+#include "tests/cli/token_list_support.h"
 
 namespace {
 
-// A legacy token list as the scanner makes it: numbers with integer values, words with text.
-struct Word {
-  uint16_t id;
-  std::string text;
-};
-
-class TokenList {
- public:
-  explicit TokenList(const std::vector<Word> &words) {
-    for (const Word &word : words) {
-      TokenValue *value = word.id == TOKEN_NUMBER
-                              ? static_cast<TokenValue *>(new TokenValueInt(std::stoi(word.text)))
-                              : new TokenValueStr(word.text);
-      list.add(new Token(word.id, value));
-    }
-  }
-  ~TokenList() {
-    for (uint16_t i = 0; i < list.getCount(); ++i) delete list.get(i);
-  }
-  ArrayList<Token *> *get() { return &list; }
-
- private:
-  ArrayList<Token *> list;
-};
+using token_test::TokenList;
+using token_test::Word;
 
 Word V() { return {TOKEN_APPVERSION, "v"}; }
 Word A() { return {TOKEN_ADAPTER, "a"}; }
-Word N(int n) { return {TOKEN_NUMBER, std::to_string(n)}; }
+Word N(int n) { return token_test::number(n); }
 
 struct Query {
   std::string controllers;  // "0 1", "255"

@@ -1,0 +1,216 @@
+#include "cli/cmd_tool_manager.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "cli/command_flags.h"
+#include "cli/token.h"
+#include "cli/token_ids.h"
+#include "core/ct_print.h"
+#include "core/json.h"
+#include "core/json_writer.h"
+#include "core/system.h"
+#include "core/version.h"
+
+const char kDeprecatedCommandText[] = "Deprecated command. Please use the new syntax.";
+
+namespace {
+
+// The page length of the page option given without a number.
+const uint8_t kDefaultPageLength = 24;
+
+bool isObjectLetter(char c) {
+  switch (std::toupper(static_cast<unsigned char>(c))) {
+    case 'C': case 'D': case 'E': case 'F': case 'P': case 'S': case 'V':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+void printStatusBlock(uint32_t status, const std::string &description, bool withController,
+                      int32_t controller) {
+  char osName[256] = "Unknown";
+  System::getInstance()->getOsName(osName);
+  osName[sizeof osName - 1] = '\0';
+  json::Object block;
+  block["CLI Version"] = json::String(kCliVersion);
+  block["Operating system"] = json::String(osName);
+  if (withController) block["Controller"] = json::Long(controller);
+  block["Status"] = json::String(status != 0 ? "Failure" : "Success");
+  block["Description"] = json::String(description.empty() ? std::string("None") : description);
+  json::Object document;
+  document[json::kCommandStatus] = block;
+  printDocument(document);
+}
+
+// The token at the position, or null past the end.
+Token *tokenAt(ArrayList<Token *> *tokens, uint32_t position) {
+  return position < tokens->getCount() ? tokens->get(static_cast<uint16_t>(position)) : nullptr;
+}
+
+bool hasType(const Token *token, uint16_t type) {
+  return token != nullptr && token->getType() == type;
+}
+
+int32_t numberOf(const Token *token) {
+  const TokenValueInt *value = dynamic_cast<const TokenValueInt *>(token->getValue());
+  return value != nullptr ? value->getValue() : 0;
+}
+
+}  // namespace
+
+void normalizeCommandText(const char *text, std::string &out, uint8_t helpWordGiven,
+                          int32_t &lastMaskedDigitPos) {
+  out.clear();
+  if (text == nullptr) return;
+  if (std::strstr(text, " -f ") != nullptr) {
+    out = text;
+    return;
+  }
+  size_t length = std::strlen(text);
+  out.reserve(length * 2);
+  bool blankSeen = false, slashSeen = false, equalsSeen = false;
+  for (size_t i = 0; i < length; ++i) {
+    char c = text[i];
+    if (c == ' ') {
+      out += c;
+      blankSeen = true;
+    } else if (c == '/' || c == '\\') {
+      out += c;
+      if (!equalsSeen) out += ' ';
+      slashSeen = true;
+    } else if (isObjectLetter(c) && slashSeen && !blankSeen) {
+      out += c;
+      if (isDigit(text[i + 1]) && helpWordGiven == 0) out += ' ';
+    } else {
+      if (c == '=') equalsSeen = true;
+      if (isDigit(c) && helpWordGiven == 1 && slashSeen && !blankSeen) {
+        // A run of digits becomes one x, as in the help grammar's object tags.
+        int32_t position = static_cast<int32_t>(i);
+        if (position != lastMaskedDigitPos + 1) out += 'x';
+        lastMaskedDigitPos = position;
+      } else {
+        out += c;
+      }
+    }
+  }
+}
+
+CmdToolManager *CmdToolManager::getInstance() {
+  static CmdToolManager manager;
+  return &manager;
+}
+
+int CmdToolManager::normalizeCommand(const char *text, std::string &out) {
+  normalizeCommandText(text, out, HelpWordGiven, LastMaskedDigitPos);
+  return 0;
+}
+
+int CmdToolManager::applyGlobalOptions(ArrayList<Token *> *tokens) {
+  if (tokens == nullptr) return 0;
+  int result = 0;
+  CtPrint *print = CtPrint::getInstance();
+  for (uint32_t at = 0; at < tokens->getCount(); ++at) {
+    Token *token = tokenAt(tokens, at);
+    if (token == nullptr) continue;
+    uint16_t type = token->getType();
+    switch (type) {
+      case TOKEN_PAGE:
+      case TOKEN_PAGEBRK: {
+        token->setConsumed(1);
+        Token *value = tokenAt(tokens, at + 1);
+        if (value == nullptr) {
+          print->setPageLength(kDefaultPageLength);
+          break;
+        }
+        value->setConsumed(1);
+        ++at;
+        if (hasType(value, TOKEN_EQUAL)) {
+          value = tokenAt(tokens, at + 1);
+          if (value != nullptr) {
+            value->setConsumed(1);
+            ++at;
+          }
+        }
+        if (!hasType(value, TOKEN_NUMBER)) {
+          result = -1;
+          break;
+        }
+        print->setPageLength(static_cast<uint8_t>(numberOf(value)));
+        break;
+      }
+      case TOKEN_SILENT:
+        token->setConsumed(1);
+        disableConsoleOutput();
+        break;
+      case TOKEN_SET_LOG_LEVEL: {
+        token->setConsumed(1);
+        Token *value = tokenAt(tokens, at + 1);
+        if (value == nullptr) break;
+        value->setConsumed(1);
+        ++at;
+        if (!hasType(value, TOKEN_NUMBER)) result = -1;
+        break;
+      }
+      case TOKEN_SET_LOG_FILE_NAME:
+      case TOKEN_APP_LOG_FILE_NAME: {
+        token->setConsumed(1);
+        Token *value = tokenAt(tokens, at + 1);
+        if (value == nullptr) {
+          disableConsoleOutput();
+          break;
+        }
+        value->setConsumed(1);
+        ++at;
+        if (!hasType(value, TOKEN_ALPHANUM_CONSTANT) || value->getValue() == nullptr) {
+          result = -1;
+          break;
+        }
+        print->setFileName(value->getValue()->toString());
+        disableConsoleOutput();
+        break;
+      }
+      case TOKEN_NOLOG:
+        token->setConsumed(1);
+        disableFileOutput();
+        break;
+      case TOKEN_NEWLOGFILE:
+        token->setConsumed(1);
+        break;
+      default:
+        break;
+    }
+  }
+  return result;
+}
+
+int CmdToolManager::printStatus(uint32_t status, std::string description, uint8_t controllerId) {
+  printStatusBlock(status, description, AllControllers == 0 && controllerId != 255, controllerId);
+  return 0;
+}
+
+int CmdToolManager::printControllerStatus(uint32_t status, const std::string &description,
+                                          int32_t number) {
+  printStatusBlock(status, description, AllControllers == 0, number);
+  return 0;
+}
+
+void CmdToolManager::disableFileOutput() {
+  CtPrint *print = CtPrint::getInstance();
+  print->setMode(static_cast<uint8_t>(print->getMode() & ~CTPRINT_FILE));
+}
+
+void CmdToolManager::disableConsoleOutput() {
+  CtPrint *print = CtPrint::getInstance();
+  print->setMode(static_cast<uint8_t>(print->getMode() & ~CTPRINT_CONSOLE));
+}
+
+void CmdToolManager::enableFileOutput() {
+  CtPrint *print = CtPrint::getInstance();
+  print->setMode(static_cast<uint8_t>(print->getMode() | CTPRINT_FILE));
+}
+
+CmdToolManager::CmdToolManager() {}

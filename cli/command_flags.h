@@ -1,0 +1,26 @@
+// Process-wide values that the command manager sets from the parsed command for the later
+// stages of a run (controller discovery, the in-house library's data provider, the status
+// block). All are 0 at start and keep what the command set until the process ends.
+#ifndef KORB_CLI_COMMAND_FLAGS_H
+#define KORB_CLI_COMMAND_FLAGS_H
+
+#include <cstdint>
+
+// A help word followed the first argument (set by the entry point, read by the normaliser).
+extern uint8_t HelpWordGiven;
+// Input position of the last object-path digit the normaliser replaced by x; starts at -1.
+extern int32_t LastMaskedDigitPos;
+// The command names all controllers.
+extern uint8_t AllControllers;
+// The command word is download, erase, or set or get: discovery of the in-house library's
+// adapters then also accepts adapters in an invalid but recoverable state.
+extern uint8_t DownloadCommand;
+extern uint8_t EraseCommand;
+extern uint8_t SetGetCommand;
+// The command carries VXONLY: the in-house library's data provider is not used.
+extern uint8_t VxOnlyRequested;
+
+// Back to the start values (tests).
+void resetCommandFlags();
+
+#endif  // KORB_CLI_COMMAND_FLAGS_H
