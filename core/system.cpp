@@ -1,8 +1,8 @@
 #include "core/system.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
+
+#include "platform/clock.h"
 
 System::~System() = default;
 MvnError::~MvnError() = default;
@@ -26,7 +26,9 @@ void *SystemWindows::getProcAddress(void *module, const std::string &procName) {
 void SystemWindows::log(int32_t, uint32_t, const char *, ...) {}
 
 void SystemWindows::sleep(uint32_t seconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<uint64_t>(seconds) * 1000));
+  // Whole seconds in one wait; a product past 32 bits waits as long as 32 bits allow.
+  uint64_t ms = static_cast<uint64_t>(seconds) * 1000;
+  platform::sleepMilliseconds(ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms));
 }
 
 std::string SystemWindows::getModulePath(const std::string &moduleName) {

@@ -24,7 +24,18 @@ CellText cellOf(const UnknownElement &element) {
   return {visitor.text, visitor.kind};
 }
 
-bool isContainerText(const std::string &text) { return text == "<Object>" || text == "<Array>"; }
+const Object *asObject(const UnknownElement &element) {
+  UnknownElement::ConstCastVisitor_T<Object> cast;
+  element.Accept(cast);
+  return cast.result;
+}
+
+// By kind, not by text: a string that reads "<Object>" is still a string.
+bool isContainer(const UnknownElement &element) {
+  UnknownElement::ConstCastVisitor_T<Array> array;
+  element.Accept(array);
+  return array.result != nullptr || asObject(element) != nullptr;
+}
 
 std::string placeholder(const std::string &name, int number) {
   return "<" + name + " " + std::to_string(number) + ">";
@@ -135,7 +146,7 @@ void LWriter::Write(const Object &value) {
       textSinkPutc(this, '\n');
       continue;
     }
-    if (isContainerText(cellOf(element).text)) {
+    if (isContainer(element)) {
       textSinkPutc(this, '\n');
       textSinkWrite(name.data(), name.size());
       textSinkPuts(this, " :\n");
@@ -170,8 +181,8 @@ void LWriter::measureRow(const Object &row) {
   for (Object::const_iterator it = row.begin(); it != row.end() && c < columnWidths.size();
        ++it) {
     if (it->name == kLegacyMessage) continue;
-    std::string text = cellOf(it->element).text;
-    if (isContainerText(text)) text = placeholder(it->name, 999);
+    std::string text =
+        isContainer(it->element) ? placeholder(it->name, 999) : cellOf(it->element).text;
     if (static_cast<int>(text.size()) > columnWidths[c])
       columnWidths[c] = static_cast<int>(text.size());
     ++c;
@@ -188,7 +199,7 @@ void LWriter::loadRow(const Object &row, std::vector<UnknownElement> &pending,
        ++it) {
     if (it->name == kLegacyMessage) continue;
     std::string text = cellOf(it->element).text;
-    if (isContainerText(text)) {
+    if (isContainer(it->element)) {
       text = placeholder(it->name, placeholderCounters[c]);
       pending.push_back(it->element);
       sectionTitles.push_back(text);
@@ -203,8 +214,8 @@ void LWriter::Write(const Array &value) {
   if (inTable || value.Empty()) return;
   inTable = 1;
   textSinkPutc(this, '\n');
-  const UnknownElement &first = *value.begin();
-  if (cellOf(first).text != "<Object>") {
+  const Object *first = asObject(*value.begin());
+  if (first == nullptr) {
     inTable = 0;
     return;
   }
@@ -213,14 +224,9 @@ void LWriter::Write(const Array &value) {
   columnWidths.clear();
   placeholderCounters.clear();
 
-  UnknownElement::ConstCastVisitor_T<Object> firstRow;
-  first.Accept(firstRow);
-  buildColumns(*firstRow.result);
-  for (Array::const_iterator it = value.begin(); it != value.end(); ++it) {
-    UnknownElement::ConstCastVisitor_T<Object> row;
-    it->Accept(row);
-    if (row.result != nullptr) measureRow(*row.result);
-  }
+  buildColumns(*first);
+  for (Array::const_iterator it = value.begin(); it != value.end(); ++it)
+    if (const Object *row = asObject(*it)) measureRow(*row);
 
   writeRule();
   for (size_t c = 0; c < columnTitles.size(); ++c) writeCell(columnTitles[c], c, true);
@@ -230,10 +236,9 @@ void LWriter::Write(const Array &value) {
   std::vector<UnknownElement> pending;
   std::vector<std::string> sectionTitles;
   for (Array::const_iterator it = value.begin(); it != value.end(); ++it) {
-    UnknownElement::ConstCastVisitor_T<Object> row;
-    it->Accept(row);
-    if (row.result == nullptr) continue;
-    loadRow(*row.result, pending, sectionTitles);
+    const Object *row = asObject(*it);
+    if (row == nullptr) continue;
+    loadRow(*row, pending, sectionTitles);
     for (size_t c = 0; c < columnTitles.size(); ++c) writeCell(columnTitles[c], c, false);
     textSinkPutc(this, '\n');
   }

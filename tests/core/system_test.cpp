@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+
+#include "tests/support/emulated_machine.h"
 
 namespace {
 
@@ -84,6 +87,14 @@ TEST(SystemTest, LibrariesLoadOnlyByBareNames) {
   EXPECT_EQ(nullptr, sys->loadLibrary(""));
   EXPECT_EQ(nullptr, sys->getProcAddress(nullptr, "f"));
   EXPECT_EQ(0, sys->freeLibrary(nullptr));
+}
+
+TEST(SystemTest, SleepGoesThroughThePlatformClock) {
+  // On the emulated machine's fast clock thirty seconds pass at once.
+  test_support::EmulatedMachine machine;
+  auto start = std::chrono::steady_clock::now();
+  System::getInstance()->sleep(30);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(SystemTest, LastErrorIsReadAndCleared) {

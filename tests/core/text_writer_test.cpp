@@ -196,6 +196,22 @@ TEST_F(TextWriterTest, PlaceholdersPastTheMeasuredWidthAreWrittenWhole) {
   EXPECT_NE(std::string::npos, out.find("\n<N 999> \n<N 1000> \n--------\n"));
 }
 
+TEST_F(TextWriterTest, TextsThatLookLikeContainersStayTexts) {
+  json::Array rows;
+  rows.Insert(json::String("<Object>"));
+  json::Object doc;
+  doc["T"] = rows;
+  doc["S"] = json::String("<Array>");
+  EXPECT_EQ("\nT :\n=\n\n\nS = <Array>\n", textOf(doc));
+  json::Array table;
+  table.Insert(row({{"A", json::String("<Object>")}, {"B", json::Array()}}));
+  doc.Clear();
+  doc["T"] = table;
+  EXPECT_EQ("\nT :\n=\n\n-----------------\nA        B       \n-----------------\n"
+            "<Object> <B 0>   \n-----------------\n\n<B 0>:\n=====\n\n",
+            textOf(doc));
+}
+
 TEST_F(TextWriterTest, MissingCellsOfAShortRowAreBlank) {
   json::Array rows;
   rows.Insert(row({{"A", json::String("one")}, {"B", json::String("two")}}));

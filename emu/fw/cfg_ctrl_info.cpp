@@ -1,0 +1,29 @@
+// What the controller information says of the configuration: the drive and virtual-drive
+// counts, and whether the controller keeps its arrays in the extended layout (bit 0 of both
+// adapter_operations5 and adapter_operations6).
+#include "emu/fw/cfg_model.h"
+#include "emu/fw/ctrl_info.h"
+
+namespace emu {
+
+namespace {
+
+void configInInfo(const Json &machine, const Json &controller, VX_CTRL_INFO &info) {
+  (void)machine;
+  ConfigModel m = loadConfigModel(controller);
+  info.pd_present_count = static_cast<uint16_t>(m.drives.size());
+  info.ld_present_count = static_cast<uint16_t>(m.lds.size());
+  if (m.extendedArrays) {
+    info.adapter_operations5 = static_cast<uint16_t>(info.adapter_operations5 | 1u);
+    info.adapter_operations6 |= 1u;
+  } else {
+    info.adapter_operations5 = static_cast<uint16_t>(info.adapter_operations5 & ~1u);
+    info.adapter_operations6 &= ~1u;
+  }
+}
+
+const CtrlInfoContribution contribution(configInInfo);
+
+} // namespace
+
+} // namespace emu

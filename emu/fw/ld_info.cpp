@@ -1,0 +1,168 @@
+// VX_DCMD_LD_GET_LIST, VX_DCMD_LD_GET_INFO and VX_DCMD_LD_SET_PROPERTIES.
+#include "emu/fw/ld_info.h"
+
+#include <cstring>
+#include <string>
+
+#include "data/records/vx_ld_list.h"
+#include "emu/registry.h"
+
+namespace emu {
+
+namespace {
+
+constexpr uint8_t kStatusInvalidArguments = 0x03;
+constexpr uint8_t kStatusNoDevice = 0x0C;
+
+uint8_t byteOf(const Json &o, const char *key, uint64_t fallback) {
+  return static_cast<uint8_t>(getUnsigned(o, key, fallback, 0xFF));
+}
+
+// The LD the mailbox's LD reference names: target id in byte 0, sequence number in 2-3
+// (0xFFFF accepted for any).
+const CfgLd *addressedLd(const ConfigModel &m, const DcmdExchange &x, uint8_t *status) {
+  const CfgLd *ld = m.ld(x.mailbox.u8(0));
+  if (ld == nullptr) {
+    *status = kStatusNoDevice;
+    return nullptr;
+  }
+  *status = 0;
+  return ld;
+}
+
+uint8_t getLdList(DcmdExchange &x) {
+  ConfigModel m = loadConfigModel(x.controller);
+  VX_LD_LIST list = {};
+  list.count = static_cast<uint32_t>(m.lds.size());
+  for (size_t i = 0; i < m.lds.size(); ++i) {
+    list.ld[i].ld_ref.target_id = m.lds[i].targetId;
+    list.ld[i].ld_ref.seq_num = m.lds[i].seqNum;
+    list.ld[i].state = m.lds[i].state;
+    list.ld[i].size = m.lds[i].size;
+  }
+  return x.reply(&list, sizeof list);
+}
+
+uint8_t getLdInfo(DcmdExchange &x) {
+  ConfigModel m = loadConfigModel(x.controller);
+  uint8_t status = 0;
+  const CfgLd *ld = addressedLd(m, x, &status);
+  if (ld == nullptr) {
+    return status;
+  }
+  VX_LD_INFO info = {};
+  VX_LD_CONFIG record;
+  buildLdConfig(m, *ld, record);
+  std::memcpy(&info, &record, sizeof record);
+  info.size = ld->size;
+  info.ld_flags = byteOf(*ld->json, "ld_flags", VX_LD_INFO_FLAG_SIZE_VALID);
+  // Device-identification page: one 16-byte NAA designator whose bytes 8-11 hold the
+  // creation time, most significant byte first.
+  uint8_t *page = info.vpd_page83;
+  page[1] = 0x83;
+  page[3] = 20;
+  page[4] = 0x01;
+  page[5] = 0x03;
+  page[7] = 16;
+  uint8_t *naa = reinterpret_cast<uint8_t *>(&info) + kVxLdInfoNaaIdOffset;
+  static const uint8_t kNaaHead[8] = {0x60, 0x0F, 0xC4, 0x20, 0x4C, 0x42, 0x17, 0x00};
+  std::memcpy(naa, kNaaHead, sizeof kNaaHead);
+  uint32_t created = ldCreationTime(*ld);
+  for (int i = 0; i < 4; ++i) {
+    naa[8 + i] = static_cast<uint8_t>(created >> (24 - 8 * i));
+  }
+  naa[12] = ld->targetId;
+  naa[14] = static_cast<uint8_t>(ld->seqNum >> 8);
+  naa[15] = static_cast<uint8_t>(ld->seqNum);
+  return x.reply(&info, sizeof info);
+}
+
+// The properties block replaces the drive's settable properties; its LD reference and the
+// mailbox's must name the same drive, and its name must end within its 16 bytes.
+uint8_t setLdProperties(DcmdExchange &x) {
+  ConfigModel m = loadConfigModel(x.controller);
+  uint8_t status = 0;
+  const CfgLd *ld = addressedLd(m, x, &status);
+  if (ld == nullptr) {
+    return status;
+  }
+  VX_LD_PROP prop;
+  if (!x.toDevice() || x.data.size() < sizeof prop) {
+    return kStatusInvalidArguments;
+  }
+  x.data.getBytes(0, &prop, sizeof prop);
+  uint16_t seq = x.mailbox.u16(2);
+  if (prop.ld_ref.target_id != ld->targetId || (seq != 0xFFFF && seq != ld->seqNum) ||
+      std::memchr(prop.name, 0, sizeof prop.name) == nullptr) {
+    return kStatusInvalidArguments;
+  }
+  Json &j = *findLdJson(x.controller, ld->targetId);
+  j["name"] = std::string(prop.name);
+  j["default_cache"] = prop.default_cache_policy;
+  j["current_cache"] = prop.current_cache_policy;
+  j["access"] = prop.access_policy;
+  j["disk_cache"] = prop.disk_cache_policy;
+  j["no_bgi"] = prop.no_bgi;
+  j["flags"] = prop.flags;
+  j["power_policy"] = prop.power_policy;
+  j["cache_bypass"] = prop.cache_bypass;
+  x.setChanged();
+  return 0;
+}
+
+const DcmdRegistration ldListRegistration(0x03010000, getLdList);
+const DcmdRegistration ldInfoRegistration(0x03020000, getLdInfo);
+const DcmdRegistration ldSetPropertiesRegistration(0x03040000, setLdProperties);
+
+} // namespace
+
+uint32_t ldCreationTime(const CfgLd &ld) {
+  return static_cast<uint32_t>(getUnsigned(*ld.json, "created", 0xFFFFFFFFu, 0xFFFFFFFFu));
+}
+
+void buildLdConfig(const ConfigModel &m, const CfgLd &ld, VX_LD_CONFIG &record) {
+  std::memset(&record, 0, sizeof record);
+  const Json &j = *ld.json;
+  VX_LD_PROP &p = record.properties;
+  p.ld_ref.target_id = ld.targetId;
+  p.ld_ref.seq_num = ld.seqNum;
+  std::string name = getString(j, "name", "");
+  std::memcpy(p.name, name.data(), name.size() < 15 ? name.size() : 15);
+  p.default_cache_policy = byteOf(j, "default_cache", VX_LD_CACHE_WRITE_BACK | VX_LD_CACHE_READ_AHEAD);
+  p.current_cache_policy = byteOf(j, "current_cache", p.default_cache_policy);
+  p.access_policy = byteOf(j, "access", 0);
+  p.disk_cache_policy = byteOf(j, "disk_cache", 0);
+  p.no_bgi = byteOf(j, "no_bgi", 0);
+  p.flags = byteOf(j, "flags", 0);
+  p.power_policy = byteOf(j, "power_policy", 0);
+  p.current_power_savings = byteOf(j, "current_power_savings", p.power_policy);
+  p.cache_bypass = byteOf(j, "cache_bypass", 0);
+  VX_LD_PARAMS &q = record.parameters;
+  q.prl = ld.prl;
+  q.rlq = byteOf(j, "rlq", ld.prl == 5 || ld.prl == 6 ? 3 : 0);
+  q.srl = byteOf(j, "srl", 0);
+  q.strip_size = byteOf(j, "strip", 7);
+  q.num_drives = ld.drivesPerSpan;
+  q.span_depth = static_cast<uint8_t>(ld.spans.size());
+  q.state = ld.state;
+  q.init_state = byteOf(j, "init_state", 0);
+  q.is_consistent = getBool(j, "consistent", true) ? 1 : 0;
+  q.encryption_type = byteOf(j, "encryption", 0);
+  q.bad_block_status = byteOf(j, "bad_blocks", 0);
+  q.snapshot_enabled = getBool(j, "snapshot", false) ? 1 : 0;
+  q.os_not_ready = byteOf(j, "os_not_ready", 0);
+  q.sscd_type = byteOf(j, "sscd", 0);
+  q.power_savings_options = byteOf(j, "power_savings_options", 0);
+  q.pi_state = byteOf(j, "pi", 0);
+  q.access_policy_status = byteOf(j, "access_status", 0);
+  q.current_access_policy = byteOf(j, "current_access", p.access_policy);
+  q.volume_flags = byteOf(j, "volume_flags", 0);
+  for (size_t i = 0; i < ld.spans.size() && i < kVxLdMaxSpans; ++i) {
+    record.span[i].start_block = ld.spans[i].start;
+    record.span[i].num_blocks = ld.spans[i].blocks;
+    record.span[i].array_ref = ld.spans[i].arrayRef;
+  }
+  (void)m;
+}
+
+} // namespace emu

@@ -1,0 +1,23 @@
+// The drive records of an emulated controller, built from its configuration model
+// (emu/fw/cfg_model.h): the drive information of drives and of enclosure devices, its
+// secondary form and the SMART summary. The handlers of the drive-information and drive-list
+// commands answer with them; other areas (drive operations, validation) may build on them.
+#pragma once
+
+#include "data/records/vx_pd_info.h"
+#include "emu/fw/cfg_model.h"
+
+namespace emu {
+
+// SCSI peripheral device type of an enclosure device.
+inline constexpr uint8_t kEnclosureDeviceType = 0x0D;
+
+void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info);
+void buildEnclosurePdInfo(const ConfigModel &m, const CfgEnclosure &e, VX_PD_INFO &info);
+void buildPdInfoExt(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO_EXT &ext);
+void buildPdSmartInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_SMART_INFO &smart);
+
+// The SAS address of a drive (its "sas_address", or one made from its device id).
+uint64_t driveSasAddress(const CfgDrive &d);
+
+} // namespace emu
