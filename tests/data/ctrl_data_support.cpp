@@ -15,7 +15,7 @@ CtrlDataTest::~CtrlDataTest() {
   resetOemType3Present();
 }
 
-void CtrlDataTest::open(const std::string &fixture) {
+void CtrlDataTest::open(const std::string &fixture, uint8_t idType) {
   data_.reset();
   releaseController(controller_);
   controller_ = nullptr;
@@ -23,7 +23,7 @@ void CtrlDataTest::open(const std::string &fixture) {
   machine_ = fixture.empty() ? std::make_unique<test_support::EmulatedMachine>()
                              : std::make_unique<test_support::EmulatedMachine>(fixture);
   ControllerMgmt::getInstance();
-  id_ = std::make_unique<WindowsCtrlId>(0x1FC4, 0x0016, 0x1FC5, 0x4240, "\\\\.\\scsi1:", 0);
+  id_ = std::make_unique<WindowsCtrlId>(0x1FC4, 0x0016, 0x1FC5, 0x4240, "\\\\.\\scsi1:", idType);
   controller_ = WindowsControllerMgmt::getInstance()->getController(id_.get());
   ASSERT_NE(nullptr, controller_);
   data_ = std::make_unique<ProbeAdapterData>(controller_);
@@ -46,6 +46,11 @@ void CtrlDataTest::editController(const std::function<void(nlohmann::json &)> &c
       if (port.value("port", 0) == 1) change(port["controller"]);
     }
   });
+}
+
+void CtrlDataTest::setController(const nlohmann::json &patch) {
+  editController([&](nlohmann::json &c) { c.merge_patch(patch); });
+  reopen();
 }
 
 void CtrlDataTest::failOpcode(uint32_t opcode, uint32_t status, int count) {

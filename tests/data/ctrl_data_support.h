@@ -34,7 +34,8 @@ class CtrlDataTest : public testing::Test {
 
   // The machine of a fixture (or the built-in one for ""), a controller on its port 1 and a
   // fresh data object; the exchange count starts at 0.
-  void open(const std::string &fixture);
+  // idType: the controller id's kind (1: found on a port with the marker device).
+  void open(const std::string &fixture, uint8_t idType = 0);
   // A new data object on the same controller (nothing held).
   void reopen();
 
@@ -47,6 +48,9 @@ class CtrlDataTest : public testing::Test {
   nlohmann::json controllerState() const;
   // Changes the controller object of port 1, as another program would.
   void editController(const std::function<void(nlohmann::json &)> &change);
+  // Merges the patch into the controller object of port 1 (objects merge, other values are
+  // replaced) and starts a fresh data object, which reads everything anew.
+  void setController(const nlohmann::json &patch);
   // A fault on port 1 for one opcode: the request answers `status` (count: how often).
   void failOpcode(uint32_t opcode, uint32_t status, int count = -1);
 
