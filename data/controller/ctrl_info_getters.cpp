@@ -31,6 +31,8 @@
   G(getMaxHANodes, uint8_t, i.max_ha_nodes, Plain)                                                \
   G(getPeerIsPresent, uint32_t, bitOf(i.cluster_status, 0), Plain)                                \
   G(getPeerIsIncompatible, uint32_t, bitOf(i.cluster_status, 1), Plain)                           \
+  /* bit 9: a second image can be held (its backup list is readable); supportsDualImage */      \
+  /* reads bit 11, two images present */                                                        \
   G(isDualFwImageSupported, uint8_t, bitOf(i.adapter_operations5, 9), None)                       \
   G(getMaintenanceMode, uint8_t, (i.status_flags >> 11) & 3, Plain)                               \
   G(getCtrlMemorySize, uint16_t, i.memory_size, Plain)                                            \

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "access/dcmd_opcodes.h"
 #include "data/records/ctrl_bios.h"
@@ -210,4 +211,53 @@ TEST_F(CtrlDataObject, AFailedActiveImageQueryIsAFailure) {
   failOpcode(VX_DCMD_CTRL_FLASH_IMAGE_INFO_GET, 0x0C, 1);
   EXPECT_EQ(0x0Cu, data().getFlashImageInfo());
   EXPECT_FALSE(data().activeImages().held());
+}
+
+// Every reply replaced by pseudo-random bytes: counts, lengths and texts of any value are read
+// within their records (the sanitizer build checks every access).
+TEST_F(CtrlDataObject, GarbledRepliesAreReadWithinTheirRecords) {
+  for (uint64_t seed = 1; seed <= 8; ++seed) {
+    open(seed % 2 ? "ctrl_plain.json" : "ctrl_extended_vd.json");
+    machine().addFault({{"port", 1}, {"action", "garble"}, {"seed", seed}});
+    std::string text;
+    char *name = nullptr;
+    for (uint8_t i = 0; i < 10; ++i) {
+      if (data().getConnectorName(i, &name) == 0) delete[] name;
+      uint8_t location = 0;
+      data().getConnectorLocation(i, &location);
+      uint8_t mode = 0;
+      data().getMuxMode(&mode, i);
+    }
+    for (int32_t phy = -2; phy < 26; ++phy) {
+      uint64_t address = 0;
+      data().getPhySASAddress(phy, &address);
+    }
+    data().getFwVersion(&text);
+    data().getBootBlkVersion(&text);
+    data().getProductName(&text);
+    data().getPackageVersion(&text);
+    data().getDomainId(&text);
+    data().getKeyID(&text, 0);
+    data().getFlashImageInfo();
+    char version[33];
+    data().getImagePackageVersion(version, sizeof version);
+    ArrayList<uint16_t> lds;
+    data().getPRSchedExcludedLdList(&lds);
+    data().getCcSchedExcludedLdList(&lds);
+    const char *battery = nullptr;
+    data().getBatteryDeviceName(&battery);
+    if (data().getCtrlManfactureSno(&name, 0) == 0) delete[] name;
+    VX_MEM_SCRUB_PATTERNS *patterns = nullptr;
+    if (data().getMemScrubPatterns(&patterns) == 0) delete[] reinterpret_cast<uint8_t *>(patterns);
+    uint8_t *list = nullptr;
+    if (data().getSscdTargetIds(&list, 0) == 0) delete[] list;
+    data().isCtrlhas64VDLimit();
+    uint8_t *page = nullptr;
+    uint32_t size = 0;
+    if (data().getConfigPageGeneric(15, 19, 1, 0, 0, &page, &size) == 0) delete[] page;
+    uint8_t phyPage[28];
+    data().getConfigPageInfo(9, phyPage);
+    json::Object block;
+    data().getBasicCtrlInfo(block);
+  }
 }
