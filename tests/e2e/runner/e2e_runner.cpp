@@ -1,0 +1,316 @@
+// Runs one end-to-end case: the real program against a private copy of an emulated machine,
+// in a temporary working directory, compared byte for byte with the case's expected output.
+//
+//   korb_e2e_runner <program> <case folder> <fixtures folder>
+//
+// A case folder holds:
+//   cmd              the arguments, one per line (an empty file: no arguments)
+//   stdout           the expected standard output, byte for byte
+//   status           the expected exit status (0 to 255, as the shell shows it)
+//   fixture          optional: the name of a machine in the fixtures folder
+//   fixture.json     optional: a machine of the case's own (instead of fixture)
+//                    (with neither, the emulator creates its built-in default machine)
+//   state.json       optional: {"<JSON pointer>": value, ...} that the machine must hold after
+//                    the run
+//   files/           optional: files copied into the working directory before the run
+//   files.expected/  optional: files the working directory must hold after the run
+//   normalise        optional: lines "<regex>\t<replacement>" applied to the actual output
+//                    before the comparison (for texts that change from run to run)
+//
+// With KORB_E2E_UPDATE=1 the runner writes the actual output and status into the case instead
+// of comparing them; KORB_E2E_KEEP=1 keeps the temporary directory.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int kTimeoutSeconds = 120;
+
+bool readFile(const fs::path &path, std::string &text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return true;
+}
+
+bool writeFile(const fs::path &path, const std::string &text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> result;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) result.push_back(line);
+  return result;
+}
+
+struct Run {
+  std::string out;
+  std::string err;
+  int status = -1;
+  std::string failure;  // why the program did not end normally
+};
+
+// Runs the program in the working directory with the machine's environment.
+Run runProgram(const std::string &program, const std::vector<std::string> &arguments,
+               const fs::path &workDir, const fs::path &machine, const fs::path &home) {
+  Run run;
+  int outPipe[2], errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+    run.failure = std::string("pipe: ") + std::strerror(errno);
+    return run;
+  }
+  pid_t child = fork();
+  if (child < 0) {
+    run.failure = std::string("fork: ") + std::strerror(errno);
+    return run;
+  }
+  if (child == 0) {
+    int devNull = open("/dev/null", O_RDONLY);
+    if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+    dup2(outPipe[1], STDOUT_FILENO);
+    dup2(errPipe[1], STDERR_FILENO);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    if (chdir(workDir.c_str()) != 0) _exit(126);
+    setenv("ARVOCLI_EMULATOR", machine.c_str(), 1);
+    setenv("ARVOCLI_EMULATOR_FAST_CLOCK", "1", 1);
+    setenv("HOME", home.c_str(), 1);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string *sinks[2] = {&run.out, &run.err};
+  int openPipes = 2;
+  bool timedOut = false;
+  while (openPipes > 0) {
+    int ready = poll(fds, 2, kTimeoutSeconds * 1000);
+    if (ready == 0) {
+      timedOut = true;
+      kill(child, SIGKILL);
+      break;
+    }
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      char buffer[4096];
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --openPipes;
+      }
+    }
+  }
+  for (pollfd &fd : fds)
+    if (fd.fd >= 0) close(fd.fd);
+  int waitStatus = 0;
+  waitpid(child, &waitStatus, 0);
+  if (timedOut) {
+    run.failure = "no end after " + std::to_string(kTimeoutSeconds) + " seconds";
+  } else if (WIFEXITED(waitStatus)) {
+    run.status = WEXITSTATUS(waitStatus);
+  } else if (WIFSIGNALED(waitStatus)) {
+    run.failure = "ended by signal " + std::to_string(WTERMSIG(waitStatus));
+  }
+  return run;
+}
+
+// The actual output with the case's substitutions applied.
+std::string normalised(const fs::path &caseDir, const std::string &output) {
+  std::string rules;
+  if (!readFile(caseDir / "normalise", rules)) return output;
+  std::string text = output;
+  for (const std::string &rule : lines(rules)) {
+    size_t tab = rule.find('\t');
+    if (rule.empty() || tab == std::string::npos) continue;
+    text = std::regex_replace(text, std::regex(rule.substr(0, tab)), rule.substr(tab + 1));
+  }
+  return text;
+}
+
+// Where the two texts first differ, with the lines around it.
+std::string describeDifference(const std::string &expected, const std::string &actual) {
+  std::vector<std::string> want = lines(expected), got = lines(actual);
+  size_t line = 0;
+  while (line < want.size() && line < got.size() && want[line] == got[line]) ++line;
+  std::ostringstream text;
+  text << "first difference at line " << line + 1 << "\n";
+  for (size_t i = line; i < want.size() && i < line + 5; ++i) text << "  expected: " << want[i] << "\n";
+  for (size_t i = line; i < got.size() && i < line + 5; ++i) text << "  actual:   " << got[i] << "\n";
+  if (line >= want.size() && line >= got.size()) text << "  (the texts differ in their line ends)\n";
+  return text.str();
+}
+
+bool checkState(const fs::path &caseDir, const fs::path &machine, std::string &report) {
+  std::string expectedText, stateText;
+  if (!readFile(caseDir / "state.json", expectedText)) return true;
+  if (!readFile(machine, stateText)) {
+    report += "the machine's state file was not written\n";
+    return false;
+  }
+  nlohmann::json expected = nlohmann::json::parse(expectedText, nullptr, false);
+  nlohmann::json state = nlohmann::json::parse(stateText, nullptr, false);
+  if (expected.is_discarded() || !expected.is_object() || state.is_discarded()) {
+    report += "state.json or the machine's state is no JSON object\n";
+    return false;
+  }
+  bool good = true;
+  for (auto item = expected.begin(); item != expected.end(); ++item) {
+    nlohmann::json::json_pointer pointer(item.key());
+    if (!state.contains(pointer)) {
+      report += "state: " + item.key() + " is missing\n";
+      good = false;
+    } else if (state.at(pointer) != item.value()) {
+      report += "state: " + item.key() + " is " + state.at(pointer).dump() + ", expected " +
+                item.value().dump() + "\n";
+      good = false;
+    }
+  }
+  return good;
+}
+
+bool checkFiles(const fs::path &caseDir, const fs::path &workDir, std::string &report) {
+  fs::path expectedDir = caseDir / "files.expected";
+  if (!fs::is_directory(expectedDir)) return true;
+  bool good = true;
+  for (const fs::directory_entry &entry : fs::recursive_directory_iterator(expectedDir)) {
+    if (!entry.is_regular_file()) continue;
+    fs::path relative = fs::relative(entry.path(), expectedDir);
+    std::string expected, actual;
+    readFile(entry.path(), expected);
+    if (!readFile(workDir / relative, actual)) {
+      report += "file " + relative.string() + " was not written\n";
+      good = false;
+    } else if (expected != actual) {
+      report += "file " + relative.string() + ": " + describeDifference(expected, actual);
+      good = false;
+    }
+  }
+  return good;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 4) {
+    std::cerr << "usage: korb_e2e_runner <program> <case folder> <fixtures folder>\n";
+    return 2;
+  }
+  const std::string program = fs::absolute(argv[1]).string();
+  const fs::path caseDir = fs::absolute(argv[2]);
+  const fs::path fixtures = fs::absolute(argv[3]);
+  const bool update = std::getenv("KORB_E2E_UPDATE") != nullptr &&
+                      std::string(std::getenv("KORB_E2E_UPDATE")) == "1";
+
+  std::string cmdText;
+  if (!readFile(caseDir / "cmd", cmdText)) {
+    std::cerr << caseDir << ": no cmd file\n";
+    return 2;
+  }
+  std::vector<std::string> arguments = lines(cmdText);
+
+  std::string tmpTemplate = (fs::temp_directory_path() / "korb-e2e-XXXXXX").string();
+  if (mkdtemp(&tmpTemplate[0]) == nullptr) {
+    std::cerr << "mkdtemp: " << std::strerror(errno) << "\n";
+    return 2;
+  }
+  const fs::path tmp = tmpTemplate;
+  const fs::path workDir = tmp / "work";
+  const fs::path machine = tmp / "emulator.json";
+  fs::create_directories(workDir);
+
+  std::string fixtureName;
+  fs::path fixture;
+  if (fs::exists(caseDir / "fixture.json")) {
+    fixture = caseDir / "fixture.json";
+  } else if (readFile(caseDir / "fixture", fixtureName)) {
+    std::vector<std::string> name = lines(fixtureName);
+    if (!name.empty()) fixture = fixtures / name[0];
+  }
+  std::error_code error;
+  if (!fixture.empty()) fs::copy_file(fixture, machine, error);
+  if (!error && fs::is_directory(caseDir / "files"))
+    fs::copy(caseDir / "files", workDir, fs::copy_options::recursive, error);
+  if (error) {
+    std::cerr << "cannot set the case up: " << error.message() << "\n";
+    fs::remove_all(tmp);
+    return 2;
+  }
+
+  Run run = runProgram(program, arguments, workDir, machine, tmp);
+  std::string report;
+  bool good = run.failure.empty();
+  if (!good) report += "the program " + run.failure + "\n";
+  std::string actual = normalised(caseDir, run.out);
+
+  if (update && good) {
+    writeFile(caseDir / "stdout", actual);
+    writeFile(caseDir / "status", std::to_string(run.status) + "\n");
+    std::cout << "updated " << caseDir.filename().string() << "\n";
+  } else if (good) {
+    std::string expected, statusText;
+    readFile(caseDir / "stdout", expected);
+    readFile(caseDir / "status", statusText);
+    int expectedStatus = std::atoi(statusText.c_str());
+    if (expected != actual) {
+      report += "standard output: " + describeDifference(expected, actual);
+      good = false;
+    }
+    if (run.status != expectedStatus) {
+      report += "exit status " + std::to_string(run.status) + ", expected " +
+                std::to_string(expectedStatus) + "\n";
+      good = false;
+    }
+    good = checkState(caseDir, machine, report) && good;
+    good = checkFiles(caseDir, workDir, report) && good;
+  }
+
+  if (!good) {
+    std::cerr << caseDir.filename().string() << " failed:\n" << report;
+    if (!run.err.empty()) std::cerr << "standard error:\n" << run.err;
+  }
+  const char *keep = std::getenv("KORB_E2E_KEEP");
+  if (keep != nullptr && std::string(keep) == "1") {
+    std::cerr << "kept " << tmp << "\n";
+  } else {
+    fs::remove_all(tmp, error);
+  }
+  return good ? 0 : 1;
+}
