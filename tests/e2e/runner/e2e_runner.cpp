@@ -14,8 +14,9 @@
 //                    the run
 //   files/           optional: files copied into the working directory before the run
 //   files.expected/  optional: files the working directory must hold after the run
-//   normalise        optional: lines "<regex>\t<replacement>" applied to the actual output
-//                    before the comparison (for texts that change from run to run)
+//   normalise        optional: lines "<regex>\t<replacement>" (ECMAScript syntax) applied to
+//                    the actual output and to the actual files before they are compared (for
+//                    texts that change from run to run, such as time stamps)
 //
 // With KORB_E2E_UPDATE=1 the runner writes the actual output and status into the case instead
 // of comparing them; KORB_E2E_KEEP=1 keeps the temporary directory.
@@ -218,7 +219,10 @@ bool checkFiles(const fs::path &caseDir, const fs::path &workDir, std::string &r
     if (!readFile(workDir / relative, actual)) {
       report += "file " + relative.string() + " was not written\n";
       good = false;
-    } else if (expected != actual) {
+      continue;
+    }
+    actual = normalised(caseDir, actual);
+    if (expected != actual) {
       report += "file " + relative.string() + ": " + describeDifference(expected, actual);
       good = false;
     }
@@ -234,7 +238,8 @@ int main(int argc, char **argv) {
     return 2;
   }
   const std::string program = fs::absolute(argv[1]).string();
-  const fs::path caseDir = fs::absolute(argv[2]);
+  fs::path caseDir = fs::absolute(argv[2]).lexically_normal();
+  if (caseDir.filename().empty()) caseDir = caseDir.parent_path();  // a trailing slash
   const fs::path fixtures = fs::absolute(argv[3]);
   const bool update = std::getenv("KORB_E2E_UPDATE") != nullptr &&
                       std::string(std::getenv("KORB_E2E_UPDATE")) == "1";
