@@ -80,6 +80,17 @@ void reportControllerFailure(const char *text, uint8_t number) {
   }
 }
 
+// The run ends with the next document: in JSON mode it closes the "Controllers" array, which
+// the documents of the commands that will not run would otherwise leave open.
+void endDocumentsWithNext() {
+  if (remainingDocuments <= 1) return;
+  if (remainingDocuments == expectedDocuments) {
+    setDocumentCounts(1);
+  } else {
+    remainingDocuments = 1;
+  }
+}
+
 }  // namespace
 
 CpControllerMgmt *CpControllerMgmt::getInstance() {
@@ -371,6 +382,7 @@ int32_t CpControllerMgmt::execute(ArrayList<ParsedObject *> *commands) {
     }
 
     if (controllerBusy) {
+      endDocumentsWithNext();
       reportControllerFailure(kBusyText, kCtrlNumberNone);
       deleteCpControllers(list);
       delete list;

@@ -22,6 +22,7 @@ FakeModel *&installedModel() {
 
 RaidManager *createFakeManager(Controller *controller) {
   if (installedModel() == nullptr) return nullptr;
+  if (installedModel()->onManagerMade) installedModel()->onManagerMade(controller);
   return new (std::nothrow) FakeRaidManager(controller, installedModel());
 }
 

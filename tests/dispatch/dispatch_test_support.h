@@ -169,6 +169,8 @@ struct FakeModel {
   std::vector<std::unique_ptr<FakeArray>> arrays;
   std::vector<std::unique_ptr<FakeDiskGroup>> groups;
   int initializeCalls = 0;
+  // Run when a manager is made for a controller.
+  std::function<void(Controller *)> onManagerMade;
 
   FakePd *addDrive(uint16_t deviceId, uint16_t encl, uint8_t slot) {
     drives.emplace_back(new FakePd(deviceId, encl, slot));
