@@ -11,7 +11,13 @@
 #include "model/raid_manager.h"
 
 int32_t CommandProcessor::processParsed(CpController *controller, ParsedObject *parsed) {
-  return process(controller, dynamic_cast<CmdObject *>(parsed));
+  CmdObject *command = dynamic_cast<CmdObject *>(parsed);
+  if (command != nullptr || parsed == nullptr) return process(controller, command);
+  CmdObject standIn;
+  standIn.setTokenId(parsed->getTokenId());
+  standIn.setCtrlId(parsed->getCtrlId());
+  standIn.setNewSyntax(parsed->isNewSyntax());
+  return process(controller, &standIn);
 }
 
 int32_t CommandProcessor::validateEnclId(CpController *controller, uint16_t *enclId) {

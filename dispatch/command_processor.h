@@ -30,9 +30,10 @@ class CommandProcessor {
   virtual ~CommandProcessor() {}
 
   // The entry the command-layer controller calls with the parsed object as the front end made
-  // it. A current-syntax command is a CmdObject and goes on to process; any other parsed
-  // object (the legacy version query's) reaches process as null, so a processor of such
-  // objects overrides this entry instead.
+  // it. A current-syntax command is a CmdObject and goes to process as it is. Any other parsed
+  // object (the legacy version query's) reaches process as a command object carrying its first
+  // word and controller number, the object itself staying CpController::getParsedObject; a
+  // processor that needs more of such an object overrides this entry.
   virtual int32_t processParsed(CpController *controller, ParsedObject *parsed);
 
   // Resolves the placeholder kEnclIdPlaceholder to the controller's only enclosure (0xFFFF

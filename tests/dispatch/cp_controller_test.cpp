@@ -227,4 +227,20 @@ TEST_F(CpControllers, DeletingKeepsTheDeviceController) {
   EXPECT_EQ(2, raid.firmware.count(kCtrlInfo));
 }
 
+// A parsed object of the front end that is no command object, as the legacy version query's.
+class PlainParsedObject : public ParsedObject {
+ public:
+  PlainParsedObject() : ParsedObject(TOKEN_SHOW, 3) {}
+  ParsedObject *create() const override { return nullptr; }
+};
+
+TEST_F(CpControllers, ParsedObjectsOfOtherClassesReachTheProcessor) {
+  // RecordingRootCp answers 77 for a null command: the object must arrive as a command.
+  CpController cp(nullptr, new PlainParsedObject());
+  EXPECT_EQ(0, cp.process());
+  EXPECT_EQ(nullptr, cp.getCommand());
+  EXPECT_EQ(3, cp.getCommandCtrlId());
+  EXPECT_EQ(1, RecordingRootCp::runs());
+}
+
 }  // namespace
