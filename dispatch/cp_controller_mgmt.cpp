@@ -310,6 +310,117 @@ void CpControllerMgmt::releaseControllers() {
   }
 }
 
+// The command-layer controllers of one command, into *list. RUN: run them; NEXT: the command
+// was reported (or needs nothing) and the next one follows; END: the run ends with *status.
+CpControllerMgmt::Step CpControllerMgmt::controllersFor(ParsedObject *command,
+                                                        ArrayList<ParsedObject *> &retired,
+                                                        ArrayList<CpController *> **list,
+                                                        int32_t *status) {
+  const uint8_t number = command->getCtrlId();
+  if (number == kCtrlNumberAll) {
+    *list = getCpControllers(command);
+    if (*list != nullptr) {
+      retired.add(command);  // each controller holds its own copy
+    } else if (needsNoController(command->getTokenId(), true)) {
+      *list = new (std::nothrow) ArrayList<CpController *>(1);
+      CpController *cp = *list != nullptr ? new (std::nothrow) CpController(nullptr, command) : nullptr;
+      if (cp == nullptr) {
+        delete *list;
+        *list = nullptr;
+        delete command;
+        *status = -1;
+        return END;
+      }
+      (*list)->add(cp);
+    } else {
+      delete command;
+      if (inNewSyntaxMode()) {
+        printRunStatus(-1, "No Controller found", kCtrlNumberAll);
+        return NEXT;
+      }
+      *status = -1;
+      return END;
+    }
+    setDocumentCounts((*list)->getCount());
+    return RUN;
+  }
+
+  CpController *cp = getCpController(command);
+  if (cp == nullptr) {
+    delete command;
+    if (!controllerBusy) {
+      if (inNewSyntaxMode()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Controller %d not found", number);
+        printRunStatus(-1, text, number);
+        return NEXT;
+      }
+      printCtMessage(0x30005);
+      *status = -1;
+      return END;
+    }
+  }
+  *list = new (std::nothrow) ArrayList<CpController *>(1);
+  if (*list == nullptr) {
+    delete cp;
+    *status = -1;
+    return END;
+  }
+  (*list)->add(cp);
+  return RUN;
+}
+
+// Processes each command-layer controller of the list; unfinished ones go to pending. False
+// when a legacy-mode failure ends the command loop.
+bool CpControllerMgmt::runControllers(ArrayList<CpController *> *list, uint8_t number,
+                                      ArrayList<CpController *> &pending, int32_t *status) {
+  uint8_t lastNumber = kCtrlNumberNone;
+  bool goOn = true;
+  for (uint16_t j = 0; j < list->getCount() && goOn; ++j) {
+    CpController *cp = list->get(j);
+    if (cp == nullptr) continue;
+    bool library = false;
+    Controller *device = cp->getController();
+    if (device != nullptr && device->getControllerId() != nullptr) {
+      lastNumber = device->getControllerId()->getIndex();
+      library = isLibraryType(device->getControllerId()->getType());
+    }
+    registerAppVersionCp();
+    if (library) {
+      registerITProcessorSet();
+    } else {
+      registerRaidProcessorSet();
+    }
+
+    *status = cp->process();
+    if (*status == 0) {
+      if (cp->isComplete()) {
+        delete cp;
+      } else {
+        pending.add(cp);
+      }
+    } else if (*status == kStatusBusy || *status == -1) {
+      reportControllerFailure(*status == kStatusBusy ? kBusyText : kIncompleteText, number);
+      delete cp;
+      if (!inNewSyntaxMode()) {
+        *status = -1;
+        goOn = false;
+      }
+    } else {
+      delete cp;
+      goOn = inNewSyntaxMode();
+    }
+    // Controllers not processed when the list is left are not lost.
+    if (!goOn) deleteCpControllers(list, static_cast<uint16_t>(j + 1));
+  }
+  std::fputs("\n", stdout);
+  if (*status == kStatusUnsupported) {
+    const uint8_t shown = list->getCount() <= 1 ? lastNumber : 0;
+    if (shown != kCtrlNumberNone) printCtrlStatus(-1, "Un-supported command", shown);
+  }
+  return goOn;
+}
+
 int32_t CpControllerMgmt::execute(ArrayList<ParsedObject *> *commands) {
   if (commands == nullptr) return 0;
   int32_t status = 0;
@@ -321,65 +432,13 @@ int32_t CpControllerMgmt::execute(ArrayList<ParsedObject *> *commands) {
   setDocumentCounts(commands->getCount());
 
   uint16_t next = 0;
-  for (; next < commands->getCount(); ++next) {
-    ParsedObject *command = commands->get(next);
+  while (next < commands->getCount()) {
+    ParsedObject *command = commands->get(next++);
     if (command == nullptr) continue;
-    const uint16_t token = command->getTokenId();
-    const uint8_t number = command->getCtrlId();
     ArrayList<CpController *> *list = nullptr;
-
-    if (number == kCtrlNumberAll) {
-      list = getCpControllers(command);
-      if (list == nullptr && needsNoController(token, true)) {
-        list = new (std::nothrow) ArrayList<CpController *>(1);
-        CpController *cp = list != nullptr ? new (std::nothrow) CpController(nullptr, command) : nullptr;
-        if (cp == nullptr) {
-          delete list;
-          delete command;
-          status = -1;
-          ++next;
-          break;
-        }
-        list->add(cp);
-      } else if (list == nullptr) {
-        delete command;
-        if (inNewSyntaxMode()) {
-          printRunStatus(-1, "No Controller found", kCtrlNumberAll);
-          continue;
-        }
-        status = -1;
-        ++next;
-        break;
-      } else {
-        retired.add(command);
-      }
-      setDocumentCounts(list->getCount());
-    } else {
-      CpController *cp = getCpController(command);
-      if (cp == nullptr) {
-        delete command;
-        if (!controllerBusy) {
-          if (inNewSyntaxMode()) {
-            char text[64];
-            std::snprintf(text, sizeof text, "Controller %d not found", number);
-            printRunStatus(-1, text, number);
-            continue;
-          }
-          printCtMessage(0x30005);
-          status = -1;
-          ++next;
-          break;
-        }
-      }
-      list = new (std::nothrow) ArrayList<CpController *>(1);
-      if (list == nullptr) {
-        delete cp;
-        status = -1;
-        ++next;
-        break;
-      }
-      list->add(cp);
-    }
+    const Step step = controllersFor(command, retired, &list, &status);
+    if (step == NEXT) continue;
+    if (step == END) break;
 
     if (controllerBusy) {
       endDocumentsWithNext();
@@ -388,71 +447,25 @@ int32_t CpControllerMgmt::execute(ArrayList<ParsedObject *> *commands) {
       delete list;
       status = -1;
       busyEnd = true;
-      ++next;
       break;
     }
-
-    uint8_t lastNumber = kCtrlNumberNone;
-    bool leave = false;
-    for (uint16_t j = 0; j < list->getCount() && !leave; ++j) {
-      CpController *cp = list->get(j);
-      if (cp == nullptr) continue;
-      bool library = false;
-      Controller *device = cp->getController();
-      if (device != nullptr && device->getControllerId() != nullptr) {
-        lastNumber = device->getControllerId()->getIndex();
-        library = isLibraryType(device->getControllerId()->getType());
-      }
-      registerAppVersionCp();
-      if (library) {
-        registerITProcessorSet();
-      } else {
-        registerRaidProcessorSet();
-      }
-
-      status = cp->process();
-      if (status == 0) {
-        if (cp->isComplete()) {
-          delete cp;
-        } else {
-          pending.add(cp);
-        }
-      } else if (status == kStatusBusy || status == -1) {
-        reportControllerFailure(status == kStatusBusy ? kBusyText : kIncompleteText, number);
-        delete cp;
-        if (!inNewSyntaxMode()) {
-          status = -1;
-          leave = true;
-        }
-      } else {
-        delete cp;
-        if (!inNewSyntaxMode()) leave = true;
-      }
-      // Controllers not processed when the list is left are not lost.
-      if (leave) deleteCpControllers(list, static_cast<uint16_t>(j + 1));
-    }
-    std::fputs("\n", stdout);
-    if (status == kStatusUnsupported) {
-      const uint8_t shown = list->getCount() <= 1 ? lastNumber : 0;
-      if (shown != kCtrlNumberNone) printCtrlStatus(-1, "Un-supported command", shown);
-    }
+    const bool goOn = runControllers(list, command->getCtrlId(), pending, &status);
     delete list;
+    if (!goOn) break;
   }
   // Commands never reached (a legacy failure ends the loop) still belong to the run.
-  for (; next < commands->getCount(); ++next) delete commands->get(next);
+  while (next < commands->getCount()) delete commands->get(next++);
   delete commands;
 
-  if (!busyEnd) {
-    bool allComplete = false;
-    while (status == 0 && pending.getCount() > 0 && !allComplete) {
-      allComplete = true;
-      for (uint16_t i = 0; i < pending.getCount(); ++i) {
-        CpController *cp = pending.get(i);
-        if (cp->isComplete()) continue;
-        allComplete = false;
-        status = cp->process();
-        if (status != 0) break;
-      }
+  // The driver loop: processors that report themselves unfinished run again.
+  bool allComplete = busyEnd;
+  while (status == 0 && pending.getCount() > 0 && !allComplete) {
+    allComplete = true;
+    for (uint16_t i = 0; i < pending.getCount() && status == 0; ++i) {
+      CpController *cp = pending.get(i);
+      if (cp->isComplete()) continue;
+      allComplete = false;
+      status = cp->process();
     }
   }
 

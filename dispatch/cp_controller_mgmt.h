@@ -33,7 +33,8 @@ class CpControllerMgmt {
   int32_t execute(ArrayList<ParsedObject *> *commands);
 
   // Command-layer controllers for every served controller, each with its own copy of the
-  // command (which stays the caller's); null when there is none.
+  // command (which stays the caller's); null when there is none. A controller that answers
+  // busy stays, so that the run reports it.
   ArrayList<CpController *> *getCpControllers(ParsedObject *command);
   // The command-layer controller of the one controller the command names, holding the
   // command; null when there is none (the command stays the caller's).
@@ -55,6 +56,11 @@ class CpControllerMgmt {
 
   enum Verdict { KEEP, DROP, STOP };
   Verdict keepController(Controller *controller, bool busyStays);
+  enum Step { RUN, NEXT, END };
+  Step controllersFor(ParsedObject *command, ArrayList<ParsedObject *> &retired,
+                      ArrayList<CpController *> **list, int32_t *status);
+  bool runControllers(ArrayList<CpController *> *list, uint8_t number,
+                      ArrayList<CpController *> &pending, int32_t *status);
   void releaseControllers();
 
   ArrayList<ControllerId *> *controllerIds_ = nullptr;
