@@ -7,6 +7,7 @@
 #include "cli/scanner.h"
 #include "cli/token.h"
 #include "cli/token_ids.h"
+#include "core/ct_message.h"
 #include "core/list.h"
 
 const char *ScanInputStart = nullptr;
@@ -18,6 +19,9 @@ uint32_t ScanValueBySeparator = 0;
 uint32_t ScanMirrorSeen = 0;
 
 namespace {
+
+// "Invalid input at or near token %s": the scanner's message for a token without a text.
+const uint32_t kInvalidInputMessage = 0x10001;
 
 bool isWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -272,4 +276,18 @@ const char *keepScanText(ScannerInstance scanner, const std::string &text) {
 
 const std::string &reportedSyntaxErrors(ScannerInstance scanner) {
   return scanPassOf(scanner)->reported;
+}
+
+void reportSyntaxError(ScannerInstance scanner, const char *message) {
+  ScanPass *pass = scanPassOf(scanner);
+  if (message != nullptr && message[0] != '\0') {
+    printCtMessage(CT_MSG_TEXT, "\n");
+    printCtMessage(CT_MSG_TEXT, message);
+    printCtMessage(CT_MSG_TEXT, "\n\n");
+    pass->reported += std::string("\n") + message + "\n\n";
+    return;
+  }
+  const char *current = currentScanText(scanner);
+  printCtMessage(kInvalidInputMessage, current);
+  pass->reported += current;
 }

@@ -42,8 +42,10 @@ Devices &devices() {
 
 // Prints each distinct state-file problem once per process.
 void reportStateError() {
+  static std::mutex lock;
   static std::set<std::string> reported;
-  const std::string &why = stateError();
+  std::lock_guard<std::mutex> guard(lock);
+  const std::string why = stateError();
   if (!why.empty() && reported.insert(why).second) {
     std::fprintf(stderr, "%s\n", why.c_str());
   }
@@ -206,6 +208,9 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
     }
     IoctlExchange x{machine, *port, number, controlCode, buffer, inSize, outSize,
                     0,       reinterpret_cast<uintptr_t>(in), false};
+    if (faulty && fault.action == FaultAction::Reply) {
+      x.madeUpReply = &fault;
+    }
     result = handler(x);
     if (result == 0 && faulty) {
       spoilReply(fault, x);

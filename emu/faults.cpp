@@ -15,6 +15,7 @@ FaultAction actionOf(const std::string &name) {
   if (name == "busy" || name == "status") return FaultAction::Status;
   if (name == "short") return FaultAction::Short;
   if (name == "garble") return FaultAction::Garble;
+  if (name == "reply") return FaultAction::Reply;
   throw StateError("unknown fault action \"" + name + "\"");
 }
 
@@ -22,7 +23,8 @@ bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
   if ((action == FaultAction::OpenError) != point.atOpen) {
     return false;
   }
-  if (action == FaultAction::Status && point.controlCode != vki_wire::IOCTL_SCSI_MINIPORT) {
+  if ((action == FaultAction::Status || action == FaultAction::Reply) &&
+      point.controlCode != vki_wire::IOCTL_SCSI_MINIPORT) {
     return false;
   }
   if (f.contains("port") && getUnsigned(f, "port", 0) != point.port) {
@@ -43,6 +45,50 @@ bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
     return false;
   }
   return true;
+}
+
+std::vector<uint8_t> hexBytes(const std::string &text) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::vector<uint8_t> bytes;
+  int high = -1;
+  for (char c : text) {
+    if (c == ' ') {
+      continue;
+    }
+    int d = digit(c);
+    if (d < 0) {
+      throw StateError("member \"data\" must be hex digits (found '" + std::string(1, c) + "')");
+    }
+    if (high < 0) {
+      high = d;
+    } else {
+      bytes.push_back(static_cast<uint8_t>(high << 4 | d));
+      high = -1;
+    }
+  }
+  if (high >= 0) {
+    throw StateError("member \"data\" has an odd number of hex digits");
+  }
+  return bytes;
+}
+
+void readReply(const Json &f, Fault *fault) {
+  if (f.contains("fill")) {
+    fault->fill = static_cast<int>(getUnsigned(f, "fill", 0, 255));
+  }
+  fault->data = hexBytes(getString(f, "data"));
+  if (const Json *words = findObject(f, "frame_u32")) {
+    for (auto it = words->begin(); it != words->end(); ++it) {
+      uint64_t offset = asUnsigned(Json(it.key()), "frame_u32 offset", 156);
+      fault->frameWords.emplace_back(static_cast<uint32_t>(offset),
+                                     static_cast<uint32_t>(asUnsigned(*it, "frame_u32", UINT32_MAX)));
+    }
+  }
 }
 
 } // namespace
@@ -72,6 +118,9 @@ bool takeFault(Json &machine, const FaultPoint &point, Fault *fault, bool *chang
     }
     found.length = static_cast<uint32_t>(getUnsigned(f, "length", 0, UINT32_MAX));
     found.seed = getUnsigned(f, "seed", 1);
+    if (action == FaultAction::Reply) {
+      readReply(f, &found);
+    }
     if (f.contains("count")) {
       uint64_t count = getUnsigned(f, "count", 0);
       if (count == 0) {

@@ -19,15 +19,22 @@
 //   "status"      the request is answered with firmware status "status" and no data
 //   "short"       the reply keeps only its first "length" data bytes, the rest zero
 //   "garble"      the reply data are replaced by pseudo-random bytes (from "seed")
+//   "reply"       the request is answered with status "status" (default 0) and made-up data
+//                 in its data area (the SMP response area): every byte "fill", then the bytes
+//                 of the hex text "data"; "frame_u32" {"20": 2000} sets u32 fields of the
+//                 answered frame (such as a returned length)
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "emu/json_access.h"
 
 namespace emu {
 
-enum class FaultAction { OpenError, OsError, Unanswered, Status, Short, Garble };
+enum class FaultAction { OpenError, OsError, Unanswered, Status, Short, Garble, Reply };
 
 struct Fault {
   FaultAction action = FaultAction::OsError;
@@ -35,6 +42,9 @@ struct Fault {
   uint8_t status = 0;
   uint32_t length = 0;
   uint64_t seed = 0;
+  int fill = -1;                                          // reply: byte for the whole area
+  std::vector<uint8_t> data;                              // reply: bytes from the area's start
+  std::vector<std::pair<uint32_t, uint32_t>> frameWords; // reply: frame offset, u32 value
 };
 
 // Where a request stands when faults are looked up.

@@ -4,6 +4,7 @@
 
 #include "access/vki_wire.h"
 #include "emu/emulator.h"
+#include "emu/faults.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
 
@@ -88,6 +89,18 @@ bool locateAreas(FrameExchange &f, uint32_t end) {
   }
 }
 
+void madeUpReply(FrameExchange &f, const Fault &reply) {
+  Bytes area = f.frameCmd == 7 ? f.response : f.data;
+  if (reply.fill >= 0) {
+    area.fill(0, area.size(), static_cast<uint8_t>(reply.fill));
+  }
+  area.putBytes(0, reply.data.data(), reply.data.size());
+  for (const auto &word : reply.frameWords) {
+    f.frame.put32(word.first, word.second);
+  }
+  f.status = reply.status;
+}
+
 uint32_t miniport(IoctlExchange &io) {
   Bytes buf = io.buffer;
   uint32_t size = io.inSize < io.outSize ? io.inSize : io.outSize;
@@ -114,10 +127,13 @@ uint32_t miniport(IoctlExchange &io) {
   if (!locateAreas(f, kHeaderSize + length)) {
     return kErrorInvalidParameter;
   }
-  FrameHandler handler = findFrame(f.frameCmd);
-  f.status = kStatusInvalidOpcode;
-  if (handler != nullptr) {
+  if (io.madeUpReply != nullptr) {
+    madeUpReply(f, *io.madeUpReply);
+  } else if (FrameHandler handler = findFrame(f.frameCmd)) {
+    f.status = kStatusInvalidOpcode;
     handler(f);
+  } else {
+    f.status = kStatusInvalidOpcode;
   }
   answerMiniport(buf, f.status);
   return 0;

@@ -19,6 +19,8 @@
 
 namespace emu {
 
+struct Fault;
+
 // One device-control exchange on an open port.
 struct IoctlExchange {
   Json &machine;
@@ -35,6 +37,8 @@ struct IoctlExchange {
   // addresses are never dereferenced.
   uint64_t callerAddress;
   bool changed = false; // set when the exchange changed the machine
+  // A "reply" fault: the driver answers with it instead of asking the handlers.
+  const Fault *madeUpReply = nullptr;
 };
 
 // Answers 0 or a system error code (the device call then fails with it).

@@ -6,6 +6,7 @@
 
 #include "cli/token.h"
 #include "cli/token_ids.h"
+#include "core/ct_print.h"
 #include "core/list.h"
 
 namespace {
@@ -209,6 +210,31 @@ TEST_F(ScannerTest, ReadScanInputStopsAtTheEnd) {
   EXPECT_EQ(0, readScanInput(buffer, 8));
   delete ScanTokenList;
   ScanTokenList = nullptr;
+}
+
+TEST_F(ScannerTest, SyntaxErrorsArePrintedAsCodedMessages) {
+  CtPrint *print = CtPrint::getInstance();
+  uint8_t savedPrintMode = print->getMode();
+  print->setMode(CTPRINT_CONSOLE);
+  NewSyntaxMode = 1;
+  beginScan("show x");
+  ScannerInstance scanner = createScanner();
+  const char *value = nullptr;
+  scanToken(&value, scanner);
+  scanToken(&value, scanner);
+  testing::internal::CaptureStdout();
+  reportSyntaxError(scanner, "syntax error, unexpected TOKEN_UNKNOWN");
+  reportSyntaxError(scanner, nullptr);
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ("\nsyntax error, unexpected TOKEN_UNKNOWN\n\n\n\rInvalid input at or near token x" +
+                std::string(43, ' ') + "\n",
+            printed);
+  EXPECT_EQ("\nsyntax error, unexpected TOKEN_UNKNOWN\n\nx", reportedSyntaxErrors(scanner));
+  destroyScanner(scanner);
+  for (uint16_t i = 0; i < ScanTokenList->getCount(); ++i) delete ScanTokenList->get(i);
+  delete ScanTokenList;
+  ScanTokenList = nullptr;
+  print->setMode(savedPrintMode);
 }
 
 }  // namespace

@@ -77,19 +77,7 @@ TEST(EmulatorState, ConcurrentProcessesLoseNoChange) {
     }
     return 0;
   };
-  pid_t a = ::fork();
-  if (a == 0) {
-    ::_exit(bump());
-  }
-  pid_t b = ::fork();
-  if (b == 0) {
-    ::_exit(bump());
-  }
-  int sa = 0, sb = 0;
-  ::waitpid(a, &sa, 0);
-  ::waitpid(b, &sb, 0);
-  ASSERT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0);
-  ASSERT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0);
+  ASSERT_TRUE(test_support::inTwoProcesses(bump));
   EXPECT_EQ(2 * kPerProcess, machine.state()["counter"].get<int>());
 }
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "emu/emulator.h"
 #include "emu/state.h"
@@ -38,6 +40,23 @@ uint32_t tryOpenDevice(const char *path) {
     emu::closeDevice(h);
   }
   return error;
+}
+
+bool inTwoProcesses(const std::function<int()> &body) {
+  pid_t children[2];
+  for (pid_t &child : children) {
+    child = ::fork();
+    if (child == 0) {
+      ::_exit(body());
+    }
+  }
+  bool ok = true;
+  for (pid_t child : children) {
+    int status = 0;
+    ok = ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0 && ok;
+  }
+  return ok;
 }
 
 std::string fixturePath(const std::string &name) { return std::string(KORB_FIXTURES_DIR) + "/" + name; }

@@ -52,6 +52,9 @@ class EmulatedMachine {
 // Opens and closes a device path of the emulated machine: 0, or the open's system error.
 uint32_t tryOpenDevice(const char *path);
 
+// Runs body in two child processes at once; true when both answered 0.
+bool inTwoProcesses(const std::function<int()> &body);
+
 // The full path of a file of tests/fixtures/.
 std::string fixturePath(const std::string &name);
 

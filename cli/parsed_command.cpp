@@ -1,0 +1,70 @@
+#include "cli/parsed_command.h"
+
+#include <new>
+
+#include "core/number_text.h"
+
+int32_t KeyValue::getIntValue() const { return parseLeadingInt(text.c_str()); }
+
+CmdObject::CmdObject()
+    : ParsedObject(kNoRootToken, kNoControllerId), store(std::make_shared<OptionStore>()) {}
+
+CmdObject::CmdObject(const CmdObject &source, uint8_t ctrlId)
+    : ParsedObject(kNoRootToken, kNoControllerId),
+      objectKind(source.objectKind),
+      subTokenId(source.subTokenId),
+      outputMode(source.outputMode),
+      pageSize(0),
+      store(source.store) {
+  setNewSyntax(source.newSyntax);
+  tokenId = source.tokenId;
+  this->ctrlId = ctrlId;
+  for (LinkedList<KeyValue *>::const_iterator at = source.keyValues.begin(); !at.atEnd(); ++at)
+    keyValues.pushBack(*at);
+}
+
+ParsedObject *CmdObject::create() const { return new (std::nothrow) CmdObject(); }
+
+bool CmdObject::addOption(uint16_t key, const std::string &text) {
+  KeyValue *option = new (std::nothrow) KeyValue(key, text);
+  if (option == nullptr) return false;
+  store->emplace_back(option);
+  keyValues.pushBack(option);
+  return true;
+}
+
+void CmdObject::clearParse() {
+  tokenId = kNoRootToken;
+  newSyntax = 0;
+  objectKind = kNoObject;
+  subTokenId = 0;
+  outputMode = kTextOutput;
+  pageSize = 0;
+  keyValues.clear();
+  store = std::make_shared<OptionStore>();
+}
+
+uint32_t KeyValueList::size() const { return options != nullptr ? options->getCount() : 0; }
+
+int32_t KeyValueList::countKey(uint32_t key) const {
+  int32_t count = 0;
+  if (options == nullptr) return 0;
+  for (LinkedList<KeyValue *>::const_iterator at = options->begin(); !at.atEnd(); ++at)
+    if (*at != nullptr && (*at)->getKey() == key) ++count;
+  return count;
+}
+
+KeyValue *KeyValueList::findKey(uint32_t key, uint32_t n) const {
+  if (options == nullptr) return nullptr;
+  uint32_t seen = 0;
+  for (LinkedList<KeyValue *>::const_iterator at = options->begin(); !at.atEnd(); ++at) {
+    if (*at == nullptr || (*at)->getKey() != key) continue;
+    if (seen++ == n) return *at;
+  }
+  return nullptr;
+}
+
+KeyValue *KeyValueList::itemAt(uint32_t position) const {
+  if (options == nullptr) return nullptr;
+  return options->getConst(position);
+}

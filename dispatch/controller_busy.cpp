@@ -1,0 +1,3 @@
+#include "dispatch/controller_busy.h"
+
+bool controllerBusy = false;
