@@ -94,7 +94,7 @@
   OP(PENDING, bool, isDriveMissing, (uint16_t array, uint8_t row), (array, row))                  \
   /* the held configuration; the caller must not free it */                                       \
   OP(BUILT, uint32_t, getVxCfgData, (uint8_t * *config), (config))                                \
-  /* a new buffer the caller owns */                                                              \
+  /* a new buffer the caller owns and frees with delete[] */                                                              \
   OP(BUILT, uint32_t, getVxExtEnclList, (uint8_t * *list), (list))                                \
   OP(PENDING, uint32_t, getVxLDVFMapAffiliationList, (uint8_t * *list, uint8_t count),            \
      (list, count))                                                                               \

@@ -51,7 +51,7 @@
   OP(BUILT, uint32_t, getNumSpanBlocks, (uint64_t * blocks, uint8_t span), (blocks, span))        \
   OP(BUILT, uint32_t, getEncryptionType, (uint8_t * value), (value))                              \
   OP(BUILT, uint32_t, getBadBlockStatus, (uint8_t * value), (value))                              \
-  /* a new buffer the caller owns (allocated with allocateMemory) */                              \
+  /* a new buffer the caller owns and frees with delete[] */                              \
   OP(BUILT, uint32_t, getSscdTargetIdsList, (uint8_t * *list), (list))                            \
   OP(PENDING, uint32_t, clearVdBadBlock, (), ())                                                  \
   OP(PENDING, uint32_t, setName, (const char *name), (name))                                      \
