@@ -18,7 +18,8 @@
 }
 
 %code {
-#include <cstdlib>
+#include <new>
+#include <string>
 
 #include "cli/current_grammar.h"
 #include "cli/grammar_actions.h"
@@ -3014,6 +3015,8 @@ yysymbol_kind_t symbolOfCode(int tokenId) { return YYTRANSLATE(grammarCodeOf(tok
 
 // "syntax error, unexpected X", followed by ", expecting A or B ..." when one to four tokens
 // have a move of their own in the state.
+// When the text cannot be built, "syntax error" is printed and the parse ends as for exhausted
+// stacks.
 static int yyreport_syntax_error(const yypcontext_t *context, ScannerInstance scanner) {
   const int kMaxExpected = 4;
   yysymbol_kind_t unexpected = yypcontext_token(context);
@@ -3021,11 +3024,17 @@ static int yyreport_syntax_error(const yypcontext_t *context, ScannerInstance sc
     reportSyntaxError(scanner, "syntax error");
     return 0;
   }
-  std::string message = "syntax error, unexpected " + symbolName(unexpected);
-  yysymbol_kind_t expected[kMaxExpected];
-  int count = yypcontext_expected_tokens(context, expected, kMaxExpected);
-  for (int i = 0; i < count; ++i)
-    message += (i == 0 ? ", expecting " : " or ") + symbolName(expected[i]);
+  std::string message;
+  try {
+    message = "syntax error, unexpected " + symbolName(unexpected);
+    yysymbol_kind_t expected[kMaxExpected];
+    int count = yypcontext_expected_tokens(context, expected, kMaxExpected);
+    for (int i = 0; i < count; ++i)
+      message += (i == 0 ? ", expecting " : " or ") + symbolName(expected[i]);
+  } catch (const std::bad_alloc &) {
+    reportSyntaxError(scanner, "syntax error");
+    return YYENOMEM;
+  }
   reportSyntaxError(scanner, message.c_str());
   return 0;
 }
@@ -3033,12 +3042,7 @@ static int yyreport_syntax_error(const yypcontext_t *context, ScannerInstance sc
 int parseCurrentGrammar(ScannerInstance scanner) {
   if (scanner == nullptr || ParseCmdObject == nullptr) return 1;
   resetCurrentParseState();
-  try {
-    return vwcliparse(scanner);
-  } catch (const ScannerFault &fault) {
-    std::fprintf(stderr, "%s\n", fault.message != nullptr ? fault.message : "");
-    return 1;
-  }
+  return runGuardedParse(vwcliparse, scanner);
 }
 
 std::string currentGrammarSymbolName(int code) { return symbolName(symbolOfCode(code)); }

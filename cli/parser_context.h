@@ -23,4 +23,7 @@ extern ScannerInstance ScannerHandle;
 // selects the current keyword table and scanner rules.
 extern uint8_t NewSyntaxMode;
 
+// Puts the context back to its start values without freeing anything (for tests).
+void resetParserContext();
+
 #endif  // KORB_CLI_PARSER_CONTEXT_H

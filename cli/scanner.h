@@ -44,6 +44,11 @@ struct ScannerFault {
   const char *message;
 };
 
+// Runs one grammar over the scanner. A lexer fault ends that parse as refused (result 1)
+// after its message has gone to standard error, so the caller's exit-status rules and
+// shut-down still run.
+int runGuardedParse(int (*parse)(ScannerInstance), ScannerInstance scanner);
+
 // Error printer of the current grammar: a newline, the message and two newlines as coded
 // message 1; without a message the coded "invalid input" message with the current token.
 void reportSyntaxError(ScannerInstance scanner, const char *message);

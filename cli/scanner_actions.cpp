@@ -1,5 +1,6 @@
 #include "cli/scanner_actions.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -269,6 +270,15 @@ ScanStep scanNewline() {
 }
 
 void throwScannerFault(const char *message) { throw ScannerFault{message}; }
+
+int runGuardedParse(int (*parse)(ScannerInstance), ScannerInstance scanner) {
+  try {
+    return parse(scanner);
+  } catch (const ScannerFault &fault) {
+    std::fprintf(stderr, "%s\n", fault.message != nullptr ? fault.message : "");
+    return 1;
+  }
+}
 
 const char *keepScanText(ScannerInstance scanner, const std::string &text) {
   return scanPassOf(scanner)->keep(text);

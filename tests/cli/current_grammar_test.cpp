@@ -6,111 +6,12 @@
 
 #include "cli/grammar_actions.h"
 #include "cli/parsed_command.h"
-#include "cli/scanner.h"
-#include "cli/token.h"
 #include "cli/token_names.h"
-#include "core/ct_print.h"
-#include "core/list.h"
+#include "tests/cli/grammar_test_support.h"
 
 namespace {
 
-struct Parsed {
-  int result;
-  std::string command;   // "root R cpid C [kind K] [json] [page P] | key:text | ..."
-  std::string reported;  // what went to the error printer
-};
-
-std::string describe(const CmdObject &command) {
-  std::string text = "root " + std::to_string(command.getTokenId()) + " cpid " +
-                     std::to_string(command.getSubTokenId());
-  if (command.getObjectKind() != 0) text += " kind " + std::to_string(command.getObjectKind());
-  if (command.getOutputMode() != CmdObject::kTextOutput) text += " json";
-  if (command.getPageSize() != 0) text += " page " + std::to_string(command.getPageSize());
-  KeyValueList options(command);
-  for (uint32_t i = 0; i < options.size(); ++i)
-    text += " | " + std::to_string(options.itemAt(i)->getKey()) + ":" + options.itemAt(i)->getValue();
-  return text;
-}
-
-// One current-syntax pass over the text into the command object.
-Parsed parseInto(CmdObject &command, const std::string &text) {
-  ParseCmdObject = &command;
-  beginScan(text.c_str());
-  ScannerInstance scanner = createScanner();
-  Parsed parsed;
-  parsed.result = parseCurrentGrammar(scanner);
-  parsed.reported = reportedSyntaxErrors(scanner);
-  destroyScanner(scanner);
-  for (uint16_t i = 0; i < ScanTokenList->getCount(); ++i) delete ScanTokenList->get(i);
-  delete ScanTokenList;
-  ScanTokenList = nullptr;
-  ParseCmdObject = nullptr;
-  parsed.command = describe(command);
-  return parsed;
-}
-
-Parsed parse(const std::string &text) {
-  CmdObject command;
-  return parseInto(command, text);
-}
-
-class CurrentGrammarTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    savedMode = NewSyntaxMode;
-    savedPrintMode = CtPrint::getInstance()->getMode();
-    CtPrint::getInstance()->setMode(0);  // the messages are checked through the scanner
-    resetScannerState();
-    NewSyntaxMode = 1;
-  }
-  void TearDown() override {
-    resetScannerState();
-    NewSyntaxMode = savedMode;
-    CtPrint::getInstance()->setMode(savedPrintMode);
-  }
-  uint8_t savedMode = 0;
-  uint8_t savedPrintMode = 0;
-};
-
-// A command form of the command tables, with the sample text that exercises it.
-struct FormRow {
-  const char *form;  // command nonterminal and alternative
-  const char *text;
-  const char *command;
-};
-
-void checkForms(const FormRow *rows, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    resetScannerState();
-    Parsed parsed = parse(rows[i].text);
-    EXPECT_EQ(0, parsed.result) << rows[i].form << ": " << rows[i].text << parsed.reported;
-    EXPECT_EQ(rows[i].command, parsed.command) << rows[i].form << ": " << rows[i].text;
-  }
-}
-
-// A command text, the parse result, the command it gives (null: not compared) and the message
-// the parse reports (empty: none).
-struct CaseRow {
-  const char *text;
-  int result;
-  const char *command;
-  const char *message;
-};
-
-void checkCases(const CaseRow *rows, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    resetScannerState();
-    Parsed parsed = parse(rows[i].text);
-    EXPECT_EQ(rows[i].result, parsed.result) << rows[i].text;
-    if (rows[i].command != nullptr) {
-      EXPECT_EQ(rows[i].command, parsed.command) << rows[i].text;
-    }
-    std::string message = rows[i].message;
-    EXPECT_EQ(message.empty() ? "" : "\n" + message + "\n\n", parsed.reported) << rows[i].text;
-  }
-}
-
-#define CHECK_ROWS(check, rows) check(rows, sizeof(rows) / sizeof(rows[0]))
+using namespace grammar_test;
 
 TEST_F(CurrentGrammarTest, SystemAndControllerPropertyForms) {
   const FormRow rows[] = {

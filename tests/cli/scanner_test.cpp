@@ -1,4 +1,5 @@
 #include "cli/scanner.h"
+#include "cli/scanner_actions.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,20 @@ TEST_F(ScannerTest, SyntaxErrorsArePrintedAsCodedMessages) {
   delete ScanTokenList;
   ScanTokenList = nullptr;
   print->setMode(savedPrintMode);
+}
+
+int parseThatFaults(ScannerInstance) {
+  throwScannerFault("fatal flex scanner internal error--no action found");
+}
+
+int parseThatAccepts(ScannerInstance) { return 0; }
+
+TEST_F(ScannerTest, LexerFaultRefusesTheParseInsteadOfEndingTheProcess) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(1, runGuardedParse(parseThatFaults, nullptr));
+  EXPECT_EQ("fatal flex scanner internal error--no action found\n",
+            testing::internal::GetCapturedStderr());
+  EXPECT_EQ(0, runGuardedParse(parseThatAccepts, nullptr));
 }
 
 }  // namespace
