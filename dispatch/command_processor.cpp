@@ -36,7 +36,7 @@ int32_t CommandProcessor::validateEnclId(CpController *controller, uint16_t *enc
   if (enclId == nullptr || *enclId != kEnclIdPlaceholder) return 0;
 
   uint16_t single = 0xFFFF;
-  const int32_t answer = manager->getSingleEnclDevId(&single);
+  const int32_t answer = static_cast<int32_t>(manager->getSingleEnclDevId(&single));
   switch (answer) {
     case 0:
       *enclId = single;

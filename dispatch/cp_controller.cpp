@@ -11,7 +11,7 @@
 #include "core/resource.h"
 #include "dispatch/command_processor.h"
 #include "dispatch/cp_registry.h"
-#include "model/raid_elements.h"
+#include "model/adapter.h"
 #include "model/raid_manager.h"
 
 Resource *currentResource = Resource::getInstance();
@@ -71,11 +71,11 @@ int32_t CpController::runControllerChecks() {
   if (controller_->sendCommand(&request) != 0) return kStatusBusy;
   info.reset();
 
-  int32_t status = manager->initialize();
+  int32_t status = static_cast<int32_t>(manager->initialize());
   if (status != 0) return status;
 
   Adapter *adapter = nullptr;
-  status = manager->getAdapter(&adapter);
+  status = static_cast<int32_t>(manager->getAdapter(&adapter));
   if (status != 0 || adapter == nullptr) {
     printCtMessage(0x30023, number);
     // No adapter with a success status is still a failure.

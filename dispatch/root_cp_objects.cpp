@@ -13,7 +13,12 @@
 #include "dispatch/root_cp.h"
 #include "model/encl_slot_id.h"
 #include "model/ext_encl_list.h"
-#include "model/raid_elements.h"
+#include "model/adapter.h"
+#include "model/array.h"
+#include "model/disk_group.h"
+#include "model/physical_device.h"
+#include "model/vd_id.h"
+#include "model/virtual_disk.h"
 #include "model/raid_manager.h"
 
 namespace {
@@ -74,6 +79,14 @@ uint16_t deviceIdOf(PhysicalDevice *pd) {
   uint16_t id = kMissingDevice;
   if (pd == nullptr || pd->getDeviceId(&id) != 0) return kMissingDevice;
   return id;
+}
+
+// The number by which commands name a virtual drive: its target id.
+int32_t vdNumber(VirtualDisk *vd) {
+  if (vd == nullptr) return -1;
+  if (VdIdVki *id = dynamic_cast<VdIdVki *>(vd->getId())) return id->getTargetId16();
+  if (VdId *id = dynamic_cast<VdId *>(vd->getId())) return id->getTargetId();
+  return -1;
 }
 
 // Drive order: enclosure id, then slot, ascending; a drive whose address cannot be read comes
@@ -325,7 +338,7 @@ bool VWCliRootCp::GivenVdsValid(CmdObject *command, bool virtualDrives) {
     bool match = false;
     for (uint16_t j = 0; j < vds->getCount() && !match; ++j) {
       VirtualDisk *vd = vds->get(j);
-      match = vd != nullptr && vd->getTargetId() == number && vd->isVolumeEPD() == !virtualDrives;
+      match = vd != nullptr && vdNumber(vd) == number && vd->isVolumeEPD() == !virtualDrives;
     }
     if (!match) return false;
   }
@@ -351,7 +364,7 @@ bool VWCliRootCp::GivenDgsValid(CmdObject *command) {
 bool VWCliRootCp::isVdInUsrList(VirtualDisk *vd, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering VWCliRootCp::isVdInUsrList");
   if (vd == nullptr || command == nullptr) return false;
-  return OptionValues(command, TOKEN_OBJ_VD).contains(vd->getTargetId());
+  return OptionValues(command, TOKEN_OBJ_VD).contains(vdNumber(vd));
 }
 
 bool VWCliRootCp::isDgInGivenDgList(uint32_t dg, CmdObject *command) {
@@ -383,12 +396,12 @@ bool VWCliRootCp::isVdInGivenDgList(VirtualDisk *vd, CmdObject *command) {
         continue;
       }
       for (uint16_t j = 0; j < vds->getCount(); ++j) {
-        if (vds->get(j) != nullptr && vds->get(j)->getTargetId() == vd->getTargetId()) return true;
+        if (vds->get(j) != nullptr && vdNumber(vds->get(j)) == vdNumber(vd)) return true;
       }
     }
   }
   appLog(AppLogLevel::EVERYTHING, "VWCliRootCp::isVdInGivenDgList given vd=%d is not present",
-         vd->getTargetId());
+         vdNumber(vd));
   return false;
 }
 

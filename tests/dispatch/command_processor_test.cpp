@@ -9,6 +9,7 @@
 using dispatch_test::DispatchTest;
 using dispatch_test::FakeController;
 using dispatch_test::FakeModel;
+using dispatch_test::makeNoManager;
 
 namespace {
 
@@ -108,6 +109,7 @@ TEST_F(ValidateEnclId, ResolvesThePlaceholder) {
 }
 
 TEST_F(ValidateEnclId, WithoutRaidModel) {
+  RaidManager::setMaker(&makeNoManager);
   NoopCp processor;
   uint16_t id = 5;
   // No controller at all: reported with the command's number, never dereferenced.

@@ -238,7 +238,7 @@ TEST_F(ControllerManager, FailedControllerChecksAreReportedPerController) {
 
   // Without a RAID model the controller's configuration data is incomplete (port 1, still
   // silent, is not discovered again: port 3 is now controller 0).
-  RaidManager::setCreator(nullptr);
+  RaidManager::setMaker(&makeNoManager);
   const Json incomplete = blocks(execute({makeCommand(TOKEN_SHOW, kCpid, 0)}, &status));
   EXPECT_EQ(-1, status);
   ASSERT_EQ(1u, incomplete.size());

@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         GateCase{"passes", [](FakeModel &, FakeController &) {}, 0, "", 1, 1},
         GateCase{"no RAID model",
-                 [](FakeModel &, FakeController &) { RaidManager::setCreator(nullptr); }, -1,
+                 [](FakeModel &, FakeController &) { RaidManager::setMaker(&makeNoManager); }, -1,
                  "\nAdapter #2: Failed to get RM instance\n", 0, 0},
         GateCase{"controller information unreadable",
                  [](FakeModel &, FakeController &c) { c.firmware.answers[kCtrlInfo].status = 3; },
@@ -145,20 +145,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "Adapter #2: Failed communicating to adapter...", 1, 0},
         GateCase{"application too old",
                  [](FakeModel &m, FakeController &) {
-                   m.adapter.appNeeded = 1;
-                   m.adapter.fwVersion = 1;
+                   m.adapterData->appNeeded = 1;
+                   m.adapterData->fwVersion = 1;
                  },
                  -1,
                  "Adapter #2: Please Update Application.\nFirmware Forward Compatibility "
                  "Version:1\nApplication Forward Compatibility Version:0\n",
                  1, 0},
         GateCase{"compatibility unreadable",
-                 [](FakeModel &m, FakeController &) { m.adapter.appStatus = 9; }, 9, "", 1, 0},
+                 [](FakeModel &m, FakeController &) { m.adapterData->appStatus = 9; }, 9, "", 1, 0},
         GateCase{"firmware too old",
                  [](FakeModel &m, FakeController &) {
-                   m.adapter.fwNeeded = 1;
-                   m.adapter.fwVersion = 3;
-                   m.adapter.appVersion = 4;
+                   m.adapterData->fwNeeded = 1;
+                   m.adapterData->fwVersion = 3;
+                   m.adapterData->appVersion = 4;
                  },
                  -1,
                  "Adapter #2: Please Update Adapter Firmware.\nFirmware Backward Compatibility "
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CpControllers, OemCodeThreeSwitchesTheWords) {
   FakeController raid(0, 7);
-  model.adapter.oem = 3;
+  model.adapterData->oem = 3;
   std::unique_ptr<CpController> cp(
       QenSasHwrCpController::create(&raid, makeCommand(TOKEN_SHOW, 12, 0)));
   EXPECT_EQ(0, cp->process());
@@ -182,7 +182,7 @@ TEST_F(CpControllers, OemCodeThreeSwitchesTheWords) {
   // A later controller with the default code selects the default words again; the
   // terminology flag stays for the run.
   FakeController second(0, 7);
-  model.adapter.oem = 2;
+  model.adapterData->oem = 2;
   std::unique_ptr<CpController> next(
       QenSasHwrCpController::create(&second, makeCommand(TOKEN_SHOW, 12, 1)));
   EXPECT_EQ(0, next->process());
@@ -192,8 +192,8 @@ TEST_F(CpControllers, OemCodeThreeSwitchesTheWords) {
 
 TEST_F(CpControllers, FailedOemQueryKeepsTheDefaultWords) {
   FakeController raid(0, 7);
-  model.adapter.oem = 3;
-  model.adapter.oemStatus = 5;
+  model.adapterData->oem = 3;
+  model.adapterData->oemStatus = 5;
   std::unique_ptr<CpController> cp(
       QenSasHwrCpController::create(&raid, makeCommand(TOKEN_SHOW, 12, 0)));
   EXPECT_EQ(0, cp->process());

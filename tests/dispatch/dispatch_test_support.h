@@ -19,10 +19,19 @@
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "dispatch/command_processor.h"
+#include "data/config/data_not_supported.h"
+#include "data/controller/adapter_data.h"
+#include "data/drive/pd_data.h"
+#include "data/vd/vd_data.h"
+#include "model/adapter.h"
+#include "model/array.h"
+#include "model/disk_group.h"
 #include "model/encl_slot_id.h"
 #include "model/ext_encl_list.h"
-#include "model/raid_elements.h"
+#include "model/physical_device.h"
 #include "model/raid_manager.h"
+#include "model/vd_id.h"
+#include "model/virtual_disk.h"
 
 namespace dispatch_test {
 
@@ -92,8 +101,36 @@ class FakeController : public Controller {
 };
 
 // ---- RAID model ----------------------------------------------------------------------------
+// The model's own facades over data objects whose answers come from plain fields; every
+// operation a test does not set answers "not supported".
 
-struct FakeAdapter : Adapter {
+#define DISPATCH_TEST_DEFAULT_OP(state, result, name, params, args) \
+  result name params override {                                    \
+    ignoreDataArgs args;                                           \
+    return DataNotSupported<result>::value();                      \
+  }
+
+class DefaultAdapterData : public AdapterData {
+ public:
+  DefaultAdapterData() : AdapterData(nullptr) {}
+  ADAPTER_DATA_OPERATIONS(DISPATCH_TEST_DEFAULT_OP)
+};
+
+class DefaultPdData : public PdData {
+ public:
+  explicit DefaultPdData(RaidOwnedObject *id) : PdData(nullptr, id) {}
+  PD_DATA_OPERATIONS(DISPATCH_TEST_DEFAULT_OP)
+};
+
+class DefaultVdData : public VdData {
+ public:
+  explicit DefaultVdData(RaidOwnedObject *id) : VdData(nullptr, id) {}
+  VD_DATA_OPERATIONS(DISPATCH_TEST_DEFAULT_OP)
+};
+
+#undef DISPATCH_TEST_DEFAULT_OP
+
+struct FakeAdapterData : DefaultAdapterData {
   uint32_t oem = 2;
   uint32_t oemStatus = 0;
   uint8_t appNeeded = 0;
@@ -120,107 +157,70 @@ struct FakeAdapter : Adapter {
   }
 };
 
-struct FakePd : PhysicalDevice {
-  FakePd(uint16_t deviceId, uint16_t encl, uint8_t slot) : id(deviceId), encl(encl), slot(slot) {}
+struct FakePdData : DefaultPdData {
+  FakePdData(uint16_t deviceId, uint16_t encl, uint8_t slot)
+      : DefaultPdData(nullptr), id(deviceId), encl(encl), slot(slot) {}
   uint16_t id;
   uint16_t encl;
   uint8_t slot;
   bool readable = true;
-  int32_t getDeviceId(uint16_t *out) override { return readable ? (*out = id, 0) : -1; }
-  int32_t getEnclDeviceId(uint16_t *out) override { return readable ? (*out = encl, 0) : -1; }
-  int32_t getSlotNumber(uint8_t *out) override { return readable ? (*out = slot, 0) : -1; }
+  uint32_t getDeviceId(uint16_t *out) override { return readable ? (*out = id, 0) : 1; }
+  uint32_t getEnclDeviceId(uint16_t *out) override { return readable ? (*out = encl, 0) : 1; }
+  uint32_t getSlotNumber(uint8_t *out) override { return readable ? (*out = slot, 0) : 1; }
 };
 
-struct FakeVd : VirtualDisk {
-  FakeVd(uint16_t target, bool epd) : target(target), epd(epd) {}
-  uint16_t target;
+struct FakeVdData : DefaultVdData {
+  FakeVdData(uint16_t target, bool epd) : DefaultVdData(new VdIdVki(0, target, 0)), epd(epd) {}
   bool epd;
-  uint16_t getTargetId() override { return target; }
   bool isVolumeEPD() override { return epd; }
 };
 
-struct FakeArray : Array {
-  ArrayList<PhysicalDevice *> drives;
-  ArrayList<VirtualDisk *> vds;
-  int32_t getPdList(ArrayList<PhysicalDevice *> **out) override { return *out = &drives, 0; }
-  int32_t getVdList(ArrayList<VirtualDisk *> **out) override { return *out = &vds, 0; }
-};
-
-struct FakeDiskGroup : DiskGroup {
-  ArrayList<Array *> arrays;
-  bool readable = true;
-  int32_t getArrayList(ArrayList<Array *> **out) override {
-    if (!readable) return -1;
-    *out = &arrays;
-    return 0;
-  }
-};
-
-// What a fake RAID manager answers; the elements live in the model, the manager only points.
+// What a fake RAID manager answers. The model owns the elements; the manager only points.
 struct FakeModel {
-  FakeAdapter adapter;
+  FakeModel();
+  ~FakeModel();
+  FakeModel(const FakeModel &) = delete;
+  FakeModel &operator=(const FakeModel &) = delete;
+
+  FakeAdapterData *adapterData;  // owned by the adapter element
+  Adapter *adapter;
   bool hasAdapter = true;
-  int32_t adapterStatus = 0;
-  int32_t initStatus = 0;
-  int32_t singleEnclAnswer = 0;
+  uint32_t adapterStatus = 0;
+  uint32_t initStatus = 0;
+  uint32_t singleEnclAnswer = 0;
   uint16_t singleEncl = 0xFFFF;
-  std::vector<std::unique_ptr<FakePd>> drives;
-  std::vector<std::unique_ptr<FakeVd>> vds;
-  std::vector<std::unique_ptr<FakeArray>> arrays;
-  std::vector<std::unique_ptr<FakeDiskGroup>> groups;
   int initializeCalls = 0;
   // Run when a manager is made for a controller.
   std::function<void(Controller *)> onManagerMade;
 
-  FakePd *addDrive(uint16_t deviceId, uint16_t encl, uint8_t slot) {
-    drives.emplace_back(new FakePd(deviceId, encl, slot));
-    return drives.back().get();
-  }
-  FakeVd *addVd(uint16_t target, bool epd) {
-    vds.emplace_back(new FakeVd(target, epd));
-    return vds.back().get();
-  }
+  std::vector<PhysicalDevice *> drives;
+  std::vector<FakePdData *> driveData;
+  std::vector<VirtualDisk *> vds;
+  std::vector<Array *> arrays;
+  std::vector<DiskGroup *> groups;
+
+  PhysicalDevice *addDrive(uint16_t deviceId, uint16_t encl, uint8_t slot);
+  VirtualDisk *addVd(uint16_t target, bool epd);
   // A drive group of one array holding the virtual drives and drives given.
-  FakeDiskGroup *addGroup(std::vector<FakeVd *> groupVds, std::vector<FakePd *> groupDrives) {
-    arrays.emplace_back(new FakeArray());
-    for (FakeVd *vd : groupVds) arrays.back()->vds.add(vd);
-    for (FakePd *pd : groupDrives) arrays.back()->drives.add(pd);
-    groups.emplace_back(new FakeDiskGroup());
-    groups.back()->arrays.add(arrays.back().get());
-    return groups.back().get();
-  }
+  DiskGroup *addGroup(std::vector<VirtualDisk *> groupVds, std::vector<PhysicalDevice *> groupDrives);
+  // A drive group whose array list cannot be read.
+  DiskGroup *addEmptyGroup();
 };
 
 class FakeRaidManager : public RaidManager {
  public:
-  FakeRaidManager(Controller *controller, FakeModel *model) : RaidManager(controller), model_(model) {
-    for (auto &pd : model->drives) drives_.add(pd.get());
-    for (auto &vd : model->vds) vds_.add(vd.get());
-    for (auto &dg : model->groups) groups_.add(dg.get());
-  }
-  PhysicalDevice *getPd(EnclSlotId *slot) override {
-    for (auto &pd : model_->drives) {
-      if (pd->encl == slot->getEnclId() && pd->slot == slot->getSlotId()) return pd.get();
-    }
-    return nullptr;
-  }
-  int32_t getSingleEnclDevId(uint16_t *encl) override {
-    if (model_->singleEnclAnswer == 0) *encl = model_->singleEncl;
-    return model_->singleEnclAnswer;
-  }
-  int32_t initialize() override {
-    ++model_->initializeCalls;
-    return model_->initStatus;
-  }
-  int32_t getAdapter(Adapter **adapter) override {
-    if (model_->adapterStatus != 0) return model_->adapterStatus;
-    *adapter = model_->hasAdapter ? &model_->adapter : nullptr;
-    return 0;
-  }
-  int32_t getDgList(ArrayList<DiskGroup *> **out) override { return *out = &groups_, 0; }
-  int32_t getVdList(ArrayList<VirtualDisk *> **out) override { return *out = &vds_, 0; }
-  int32_t getPdList(ArrayList<PhysicalDevice *> **out) override { return *out = &drives_, 0; }
-  int32_t sortVdList(ArrayList<VirtualDisk *> *) override { return 0; }
+  FakeRaidManager(Controller *controller, FakeModel *model);
+  uint32_t initialize() override;
+  uint32_t getAdapter(Adapter **adapter) override;
+  PhysicalDevice *getPd(uint16_t) override { return nullptr; }
+  PhysicalDevice *getPd(EnclSlotId *slot) override;
+  uint32_t getSingleEnclDevId(uint16_t *encl) override;
+  uint32_t getDgList(ArrayList<DiskGroup *> **out) override { return *out = &groups_, 0; }
+  uint32_t getVdList(ArrayList<VirtualDisk *> **out) override { return *out = &vds_, 0; }
+  uint32_t getPdList(ArrayList<PhysicalDevice *> **out) override { return *out = &drives_, 0; }
+  uint32_t sortVdList(ArrayList<VirtualDisk *> *) override { return 0; }
+  uint32_t getPdListInLd(ArrayList<PhysicalDevice *> *, uint8_t) override { return 1; }
+  RmData *getRmData() const override { return nullptr; }
 
  private:
   FakeModel *model_;
@@ -232,6 +232,11 @@ class FakeRaidManager : public RaidManager {
 // Every controller gets a manager over the same model (set by the fixture).
 FakeModel *&installedModel();
 RaidManager *createFakeManager(Controller *controller);
+// A maker that makes no manager: the controller has no RAID model.
+inline RaidManager *makeNoManager(Controller *) { return nullptr; }
+
+// The enclosure address of a drive as "e:s".
+std::string addressOf(PhysicalDevice *pd);
 
 class FakeEnclList : public ExtEnclList {
  public:

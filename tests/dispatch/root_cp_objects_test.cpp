@@ -58,8 +58,7 @@ class ObjectLists : public DispatchTest {
 std::string names(ArrayList<PhysicalDevice *> &drives) {
   std::string text;
   for (uint16_t i = 0; i < drives.getCount(); ++i) {
-    FakePd *pd = static_cast<FakePd *>(drives.get(i));
-    text += (text.empty() ? "" : " ") + std::to_string(pd->encl) + ":" + std::to_string(pd->slot);
+    text += (text.empty() ? "" : " ") + addressOf(drives.get(i));
   }
   return text;
 }
@@ -175,8 +174,8 @@ TEST_F(ObjectLists, NoDrivesAtAllPrintsNothing) {
 }
 
 TEST_F(ObjectLists, SortingIsConsistentWithUnreadableDrives) {
-  model.drives[0]->readable = false;
-  model.drives[4]->readable = false;
+  model.driveData[0]->readable = false;
+  model.driveData[4]->readable = false;
   RaidManager::deleteInstances();
   currentRaidManager = RaidManager::getInstance(&controller);
   std::unique_ptr<CmdObject> command(makeCommand(TOKEN_SHOW, 15, 0, {encl(kAll), slot(kAll)}));
@@ -222,13 +221,13 @@ class DriveGroups : public ObjectLists {
  protected:
   void SetUp() override {
     ObjectLists::SetUp();
-    FakeVd *vd0 = model.addVd(0, false);
-    FakeVd *vd1 = model.addVd(1, false);
-    FakeVd *epd5 = model.addVd(5, true);
-    FakeVd *vd2 = model.addVd(2, false);
-    model.addGroup({vd0, vd1}, {model.drives[2].get(), model.drives[3].get()});
-    model.addGroup({epd5}, {model.drives[0].get()});
-    model.addGroup({vd2}, {model.drives[1].get(), model.drives[4].get()});
+    VirtualDisk *vd0 = model.addVd(0, false);
+    VirtualDisk *vd1 = model.addVd(1, false);
+    VirtualDisk *epd5 = model.addVd(5, true);
+    VirtualDisk *vd2 = model.addVd(2, false);
+    model.addGroup({vd0, vd1}, {model.drives[2], model.drives[3]});
+    model.addGroup({epd5}, {model.drives[0]});
+    model.addGroup({vd2}, {model.drives[1], model.drives[4]});
     RaidManager::deleteInstances();
     currentRaidManager = RaidManager::getInstance(&controller);
   }
@@ -275,8 +274,8 @@ TEST_F(DriveGroups, GivenVdsAndDgsValid) {
 }
 
 TEST_F(DriveGroups, Membership) {
-  FakeVd *vd0 = model.vds[0].get();
-  FakeVd *vd2 = model.vds[3].get();
+  VirtualDisk *vd0 = model.vds[0];
+  VirtualDisk *vd2 = model.vds[3];
   EXPECT_TRUE(root.isVdInUsrList(vd0, command({{TOKEN_OBJ_VD, "3"}, {TOKEN_OBJ_VD, "0"}})));
   EXPECT_FALSE(root.isVdInUsrList(vd2, command({{TOKEN_OBJ_VD, "0"}})));
   EXPECT_TRUE(root.isDgInGivenDgList(1, command({{TOKEN_OBJ_DG, "1"}})));
@@ -287,17 +286,21 @@ TEST_F(DriveGroups, Membership) {
   EXPECT_TRUE(root.isVdInGivenDgList(vd2, command({{TOKEN_OBJ_DG, kAll}})));
   EXPECT_FALSE(root.isVdInGivenDgList(vd0, command({{TOKEN_OBJ_DG, "7"}})));
 
-  PhysicalDevice *inGroup2 = model.drives[4].get();   // device 14, user's group 1
-  PhysicalDevice *inEpdGroup = model.drives[0].get();  // device 10
+  PhysicalDevice *inGroup2 = model.drives[4];   // device 14, user's group 1
+  PhysicalDevice *inEpdGroup = model.drives[0];  // device 10
   EXPECT_TRUE(root.isPdInGivenDgList(inGroup2, command({{TOKEN_OBJ_DG, "1"}})));
   EXPECT_FALSE(root.isPdInGivenDgList(inGroup2, command({{TOKEN_OBJ_DG, "0"}})));
   EXPECT_TRUE(root.isPdInGivenDgList(inGroup2, command({{TOKEN_OBJ_DG, kAll}})));
   EXPECT_FALSE(root.isPdInGivenDgList(inEpdGroup, command({{TOKEN_OBJ_DG, kAll}})));
 
-  model.groups[2]->readable = false;  // user's group 1 can no longer be read
+  // A group whose arrays cannot be read has no number: the user's group 1 stays the same.
+  model.addEmptyGroup();
+  std::swap(model.groups[2], model.groups[3]);
   RaidManager::deleteInstances();
   currentRaidManager = RaidManager::getInstance(&controller);
-  EXPECT_FALSE(root.isPdInGivenDgList(inGroup2, command({{TOKEN_OBJ_DG, kAll}})));
+  EXPECT_TRUE(root.isPdInGivenDgList(inGroup2, command({{TOKEN_OBJ_DG, "1"}})));
+  EXPECT_TRUE(root.isVdInGivenDgList(vd2, command({{TOKEN_OBJ_DG, "1"}})));
+  EXPECT_FALSE(root.GivenDgsValid(command({{TOKEN_OBJ_DG, "2"}})));
 }
 
 struct KindCase {
@@ -352,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<KindCase> &info) { return info.param.name; });
 
 TEST_F(DriveGroups, ValidateVdOrEpdListWithoutModel) {
-  RaidManager::setCreator(nullptr);
+  RaidManager::setMaker(&makeNoManager);
   RaidManager::deleteInstances();
   bool vds = false;
   bool all = false;
@@ -374,8 +377,8 @@ TEST_F(DriveGroups, ValidateVdOrEpdListWithoutModel) {
 }
 
 TEST_F(DriveGroups, ValidateIsVdOrEpd) {
-  FakeVd *vd1 = model.vds[1].get();
-  FakeVd *epd5 = model.vds[2].get();
+  VirtualDisk *vd1 = model.vds[1];
+  VirtualDisk *epd5 = model.vds[2];
   EXPECT_EQ(0, root.validateIsVDorEPD(vd1, true, "Delete", false, 1, true));
   EXPECT_EQ(0, root.validateIsVDorEPD(epd5, false, "Delete", false, 5, true));
   EXPECT_EQ(-1, root.validateIsVDorEPD(vd1, false, "Delete", true, 1, true));  // quiet

@@ -1,0 +1,608 @@
+// The operations of the controller-data interface, in slot order, as one list. The interface
+// (AdapterData), its implementation's declarations (AdapterDataVki) and the forwarders of the
+// Adapter facade are all expanded from it, so they cannot drift apart.
+//
+// Each row: OP(state, result type, name, (parameters), (arguments))
+//   state      BUILT    the member's body is written in data/controller/
+//              PENDING  declared only; its body answers "not supported" in the member's own
+//                       result shape (AdapterDataNotSupported<result>), until the task that
+//                       builds it writes the body and turns the row to BUILT
+//   parameters the declaration's parameter list, names included
+//   arguments  the same names, for forwarding
+//
+// The destructor is the first operation; it is declared by hand in AdapterData.
+//
+// Conventions: a u32 result is a status (0 success, else a firmware or transport status, or
+// 0xFFFFFFFF for the object's own failures); outputs are pointers and are written only on
+// success unless the member says otherwise. Members with another result shape say so below.
+#pragma once
+
+#define ADAPTER_DATA_OPERATIONS(OP)                                                               \
+  OP(BUILT, uint32_t, getRebuildRate, (uint8_t * value), (value))                                 \
+  OP(BUILT, uint32_t, getseqNum, (uint16_t * value), (value))                                     \
+  OP(BUILT, uint32_t, getpredFailPollInterval, (uint16_t * value), (value))                       \
+  OP(BUILT, uint32_t, getintThrottleCount, (uint16_t * value), (value))                           \
+  OP(BUILT, uint32_t, getintThrottleTimeUs, (uint16_t * value), (value))                          \
+  OP(BUILT, uint32_t, getpatrolReadRate, (uint8_t * value), (value))                              \
+  OP(BUILT, uint32_t, getbgiRate, (uint8_t * value), (value))                                     \
+  OP(BUILT, uint32_t, getccRate, (uint8_t * value), (value))                                      \
+  OP(BUILT, uint32_t, getreconRate, (uint8_t * value), (value))                                   \
+  OP(BUILT, uint32_t, getcacheFlushInterval, (uint8_t * value), (value))                          \
+  OP(BUILT, uint32_t, getspinupDriveCount, (uint8_t * value), (value))                            \
+  OP(BUILT, uint32_t, getspinupDelay, (uint8_t * value), (value))                                 \
+  OP(BUILT, uint32_t, getclusterState, (uint8_t * value), (value))                                \
+  OP(BUILT, uint32_t, getcoercionMode, (uint8_t * value), (value))                                \
+  OP(BUILT, uint32_t, getalarmState, (uint8_t * state), (state))                                  \
+  OP(BUILT, uint32_t, getautoRbldState, (uint8_t * value), (value))                               \
+  OP(BUILT, uint32_t, getBatteryWarningState, (uint8_t * value), (value))                         \
+  OP(BUILT, uint32_t, getEccBucketSize, (uint8_t * value), (value))                               \
+  OP(BUILT, uint32_t, getEccBucketLeakRate, (uint16_t * value), (value))                          \
+  OP(BUILT, uint32_t, getEccBucketCount, (uint16_t * value), (value))                             \
+  OP(BUILT, uint32_t, getAbortCCOnError, (uint8_t * value), (value))                              \
+  OP(BUILT, uint32_t, getautoDetectBackPlaneState, (uint8_t * value), (value))                    \
+  OP(BUILT, uint32_t, getCopyBackState, (uint32_t * value), (value))                              \
+  OP(BUILT, uint32_t, getJBODState, (uint32_t * value), (value))                                  \
+  OP(BUILT, uint32_t, isJBODSupported, (uint32_t * flag), (flag))                                 \
+  OP(BUILT, uint32_t, isSecurityOnJBODSupported, (uint32_t * flag), (flag))                       \
+  OP(BUILT, uint32_t, isSupportAllowedOpsforDrvRemoval, (uint32_t * flag), (flag))                \
+  OP(BUILT, uint32_t, getCacheBypassState, (uint32_t * value), (value))                           \
+  OP(BUILT, uint32_t, getSMARTCopyBackState, (uint32_t * value), (value))                         \
+  OP(BUILT, uint32_t, getSSDSMARTCopyBackState, (uint32_t * value), (value))                      \
+  OP(BUILT, uint32_t, getEnableSpinDnUnconfState, (uint32_t * value), (value))                    \
+  OP(BUILT, uint32_t, getDisableSpinDnHSState, (uint32_t * value), (value))                       \
+  OP(BUILT, uint32_t, getSpinDownTime, (uint16_t * value), (value))                               \
+  OP(BUILT, uint32_t, getddfSize, (uint16_t * value), (value))                                    \
+  OP(BUILT, uint32_t, getLoadBalanceState, (uint32_t * value), (value))                           \
+  OP(BUILT, uint32_t, getUseFDEOnlyEncrypt, (uint32_t * value), (value))                          \
+  /* the whole power-saving options byte, not a flag (255 = power saving disabled) */            \
+  OP(BUILT, uint32_t, isPowerSavingsSupported, (uint8_t * options), (options))                    \
+  OP(BUILT, uint32_t, getKeyID, (std::string * keyId, uint8_t selector), (keyId, selector))       \
+  OP(BUILT, uint32_t, getPCISlotNumber, (uint8_t * slot), (slot))                                 \
+  OP(BUILT, uint32_t, getNCQState, (uint32_t * value), (value))                                   \
+  OP(BUILT, uint32_t, getMaintPDFailHistState, (uint8_t * value), (value))                        \
+  OP(BUILT, uint32_t, getSSDPatrolReadState, (uint8_t * value), (value))                          \
+  OP(BUILT, uint32_t, getRevertibleHotSparesState, (uint16_t * value), (value))                   \
+  OP(BUILT, uint32_t, getAutoEnhancedImportState, (uint32_t * value), (value))                    \
+  OP(BUILT, uint32_t, getPrCorrectUncfgdAreas, (uint32_t * value), (value))                       \
+  OP(BUILT, uint32_t, getRestoreHotSpareOnInsertState, (uint8_t * value), (value))                \
+  OP(BUILT, uint32_t, getOnlineCtrlResetState, (uint8_t * value), (value))                        \
+  OP(PENDING, uint32_t, getSesMultiPathCfg, (uint8_t * value), (value))                           \
+  OP(BUILT, uint32_t, getBootWithPinnedCacheState, (uint8_t * value), (value))                    \
+  OP(BUILT, uint32_t, getImmediateIO, (uint8_t * value), (value))                                 \
+  OP(BUILT, uint32_t, getDriveActivityLED, (uint8_t * value), (value))                            \
+  OP(BUILT, uint32_t, getFlushWriteVerify, (uint8_t * value), (value))                            \
+  OP(BUILT, uint32_t, isLargeIOSupported, (uint32_t * flag), (flag))                              \
+  OP(BUILT, uint32_t, getLargeIOSupport, (uint8_t * value), (value))                              \
+  OP(BUILT, uint32_t, getExposeEnclDevicesState, (uint8_t * value), (value))                      \
+  OP(PENDING, uint32_t, getSecurityKeyPerPD, (uint8_t * value), (value))                          \
+  /* only makes sure the properties are held; the fetch status */                                 \
+  OP(BUILT, uint32_t, getSecureAllPDs, (), ())                                                    \
+  OP(BUILT, uint32_t, getDPMCfg, (uint8_t * state, VX_DPM_CONFIG * config), (state, config))     \
+  OP(PENDING, uint32_t, setDPMState, (uint8_t state, uint8_t extra), (state, extra))              \
+  OP(BUILT, bool, isExtMfgVPDFlashSupported, (), ()) /* false on failure */                       \
+  OP(PENDING, uint32_t, setRebuildRate, (uint8_t * value), (value))                               \
+  OP(PENDING, uint32_t, setseqNum, (uint16_t * value), (value))                                   \
+  OP(PENDING, uint32_t, setpredFailPollInterval, (uint16_t * value), (value))                     \
+  OP(PENDING, uint32_t, setintThrottleCount, (uint16_t * value), (value))                         \
+  OP(PENDING, uint32_t, setintThrottleTimeUs, (uint16_t * value), (value))                        \
+  OP(PENDING, uint32_t, setpatrolReadRate, (uint8_t * value), (value))                            \
+  OP(PENDING, uint32_t, setbgiRate, (uint8_t * value), (value))                                   \
+  OP(PENDING, uint32_t, setccRate, (uint8_t * value), (value))                                    \
+  OP(PENDING, uint32_t, setreconRate, (uint8_t * value), (value))                                 \
+  OP(PENDING, uint32_t, setcacheFlushInterval, (uint8_t * value), (value))                        \
+  OP(PENDING, uint32_t, setspinupDriveCount, (uint8_t * value), (value))                          \
+  OP(PENDING, uint32_t, setspinupDelay, (uint8_t * value), (value))                               \
+  OP(PENDING, uint32_t, setclusterState, (uint8_t value), (value))                                \
+  OP(PENDING, uint32_t, setcoercionMode, (uint8_t * value), (value))                              \
+  OP(PENDING, uint32_t, setalarmState, (uint8_t state), (state))                                  \
+  OP(PENDING, uint32_t, setautoRbldState, (uint8_t * value), (value))                             \
+  OP(PENDING, uint32_t, setBatteryWarningState, (uint8_t value), (value))                         \
+  OP(PENDING, uint32_t, setEccBucketSize, (uint8_t value), (value))                               \
+  OP(PENDING, uint32_t, setEccBucketLeakRate, (uint16_t value), (value))                          \
+  OP(PENDING, uint32_t, setAbortCCOnError, (uint8_t value), (value))                              \
+  OP(PENDING, uint32_t, setautoDetectBackPlaneState, (uint8_t * value), (value))                  \
+  OP(PENDING, uint32_t, setCopyBackState, (uint32_t * value), (value))                            \
+  OP(PENDING, uint32_t, setJBODState, (uint32_t * value), (value))                                \
+  OP(PENDING, uint32_t, setFlushWriteVerify, (uint8_t value), (value))                            \
+  OP(PENDING, uint32_t, setCacheBypassState, (uint32_t * value), (value))                         \
+  OP(PENDING, uint32_t, setSMARTCopyBackState, (uint32_t * value), (value))                       \
+  OP(PENDING, uint32_t, setSSDSMARTCopyBackState, (uint32_t * value), (value))                    \
+  OP(PENDING, uint32_t, setEnableSpinDnUnconfState, (uint32_t value), (value))                    \
+  OP(PENDING, uint32_t, setDisableSpinDnHSState, (uint32_t value), (value))                       \
+  OP(PENDING, uint32_t, setSpinDownTime, (uint16_t value), (value))                               \
+  OP(PENDING, uint32_t, setLoadBalanceState, (uint32_t * value), (value))                         \
+  OP(PENDING, uint32_t, setUseFDEOnlyEncrypt, (uint32_t * value), (value))                        \
+  OP(PENDING, uint32_t, setKeyID, (const std::string &keyId), (keyId))                            \
+  OP(PENDING, uint32_t, setNCQState, (uint32_t value), (value))                                   \
+  OP(PENDING, uint32_t, setConfigAutoBalance, (uint32_t value), (value))                          \
+  OP(PENDING, uint32_t, setMaintPDFailHistState, (uint8_t * value), (value))                      \
+  OP(PENDING, uint32_t, setSSDPatrolReadState, (uint8_t value), (value))                          \
+  OP(PENDING, uint32_t, setAutoEnhancedImportState, (uint32_t value), (value))                    \
+  OP(PENDING, uint32_t, setPrCorrectUncfgdAreas, (uint32_t * value), (value))                     \
+  OP(PENDING, uint32_t, setSecurityKeyPerPD, (), ())                                              \
+  OP(PENDING, uint32_t, setSecureAllPDs, (), ())                                                  \
+  OP(BUILT, uint32_t, beginCtlrPropUpdate, (), ())                                                \
+  OP(BUILT, uint32_t, endCtlrPropUpdate, (), ())                                                  \
+  OP(PENDING, uint32_t, setRestoreHotSpareOnInsertState, (uint8_t value), (value))                \
+  OP(PENDING, uint32_t, setOnlineCtrlResetState, (uint8_t value), (value))                        \
+  OP(PENDING, uint32_t, setSesMultiPathCfg, (uint8_t value), (value))                             \
+  OP(PENDING, uint32_t, setBootWithPinnedCacheState, (uint8_t value), (value))                    \
+  OP(PENDING, uint32_t, setImmediateIO, (uint8_t value), (value))                                 \
+  OP(PENDING, uint32_t, setDriveActivityLED, (uint8_t value), (value))                            \
+  OP(PENDING, uint32_t, setLargeIOSupport, (uint8_t value), (value))                              \
+  OP(BUILT, uint32_t, getProfileList, (void *buffer, uint16_t length), (buffer, length))          \
+  OP(PENDING, uint32_t, setExposeEnclDevicesState, (uint8_t * value), (value))                    \
+  OP(BUILT, uint32_t, getProfileMgmtSupport, (uint8_t * value), (value))                          \
+  OP(PENDING, uint32_t, getShowBasic, (json::Object & section), (section))                        \
+  OP(PENDING, uint32_t, getShowVersion, (json::Object & section), (section))                      \
+  OP(PENDING, uint32_t, getShowBus, (json::Object & section), (section))                          \
+  OP(PENDING, uint32_t, getShowPendingImages, (json::Object & section), (section))                \
+  OP(PENDING, uint32_t, getShowStatus, (json::Object & section), (section))                       \
+  OP(PENDING, uint32_t, getShowSupportedAdpOperations, (json::Object & section), (section))       \
+  OP(PENDING, uint32_t, getShowSupportedPDOperations, (json::Object & section), (section))        \
+  OP(PENDING, uint32_t, getSecurityCapabilityInfo, (json::Object & section), (section))           \
+  OP(PENDING, uint32_t, getShowSupportedVDOperations, (json::Object & section), (section))        \
+  OP(PENDING, uint32_t, getShowHwConfig, (json::Object & section), (section))                     \
+  OP(PENDING, uint32_t, getShowPolicies, (json::Object & section), (section))                     \
+  OP(PENDING, uint32_t, getShowBoot, (json::Object & section), (section))                         \
+  OP(PENDING, uint32_t, getShowClusterInfo, (json::Object & section), (section))                  \
+  OP(PENDING, uint32_t, getShowDefaults, (json::Object & section), (section))                     \
+  OP(PENDING, uint32_t, getShowCapabilities, (json::Object & section), (section))                 \
+  OP(PENDING, uint32_t, getShowNextSchdTask, (json::Object & section), (section))                 \
+  OP(BUILT, uint32_t, getBasicCtrlInfo, (json::Object & block), (block))                          \
+  /* i32 status: 0, the fetch status, or -1 when a list that must be present is missing */        \
+  OP(PENDING, int32_t, getShowDualImageInfo, (json::Object & target), (target))                   \
+  OP(PENDING, uint32_t, showSSCDFlush, (json::Array * results), (results))                        \
+  OP(PENDING, uint32_t, startDiagPhyLoopBackTest,                                                 \
+     (uint8_t duration, json::Array * results, uint8_t * all12Gbps), (duration, results, all12Gbps)) \
+  OP(BUILT, uint32_t, getbiosStatus, (uint8_t * value), (value))                                  \
+  OP(PENDING, uint32_t, setbiosStatus, (uint8_t value), (value))                                  \
+  OP(BUILT, uint32_t, getbiosBEStatus, (uint8_t * value), (value))                                \
+  OP(PENDING, uint32_t, setbiosBEStatus, (uint8_t value), (value))                                \
+  OP(BUILT, uint32_t, getbiosSOEStatus, (uint8_t * value), (value))                               \
+  OP(PENDING, uint32_t, setbiosSOEStatus, (uint8_t value), (value))                               \
+  OP(BUILT, uint32_t, getbiosHCOEStatus, (uint8_t * value), (value))                              \
+  OP(PENDING, uint32_t, setbiosHCOEStatus, (uint8_t value), (value))                              \
+  OP(BUILT, uint32_t, getbiosHSMStatus, (uint8_t * value), (value))                               \
+  OP(PENDING, uint32_t, setbiosHSMStatus, (uint8_t value), (value))                               \
+  OP(PENDING, uint32_t, setbiosABS, (uint8_t value), (value))                                     \
+  OP(BUILT, uint32_t, getbiosABS, (uint8_t * value), (value))                                     \
+  OP(PENDING, uint32_t, setbiosDeviceExposure, (uint8_t value), (value))                          \
+  OP(BUILT, uint32_t, getbiosDeviceExposure, (uint8_t * value), (value))                          \
+  OP(PENDING, uint32_t, setBootVd, (PhysicalDevice * pd), (pd))                                   \
+  OP(PENDING, uint32_t, setBootVd, (VirtualDisk * vd), (vd))                                      \
+  OP(PENDING, uint32_t, unsetBootVd, (), ())                                                      \
+  /* stores null first; a new id (the caller deletes it) when a virtual drive boots */            \
+  OP(BUILT, uint32_t, getBootVdId, (VdId * *vdId), (vdId))                                        \
+  OP(BUILT, uint32_t, getBootPdDevId, (uint16_t * deviceId), (deviceId))                          \
+  OP(BUILT, uint32_t, getFwVersion, (std::string * version), (version))                           \
+  /* the backup package version into buffer (size bytes, always terminated) */                    \
+  OP(BUILT, uint32_t, getImagePackageVersion, (char *buffer, uint32_t size), (buffer, size))      \
+  OP(BUILT, uint32_t, getBIOSVersion, (std::string * version), (version))                         \
+  OP(BUILT, uint32_t, getProductName, (std::string * name), (name))                               \
+  OP(BUILT, uint32_t, getPackageVersion, (std::string * version), (version))                      \
+  OP(BUILT, uint32_t, getBootBlkVersion, (std::string * version), (version))                      \
+  OP(BUILT, uint32_t, beginBIOSDataUpdate, (), ())                                                \
+  OP(BUILT, uint32_t, endBIOSDataUpdate, (), ())                                                  \
+  OP(PENDING, uint32_t, setfactoryDefaults, (), ())                                               \
+  OP(PENDING, uint32_t, flushCache, (), ())                                                       \
+  OP(PENDING, uint32_t, clearEventLog, (), ())                                                    \
+  /* points *info at the object's own buffer, valid until the next call */                       \
+  OP(BUILT, uint32_t, getEventLogInfo, (VX_EVT_LOG_INFO * *info), (info))                         \
+  OP(BUILT, uint32_t, getEventCnt, (uint32_t * count, uint32_t word0, uint32_t word1),            \
+     (count, word0, word1))                                                                       \
+  OP(BUILT, uint32_t, getEventList, (uint32_t word0, void *buffer, uint32_t length, uint32_t word1), \
+     (word0, buffer, length, word1))                                                              \
+  OP(PENDING, uint32_t, startPr, (), ())                                                          \
+  OP(PENDING, uint32_t, stopPr, (), ())                                                           \
+  OP(PENDING, uint32_t, setPrMode, (uint8_t mode), (mode))                                        \
+  OP(PENDING, uint32_t, setPRSchedExcludedLdList, (List<uint16_t> * lds), (lds))                  \
+  OP(PENDING, uint32_t, setSSDPrStatus, (uint8_t value), (value))                                 \
+  /* value results: the value, or 0 when the record cannot be read (getPrState: 3) */            \
+  OP(BUILT, uint8_t, getPrMode, (), ())                                                           \
+  OP(PENDING, uint32_t, setPrExecDelay, (uint32_t value), (value))                                \
+  OP(BUILT, uint32_t, getPrExecDelay, (), ())                                                     \
+  OP(BUILT, uint8_t, getPrState, (), ())                                                          \
+  OP(BUILT, uint32_t, getPrNumIteration, (), ())                                                  \
+  OP(BUILT, uint8_t, getPrConcurrentPd, (), ())                                                   \
+  OP(BUILT, uint8_t, getPrNumPdComplete, (), ())                                                  \
+  OP(BUILT, uint32_t, getSSDPrStatus, (uint8_t * value), (value))                                 \
+  OP(PENDING, uint32_t, setPrStartTime, (std::tm * start), (start))                               \
+  OP(PENDING, uint32_t, setMaxConcurrentPD, (uint8_t count), (count))                             \
+  OP(BUILT, uint32_t, getMaxConcurrentPD, (uint8_t * value), (value))                             \
+  OP(BUILT, uint32_t, getPRSchedExcludedLdList, (List<uint16_t> * lds), (lds))                    \
+  OP(BUILT, bool, ccSchedSupported, (), ())                                                       \
+  OP(PENDING, uint32_t, setCcSchedMode,                                                           \
+     (uint8_t mode, List<uint16_t> * lds, std::tm * start, int32_t interval),                     \
+     (mode, lds, start, interval))                                                                \
+  OP(PENDING, uint32_t, setCcScStartTime, (std::tm * start), (start))                             \
+  OP(PENDING, uint32_t, setCcScExecDelay, (uint32_t interval), (interval))                        \
+  OP(BUILT, uint32_t, getCcSchedMode, (uint8_t * value), (value))                                 \
+  OP(BUILT, uint32_t, getCcSchedExecDelay, (uint32_t * value), (value))                           \
+  OP(BUILT, uint32_t, getCcSchedStartTime, (std::tm * start), (start))                            \
+  OP(BUILT, uint32_t, getCcSchedState, (uint8_t * value), (value))                                \
+  OP(BUILT, uint32_t, getCcSchedNumIteration, (uint32_t * value), (value))                        \
+  OP(BUILT, uint32_t, getCcSchedNumLdDone, (uint8_t * value), (value))                            \
+  OP(BUILT, uint32_t, getCcSchedExcludedLdList, (List<uint16_t> * lds), (lds))                    \
+  OP(PENDING, uint32_t, startDiag, (uint32_t duration, json::Array * results), (duration, results)) \
+  OP(PENDING, uint32_t, adpBBUTest, (), ())                                                       \
+  OP(BUILT, uint32_t, isAllowHDDSSDMix, (uint8_t * flag), (flag))                                 \
+  OP(BUILT, uint32_t, isAllowSSDMixInLd, (uint8_t * flag), (flag))                                \
+  OP(BUILT, uint32_t, isGen2Card, (uint8_t * flag), (flag))                                       \
+  OP(BUILT, uint32_t, isAllowMixInLd, (uint8_t * flag), (flag))                                   \
+  OP(BUILT, uint32_t, isSRL03Supported, (uint8_t * flag), (flag))                                 \
+  OP(BUILT, uint32_t, isPRL11Supported, (uint8_t * flag), (flag))                                 \
+  OP(BUILT, uint32_t, isSlicingSupportedWithSpanning, (uint8_t * flag), (flag))                   \
+  OP(BUILT, uint32_t, isDskCachePlChnglb, (uint8_t * flag), (flag))                               \
+  OP(BUILT, uint32_t, getDefaultWrPolicy, (uint8_t * policy), (policy))                           \
+  OP(BUILT, uint32_t, getDefaultRdPolicy, (uint8_t * policy), (policy))                           \
+  OP(BUILT, uint32_t, getDefaultCachePolicy, (uint8_t * policy), (policy))                        \
+  OP(BUILT, uint32_t, getDefaultWriteCacheBadBBU, (uint8_t * value), (value))                     \
+  OP(BUILT, uint32_t, getDefaultStrpSz, (uint8_t * code), (code))                                 \
+  OP(BUILT, uint32_t, getDiskCertificationPolicy, (uint8_t * policy), (policy))                   \
+  OP(BUILT, uint32_t, getMinStrpSz, (uint8_t * code), (code))                                     \
+  OP(BUILT, uint32_t, getMaxStrpSz, (uint8_t * code), (code))                                     \
+  OP(BUILT, uint32_t, getDefaultDiskCachePolicy, (uint8_t * policy), (policy))                    \
+  /* list getters hand out a new list (capacity 4) that the caller deletes */                     \
+  OP(BUILT, uint32_t, getSupportedRaidLevels, (ArrayList<unsigned char> * *levels), (levels))     \
+  OP(BUILT, bool, isMultiSpanRaidLevel, (uint8_t level), (level))                                 \
+  OP(BUILT, uint32_t, getMinPdPerSpan, (uint8_t * count, uint8_t level), (count, level))          \
+  OP(BUILT, uint32_t, getMaxPdPerSpan, (uint8_t * count, uint8_t level), (count, level))          \
+  OP(BUILT, uint32_t, getMinSpanCount, (uint8_t * count, uint8_t level), (count, level))          \
+  OP(BUILT, uint32_t, getMaxSpanCount, (uint8_t * count, uint8_t level), (count, level))          \
+  OP(BUILT, uint32_t, getValidStrpSzLst, (ArrayList<unsigned char> * *codes), (codes))            \
+  OP(BUILT, uint32_t, getValidWrPolicyLst, (ArrayList<unsigned char> * *codes), (codes))          \
+  OP(BUILT, uint32_t, getValidRdPolicyLst, (ArrayList<unsigned char> * *codes), (codes))          \
+  OP(BUILT, uint32_t, getValidCachePolicy, (ArrayList<unsigned char> * *codes), (codes))          \
+  OP(BUILT, uint32_t, getMaxAllowedVd, (uint8_t * count), (count))                                \
+  OP(BUILT, uint32_t, getOem, (uint32_t * oemType), (oemType))                                    \
+  OP(BUILT, uint32_t, moreThan8Phys, (uint8_t * flag), (flag))                                    \
+  OP(BUILT, uint32_t, moreThan16Phys, (uint8_t * flag), (flag))                                   \
+  OP(PENDING, uint32_t, adpShutDown, (uint8_t shutdown), (shutdown))                              \
+  OP(PENDING, uint32_t, adpRestart, (uint8_t restart), (restart))                                 \
+  OP(BUILT, uint32_t, doesFWSupportAllowedOpValdation, (uint8_t * flag), (flag))                  \
+  OP(BUILT, uint32_t, isClearConfigAllowed, (uint8_t * flag), (flag))                             \
+  OP(BUILT, uint32_t, isAddConfigAllowed, (uint8_t * flag), (flag))                               \
+  OP(BUILT, uint32_t, isAlarmPresent, (uint8_t * flag), (flag))                                   \
+  OP(BUILT, uint32_t, isMemoryPresent, (uint8_t * flag), (flag))                                  \
+  OP(BUILT, uint32_t, isNewFrnCfgAPISupported, (uint8_t * flag), (flag))                          \
+  OP(BUILT, uint32_t, isEnclEnumSupported, (uint8_t * flag), (flag))                              \
+  OP(BUILT, uint32_t, isEnclPartnerDevIdSupported, (uint8_t * flag), (flag))                      \
+  OP(BUILT, uint32_t, isExpanderPresent, (uint8_t * flag), (flag))                                \
+  OP(BUILT, uint32_t, getMuxCount, (uint8_t * count), (count))                                    \
+  OP(BUILT, uint32_t, getMuxMode, (uint8_t * mode, uint8_t index), (mode, index))                 \
+  OP(PENDING, uint32_t, setMuxMode, (uint8_t mode, uint8_t index), (mode, index))                 \
+  OP(BUILT, uint32_t, beginMuxInfoUpdate, (), ())                                                 \
+  OP(BUILT, uint32_t, endMuxInfoUpdate, (), ())                                                   \
+  OP(BUILT, uint32_t, getConnectorCount, (uint8_t * count), (count))                              \
+  OP(BUILT, uint32_t, getConnectorLocation, (uint8_t index, uint8_t * location), (index, location)) \
+  /* a new text (delete[]) or null */                                                             \
+  OP(BUILT, uint32_t, getConnectorName, (uint8_t index, char **name), (index, name))              \
+  OP(BUILT, uint32_t, getConnectorsValue, (VX_SAS_CONNECTORS * connectors), (connectors))         \
+  OP(BUILT, uint32_t, doesAppNeedToBeUpdated, (uint8_t * needed, uint16_t * fwVersion, uint16_t * appVersion), \
+     (needed, fwVersion, appVersion))                                                             \
+  OP(BUILT, uint32_t, doesFwNeedToBeUpdated, (uint8_t * needed, uint16_t * fwVersion, uint16_t * appVersion), \
+     (needed, fwVersion, appVersion))                                                             \
+  OP(BUILT, uint32_t, getPhyCount, (uint32_t * count), (count))                                   \
+  OP(BUILT, uint32_t, getConfigPageInfo, (uint32_t phy, uint8_t * page), (phy, page))             \
+  OP(BUILT, uint32_t, getConfigPageInfoMPI2, (uint32_t phy, uint8_t * page), (phy, page))         \
+  /* a new page buffer (delete[]) and its size */                                                 \
+  OP(BUILT, uint32_t, getConfigPageGeneric,                                                       \
+     (uint8_t pageType, uint8_t extPageType, uint8_t pageNumber, uint32_t pageAddress,            \
+      uint8_t nonVolatile, uint8_t * *page, uint32_t * size),                                     \
+     (pageType, extPageType, pageNumber, pageAddress, nonVolatile, page, size))                   \
+  OP(PENDING, uint32_t, readManufacturingPage,                                                    \
+     (uint32_t pageType, uint64_t unused, uint32_t pageNumber, uint32_t pageAddress,              \
+      uint8_t nonVolatile, uint8_t * *body, int32_t * length),                                    \
+     (pageType, unused, pageNumber, pageAddress, nonVolatile, body, length))                      \
+  OP(PENDING, uint32_t, writeManufacturingPage,                                                   \
+     (uint32_t pageType, uint64_t extPageType, uint32_t pageNumber, uint32_t pageAddress,         \
+      uint8_t nonVolatile, uint8_t * *body, uint32_t * length),                                   \
+     (pageType, extPageType, pageNumber, pageAddress, nonVolatile, body, length))                 \
+  OP(BUILT, uint32_t, getPhyConnection, (), ())                                                   \
+  OP(BUILT, uint32_t, getPhySASAddress, (int32_t phy, uint64_t * address), (phy, address))        \
+  OP(BUILT, uint32_t, getSASPortNumber, (int32_t phy, uint32_t * port), (phy, port))              \
+  OP(BUILT, uint32_t, getSASPortNumberValid, (int32_t phy, uint32_t * valid), (phy, valid))       \
+  OP(BUILT, uint32_t, getConnectorIndex, (int32_t phy, uint8_t * index), (phy, index))            \
+  OP(BUILT, uint32_t, getLinkSpeed, (int32_t phy, uint32_t * speed), (phy, speed))                \
+  OP(PENDING, uint32_t, setLinkSpeed, (uint8_t phy, uint8_t speed), (phy, speed))                 \
+  OP(BUILT, uint32_t, getAllLaneConnectionInfo, (VX_PCIE_LANE_CONNECTIONS * lanes), (lanes))      \
+  OP(BUILT, uint32_t, getLaneConnectionInfo, (VX_PCIE_LANE_CONNECTION * entry, uint8_t lane),     \
+     (entry, lane))                                                                               \
+  OP(BUILT, uint32_t, isPhyDisable, (int32_t phy, uint8_t * flag), (phy, flag))                   \
+  OP(BUILT, uint32_t, getMaxLdPerArray, (uint8_t * count), (count))                               \
+  OP(BUILT, uint32_t, getPartitionsInDDF, (uint8_t * count), (count))                             \
+  OP(PENDING, uint32_t, destroyLockKey, (), ())                                                   \
+  OP(BUILT, uint32_t, isLockKeyAssigned, (uint8_t * flag), (flag))                                \
+  OP(BUILT, uint32_t, isLockKeyFailed, (uint8_t * flag), (flag))                                  \
+  OP(BUILT, uint32_t, isSecurityEnabled, (uint8_t * flag), (flag))                                \
+  OP(BUILT, uint32_t, isSanitizeSupported, (uint32_t * flag), (flag))                             \
+  OP(BUILT, uint32_t, isOCEwithNoDriveAdditionSupported, (uint8_t * flag), (flag))                \
+  OP(PENDING, uint32_t, createLockKey,                                                            \
+     (const std::string &securityKey, const std::string &passPhrase, const std::string &keyId,    \
+      uint8_t mode),                                                                              \
+     (securityKey, passPhrase, keyId, mode))                                                      \
+  OP(PENDING, uint32_t, rekeyLock, (const std::string &currentKey), (currentKey))                 \
+  OP(PENDING, uint32_t, lockKeyFromEscrow, (const std::string &escrowKey), (escrowKey))           \
+  OP(PENDING, uint32_t, verifyLockKey, (const std::string &key, uint8_t flag), (key, flag))       \
+  OP(BUILT, uint32_t, isPowerStateSupported, (uint8_t * flag), (flag))                            \
+  OP(BUILT, uint32_t, isSpinUprequiredForCfg, (uint8_t * flag), (flag))                           \
+  OP(BUILT, uint32_t, isPassPhraseError, (uint8_t * flag), (flag))                                \
+  OP(BUILT, uint32_t, getSuggestedSecurityKey, (std::string * key), (key))                        \
+  OP(BUILT, uint32_t, getPreservedCacheVDBits, (uint8_t * map8), (map8))                          \
+  OP(BUILT, uint32_t, getPreservedCacheVDBitsExt, (uint8_t * map32), (map32))                     \
+  OP(PENDING, uint32_t, clearPreservedCacheData, (uint8_t targetId), (targetId))                  \
+  OP(BUILT, uint32_t, isBBMSupported, (uint8_t * flag), (flag))                                   \
+  OP(BUILT, uint32_t, isTreatR1EAsR10, (uint8_t * flag), (flag))                                  \
+  /* make sure the properties are held; the output is never written */                          \
+  OP(BUILT, uint32_t, isAutoSnapshotSupported, (uint8_t * flag), (flag))                          \
+  OP(PENDING, uint32_t, setAutoSnapshotSupport, (), ())                                           \
+  OP(BUILT, uint32_t, isAutoDeleteLastSnapshotSupported, (uint8_t * flag), (flag))                \
+  OP(PENDING, uint32_t, setAutoDeleteLastSnapshotSupport, (), ())                                 \
+  OP(BUILT, uint32_t, getDefaultSnapshotSpace, (uint8_t * value), (value))                        \
+  OP(BUILT, uint32_t, getDefaultViewSpace, (uint8_t * value), (value))                            \
+  OP(BUILT, uint32_t, getAutoSnapshotSpace, (uint8_t * value), (value))                           \
+  OP(PENDING, uint32_t, setDefaultSnapshotSpace, (uint8_t value), (value))                        \
+  OP(PENDING, uint32_t, setDefaultViewSpace, (uint8_t value), (value))                            \
+  OP(PENDING, uint32_t, setAutoSnapshotSpace, (uint8_t value), (value))                           \
+  OP(BUILT, uint32_t, isSnapshotSupported, (uint8_t * flag), (flag))                              \
+  OP(BUILT, uint32_t, isSSCSupported, (uint8_t * flag), (flag))                                   \
+  OP(BUILT, uint32_t, getSnapshotState, (uint32_t * value), (value))                              \
+  OP(BUILT, uint32_t, isEKMSupported, (uint8_t * flag), (flag))                                   \
+  OP(BUILT, uint32_t, getbiosEKMStatus, (uint8_t * value), (value))                               \
+  OP(BUILT, uint32_t, islockKeyRebootRequired, (uint8_t * flag), (flag))                          \
+  OP(PENDING, uint32_t, createLockKeyUseEKMS, (uint8_t mode), (mode))                             \
+  OP(PENDING, uint32_t, RekeyLockKeyinEKMS, (), ())                                               \
+  OP(BUILT, uint32_t, getlockKeyBinding, (uint8_t * mode), (mode))                                \
+  OP(PENDING, uint32_t, startAEC, (uint32_t value), (value))                                      \
+  OP(PENDING, uint32_t, stopAEC, (), ())                                                          \
+  OP(PENDING, uint32_t, disableAEC, (), ())                                                       \
+  OP(PENDING, uint32_t, setAECCaptureMode, (uint8_t mode), (mode))                                \
+  OP(BUILT, uint32_t, getAEC, (VX_AEC_BUFFER * buffer, uint8_t selector, uint32_t * word),        \
+     (buffer, selector, word))                                                                    \
+  OP(PENDING, uint32_t, showAECSettings, (uint8_t * settings40), (settings40))                    \
+  OP(PENDING, uint32_t, filterAECMask, (int32_t mask, uint8_t value), (mask, value))              \
+  OP(BUILT, uint32_t, getPreventPIImport, (uint8_t * value), (value))                             \
+  OP(PENDING, uint32_t, setPreventPIImport, (uint8_t * value), (value))                           \
+  OP(BUILT, uint32_t, getPreventEnablePI, (uint8_t * value), (value))                             \
+  OP(PENDING, uint32_t, setPreventEnablePI, (uint8_t * value), (value))                           \
+  OP(PENDING, uint32_t, setfailPdOnSmartError, (uint8_t * value), (value))                        \
+  OP(BUILT, uint32_t, getfailPdOnSmartError, (uint8_t * value), (value))                          \
+  OP(BUILT, uint32_t, isPISupported, (uint8_t * flag), (flag))                                    \
+  OP(BUILT, uint32_t, isfailPdOnSmartErrorSupported, (uint8_t * flag), (flag))                    \
+  OP(BUILT, uint32_t, isAutoBalanceSupported, (uint8_t * flag), (flag))                           \
+  OP(BUILT, uint32_t, getConfigAutoBalance, (uint32_t * value), (value))                          \
+  OP(BUILT, uint32_t, isSetLinkSpeedSupported, (uint8_t * flag), (flag))                          \
+  OP(BUILT, uint32_t, getUseGlobalSparesForEmergency, (uint8_t * value), (value))                 \
+  OP(BUILT, uint32_t, getUseUnconfGoodForEmergency, (uint8_t * value), (value))                   \
+  OP(BUILT, uint32_t, getUseEmergencySparesForSMARTer, (uint8_t * value), (value))                \
+  OP(BUILT, uint32_t, getBatteryState, (uint32_t * state), (state))                               \
+  OP(BUILT, uint32_t, getBatteryTemperature, (uint8_t * temperature), (temperature))              \
+  OP(BUILT, uint32_t, getBatteryTemperatureStatus, (uint32_t * high), (high))                     \
+  OP(BUILT, uint32_t, getBatteryType, (uint8_t * type), (type))                                   \
+  OP(BUILT, uint32_t, getBatterySubType, (uint8_t * subType), (subType))                          \
+  /* points into the held design record, valid while the object lives */                         \
+  OP(BUILT, uint32_t, getBatteryDeviceName, (const char **name), (name))                          \
+  OP(BUILT, uint32_t, isBBUTransparentLearnSet, (uint8_t * flag), (flag))                         \
+  OP(BUILT, uint32_t, getBatteryDesignInfoTransparentLearnsSupport, (uint8_t * value), (value))   \
+  OP(BUILT, uint32_t, isI2cErrorsDetected, (uint8_t * flag), (flag))                              \
+  OP(BUILT, uint32_t, getBatteryFullCapacity, (uint16_t * value), (value))                        \
+  OP(BUILT, uint32_t, getBatteryRemainingCapacity, (uint16_t * value), (value))                   \
+  OP(BUILT, uint32_t, getBattRelativeStateOfCharge, (uint16_t * value), (value))                  \
+  OP(BUILT, uint32_t, getBattAvgTimeToEmpty, (uint16_t * value), (value))                         \
+  OP(BUILT, uint32_t, getBatteryAutoLearnMode, (uint8_t * value), (value))                        \
+  OP(BUILT, uint32_t, getBatteryAutoLearnPeriod, (uint32_t * value), (value))                     \
+  OP(BUILT, uint32_t, getBatteryNextLearnTime, (uint32_t * value), (value))                       \
+  OP(PENDING, uint32_t, setBatteryAutoLearnMode, (uint8_t * mode), (mode))                        \
+  OP(BUILT, uint32_t, getWritePolicyChngReason, (uint8_t * reason), (reason))                     \
+  OP(PENDING, uint32_t, setUseGlobalSparesForEmergency, (uint8_t * value), (value))               \
+  OP(PENDING, uint32_t, setUseUnconfGoodForEmergency, (uint8_t * value), (value))                 \
+  OP(PENDING, uint32_t, setUseEmergencySparesForSMARTer, (uint8_t * value), (value))              \
+  OP(PENDING, uint32_t, clearAECMask, (int32_t mask, uint8_t value), (mask, value))               \
+  OP(BUILT, uint32_t, isDiskActivityUsedForLocate, (uint8_t * flag), (flag))                      \
+  OP(PENDING, uint32_t, setUseDiskActivityForLocate, (uint8_t value), (value))                    \
+  OP(BUILT, uint32_t, isBreakMirrorSupported, (uint8_t * flag), (flag))                           \
+  OP(BUILT, uint32_t, isDeqLogSupported, (uint32_t * flag), (flag))                               \
+  OP(BUILT, uint32_t, isPDTempSupported, (uint8_t * flag), (flag))                                \
+  OP(BUILT, uint32_t, isSSDWearInfoSupported, (uint8_t * flag), (flag))                           \
+  OP(BUILT, uint32_t, getDefaultLDPSPolicy, (uint8_t * value), (value))                           \
+  OP(BUILT, uint32_t, getDisableLDPSInterval, (uint8_t * value), (value))                         \
+  OP(BUILT, uint32_t, getDisableLdPsTime, (uint16_t * value), (value))                            \
+  OP(BUILT, uint32_t, getSpinUpEncDrvCnt, (uint8_t * value), (value))                             \
+  OP(BUILT, uint32_t, getSpinUpEncDelay, (uint8_t * value), (value))                              \
+  OP(BUILT, uint32_t, getSupportPSMaxWithCache, (uint8_t * value), (value))                       \
+  OP(BUILT, uint32_t, isUnmapVDSupported, (uint8_t * flag), (flag))                               \
+  OP(PENDING, uint32_t, setDefaultLDPSPolicy, (uint8_t value), (value))                           \
+  OP(PENDING, uint32_t, setDisableLDPSInterval, (uint8_t value), (value))                         \
+  OP(PENDING, uint32_t, setDisableLdPsTime, (uint16_t value), (value))                            \
+  OP(PENDING, uint32_t, setSpinUpEncDrvCnt, (uint8_t value), (value))                             \
+  OP(PENDING, uint32_t, setSpinUpEncDelay, (uint8_t value), (value))                              \
+  OP(BUILT, uint32_t, isPsSupportedOnVDs, (uint8_t * flag), (flag))                               \
+  OP(BUILT, uint32_t, isJoinMirrorSupported, (uint8_t * flag), (flag))                            \
+  OP(BUILT, uint32_t, is512EmulMFCSupported, (uint8_t * flag), (flag))                            \
+  OP(BUILT, uint32_t, isEmulatedDrivesSupported, (uint8_t * flag), (flag))                        \
+  OP(BUILT, uint32_t, isForceEmulationSupported, (uint8_t * flag), (flag))                        \
+  OP(BUILT, uint32_t, isCpldSupported, (uint8_t * flag), (flag))                                  \
+  /* 0 (not the status) when the information cannot be read */                                    \
+  OP(BUILT, uint32_t, isupgradableCPLD, (uint32_t * flag), (flag))                                \
+  OP(BUILT, uint32_t, isDiscardcacheSupported, (uint8_t * flag), (flag))                          \
+  OP(BUILT, uint32_t, isCbsupported, (uint8_t * flag), (flag))                                    \
+  OP(BUILT, uint32_t, istempSensorCtrlSpt, (uint8_t * present, uint8_t * temperature),            \
+     (present, temperature))                                                                      \
+  OP(BUILT, uint32_t, istempSensorRocSpt, (uint8_t * present, uint8_t * temperature),             \
+     (present, temperature))                                                                      \
+  OP(BUILT, uint32_t, isBlockSSDWriteCacheChange, (uint8_t * flag), (flag))                       \
+  OP(BUILT, uint32_t, isSuspendResumeBGOpsSupported, (uint8_t * flag), (flag))                    \
+  OP(PENDING, uint32_t, suspendPr, (), ())                                                        \
+  OP(PENDING, uint32_t, resumePr, (), ())                                                         \
+  OP(BUILT, uint32_t, isSupportEmergencySpares, (uint8_t * flag), (flag))                         \
+  OP(BUILT, uint32_t, isSupportEmulatedDrives, (uint8_t * flag), (flag))                          \
+  OP(BUILT, uint32_t, getPerfMode, (uint8_t * mode), (mode))                                      \
+  OP(PENDING, uint32_t, setPerfMode, (uint8_t mode), (mode))                                      \
+  OP(BUILT, uint32_t, getPerfTunerValue, (uint8_t index, uint8_t * first, uint8_t * second),      \
+     (index, first, second))                                                                      \
+  OP(PENDING, uint32_t, setPerfTunerValue, (uint8_t mode, uint8_t first, uint8_t second),         \
+     (mode, first, second))                                                                       \
+  OP(PENDING, uint32_t, startManualLearnCycle, (), ())                                            \
+  /* a new text (delete[]) or null */                                                             \
+  OP(BUILT, uint32_t, getCtrlManfactureSno, (char **serial, uint8_t page), (serial, page))        \
+  OP(BUILT, uint32_t, GetExpanderNumPhy, (uint64_t sasAddress, uint8_t * count), (sasAddress, count)) \
+  OP(BUILT, uint32_t, getControllerInfo, (VX_CTRL_INFO * info), (info))                           \
+  /* a new list buffer (delete[]) */                                                              \
+  OP(BUILT, uint32_t, getSscdTargetIds, (uint8_t * *list, uint8_t selector), (list, selector))    \
+  OP(PENDING, uint32_t, setSscdTargetIds, (uint8_t * list), (list))                               \
+  OP(BUILT, uint32_t, getForceSGPIO, (uint8_t * value), (value))                                  \
+  OP(PENDING, uint32_t, setForceSGPIO, (uint8_t * value), (value))                                \
+  OP(BUILT, uint32_t, getMaxConfigurableSSCSize, (uint16_t * gigabytes), (gigabytes))             \
+  OP(BUILT, uint32_t, getCurrentSSCSize, (uint16_t * gigabytes), (gigabytes))                     \
+  OP(BUILT, uint32_t, isSSCPolicyWB, (uint8_t * flag), (flag))                                    \
+  OP(BUILT, uint32_t, isSSCWriteBackEnabled, (uint8_t * flag), (flag))                            \
+  OP(BUILT, uint32_t, isSSCSupportRaid5, (uint8_t * flag), (flag))                                \
+  OP(BUILT, uint32_t, isSSCSupportRaid1, (uint8_t * flag), (flag))                                \
+  OP(BUILT, uint32_t, isSSCSupportRaid1E, (uint8_t * flag), (flag))                               \
+  OP(BUILT, uint32_t, isManualSSCAssociation, (uint8_t * flag), (flag))                           \
+  OP(BUILT, uint32_t, getMaxConfigurablePDs, (uint16_t * count), (count))                         \
+  /* bool checks: the tag in the comment says which answer a failed fetch gives */                \
+  OP(BUILT, bool, isSupportRealTimeScheduler, (), ()) /* false on failure */                      \
+  OP(PENDING, uint32_t, downgrade, (), ())                                                        \
+  OP(BUILT, bool, isBatteryHWPresent, (), ()) /* false on failure */                              \
+  OP(BUILT, uint32_t, isSupportRaid5, (uint8_t * flag), (flag))                                   \
+  OP(BUILT, uint32_t, isSupportRaid6, (uint8_t * flag), (flag))                                   \
+  OP(BUILT, uint32_t, isQuicklineEnabled, (uint8_t * flag), (flag))                               \
+  OP(BUILT, uint32_t, getmemUnCorrectableErrorCount, (uint16_t * count), (count))                 \
+  OP(BUILT, uint32_t, getBbuStatus, (VX_BBU_STATUS * status), (status))                           \
+  OP(BUILT, uint32_t, isBBUPresent, (uint8_t * flag), (flag))                                     \
+  OP(BUILT, uint32_t, isBbuPackPresent, (uint8_t * flag), (flag))                                 \
+  OP(BUILT, uint32_t, getBbuFwStatus, (uint32_t * fwStatus), (fwStatus))                          \
+  OP(BUILT, uint32_t, getBbuOverallStatus, (uint8_t * status), (status))                          \
+  OP(BUILT, uint32_t, getPortCount, (uint8_t * count), (count))                                   \
+  OP(BUILT, uint32_t, getPdCount, (uint16_t * count), (count))                                    \
+  OP(BUILT, uint32_t, getVdCount, (uint16_t * count), (count))                                    \
+  OP(PENDING, uint32_t, setAllCopyback, (uint32_t * value), (value))                              \
+  /* a new record (delete[] of its bytes) */                                                      \
+  OP(BUILT, uint32_t, getMemScrubPatterns, (VX_MEM_SCRUB_PATTERNS * *patterns), (patterns))       \
+  OP(PENDING, uint32_t, setMemScrubPattern, (int32_t pattern, uint8_t mode), (pattern, mode))     \
+  OP(PENDING, uint32_t, adpFlashErase, (uint64_t * badBlocks, uint8_t erase, uint64_t * flashSize), \
+     (badBlocks, erase, flashSize))                                                               \
+  OP(PENDING, uint32_t, adpSetSASAdd, (uint64_t sasAddress, uint8_t gen2), (sasAddress, gen2))    \
+  OP(BUILT, uint32_t, isEnhancedRaid1Esupported, (uint8_t * flag), (flag))                        \
+  OP(BUILT, uint32_t, getLDSpanList, (uint8_t * *buffer), (buffer))                               \
+  OP(BUILT, uint32_t, getMaxHANodes, (uint8_t * count), (count))                                  \
+  OP(BUILT, uint32_t, getBIOSBootMode, (uint8_t * mode), (mode))                                  \
+  OP(PENDING, uint32_t, setBIOSBootMode, (uint8_t mode), (mode))                                  \
+  OP(BUILT, bool, isPointInTimeProgressSupported, (), ()) /* false when nothing is held */        \
+  OP(BUILT, bool, isCtrlFlaxoVantorix, (), ()) /* false on failure */                             \
+  OP(BUILT, bool, getSupportedRaidLevelsForBV, (uint8_t level), (level))                          \
+  OP(BUILT, bool, isCtrlASD, (), ()) /* false on failure */                                       \
+  OP(BUILT, uint32_t, getAutoPDCache, (uint8_t * policy), (policy))                               \
+  OP(PENDING, uint32_t, setAutoPDCache, (uint8_t * policy, uint8_t persist), (policy, persist))   \
+  OP(BUILT, bool, isSupportEnclExt, (), ()) /* false when nothing is held */                      \
+  /* stores the reply byte also on failure (then 0) */                                            \
+  OP(BUILT, uint32_t, getControllerHA, (uint8_t * mode), (mode))                                  \
+  OP(PENDING, uint32_t, setControllerHA, (uint8_t mode), (mode))                                  \
+  OP(BUILT, uint32_t, getPeerIsPresent, (uint32_t * flag), (flag))                                \
+  OP(BUILT, uint32_t, getPeerIsIncompatible, (uint32_t * flag), (flag))                           \
+  OP(BUILT, uint32_t, isHwIncompatible, (uint32_t * flag), (flag))                                \
+  OP(BUILT, uint32_t, isFwVersionMismatch, (uint32_t * flag), (flag))                             \
+  OP(BUILT, uint32_t, isCtrlPropIncompatible, (uint32_t * flag), (flag))                          \
+  OP(BUILT, uint32_t, isExclusiveLDNotSupported, (uint32_t * flag), (flag))                       \
+  OP(BUILT, bool, isCtrlInSafeModeBoot, (), ()) /* true on failure */                             \
+  /* 1 when a target id of 64 or more exists, and on any failure */                               \
+  OP(BUILT, uint8_t, isCtrlhas64VDLimit, (), ())                                                  \
+  OP(BUILT, uint32_t, getDomainId, (std::string * domainId), (domainId))                          \
+  OP(BUILT, uint32_t, isSecurityKeyMismatch, (uint32_t * flag), (flag))                           \
+  OP(BUILT, bool, isNCQSupported, (), ()) /* true on failure */                                   \
+  OP(BUILT, bool, isWCESupported, (), ()) /* true on failure */                                   \
+  OP(BUILT, uint32_t, getPatrolReadSchedStartTime, (std::tm * start), (start))                    \
+  OP(BUILT, bool, isLDExtensionSupported, (), ()) /* false on failure */                          \
+  OP(PENDING, uint32_t, setLDRestriction, (uint8_t value), (value))                               \
+  OP(BUILT, uint32_t, getLDRestriction, (uint8_t * value), (value))                               \
+  OP(BUILT, uint32_t, isDualFwImageSupported, (uint8_t * flag), (flag))                           \
+  OP(BUILT, uint32_t, supportsDualImage, (uint8_t * flag), (flag))                                \
+  OP(BUILT, uint32_t, isMaintenanceModeSupported, (uint8_t * flag), (flag))                       \
+  OP(BUILT, uint32_t, getOnOffProperties2Bit3, (uint8_t * value), (value))                        \
+  OP(BUILT, uint32_t, getMaintenanceMode, (uint8_t * mode), (mode))                               \
+  OP(PENDING, uint32_t, setMaintenanceMode, (uint8_t mode), (mode))                               \
+  OP(PENDING, uint32_t, setOnOffProperties2Bit3, (uint8_t value), (value))                        \
+  OP(BUILT, uint32_t, getCtrlMemorySize, (uint16_t * megabytes), (megabytes))                     \
+  /* the bit as the result; a failed fetch answers its status */                                  \
+  OP(BUILT, uint32_t, isSupportDisableSESMonitoring, (), ())                                      \
+  OP(BUILT, uint32_t, getDisableSESMonitoring, (uint8_t * value), (value))                        \
+  OP(PENDING, uint32_t, setDisableSESMonitoring, (uint8_t value), (value))                        \
+  OP(BUILT, bool, isSupportLimitMaxRateSATA, (), ()) /* true on failure */                        \
+  OP(BUILT, uint32_t, getLimitMaxRateSATA3G, (uint8_t * value), (value))                          \
+  OP(PENDING, uint32_t, setLimitMaxRateSATA3G, (uint8_t value), (value))                          \
+  OP(BUILT, bool, isSupportThermalPollInterval, (), ()) /* true on failure */                     \
+  OP(PENDING, uint32_t, setHDDThermalPollInterval, (uint16_t * value), (value))                   \
+  OP(BUILT, uint32_t, getHDDThermalPollInterval, (uint16_t * value), (value))                     \
+  OP(PENDING, uint32_t, setSSDThermalPollInterval, (uint16_t * value), (value))                   \
+  OP(BUILT, uint32_t, getSSDThermalPollInterval, (uint16_t * value), (value))                     \
+  OP(PENDING, uint32_t, setJbodWriteCache, (uint8_t * value), (value))                            \
+  OP(BUILT, uint32_t, getJbodWriteCache, (uint8_t * value), (value))                              \
+  OP(PENDING, uint32_t, sscForceFlush, (uint8_t all, uint16_t value), (all, value))               \
+  OP(BUILT, bool, isSupportNVCacheErase, (), ()) /* true on failure */                            \
+  OP(BUILT, uint32_t, getsupportPersonalityChange, (uint8_t * value), (value))                    \
+  OP(BUILT, uint32_t, getPersonality, (VX_PERSONALITY_INFO * info), (info))                       \
+  OP(PENDING, uint32_t, setPersonality, (uint16_t personality, uint16_t profile),                 \
+     (personality, profile))                                                                      \
+  OP(PENDING, uint32_t, setPersonality, (uint16_t personality), (personality))                    \
+  OP(BUILT, bool, isForeignImportSupported, (), ()) /* false on failure */                        \
+  OP(BUILT, bool, isLDHideSupported, (), ()) /* false on failure */                               \
+  OP(BUILT, bool, isHOQRebuildsupported, (), ()) /* false on failure */                           \
+  OP(BUILT, uint32_t, getIOVPrivateInfo, (VX_IOV_PRIVATE_INFO * info), (info))                    \
+  OP(BUILT, bool, isDiskCachesupported, (), ()) /* false on failure */                            \
+  OP(BUILT, uint32_t, getCurrentConfigSSCSize, (uint64_t * size), (size))                         \
+  OP(BUILT, bool, isSupportExtendedSSCSize, (), ()) /* true on failure */                         \
+  OP(BUILT, bool, isSupportVxArrayExt, (), ()) /* true on failure */                              \
+  OP(BUILT, bool, isSupportDegradedMedia, (), ()) /* true on failure */                           \
+  OP(PENDING, uint32_t, setPDDgdDetectionType, (uint8_t value), (value))                          \
+  OP(BUILT, uint32_t, getPDDgdDetectionType, (uint8_t * value), (value))                          \
+  OP(PENDING, uint32_t, setPDDgdCorrectiveAction, (uint8_t value), (value))                       \
+  OP(BUILT, uint32_t, getPDDgdCorrectiveAction, (uint8_t * value), (value))                       \
+  OP(PENDING, uint32_t, setPDDgdErrorThreshold, (uint8_t value), (value))                         \
+  OP(BUILT, uint32_t, getPDDgdErrorThreshold, (uint8_t * value), (value))                         \
+  OP(BUILT, uint32_t, getAdpSASAddress, (uint64_t * address), (address))                          \
+  OP(BUILT, bool, isEncryptAlgorithmAES, (), ()) /* false on failure */                           \
+  OP(BUILT, bool, isEncryptedMfcSupported, (), ()) /* false on failure */                         \
+  OP(BUILT, bool, isImageUploadSupported, (), ()) /* false on failure */                          \
+  OP(BUILT, uint32_t, isCacheFlushWVSupported, (uint8_t * flag), (flag))                          \
+  OP(BUILT, uint32_t, getCtrlInfoBbu, (uint8_t * supported), (supported))                         \
+  OP(BUILT, uint32_t, getWrPolicyDefaultChng, (uint8_t * policy), (policy))                       \
+  OP(BUILT, uint32_t, getValidWrPolicyLstChng, (ArrayList<unsigned char> * *codes), (codes))      \
+  OP(BUILT, uint32_t, isWritePolicy, (uint8_t * flag), (flag))                                    \
+  OP(BUILT, bool, isTransportReadySupported, (), ()) /* false on failure */                       \
+  OP(BUILT, uint32_t, isLargeQDSupported, (uint32_t * flag), (flag))                              \
+  OP(BUILT, uint32_t, getLargeQDepth, (uint8_t * value), (value))                                 \
+  OP(PENDING, uint32_t, setLargeQDepth, (uint8_t value), (value))                                 \
+  OP(PENDING, uint32_t, setFirmwareDebug, (uint16_t code, uint8_t action, uint64_t value),        \
+     (code, action, value))                                                                       \
+  OP(BUILT, bool, isParallelPDFwUpdateSupported, (), ()) /* false on failure */                   \
+  OP(BUILT, bool, isSDSsupported, (), ())                                                         \
+  OP(BUILT, bool, isJBODPersonalitysupported, (), ())                                             \
+  OP(BUILT, uint32_t, getAutoConfigParam, (VX_AUTO_CONFIG_PARAMS * params, uint8_t a, uint8_t b), \
+     (params, a, b))                                                                              \
+  OP(PENDING, uint32_t, setAutoConfigParam, (VX_AUTO_CONFIG_PARAMS * params, uint8_t persist),    \
+     (params, persist))                                                                           \
+  OP(PENDING, uint32_t, setEPDPrStatus, (uint8_t value), (value))                                 \
+  OP(BUILT, uint32_t, getNumVFsEnabled, (uint8_t * count), (count))                               \
+  OP(BUILT, uint32_t, getOOBInfo, (uint8_t * flag, uint16_t * first, uint16_t * second, uint8_t selector), \
+     (flag, first, second, selector))                                                             \
+  OP(PENDING, uint32_t, setOOBInfo, (uint8_t flag, uint16_t first, uint16_t second),              \
+     (flag, first, second))                                                                       \
+  OP(BUILT, bool, isSupportExtLDAllowedOps, (), ()) /* false on failure */                        \
+  OP(BUILT, bool, isSnapDumpSupported, (), ()) /* false on failure */                             \
+  OP(BUILT, uint32_t, getEnableSnapDump, (uint8_t * value), (value))                              \
+  OP(PENDING, uint32_t, setEnableSnapDump, (uint8_t value), (value))                              \
+  OP(BUILT, uint32_t, getSnapDumpInfo, (uint8_t * saveCount, uint8_t * delayOcr), (saveCount, delayOcr)) \
+  OP(PENDING, uint32_t, setSnapDumpInfo, (uint8_t saveCount, uint8_t delayOcr), (saveCount, delayOcr)) \
+  OP(BUILT, uint32_t, getSnapDumpHDR, (void *buffer, uint32_t length), (buffer, length))          \
+  OP(BUILT, uint32_t, getSnapDumpData, (void *buffer, uint8_t id, uint32_t offset, uint32_t length), \
+     (buffer, id, offset, length))                                                                \
+  OP(BUILT, uint32_t, getScsiUnmap, (uint8_t * value), (value))                                   \
+  OP(PENDING, uint32_t, setScsiUnmap, (uint8_t value), (value))                                   \
+  OP(PENDING, uint32_t, getSecureBootDetails, (json::Object & section), (section))                \
+  OP(BUILT, bool, isClearSnapDumpSupported, (), ()) /* false on failure */                        \
+  OP(BUILT, bool, isOnDemandSnapDumpSupported, (), ()) /* false on failure */                     \
+  OP(BUILT, uint32_t, isPCIESupported, (uint8_t * flag), (flag))                                  \
+  OP(PENDING, uint32_t, setFirmwareBasedDeviceOrdering, (uint8_t value), (value))                 \
+  OP(BUILT, uint32_t, getFirmwareBasedDeviceOrdering, (uint8_t * value), (value))

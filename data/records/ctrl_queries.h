@@ -1,0 +1,90 @@
+// Small controller replies read on demand: event-log information, auto-configuration
+// parameters, personality, snapdump properties, out-of-band and power-management settings,
+// memory scrub patterns and the fixed-size buffers of the AEC and IOV queries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#pragma pack(push, 1)
+
+// VX_DCMD_CTRL_EVENT_GET_INFO (0x01040100).
+struct VX_EVT_LOG_INFO {
+  uint32_t newestSeqNum;   // 0
+  uint32_t oldestSeqNum;   // 4
+  uint32_t clearSeqNum;    // 8: at the last clear
+  uint32_t shutdownSeqNum; // 12: at the last orderly shutdown
+  uint32_t bootSeqNum;     // 16: at the last boot
+};
+
+// VX_DCMD_CFG_AUTO_CONFIG_PARAMS (0x04070100); mailbox word 0: 0/3 read, 1/2 write.
+struct VX_AUTO_CONFIG_PARAMS {
+  uint8_t reserved_0[6];
+  uint16_t auto_pd_cache; // 6
+  uint8_t reserved_8[8];
+};
+
+// VX_DCMD_CTRL_PERSONALITY_GET (0x011C0100).
+struct VX_PERSONALITY_INFO {
+  uint8_t personalities; // 0: 0x1 RAID, 0x2 HBA, 0x4 SDS, 0x8 JBOD
+  uint8_t reserved_1[23];
+};
+
+// VX_DCMD_CTRL_SNAPDUMP_GET_PROPERTIES (0x01200100) / SET (0x01200200).
+struct VX_SNAPDUMP_PROPERTIES {
+  uint8_t save_count; // 0
+  uint8_t reserved_1[2];
+  uint8_t delay_ocr;  // 3
+  uint8_t reserved_4[12];
+};
+
+// VX_DCMD_OOB_GET_INFO (0x0B060000) / VX_DCMD_OOB_SET_INFO (0x0B050000).
+struct VX_OOB_INFO {
+  uint16_t first;  // 0
+  uint16_t second; // 2
+  uint8_t flag;    // 4
+  uint8_t reserved_5[3];
+};
+
+// VX_DCMD_DPM_GET_CONFIG (0x0A010000).
+struct VX_DPM_CONFIG {
+  uint8_t state; // 0
+  uint8_t reserved_1[15];
+};
+
+// Reply of 0x01120400: `count` 64-byte patterns follow the header; this declaration holds one.
+struct VX_MEM_SCRUB_PATTERNS {
+  uint32_t size;  // 0
+  uint32_t count; // 4
+  uint8_t pattern[1][64];
+};
+
+// The fixed buffers of VX_DCMD_CTRL_AEC_GET (0x01180200) and of the IOV query (0x01190200);
+// their callers interpret the bytes.
+inline constexpr uint32_t VX_AEC_BUFFER_SIZE = 32768;
+struct VX_AEC_BUFFER {
+  uint8_t data[VX_AEC_BUFFER_SIZE];
+};
+struct VX_IOV_PRIVATE_INFO {
+  uint8_t data[32];
+};
+
+// The texts of the lock-key queries (key id, suggested key): zero-terminated in 256 bytes.
+inline constexpr uint32_t VX_LOCK_KEY_TEXT_SIZE = 256;
+
+#pragma pack(pop)
+
+static_assert(sizeof(VX_EVT_LOG_INFO) == 20, "VX_EVT_LOG_INFO is 20 bytes");
+static_assert(offsetof(VX_EVT_LOG_INFO, bootSeqNum) == 16, "bootSeqNum at 16");
+static_assert(sizeof(VX_AUTO_CONFIG_PARAMS) == 16, "VX_AUTO_CONFIG_PARAMS is 16 bytes");
+static_assert(offsetof(VX_AUTO_CONFIG_PARAMS, auto_pd_cache) == 6, "auto_pd_cache at 6");
+static_assert(sizeof(VX_PERSONALITY_INFO) == 24, "VX_PERSONALITY_INFO is 24 bytes");
+static_assert(sizeof(VX_SNAPDUMP_PROPERTIES) == 16, "VX_SNAPDUMP_PROPERTIES is 16 bytes");
+static_assert(offsetof(VX_SNAPDUMP_PROPERTIES, delay_ocr) == 3, "delay_ocr at 3");
+static_assert(sizeof(VX_OOB_INFO) == 8, "VX_OOB_INFO is 8 bytes");
+static_assert(offsetof(VX_OOB_INFO, flag) == 4, "flag at 4");
+static_assert(sizeof(VX_DPM_CONFIG) == 16, "VX_DPM_CONFIG is 16 bytes");
+static_assert(sizeof(VX_MEM_SCRUB_PATTERNS) == 72, "scrub pattern header and one entry");
+static_assert(offsetof(VX_MEM_SCRUB_PATTERNS, pattern) == 8, "patterns at 8");
+static_assert(sizeof(VX_AEC_BUFFER) == 32768, "AEC buffer is 32768 bytes");
+static_assert(sizeof(VX_IOV_PRIVATE_INFO) == 32, "IOV information is 32 bytes");

@@ -1,0 +1,110 @@
+// The controller's back end: connectors (VX_DCMD_SAS_CONFIG_GET_CONNECTORS 0x07030000, 168
+// bytes), PHY connections (VX_DCMD_SAS_CONFIG_GET_PHY_CONNECTIONS 0x07010000, 392), PCIe lanes
+// (VX_DCMD_PCIE_GET_LANE_CONNECTIONS 0x0C010000, 392), multiplexers (GET 0x07020100 / SET
+// 0x07020200, 5) and the MPI configuration-page transfer record (VX_DCMD_SAS_CONFIG_PAGE
+// 0x07040000). Counts in these records come from the firmware: readers bound them by the
+// entries the record has room for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#pragma pack(push, 1)
+
+struct VX_SAS_CONNECTOR {
+  uint8_t location;  // +0
+  uint8_t reserved_1[3];
+  char name[16];     // +4: zero-terminated
+};
+
+inline constexpr uint32_t VX_SAS_MAX_CONNECTORS = 8;
+
+struct VX_SAS_CONNECTORS {
+  uint8_t count;     // 0: valid entries, at most 8
+  uint8_t reserved_1[7];
+  VX_SAS_CONNECTOR connector[VX_SAS_MAX_CONNECTORS]; // 8
+};
+
+struct VX_SAS_PHY_CONNECTION {
+  uint64_t sas_address;    // +0: what the PHY is attached to
+  uint8_t reserved_8[3];
+  uint8_t connector_index; // +11: 255 = PHY disabled
+  uint32_t phy_info;       // +12: bits 11-16 port, bit 17 port valid, bits 18-23 link speed
+};
+
+inline constexpr uint32_t VX_SAS_MAX_PHYS = 24;
+
+struct VX_SAS_PHY_CONNECTIONS {
+  uint32_t count;          // 0: number of PHYs
+  uint8_t reserved_4[4];
+  VX_SAS_PHY_CONNECTION phy[VX_SAS_MAX_PHYS]; // 8
+};
+
+struct VX_PCIE_LANE_CONNECTION {
+  uint8_t reserved_0[11];
+  uint8_t lane_connector_index; // +11
+  uint32_t lane_flags;          // +12: bit 15 lane in use, bits 9-14 port number
+};
+
+inline constexpr uint32_t VX_PCIE_MAX_LANES = 24;
+
+struct VX_PCIE_LANE_CONNECTIONS {
+  uint32_t count;          // 0: number of lanes
+  uint8_t reserved_4[4];
+  VX_PCIE_LANE_CONNECTION lane[VX_PCIE_MAX_LANES]; // 8
+};
+
+inline constexpr uint32_t VX_SAS_MAX_MUX = 4;
+
+struct VX_SAS_MUX_INFO {
+  uint8_t count;                 // 0: multiplexers, at most 4
+  uint8_t mode[VX_SAS_MAX_MUX];  // 1 + i
+};
+
+// Request header of a configuration-page transfer; the page follows at offset 31.
+struct VX_SAS_CONFIG_PAGE {
+  uint8_t action;           // 0: 0 header, 1 read current, 6 read non-volatile
+  uint8_t mpi2_format;      // 1
+  uint8_t reserved_2[2];
+  uint16_t ext_page_length; // 4
+  uint8_t ext_page_type;    // 6: 19 = SAS PHY page
+  uint8_t reserved_7[14];
+  uint8_t page_length;      // 21
+  uint8_t page_number;      // 22
+  uint8_t page_type;        // 23: 15 = extended page
+  uint32_t page_address;    // 24
+  uint8_t upper_phy_group;  // 28
+  uint8_t reserved_29[2];
+};
+
+#pragma pack(pop)
+
+inline constexpr uint32_t VX_SAS_CONFIG_PAGE_DATA = 31; // offset of the page in the record
+inline constexpr uint32_t VX_SAS_PHY_PAGE1_SIZE = 28;   // MPI SAS PHY page 1
+
+// Fields of VX_SAS_PHY_CONNECTION.phy_info.
+inline uint32_t phyInfoPort(uint32_t phyInfo) { return (phyInfo >> 11) & 0x3F; }
+inline uint32_t phyInfoPortValid(uint32_t phyInfo) { return (phyInfo >> 17) & 1; }
+inline uint32_t phyInfoLinkSpeed(uint32_t phyInfo) { return (phyInfo >> 18) & 0x3F; }
+
+static_assert(sizeof(VX_SAS_CONNECTOR) == 20, "connector entry is 20 bytes");
+static_assert(offsetof(VX_SAS_CONNECTOR, name) == 4, "connector name at +4");
+static_assert(sizeof(VX_SAS_CONNECTORS) == 168, "VX_SAS_CONNECTORS is 168 bytes");
+static_assert(offsetof(VX_SAS_CONNECTORS, connector) == 8, "connectors at 8");
+static_assert(sizeof(VX_SAS_PHY_CONNECTION) == 16, "PHY entry is 16 bytes");
+static_assert(offsetof(VX_SAS_PHY_CONNECTION, connector_index) == 11, "connector index at +11");
+static_assert(offsetof(VX_SAS_PHY_CONNECTION, phy_info) == 12, "phy_info at +12");
+static_assert(sizeof(VX_SAS_PHY_CONNECTIONS) == 392, "VX_SAS_PHY_CONNECTIONS is 392 bytes");
+static_assert(offsetof(VX_SAS_PHY_CONNECTIONS, phy) == 8, "PHY entries at 8");
+static_assert(sizeof(VX_PCIE_LANE_CONNECTION) == 16, "lane entry is 16 bytes");
+static_assert(offsetof(VX_PCIE_LANE_CONNECTION, lane_flags) == 12, "lane_flags at +12");
+static_assert(sizeof(VX_PCIE_LANE_CONNECTIONS) == 392, "VX_PCIE_LANE_CONNECTIONS is 392 bytes");
+static_assert(sizeof(VX_SAS_MUX_INFO) == 5, "VX_SAS_MUX_INFO is 5 bytes");
+static_assert(sizeof(VX_SAS_CONFIG_PAGE) == VX_SAS_CONFIG_PAGE_DATA, "page data at 31");
+static_assert(offsetof(VX_SAS_CONFIG_PAGE, ext_page_length) == 4, "ext_page_length at 4");
+static_assert(offsetof(VX_SAS_CONFIG_PAGE, ext_page_type) == 6, "ext_page_type at 6");
+static_assert(offsetof(VX_SAS_CONFIG_PAGE, page_length) == 21, "page_length at 21");
+static_assert(offsetof(VX_SAS_CONFIG_PAGE, page_number) == 22, "page_number at 22");
+static_assert(offsetof(VX_SAS_CONFIG_PAGE, page_type) == 23, "page_type at 23");
+static_assert(offsetof(VX_SAS_CONFIG_PAGE, page_address) == 24, "page_address at 24");
+static_assert(offsetof(VX_SAS_CONFIG_PAGE, upper_phy_group) == 28, "upper_phy_group at 28");

@@ -1,0 +1,50 @@
+// VX_DCMD_CTRL_GET_PROPERTIES / SET_PROPERTIES: the controller properties, kept in the
+// controller's "properties" member; a write replaces every field.
+#include "access/dcmd_opcodes.h"
+#include "data/records/ctrl_prop.h"
+#include "emu/fw/ctrl_fields.h"
+#include "emu/registry.h"
+
+namespace emu {
+
+namespace {
+
+#define F(field) EMU_FIELD(VX_CTLR_PROP, field)
+const RecordField kFields[] = {
+    F(seq_num), F(pred_fail_poll_interval), F(intr_throttle_count), F(intr_throttle_time_us),
+    F(rebuild_rate), F(patrol_read_rate), F(bgi_rate), F(cc_rate), F(recon_rate),
+    F(cache_flush_interval), F(spinup_drive_count), F(spinup_delay), F(cluster_enable),
+    F(coercion_mode), F(alarm_enable), F(auto_rebuild), F(battery_warning), F(ecc_bucket_size),
+    F(ecc_bucket_leak_rate), F(restore_hot_spare_on_insert), F(expose_encl_devices),
+    F(maint_pd_fail_history), F(disable_host_req_reorder), F(abort_cc_on_error),
+    F(load_balance_mode), F(auto_detect_backplane), F(default_snapshot_space),
+    F(on_off_properties), F(on_off_properties2), F(spin_down_time), F(default_ld_ps_policy),
+    F(disable_ld_ps_interval), F(disable_ld_ps_time), F(spinup_encl_drive_count),
+    F(spinup_encl_delay), F(perf_mode), EMU_BYTES(VX_CTLR_PROP, perf_tuner_value),
+    F(hdd_thermal_poll_interval), F(ssd_thermal_poll_interval), F(jbod_write_cache),
+    F(pd_degraded_settings),
+};
+#undef F
+
+uint8_t getProperties(DcmdExchange &x) {
+  VX_CTLR_PROP record = {};
+  fillRecord(findObject(x.controller, "properties"), kFields, record);
+  return x.reply(&record, sizeof record);
+}
+
+uint8_t setProperties(DcmdExchange &x) {
+  VX_CTLR_PROP record = {};
+  if (!takeWritten(x.data, record)) {
+    return kStatusInvalidParameter;
+  }
+  storeRecord(objectMember(x.controller, "properties"), kFields, record);
+  x.setChanged();
+  return 0;
+}
+
+const DcmdRegistration getRegistration(VX_DCMD_CTRL_GET_PROPERTIES, getProperties);
+const DcmdRegistration setRegistration(VX_DCMD_CTRL_SET_PROPERTIES, setProperties);
+
+} // namespace
+
+} // namespace emu

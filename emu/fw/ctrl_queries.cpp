@@ -1,0 +1,154 @@
+// Small controller replies read on demand:
+//
+//   "event_log": {"newest": 1200, "oldest": 1, "clear": 0, "shutdown": 1190, "boot": 1191}
+//   "allowed_ops": 3                  bit 0 adding configuration, bit 1 clearing it
+//   "auto_config": {"auto_pd_cache": 0}
+//   "alarm": 1                        0 off, 1 on, 2 silenced; absent: no alarm (status 34)
+//   "ha_mode": 0, "personality": 1, "dpm": {"state": 0}
+//   "oob": {"first": 0, "second": 0, "flag": 0}
+//   "snapdump": {"save_count": 2, "delay_ocr": 15}
+//   "key_id": "...", "suggested_key": "..."
+//   "preserved_cache": [3]            target ids with preserved cache
+//   "scrub_patterns": ["...", ...]    texts of the memory scrub patterns
+#include <cstring>
+#include <string>
+
+#include "access/dcmd_opcodes.h"
+#include "data/records/ctrl_queries.h"
+#include "emu/fw/ctrl_fields.h"
+#include "emu/registry.h"
+
+namespace emu {
+
+namespace {
+
+uint8_t getEventLogInfo(DcmdExchange &x) {
+  const Json *log = findObject(x.controller, "event_log");
+  VX_EVT_LOG_INFO record = {};
+  if (log != nullptr) {
+    record.newestSeqNum = static_cast<uint32_t>(getUnsigned(*log, "newest", 0, UINT32_MAX));
+    record.oldestSeqNum = static_cast<uint32_t>(getUnsigned(*log, "oldest", 0, UINT32_MAX));
+    record.clearSeqNum = static_cast<uint32_t>(getUnsigned(*log, "clear", 0, UINT32_MAX));
+    record.shutdownSeqNum = static_cast<uint32_t>(getUnsigned(*log, "shutdown", 0, UINT32_MAX));
+    record.bootSeqNum = static_cast<uint32_t>(getUnsigned(*log, "boot", 0, UINT32_MAX));
+  }
+  return x.reply(&record, sizeof record);
+}
+
+uint8_t getAllowedOps(DcmdExchange &x) {
+  uint32_t ops = static_cast<uint32_t>(getUnsigned(x.controller, "allowed_ops", 3, UINT32_MAX));
+  return x.reply(&ops, sizeof ops);
+}
+
+// Mailbox word 0: 0 or 3 read the parameters, 1 or 2 write them.
+uint8_t autoConfig(DcmdExchange &x) {
+  const RecordField fields[] = {EMU_FIELD(VX_AUTO_CONFIG_PARAMS, auto_pd_cache)};
+  uint32_t operation = x.mailbox.u32(0);
+  VX_AUTO_CONFIG_PARAMS record = {};
+  if (operation == 0 || operation == 3) {
+    fillRecord(findObject(x.controller, "auto_config"), fields, record);
+    return x.reply(&record, sizeof record);
+  }
+  if (operation != 1 && operation != 2) return kStatusInvalidParameter;
+  if (!takeWritten(x.data, record)) return kStatusInvalidParameter;
+  storeRecord(objectMember(x.controller, "auto_config"), fields, record);
+  x.setChanged();
+  return 0;
+}
+
+uint8_t getAlarm(DcmdExchange &x) {
+  auto it = x.controller.find("alarm");
+  if (it == x.controller.end() || it->is_null()) return kStatusNotPresent;
+  uint8_t state = static_cast<uint8_t>(getUnsigned(x.controller, "alarm", 0, 255));
+  return x.reply(&state, sizeof state);
+}
+
+uint8_t getHa(DcmdExchange &x) {
+  uint8_t mode = static_cast<uint8_t>(getUnsigned(x.controller, "ha_mode", 0, 255));
+  return x.reply(&mode, sizeof mode);
+}
+
+uint8_t getPersonality(DcmdExchange &x) {
+  VX_PERSONALITY_INFO record = {};
+  record.personalities = static_cast<uint8_t>(getUnsigned(x.controller, "personality", 1, 255));
+  return x.reply(&record, sizeof record);
+}
+
+uint8_t getDpm(DcmdExchange &x) {
+  const RecordField fields[] = {EMU_FIELD(VX_DPM_CONFIG, state)};
+  VX_DPM_CONFIG record = {};
+  fillRecord(findObject(x.controller, "dpm"), fields, record);
+  return x.reply(&record, sizeof record);
+}
+
+uint8_t getOob(DcmdExchange &x) {
+  const RecordField fields[] = {EMU_FIELD(VX_OOB_INFO, first), EMU_FIELD(VX_OOB_INFO, second),
+                                EMU_FIELD(VX_OOB_INFO, flag)};
+  VX_OOB_INFO record = {};
+  fillRecord(findObject(x.controller, "oob"), fields, record);
+  return x.reply(&record, sizeof record);
+}
+
+uint8_t getSnapdump(DcmdExchange &x) {
+  const RecordField fields[] = {EMU_FIELD(VX_SNAPDUMP_PROPERTIES, save_count),
+                                EMU_FIELD(VX_SNAPDUMP_PROPERTIES, delay_ocr)};
+  VX_SNAPDUMP_PROPERTIES record = {};
+  fillRecord(findObject(x.controller, "snapdump"), fields, record);
+  return x.reply(&record, sizeof record);
+}
+
+uint8_t replyText(DcmdExchange &x, const char *key) {
+  uint8_t reply[VX_LOCK_KEY_TEXT_SIZE] = {};
+  std::string text = getString(x.controller, key);
+  size_t n = text.size() < sizeof reply - 1 ? text.size() : sizeof reply - 1;
+  std::memcpy(reply, text.data(), n);
+  return x.reply(reply, sizeof reply);
+}
+
+uint8_t getKeyId(DcmdExchange &x) { return replyText(x, "key_id"); }
+uint8_t getSuggestedKey(DcmdExchange &x) { return replyText(x, "suggested_key"); }
+
+// One bit per target id; the request's length chooses the plain (8 bytes) or extended
+// (32 bytes) map.
+uint8_t getPreservedCache(DcmdExchange &x) {
+  x.data.fill(0, x.data.size(), 0);
+  if (const Json *ids = findArray(x.controller, "preserved_cache")) {
+    for (const Json &id : *ids) {
+      uint64_t t = asUnsigned(id, "preserved_cache", 255);
+      x.data.put8(t / 8, static_cast<uint8_t>(x.data.u8(t / 8) | (1u << (t % 8))));
+    }
+  }
+  return 0;
+}
+
+uint8_t getScrubPatterns(DcmdExchange &x) {
+  static const Json empty = Json::array();
+  const Json *found = findArray(x.controller, "scrub_patterns");
+  const Json &patterns = found != nullptr ? *found : empty;
+  x.data.fill(0, x.data.size(), 0);
+  x.data.put32(0, static_cast<uint32_t>(8 + 64 * patterns.size()));
+  x.data.put32(4, static_cast<uint32_t>(patterns.size()));
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    std::string text = patterns[i].is_string() ? patterns[i].get<std::string>() : "";
+    x.data.putBytes(8 + 64 * i, text.data(), text.size() < 63 ? text.size() : 63);
+  }
+  return 0;
+}
+
+const DcmdRegistration eventInfoRegistration(VX_DCMD_CTRL_EVENT_GET_INFO, getEventLogInfo);
+const DcmdRegistration allowedOpsRegistration(VX_DCMD_CFG_GET_ALLOWED_OPS, getAllowedOps);
+const DcmdRegistration autoConfigRegistration(VX_DCMD_CFG_AUTO_CONFIG_PARAMS, autoConfig);
+const DcmdRegistration alarmRegistration(VX_DCMD_CTRL_ALARM_GET, getAlarm);
+const DcmdRegistration haRegistration(VX_DCMD_CTRL_HA_GET, getHa);
+const DcmdRegistration personalityRegistration(VX_DCMD_CTRL_PERSONALITY_GET, getPersonality);
+const DcmdRegistration dpmRegistration(VX_DCMD_DPM_GET_CONFIG, getDpm);
+const DcmdRegistration oobRegistration(VX_DCMD_OOB_GET_INFO, getOob);
+const DcmdRegistration snapdumpRegistration(VX_DCMD_CTRL_SNAPDUMP_GET_PROPERTIES, getSnapdump);
+const DcmdRegistration keyIdRegistration(VX_DCMD_CTRL_LOCK_KEY_KEYID_GET, getKeyId);
+const DcmdRegistration suggestRegistration(VX_DCMD_CTRL_LOCK_KEY_SUGGEST_GET, getSuggestedKey);
+const DcmdRegistration preservedRegistration(VX_DCMD_LD_PRESERVED_CACHE_GET, getPreservedCache);
+const DcmdRegistration scrubRegistration(VX_DCMD_CTRL_MEM_SCRUB_PATTERNS_GET, getScrubPatterns);
+
+} // namespace
+
+} // namespace emu

@@ -1,0 +1,8 @@
+#include "model/adapter.h"
+
+#include <new>
+
+RaidElement *Adapter::create(RaidElementData *data, Controller *) {
+  AdapterData *adapter = dynamic_cast<AdapterData *>(data);
+  return adapter != nullptr ? new (std::nothrow) Adapter(adapter) : nullptr;
+}

@@ -1,0 +1,82 @@
+#include "tests/data/ctrl_data_support.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "access/controller_mgmt.h"
+#include "access/windows_controller_mgmt.h"
+#include "dispatch/oem_flag.h"
+#include "emu/emulator.h"
+#include "emu/json_access.h"
+
+CtrlDataTest::~CtrlDataTest() {
+  data_.reset();
+  releaseController(controller_);
+  resetOemType3Present();
+}
+
+void CtrlDataTest::open(const std::string &fixture, uint8_t idType) {
+  data_.reset();
+  releaseController(controller_);
+  controller_ = nullptr;
+  machine_.reset();
+  machine_ = fixture.empty() ? std::make_unique<test_support::EmulatedMachine>()
+                             : std::make_unique<test_support::EmulatedMachine>(fixture);
+  ControllerMgmt::getInstance();
+  id_ = std::make_unique<WindowsCtrlId>(0x1FC4, 0x0016, 0x1FC5, 0x4240, "\\\\.\\scsi1:", idType);
+  controller_ = WindowsControllerMgmt::getInstance()->getController(id_.get());
+  ASSERT_NE(nullptr, controller_);
+  data_ = std::make_unique<ProbeAdapterData>(controller_);
+  resetExchanges();
+}
+
+void CtrlDataTest::reopen() { data_ = std::make_unique<ProbeAdapterData>(controller_); }
+
+nlohmann::json CtrlDataTest::controllerState() const {
+  nlohmann::json state = machine_->state();
+  for (const nlohmann::json &port : state["ports"]) {
+    if (port.value("port", 0) == 1) return port["controller"];
+  }
+  return nlohmann::json();
+}
+
+void CtrlDataTest::editController(const std::function<void(nlohmann::json &)> &change) {
+  machine_->edit([&](nlohmann::json &m) {
+    for (nlohmann::json &port : m["ports"]) {
+      if (port.value("port", 0) == 1) change(port["controller"]);
+    }
+  });
+}
+
+void CtrlDataTest::setController(const nlohmann::json &patch) {
+  editController([&](nlohmann::json &c) { c.merge_patch(patch); });
+  reopen();
+}
+
+void CtrlDataTest::failOpcode(uint32_t opcode, uint32_t status, int count) {
+  nlohmann::json fault = {{"port", 1}, {"opcode", emu::hexText(opcode)}, {"action", "status"},
+                          {"status", status}};
+  if (count >= 0) fault["count"] = count;
+  machine_->addFault(fault);
+}
+
+uint64_t CtrlDataTest::exchanges() const { return emu::emulatorStats().exchanges; }
+
+void CtrlDataTest::resetExchanges() { emu::resetEmulatorStats(); }
+
+ScopedTimeZone::ScopedTimeZone(const char *zone) {
+  const char *old = std::getenv("TZ");
+  had_ = old != nullptr;
+  if (had_) old_ = old;
+  ::setenv("TZ", zone, 1);
+  tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+  if (had_) {
+    ::setenv("TZ", old_.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  tzset();
+}
