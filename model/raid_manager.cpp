@@ -4,7 +4,7 @@
 
 #include "data/config/rm_data.h"
 #include "data/config/rm_data_factory.h"
-#include "model/raid_element.h"
+#include "model/adapter.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ SnapShotRaidManager::SnapShotRaidManager(Controller *controller, RmData *rmData)
     : RaidManager(controller), rmData_(rmData) {}
 
 SnapShotRaidManager::~SnapShotRaidManager() {
-  delete reinterpret_cast<RaidElement *>(adapter_);
+  delete adapter_;
   delete rmData_;
 }
 
