@@ -2,7 +2,8 @@
 
 #include <new>
 
-RaidElement *Adapter::create(RaidElementData *data, Controller *) {
+RaidElement *Adapter::create(RaidElementData *data, Controller *controller) {
+  (void)controller;
   AdapterData *adapter = dynamic_cast<AdapterData *>(data);
   return adapter != nullptr ? new (std::nothrow) Adapter(adapter) : nullptr;
 }

@@ -1,5 +1,5 @@
-// Adapter: the RAID model's facade of the controller itself. It owns its controller-data
-// object and forwards every operation of AdapterData to it, answering its result unchanged.
+// Adapter: the RAID model's facade of one controller. It owns its controller data object and
+// forwards every operation of AdapterData to it, answering its result unchanged.
 #pragma once
 
 #include "data/controller/adapter_data.h"

@@ -4,9 +4,9 @@
 
 #include "data/config/rm_data.h"
 #include "data/config/rm_data_factory.h"
+#include "model/adapter.h"
 #include "model/encl_slot_id.h"
 #include "model/physical_device.h"
-#include "model/raid_element.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ SnapShotRaidManager::SnapShotRaidManager(Controller *controller, RmData *rmData)
 
 SnapShotRaidManager::~SnapShotRaidManager() {
   dropDriveList();
-  delete reinterpret_cast<RaidElement *>(adapter_);
+  delete adapter_;
   delete rmData_;
 }
 

@@ -1,6 +1,7 @@
 #include "data/config/rm_data_factory.h"
 
 #include "data/config/rm_data_vki.h"
+#include "model/adapter.h"
 #include "model/array.h"
 #include "model/physical_device.h"
 #include "model/raid_element_factory.h"
@@ -43,6 +44,7 @@ void registerModelFactories() {
   if (elements == nullptr) {
     return;
   }
+  registerElement(elements, RAID_ELEMENT_ADAPTER, &Adapter::create);
   registerElement(elements, RAID_ELEMENT_PD, &PhysicalDevice::create);
   registerElement(elements, RAID_ELEMENT_VD, &VirtualDisk::create);
   registerElement(elements, RAID_ELEMENT_ARRAY, &Array::create);

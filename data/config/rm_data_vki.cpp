@@ -8,7 +8,9 @@
 #include "core/app_log.h"
 #include "data/config/cfg_view.h"
 #include "data/config/list_views.h"
+#include "data/controller/adapter_data_vki.h"
 #include "data/drive/pd_data_vki.h"
+#include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_element_factory.h"
 
@@ -32,6 +34,22 @@ struct Trace {
   }
   const char *name;
 };
+
+// The element of a kind around a data object, or null; the data object goes with the element,
+// or is deleted when none takes it.
+template <class Element>
+Element *makeElement(uint8_t kind, RaidElementData *data, Controller *controller) {
+  RaidElement *element = RaidElementFactory::getInstance()->create(kind, data, controller);
+  Element *typed = dynamic_cast<Element *>(element);
+  if (typed == nullptr) {
+    if (element != nullptr) {
+      delete element;
+    } else {
+      delete data;
+    }
+  }
+  return typed;
+}
 
 } // namespace
 
@@ -86,13 +104,7 @@ PhysicalDevice *RmDataVki::createPd(PdIdVki *id) {
     delete id;
     return nullptr;
   }
-  RaidElement *element = RaidElementFactory::getInstance()->create(RAID_ELEMENT_PD, data, getController());
-  PhysicalDevice *pd = dynamic_cast<PhysicalDevice *>(element);
-  if (pd == nullptr) {
-    delete element;
-    delete data;
-  }
-  return pd;
+  return makeElement<PhysicalDevice>(RAID_ELEMENT_PD, data, getController());
 }
 
 uint32_t RmDataVki::heldPdList(PdListView *view) {
@@ -364,8 +376,19 @@ uint32_t RmDataVki::getPdListInLd(ArrayList<PhysicalDevice *> *list, uint8_t tar
 
 uint32_t RmDataVki::createAdapter(Adapter **adapter) {
   Trace t("createAdapter");
-  (void)adapter;
-  return kOwnFailure;
+  if (adapter == nullptr) {
+    return kOwnFailure;
+  }
+  AdapterDataVki *data = new (std::nothrow) AdapterDataVki(getController());
+  if (data == nullptr) {
+    return kOwnFailure;
+  }
+  Adapter *created = makeElement<Adapter>(RAID_ELEMENT_ADAPTER, data, getController());
+  if (created == nullptr) {
+    return kOwnFailure;
+  }
+  *adapter = created;
+  return t.exit(0);
 }
 
 #define RM_DATA_PENDING_BODY(state, result, name, params, args)                                   \

@@ -8,6 +8,7 @@
 #include "core/app_log.h"
 #include "data/config/cfg_view.h"
 #include "data/config/list_views.h"
+#include "model/adapter.h"
 #include "model/raid_manager.h"
 
 namespace {
@@ -240,8 +241,12 @@ uint32_t VkiData::getVxEnclList(VX_ENCL_LIST **list) {
 namespace {
 
 uint32_t cfgReadLayout(Controller *controller) {
-  (void)controller;
-  return kVxCfgReadExtendedArrays;
+  RaidManager *manager = RaidManager::getInstance(controller);
+  Adapter *adapter = nullptr;
+  if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+    return kVxCfgReadExtendedArrays;
+  }
+  return adapter->isSupportVxArrayExt() ? kVxCfgReadExtendedArrays : 0;
 }
 
 } // namespace

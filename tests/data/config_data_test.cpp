@@ -9,6 +9,7 @@
 #include "data/config/rm_data_factory.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/vki_data.h"
+#include "model/adapter.h"
 #include "model/physical_device.h"
 #include "tests/data/data_test_support.h"
 
@@ -23,7 +24,15 @@ struct ConfigDataTest : testing::Test {
   EmulatedMachine machine{"default_machine.json"};
   TestController controller;
   VkiData *data() { return VkiData::getInstance(controller.get()); }
-  void SetUp() override { registerModelFactories(); }
+  // The adapter holds the controller information, so the counts below are the
+  // configuration's own requests.
+  void SetUp() override {
+    RaidManager *manager = RaidManager::getInstance(controller.get());
+    Adapter *adapter = nullptr;
+    ASSERT_EQ(0u, manager->getAdapter(&adapter));
+    adapter->isSupportVxArrayExt();
+    emu::resetEmulatorStats();
+  }
   void TearDown() override { VkiData::release(controller.get()); }
 
   CfgView readConfig(uint8_t refresh = 1) {
@@ -296,6 +305,25 @@ TEST_F(ConfigDataTest, DrivesOfAVirtualDriveInConfigurationOrder) {
   EXPECT_EQ(10, ids[2]);
   EXPECT_EQ(0xFFFFFFFFu, manager->getPdListInLd(&list, 5)) << "no such virtual drive";
   EXPECT_EQ(manager, RaidManager::getInstance(controller.get()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConfigDataTest, AdapterIsMadeOnceThroughTheElementFactory) {
+  RaidManager *manager = RaidManager::getInstance(controller.get());
+  Adapter *first = nullptr, *again = nullptr;
+  ASSERT_EQ(0u, manager->getAdapter(&first));
+  ASSERT_EQ(0u, manager->getAdapter(&again));
+  EXPECT_EQ(first, again);
+  RmDataVki rm(controller.get());
+  Adapter *own = nullptr;
+  ASSERT_EQ(0u, rm.createAdapter(&own));
+  ASSERT_NE(nullptr, own);
+  EXPECT_NE(first, own);
+  EXPECT_TRUE(own->isSupportVxArrayExt());
+  delete own;
 }
 
 } // namespace

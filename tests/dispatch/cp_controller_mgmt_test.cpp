@@ -139,6 +139,17 @@ TEST_F(ControllerManager, AllControllersMakeOneJsonDocument) {
   EXPECT_EQ((std::vector<uint8_t>{0, 1}), ranOn);
 }
 
+TEST_F(ControllerManager, ControllerChecksOnTheModelOfTheEmulatedController) {
+  EmulatedMachine machine("default_machine.json");
+  RaidManager::setMaker(nullptr);  // the model's own snapshot manager
+  int32_t status = -5;
+  const std::string printed = execute({makeCommand(TOKEN_SHOW, kCpid, 0)}, &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ((std::vector<uint8_t>{0}), ranOn);
+  EXPECT_EQ(Json::parse(R"([{"Controller": 0, "Status": "Success", "Description": "None"}])"),
+            blocks(printed));
+}
+
 TEST_F(ControllerManager, AbsentControllerNumber) {
   EmulatedMachine machine("default_machine.json");
   int32_t status = -5;
