@@ -1,5 +1,7 @@
 #include "dispatch/oem_flag.h"
 
-uint8_t oemType3Present = 0;
+#include "dispatch/cp_controller.h"
 
-void resetOemType3Present() { oemType3Present = 0; }
+bool &oemType3Present = altTerminology;
+
+void resetOemType3Present() { altTerminology = false; }

@@ -1,10 +1,9 @@
-// The alternate-terminology flag: set for the whole run once any controller reports OEM type
-// 3, never cleared. The data objects only read it.
+// The alternate-terminology flag (altTerminology, dispatch/cp_controller.h) under the name the
+// data objects read it by: set for the whole run once any controller reports OEM type 3,
+// never cleared. The data objects only read it.
 #pragma once
 
-#include <cstdint>
+extern bool &oemType3Present;
 
-extern uint8_t oemType3Present;
-
-// Back to 0; for tests.
+// Back to clear; for tests.
 void resetOemType3Present();

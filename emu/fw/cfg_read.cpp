@@ -1,5 +1,6 @@
 // VX_DCMD_CFG_READ: the whole configuration in one image, with the arrays in the extended
-// layout when the request asks for it (mailbox byte 0 = 2) and the controller keeps it.
+// layout when the request asks for it (bit 1 of mailbox byte 0, the value 2) and the
+// controller keeps it.
 #include <cstring>
 #include <vector>
 
@@ -30,7 +31,7 @@ void putArray(const ConfigModel &m, const CfgArray &a, uint8_t *at) {
 
 uint8_t readConfig(DcmdExchange &x) {
   ConfigModel m = loadConfigModel(x.controller);
-  bool extended = m.extendedArrays && x.mailbox.u8(0) == kVxCfgReadExtendedArrays;
+  bool extended = m.extendedArrays && (x.mailbox.u8(0) & kVxCfgReadExtendedArrays) != 0;
   uint16_t arraySize = extended ? sizeof(VX_ARRAY_EXT) : sizeof(VX_ARRAY);
   size_t size = sizeof(VX_CONFIG_DATA) + m.arrays.size() * arraySize +
                 m.lds.size() * sizeof(VX_LD_CONFIG) + m.spares.size() * sizeof(VX_SPARE);

@@ -1,0 +1,104 @@
+// The operations of the configuration-data interface (RmData), in slot order, as one list:
+// the interface, the declarations of RmDataVki and the forwarders of the RAID manager can be
+// expanded from it. Rows as in data/drive/pd_data_ops.h: OP(state, result, name, (parameters),
+// (arguments)); PENDING rows answer "not supported" in their result shape until the task that
+// builds them turns them to BUILT. The deleting destructor is declared by hand in RmData.
+//
+// Results: a u32 status (0 success, a firmware or transport status, 0xFFFFFFFF for the
+// object's own failures) unless the row says otherwise; outputs are written only on success.
+#pragma once
+
+#define RM_DATA_OPERATIONS(OP)                                                                     \
+  /* the drive of the object's own drive list, made and added when absent; null on failure */    \
+  OP(BUILT, PhysicalDevice *, getPd, (uint16_t deviceId), (deviceId))                             \
+  OP(PENDING, PhysicalDevice *, getPd, (EnclSlotId * slot), (slot))                               \
+  OP(BUILT, uint32_t, getPdCount, (uint16_t * count), (count))                                    \
+  OP(PENDING, uint32_t, getLockedForeignPDCount, (uint16_t * count), (count))                     \
+  OP(PENDING, uint32_t, getEKMLockedFrgPDCnt, (uint16_t * count), (count))                        \
+  OP(PENDING, uint32_t, getVd, (VdId * id, VirtualDisk *unused, uint8_t flag), (id, unused, flag)) \
+  OP(PENDING, uint32_t, getVd, (VdId * id, VirtualDisk **vd), (id, vd))                           \
+  OP(BUILT, uint32_t, getVdCount, (uint8_t * count), (count))                                     \
+  OP(PENDING, uint32_t, SpinUpPds,                                                                \
+     (List<ArrayList<PhysicalDevice *> *> * spans, uint32_t *count, uint32_t unused),             \
+     (spans, count, unused))                                                                      \
+  OP(BUILT, uint32_t, initialize, (), ())                                                         \
+  OP(PENDING, uint32_t, clearConfiguration, (uint8_t force), (force))                             \
+  OP(PENDING, uint32_t, saveConfiguration, (const char *fileName), (fileName))                    \
+  OP(PENDING, uint32_t, restoreConfiguration, (const char *fileName), (fileName))                 \
+  OP(BUILT, uint32_t, createAdapter, (Adapter * *adapter), (adapter))                             \
+  /* a new list the caller owns, with its drives */                                               \
+  OP(BUILT, uint32_t, getPdList, (ArrayList<PhysicalDevice *> * *list), (list))                   \
+  OP(PENDING, uint32_t, getUncfgPdList, (ArrayList<PhysicalDevice *> * *list), (list))            \
+  OP(BUILT, uint32_t, getEnclCount, (uint32_t * count), (count))                                  \
+  OP(BUILT, uint32_t, getEnclDevId, (uint32_t position, uint16_t *deviceId), (position, deviceId)) \
+  OP(BUILT, uint32_t, getEnclConnId, (uint16_t enclDeviceId, uint8_t *connector),                 \
+     (enclDeviceId, connector))                                                                   \
+  OP(PENDING, uint32_t, getRmCfg, (RmCfg * *cfg), (cfg))                                          \
+  OP(PENDING, uint32_t, deleteVd, (VdId * id, uint8_t skipOsCheck, uint8_t option4,               \
+                                   uint8_t option6),                                              \
+     (id, skipOsCheck, option4, option6))                                                         \
+  OP(PENDING, uint32_t, addVd, (VdCreateParams * params), (params))                               \
+  OP(PENDING, uint32_t, CreateSvd,                                                                \
+     (VirtualDisk * templateVd, List<ArrayList<PhysicalDevice *> *> *spans,                       \
+      VdCreateParams *params),                                                                    \
+     (templateVd, spans, params))                                                                 \
+  OP(PENDING, uint32_t, getEmptyVd,                                                               \
+     (VirtualDisk * *vd, uint64_t a, uint64_t b, uint8_t prl, uint8_t strip, uint8_t cache),      \
+     (vd, a, b, prl, strip, cache))                                                               \
+  /* the number of foreign configurations, -1 when the scan fails */                              \
+  OP(PENDING, int32_t, getFrnCfgCount, (uint8_t * status), (status))                              \
+  OP(PENDING, uint32_t, getFrnRmCfg, (RmCfg * *cfg, uint8_t index, uint8_t mode),                 \
+     (cfg, index, mode))                                                                          \
+  OP(PENDING, uint32_t, importFrnCfg, (uint8_t index), (index))                                   \
+  OP(PENDING, uint32_t, clearFrnCfg, (uint8_t index), (index))                                    \
+  OP(PENDING, uint32_t, getOrphanPdList, (ArrayList<PhysicalDevice *> * list), (list))            \
+  OP(PENDING, uint32_t, isConfigOnFreshPdAllowed, (uint8_t * allowed), (allowed))                 \
+  OP(PENDING, uint32_t, isConfigOnFreeSpaceAllowed, (uint64_t size, uint8_t *allowed),            \
+     (size, allowed))                                                                             \
+  OP(PENDING, uint32_t, commitConfig, (UnCfgdVdOnFreeSpOnPd * plan), (plan))                      \
+  OP(PENDING, uint32_t, commitConfig, (UnCfgdVdOnFreshPd * plan), (plan))                         \
+  OP(PENDING, uint32_t, getSystemPdList, (ArrayList<PhysicalDevice *> * *list), (list))           \
+  OP(PENDING, uint32_t, snapshotQuery, (uint32_t word, uint8_t *buffer, uint32_t length),         \
+     (word, buffer, length))                                                                      \
+  OP(PENDING, uint32_t, getSnapshotInfo, (uint8_t targetId, uint8_t **info), (targetId, info))    \
+  OP(PENDING, uint32_t, getViewInfo, (uint8_t viewId, VX_VIEW_INFO *info), (viewId, info))        \
+  OP(PENDING, uint32_t, getViewList, (uint8_t * *list), (list))                                   \
+  OP(PENDING, uint32_t, getPinnedTargetIdsList, (uint8_t * *list), (list))                        \
+  OP(PENDING, bool, isTargetIdUsed, (uint8_t targetId, uint8_t refresh), (targetId, refresh))     \
+  OP(PENDING, uint32_t, sortVdList, (ArrayList<VirtualDisk *> * list), (list))                    \
+  OP(PENDING, uint32_t, setVxCfgData, (uint8_t * config, RmCfg **cfg), (config, cfg))             \
+  /* appends the drives of a virtual drive, in configuration order, to the caller's list */       \
+  OP(BUILT, uint32_t, getPdListInLd, (ArrayList<PhysicalDevice *> * list, uint8_t targetId),      \
+     (list, targetId))                                                                            \
+  OP(BUILT, uint32_t, getEnclPDInfo, (uint16_t deviceId, VX_PD_INFO *info), (deviceId, info))     \
+  OP(BUILT, uint32_t, getEnclListInfo, (VX_ENCL_LIST * list), (list))                             \
+  OP(PENDING, uint32_t, createAutoConfig,                                                         \
+     (uint8_t * config, uint8_t redundant, uint8_t secure, uint8_t pi),                           \
+     (config, redundant, secure, pi))                                                             \
+  OP(PENDING, uint32_t, commitAutoConfig, (uint8_t * config), (config))                           \
+  /* the controller health code: 0 optimal, 1 needs attention, 2 safe mode, 3 failed */           \
+  OP(PENDING, uint8_t, getControllerStatus, (), ())                                               \
+  OP(PENDING, uint32_t, getSKVdCount, (uint8_t * count), (count))                                 \
+  OP(PENDING, uint32_t, getSwiftkeepState, (uint8_t * state), (state))                            \
+  OP(PENDING, uint32_t, getSscdTargetIdsList, (uint8_t * *list, uint8_t targetId),                \
+     (list, targetId))                                                                            \
+  OP(PENDING, uint32_t, setSscdTargetIdsList, (uint8_t targetId, uint8_t operation),              \
+     (targetId, operation))                                                                       \
+  OP(PENDING, uint32_t, getSSDCachingStatus, (uint8_t targetId, uint8_t *status),                 \
+     (targetId, status))                                                                          \
+  OP(PENDING, uint32_t, isAnyVDhasOS, (), ())                                                     \
+  OP(PENDING, uint32_t, isVdOptimal, (uint8_t * optimal), (optimal))                              \
+  OP(PENDING, uint32_t, isPdOptimal, (), ())                                                      \
+  OP(PENDING, uint32_t, isEnclFaulty, (uint8_t * faulty), (faulty))                               \
+  OP(PENDING, uint32_t, getNonOptVdCount, (uint16_t * count), (count))                            \
+  OP(PENDING, bool, isDriveMissing, (uint16_t array, uint8_t row), (array, row))                  \
+  /* the held configuration; the caller must not free it */                                       \
+  OP(BUILT, uint32_t, getVxCfgData, (uint8_t * *config), (config))                                \
+  /* a new buffer the caller owns and frees with delete[] */                                                              \
+  OP(BUILT, uint32_t, getVxExtEnclList, (uint8_t * *list), (list))                                \
+  OP(PENDING, uint32_t, getVxLDVFMapAffiliationList, (uint8_t * *list, uint8_t count),            \
+     (list, count))                                                                               \
+  OP(PENDING, uint32_t, setVxLDVFMapAffiliationList, (uint8_t * list), (list))                    \
+  OP(PENDING, uint32_t, getLdVfMap, (uint8_t * map, uint8_t option), (map, option))               \
+  OP(PENDING, uint32_t, setLdVfMap, (uint8_t * map, uint8_t option, uint16_t value),              \
+     (map, option, value))

@@ -1,0 +1,397 @@
+#include "data/config/rm_data_vki.h"
+
+#include <cstring>
+#include <new>
+
+#include "access/controller.h"
+#include "access/vki_requests.h"
+#include "core/app_log.h"
+#include "data/config/cfg_view.h"
+#include "data/config/list_views.h"
+#include "data/controller/adapter_data_vki.h"
+#include "data/drive/pd_data_vki.h"
+#include "model/adapter.h"
+#include "model/physical_device.h"
+#include "model/raid_element_factory.h"
+
+namespace {
+
+constexpr uint32_t kOwnFailure = 0xFFFFFFFFu;
+
+constexpr uint32_t VX_DCMD_PD_GET_INFO = 0x02020000;
+constexpr uint32_t VX_DCMD_ENCL_GET_LIST = 0x09010000;
+
+// The trace lines of every member.
+struct Trace {
+  explicit Trace(const char *member) : name(member) {
+    appLog(AppLogLevel::INFO, "Entering RmDataVki::%s", name);
+  }
+  uint32_t exit(uint32_t status) const {
+    if (status == 0) {
+      appLog(AppLogLevel::INFO, "Exiting RmDataVki::%s", name);
+    }
+    return status;
+  }
+  const char *name;
+};
+
+// The element of a kind around a data object, or null; the data object goes with the element,
+// or is deleted when none takes it.
+template <class Element>
+Element *makeElement(uint8_t kind, RaidElementData *data, Controller *controller) {
+  RaidElement *element = RaidElementFactory::getInstance()->create(kind, data, controller);
+  Element *typed = dynamic_cast<Element *>(element);
+  if (typed == nullptr) {
+    if (element != nullptr) {
+      delete element;
+    } else {
+      delete data;
+    }
+  }
+  return typed;
+}
+
+} // namespace
+
+RmData::RmData(Controller *controller)
+    : controller_(controller),
+      controllerId_(controller != nullptr ? controller->getControllerId() : nullptr) {}
+
+RmData *RmDataVki::create(Controller *controller) {
+  return new (std::nothrow) RmDataVki(controller);
+}
+
+RmDataVki::RmDataVki(Controller *controller)
+    : RmData(controller), vkiData_(VkiData::getInstance(controller)) {}
+
+RmDataVki::~RmDataVki() {
+  VkiData::release(getController());
+  if (pdListPtr_ != nullptr) {
+    appLog(AppLogLevel::INFO, "Entering RmDataVki::~RmDataVki pdListPtr_=%lx count=%d",
+           static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pdListPtr_)),
+           pdListPtr_->getCount());
+    deletePdList(pdListPtr_);
+  }
+}
+
+void RmDataVki::deletePdList(ArrayList<PhysicalDevice *> *list) {
+  if (list == nullptr) {
+    return;
+  }
+  for (uint16_t i = 0; i < list->getCount(); ++i) {
+    delete list->get(i);
+  }
+  delete list;
+}
+
+uint32_t RmDataVki::initialize() {
+  Trace t("initialize");
+  if (vkiData_ == nullptr) {
+    return kOwnFailure;
+  }
+  vkiData_->clearCache();
+  deletePdList(pdListPtr_);
+  pdListPtr_ = nullptr;
+  return t.exit(getPdList(&pdListPtr_));
+}
+
+PhysicalDevice *RmDataVki::createPd(PdIdVki *id) {
+  if (id == nullptr) {
+    return nullptr;
+  }
+  PdDataVki *data = new (std::nothrow) PdDataVki(getController(), id);
+  if (data == nullptr) {
+    delete id;
+    return nullptr;
+  }
+  return makeElement<PhysicalDevice>(RAID_ELEMENT_PD, data, getController());
+}
+
+uint32_t RmDataVki::heldPdList(PdListView *view) {
+  if (vkiData_ == nullptr) {
+    return kOwnFailure;
+  }
+  uint8_t *raw = nullptr;
+  uint32_t length = 0;
+  uint32_t status = vkiData_->getVxPdList(&raw, &length);
+  if (status == 0) {
+    *view = PdListView(raw, length);
+  }
+  return status;
+}
+
+uint32_t RmDataVki::getPdList(ArrayList<PhysicalDevice *> **list) {
+  Trace t("getPdList");
+  if (list == nullptr) {
+    return kOwnFailure;
+  }
+  PdListView view(nullptr, 0);
+  uint32_t status = heldPdList(&view);
+  if (status != 0) {
+    return status;
+  }
+  auto *drives = new (std::nothrow) ArrayList<PhysicalDevice *>(32);
+  if (drives == nullptr) {
+    return kOwnFailure;
+  }
+  for (uint32_t i = 0; i < view.count(); ++i) {
+    const VX_PD_ADDRESS *e = view.entry(i);
+    PhysicalDevice *pd = createPd(new (std::nothrow)
+                                      PdIdVki(e->encl_index, e->slot_number, e->device_id,
+                                              e->encl_device_id));
+    uint16_t before = drives->getCount();
+    if (pd != nullptr) {
+      drives->add(pd);
+    }
+    if (drives->getCount() == before) {
+      delete pd;
+      deletePdList(drives);
+      return kOwnFailure;
+    }
+  }
+  *list = drives;
+  return t.exit(0);
+}
+
+PhysicalDevice *RmDataVki::searchPd(uint16_t deviceId) {
+  appLog(AppLogLevel::INFO, "Entering RmDataVki::searchPd using deviceId");
+  if (pdListPtr_ == nullptr) {
+    return nullptr;
+  }
+  for (uint16_t i = 0; i < pdListPtr_->getCount(); ++i) {
+    PhysicalDevice *pd = pdListPtr_->get(i);
+    auto *id = static_cast<PdIdVki *>(pd->getId());
+    if (id != nullptr && id->getDeviceId() == deviceId) {
+      appLog(AppLogLevel::INFO, "Exiting RmDataVki::searchPd using deviceId");
+      return pd;
+    }
+  }
+  return nullptr;
+}
+
+PhysicalDevice *RmDataVki::getPd(uint16_t deviceId) {
+  appLog(AppLogLevel::INFO, "Entering RmDataVki::getPd using deviceId");
+  PhysicalDevice *pd = searchPd(deviceId);
+  if (pd != nullptr) {
+    return pd;
+  }
+  if (pdListPtr_ == nullptr) {
+    pdListPtr_ = new (std::nothrow) ArrayList<PhysicalDevice *>(32);
+    if (pdListPtr_ == nullptr) {
+      return nullptr;
+    }
+  }
+  pd = createPd(new (std::nothrow) PdIdVki(0xFF, 0xFF, deviceId, kVxNoDevice));
+  if (pd == nullptr) {
+    return nullptr;
+  }
+  uint16_t before = pdListPtr_->getCount();
+  pdListPtr_->add(pd);
+  if (pdListPtr_->getCount() == before) {
+    delete pd;
+    return nullptr;
+  }
+  appLog(AppLogLevel::INFO, "Exiting RmDataVki::getPd using deviceId");
+  return pd;
+}
+
+uint32_t RmDataVki::getPdCount(uint16_t *count) {
+  Trace t("getPdCount");
+  if (count == nullptr) {
+    return kOwnFailure;
+  }
+  PdListView view(nullptr, 0);
+  uint32_t status = heldPdList(&view);
+  if (status != 0) {
+    return status;
+  }
+  uint16_t drives = 0;
+  for (uint32_t i = 0; i < view.count(); ++i) {
+    if (view.entry(i)->scsi_dev_type < 2) {
+      ++drives;
+    }
+  }
+  *count = drives;
+  return t.exit(0);
+}
+
+uint32_t RmDataVki::getVdCount(uint8_t *count) {
+  Trace t("getVdCount");
+  if (count == nullptr || vkiData_ == nullptr) {
+    return kOwnFailure;
+  }
+  VX_LD_LIST *list = nullptr;
+  uint32_t status = vkiData_->getVxLdList(&list);
+  if (status != 0) {
+    return status;
+  }
+  uint32_t n = LdListView(list, sizeof *list).count();
+  *count = static_cast<uint8_t>(n < 255 ? n : 255);
+  return t.exit(0);
+}
+
+uint32_t RmDataVki::needEnclList() {
+  if (enclList_ != nullptr) {
+    return 0;
+  }
+  if (vkiData_ == nullptr) {
+    return kOwnFailure;
+  }
+  VX_ENCL_LIST *list = nullptr;
+  uint32_t status = vkiData_->getVxEnclList(&list);
+  if (status == 0) {
+    enclList_.reset(list);
+  }
+  return status;
+}
+
+uint32_t RmDataVki::getEnclCount(uint32_t *count) {
+  Trace t("getEnclCount");
+  uint32_t status = needEnclList();
+  if (status != 0) {
+    return status;
+  }
+  if (count == nullptr) {
+    return kOwnFailure;
+  }
+  *count = EnclListView(enclList_.get(), sizeof(VX_ENCL_LIST)).count();
+  return t.exit(0);
+}
+
+uint32_t RmDataVki::getEnclDevId(uint32_t position, uint16_t *deviceId) {
+  Trace t("getEnclDevId");
+  uint32_t status = needEnclList();
+  if (status != 0) {
+    return status;
+  }
+  const VX_ENCL_INFO *e = EnclListView(enclList_.get(), sizeof(VX_ENCL_LIST)).entry(position);
+  if (e == nullptr || deviceId == nullptr) {
+    return kOwnFailure;
+  }
+  *deviceId = e->device_id;
+  return t.exit(0);
+}
+
+uint32_t RmDataVki::getEnclConnId(uint16_t enclDeviceId, uint8_t *connector) {
+  Trace t("getEnclConnId");
+  uint32_t status = needEnclList();
+  if (status != 0) {
+    return status;
+  }
+  const VX_ENCL_INFO *e =
+      EnclListView(enclList_.get(), sizeof(VX_ENCL_LIST)).findDevice(enclDeviceId);
+  if (e != nullptr && connector != nullptr) {
+    *connector = e->connector;
+  }
+  return t.exit(0);
+}
+
+uint32_t RmDataVki::getEnclListInfo(VX_ENCL_LIST *list) {
+  Trace t("getEnclListInfo");
+  if (list == nullptr || getController() == nullptr) {
+    return kOwnFailure;
+  }
+  std::memset(list, 0, sizeof *list);
+  DcmdVkiDpParams request(VX_DCMD_ENCL_GET_LIST, 0, 0, 0, DpBuffer(*list), 0, 0, 0);
+  return t.exit(static_cast<uint32_t>(getController()->sendCommand(&request)));
+}
+
+uint32_t RmDataVki::getEnclPDInfo(uint16_t deviceId, VX_PD_INFO *info) {
+  Trace t("getEnclPDInfo");
+  if (info == nullptr || getController() == nullptr) {
+    return kOwnFailure;
+  }
+  std::memset(info, 0, sizeof *info);
+  DcmdVkiDpParams request(VX_DCMD_PD_GET_INFO, deviceId, 0, 0, DpBuffer(*info), 0, 0, 0);
+  return t.exit(static_cast<uint32_t>(getController()->sendCommand(&request)));
+}
+
+uint32_t RmDataVki::getVxExtEnclList(uint8_t **list) {
+  Trace t("getVxExtEnclList");
+  if (list == nullptr || getController() == nullptr) {
+    return kOwnFailure;
+  }
+  uint8_t first[kVxEnclExtListFirstReadSize] = {};
+  DcmdVkiDpParams head(VX_DCMD_ENCL_GET_LIST, 1, 0, 0, DpBuffer(first), sizeof first, 0, 0);
+  uint32_t status = static_cast<uint32_t>(getController()->sendCommand(&head));
+  if (status != 0) {
+    return status;
+  }
+  uint32_t stated;
+  std::memcpy(&stated, first, sizeof stated);
+  uint32_t size = EnclExtListView::readSize(stated);
+  uint8_t *whole = new (std::nothrow) uint8_t[size]();
+  if (whole == nullptr) {
+    return kOwnFailure;
+  }
+  DcmdVkiDpParams all(VX_DCMD_ENCL_GET_LIST, 1, 0, 0, DpBuffer(whole, size), size, 0, 0);
+  status = static_cast<uint32_t>(getController()->sendCommand(&all));
+  if (status != 0) {
+    delete[] whole;
+    return status;
+  }
+  *list = whole;
+  return t.exit(0);
+}
+
+uint32_t RmDataVki::getVxCfgData(uint8_t **config) {
+  Trace t("getVxCfgData");
+  if (vkiData_ == nullptr) {
+    return kOwnFailure;
+  }
+  return t.exit(vkiData_->getVxCfgData(config, 0));
+}
+
+uint32_t RmDataVki::getPdListInLd(ArrayList<PhysicalDevice *> *list, uint8_t targetId) {
+  Trace t("getPdListInLd");
+  if (list == nullptr || vkiData_ == nullptr) {
+    return kOwnFailure;
+  }
+  if (pdListPtr_ == nullptr && getPdList(&pdListPtr_) != 0) {
+    return kOwnFailure;
+  }
+  uint8_t *raw = nullptr;
+  uint32_t length = 0;
+  uint32_t status = vkiData_->getVxCfgData(&raw, 0, &length);
+  if (status != 0) {
+    return status;
+  }
+  CfgView cfg(raw, length);
+  const VX_LD_CONFIG *ld = cfg.findLd(targetId);
+  if (ld == nullptr) {
+    return kOwnFailure;
+  }
+  for (uint8_t s = 0; s < CfgView::spanCount(*ld); ++s) {
+    CfgArrayView array = cfg.findArray(ld->span[s].array_ref);
+    for (uint8_t k = 0; k < array.driveCount(); ++k) {
+      CfgArrayDrive entry = array.drive(k);
+      PhysicalDevice *pd = entry.isMissing() ? nullptr : searchPd(entry.deviceId);
+      if (pd != nullptr) {
+        list->add(pd);
+      }
+    }
+  }
+  return t.exit(0);
+}
+
+uint32_t RmDataVki::createAdapter(Adapter **adapter) {
+  Trace t("createAdapter");
+  if (adapter == nullptr) {
+    return kOwnFailure;
+  }
+  AdapterDataVki *data = new (std::nothrow) AdapterDataVki(getController());
+  if (data == nullptr) {
+    return kOwnFailure;
+  }
+  Adapter *created = makeElement<Adapter>(RAID_ELEMENT_ADAPTER, data, getController());
+  if (created == nullptr) {
+    return kOwnFailure;
+  }
+  *adapter = created;
+  return t.exit(0);
+}
+
+#define RM_DATA_PENDING_BODY(state, result, name, params, args)                                   \
+  DATA_PENDING_BODY_##state(RmDataVki, result, name, params, args)
+RM_DATA_OPERATIONS(RM_DATA_PENDING_BODY)
+#undef RM_DATA_PENDING_BODY

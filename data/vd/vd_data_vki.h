@@ -1,0 +1,77 @@
+// VdDataVki: the data object behind one virtual drive of a firmware-frame controller. It reads
+// the LD information (VX_DCMD_LD_GET_INFO) on first use and answers the VdData operations from
+// its properties and parameters blocks, which live in one of three places: inside the held LD
+// information, inside an LD record of a configuration (setLdProperties / setLdParameters, for
+// drives built from a configuration), or in two blocks of its own (a drive still to be
+// created).
+//
+// The held LD information is one buffer for the object's whole life: a new read refreshes it
+// in place, so the blocks pointing into it stay valid; while properties are being changed
+// (propsDirty_) it is not read again, so no change is lost.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "data/vd/vd_data.h"
+#include "model/vd_id.h"
+
+class VdDataVki : public VdData {
+ public:
+  // An existing virtual drive. id: owned.
+  VdDataVki(Controller *controller, VdIdVki *id);
+  // A virtual drive still to be created (target id 255, sequence number 65535), with the
+  // values its blocks start with.
+  VdDataVki(Controller *controller, VdIdVki *id, uint8_t prl, uint8_t strip, uint8_t currentCache,
+            uint8_t defaultCache, uint8_t encryption, uint8_t powerPolicy);
+  ~VdDataVki() override;
+
+#define VD_DATA_DECLARE_OVERRIDE(state, result, name, params, args) result name params override;
+  VD_DATA_OPERATIONS(VD_DATA_DECLARE_OVERRIDE)
+#undef VD_DATA_DECLARE_OVERRIDE
+
+  // Fetchers: 0 or the request's status; 0xFFFFFFFF without an id or memory.
+  uint32_t getVxLdInfo();
+  uint32_t getVxLdParameters();
+  uint32_t getVxLdProperties();
+
+  // Blocks inside a configuration's LD record (record + 32 and record + 0); not owned.
+  void setLdParameters(VX_LD_PARAMS *parameters) { ldParameters_ = parameters; }
+  void setLdProperties(VX_LD_PROP *properties) { ldProperties_ = properties; }
+
+  // The number of drives the RAID manager lists for the virtual drive.
+  uint32_t getNumberOfDrives(uint8_t *count);
+  uint32_t getSSCDType(uint8_t *type);
+  bool isSscdR1EC();
+
+  const VdIdVki *vdId() const { return vdId_; }
+  uint8_t targetId() const;
+  bool isToBeCreated() const;
+  const VX_LD_INFO *heldLdInfo() const { return ldInfo_.get(); }
+
+ protected:
+  // Property setters (built with the update protocol) mark the block changed.
+  void markPropsDirty() { propsDirty_ = 1; }
+
+ private:
+  uint32_t needProperties();
+  uint32_t needParameters();
+  uint32_t spanShapes(VdSpanShape *shapes, uint8_t depth, bool arrayDrives);
+  uint32_t listDrives(ArrayList<PhysicalDevice *> *list);
+  bool pointsIntoLdInfo(const void *block) const;
+
+  uint8_t hasBootPartition_ = 0;
+  uint8_t hasUserPartition_ = 0;
+  uint8_t keepLdInfo_ = 0;
+  uint8_t propsDirty_ = 0;
+  VX_LD_PROP *ldProperties_ = nullptr;
+  VX_LD_PARAMS *ldParameters_ = nullptr;
+  std::unique_ptr<VX_LD_INFO> ldInfo_;
+  uint32_t allowedOps_ = 0;
+  uint8_t extAllowedOps_[8] = {};
+  ArrayList<Span *> *spanList_ = nullptr;
+  VdIdVki *vdId_;
+  std::unique_ptr<VX_LD_PROP> ownProperties_;
+  std::unique_ptr<VX_LD_PARAMS> ownParameters_;
+  char name_[16] = {};
+};

@@ -1,0 +1,64 @@
+#include "dispatch/cp_registry.h"
+
+#include <cstdio>
+#include <new>
+
+#include "cli/parsed_command.h"
+#include "core/ct_message.h"
+#include "core/list.h"
+#include "dispatch/cp_controller.h"
+#include "dispatch/cp_registration.h"
+
+template <uint8_t MaxCreators>
+void CpCreatorTable<MaxCreators>::registerCreator(uint16_t id, const CpCreator &creator) {
+  char text[96];
+  if (id >= MAX_FIRST_OPTION_TOKENS) {
+    std::snprintf(text, sizeof text, "TokenID %d exceeded MAX_FIRST_OPTION_TOKENS\n", id);
+    printCtMessage(CT_MSG_TEXT, text);
+    return;
+  }
+  Entry &entry = entries_[id];
+  if (entry.count >= MaxCreators) {
+    std::snprintf(text, sizeof text, "Count %d exceeded for token id %d\n", MaxCreators, id);
+    printCtMessage(CT_MSG_TEXT, text);
+    return;
+  }
+  entry.creators[entry.count++] = creator;
+}
+
+template <uint8_t MaxCreators>
+void CpCreatorTable<MaxCreators>::reset() {
+  for (Entry &entry : entries_) entry = Entry();
+}
+
+template class CpCreatorTable<20>;
+template class CpCreatorTable<4>;
+
+CpRegistry *CpRegistry::getInstance() {
+  static CpRegistry registry;
+  return &registry;
+}
+
+CommandProcessor *CpRegistry::create(CpController *, ParsedObject *command) {
+  if (command == nullptr) return nullptr;
+  return createFor(command->getTokenId(), [] { return static_cast<uint16_t>(0); });
+}
+
+CpSubRegistry *CpSubRegistry::getInstance() {
+  static CpSubRegistry registry;
+  return &registry;
+}
+
+CommandProcessor *CpSubRegistry::create(CpController *controller, CmdObject *command) {
+  if (command == nullptr) return nullptr;
+  return createFor(command->getSubTokenId(), [controller] {
+    return controller != nullptr ? controller->getType() : static_cast<uint16_t>(0);
+  });
+}
+
+ArrayList<unsigned short> *makeIdList(const uint16_t *ids, uint8_t count) {
+  ArrayList<unsigned short> *list = new (std::nothrow) ArrayList<unsigned short>(count);
+  if (list == nullptr) return nullptr;
+  for (uint8_t i = 0; i < count; ++i) list->add(ids[i]);
+  return list;
+}

@@ -1,0 +1,173 @@
+// The result output of the root processor: the command status block, the result document,
+// the status rows and the plain status responses.
+#include <cstdio>
+
+#include "core/app_log.h"
+#include "core/ct_error.h"
+#include "core/ct_print.h"
+#include "core/dispatch_output.h"
+#include "core/json_writer.h"
+#include "core/text_sink.h"
+#include "dispatch/root_cp.h"
+#include "dispatch/run_status.h"
+
+namespace {
+
+const char kNoSpace[] = "Destination does not have enough space";
+
+// A document printed beyond the ones announced joins the JSON "Controllers" array instead
+// of closing it early.
+void announceOneMoreDocument() {
+  if (getOutputMode() == OUTPUT_MODE_JSON && remainingDocuments > 0) {
+    ++expectedDocuments;
+    ++remainingDocuments;
+  }
+}
+
+}  // namespace
+
+void VWCliRootCp::putController(json::Object &status) {
+  if (!noController) status["Controller"] = json::Long(currentCtrlIndex);
+}
+
+void VWCliRootCp::reportDestinationFailure(const char *text) {
+  outputToFile = 0;
+  destinationFailed = true;
+  json::Object status;
+  putController(status);
+  status["Status"] = json::String("Failure");
+  status["Description"] = json::String(text);
+  json::Object document;
+  document[json::kCommandStatus] = status;
+  announceOneMoreDocument();
+  printResponse(document);
+}
+
+int32_t VWCliRootCp::handleOuput(int32_t status, std::string text) {
+  appLog(AppLogLevel::INFO, "Entering VWCliRootCp::handleOuput retCode=%d, DriveFull=%d", status,
+         DriveFull);
+  CtPrint::getInstance()->print(std::string(), true);
+  if (responsePrinted) return status;
+
+  json::Object block;
+  json::Object document;
+  putStatusBlockHead(block);
+  putController(block);
+
+  const char *failure = nullptr;
+  if (DriveFull != 0) {
+    failure = kNoSpace;
+    DriveFull = 0;
+  } else if (OutputFileOpenFailed != 0) {
+    failure = "Could not generate log file";
+    OutputFileOpenFailed = 0;
+  }
+  if (failure != nullptr) {
+    outputToFile = 0;
+    destinationFailed = true;
+    block["Status"] = json::String("Failure");
+    block["Description"] = json::String(failure);
+    document[json::kCommandStatus] = block;
+  } else {
+    block["Status"] = json::String(status == 0 ? "Success" : "Failure");
+    std::string shown = text;
+    if (shown.empty() && !operationName->empty()) {
+      shown = *operationName + (status == 0 ? " Succeeded." : " Failed.");
+    }
+    block["Description"] = json::String(shown.empty() ? std::string("None") : shown);
+    if (!detailedStatus->Empty() && (status != 0 || showDetailedStatus)) {
+      block["Detailed Status"] = *detailedStatus;
+    }
+    document[json::kCommandStatus] = block;
+    if (!responseData->Empty()) {
+      document[json::kResponseData] = *responseData;
+    } else if (!responseArray->Empty()) {
+      document[json::kResponseData] = *responseArray;
+    }
+  }
+  printResponse(document);
+
+  // A failure while printing is reported on the console at once; the flag is cleared with
+  // it, so that the next controller's document reports its own result.
+  if (DriveFull != 0) {
+    DriveFull = 0;
+    reportDestinationFailure(kNoSpace);
+  }
+  if (OutputFileOpenFailed != 0) {
+    OutputFileOpenFailed = 0;
+    reportDestinationFailure("Destination Path given is worng");
+  }
+  responsePrinted = true;
+  return status;
+}
+
+void VWCliRootCp::setStatus(int32_t status, std::string text) {
+  commandResult = status;
+  *description = text;
+}
+
+void VWCliRootCp::buildDriveStatusRow(const std::string &drive, const std::string &message,
+                                      uint32_t code) {
+  json::Object row;
+  row["Drive"] = json::String(drive);
+  row["Status"] = json::String(code == 0 ? "Success" : "Failure");
+  row["ErrCd"] = json::Long(static_cast<int32_t>(code));
+  row["ErrMsg"] = json::String(message);
+  detailedStatus->Insert(row);
+}
+
+void VWCliRootCp::crtDtldStatusForLdOp(uint8_t number, std::string operation, uint32_t code,
+                                       std::string message, json::Object &row, bool isVd,
+                                       bool isEpd) {
+  appLog(AppLogLevel::INFO, "Entering VWCliRootCp::crtDtldStatusForLdOp ldnumber=%d", number);
+  row[isVd ? "VD" : (isEpd ? "EPD" : "JBOD")] = json::Long(number);
+  row["Operation"] = json::String(operation.empty() ? std::string("-") : operation);
+  row["Status"] = json::String(code == 0 ? "Success" : "Failed");
+  row["ErrCd"] = json::Long(static_cast<int32_t>(code));
+  row["ErrMsg"] = json::String(code != 0 ? message : std::string("-"));
+}
+
+void VWCliRootCp::printStatusAndResponse(const json::Object &status, const json::Object &data) {
+  json::Object document;
+  document[json::kCommandStatus] = status;
+  if (!data.Empty()) document[json::kResponseData] = data;
+  printResponse(document);
+}
+
+void VWCliRootCp::printResponse(const json::Object &document) { printResponseDocument(document); }
+
+int32_t VWCliRootCp::BuildJsonResponse(uint32_t status, std::string message,
+                                       const json::Object &info, json::Object &output) {
+  appLog(AppLogLevel::INFO, "Entering VWCliRootCp::BuildJsonResponse retcode=%d",
+         static_cast<int32_t>(status));
+  CtError::getInstance().buildJsonStatus(status, message, info, output);
+  return 0;
+}
+
+int32_t VWCliRootCp::BuildnPrntJsonResponse(uint32_t status, std::string message,
+                                            const json::Object &info, json::Object &output) {
+  appLog(AppLogLevel::INFO, "Entering VWCliRootCp::BuildnPrntJsonResponse retCode=%d",
+         static_cast<int32_t>(status));
+  BuildJsonResponse(status, message, info, output);
+  printDocument(output);
+  return static_cast<int32_t>(status);
+}
+
+int32_t VWCliRootCp::printError(uint8_t status, uint8_t ctrlId, const char *message) {
+  appLog(AppLogLevel::INFO, "Entering VWCliRootCp::printError retCode=%d, adpId=%d", status,
+         ctrlId);
+  char text[100];
+  if (message != nullptr) {
+    std::snprintf(text, sizeof text, "%s", message);
+  } else {
+    std::snprintf(text, sizeof text, "On Controller %d, Operation failed!", ctrlId);
+  }
+  json::Object info;
+  json::Object output;
+  BuildnPrntJsonResponse(status, text, info, output);
+  return -1;
+}
+
+std::string VWCliRootCp::getLegend() {
+  return "DG=Arrays | Slot=Drive Bay No|VD=Virtual Drive/Logical Drive|EID=Enclosure Device ID";
+}

@@ -1,0 +1,3 @@
+#include "model/raid_element.h"
+
+RaidElement::~RaidElement() { delete data_; }
