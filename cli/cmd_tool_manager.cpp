@@ -9,8 +9,7 @@
 #include "core/ct_print.h"
 #include "core/json.h"
 #include "core/json_writer.h"
-#include "core/system.h"
-#include "core/version.h"
+#include "dispatch/run_status.h"
 
 const char kDeprecatedCommandText[] = "Deprecated command. Please use the new syntax.";
 
@@ -32,12 +31,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 void printStatusBlock(uint32_t status, const std::string &description, bool withController,
                       int32_t controller) {
-  char osName[256] = "Unknown";
-  System::getInstance()->getOsName(osName);
-  osName[sizeof osName - 1] = '\0';
   json::Object block;
-  block["CLI Version"] = json::String(kCliVersion);
-  block["Operating system"] = json::String(osName);
+  putStatusBlockHead(block);
   if (withController) block["Controller"] = json::Long(controller);
   block["Status"] = json::String(status != 0 ? "Failure" : "Success");
   block["Description"] = json::String(description.empty() ? std::string("None") : description);
@@ -212,5 +207,3 @@ void CmdToolManager::enableFileOutput() {
   CtPrint *print = CtPrint::getInstance();
   print->setMode(static_cast<uint8_t>(print->getMode() | CTPRINT_FILE));
 }
-
-CmdToolManager::CmdToolManager() {}

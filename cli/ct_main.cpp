@@ -1,0 +1,58 @@
+#include "cli/ct_main.h"
+
+#include <new>
+
+#include "access/controller_mgmt.h"
+#include "cli/cmd_tool_manager.h"
+#include "cli/command_flags.h"
+#include "cli/tokenizer.h"
+#include "core/app_log.h"
+#include "core/ct_message.h"
+
+namespace {
+
+const char kMemoryFailedText[] = "\nMemory Allocation Failed.\n";
+
+}  // namespace
+
+CmdToolCleaner::~CmdToolCleaner() {
+  ControllerMgmt::getInstance(255);
+  ControllerMgmt::deleteSupportedIds();
+}
+
+int CtMain::main(int argc, char **argv) {
+  CmdToolCleaner cleaner;
+  try {
+    std::string command;
+    CmdToolManager *manager = CmdToolManager::getInstance();
+    if (manager == nullptr) {
+      printCtMessage(CT_MSG_EXIT_CODE, 1);
+      return 1;
+    }
+    rewriteHelpOptions(argc, argv);
+    initAppLog();
+
+    int32_t maskedDigitPosBefore = LastMaskedDigitPos;
+    if (argc <= 1) {
+      manager->normalizeCommand(kInternalHelpCommand, command);
+    } else {
+      std::string joined;
+      bool helpWord = false;
+      if (!joinArguments(argc, argv, joined, helpWord)) {
+        printCtMessage(CT_MSG_TEXT, kMemoryFailedText);
+        return 1;
+      }
+      if (helpWord) HelpWordGiven = 1;
+      manager->normalizeCommand(joined.c_str(), command);
+    }
+    // The command line may carry security keys and pass phrases: the log shows them masked.
+    appLog(AppLogLevel::CRITICAL, "CtMain::main processed for command=%s",
+           loggedCommandText(argc, argv, maskedDigitPosBefore).c_str());
+
+    uint32_t status = manager->processCommand(command, nullptr);
+    return exitStatusOf(status, manager->isNewSyntaxCommand());
+  } catch (const std::bad_alloc &) {
+    // The allocator has printed its out-of-memory line.
+    return 1;
+  }
+}
