@@ -1,22 +1,10 @@
 #include "dispatch/run_status.h"
 
-#include "core/json_writer.h"
+#include "cli/cmd_tool_manager.h"
 #include "core/system.h"
 #include "core/version.h"
 
 namespace {
-
-int32_t printStatusBlock(int32_t status, const std::string &description, uint8_t ctrlId) {
-  json::Object block;
-  putStatusBlockHead(block);
-  if (ctrlId < 252) block["Controller"] = json::Long(ctrlId);
-  block["Status"] = json::String(status != 0 ? "Failure" : "Success");
-  block["Description"] = json::String(description.empty() ? std::string("None") : description);
-  json::Object document;
-  document[json::kCommandStatus] = block;
-  printDocument(document);
-  return 0;
-}
 
 RunStatusPrinter &installed() {
   static RunStatusPrinter printer = nullptr;
@@ -34,8 +22,11 @@ void putStatusBlockHead(json::Object &status) {
 }
 
 int32_t printRunStatus(int32_t status, const std::string &description, uint8_t ctrlId) {
-  RunStatusPrinter printer = installed() != nullptr ? installed() : &printStatusBlock;
-  printer(status, description, ctrlId);
+  if (installed() != nullptr) {
+    installed()(status, description, ctrlId);
+  } else {
+    CmdToolManager::getInstance()->printStatus(static_cast<uint32_t>(status), description, ctrlId);
+  }
   return 0;
 }
 

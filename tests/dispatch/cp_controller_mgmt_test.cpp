@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "access/controller_mgmt.h"
+#include "cli/command_flags.h"
 #include "cli/parser_context.h"
 #include "cli/token_ids.h"
 #include "core/dispatch_output.h"
@@ -250,6 +251,7 @@ TEST_F(ControllerManager, FailedControllerChecksAreReportedPerController) {
   // Without a RAID model the controller's configuration data is incomplete (port 1, still
   // silent, is not discovered again: port 3 is now controller 0).
   RaidManager::setMaker(&makeNoManager);
+  resetCommandFlags();
   const Json incomplete = blocks(execute({makeCommand(TOKEN_SHOW, kCpid, 0)}, &status));
   EXPECT_EQ(-1, status);
   ASSERT_EQ(1u, incomplete.size());
@@ -280,15 +282,15 @@ TEST_F(ControllerManager, MachineWithoutControllers) {
   EXPECT_EQ(2, HelpWordCp::runs());
   EXPECT_FALSE(HelpWordCp::sawController());
   EXPECT_EQ(0, status);
-  // The full help runs without a controller only for all controllers; other words fail.
-  const Json shown = blocks(execute({makeCommand(TOKEN_SHOW, kCpid, kCtrlNumberAll),
-                                     makeCommand(TOKEN_SHOW, kCpid, 0)},
-                                    &status));
+  // Other words find no controller.
+  EXPECT_EQ(Json::parse(R"([{"Status": "Failure", "Description": "No Controller found"}])"),
+            blocks(execute({makeCommand(TOKEN_SHOW, kCpid, kCtrlNumberAll)}, &status)));
   EXPECT_EQ(0, status);
-  EXPECT_EQ(Json::parse(R"([
-      {"Status": "Failure", "Description": "No Controller found"},
-      {"Controller": 0, "Status": "Failure", "Description": "Controller 0 not found"}])"),
-            shown);
+  resetCommandFlags();
+  EXPECT_EQ(Json::parse(R"([{"Controller": 0, "Status": "Failure",
+                             "Description": "Controller 0 not found"}])"),
+            blocks(execute({makeCommand(TOKEN_SHOW, kCpid, 0)}, &status)));
+  EXPECT_EQ(0, status);
 }
 
 TEST_F(ControllerManager, CommandWithoutControllerNeedsNoDiscovery) {

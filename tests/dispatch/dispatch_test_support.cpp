@@ -3,6 +3,7 @@
 #include <new>
 
 #include "access/controller_mgmt.h"
+#include "cli/command_flags.h"
 #include "cli/parser_context.h"
 #include "core/ct_print.h"
 #include "core/json_writer.h"
@@ -114,6 +115,8 @@ CmdObject *makeCommand(uint16_t token, uint16_t cpid, uint8_t ctrlId,
   command->setSubTokenId(cpid);
   command->setCtrlId(ctrlId);
   command->setNewSyntax(1);
+  // As the command manager marks a command for all controllers.
+  if (ctrlId == 252) AllControllers = 1;
   for (const Option &option : options) command->addOption(option.key, option.value);
   return command;
 }
@@ -181,6 +184,7 @@ void resetEverything() {
   DriveFull = 0;
   OutputFileOpenFailed = 0;
   NewSyntaxMode = 0;
+  resetCommandFlags();
 }
 
 }  // namespace
