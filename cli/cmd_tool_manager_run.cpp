@@ -102,14 +102,13 @@ uint32_t CmdToolManager::runCurrentCommand(CmdObject *cmd, bool helpRequested) {
   }
 
   int32_t controllerValues = options.countKey(TOKEN_OBJ_CONTROLLER);
-  bool everyNumberMissing = controllerValues > 0 && !helpRequested;
+  bool someNumberMissing = false;
   if (controllerValues > 0 && !helpRequested) {
     KeyValue *first = options.findKey(TOKEN_OBJ_CONTROLLER, 0);
     if (first != nullptr && first->getIntValue() == TOKEN_OBJ_ALL) {
       AllControllers = 1;
       CmdObject *copy = new (std::nothrow) CmdObject(*source, kAllControllersId);
       if (copy != nullptr) commands->add(copy);
-      everyNumberMissing = false;
     } else {
       for (int32_t i = 0; i < controllerValues; ++i) {
         KeyValue *value = options.findKey(TOKEN_OBJ_CONTROLLER, static_cast<uint32_t>(i));
@@ -120,9 +119,9 @@ uint32_t CmdToolManager::runCurrentCommand(CmdObject *cmd, bool helpRequested) {
           char text[64];
           std::snprintf(text, sizeof text, "Controller %d not found ", number);
           printControllerStatus(kFailure, text, number);
+          someNumberMissing = true;
           continue;
         }
-        everyNumberMissing = false;
         CmdObject *copy = new (std::nothrow) CmdObject(*source, static_cast<uint8_t>(number));
         if (copy != nullptr) commands->add(copy);
       }
@@ -156,7 +155,7 @@ uint32_t CmdToolManager::runCurrentCommand(CmdObject *cmd, bool helpRequested) {
   }
 
   uint32_t status = dispatch(commands);
-  // Nothing ran because every controller named is absent: the command failed.
-  if (everyNumberMissing && status == 0) return kFailure;
+  // A controller named is absent: the command did not run on it, so it failed.
+  if (someNumberMissing && status == 0) return kFailure;
   return status;
 }

@@ -336,6 +336,7 @@ CpControllerMgmt::Step CpControllerMgmt::controllersFor(ParsedObject *command,
       delete command;
       if (inNewSyntaxMode()) {
         printRunStatus(-1, "No Controller found", kCtrlNumberAll);
+        missingController_ = true;
         return NEXT;
       }
       *status = -1;
@@ -353,6 +354,7 @@ CpControllerMgmt::Step CpControllerMgmt::controllersFor(ParsedObject *command,
         char text[64];
         std::snprintf(text, sizeof text, "Controller %d not found", number);
         printRunStatus(-1, text, number);
+        missingController_ = true;
         return NEXT;
       }
       printCtMessage(0x30005);
@@ -425,6 +427,7 @@ int32_t CpControllerMgmt::execute(ArrayList<ParsedObject *> *commands) {
   if (commands == nullptr) return 0;
   int32_t status = 0;
   bool busyEnd = false;
+  missingController_ = false;
   ArrayList<CpController *> pending(4);
   // Commands copied for every controller, or lent to controllers that had no copy; deleted
   // once no command-layer controller of the run can read them any more.
@@ -479,5 +482,7 @@ int32_t CpControllerMgmt::execute(ArrayList<ParsedObject *> *commands) {
 
   if (busyEnd) return -1;
   if (libraryStatus != 0) return static_cast<int32_t>(libraryStatus);
+  // A command that found no controller to run on failed, even when the others succeeded.
+  if (status == 0 && missingController_) return -1;
   return status;
 }

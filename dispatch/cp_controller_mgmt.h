@@ -65,4 +65,6 @@ class CpControllerMgmt {
 
   ArrayList<ControllerId *> *controllerIds_ = nullptr;
   ArrayList<Controller *> *controllers_ = nullptr;
+  // Set when a command of the run found no controller to run on.
+  bool missingController_ = false;
 };

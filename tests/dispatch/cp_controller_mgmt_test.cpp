@@ -155,7 +155,7 @@ TEST_F(ControllerManager, AbsentControllerNumber) {
   EmulatedMachine machine("default_machine.json");
   int32_t status = -5;
   const Json shown = blocks(execute({makeCommand(TOKEN_SHOW, kCpid, 7)}, &status));
-  EXPECT_EQ(0, status);
+  EXPECT_EQ(-1, status);  // the command ran nowhere: a failure, not a success
   EXPECT_EQ(Json::parse(R"([{"Controller": 7, "Status": "Failure",
                              "Description": "Controller 7 not found"}])"),
             shown);
@@ -168,7 +168,7 @@ TEST_F(ControllerManager, UnservedOemCodeIsNotNumbered) {
   int32_t status = -5;
   const Json shown = blocks(execute(
       {makeCommand(TOKEN_SHOW, kCpid, 0), makeCommand(TOKEN_SHOW, kCpid, 1)}, &status));
-  EXPECT_EQ(0, status);
+  EXPECT_EQ(-1, status);  // one of the two found no controller
   ASSERT_EQ(2u, shown.size());
   EXPECT_EQ("Success", shown[0]["Status"]);  // the controller on port 3 is number 0
   EXPECT_EQ("Controller 1 not found", shown[1]["Description"]);
@@ -285,12 +285,12 @@ TEST_F(ControllerManager, MachineWithoutControllers) {
   // Other words find no controller.
   EXPECT_EQ(Json::parse(R"([{"Status": "Failure", "Description": "No Controller found"}])"),
             blocks(execute({makeCommand(TOKEN_SHOW, kCpid, kCtrlNumberAll)}, &status)));
-  EXPECT_EQ(0, status);
+  EXPECT_EQ(-1, status);
   resetCommandFlags();
   EXPECT_EQ(Json::parse(R"([{"Controller": 0, "Status": "Failure",
                              "Description": "Controller 0 not found"}])"),
             blocks(execute({makeCommand(TOKEN_SHOW, kCpid, 0)}, &status)));
-  EXPECT_EQ(0, status);
+  EXPECT_EQ(-1, status);
 }
 
 TEST_F(ControllerManager, CommandWithoutControllerNeedsNoDiscovery) {
