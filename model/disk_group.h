@@ -1,5 +1,10 @@
-// DiskGroup: one drive group of a configuration, the arrays that its virtual drives span. Its
-// data object carries only the group's id; the element lists its arrays, which it does not own.
+// DiskGroup: one drive group of a configuration ("DG" in the tables), the arrays that one
+// virtual drive's spans introduce and that later virtual drives share. Its data carries only
+// the group's index (counted from 0 in the order the snapshot made the groups); the element
+// lists its arrays (the list object is the group's, the arrays are the snapshot's).
+//
+// Capacities are blocks; P is the level of the first virtual drive of the first array, N the
+// length of an array's drive list (missing positions count).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +14,7 @@
 
 class Array;
 
-class DiskGroupId : public RaidOwnedObject {
+class DiskGroupId : public RaidElementId {
  public:
   explicit DiskGroupId(uint8_t index) : index_(index) {}
   uint8_t getIndex() const { return index_; }
@@ -29,14 +34,42 @@ class DgData : public RaidElementData {
 
 class DiskGroup : public RaidElement {
  public:
-  // The element factory's creator (kind 4): a drive group over a DgData, else null.
+  // The element factory's creator (kind 4): a drive group over a DgData (also without data),
+  // null for data of another kind.
   static RaidElement *create(RaidElementData *data, Controller *controller);
+  ~DiskGroup() override;
 
+  // The group's index; 0xFF without an id.
+  uint8_t getIndex() const;
+
+  uint32_t addArray(Array *array);
   // 0 and the group's arrays; 0xFFFFFFFF while the group has none.
   uint32_t getArrayList(ArrayList<Array *> **list);
-  uint32_t addArray(Array *array);
+  uint16_t getArrayCount() const;
+
+  // Smallest Array::getSize over the arrays; all bits set when the group is empty or a size
+  // cannot be read.
+  uint64_t getMinArraySize();
+  // Data capacity of array i: (N, N/2, N-1, N-2 for RAID 0, 1, 5, 6) x the smallest array
+  // size; all bits set without array list, 0 when it cannot be worked out.
+  uint64_t getArrayUsableSize(uint16_t index);
+  // The arrays' count times the smallest array capacity; 0 when it cannot be worked out.
+  uint64_t getUsableSize();
+  // Usable blocks of array i's free segments (0 without any); of all arrays.
+  uint64_t getArrayFreeSpace(uint16_t index);
+  uint64_t getFreeSpace();
+
+  // 1 when a present drive of an array holds a foreign configuration (arrays without record
+  // are passed over); 0xFFFFFFFF without arrays or with a null entry.
+  uint32_t doesPdContainFrnCfg(uint8_t *contains);
+  // 1 when every array is optimal; 0xFFFFFFFF without arrays or with a null entry.
+  uint32_t isOptimal(uint8_t *optimal);
 
  private:
-  explicit DiskGroup(DgData *data) : RaidElement(data, data->groupId()) {}
-  ArrayList<Array *> arrays_{4};
+  explicit DiskGroup(DgData *data) : RaidElement(data), data_(data) {}
+  // The level of the first virtual drive of the first array; false when there is none.
+  bool groupLevel(uint8_t *prl);
+
+  DgData *data_;
+  ArrayList<Array *> *arrays_ = nullptr;
 };

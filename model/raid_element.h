@@ -9,12 +9,14 @@ class RaidElement {
  public:
   virtual ~RaidElement();
 
-  // The element's id object (a PdIdVki, a VdIdVki, ...), or null for elements without one.
-  RaidOwnedObject *getId() const { return id_; }
+  // The element's id object (a PdIdVki, a VdIdVki, an ArrayIdVki, ...), kept by its data
+  // object; null for elements without one.
+  RaidOwnedObject *getId() const { return data_ != nullptr ? data_->getId() : nullptr; }
+  Controller *getController() const { return data_ != nullptr ? data_->getController() : nullptr; }
 
  protected:
-  // data: owned, deleted with the element; id: owned by the data object.
-  RaidElement(RaidElementData *data, RaidOwnedObject *id) : data_(data), id_(id) {}
+  // data: owned, deleted with the element.
+  explicit RaidElement(RaidElementData *data) : data_(data) {}
   RaidElement(const RaidElement &) = delete;
   RaidElement &operator=(const RaidElement &) = delete;
 
@@ -22,5 +24,4 @@ class RaidElement {
 
  private:
   RaidElementData *data_;
-  RaidOwnedObject *id_;
 };

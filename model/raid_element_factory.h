@@ -20,7 +20,8 @@ enum RaidElementKind : uint8_t {
   RAID_ELEMENT_DISK_GROUP = 4,
   RAID_ELEMENT_SPARE = 5,
   RAID_ELEMENT_SPAN = 6,
-  RAID_ELEMENT_KINDS = 7,
+  // Places for kinds 0 to 15; a kind beyond them is refused.
+  RAID_ELEMENT_KINDS = 16,
 };
 
 // A creator: the data object and its controller in, the element (or null) out.

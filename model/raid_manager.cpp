@@ -2,17 +2,26 @@
 
 #include <new>
 
+#include "core/app_log.h"
+#include "core/system.h"
 #include "data/config/rm_data.h"
 #include "data/config/rm_data_factory.h"
-#include "model/adapter.h"
-#include "model/encl_slot_id.h"
 #include "model/physical_device.h"
+#include "model/snapshot_raid_manager.h"
 
 namespace {
 
-ArrayList<RaidManager *> &managers() {
-  static ArrayList<RaidManager *> list(4);
-  return list;
+constexpr uint32_t kNotThere = 0xFFFFFFFFu;
+
+struct InstanceTable {
+  RaidManager *entries[RaidManager::kMaxInstances] = {};
+  uint8_t count = 0;
+  bool initialised = false;
+};
+
+InstanceTable &instances() {
+  static InstanceTable table;
+  return table;
 }
 
 RaidManager::Maker &installedMaker() {
@@ -20,44 +29,40 @@ RaidManager::Maker &installedMaker() {
   return maker;
 }
 
-// Answers of the snapshot's own lists until the snapshot is built: none.
-const uint32_t kNoSnapshot = 0xFFFFFFFFu;
+RaidManager *makeManager(Controller *controller) {
+  if (installedMaker() != nullptr) return installedMaker()(controller);
+  RmDataFactory *factory = RmDataFactory::getInstance();
+  RmData *rmData = factory != nullptr ? factory->create(controller) : nullptr;
+  if (rmData == nullptr) return nullptr;
+  RaidManager *manager = new (std::nothrow) SnapShotRaidManager(controller, rmData);
+  if (manager == nullptr) delete rmData;
+  return manager;
+}
 
 } // namespace
 
 RaidManager *RaidManager::getInstance(Controller *controller) {
-  static bool registered = (registerModelFactories(), true);
-  (void)registered;
-  if (controller == nullptr) {
-    return nullptr;
+  InstanceTable &table = instances();
+  if (!table.initialised) {
+    for (RaidManager *&entry : table.entries) entry = nullptr;
+    registerModelFactories();
+    table.initialised = true;
   }
-  ArrayList<RaidManager *> &all = managers();
-  for (uint16_t i = 0; i < all.getCount(); ++i) {
-    if (all.get(i)->getController() == controller) {
-      return all.get(i);
+  if (controller == nullptr) return nullptr;
+  for (uint8_t i = 0; i < table.count; ++i) {
+    if (table.entries[i] != nullptr && table.entries[i]->getController() == controller) {
+      return table.entries[i];
     }
   }
-  if (installedMaker() != nullptr) {
-    RaidManager *made = installedMaker()(controller);
-    if (made != nullptr) all.add(made);
-    return made;
-  }
-  RmDataFactory *factory = RmDataFactory::getInstance();
-  RmData *rmData = factory != nullptr ? factory->create(controller) : nullptr;
-  if (rmData == nullptr) {
+  appLog(AppLogLevel::EVERYTHING, "initializing the RaidManager Instance ");
+  if (table.count >= kMaxInstances) {
+    appLog(AppLogLevel::WARNING, "RaidManager::getInstance: %u managers exist, no more",
+           unsigned(kMaxInstances));
     return nullptr;
   }
-  RaidManager *manager = new (std::nothrow) SnapShotRaidManager(controller, rmData);
-  if (manager == nullptr) {
-    delete rmData;
-    return nullptr;
-  }
-  uint16_t before = all.getCount();
-  all.add(manager);
-  if (all.getCount() == before) {
-    delete manager;
-    return nullptr;
-  }
+  RaidManager *manager = makeManager(controller);
+  if (manager == nullptr) return nullptr;
+  table.entries[table.count++] = manager;
   return manager;
 }
 
@@ -68,94 +73,74 @@ RaidManager::Maker RaidManager::setMaker(Maker maker) {
 }
 
 void RaidManager::deleteInstances() {
-  ArrayList<RaidManager *> &all = managers();
-  while (all.getCount() > 0) {
-    RaidManager *manager = all.get(static_cast<uint16_t>(all.getCount() - 1));
-    all.remove(static_cast<uint16_t>(all.getCount() - 1));
-    delete manager;
+  InstanceTable &table = instances();
+  for (uint8_t i = 0; i < table.count; ++i) {
+    delete table.entries[i];
+    table.entries[i] = nullptr;
   }
+  table.count = 0;
 }
 
-SnapShotRaidManager::SnapShotRaidManager(Controller *controller, RmData *rmData)
-    : RaidManager(controller), rmData_(rmData) {}
+RaidManager::~RaidManager() { delete ownRmData(); }
 
-SnapShotRaidManager::~SnapShotRaidManager() {
-  dropDriveList();
-  delete adapter_;
-  delete rmData_;
+// A manager without snapshot: what the RmData answers where it has the operation with the
+// same meaning, "not there" otherwise.
+PhysicalDevice *RaidManager::getPd(uint16_t deviceId) { return rmData()->getPd(deviceId); }
+PhysicalDevice *RaidManager::getPd(EnclSlotId *slot) { return rmData()->getPd(slot); }
+uint32_t RaidManager::getSingleEnclDevId(uint16_t *) { return kNotThere; }
+uint32_t RaidManager::initialize() { return rmData()->initialize(); }
+uint32_t RaidManager::getRmCfg(RmCfg **) { return kNotThere; }
+uint32_t RaidManager::getAdapter(Adapter **) { return kNotThere; }
+uint32_t RaidManager::getDgList(ArrayList<DiskGroup *> **) { return kNotThere; }
+uint32_t RaidManager::getVd(VdId *, VirtualDisk **) { return kNotThere; }
+uint32_t RaidManager::deleteVd(VdId *id, uint8_t skipOsCheck, uint8_t option4, uint8_t option6) {
+  return rmData()->deleteVd(id, skipOsCheck, option4, option6);
+}
+uint32_t RaidManager::getVdList(ArrayList<VirtualDisk *> **) { return kNotThere; }
+uint32_t RaidManager::getArrayList(ArrayList<Array *> **) { return kNotThere; }
+uint32_t RaidManager::getHspList(ArrayList<Spare *> **) { return kNotThere; }
+uint32_t RaidManager::getPdList(ArrayList<PhysicalDevice *> **) { return kNotThere; }
+uint32_t RaidManager::getUncfgPdList(ArrayList<PhysicalDevice *> **) { return kNotThere; }
+uint32_t RaidManager::getSystemPdList(ArrayList<PhysicalDevice *> **) { return kNotThere; }
+uint32_t RaidManager::getConfigurablePdList(ArrayList<PhysicalDevice *> **, bool) {
+  return kNotThere;
+}
+uint32_t RaidManager::getUpdatedPdList(ArrayList<PhysicalDevice *> **drives) {
+  return rmData()->getPdList(drives);
+}
+uint32_t RaidManager::isSuitableReplacement(PhysicalDevice *, PhysicalDevice *, uint8_t *) {
+  return kNotThere;
+}
+int32_t RaidManager::getFrnCfgCount(uint8_t *status) { return rmData()->getFrnCfgCount(status); }
+uint32_t RaidManager::getFrnRmCfg(RmCfg **cfg, uint8_t index, uint8_t afterImport) {
+  return rmData()->getFrnRmCfg(cfg, index, afterImport);
+}
+uint32_t RaidManager::importFrnCfg(uint8_t index) { return rmData()->importFrnCfg(index); }
+uint32_t RaidManager::isConfigOnFreshPdAllowed(uint8_t *, uint8_t *) { return kNotThere; }
+uint32_t RaidManager::isConfigOnFreeSpaceAllowed(DiskGroup *, uint8_t *) { return kNotThere; }
+uint32_t RaidManager::isPdConfigurable(PhysicalDevice *pd, uint8_t *configurable) {
+  return pd != nullptr ? pd->isConfigurable(configurable) : kNotThere;
+}
+uint32_t RaidManager::isPdUsableForArray(PhysicalDevice *, Array *, uint8_t *) { return kNotThere; }
+uint32_t RaidManager::isHspValidForArray(Spare *, Array *, uint8_t *) { return kNotThere; }
+bool RaidManager::IsPdMixAllowed(PhysicalDevice *, PhysicalDevice *) { return false; }
+bool RaidManager::isPdMixAllowedWithPds(PhysicalDevice *, ArrayList<PhysicalDevice *> *) {
+  return false;
+}
+uint32_t RaidManager::getDGForPdLists(List<ArrayList<PhysicalDevice *> *> *, DiskGroup **,
+                                      uint8_t) {
+  return kNotThere;
+}
+uint32_t RaidManager::setVxCfgData(uint8_t *, uint32_t) { return kNotThere; }
+uint32_t RaidManager::sortVdList(ArrayList<VirtualDisk *> *vds) {
+  return rmData()->sortVdList(vds);
+}
+uint32_t RaidManager::getPdListInLd(ArrayList<PhysicalDevice *> *list, uint8_t targetId) {
+  return rmData()->getPdListInLd(list, targetId);
 }
 
-void SnapShotRaidManager::dropDriveList() {
-  if (drives_ == nullptr) return;
-  for (uint16_t i = 0; i < drives_->getCount(); ++i) delete drives_->get(i);
-  delete drives_;
-  drives_ = nullptr;
-}
-
-uint32_t SnapShotRaidManager::initialize() {
-  dropDriveList();
-  return rmData_->initialize();
-}
-
-uint32_t SnapShotRaidManager::getAdapter(Adapter **adapter) {
-  if (adapter == nullptr) {
-    return 0xFFFFFFFFu;
-  }
-  if (adapter_ == nullptr) {
-    uint32_t status = rmData_->createAdapter(&adapter_);
-    if (status != 0) {
-      adapter_ = nullptr;
-      return status;
-    }
-  }
-  *adapter = adapter_;
-  return 0;
-}
-
-PhysicalDevice *SnapShotRaidManager::getPd(uint16_t deviceId) { return rmData_->getPd(deviceId); }
-
-uint32_t SnapShotRaidManager::getPdListInLd(ArrayList<PhysicalDevice *> *list, uint8_t targetId) {
-  return rmData_->getPdListInLd(list, targetId);
-}
-
-// Only drives (SCSI device types 0 and 1) are matched; a drive whose address cannot be read
-// ends the walk.
-PhysicalDevice *SnapShotRaidManager::getPd(EnclSlotId *slot) {
-  if (slot == nullptr) return nullptr;
-  ArrayList<PhysicalDevice *> *drives = nullptr;
-  if (getPdList(&drives) == 0) {
-    for (uint16_t i = 0; i < drives->getCount(); ++i) {
-      PhysicalDevice *pd = drives->get(i);
-      uint8_t type = 255;
-      if (pd->getDeviceType(&type) != 0 || type > 1) continue;
-      uint16_t encl = 0;
-      uint8_t number = 0;
-      if (pd->getEnclDeviceId(&encl) != 0 || pd->getSlotNumber(&number) != 0) break;
-      if (encl == slot->getEnclId() && number == slot->getSlotId()) return pd;
-    }
-  }
-  return rmData_->getPd(slot);
-}
-
-uint32_t SnapShotRaidManager::getSingleEnclDevId(uint16_t *) { return kNoSnapshot; }
-
-uint32_t SnapShotRaidManager::getDgList(ArrayList<DiskGroup *> **) { return kNoSnapshot; }
-
-uint32_t SnapShotRaidManager::getVdList(ArrayList<VirtualDisk *> **) { return kNoSnapshot; }
-
-uint32_t SnapShotRaidManager::getPdList(ArrayList<PhysicalDevice *> **drives) {
-  if (drives == nullptr) return kNoSnapshot;
-  if (drives_ == nullptr) {
-    const uint32_t status = rmData_->getPdList(&drives_);
-    if (status != 0) {
-      drives_ = nullptr;
-      return status;
-    }
-  }
-  *drives = drives_;
-  return 0;
-}
-
-uint32_t SnapShotRaidManager::sortVdList(ArrayList<VirtualDisk *> *vds) {
-  return rmData_->sortVdList(vds);
+uint8_t RaidManager::getLastErrorStatus() {
+  const uint32_t last = getLastError();
+  const bool firmware = ((last >> 16) & 0xFF) == 1 && (last & 0xFFFF) != 0;
+  return firmware ? static_cast<uint8_t>(last & 0xFF) : 0;
 }

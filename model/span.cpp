@@ -3,40 +3,40 @@
 #include <cstring>
 #include <new>
 
+namespace {
+constexpr uint32_t kNotThere = 0xFFFFFFFFu;
+} // namespace
+
 SpanDataVki::SpanDataVki(Controller *controller, const VX_LD_SPAN *record)
-    : RaidElementData(controller, nullptr), hasRecord_(record != nullptr) {
-  std::memset(&record_, 0, sizeof record_);
-  if (record != nullptr) {
-    std::memcpy(&record_, record, sizeof record_);
-  }
+    : SpanData(controller) {
+  setRecord(record);
 }
 
-RaidElement *Span::create(RaidElementData *data, Controller *controller) {
-  (void)controller;
-  SpanDataVki *span = dynamic_cast<SpanDataVki *>(data);
+void SpanDataVki::setRecord(const VX_LD_SPAN *record) {
+  if (record == nullptr) return;
+  std::memcpy(&record_, record, sizeof record_);
+  hasRecord_ = true;
+}
+
+uint32_t SpanDataVki::getStartBlock(uint64_t *block) {
+  if (!hasRecord_ || block == nullptr) return kNotThere;
+  *block = record_.start_block;
+  return 0;
+}
+
+uint32_t SpanDataVki::getNumBlocks(uint64_t *blocks) {
+  if (!hasRecord_ || blocks == nullptr) return kNotThere;
+  *blocks = record_.num_blocks;
+  return 0;
+}
+
+RaidElement *Span::create(RaidElementData *data, Controller *) {
+  SpanData *span = dynamic_cast<SpanData *>(data);
   return span != nullptr ? new (std::nothrow) Span(span) : nullptr;
 }
 
 uint32_t Span::getArray(Array **array) const {
-  if (array == nullptr || array_ == nullptr) {
-    return 0xFFFFFFFFu;
-  }
+  if (array == nullptr || array_ == nullptr) return kNotThere;
   *array = array_;
-  return 0;
-}
-
-uint32_t Span::getStartBlock(uint64_t *block) const {
-  if (block == nullptr || !data_->hasRecord()) {
-    return 0xFFFFFFFFu;
-  }
-  *block = data_->record().start_block;
-  return 0;
-}
-
-uint32_t Span::getNumBlocks(uint64_t *blocks) const {
-  if (blocks == nullptr || !data_->hasRecord()) {
-    return 0xFFFFFFFFu;
-  }
-  *blocks = data_->record().num_blocks;
   return 0;
 }

@@ -15,6 +15,7 @@
 
 class Adapter;
 class Controller;
+class DiskGroup;
 class ControllerId;
 class EnclSlotId;
 class PhysicalDevice;

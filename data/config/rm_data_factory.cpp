@@ -3,9 +3,11 @@
 #include "data/config/rm_data_vki.h"
 #include "model/adapter.h"
 #include "model/array.h"
+#include "model/disk_group.h"
 #include "model/physical_device.h"
 #include "model/raid_element_factory.h"
 #include "model/span.h"
+#include "model/spare.h"
 #include "model/virtual_disk.h"
 
 RmDataFactory *RmDataFactory::getInstance() {
@@ -47,7 +49,9 @@ void registerModelFactories() {
   registerElement(elements, RAID_ELEMENT_ADAPTER, &Adapter::create);
   registerElement(elements, RAID_ELEMENT_PD, &PhysicalDevice::create);
   registerElement(elements, RAID_ELEMENT_VD, &VirtualDisk::create);
-  registerElement(elements, RAID_ELEMENT_ARRAY, &Array::create);
+  registerElement(elements, RAID_ELEMENT_ARRAY, &ArrayHmg::create);
+  registerElement(elements, RAID_ELEMENT_DISK_GROUP, &DiskGroup::create);
+  registerElement(elements, RAID_ELEMENT_SPARE, &Spare::create);
   registerElement(elements, RAID_ELEMENT_SPAN, &Span::create);
   RmDataFactory *factory = RmDataFactory::getInstance();
   if (factory != nullptr) {

@@ -9,14 +9,18 @@
 #pragma once
 
 #define RM_DATA_OPERATIONS(OP)                                                                     \
-  /* the drive of the object's own drive list, made and added when absent; null on failure */    \
+  /* the drive of the object's own drive list, made and added when absent; null when the */     \
+  /* controller lists no such device (no element is ever made for an unknown id) */              \
   OP(BUILT, PhysicalDevice *, getPd, (uint16_t deviceId), (deviceId))                             \
-  OP(PENDING, PhysicalDevice *, getPd, (EnclSlotId * slot), (slot))                               \
+  /* the listed drive at that enclosure and slot (disks and tapes); null when none is */         \
+  OP(BUILT, PhysicalDevice *, getPd, (EnclSlotId * slot), (slot))                                 \
   OP(BUILT, uint32_t, getPdCount, (uint16_t * count), (count))                                    \
   OP(PENDING, uint32_t, getLockedForeignPDCount, (uint16_t * count), (count))                     \
   OP(PENDING, uint32_t, getEKMLockedFrgPDCnt, (uint16_t * count), (count))                        \
-  OP(PENDING, uint32_t, getVd, (VdId * id, VirtualDisk *unused, uint8_t flag), (id, unused, flag)) \
-  OP(PENDING, uint32_t, getVd, (VdId * id, VirtualDisk **vd), (id, vd))                           \
+  /* completes the id's sequence number from the virtual-drive list; makes no element */         \
+  OP(BUILT, uint32_t, getVd, (VdId * id, VirtualDisk *unused, uint8_t flag), (id, unused, flag)) \
+  /* a new element (the caller's) for a listed virtual drive */                                   \
+  OP(BUILT, uint32_t, getVd, (VdId * id, VirtualDisk **vd), (id, vd))                             \
   OP(BUILT, uint32_t, getVdCount, (uint8_t * count), (count))                                     \
   OP(PENDING, uint32_t, SpinUpPds,                                                                \
      (List<ArrayList<PhysicalDevice *> *> * spans, uint32_t *count, uint32_t unused),             \
@@ -28,12 +32,15 @@
   OP(BUILT, uint32_t, createAdapter, (Adapter * *adapter), (adapter))                             \
   /* a new list the caller owns, with its drives */                                               \
   OP(BUILT, uint32_t, getPdList, (ArrayList<PhysicalDevice *> * *list), (list))                   \
-  OP(PENDING, uint32_t, getUncfgPdList, (ArrayList<PhysicalDevice *> * *list), (list))            \
+  /* new lists (the caller's) of drives of the object's own list: disks and tapes in no array */  \
+  /* and in no system or shielded state; the system drives (state 0x40) */                       \
+  OP(BUILT, uint32_t, getUncfgPdList, (ArrayList<PhysicalDevice *> * *list), (list))              \
   OP(BUILT, uint32_t, getEnclCount, (uint32_t * count), (count))                                  \
   OP(BUILT, uint32_t, getEnclDevId, (uint32_t position, uint16_t *deviceId), (position, deviceId)) \
   OP(BUILT, uint32_t, getEnclConnId, (uint16_t enclDeviceId, uint8_t *connector),                 \
      (enclDeviceId, connector))                                                                   \
-  OP(PENDING, uint32_t, getRmCfg, (RmCfg * *cfg), (cfg))                                          \
+  /* a new configuration snapshot (the caller's) of the held configuration */                    \
+  OP(BUILT, uint32_t, getRmCfg, (RmCfg * *cfg), (cfg))                                            \
   OP(PENDING, uint32_t, deleteVd, (VdId * id, uint8_t skipOsCheck, uint8_t option4,               \
                                    uint8_t option6),                                              \
      (id, skipOsCheck, option4, option6))                                                         \
@@ -42,22 +49,24 @@
      (VirtualDisk * templateVd, List<ArrayList<PhysicalDevice *> *> *spans,                       \
       VdCreateParams *params),                                                                    \
      (templateVd, spans, params))                                                                 \
-  OP(PENDING, uint32_t, getEmptyVd,                                                               \
-     (VirtualDisk * *vd, uint64_t a, uint64_t b, uint8_t prl, uint8_t strip, uint8_t cache),      \
-     (vd, a, b, prl, strip, cache))                                                               \
+  /* a new element (the caller's) for a virtual drive still to be created */                    \
+  OP(BUILT, uint32_t, getEmptyVd,                                                                 \
+     (VirtualDisk * *vd, uint8_t prl, uint8_t strip, uint8_t currentCache, uint8_t defaultCache,  \
+      uint8_t encryption),                                                                        \
+     (vd, prl, strip, currentCache, defaultCache, encryption))                                    \
   /* the number of foreign configurations, -1 when the scan fails */                              \
-  OP(PENDING, int32_t, getFrnCfgCount, (uint8_t * status), (status))                              \
+  OP(BUILT, int32_t, getFrnCfgCount, (uint8_t * status), (status))                                \
   OP(PENDING, uint32_t, getFrnRmCfg, (RmCfg * *cfg, uint8_t index, uint8_t mode),                 \
      (cfg, index, mode))                                                                          \
   OP(PENDING, uint32_t, importFrnCfg, (uint8_t index), (index))                                   \
   OP(PENDING, uint32_t, clearFrnCfg, (uint8_t index), (index))                                    \
   OP(PENDING, uint32_t, getOrphanPdList, (ArrayList<PhysicalDevice *> * list), (list))            \
   OP(PENDING, uint32_t, isConfigOnFreshPdAllowed, (uint8_t * allowed), (allowed))                 \
-  OP(PENDING, uint32_t, isConfigOnFreeSpaceAllowed, (uint64_t size, uint8_t *allowed),            \
-     (size, allowed))                                                                             \
+  OP(PENDING, uint32_t, isConfigOnFreeSpaceAllowed, (DiskGroup * group, uint8_t *allowed),        \
+     (group, allowed))                                                                            \
   OP(PENDING, uint32_t, commitConfig, (UnCfgdVdOnFreeSpOnPd * plan), (plan))                      \
   OP(PENDING, uint32_t, commitConfig, (UnCfgdVdOnFreshPd * plan), (plan))                         \
-  OP(PENDING, uint32_t, getSystemPdList, (ArrayList<PhysicalDevice *> * *list), (list))           \
+  OP(BUILT, uint32_t, getSystemPdList, (ArrayList<PhysicalDevice *> * *list), (list))             \
   OP(PENDING, uint32_t, snapshotQuery, (uint32_t word, uint8_t *buffer, uint32_t length),         \
      (word, buffer, length))                                                                      \
   OP(PENDING, uint32_t, getSnapshotInfo, (uint8_t targetId, uint8_t **info), (targetId, info))    \
@@ -65,8 +74,11 @@
   OP(PENDING, uint32_t, getViewList, (uint8_t * *list), (list))                                   \
   OP(PENDING, uint32_t, getPinnedTargetIdsList, (uint8_t * *list), (list))                        \
   OP(PENDING, bool, isTargetIdUsed, (uint8_t targetId, uint8_t refresh), (targetId, refresh))     \
-  OP(PENDING, uint32_t, sortVdList, (ArrayList<VirtualDisk *> * list), (list))                    \
-  OP(PENDING, uint32_t, setVxCfgData, (uint8_t * config, RmCfg **cfg), (config, cfg))             \
+  /* in place, by target id */                                                                    \
+  OP(BUILT, uint32_t, sortVdList, (ArrayList<VirtualDisk *> * list), (list))                      \
+  /* a new snapshot (the caller's) of a configuration record of `length` bytes, copied */         \
+  OP(BUILT, uint32_t, setVxCfgData, (uint8_t * config, uint32_t length, RmCfg **cfg),             \
+     (config, length, cfg))                                                                       \
   /* appends the drives of a virtual drive, in configuration order, to the caller's list */       \
   OP(BUILT, uint32_t, getPdListInLd, (ArrayList<PhysicalDevice *> * list, uint8_t targetId),      \
      (list, targetId))                                                                            \

@@ -8,6 +8,7 @@
 #include "core/app_log.h"
 #include "data/config/cfg_view.h"
 #include "data/config/list_views.h"
+#include "data/config/rm_data_vki_support.h"
 #include "data/controller/adapter_data_vki.h"
 #include "data/drive/pd_data_vki.h"
 #include "model/adapter.h"
@@ -16,40 +17,12 @@
 
 namespace {
 
-constexpr uint32_t kOwnFailure = 0xFFFFFFFFu;
+using rm_data_vki::kOwnFailure;
+using rm_data_vki::makeElement;
+using rm_data_vki::Trace;
 
 constexpr uint32_t VX_DCMD_PD_GET_INFO = 0x02020000;
 constexpr uint32_t VX_DCMD_ENCL_GET_LIST = 0x09010000;
-
-// The trace lines of every member.
-struct Trace {
-  explicit Trace(const char *member) : name(member) {
-    appLog(AppLogLevel::INFO, "Entering RmDataVki::%s", name);
-  }
-  uint32_t exit(uint32_t status) const {
-    if (status == 0) {
-      appLog(AppLogLevel::INFO, "Exiting RmDataVki::%s", name);
-    }
-    return status;
-  }
-  const char *name;
-};
-
-// The element of a kind around a data object, or null; the data object goes with the element,
-// or is deleted when none takes it.
-template <class Element>
-Element *makeElement(uint8_t kind, RaidElementData *data, Controller *controller) {
-  RaidElement *element = RaidElementFactory::getInstance()->create(kind, data, controller);
-  Element *typed = dynamic_cast<Element *>(element);
-  if (typed == nullptr) {
-    if (element != nullptr) {
-      delete element;
-    } else {
-      delete data;
-    }
-  }
-  return typed;
-}
 
 } // namespace
 
@@ -72,6 +45,9 @@ RmDataVki::~RmDataVki() {
            pdListPtr_->getCount());
     deletePdList(pdListPtr_);
   }
+  for (uint16_t i = 0; i < retiredPdLists_.getCount(); ++i) {
+    deletePdList(retiredPdLists_.get(i));
+  }
 }
 
 void RmDataVki::deletePdList(ArrayList<PhysicalDevice *> *list) {
@@ -90,8 +66,9 @@ uint32_t RmDataVki::initialize() {
     return kOwnFailure;
   }
   vkiData_->clearCache();
-  deletePdList(pdListPtr_);
-  pdListPtr_ = nullptr;
+  // The drives of the old list stay until the object goes: snapshots of the RAID manager
+  // and callers may still hold them.
+  retirePdList();
   return t.exit(getPdList(&pdListPtr_));
 }
 
@@ -167,32 +144,6 @@ PhysicalDevice *RmDataVki::searchPd(uint16_t deviceId) {
     }
   }
   return nullptr;
-}
-
-PhysicalDevice *RmDataVki::getPd(uint16_t deviceId) {
-  appLog(AppLogLevel::INFO, "Entering RmDataVki::getPd using deviceId");
-  PhysicalDevice *pd = searchPd(deviceId);
-  if (pd != nullptr) {
-    return pd;
-  }
-  if (pdListPtr_ == nullptr) {
-    pdListPtr_ = new (std::nothrow) ArrayList<PhysicalDevice *>(32);
-    if (pdListPtr_ == nullptr) {
-      return nullptr;
-    }
-  }
-  pd = createPd(new (std::nothrow) PdIdVki(0xFF, 0xFF, deviceId, kVxNoDevice));
-  if (pd == nullptr) {
-    return nullptr;
-  }
-  uint16_t before = pdListPtr_->getCount();
-  pdListPtr_->add(pd);
-  if (pdListPtr_->getCount() == before) {
-    delete pd;
-    return nullptr;
-  }
-  appLog(AppLogLevel::INFO, "Exiting RmDataVki::getPd using deviceId");
-  return pd;
 }
 
 uint32_t RmDataVki::getPdCount(uint16_t *count) {

@@ -8,9 +8,20 @@
 
 #include "data/config/rm_data.h"
 #include "data/config/vki_data.h"
+#include "model/array_data.h"
 
+class Array;
+class CfgView;
 class PdIdVki;
 class PdListView;
+class Spare;
+class Span;
+class VdIdVki;
+struct VX_ARRAY;
+struct VX_ARRAY_EXT;
+struct VX_LD_CONFIG;
+struct VX_LD_SPAN;
+struct VX_SPARE;
 
 class RmDataVki : public RmData {
  public:
@@ -31,13 +42,43 @@ class RmDataVki : public RmData {
   // A drive element over a new PdDataVki (id: owned by it); null on failure.
   PhysicalDevice *createPd(PdIdVki *id);
   PhysicalDevice *searchPd(uint16_t deviceId);
+  // The first disk or tape of the own list at that enclosure and slot; null when none is.
+  PhysicalDevice *searchPd(EnclSlotId *slot);
+
+  // Element builders: the element around a new data object (id: owned by it), or null (the
+  // id is deleted then). Records are copied, except the virtual drive's, which it keeps
+  // pointing into (the configuration snapshot's own copy of the record).
+  uint32_t createVd(VdIdVki *id, VX_LD_CONFIG *record, VirtualDisk **vd);
+  Array *createArray(ArrayIdVki *id, const VX_ARRAY *record);
+  Array *createArrayExt(ArrayIdVki *id, const VX_ARRAY_EXT *record);
+  DiskGroup *createDiskGroup(uint8_t index);
+  Span *createSpan(const VX_LD_SPAN *record);
+  Spare *createSpare(const VX_SPARE *record);
+  // The element of a missing drive position (device id 0xFFFF); it reports itself missing.
+  PhysicalDevice *createMissingPd();
+  // The array of the list whose id carries the reference; null when none does.
+  static Array *searchArrayList(ArrayList<Array *> *arrays, uint16_t arrayRef);
+
+  // Builds a snapshot of a configuration record of `length` bytes; the snapshot takes the
+  // buffer (allocated with new[]) in every case. 0, or 0xFFFFFFFF (nothing handed out).
+  uint32_t createRmCfg(uint8_t *buffer, uint32_t length, RmCfg **cfg, uint8_t foreign);
+  // Appends the drives of the array record to the array in row order and links them to it;
+  // a position without a listed drive holds the snapshot's missing-drive element.
+  uint32_t assignPdToArray(const CfgView &config, uint16_t arrayRef, Array *array,
+                           uint8_t foreign, RmCfg *snapshot);
+  // A new list (the caller's, with its arrays) of one unlinked array per array record of
+  // the held configuration.
+  uint32_t getReArrayList(ArrayList<Array *> **arrays);
 
  private:
+  void retirePdList();
   uint32_t needEnclList();
   uint32_t heldPdList(PdListView *view);
   static void deletePdList(ArrayList<PhysicalDevice *> *list);
 
   VkiData *vkiData_;
   ArrayList<PhysicalDevice *> *pdListPtr_ = nullptr;
+  // Drive lists of earlier initializations, kept (with their drives) until the object goes.
+  ArrayList<ArrayList<PhysicalDevice *> *> retiredPdLists_{4};
   std::unique_ptr<VX_ENCL_LIST> enclList_;
 };

@@ -82,7 +82,7 @@
   OP(BUILT, uint32_t, getBlockSize, (uint16_t * value), (value))                                  \
   OP(BUILT, uint32_t, getEmulatedBlockSize, (uint16_t * value), (value))                          \
   OP(BUILT, uint32_t, getPdSpeed, (uint8_t * value), (value))                                     \
-  OP(PENDING, uint32_t, getCpyBkPartnerPD, (PhysicalDevice * *partner), (partner))                \
+  OP(BUILT, uint32_t, getCpyBkPartnerPD, (PhysicalDevice * *partner), (partner))                \
   OP(BUILT, uint32_t, getPdLinkSpeed, (uint8_t * value), (value))                                 \
   OP(BUILT, uint32_t, getPdCertfiedStatus, (uint8_t * value), (value))                            \
   OP(BUILT, uint32_t, getPdSuppordedStatus, (uint8_t * value), (value))                           \
@@ -192,13 +192,13 @@
   OP(PENDING, uint32_t, resetDrvErrCounters, (), ())                                              \
   OP(PENDING, uint32_t, getDiskCacheInfo, (uint8_t * writeCacheEnabled), (writeCacheEnabled))     \
   /* the status in its low 8 bits */                                                              \
-  OP(PENDING, uint8_t, getDedicatedDGList, (ArrayList<uint8_t> * groups), (groups))               \
+  OP(BUILT, uint8_t, getDedicatedDGList, (ArrayList<uint8_t> * groups), (groups))               \
   OP(PENDING, uint32_t, makeDriveAsEPD, (), ())                                                   \
   OP(PENDING, uint32_t, getPDConnectorName, (char *name), (name))                                 \
   /* the 8-character vendor identification, zero-terminated in 9 bytes */                         \
   OP(BUILT, uint32_t, getPDVendorName, (char *vendor), (vendor))                                  \
   OP(PENDING, uint32_t, isPdEpd, (uint32_t * answer), (answer))                                   \
-  OP(PENDING, uint32_t, getPdVd, (VirtualDisk * *vd), (vd))                                       \
+  OP(BUILT, uint32_t, getPdVd, (VirtualDisk * *vd), (vd))                                       \
   OP(PENDING, uint32_t, getPdErrStatCounts, (uint32_t * driveCount, uint32_t *slotCount),         \
      (driveCount, slotCount))                                                                     \
   OP(PENDING, uint32_t, resetPdErrStats, (uint32_t kind), (kind))

@@ -38,6 +38,12 @@ class PdDataVki : public PdData {
   // The controller's Adapter facade through its RAID manager: 0, or 0xFFFFFFFF with null.
   uint32_t getAdapter(Adapter **adapter);
 
+  // Where the drive sits in the configuration: its drive group (counting the groups without
+  // EPD drives), span (the array's place in the group) and arm (its place in the array).
+  // With `regular` 0 (an enhanced RAID 1E layout) only the group is written. 0 when the
+  // drive was found, else 255 or a status.
+  uint32_t getPdConfigInfo(uint8_t *dg, uint8_t *span, uint8_t *arm, uint8_t *regular);
+
   // White-space trimming in place; a null text is returned as it is. rtrim never clears the
   // first character, so an all-blank text keeps one blank; trim (rtrim, then ltrim) of an
   // all-blank or empty text gives the empty text.

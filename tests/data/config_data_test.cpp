@@ -247,15 +247,15 @@ TEST_F(ConfigDataTest, InitializeRebuildsOneDriveList) {
   ASSERT_EQ(0u, rm.initialize());
   EXPECT_EQ(9, rm.ownPdList()->getCount());
   EXPECT_EQ(2 * once, exchanges()) << "a fresh drive list";
-  // A drive of the list is found; another is made and added.
+  // A drive of the list is found; a device the controller does not list gets no element.
   PhysicalDevice *pd = rm.getPd(10);
   ASSERT_NE(nullptr, pd);
   EXPECT_EQ(pd, rm.getPd(10));
   uint16_t slot16 = 0;
   ASSERT_EQ(0u, pd->getEnclDeviceId(&slot16));
   EXPECT_EQ(252, slot16);
-  ASSERT_NE(nullptr, rm.getPd(300));
-  EXPECT_EQ(10, rm.ownPdList()->getCount());
+  EXPECT_EQ(nullptr, rm.getPd(300));
+  EXPECT_EQ(9, rm.ownPdList()->getCount());
 }
 
 TEST_F(ConfigDataTest, CountsAndEnclosures) {

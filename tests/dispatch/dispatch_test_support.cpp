@@ -49,8 +49,11 @@ DiskGroup *FakeModel::addGroup(std::vector<VirtualDisk *> groupVds,
                                std::vector<PhysicalDevice *> groupDrives) {
   DiskGroup *group = addEmptyGroup();
   const uint16_t ref = static_cast<uint16_t>(arrays.size());
-  arrays.push_back(static_cast<Array *>(
-      Array::create(new ArrayDataVki(nullptr, new ArrayIdVki(ref), nullptr, 0, false), nullptr)));
+  static const VX_ARRAY kRecord = {};  // arrays answer for their drives only with a record
+  arrays.push_back(static_cast<Array *>(Array::create(
+      new ArrayDataVki(nullptr, new ArrayIdVki(ref), reinterpret_cast<const uint8_t *>(&kRecord),
+                       sizeof kRecord, false),
+      nullptr)));
   for (VirtualDisk *vd : groupVds) arrays.back()->addVd(vd);
   for (PhysicalDevice *pd : groupDrives) arrays.back()->addPd(pd);
   group->addArray(arrays.back());

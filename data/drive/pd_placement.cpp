@@ -1,0 +1,213 @@
+// PdDataVki: where a drive sits in the configuration (drive group, span and arm, the virtual
+// drive over it, the groups it is a dedicated spare for) and its copyback partner, from the
+// RAID manager's snapshot and the configuration's spare records.
+#include <memory>
+#include <new>
+
+#include "core/app_log.h"
+#include "data/config/cfg_view.h"
+#include "data/config/vki_data.h"
+#include "data/drive/pd_data_vki.h"
+#include "data/records/vx_ld_info.h"
+#include "model/adapter.h"
+#include "model/array.h"
+#include "model/disk_group.h"
+#include "model/pd_id.h"
+#include "model/physical_device.h"
+#include "model/raid_manager.h"
+#include "model/vd_id.h"
+#include "model/virtual_disk.h"
+
+namespace {
+
+constexpr uint32_t kOwnFailure = 0xFFFFFFFFu;
+constexpr uint32_t kNotFound = 255;
+
+bool sameDrive(PhysicalDevice *pd, uint16_t deviceId) {
+  if (pd == nullptr) return false;
+  if (const PdIdVki *id = dynamic_cast<const PdIdVki *>(pd->getId())) {
+    return id->getDeviceId() == deviceId;
+  }
+  uint16_t other = 0;
+  return pd->getDeviceId(&other) == 0 && other == deviceId;
+}
+
+bool isEpd(PhysicalDevice *pd) {
+  uint32_t epd = 0;
+  return pd != nullptr && pd->isPdEpd(&epd) == 0 && epd != 0;
+}
+
+// The first virtual drive of an array; null when it has none.
+VirtualDisk *firstVd(Array *array) {
+  ArrayList<VirtualDisk *> *vds = nullptr;
+  return array->getVdList(&vds) == 0 && vds->getCount() > 0 ? vds->get(0) : nullptr;
+}
+
+} // namespace
+
+uint32_t PdDataVki::getPdConfigInfo(uint8_t *dg, uint8_t *span, uint8_t *arm, uint8_t *regular) {
+  Adapter *adapter = nullptr;
+  if (getAdapter(&adapter) != 0) return kNotFound;
+  RaidManager *manager = RaidManager::getInstance(getController());
+  uint8_t r1e = 0;
+  if (adapter->isEnhancedRaid1Esupported(&r1e) != 0) r1e = 0;
+  ArrayList<DiskGroup *> *groups = nullptr;
+  uint32_t status = manager->getDgList(&groups);
+  if (status != 0) return status;
+  const uint16_t self = loggedId();
+  uint8_t group = 0, spanAt = 0, armAt = 0, isRegular = 1;
+  if (groups->getCount() == 0) {
+    if (dg != nullptr) *dg = 0;
+    if (span != nullptr) *span = 0;
+    if (arm != nullptr) *arm = 0;
+    if (regular != nullptr) *regular = 1;
+    return kNotFound;
+  }
+  bool found = false;
+  uint16_t counted = 0;  // groups without EPD drives passed so far
+  for (uint16_t g = 0; !found && g < groups->getCount(); ++g) {
+    ArrayList<Array *> *arrays = nullptr;
+    if (groups->get(g) == nullptr) return kNotFound;
+    status = groups->get(g)->getArrayList(&arrays);
+    if (status != 0) return status;
+    bool epdGroup = false;
+    for (uint16_t a = 0; !found && a < arrays->getCount(); ++a) {
+      Array *array = arrays->get(a);
+      if (array == nullptr) return kNotFound;
+      ArrayList<VirtualDisk *> *vds = nullptr;
+      if (array->getVdList(&vds) == 0) {
+        VirtualDisk *vd = vds->get(0);
+        if (vd == nullptr) return kNotFound;
+        uint8_t prl = 0xFF;
+        vd->getPrl(&prl);
+        const VdId *id = dynamic_cast<const VdId *>(vd->getId());
+        std::unique_ptr<ArrayList<PhysicalDevice *>> members(
+            new (std::nothrow) ArrayList<PhysicalDevice *>(32));
+        if (members == nullptr) return kNotFound;
+        if (id != nullptr) manager->getPdListInLd(members.get(), id->getTargetId());
+        if (r1e != 0 && members->getCount() >= 3 && prl == VX_PRL_RAID1) isRegular = 0;
+      }
+      ArrayList<PhysicalDevice *> *drives = nullptr;
+      status = array->getPdList(&drives);
+      if (status != 0) return status;
+      for (uint16_t d = 0; d < drives->getCount(); ++d) {
+        if (isEpd(drives->get(d))) {
+          epdGroup = true;
+          break;
+        }
+        if (sameDrive(drives->get(d), self)) {
+          found = true;
+          group = static_cast<uint8_t>(counted);
+          spanAt = static_cast<uint8_t>(a);
+          armAt = static_cast<uint8_t>(d);
+          break;
+        }
+      }
+    }
+    if (!found && !epdGroup) ++counted;
+  }
+  if (dg != nullptr) *dg = group;
+  if (isRegular != 0) {
+    if (span != nullptr) *span = spanAt;
+    if (arm != nullptr) *arm = armAt;
+  }
+  if (regular != nullptr) *regular = isRegular;
+  appLog(AppLogLevel::EVERYTHING,
+         "Drive deviceID=%d (PdDataVki::getPdConfigInfo) DG=%d span=%d arm=%d", self, group,
+         spanAt, armAt);
+  return found ? 0 : kNotFound;
+}
+
+uint8_t PdDataVki::getDedicatedDGList(ArrayList<uint8_t> *out) {
+  appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::getDedicatedDGList) ", loggedId());
+  VkiData *data = VkiData::getInstance(getController());
+  RaidManager *manager = RaidManager::getInstance(getController());
+  if (out == nullptr || data == nullptr || manager == nullptr) return 0xFF;
+  uint8_t *raw = nullptr;
+  uint32_t length = 0;
+  uint32_t status = data->getVxCfgData(&raw, 0, &length);
+  if (status != 0) return static_cast<uint8_t>(status);
+  ArrayList<DiskGroup *> *groups = nullptr;
+  status = manager->getDgList(&groups);
+  if (status != 0) return static_cast<uint8_t>(status);
+  const uint16_t self = loggedId();
+  CfgView config(raw, length);
+  const VX_SPARE *record = nullptr;
+  for (uint16_t i = 0; record == nullptr && i < config.spareCount(); ++i) {
+    if (config.spare(i)->device_id == self) record = config.spare(i);
+  }
+  if (record == nullptr) return 0;
+  uint8_t number = 0;  // candidates: groups whose first virtual drive is no EPD volume
+  for (uint16_t g = 0; g < groups->getCount(); ++g) {
+    ArrayList<Array *> *arrays = nullptr;
+    if (groups->get(g) == nullptr || groups->get(g)->getArrayList(&arrays) != 0) continue;
+    VirtualDisk *vd = arrays->get(0) != nullptr ? firstVd(arrays->get(0)) : nullptr;
+    if (vd != nullptr && vd->isVolumeEPD()) continue;
+    bool served = arrays->getCount() > 0;
+    for (uint16_t a = 0; served && a < arrays->getCount(); ++a) {
+      uint16_t ref = 0;
+      served = arrays->get(a) != nullptr && arrays->get(a)->getArrayRef(&ref) == 0;
+      bool listed = false;
+      for (uint8_t k = 0; served && !listed && k < CfgView::spareArrayCount(*record); ++k) {
+        listed = record->array_ref[k] == ref;
+      }
+      served = served && listed;
+    }
+    appLog(AppLogLevel::EVERYTHING,
+           "Drive deviceID=%d (PdDataVki::getDedicatedDGList) found=%d in dg=%d", self,
+           served ? 1 : 0, number);
+    if (served) out->add(number);
+    ++number;
+  }
+  return 0;
+}
+
+uint32_t PdDataVki::getPdVd(VirtualDisk **vd) {
+  Adapter *adapter = nullptr;
+  if (vd == nullptr || getAdapter(&adapter) != 0) return kOwnFailure;
+  RaidManager *manager = RaidManager::getInstance(getController());
+  ArrayList<DiskGroup *> *groups = nullptr;
+  uint32_t status = manager->getDgList(&groups);
+  if (status != 0) return status;
+  if (groups->getCount() == 0) return kOwnFailure;
+  const uint16_t self = loggedId();
+  for (uint16_t g = 0; g < groups->getCount(); ++g) {
+    ArrayList<Array *> *arrays = nullptr;
+    if (groups->get(g) == nullptr) return kOwnFailure;
+    status = groups->get(g)->getArrayList(&arrays);
+    if (status != 0) return status;
+    for (uint16_t a = 0; a < arrays->getCount(); ++a) {
+      Array *array = arrays->get(a);
+      if (array == nullptr) return kOwnFailure;
+      ArrayList<VirtualDisk *> *vds = nullptr;
+      VirtualDisk *over = nullptr;
+      if (array->getVdList(&vds) == 0) {
+        over = vds->get(0);
+        if (over == nullptr) return kOwnFailure;
+      }
+      ArrayList<PhysicalDevice *> *drives = nullptr;
+      status = array->getPdList(&drives);
+      if (status != 0) return status;
+      for (uint16_t d = 0; d < drives->getCount(); ++d) {
+        if (sameDrive(drives->get(d), self)) {
+          *vd = over;
+          return 0;
+        }
+      }
+    }
+  }
+  return kOwnFailure;
+}
+
+uint32_t PdDataVki::getCpyBkPartnerPD(PhysicalDevice **partner) {
+  uint32_t status = getVxPdInfo();
+  if (status != 0) return status;
+  RaidManager *manager = RaidManager::getInstance(getController());
+  if (partner == nullptr || manager == nullptr) return kOwnFailure;
+  const uint16_t id = heldPdInfo()->copyback_partner_id;
+  appLog(AppLogLevel::EVERYTHING, "Drive deviceID=%d (PdDataVki::getCpyBkPartnerPD) value=%d",
+         loggedId(), id);
+  if (id == 0xFFFF) return kOwnFailure;
+  *partner = manager->getPd(id);
+  return 0;
+}

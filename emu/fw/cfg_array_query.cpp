@@ -1,0 +1,51 @@
+// VX_DCMD_CFG_ARRAY_QUERY with an array record: the array takes the record's size, which must
+// not be below the array's present size nor above the smallest of its drives.
+#include <cstring>
+
+#include "data/records/vx_cfg_data.h"
+#include "emu/fw/cfg_model.h"
+#include "emu/registry.h"
+
+namespace emu {
+
+namespace {
+
+constexpr uint8_t kStatusInvalidArguments = 0x03;
+constexpr uint8_t kStatusNoCapacity = 0x0D;
+constexpr uint8_t kStatusNoObject = 0x23;
+
+uint8_t resizeArray(DcmdExchange &x) {
+  const bool extended = x.data.size() >= sizeof(VX_ARRAY_EXT);
+  if (!extended && x.data.size() < sizeof(VX_ARRAY)) return kStatusInvalidArguments;
+  const uint64_t size = x.data.u64(0);
+  const uint16_t ref = x.data.u16(extended ? 12 : 10);
+  ConfigModel m = loadConfigModel(x.controller);
+  const CfgArray *array = m.array(ref);
+  if (array == nullptr) return kStatusNoObject;
+  uint64_t smallest = UINT64_MAX;
+  for (uint16_t id : array->drives) {
+    const CfgDrive *d = id == kVxNoDevice ? nullptr : m.drive(id);
+    if (d != nullptr && d->coercedBlocks < smallest) smallest = d->coercedBlocks;
+  }
+  if (size < array->size) return kStatusInvalidArguments;
+  if (smallest == UINT64_MAX || size > smallest) return kStatusNoCapacity;
+  Json *config = findObject(x.controller, "config");
+  Json *arrays = config != nullptr ? findArray(*config, "arrays") : nullptr;
+  if (arrays == nullptr) return kStatusNoObject;
+  size_t position = 0;
+  for (Json &a : *arrays) {
+    if (getUnsigned(a, "ref", position, 0xFFFF) == ref) {
+      a["size"] = size;
+      x.setChanged();
+      return 0;
+    }
+    ++position;
+  }
+  return kStatusNoObject;
+}
+
+const DcmdRegistration registration(0x04060000, resizeArray);
+
+} // namespace
+
+} // namespace emu
