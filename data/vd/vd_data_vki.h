@@ -39,6 +39,11 @@ class VdDataVki : public VdData {
   void setLdParameters(VX_LD_PARAMS *parameters) { ldParameters_ = parameters; }
   void setLdProperties(VX_LD_PROP *properties) { ldProperties_ = properties; }
 
+  // Whether the firmware validates operations (supported is cleared first); when it does, the
+  // allowed-operations word, and on controllers with the extended block that block, are
+  // fetched anew. 0, the first failing status, or 0xFFFFFFFF without a RAID manager or adapter.
+  uint32_t fetchAllowedOps(uint8_t *supported);
+
   // The number of drives the RAID manager lists for the virtual drive.
   uint32_t getNumberOfDrives(uint8_t *count);
   uint32_t getSSCDType(uint8_t *type);
