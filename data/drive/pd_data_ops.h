@@ -18,15 +18,15 @@
 #pragma once
 
 #define PD_DATA_OPERATIONS(OP)                                                                     \
-  OP(PENDING, uint32_t, PdInfo, (json::Object & row), (row))                                      \
-  OP(PENDING, uint32_t, pdJbodInfo, (json::Object & row), (row))                                  \
+  OP(BUILT, uint32_t, PdInfo, (json::Object & row), (row))                                      \
+  OP(BUILT, uint32_t, pdJbodInfo, (json::Object & row), (row))                                  \
   OP(PENDING, uint32_t, PdInfoDetail, (json::Object & report), (report))                          \
   OP(PENDING, uint32_t, getSmartCarrierInfo, (json::Object & report), (report))                   \
   OP(PENDING, uint32_t, getPDPowerOnHours, (uint64_t * hours, char *message, uint8_t skipSelfTest), \
      (hours, message, skipSelfTest))                                                              \
   /* the legend text of the drive table */                                                        \
-  OP(PENDING, const char *, getLegend, (), ())                                                    \
-  OP(PENDING, const char *, getJbodLegend, (), ())                                                \
+  OP(BUILT, const char *, getLegend, (), ())                                                    \
+  OP(BUILT, const char *, getJbodLegend, (), ())                                                \
   OP(PENDING, uint32_t, PdSmartInfo, (uint8_t * buffer, uint32_t length, uint8_t kind),           \
      (buffer, length, kind))                                                                      \
   OP(PENDING, uint32_t, setState, (uint8_t state), (state))                                       \
@@ -202,4 +202,9 @@
   OP(PENDING, uint32_t, getPdVd, (VirtualDisk * *vd), (vd))                                       \
   OP(PENDING, uint32_t, getPdErrStatCounts, (uint32_t * driveCount, uint32_t *slotCount),         \
      (driveCount, slotCount))                                                                     \
-  OP(PENDING, uint32_t, resetPdErrStats, (uint32_t kind), (kind))
+  OP(PENDING, uint32_t, resetPdErrStats, (uint32_t kind), (kind))                                \
+  /* the drive's drive group, span and arm in the configuration (regular may be null): 0 when  \
+     found, else 255 or the failing query's status; the drive row reads it through the slot */  \
+  OP(PENDING, uint32_t, getPdConfigInfo, (uint8_t * dg, uint8_t *span, uint8_t *arm,            \
+                                          uint8_t *regular),                                    \
+     (dg, span, arm, regular))

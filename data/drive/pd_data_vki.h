@@ -96,6 +96,8 @@ class PdDataVki : public PdData {
   template <class Out, class Value>
   uint32_t answer(const char *name, Out *out, Value value, bool logged = true);
   uint16_t loggedId() const;
+  // The drive row's state word of a firmware state (held drive information).
+  const char *stateText(uint16_t state);
 
   PdIdVki *pdId_;
   std::unique_ptr<VX_PD_INFO> pdInfo_;

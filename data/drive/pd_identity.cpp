@@ -12,7 +12,7 @@
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "data/drive/pd_support.h"
-#include "data/drive/status_byte.h"
+#include "data/drive/row_text.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #pragma once
 
 #define VD_DATA_OPERATIONS(OP)                                                                     \
-  OP(PENDING, uint32_t, VdInfo, (json::Object & info), (info))                                    \
-  OP(PENDING, uint32_t, getVdInfo, (json::Object & row), (row))                                   \
+  OP(BUILT, uint32_t, VdInfo, (json::Object & info), (info))                                    \
+  OP(BUILT, uint32_t, getVdInfo, (json::Object & row), (row))                                   \
   OP(BUILT, uint32_t, getVDOverAllHealth, (uint32_t * health, uint32_t *reason), (health, reason)) \
   OP(PENDING, uint32_t, getForeignVdInfo, (json::Object & row), (row))                            \
   OP(PENDING, uint32_t, getVdDetldInfo, (json::Object & report), (report))                        \
   OP(PENDING, uint32_t, getJbodDetldInfo, (json::Object & report), (report))                      \
-  OP(PENDING, uint32_t, getLegend, (const char **legend, uint32_t oemId), (legend, oemId))        \
+  OP(BUILT, uint32_t, getLegend, (const char **legend, uint32_t oemId), (legend, oemId))        \
   OP(PENDING, uint32_t, getEPDLegend, (const char **legend, bool epd), (legend, epd))             \
   OP(PENDING, uint32_t, getVdEPDInfo, (json::Object & row), (row))                                \
   /* the name, zero-terminated (at most 15 characters) */                                         \

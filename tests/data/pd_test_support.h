@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json.h"
 #include "tests/data/data_test_support.h"
 
 namespace test_support {
@@ -40,6 +41,18 @@ inline nlohmann::json &ldJson(nlohmann::json &machine, uint8_t targetId) {
     }
   }
   throw std::runtime_error("no virtual drive " + std::to_string(targetId) + " in the machine");
+}
+
+// A row as one text: members in their order, `name="text"` for strings and `name=12` for
+// numbers, joined by '|'.
+inline std::string rowText(const json::Object &row) {
+  std::string out;
+  for (const json::Object::Member &m : row) {
+    json::UnknownElement::const_toStringVisitor v;
+    m.element.Accept(v);
+    out += (out.empty() ? "" : "|") + m.name + "=" + (v.kind == 2 ? v.text : '"' + v.text + '"');
+  }
+  return out;
 }
 
 } // namespace test_support
