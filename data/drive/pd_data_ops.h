@@ -18,15 +18,15 @@
 #pragma once
 
 #define PD_DATA_OPERATIONS(OP)                                                                     \
-  OP(PENDING, uint32_t, PdInfo, (json::Object & row), (row))                                      \
-  OP(PENDING, uint32_t, pdJbodInfo, (json::Object & row), (row))                                  \
+  OP(BUILT, uint32_t, PdInfo, (json::Object & row), (row))                                      \
+  OP(BUILT, uint32_t, pdJbodInfo, (json::Object & row), (row))                                  \
   OP(PENDING, uint32_t, PdInfoDetail, (json::Object & report), (report))                          \
   OP(PENDING, uint32_t, getSmartCarrierInfo, (json::Object & report), (report))                   \
   OP(PENDING, uint32_t, getPDPowerOnHours, (uint64_t * hours, char *message, uint8_t skipSelfTest), \
      (hours, message, skipSelfTest))                                                              \
   /* the legend text of the drive table */                                                        \
-  OP(PENDING, const char *, getLegend, (), ())                                                    \
-  OP(PENDING, const char *, getJbodLegend, (), ())                                                \
+  OP(BUILT, const char *, getLegend, (), ())                                                    \
+  OP(BUILT, const char *, getJbodLegend, (), ())                                                \
   OP(PENDING, uint32_t, PdSmartInfo, (uint8_t * buffer, uint32_t length, uint8_t kind),           \
      (buffer, length, kind))                                                                      \
   OP(PENDING, uint32_t, setState, (uint8_t state), (state))                                       \
@@ -35,16 +35,16 @@
   OP(BUILT, uint32_t, getSlotNumber, (uint8_t * value), (value))                                  \
   OP(BUILT, uint32_t, getSeqNum, (uint16_t * value), (value))                                     \
   OP(BUILT, uint32_t, getDeviceId, (uint16_t * value), (value))                                   \
-  OP(PENDING, uint32_t, getEnclosurePosition, (uint8_t * position, uint8_t skipCheck),            \
+  OP(BUILT, uint32_t, getEnclosurePosition, (uint8_t * position, uint8_t skipCheck),            \
      (position, skipCheck))                                                                       \
-  OP(PENDING, uint32_t, getEnclosureConnectorIndex, (uint8_t * index, uint8_t skipCheck),         \
+  OP(BUILT, uint32_t, getEnclosureConnectorIndex, (uint8_t * index, uint8_t skipCheck),         \
      (index, skipCheck))                                                                          \
-  OP(PENDING, uint32_t, getEnclosureConnectorName, (char *name, uint8_t skipCheck),               \
+  OP(BUILT, uint32_t, getEnclosureConnectorName, (char *name, uint8_t skipCheck),               \
      (name, skipCheck))                                                                           \
   /* truth values, false when the drive information cannot be read */                             \
-  OP(PENDING, bool, isPdInEnclosure, (), ())                                                      \
-  OP(PENDING, bool, isPdInBackPlaneEnclosure, (), ())                                             \
-  OP(PENDING, bool, isPdWidePortCapable, (), ())                                                  \
+  OP(BUILT, bool, isPdInEnclosure, (), ())                                                      \
+  OP(BUILT, bool, isPdInBackPlaneEnclosure, (), ())                                             \
+  OP(BUILT, bool, isPdWidePortCapable, (), ())                                                  \
   OP(BUILT, uint32_t, getMediaErrorCount, (uint32_t * value), (value))                            \
   OP(BUILT, uint32_t, getOtherErrorCount, (uint32_t * value), (value))                            \
   OP(BUILT, uint32_t, getPredFailCount, (uint32_t * value), (value))                              \
@@ -57,7 +57,7 @@
   OP(BUILT, uint32_t, getPathInfoSasAddr, (const uint64_t **addresses), (addresses))              \
   /* the 96 bytes of INQUIRY data inside the held drive information */                            \
   OP(BUILT, uint32_t, getInquiryData, (const uint8_t **inquiry), (inquiry))                       \
-  OP(PENDING, uint32_t, getKeyID, (char *keyId), (keyId))                                         \
+  OP(BUILT, uint32_t, getKeyID, (char *keyId), (keyId))                                         \
   OP(PENDING, uint32_t, startRebuild, (), ())                                                     \
   OP(PENDING, uint32_t, abortRebuild, (), ())                                                     \
   OP(PENDING, uint32_t, startClear, (), ())                                                       \
@@ -69,11 +69,11 @@
   OP(PENDING, uint32_t, markMissing, (), ())                                                      \
   OP(PENDING, uint32_t, prepareForRemoval, (), ())                                                \
   OP(PENDING, uint32_t, undoPrepareForRemoval, (), ())                                            \
-  OP(PENDING, uint32_t, getProgress, (VX_PD_PROGRESS * progress), (progress))                     \
+  OP(BUILT, uint32_t, getProgress, (VX_PD_PROGRESS * progress), (progress))                     \
   OP(PENDING, uint32_t, getDpmDataSum, (uint32_t type, uint8_t *record), (type, record))          \
   OP(PENDING, uint32_t, getDpmDataEx, (uint32_t type, uint8_t *record), (type, record))           \
   OP(BUILT, uint32_t, getDeviceType, (uint8_t * value), (value))                                  \
-  OP(PENDING, uint32_t, getSATAIdentifyData, (uint8_t * identify), (identify))                    \
+  OP(BUILT, uint32_t, getSATAIdentifyData, (uint8_t * identify), (identify))                    \
   /* always 0; missing (1) when the drive information cannot be read */                           \
   OP(BUILT, uint32_t, isPdMissing, (uint8_t * missing), (missing))                                \
   OP(BUILT, uint32_t, getDeviceInterface, (uint8_t * value), (value))                             \
@@ -90,74 +90,74 @@
   OP(PENDING, uint32_t, makeSpare, (List<Array *> * arrays, uint8_t isRevertible,                  \
                                     uint8_t isEnclAffinity),                                      \
      (arrays, isRevertible, isEnclAffinity))                                                      \
-  OP(PENDING, uint32_t, isConfigurable, (uint8_t * answer), (answer))                             \
-  OP(PENDING, uint32_t, doesPdContainFrnCfg, (uint8_t * answer), (answer))                        \
-  OP(PENDING, uint32_t, isPdValidToMakeOnLine, (uint8_t * valid), (valid))                        \
-  OP(PENDING, uint32_t, isPdValidToMakeOffLine, (uint8_t * valid), (valid))                       \
-  OP(PENDING, uint32_t, isPdValidToMakeFailed, (uint8_t * valid), (valid))                        \
-  OP(PENDING, uint32_t, isPdValidToMakeBad, (uint8_t * valid), (valid))                           \
-  OP(PENDING, uint32_t, isPdValidToMakeUnConigured, (uint8_t * valid), (valid))                   \
-  OP(PENDING, uint32_t, isPdValidToMakeSpare, (uint8_t * valid), (valid))                         \
-  OP(PENDING, uint32_t, isPdValidToRemoveSpare, (uint8_t * valid), (valid))                       \
-  OP(PENDING, uint32_t, isPdValidToReplaceMissing, (uint8_t * valid), (valid))                    \
-  OP(PENDING, uint32_t, isPdValidToMarkMising, (uint8_t * valid), (valid))                        \
-  OP(PENDING, uint32_t, isPdValidToStartRebuild, (uint8_t * valid), (valid))                      \
-  OP(PENDING, uint32_t, isPdValidToStopRebuild, (uint8_t * valid), (valid))                       \
-  OP(PENDING, uint32_t, isPdValidToLocate, (uint8_t * valid), (valid))                            \
-  OP(PENDING, uint32_t, isPdValidToClear, (uint8_t * valid), (valid))                             \
+  OP(BUILT, uint32_t, isConfigurable, (uint8_t * answer), (answer))                             \
+  OP(BUILT, uint32_t, doesPdContainFrnCfg, (uint8_t * answer), (answer))                        \
+  OP(BUILT, uint32_t, isPdValidToMakeOnLine, (uint8_t * valid), (valid))                        \
+  OP(BUILT, uint32_t, isPdValidToMakeOffLine, (uint8_t * valid), (valid))                       \
+  OP(BUILT, uint32_t, isPdValidToMakeFailed, (uint8_t * valid), (valid))                        \
+  OP(BUILT, uint32_t, isPdValidToMakeBad, (uint8_t * valid), (valid))                           \
+  OP(BUILT, uint32_t, isPdValidToMakeUnConigured, (uint8_t * valid), (valid))                   \
+  OP(BUILT, uint32_t, isPdValidToMakeSpare, (uint8_t * valid), (valid))                         \
+  OP(BUILT, uint32_t, isPdValidToRemoveSpare, (uint8_t * valid), (valid))                       \
+  OP(BUILT, uint32_t, isPdValidToReplaceMissing, (uint8_t * valid), (valid))                    \
+  OP(BUILT, uint32_t, isPdValidToMarkMising, (uint8_t * valid), (valid))                        \
+  OP(BUILT, uint32_t, isPdValidToStartRebuild, (uint8_t * valid), (valid))                      \
+  OP(BUILT, uint32_t, isPdValidToStopRebuild, (uint8_t * valid), (valid))                       \
+  OP(BUILT, uint32_t, isPdValidToLocate, (uint8_t * valid), (valid))                            \
+  OP(BUILT, uint32_t, isPdValidToClear, (uint8_t * valid), (valid))                             \
   /* the firmware state a foreign configuration records for the drive; no request */              \
   OP(BUILT, uint32_t, setFrnFwState, (uint16_t state), (state))                                   \
   OP(BUILT, uint32_t, getFrnFwState, (uint16_t * state), (state))                                 \
   /* the flag itself */                                                                           \
   OP(BUILT, uint8_t, isSeqNumZero, (), ())                                                        \
-  OP(PENDING, bool, isForeign, (), ())                                                            \
+  OP(BUILT, bool, isForeign, (), ())                                                            \
   OP(BUILT, uint32_t, markSeqNumZero, (), ())                                                     \
-  OP(PENDING, bool, isCommissionedSpare, (), ())                                                  \
+  OP(BUILT, bool, isCommissionedSpare, (), ())                                                  \
   OP(BUILT, uint32_t, getBoxNumber, (uint16_t * value), (value))                                  \
-  OP(PENDING, bool, isEmergencySpare, (), ())                                                     \
-  OP(PENDING, bool, isForeignSupported, (), ())                                                   \
-  OP(PENDING, uint32_t, getEnclPartnerDevId, (uint16_t * partner), (partner))                     \
+  OP(BUILT, bool, isEmergencySpare, (), ())                                                     \
+  OP(BUILT, bool, isForeignSupported, (), ())                                                   \
+  OP(BUILT, uint32_t, getEnclPartnerDevId, (uint16_t * partner), (partner))                     \
   OP(PENDING, uint32_t, startCopyBack, (PhysicalDevice * target), (target))                       \
   OP(PENDING, uint32_t, abortCopyBack, (), ())                                                    \
   OP(BUILT, uint32_t, getVxPdRef, (uint32_t * reference), (reference))                            \
-  OP(PENDING, uint32_t, isCopyBackAllowedToStart, (uint8_t * answer), (answer))                   \
-  OP(PENDING, uint32_t, isCopyBackAllowedToStop, (uint8_t * answer), (answer))                    \
-  OP(PENDING, uint32_t, isReprovisionAllowed, (uint8_t * answer), (answer))                       \
-  OP(PENDING, uint32_t, isMakesystemAllowed, (uint8_t * answer), (answer))                        \
-  OP(PENDING, uint32_t, isenableSecurityOnJBODAllowed, (uint8_t * answer), (answer))              \
+  OP(BUILT, uint32_t, isCopyBackAllowedToStart, (uint8_t * answer), (answer))                   \
+  OP(BUILT, uint32_t, isCopyBackAllowedToStop, (uint8_t * answer), (answer))                    \
+  OP(BUILT, uint32_t, isReprovisionAllowed, (uint8_t * answer), (answer))                       \
+  OP(BUILT, uint32_t, isMakesystemAllowed, (uint8_t * answer), (answer))                        \
+  OP(BUILT, uint32_t, isenableSecurityOnJBODAllowed, (uint8_t * answer), (answer))              \
   OP(PENDING, uint32_t, setJBODSecure, (), ())                                                    \
   OP(PENDING, uint32_t, pdReprovision, (), ())                                                    \
-  OP(PENDING, uint32_t, isPdFwDownloadNotAllowed, (uint8_t * answer), (answer))                   \
+  OP(BUILT, uint32_t, isPdFwDownloadNotAllowed, (uint8_t * answer), (answer))                   \
   OP(BUILT, uint32_t, getPDPowerState, (uint16_t * value), (value))                               \
   OP(BUILT, uint32_t, getPDfdeState, (uint16_t * value), (value))                                 \
   OP(BUILT, uint32_t, getPDSecuredState, (uint16_t * value), (value))                             \
   /* both answer 1 (locked) when the drive information cannot be read */                          \
-  OP(PENDING, uint32_t, isLockedByForeignKey, (uint8_t * answer), (answer))                       \
-  OP(PENDING, uint32_t, isLocked, (uint8_t * answer), (answer))                                   \
+  OP(BUILT, uint32_t, isLockedByForeignKey, (uint8_t * answer), (answer))                       \
+  OP(BUILT, uint32_t, isLocked, (uint8_t * answer), (answer))                                   \
   OP(PENDING, uint32_t, RecoverLocked, (), ())                                                    \
-  OP(PENDING, uint32_t, isSatBridgeExists, (uint8_t * answer), (answer))                          \
-  OP(PENDING, uint32_t, getEnclosureConnectorLocation, (uint8_t * location), (location))          \
-  OP(PENDING, uint32_t, isLockedByEKM, (uint8_t * answer), (answer))                              \
-  OP(PENDING, uint32_t, isPDPIEligibile, (uint16_t * answer), (answer))                           \
-  OP(PENDING, uint32_t, isPdServiceable, (uint8_t * answer), (answer))                            \
+  OP(BUILT, uint32_t, isSatBridgeExists, (uint8_t * answer), (answer))                          \
+  OP(BUILT, uint32_t, getEnclosureConnectorLocation, (uint8_t * location), (location))          \
+  OP(BUILT, uint32_t, isLockedByEKM, (uint8_t * answer), (answer))                              \
+  OP(BUILT, uint32_t, isPDPIEligibile, (uint16_t * answer), (answer))                           \
+  OP(BUILT, uint32_t, isPdServiceable, (uint8_t * answer), (answer))                            \
   OP(BUILT, uint32_t, getPDPIType, (uint16_t * value), (value))                                   \
   OP(PENDING, uint32_t, getDpmHistDataSum, (uint8_t * record), (record))                          \
   OP(BUILT, uint32_t, getPdTemperatureValue, (uint8_t * value), (value))                          \
-  OP(PENDING, uint32_t, getWidePortCapable, (uint8_t * answer), (answer))                         \
+  OP(BUILT, uint32_t, getWidePortCapable, (uint8_t * answer), (answer))                         \
   /* truth values: the operation is allowed */                                                    \
-  OP(PENDING, bool, isStartSecureEraseAllowed, (), ())                                            \
+  OP(BUILT, bool, isStartSecureEraseAllowed, (), ())                                            \
   OP(PENDING, uint32_t, startSanitize, (uint8_t type, uint8_t *flag), (type, flag))               \
   OP(PENDING, uint32_t, startSecureErase, (uint8_t type, uint8_t patternA, uint8_t patternB),     \
      (type, patternA, patternB))                                                                  \
   OP(PENDING, uint32_t, queryPdInfo, (), ())                                                      \
-  OP(PENDING, bool, isStopSecureEraseAllowed, (), ())                                             \
+  OP(BUILT, bool, isStopSecureEraseAllowed, (), ())                                             \
   OP(PENDING, uint32_t, stopSecureErase, (), ())                                                  \
-  OP(PENDING, uint32_t, isRebuildSuspendAllowed, (uint8_t * answer), (answer))                    \
-  OP(PENDING, uint32_t, isRebuildResumeAllowed, (uint8_t * answer), (answer))                     \
+  OP(BUILT, uint32_t, isRebuildSuspendAllowed, (uint8_t * answer), (answer))                    \
+  OP(BUILT, uint32_t, isRebuildResumeAllowed, (uint8_t * answer), (answer))                     \
   OP(PENDING, uint32_t, suspendRebuild, (), ())                                                   \
   OP(PENDING, uint32_t, resumeRebuild, (), ())                                                    \
-  OP(PENDING, uint32_t, isCopyBackSuspendAllowed, (uint8_t * answer), (answer))                   \
-  OP(PENDING, uint32_t, isCopyBackResumeAllowed, (uint8_t * answer), (answer))                    \
+  OP(BUILT, uint32_t, isCopyBackSuspendAllowed, (uint8_t * answer), (answer))                   \
+  OP(BUILT, uint32_t, isCopyBackResumeAllowed, (uint8_t * answer), (answer))                    \
   OP(PENDING, uint32_t, suspendCopyBack, (), ())                                                  \
   OP(PENDING, uint32_t, resumeCopyBack, (), ())                                                   \
   OP(PENDING, uint32_t, checkifQUAMETdrive, (uint8_t * partner, char *fruText), (partner, fruText)) \
@@ -166,24 +166,24 @@
       uint32_t *zoningMode),                                                                      \
      (partner, serial, three, fruPartNumber, esmSerial, zoningMode))                              \
   /* value forms: the answer, or the fetch status in its place on failure */                      \
-  OP(PENDING, uint32_t, isPDprepareforRemoval, (), ())                                            \
-  OP(PENDING, uint32_t, isPDdisabledForRemoval, (), ())                                           \
-  OP(PENDING, uint32_t, doesItNdAttn, (uint8_t * answer), (answer))                               \
+  OP(BUILT, uint32_t, isPDprepareforRemoval, (), ())                                            \
+  OP(BUILT, uint32_t, isPDdisabledForRemoval, (), ())                                           \
+  OP(BUILT, uint32_t, doesItNdAttn, (uint8_t * answer), (answer))                               \
   /* value forms: 0 when the drive information cannot be read */                                  \
-  OP(PENDING, uint8_t, isGlobalHSP, (), ())                                                       \
-  OP(PENDING, uint8_t, isDedicatedHSP, (), ())                                                    \
+  OP(BUILT, uint8_t, isGlobalHSP, (), ())                                                       \
+  OP(BUILT, uint8_t, isDedicatedHSP, (), ())                                                    \
   OP(PENDING, uint32_t, replaceMissingDrive, (uint16_t arrayRef, uint8_t row), (arrayRef, row))   \
-  OP(PENDING, bool, isPartOfVD, (), ())                                                           \
+  OP(BUILT, bool, isPartOfVD, (), ())                                                           \
   /* 1 when the drive holds a boot or user partition */                                           \
   OP(PENDING, uint8_t, scanPdPartitions, (), ())                                                  \
   OP(BUILT, uint32_t, getDeviceInterfaceType, (uint8_t * value), (value))                         \
-  OP(PENDING, uint32_t, isPdValidToMakeGHS, (uint8_t * answer), (answer))                         \
-  OP(PENDING, uint32_t, getPDConnectorIndexes, (uint8_t * index0, uint8_t *index1),               \
+  OP(BUILT, uint32_t, isPdValidToMakeGHS, (uint8_t * answer), (answer))                         \
+  OP(BUILT, uint32_t, getPDConnectorIndexes, (uint8_t * index0, uint8_t *index1),               \
      (index0, index1))                                                                            \
   /* a copy of the whole 512-byte drive information */                                            \
   OP(BUILT, uint32_t, getPDInfo, (VX_PD_INFO * info), (info))                                     \
   /* the unit serial number into 64 bytes; empty when the drive does not answer */                \
-  OP(PENDING, void, getVPDPage80SNo, (char *serial), (serial))                                    \
+  OP(BUILT, void, getVPDPage80SNo, (char *serial), (serial))                                    \
   OP(PENDING, uint32_t, getDrvErrCounters, (uint8_t * *counters), (counters))                     \
   OP(PENDING, uint32_t, getPhyEnclErrorCounters,                                                  \
      (uint64_t sasAddress, uint8_t phy, uint8_t **response), (sasAddress, phy, response))         \
@@ -194,10 +194,11 @@
   /* the status in its low 8 bits */                                                              \
   OP(BUILT, uint8_t, getDedicatedDGList, (ArrayList<uint8_t> * groups), (groups))               \
   OP(PENDING, uint32_t, makeDriveAsEPD, (), ())                                                   \
-  OP(PENDING, uint32_t, getPDConnectorName, (char *name), (name))                                 \
+  /* the connector name(s) into 30 bytes; left as it was when none can be named */             \
+  OP(BUILT, uint32_t, getPDConnectorName, (char *name), (name))                                 \
   /* the 8-character vendor identification, zero-terminated in 9 bytes */                         \
   OP(BUILT, uint32_t, getPDVendorName, (char *vendor), (vendor))                                  \
-  OP(PENDING, uint32_t, isPdEpd, (uint32_t * answer), (answer))                                   \
+  OP(BUILT, uint32_t, isPdEpd, (uint32_t * answer), (answer))                                   \
   OP(BUILT, uint32_t, getPdVd, (VirtualDisk * *vd), (vd))                                       \
   OP(PENDING, uint32_t, getPdErrStatCounts, (uint32_t * driveCount, uint32_t *slotCount),         \
      (driveCount, slotCount))                                                                     \

@@ -44,6 +44,46 @@ class PdDataVki : public PdData {
   // drive was found, else 255 or a status.
   uint32_t getPdConfigInfo(uint8_t *dg, uint8_t *span, uint8_t *arm, uint8_t *regular);
 
+  // Validation (pd_checks.cpp). Whether the firmware validates drive operations (supported
+  // is cleared first); when it does, the validation word is fetched anew. Status form.
+  uint32_t doesFWSupportPdValidation(uint8_t *supported);
+  // False when the validation query fails or the firmware does not validate.
+  bool isSMARTSupported();
+  uint32_t validationWord() const { return validationWord_; }
+
+  // Identity (pd_identity.cpp). Texts from the drive keep 0x20-0x7E; every bound below is
+  // the room of the caller's buffer.
+  // Serial number (20), model number (40) and firmware revision (8) of the ATA identify
+  // data, byte pairs swapped, into 68 bytes without terminator; length = 68.
+  uint32_t getSATAPDRevision(char *text, uint8_t *length);
+  // The unit serial page through the in-house library, into 32 bytes; 0 and the empty text
+  // on controllers the library does not drive.
+  uint32_t tlReadUnitSerialPage(char *serial);
+  // The release number of vendor page 0xC0 into 32 bytes, "N/A" when the drive lacks it;
+  // the status of the last INQUIRY.
+  uint32_t getSASDriveInqInfo(char *text);
+  // 1 when the drive lists the VPD page, else 0 (also when it cannot be asked).
+  uint8_t isDrivePageSupported(uint8_t page);
+  // The world-wide name from the identification page image of the drive information, into
+  // size bytes; the text is left as it was for an interface without one. Status of the fetch.
+  uint32_t getWWN(char *text, size_t size);
+  // The NAND vendor named by the letter after the first '-' of the product text (vendor of
+  // at least 8 bytes, left unchanged for an unknown letter): 1 when there is a '-', else 0.
+  uint32_t getPdNandVendor(char *vendor, const char *product);
+  // NVMe Identify Controller into 4096 bytes.
+  uint32_t getNVMeIdentityData(uint8_t *identify);
+  // LOG SENSE page 0x35 of the given device into 158 bytes; the status's low byte.
+  uint8_t getSasSataBridgeVersion(uint8_t *buffer, uint16_t deviceId);
+
+  // Connectors (pd_connectors.cpp). The names of the controller connectors whose PHYs (or,
+  // for NVMe drives, PCIe lanes) serve the port, joined by "& ", each followed by a blank,
+  // then "x<width>" unless noWidth; into size bytes. 0, or the adapter's status.
+  uint32_t getConnectorName(uint8_t port, char *name, size_t size, uint8_t noWidth);
+  // The two connector names in order ("%s & %s"), or the non-empty one, into size bytes.
+  static uint32_t sortConName(const char *first, const char *second, char *out, size_t size);
+  // The decimal number from the first digit of the text: 0, or 1 with -1 when it has none.
+  static uint32_t splitConnectorName(const char *text, uint32_t *number);
+
   // White-space trimming in place; a null text is returned as it is. rtrim never clears the
   // first character, so an all-blank text keeps one blank; trim (rtrim, then ltrim) of an
   // all-blank or empty text gives the empty text.
@@ -62,6 +102,8 @@ class PdDataVki : public PdData {
   template <class Out, class Value>
   uint32_t answer(const char *name, Out *out, Value value, bool logged = true);
   uint16_t loggedId() const;
+  // The drive row's state word of a firmware state (held drive information).
+  const char *stateText(uint16_t state);
 
   PdIdVki *pdId_;
   std::unique_ptr<VX_PD_INFO> pdInfo_;

@@ -13,13 +13,13 @@
 #pragma once
 
 #define VD_DATA_OPERATIONS(OP)                                                                     \
-  OP(PENDING, uint32_t, VdInfo, (json::Object & info), (info))                                    \
-  OP(PENDING, uint32_t, getVdInfo, (json::Object & row), (row))                                   \
+  OP(BUILT, uint32_t, VdInfo, (json::Object & info), (info))                                    \
+  OP(BUILT, uint32_t, getVdInfo, (json::Object & row), (row))                                   \
   OP(BUILT, uint32_t, getVDOverAllHealth, (uint32_t * health, uint32_t *reason), (health, reason)) \
   OP(PENDING, uint32_t, getForeignVdInfo, (json::Object & row), (row))                            \
   OP(PENDING, uint32_t, getVdDetldInfo, (json::Object & report), (report))                        \
   OP(PENDING, uint32_t, getJbodDetldInfo, (json::Object & report), (report))                      \
-  OP(PENDING, uint32_t, getLegend, (const char **legend, uint32_t oemId), (legend, oemId))        \
+  OP(BUILT, uint32_t, getLegend, (const char **legend, uint32_t oemId), (legend, oemId))        \
   OP(PENDING, uint32_t, getEPDLegend, (const char **legend, bool epd), (legend, epd))             \
   OP(PENDING, uint32_t, getVdEPDInfo, (json::Object & row), (row))                                \
   /* the name, zero-terminated (at most 15 characters) */                                         \
@@ -42,8 +42,8 @@
   OP(PENDING, uint32_t, setConsistentState, (uint32_t state), (state))                            \
   OP(BUILT, uint32_t, getNoBgi, (uint8_t * value), (value))                                       \
   OP(BUILT, uint32_t, getScsiUnmapConfig, (uint8_t * value), (value))                             \
-  OP(PENDING, uint32_t, getProgress, (VX_LD_PROGRESS * progress), (progress))                     \
-  OP(PENDING, uint32_t, getVdAllowedOps, (uint32_t * ops), (ops))                                 \
+  OP(BUILT, uint32_t, getProgress, (VX_LD_PROGRESS * progress), (progress))                     \
+  OP(BUILT, uint32_t, getVdAllowedOps, (uint32_t * ops), (ops))                                 \
   OP(BUILT, uint32_t, getDataAndParitySize, (uint64_t * data, uint64_t *parity), (data, parity))  \
   OP(BUILT, uint32_t, getUsableSize, (uint64_t * blocks), (blocks))                               \
   OP(BUILT, uint32_t, getSpanList, (ArrayList<Span *> * *spans), (spans))                         \
@@ -72,14 +72,14 @@
      (uint8_t level, uint8_t type, List<PhysicalDevice *> *drives, uint8_t perCent),              \
      (level, type, drives, perCent))                                                              \
   OP(BUILT, uint32_t, addSpan, (Span * span), (span))                                             \
-  OP(PENDING, uint32_t, isVdValidToStartInit, (uint8_t * valid), (valid))                         \
-  OP(PENDING, uint32_t, isVdValidToFullFGInit, (uint8_t * valid), (valid))                        \
-  OP(PENDING, uint32_t, isVdValidToStopInit, (uint8_t * valid), (valid))                          \
-  OP(PENDING, uint32_t, isVdValidToStartCC, (uint8_t * valid), (valid))                           \
-  OP(PENDING, uint32_t, isVdValidToStopCC, (uint8_t * valid), (valid))                            \
-  OP(PENDING, uint32_t, isVdValidToStartRecon, (uint8_t * valid), (valid))                        \
-  OP(PENDING, uint32_t, isVdValidToDelete, (uint8_t * valid), (valid))                            \
-  OP(PENDING, uint32_t, isVdValidToMakeSecure, (uint8_t * valid), (valid))                        \
+  OP(BUILT, uint32_t, isVdValidToStartInit, (uint8_t * valid), (valid))                         \
+  OP(BUILT, uint32_t, isVdValidToFullFGInit, (uint8_t * valid), (valid))                        \
+  OP(BUILT, uint32_t, isVdValidToStopInit, (uint8_t * valid), (valid))                          \
+  OP(BUILT, uint32_t, isVdValidToStartCC, (uint8_t * valid), (valid))                           \
+  OP(BUILT, uint32_t, isVdValidToStopCC, (uint8_t * valid), (valid))                            \
+  OP(BUILT, uint32_t, isVdValidToStartRecon, (uint8_t * valid), (valid))                        \
+  OP(BUILT, uint32_t, isVdValidToDelete, (uint8_t * valid), (valid))                            \
+  OP(BUILT, uint32_t, isVdValidToMakeSecure, (uint8_t * valid), (valid))                        \
   /* writes nothing */                                                                            \
   OP(BUILT, uint32_t, getAuxInfo, (void **info), (info))                                          \
   /* from now on a held LD information is kept and a failed read gives a zeroed one */            \
@@ -95,26 +95,26 @@
   OP(BUILT, uint32_t, isSnapshotEnabled, (), ())                                                  \
   /* true also when the parameters cannot be read */                                              \
   OP(BUILT, bool, isVdSSCD, (), ())                                                               \
-  OP(PENDING, uint8_t, isJoinMirrorSet, (), ())                                                   \
-  OP(PENDING, uint8_t, isBreakMirrorSet, (), ())                                                  \
+  OP(BUILT, uint8_t, isJoinMirrorSet, (), ())                                                   \
+  OP(BUILT, uint8_t, isBreakMirrorSet, (), ())                                                  \
   OP(PENDING, uint32_t, VdBreakMirror, (), ())                                                    \
   OP(PENDING, uint32_t, VdMirrorQuery, (uint8_t * *config), (config))                             \
   OP(PENDING, uint32_t, VdJoinMirror, (uint8_t option), (option))                                 \
   OP(BUILT, uint32_t, getLdSize, (uint64_t * blocks), (blocks))                                   \
-  OP(PENDING, uint32_t, canBeAsstdToSSC, (uint8_t * answer), (answer))                            \
-  OP(PENDING, uint32_t, isDisassociatedSSC, (uint8_t * answer), (answer))                         \
+  OP(BUILT, uint32_t, canBeAsstdToSSC, (uint8_t * answer), (answer))                            \
+  OP(BUILT, uint32_t, isDisassociatedSSC, (uint8_t * answer), (answer))                         \
   OP(BUILT, uint32_t, getPowerPolicy, (uint8_t * value), (value))                                 \
   OP(PENDING, uint32_t, setPowerPolicy, (uint8_t policy), (policy))                               \
   OP(BUILT, uint32_t, getCurrentPowerSavingsPolicy, (uint8_t * value), (value))                   \
   /* answers: 1 allowed */                                                                        \
-  OP(PENDING, uint8_t, isStartSecureEraseAllowed, (), ())                                         \
+  OP(BUILT, uint8_t, isStartSecureEraseAllowed, (), ())                                         \
   OP(PENDING, uint32_t, startSecureErase,                                                         \
      (uint8_t type, uint8_t patternA, uint8_t patternB, uint8_t option),                          \
      (type, patternA, patternB, option))                                                          \
-  OP(PENDING, uint8_t, isStopSecureEraseAllowed, (), ())                                          \
+  OP(BUILT, uint8_t, isStopSecureEraseAllowed, (), ())                                          \
   OP(PENDING, uint32_t, stopSecureErase, (), ())                                                  \
   OP(PENDING, uint32_t, disablePI, (), ())                                                        \
-  OP(PENDING, uint8_t, isDisablePIAllowed, (), ())                                                \
+  OP(BUILT, uint8_t, isDisablePIAllowed, (), ())                                                \
   OP(PENDING, uint32_t, suspendCCBGI, (), ())                                                     \
   OP(PENDING, uint32_t, resumeCCBGI, (), ())                                                      \
   OP(PENDING, uint32_t, suspendRecon, (), ())                                                     \
@@ -129,15 +129,15 @@
   OP(PENDING, uint32_t, hasUserPartition, (), ())                                                 \
   OP(PENDING, uint32_t, isPartitioned, (), ())                                                    \
   OP(BUILT, uint32_t, getPowerSavingsOptions, (uint8_t * value), (value))                         \
-  OP(PENDING, uint32_t, isFGIInProgress, (uint8_t * answer), (answer))                            \
-  OP(PENDING, uint32_t, isCCInProgress, (uint8_t * answer), (answer))                             \
-  OP(PENDING, uint32_t, isBGIInProgress, (uint8_t * answer), (answer))                            \
-  OP(PENDING, uint32_t, isERASEInProgress, (uint8_t * answer), (answer))                          \
-  OP(PENDING, uint32_t, isReconInProgress, (uint8_t * answer), (answer))                          \
-  OP(PENDING, uint32_t, validToSuspendCCBGI, (uint8_t * answer), (answer))                        \
-  OP(PENDING, uint32_t, validToSuspendRecon, (uint8_t * answer), (answer))                        \
-  OP(PENDING, uint32_t, validToResumeCCBGI, (uint8_t * answer), (answer))                         \
-  OP(PENDING, uint32_t, validToResumeRecon, (uint8_t * answer), (answer))                         \
+  OP(BUILT, uint32_t, isFGIInProgress, (uint8_t * answer), (answer))                            \
+  OP(BUILT, uint32_t, isCCInProgress, (uint8_t * answer), (answer))                             \
+  OP(BUILT, uint32_t, isBGIInProgress, (uint8_t * answer), (answer))                            \
+  OP(BUILT, uint32_t, isERASEInProgress, (uint8_t * answer), (answer))                          \
+  OP(BUILT, uint32_t, isReconInProgress, (uint8_t * answer), (answer))                          \
+  OP(BUILT, uint32_t, validToSuspendCCBGI, (uint8_t * answer), (answer))                        \
+  OP(BUILT, uint32_t, validToSuspendRecon, (uint8_t * answer), (answer))                        \
+  OP(BUILT, uint32_t, validToResumeCCBGI, (uint8_t * answer), (answer))                         \
+  OP(BUILT, uint32_t, validToResumeRecon, (uint8_t * answer), (answer))                         \
   OP(BUILT, uint32_t, getBlockSizeOfVd, (uint16_t * blockSize), (blockSize))                      \
   OP(BUILT, uint32_t, isVdEmulated, (uint16_t * emulated), (emulated))                            \
   OP(BUILT, uint32_t, IntToDateTime, (uint32_t seconds, VdDateTime *dateTime), (seconds, dateTime)) \
@@ -153,11 +153,11 @@
   /* false when the LD information cannot be read */                                              \
   OP(BUILT, bool, isPeerExclusive, (), ())                                                        \
   OP(BUILT, bool, isPeerNoAccess, (), ())                                                         \
-  OP(PENDING, uint8_t, isAllowedOp29, (), ())                                                     \
-  OP(PENDING, uint8_t, isAllowedOp30, (), ())                                                     \
+  OP(BUILT, uint8_t, isAllowedOp29, (), ())                                                     \
+  OP(BUILT, uint8_t, isAllowedOp30, (), ())                                                     \
   /* true also when the parameters cannot be read */                                              \
   OP(BUILT, bool, isVolumeEPD, (), ())                                                            \
   OP(PENDING, uint32_t, TransportDG, (uint32_t options), (options))                               \
   OP(PENDING, uint32_t, TransportClear, (), ())                                                   \
-  OP(PENDING, uint8_t, isExtAllowedOp32, (), ())                                                  \
-  OP(PENDING, uint8_t, isExtAllowedOp34, (), ())
+  OP(BUILT, uint8_t, isExtAllowedOp32, (), ())                                                  \
+  OP(BUILT, uint8_t, isExtAllowedOp34, (), ())

@@ -412,6 +412,12 @@ uint32_t VdDataVki::getSscdTargetIdsList(uint8_t **list) {
       delete[] whole;
       return status;
     }
+    // The count of the second reply may say more than the buffer sized from the first holds.
+    uint32_t stated = TargetIdListView(whole, size).statedCount();
+    uint32_t room = size - kVxTargetIdListHeaderSize;
+    if (stated > room) {
+      std::memcpy(whole + 4, &room, 4);
+    }
   }
   *list = whole;
   return 0;

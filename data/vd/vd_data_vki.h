@@ -39,6 +39,25 @@ class VdDataVki : public VdData {
   void setLdParameters(VX_LD_PARAMS *parameters) { ldParameters_ = parameters; }
   void setLdProperties(VX_LD_PROP *properties) { ldProperties_ = properties; }
 
+  // Whether the firmware validates operations (supported is cleared first); when it does, the
+  // allowed-operations word, and on controllers with the extended block that block, are
+  // fetched anew. 0, the first failing status, or 0xFFFFFFFF without a RAID manager or adapter.
+  uint32_t fetchAllowedOps(uint8_t *supported);
+
+  // Helpers of the virtual-drive row (vd_row.cpp); each answers 0 or the failing query's
+  // status in its low byte (a failure never reads 0).
+  // The drive-group number of the virtual drive: its disk group's place in the snapshot's
+  // list, not counting groups of EPD volumes; 255 when no group holds it.
+  uint8_t getDgIndex(uint16_t targetId, uint8_t *index);
+  // The RAID level as the row shows it ("5", "10", "00", ...), into 8 bytes.
+  uint8_t getRAIDLvl(char *text);
+  // The SSD-caching state of a virtual drive ("RW", "R", "-"), into 8 bytes.
+  uint8_t getCacheDetails(uint8_t targetId, char *text);
+  uint8_t isSchedCCEnabled(uint8_t *enabled);
+  // True when every drive of the virtual drive is of the flash-volume kind (2), and when the
+  // parameters cannot be read.
+  bool isFlaxoVd();
+
   // The number of drives the RAID manager lists for the virtual drive.
   uint32_t getNumberOfDrives(uint8_t *count);
   uint32_t getSSCDType(uint8_t *type);

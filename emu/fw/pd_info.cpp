@@ -53,6 +53,14 @@ void putIdentificationPage(VX_PD_INFO &info, uint8_t deviceType, uint64_t naa, u
     page[at + 3] = 8;
     putU64BigEndian(page + at + 4, port);
     at += 12;
+    // The logical unit's SCSI name string, "naa." and the NAA in hexadecimal, zero-padded to
+    // a multiple of four.
+    std::string name = "naa." + hexText(naa, 16).substr(2);
+    page[at] = 0x03; // UTF-8
+    page[at + 1] = 0x08; // logical unit, SCSI name string
+    page[at + 3] = 24;
+    std::memcpy(page + at + 4, name.data(), name.size());
+    at += 28;
   }
   page[3] = static_cast<uint8_t>(at - 4);
   std::memcpy(info.vpd_page83, page, 64);

@@ -211,12 +211,12 @@ TEST_F(VkiTransport, NvmeCopiesWhatTheReplyReports) {
 }
 
 TEST_F(VkiTransport, PassThroughFramesReachTheDriverIntact) {
-  // No firmware answers these yet: a request the driver could not lay out would fail the
-  // device call (87) instead of being answered "not supported".
+  // A request the driver could not lay out would fail the device call (87) instead of being
+  // answered: the drive pass-through has no device 5 (12), no firmware answers STP yet (1).
   uint8_t cdb[6] = {0x12, 0, 0, 0, 36, 0};
   uint8_t inquiry[36];
   DcdbVkiDpParams dcdb(4, 5, 0, 6, cdb, 36, DpBuffer(inquiry), 2, 0, nullptr, 0, 0);
-  EXPECT_EQ(1u, send(dcdb, &id));
+  EXPECT_EQ(12u, send(dcdb, &id));
   uint8_t fis[20] = {0x27, 0x80, 0xEC};
   uint8_t replyFis[20];
   uint8_t identify[512];

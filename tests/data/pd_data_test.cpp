@@ -127,10 +127,8 @@ TEST_F(PdDataTest, ForeignStateAndSequenceFlag) {
 
 TEST_F(PdDataTest, OperationsNotBuiltYetRefuse) {
   PdDataVki pd = drive(8);
-  uint8_t valid = 7;
-  EXPECT_EQ(0xFFFFFFFFu, pd.isPdValidToMakeOnLine(&valid));
-  EXPECT_EQ(7, valid);
-  EXPECT_FALSE(pd.isForeign());
+  EXPECT_EQ(0xFFFFFFFFu, pd.startRebuild());
+  EXPECT_EQ(0, pd.scanPdPartitions());
   EXPECT_EQ(0u, exchanges());
 }
 

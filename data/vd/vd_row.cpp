@@ -1,0 +1,448 @@
+// The virtual-drive list row, its legend and the short description object of one virtual
+// drive, with the members they need: the drive-group number, the RAID level text, the
+// SSD-caching state, the scheduled consistency check and the flash-volume test.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "access/controller.h"
+#include "access/vki_requests.h"
+#include "core/app_log.h"
+#include "data/config/list_views.h"
+#include "data/config/rm_data.h"
+#include "data/drive/row_text.h"
+#include "data/records/vx_ctrl_info.h"
+#include "data/vd/vd_data_vki.h"
+#include "dispatch/oem_flag.h"
+#include "model/adapter.h"
+#include "model/array.h"
+#include "model/disk_group.h"
+#include "model/physical_device.h"
+#include "model/raid_manager.h"
+#include "model/span.h"
+#include "model/virtual_disk.h"
+
+namespace {
+
+constexpr uint32_t kOwnFailure = 0xFFFFFFFFu;
+constexpr uint32_t VX_DCMD_CTRL_GET_INFO = 0x01010000;
+constexpr size_t kLevelTextSize = 8;
+
+const char *const kLegendAlternate =
+    "DG=Arrays|VD=Virtual Drive/Logical Drive|EID=Enclosure Device ID|Rec=Recovery\n"
+    "Swi=SwiftKeep|OfLn=OffLine|Pdgd=Partially Degraded|Dgrd=Degraded\n"
+    "Optl=Optimal|RO=Read Only|RW=Read Write|HD=Hidden|TRANS=TransportReady|B=Blocked|\n"
+    "Consist=Consistent|R=Read Ahead Always|NR=No Read Ahead|WB=WriteBack|\n"
+    "AWB=Always WriteBack|WT=WriteThrough|C=Cached IO|D=Direct IO|sCC=Scheduled\n"
+    "Check Consistency\n";
+const char *const kLegendOem2 =
+    "Swi=SwiftKeep|Rec=Recovery|OfLn=OffLine|Pdgd=Partially Degraded|Dgrd=Degraded\n"
+    "Optl=Optimal|RO=Read Only|RW=Read Write|HD=Hidden|TRANS=TransportReady|B=Blocked|\n"
+    "Consist=Consistent|R=Read Ahead Always|NR=No Read Ahead|WB=WriteBack|\n"
+    "FWB=Force WriteBack|WT=WriteThrough|C=Cached IO|D=Direct IO|sCC=Scheduled\n"
+    "Check Consistency\n";
+const char *const kLegendDefault =
+    "EID=Enclosure Device ID| VD=Virtual Drive| DG=Drive Group|Rec=Recovery\n"
+    "Swi=SwiftKeep|OfLn=OffLine|Pdgd=Partially Degraded|Dgrd=Degraded\n"
+    "Optl=Optimal|RO=Read Only|RW=Read Write|HD=Hidden|TRANS=TransportReady|B=Blocked|\n"
+    "Consist=Consistent|R=Read Ahead Always|NR=No Read Ahead|WB=WriteBack|\n"
+    "AWB=Always WriteBack|WT=WriteThrough|C=Cached IO|D=Direct IO|sCC=Scheduled\n"
+    "Check Consistency\n";
+
+json::UnknownElement text(const std::string &value) { return json::String(value); }
+
+const char *stateWord(uint8_t state) {
+  switch (state) {
+  case 0: return "OfLn";
+  case 1: return "Pdgd";
+  case 2: return "Dgrd";
+  default: return "Optl";
+  }
+}
+
+const char *accessWord(uint8_t policy) {
+  switch (policy) {
+  case 2: return "RO";
+  case 3: return "B";
+  case 14: return "TRANS";
+  case 15: return "HD";
+  default: return "RW";
+  }
+}
+
+// Read policy, write policy and I/O policy of the current cache policy c.
+std::string cacheWords(uint8_t c, uint8_t properties, uint32_t oem) {
+  uint8_t readAhead = (c >> 2) & 3;
+  std::string text = readAhead == 1 || readAhead == 3 ? "R" : "NR";
+  if ((c & 1) == 0) {
+    text += "WT";
+  } else if ((properties & 0x10) != 0) {
+    text += oem == 2 ? "FWB" : "AWB";
+  } else {
+    text += "WB";
+  }
+  text += (c & 0x60) == 0x60 ? "C" : "D";
+  return text;
+}
+
+} // namespace
+
+uint8_t VdDataVki::getDgIndex(uint16_t targetId, uint8_t *index) {
+  RaidManager *manager = RaidManager::getInstance(getController());
+  if (manager == nullptr || index == nullptr) {
+    return 0xFF;
+  }
+  ArrayList<DiskGroup *> *groups = nullptr;
+  uint32_t status = manager->getDgList(&groups);
+  if (status != 0 || groups == nullptr) {
+    return statusLowByte(status != 0 ? status : kOwnFailure);
+  }
+  int32_t counter = 0;
+  bool found = false;
+  for (uint16_t g = 0; g < groups->getCount() && !found; ++g) {
+    ArrayList<Array *> *arrays = nullptr;
+    DiskGroup *group = groups->get(g);
+    status = group != nullptr ? group->getArrayList(&arrays) : kOwnFailure;
+    if (status != 0) {
+      return statusLowByte(status);
+    }
+    for (uint16_t a = 0; a < arrays->getCount() && !found; ++a) {
+      Array *array = arrays->get(a);
+      if (array == nullptr) {
+        return 0xFF;
+      }
+      ArrayList<VirtualDisk *> *vds = nullptr;
+      if (array->getVdList(&vds) != 0 || vds == nullptr) {
+        continue; // an array that carries no virtual drive
+      }
+      for (uint16_t v = 0; v < vds->getCount(); ++v) {
+        VirtualDisk *vd = vds->get(v);
+        if (vd == nullptr) {
+          continue;
+        }
+        if (vd->isVolumeEPD()) {
+          --counter;
+          break;
+        }
+        const VdIdVki *id = dynamic_cast<const VdIdVki *>(vd->getId());
+        if (id != nullptr && id->getTargetId16() == targetId) {
+          *index = static_cast<uint8_t>(counter);
+          found = true;
+          break;
+        }
+      }
+    }
+    ++counter;
+  }
+  appLog(AppLogLevel::EVERYTHING, "VdDataVki::getDgIndex targetId=%d, dgNum =%d", targetId,
+         found ? *index : -1);
+  // A virtual drive no group holds has no drive-group number to show.
+  return found ? 0 : 0xFF;
+}
+
+uint8_t VdDataVki::getRAIDLvl(char *text) {
+  uint8_t prl = 0, depth = 0;
+  uint32_t status = getPrl(&prl);
+  if (status == 0) {
+    status = getSpanDepth(&depth);
+  }
+  if (status != 0) {
+    return statusLowByte(status);
+  }
+  if (text == nullptr) {
+    return 0xFF;
+  }
+  appLog(AppLogLevel::EVERYTHING, "VdDataVki::getRAIDLvl ID=%d prl=%d, spanDepth=%d", targetId(),
+         prl, depth);
+  uint8_t treatR1EAsR10 = 0;
+  RaidManager *manager = RaidManager::getInstance(getController());
+  Adapter *adapter = nullptr;
+  if (manager != nullptr && manager->getAdapter(&adapter) == 0 && adapter != nullptr &&
+      adapter->isTreatR1EAsR10(&treatR1EAsR10) != 0) {
+    treatR1EAsR10 = 0;
+  }
+  const char *level = nullptr;
+  if (depth >= 2) {
+    switch (prl) {
+    case 0: level = "00"; break;
+    case 1: level = "10"; break;
+    case 5: level = "50"; break;
+    case 6: level = "60"; break;
+    default: break;
+    }
+  } else {
+    switch (prl) {
+    case 0: level = "0"; break;
+    case 5: level = "5"; break;
+    case 6: level = "6"; break;
+    case 1: {
+      level = "1";
+      ArrayList<Span *> *spans = nullptr;
+      Array *array = nullptr;
+      ArrayList<PhysicalDevice *> *drives = nullptr;
+      if (treatR1EAsR10 != 0 && getSpanList(&spans) == 0 && spans->getCount() > 0 &&
+          spans->get(0)->getArray(&array) == 0 && array->getPdList(&drives) == 0 &&
+          drives->getCount() > 2) {
+        level = "10";
+      }
+      break;
+    }
+    default: break;
+    }
+  }
+  if (level != nullptr) {
+    std::snprintf(text, kLevelTextSize, "%s", level);
+  }
+  return 0;
+}
+
+uint8_t VdDataVki::getCacheDetails(uint8_t target, char *text) {
+  RaidManager *manager = RaidManager::getInstance(getController());
+  if (manager == nullptr || manager->getRmData() == nullptr || text == nullptr) {
+    return 0xFF;
+  }
+  uint8_t caching = 0;
+  uint32_t status = manager->getRmData()->getSSDCachingStatus(target, &caching);
+  if (status != 0) {
+    return statusLowByte(status);
+  }
+  const char *word = "-";
+  if (caching == 1) {
+    uint8_t state = 0;
+    status = manager->getRmData()->getSwiftkeepState(&state);
+    if (status != 0) {
+      return statusLowByte(status);
+    }
+    word = state == 2 ? "RW" : state == 1 ? "R" : "-";
+  }
+  std::snprintf(text, kLevelTextSize, "%s", word);
+  appLog(AppLogLevel::EVERYTHING, "VdDataVki::getCacheDetails SSDCachingStatus=%s", text);
+  return 0;
+}
+
+uint8_t VdDataVki::isSchedCCEnabled(uint8_t *enabled) {
+  RaidManager *manager = RaidManager::getInstance(getController());
+  Adapter *adapter = nullptr;
+  if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr ||
+      enabled == nullptr) {
+    return 0xFF;
+  }
+  uint8_t mode = 0;
+  uint32_t status = adapter->getCcSchedMode(&mode);
+  if (status != 0) {
+    return statusLowByte(status);
+  }
+  *enabled = mode != 0 ? 1 : 0;
+  return 0;
+}
+
+bool VdDataVki::isFlaxoVd() {
+  if (needParameters() != 0) {
+    return true;
+  }
+  ArrayList<PhysicalDevice *> drives(32);
+  if (listDrives(&drives) != 0) {
+    return false;
+  }
+  for (uint16_t i = 0; i < drives.getCount(); ++i) {
+    uint8_t kind = 0;
+    if (drives.get(i)->getPhyDeviceType(&kind) != 0 || kind != 2) {
+      return false;
+    }
+  }
+  return true;
+}
+
+uint32_t VdDataVki::getVdInfo(json::Object &row) {
+  const uint8_t target = targetId();
+  RaidManager *manager = RaidManager::getInstance(getController());
+  Adapter *adapter = nullptr;
+  if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+    return 0xFF;
+  }
+  uint32_t oem = 0;
+  uint32_t status = adapter->getOem(&oem);
+  if (status != 0) {
+    return statusLowByte(status);
+  }
+  uint8_t dg = 0;
+  uint8_t step = getDgIndex(target, &dg);
+  if (step != 0) {
+    return step;
+  }
+  char dgVd[16];
+  std::snprintf(dgVd, sizeof dgVd, "%d/%d", dg, target);
+  row["DG/VD"] = text(dgVd);
+  appLog(AppLogLevel::INFO, "VdDataVki::getVdInfo displaying VD ID=%s ", dgVd);
+
+  char level[kLevelTextSize] = {};
+  step = getRAIDLvl(level);
+  if (step != 0) {
+    return step;
+  }
+  uint8_t sscd = 0;
+  getSSCDType(&sscd);
+  std::string type;
+  if (isVdSSCD()) {
+    char name[32];
+    if (sscd == 2) {
+      std::snprintf(name, sizeof name, "R1-EC");
+    } else {
+      std::snprintf(name, sizeof name, adapter->isCtrlFlaxoVantorix() ? "FlaxoCache%s" : "Swi%s",
+                    level);
+    }
+    type = name;
+  } else {
+    bool flash = ldParameters_ != nullptr && (ldParameters_->volume_flags & 1) != 0 && isFlaxoVd();
+    type = std::string(flash ? "Flaxo" : "RAID") + level;
+  }
+  row["TYPE"] = text(type);
+
+  uint8_t value = 0;
+  if ((status = getState(&value)) != 0) {
+    return statusLowByte(status);
+  }
+  row["State"] = text(stateWord(value));
+  if ((status = getCurrentAccessPolicy(&value)) != 0) {
+    return statusLowByte(status);
+  }
+  row["Access"] = text(accessWord(value));
+  if ((status = getConsistentState(&value)) != 0) {
+    return statusLowByte(status);
+  }
+  row["Consist"] = text(value == 0 ? "No" : "Yes");
+
+  uint8_t cache = 0;
+  if ((status = getCurrentCachePolicy(&cache)) != 0 || (status = getVxLdProperties()) != 0) {
+    return statusLowByte(status);
+  }
+  row["Cache"] = text(cacheWords(cache, ldProperties_->current_cache_policy, oem));
+
+  uint8_t ssc = 0;
+  if ((status = adapter->isSSCSupported(&ssc)) != 0) {
+    return statusLowByte(status);
+  }
+  std::string swi = "-";
+  if (ssc != 0) {
+    // Without a configured SSD cache nothing is cached: the caching state is not asked.
+    std::unique_ptr<VX_CTRL_INFO> info(new (std::nothrow) VX_CTRL_INFO());
+    if (info == nullptr) {
+      return 0xFF;
+    }
+    DcmdVkiDpParams request(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(*info), 0, 0, 0);
+    if ((status = static_cast<uint32_t>(getController()->sendCommand(&request))) != 0) {
+      return statusLowByte(status);
+    }
+    if (info->current_ssc_size != 0) {
+      char details[kLevelTextSize] = {};
+      if ((step = getCacheDetails(target, details)) != 0) {
+        return step;
+      }
+      swi = details;
+    }
+  }
+  row["Swi"] = text(swi);
+
+  uint8_t scheduled = 0;
+  row["sCC"] = text(isSchedCCEnabled(&scheduled) != 0 ? "-" : scheduled == 1 ? "ON" : "OFF");
+
+  uint64_t blocks = 0;
+  status = sscd == 0 ? getUsableSize(&blocks) : getLdSize(&blocks);
+  if (status != 0) {
+    return statusLowByte(status);
+  }
+  uint16_t blockSize = 0;
+  if ((status = getBlockSizeOfVd(&blockSize)) != 0) {
+    return statusLowByte(status);
+  }
+  row["Size"] = text(kbText(blocksToKB(blocks, blockSize), oemType3Present != 0));
+
+  const char *name = nullptr;
+  if (getName(&name) == 0) {
+    row["Name"] = text(name);
+  }
+  return 0;
+}
+
+uint32_t VdDataVki::getLegend(const char **legend, uint32_t oemId) {
+  if (legend == nullptr) {
+    return kOwnFailure;
+  }
+  *legend = oemType3Present != 0 ? kLegendAlternate : oemId == 2 ? kLegendOem2 : kLegendDefault;
+  return 0;
+}
+
+uint32_t VdDataVki::VdInfo(json::Object &info) {
+  uint32_t status = getVxLdInfo();
+  if (status != 0) {
+    return status;
+  }
+  uint8_t defaultCache = 0;
+  getDefaultCachePolicy(&defaultCache);
+  appLog(AppLogLevel::INFO, "VdDataVki::VdInfo displaying VD ID=%d defCachePolicy=%d", targetId(),
+         defaultCache);
+  if ((status = getVxLdProperties()) != 0 || (status = getVxLdParameters()) != 0) {
+    return status;
+  }
+  RaidManager *manager = RaidManager::getInstance(getController());
+  Adapter *adapter = nullptr;
+  if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+    return kOwnFailure;
+  }
+  const bool iec = oemType3Present != 0;
+  const VX_LD_PARAMS &p = *ldParameters_;
+  const char *name = nullptr;
+  getName(&name);
+  if (p.sscd_type == 1 || p.sscd_type == 2) {
+    if (adapter->isCtrlFlaxoVantorix()) {
+      info["Flaxo Cache Drive Type"] = text("FlaxoVantorix");
+    } else {
+      info["Virtual Drive Type"] = text("SwiftKeep");
+    }
+    info["Name"] = text(name != nullptr ? name : "");
+    info["Size"] = text(kbText(ldInfo_->size / 2, iec));
+    uint8_t *list = nullptr;
+    if ((status = getSscdTargetIdsList(&list)) != 0) {
+      return status;
+    }
+    // The list's count is bounded to the buffer by getSscdTargetIdsList.
+    uint32_t count = TargetIdListView(list, kVxTargetIdListHeaderSize).statedCount();
+    TargetIdListView ids(list, uint64_t(kVxTargetIdListHeaderSize) + count);
+    if (ids.count() == 0) {
+      info["Target Id of the Associated LDs :"] = text("None");
+    } else {
+      json::Array targets;
+      for (uint32_t i = 0; i < ids.count(); ++i) {
+        targets.Insert(json::Long(ids.targetId(i)));
+      }
+      info["Target Id of the Associated LDs :"] = targets;
+    }
+    delete[] list;
+    return 0;
+  }
+  info["VD"] = json::Long(targetId());
+  if ((p.volume_flags & 1) != 0 && isFlaxoVd()) {
+    info["Virtual Drive Type"] = text("Flaxo");
+  }
+  info["Name"] = text(name != nullptr ? name : "");
+  info["State"] = text(p.state == 0   ? "Offline"
+                       : p.state == 1 ? "Partially Degraded"
+                       : p.state == 2 ? "Degraded"
+                                      : "Optimal");
+  uint8_t prl = 0;
+  getPrl(&prl);
+  char raid[24];
+  std::snprintf(raid, sizeof raid, "%d,%d,%d ", prl, p.srl, p.rlq);
+  info["RAID Level(PRL,SRL,RLQ)"] = text(raid);
+  uint64_t blocks = ldInfo_->size;
+  uint64_t data = 0, parity = 0;
+  if ((ldInfo_->ld_flags & 1) == 0 && p.sscd_type == 0 && getDataAndParitySize(&data, &parity) == 0) {
+    blocks = data;
+  }
+  info["Size"] = text(kbText(blocks / 2, iec));
+  unsigned shift = p.strip_size == 0 ? 0 : p.strip_size - 1u;
+  info["Strip"] = text(p.strip_size == 0 ? "512Bytes" : kbText(uint64_t(1) << (shift < 63 ? shift : 63), false));
+  return 0;
+}

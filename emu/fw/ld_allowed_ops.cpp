@@ -1,0 +1,89 @@
+// VX_DCMD_LD_GET_ALLOWED_OPS (0x030B0000, mailbox byte 0 the target id): the operations the
+// firmware allows on a virtual drive now, from its state and running operations. With data
+// length 8 the reply is the extended block: the word, then the extended bits 32-63. An LD's
+// "allowed_ops" member replaces the computed word, "ext_allowed_ops" gives bits 32-63.
+#include <cstring>
+
+#include "data/records/vx_ld_info.h"
+#include "emu/fw/bg_ops.h"
+#include "emu/registry.h"
+
+namespace emu {
+
+namespace {
+
+constexpr uint8_t kStatusNoDevice = 0x0C;
+
+uint32_t allowedWord(const Json &machine, const ConfigModel &m, const CfgLd &ld) {
+  const Json &j = *ld.json;
+  uint32_t word = 1u << 5 | 1u << 27; // delete, change host access
+  bool cc = bgOperationRunning(machine, j, "cc");
+  bool bgi = bgOperationRunning(machine, j, "bgi");
+  bool fgi = bgOperationRunning(machine, j, "fgi");
+  bool recon = bgOperationRunning(machine, j, "recon");
+  bool erase = bgOperationRunning(machine, j, "erase");
+  bool busy = cc || bgi || fgi || recon || erase;
+  if (ld.state == 3 && !busy) {
+    word |= 1u << 0 | 1u << 4 | 1u << 21; // start init, reconstruction, secure erase
+    if (ld.prl != 0) {
+      word |= 1u << 2; // start consistency check
+    }
+    if (getUnsigned(j, "encryption", 0, 255) == 0) {
+      word |= 1u << 6; // make secure
+    }
+    if (ld.prl == 1 && ld.spans.size() == 1) {
+      word |= 1u << 15; // break mirror
+    }
+  }
+  if (cc || bgi) {
+    word |= 1u << 3;
+  }
+  if (fgi) {
+    word |= 1u << 1;
+  }
+  const Json *ops = findArray(j, "operations");
+  if (ops != nullptr) {
+    for (const Json &op : *ops) {
+      if (!op.is_object()) {
+        continue;
+      }
+      BgProgress p = bgOperationProgress(machine, op);
+      std::string kind = getString(op, "kind");
+      if (!p.active) {
+        continue;
+      }
+      if (kind == "cc" || kind == "bgi") {
+        word |= p.paused ? 1u << 18 : 1u << 17;
+      } else if (kind == "recon") {
+        word |= p.paused ? 1u << 20 : 1u << 19;
+      }
+    }
+  }
+  if (recon) {
+    word &= ~(1u << 5); // no delete while the layout changes
+  }
+  if (erase) {
+    word |= 1u << 22;
+  }
+  (void)m;
+  return word;
+}
+
+uint8_t getAllowedOps(DcmdExchange &x) {
+  ConfigModel m = loadConfigModel(x.controller);
+  const CfgLd *ld = m.ld(x.mailbox.u8(0));
+  if (ld == nullptr) {
+    return kStatusNoDevice;
+  }
+  uint64_t block = getUnsigned(*ld->json, "allowed_ops", allowedWord(x.machine, m, *ld), UINT32_MAX);
+  block |= getUnsigned(*ld->json, "ext_allowed_ops", 0, UINT32_MAX) << 32;
+  uint8_t bytes[8];
+  std::memcpy(bytes, &block, sizeof bytes);
+  return x.reply(bytes, x.data.size() >= 8 ? 8 : 4);
+}
+
+const DcmdRegistration allowedOpsRegistration(0x030B0000, getAllowedOps);
+
+} // namespace
+
+} // namespace emu

@@ -1,0 +1,140 @@
+// What a drive answers about itself through the DCDB pass-through: INQUIRY (standard data and
+// the VPD pages 0x00, 0x80, 0x83 and 0xC0), ATA PASS-THROUGH(12) IDENTIFY DEVICE for SATA
+// drives, and the SAS-SATA bridge's LOG SENSE page 0x35.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "emu/fw/pd_identity.h"
+#include "emu/fw/pd_info.h"
+#include "emu/fw/pd_scsi.h"
+
+namespace emu {
+
+namespace {
+
+// The allocation lengths of the CDBs, big-endian: INQUIRY bytes 3-4, LOG SENSE bytes 7-8.
+size_t allocation16(const ScsiExchange &s) { return size_t(s.cdb.u8(3)) << 8 | s.cdb.u8(4); }
+size_t logAllocation(const ScsiExchange &s) { return size_t(s.cdb.u8(7)) << 8 | s.cdb.u8(8); }
+
+// The drive information the firmware keeps for the addressed device.
+VX_PD_INFO deviceInfo(const ScsiExchange &s) {
+  VX_PD_INFO info;
+  if (s.drive != nullptr) {
+    buildPdInfo(s.model, *s.drive, info);
+  } else {
+    buildEnclosurePdInfo(s.model, *s.enclosure, info);
+  }
+  return info;
+}
+
+bool hasReleasePage(const ScsiExchange &s) {
+  return s.drive != nullptr && s.drive->interface == VX_PD_INTERFACE_SAS &&
+         !driveIdentity(s.model, *s.drive).release.empty();
+}
+
+std::string unitSerial(const ScsiExchange &s) {
+  if (s.drive != nullptr) {
+    return driveIdentity(s.model, *s.drive).serialPage;
+  }
+  VX_PD_INFO info = deviceInfo(s);
+  std::string text(reinterpret_cast<const char *>(info.inquiry_data + kVxInquirySerialOffset), 20);
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+uint8_t standardInquiry(ScsiExchange &s) {
+  // A VPD page no handler serves, or a page code without EVPD.
+  if ((s.cdb.u8(1) & 1) != 0 || s.cdb.u8(2) != 0) {
+    return s.invalidField();
+  }
+  VX_PD_INFO info = deviceInfo(s);
+  return s.reply(info.inquiry_data, sizeof info.inquiry_data, allocation16(s));
+}
+
+uint8_t supportedPages(ScsiExchange &s) {
+  VX_PD_INFO info = deviceInfo(s);
+  std::vector<uint8_t> page = {info.inquiry_data[0], 0x00, 0, 0, 0x00, 0x80, 0x83};
+  if (hasReleasePage(s)) {
+    page.push_back(0xC0);
+  }
+  page[3] = static_cast<uint8_t>(page.size() - 4);
+  return s.reply(page.data(), page.size(), allocation16(s));
+}
+
+uint8_t unitSerialPage(ScsiExchange &s) {
+  VX_PD_INFO info = deviceInfo(s);
+  std::string serial = unitSerial(s);
+  if (serial.size() > 251) {
+    serial.resize(251);
+  }
+  std::vector<uint8_t> page(4 + serial.size(), 0);
+  page[0] = info.inquiry_data[0];
+  page[1] = 0x80;
+  page[3] = static_cast<uint8_t>(serial.size());
+  std::memcpy(page.data() + 4, serial.data(), serial.size());
+  return s.reply(page.data(), page.size(), allocation16(s));
+}
+
+uint8_t identificationPage(ScsiExchange &s) {
+  VX_PD_INFO info = deviceInfo(s);
+  uint8_t image[128];
+  std::memcpy(image, info.vpd_page83, 64);
+  std::memcpy(image + 64, info.vpd_page83_ext, 64);
+  size_t length = image[3] < 124 ? image[3] : 124;
+  return s.reply(image, 4 + length, allocation16(s));
+}
+
+uint8_t releasePage(ScsiExchange &s) {
+  if (!hasReleasePage(s)) {
+    return s.invalidField();
+  }
+  uint8_t page[32] = {};
+  page[0] = 0x00;
+  page[1] = 0xC0;
+  page[3] = 28;
+  putPadded(page + 4, 8, driveIdentity(s.model, *s.drive).release, ' ');
+  return s.reply(page, sizeof page, allocation16(s));
+}
+
+// ATA PASS-THROUGH(12): IDENTIFY DEVICE (command 0xEC, PIO data-in) for SATA drives.
+uint8_t ataPassThrough12(ScsiExchange &s) {
+  bool sata = s.drive != nullptr && s.drive->interface == VX_PD_INTERFACE_SATA;
+  if (!sata) {
+    return s.checkCondition(0x05, 0x20, 0x00);
+  }
+  if (s.cdb.u8(9) != 0xEC || ((s.cdb.u8(1) >> 1) & 0x0F) != 4) {
+    return s.invalidField();
+  }
+  uint8_t identify[kAtaIdentifySize];
+  buildAtaIdentify(s.model, *s.drive, identify);
+  return s.reply(identify, sizeof identify);
+}
+
+// LOG SENSE page 0x35 of a drive behind a SAS-SATA bridge: the bridge's identification.
+uint8_t bridgeLogPage(ScsiExchange &s) {
+  if (s.drive == nullptr || getUnsigned(*s.drive->json, "sat_bridge", 0, 255) == 0) {
+    return s.invalidField();
+  }
+  VX_PD_INFO info = deviceInfo(s);
+  uint8_t page[158] = {};
+  page[0] = 0x35;
+  page[2] = 0;
+  page[3] = sizeof page - 4;
+  std::memcpy(page + 8, info.bridge_vendor_id, sizeof info.bridge_vendor_id);
+  std::memcpy(page + 16, info.bridge_product_id, sizeof info.bridge_product_id);
+  std::memcpy(page + 32, info.bridge_revision, sizeof info.bridge_revision);
+  return s.reply(page, sizeof page, logAllocation(s));
+}
+
+const ScsiCdbRegistration standardInquiryRegistration(0x12, kAnyScsiPage, standardInquiry);
+const ScsiCdbRegistration supportedPagesRegistration(0x12, 0x00, supportedPages);
+const ScsiCdbRegistration unitSerialRegistration(0x12, 0x80, unitSerialPage);
+const ScsiCdbRegistration identificationRegistration(0x12, 0x83, identificationPage);
+const ScsiCdbRegistration releaseRegistration(0x12, 0xC0, releasePage);
+const ScsiCdbRegistration ataPassThroughRegistration(0xA1, kAnyScsiPage, ataPassThrough12);
+const ScsiCdbRegistration bridgeLogRegistration(0x4D, 0x35, bridgeLogPage);
+
+} // namespace
+
+} // namespace emu

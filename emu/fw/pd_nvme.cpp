@@ -1,0 +1,53 @@
+// NVMe pass-through (frame command 9) to the NVMe drives of an emulated RAID controller: the
+// command block carries a u32 header and then the submission entry (opcode in dword 0 at
+// offset 4, CNS in dword 10 at offset 44). Identify Controller (opcode 6, CNS 1) is answered.
+#include "access/vki_wire.h"
+#include "data/records/vx_pd_info.h"
+#include "emu/fw/pd_identity.h"
+#include "emu/fw/pd_scsi.h"
+#include "emu/machine.h"
+
+namespace emu {
+
+namespace {
+
+using namespace vki_wire;
+
+constexpr uint8_t kStatusNoDevice = 0x0C;
+constexpr uint8_t kNvmeIdentify = 0x06;
+constexpr uint32_t kCnsController = 1;
+
+void nvmeCommand(FrameExchange &f) {
+  Json &controller = *portController(f.io.port);
+  ConfigModel m = loadConfigModel(controller);
+  uint8_t target = f.frame.u8(kNvmeTarget);
+  const CfgDrive *drive = nullptr;
+  for (const CfgDrive &d : m.drives) {
+    if ((d.deviceId & 0xFF) == target) {
+      drive = &d;
+      break;
+    }
+  }
+  if (drive == nullptr) {
+    f.status = kStatusNoDevice;
+    return;
+  }
+  if (drive->interface != VX_PD_INTERFACE_NVME) {
+    f.status = kStatusScsiError; // not an NVMe device
+    return;
+  }
+  if (f.command.u8(4) != kNvmeIdentify || f.command.u32(44) != kCnsController) {
+    f.status = kStatusScsiError;
+    return;
+  }
+  uint8_t identify[kNvmeIdentifySize];
+  buildNvmeIdentifyController(m, *drive, identify);
+  f.data.putBytes(0, identify, sizeof identify);
+  f.status = 0;
+}
+
+const FrameRegistration nvmeRegistration(9, nvmeCommand);
+
+} // namespace
+
+} // namespace emu
