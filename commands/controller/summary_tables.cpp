@@ -146,7 +146,7 @@ int32_t SummaryTables::topology(RaidManager *manager) {
   for (uint16_t i = 0; i < groups->getCount(); ++i) {
     DiskGroup *group = groups->get(i);
     if (group == nullptr) continue;
-    appendTopologyRows(group, &rows, number);
+    group->getTopologyInfo(rows, number, 0, 0, 0);
     ArrayList<Array *> *arrays = nullptr;
     status = group->getArrayList(&arrays);
     if (status != 0 || arrays == nullptr) continue;
@@ -159,7 +159,7 @@ int32_t SummaryTables::topology(RaidManager *manager) {
   const bool write = mode == SummaryTableMode::SUMMARY ? !rows.Empty() : number != 0;
   if (write) {
     writeTable(response, Resource::getInstance()->strDgsObj, number, "TOPOLOGY", rows,
-               topologyLegend(groups->get(0)));
+               DiskGroup::getLegend());
   }
   return static_cast<int32_t>(status);
 }
