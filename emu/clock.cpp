@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace emu {
 
@@ -19,6 +20,13 @@ uint64_t clockMilliseconds(const Json &machine) {
   auto now = std::chrono::system_clock::now().time_since_epoch();
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()) +
          offset;
+}
+
+int64_t localOffsetSeconds(int64_t unixSeconds) {
+  time_t t = static_cast<time_t>(unixSeconds);
+  struct tm local {};
+  if (localtime_r(&t, &local) == nullptr) return 0;
+  return static_cast<int64_t>(timegm(&local)) - unixSeconds;
 }
 
 void advanceClock(Json &machine, uint64_t milliseconds) {

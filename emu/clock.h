@@ -14,6 +14,9 @@ bool fastClock();
 // Milliseconds since the Unix epoch on the machine's clock.
 uint64_t clockMilliseconds(const Json &machine);
 
+// Seconds the host's local time is ahead of UTC at the given Unix time (negative west of UTC).
+int64_t localOffsetSeconds(int64_t unixSeconds);
+
 void advanceClock(Json &machine, uint64_t milliseconds);
 
 } // namespace emu

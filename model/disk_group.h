@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "core/json.h"
 #include "core/list.h"
 #include "model/raid_element.h"
 
@@ -64,6 +66,16 @@ class DiskGroup : public RaidElement {
   uint32_t doesPdContainFrnCfg(uint8_t *contains);
   // 1 when every array is optimal; 0xFFFFFFFF without arrays or with a null entry.
   uint32_t isOptimal(uint8_t *optimal);
+
+  // The group's rows of the topology table, appended to rows (model/topology.cpp); nothing
+  // when the group cannot be shown. sscdOnly: only a group of an SSD-cache virtual drive;
+  // foreign: the group belongs to a foreign configuration.
+  void getTopologyInfo(json::Array &rows, uint8_t dgNumber, uint8_t sscdOnly,
+                       uint8_t foreignCfgNumber, uint8_t foreign);
+  static const char *getLegend();
+  static const char *getPowerPolicyText(uint8_t policy);
+  // "Number of Spans: N\n"; empty without arrays.
+  std::string toString();
 
  private:
   explicit DiskGroup(DgData *data) : RaidElement(data), data_(data) {}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "access/vki_wire.h"
@@ -123,4 +126,21 @@ TEST(EmulatedDevices, FastClockSleepAdvancesTheMachineClock) {
   EXPECT_EQ(10u, emu::emulatorStats().sleeps);
   EXPECT_GE(emu::clockMilliseconds(machine.state()), start + 10000);
   EXPECT_EQ(10000u, machine.state()["clock"]["offset_ms"].get<uint64_t>());
+}
+
+// The controller clock is kept in local time: its offset from UTC follows the host's zone.
+TEST(EmulatedClock, LocalOffsetFollowsTheTimeZone) {
+  const char *saved = std::getenv("TZ");
+  std::string previous = saved != nullptr ? saved : "";
+  struct Case {
+    const char *zone;
+    int64_t offset;
+  };
+  for (const Case &c : {Case{"UTC0", 0}, Case{"XST-2", 7200}, Case{"YST5", -18000}}) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    EXPECT_EQ(emu::localOffsetSeconds(1700000000), c.offset) << c.zone;
+  }
+  if (saved != nullptr) setenv("TZ", previous.c_str(), 1); else unsetenv("TZ");
+  tzset();
 }
