@@ -56,7 +56,7 @@
      (vd, prl, strip, currentCache, defaultCache, encryption))                                    \
   /* the number of foreign configurations, -1 when the scan fails */                              \
   OP(BUILT, int32_t, getFrnCfgCount, (uint8_t * status), (status))                                \
-  OP(PENDING, uint32_t, getFrnRmCfg, (RmCfg * *cfg, uint8_t index, uint8_t mode),                 \
+  OP(BUILT, uint32_t, getFrnRmCfg, (RmCfg * *cfg, uint8_t index, uint8_t mode),                 \
      (cfg, index, mode))                                                                          \
   OP(PENDING, uint32_t, importFrnCfg, (uint8_t index), (index))                                   \
   OP(PENDING, uint32_t, clearFrnCfg, (uint8_t index), (index))                                    \
