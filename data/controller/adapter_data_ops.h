@@ -135,7 +135,7 @@
   OP(BUILT, uint32_t, getProfileMgmtSupport, (uint8_t * value), (value))                          \
   OP(PENDING, uint32_t, getShowBasic, (json::Object & section), (section))                        \
   OP(PENDING, uint32_t, getShowVersion, (json::Object & section), (section))                      \
-  OP(PENDING, uint32_t, getShowBus, (json::Object & section), (section))                          \
+  OP(BUILT, uint32_t, getShowBus, (json::Object & section), (section))                          \
   OP(PENDING, uint32_t, getShowPendingImages, (json::Object & section), (section))                \
   OP(PENDING, uint32_t, getShowStatus, (json::Object & section), (section))                       \
   OP(PENDING, uint32_t, getShowSupportedAdpOperations, (json::Object & section), (section))       \
@@ -151,7 +151,7 @@
   OP(PENDING, uint32_t, getShowNextSchdTask, (json::Object & section), (section))                 \
   OP(BUILT, uint32_t, getBasicCtrlInfo, (json::Object & block), (block))                          \
   /* i32 status: 0, the fetch status, or -1 when a list that must be present is missing */        \
-  OP(PENDING, int32_t, getShowDualImageInfo, (json::Object & target), (target))                   \
+  OP(BUILT, int32_t, getShowDualImageInfo, (json::Object & target), (target))                   \
   OP(PENDING, uint32_t, showSSCDFlush, (json::Array * results), (results))                        \
   OP(PENDING, uint32_t, startDiagPhyLoopBackTest,                                                 \
      (uint8_t duration, json::Array * results, uint8_t * all12Gbps), (duration, results, all12Gbps)) \

@@ -27,9 +27,6 @@ bool has(const json::Object &block, const std::string &name) {
   return false;
 }
 
-// The status of the bus rows, which the block hands on as its own.
-uint32_t busRowsStatus() { return AdapterDataNotSupported<uint32_t>::value(); }
-
 class CtrlBasicInfo : public CtrlDataTest {
  protected:
   void SetUp() override { open("ctrl_plain.json"); }
@@ -39,12 +36,16 @@ class CtrlBasicInfo : public CtrlDataTest {
 
 TEST_F(CtrlBasicInfo, RowsInTheirOrder) {
   json::Object block;
-  EXPECT_EQ(busRowsStatus(), data().getBasicCtrlInfo(block));
+  EXPECT_EQ(0u, data().getBasicCtrlInfo(block));
   EXPECT_EQ((std::vector<std::string>{"Product Name", "Serial Number", "PCI Slot Number",
                                       "SAS Address", "PCI Address", "System Time", "Mfg. Date",
                                       "Controller Time", "FW Package Build",
                                       // in the order of the components: BIOS comes first
-                                      "BIOS Version", "FW Version", "Current Personality"}),
+                                      "BIOS Version", "FW Version", "Current Personality",
+                                      // the bus rows close the block
+                                      "Vendor Id", "Device Id", "SubVendor Id", "SubDevice Id",
+                                      "Host Interface", "Device Interface", "Bus Number",
+                                      "Device Number", "Function Number"}),
             names(block));
   EXPECT_EQ("Vantorix VX-4240-16i", text(block, "Product Name"));
   EXPECT_EQ("SKC4012345", text(block, "Serial Number"));

@@ -1,0 +1,242 @@
+#include "commands/controller/sw_ct_pr_cp.h"
+
+#include <cstdio>
+#include <new>
+
+#include "access/controller.h"
+#include "access/controller_id.h"
+#include "cli/parsed_command.h"
+#include "cli/token_ids.h"
+#include "commands/controller/summary_links.h"
+#include "commands/controller/summary_tables.h"
+#include "core/app_log.h"
+#include "core/ct_message.h"
+#include "core/resource.h"
+#include "dispatch/cp_controller.h"
+#include "dispatch/cp_registration.h"
+#include "dispatch/processor_sets.h"
+#include "model/adapter.h"
+#include "model/raid_manager.h"
+
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SwCtPrCp);
+
+namespace {
+
+const uint32_t kCtrlInfoSize = 2384;
+const uint8_t kAutoConfigEpd = 5;  // auto-configuration option that exposes drives as EPDs
+const uint32_t kSummaryMessage = 0x37232;
+
+// The exit status of a command that printed "Failure": never 0, whatever the status's low
+// byte (a status of 256 would otherwise read as success).
+int32_t failureResult(int32_t status) {
+  if (status < 0) return status;
+  const int32_t low = status & 0xFF;
+  return low != 0 ? low : 255;
+}
+
+}  // namespace
+
+struct SwCtPrCp::Run {
+  CpController *controller = nullptr;
+  uint8_t ctrl = 0;
+  uint8_t statusWord = 0;
+  bool failed = false;
+  int32_t lastFailure = 0;
+  std::string errorText;
+  uint8_t ctrlInfo[kCtrlInfoSize] = {0};
+  RaidManager *manager = nullptr;
+  Adapter *adapter = nullptr;
+  uint32_t oemType = 0;
+  bool epdMode = false;
+  KeyValueList *options = nullptr;
+};
+
+CommandProcessor *SwCtPrCp::create(uint16_t kind) {
+  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
+  if (!isAcceptedKind(kKinds, kind)) return nullptr;
+  return new (std::nothrow) SwCtPrCp(kind);
+}
+
+ArrayList<unsigned short> *SwCtPrCp::getSubTokenIdList() {
+  static const uint16_t kIds[] = {TOKEN_CPID_CTRL_INFO};
+  return makeIdList(kIds, 1);
+}
+
+uint32_t SwCtPrCp::countPropertyKeywords(const KeyValueList &options, uint32_t *firstProperty) {
+  uint32_t n = options.getSize();
+  if (n > 0 && options.getCount(TOKEN_LOG_FILE) > 0) --n;
+  if (n > 0 && options.getCount(TOKEN_VXONLY) > 0) --n;
+  const int32_t c = options.getCount(TOKEN_OBJ_CONTROLLER);
+  const uint32_t controllers = c > 0 ? static_cast<uint32_t>(c) : 0;
+  if (firstProperty != nullptr) *firstProperty = controllers;
+  return n > controllers ? n - controllers : 0;
+}
+
+int32_t SwCtPrCp::process(CpController *controller, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "Entering SwCtPrCp::process");
+  Run run;
+  run.controller = controller;
+  Controller *device = controller != nullptr ? controller->getController() : nullptr;
+  if (device != nullptr && device->getControllerId() != nullptr) {
+    run.ctrl = device->getControllerId()->getIndex();
+  }
+
+  const int32_t infoStatus = getCtrlInfo(controller, run.ctrlInfo);
+  run.statusWord = static_cast<uint8_t>(infoStatus);
+  if (infoStatus != 0) {
+    handleOuput(infoStatus, "Failed to get information from controller");
+    return failureResult(infoStatus);
+  }
+
+  run.manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
+  uint32_t status = run.manager != nullptr ? run.manager->getAdapter(&run.adapter) : 0xFFFFFFFF;
+  if (status != 0 || run.adapter == nullptr) {
+    // The information read succeeded; without a RAID model the command still failed.
+    const int32_t failure = status != 0 ? static_cast<int32_t>(status) : -1;
+    handleOuput(failure, "Failed to Communicate with the Controller");
+    return failureResult(failure);
+  }
+
+  uint32_t jbod = 0;
+  uint8_t autoCfgOpt = 0;
+  const bool jbodRead = run.adapter->isJBODSupported(&jbod) == 0;
+  if (jbodRead && jbod == 0 && run.adapter->getAutoPDCache(&autoCfgOpt) == 0) {
+    run.epdMode = autoCfgOpt == kAutoConfigEpd;
+  }
+  appLog(AppLogLevel::INFO, "SwCtPrCp::process supportJBODorEPD=%d autoCfgOpt=%d",
+         jbodRead && jbod == 0 ? 1 : 0, autoCfgOpt);
+
+  LinkedList<KeyValue *> noOptions;
+  KeyValueList options(command != nullptr ? command->getKeyValueList() : &noOptions);
+  run.options = &options;
+  uint32_t first = 0;
+  const uint32_t properties = countPropertyKeywords(options, &first);
+
+  status = run.adapter->getOem(&run.oemType);
+  if (status != 0) {
+    handleOuput(static_cast<int32_t>(status), "getOem failed");
+    return failureResult(static_cast<int32_t>(status));
+  }
+
+  if (properties == 0) return runSummary(run);
+  return runPropertyLoop(run, options, first, first + properties);
+}
+
+void SwCtPrCp::noteSection(Run &run, int32_t status, const std::string &fallback,
+                           bool firmwareText) {
+  run.statusWord = static_cast<uint8_t>(status);
+  if (status == 0) return;
+  run.errorText = firmwareText ? getfwerrordescription(status) : std::string();
+  if (run.errorText.empty()) run.errorText = fallback;
+  json::Object row;
+  buildStatusRow(run.ctrl, static_cast<uint32_t>(status), run.errorText, row);
+  detailedStatus->Clear();
+  detailedStatus->Insert(row);
+  run.failed = true;
+  run.lastFailure = status;
+  run.errorText.clear();
+}
+
+int32_t SwCtPrCp::runSummary(Run &run) {
+  if (getOutputMode() == OUTPUT_MODE_TEXT) printCtMessage(kSummaryMessage);
+  Resource *words = Resource::getInstance();
+
+  noteSection(run, static_cast<int32_t>(run.adapter->getBasicCtrlInfo(*responseData)),
+              "Failed to get Controller information");
+
+  uint8_t dualImage = 0;
+  if (run.adapter->supportsDualImage(&dualImage) == 0 && dualImage != 0) {
+    const int32_t status = run.adapter->getShowDualImageInfo(*responseData);
+    // This section's text is its own, never the firmware's.
+    noteSection(run, status, "Failed to get Dual Images Information", false);
+  }
+
+  const int32_t foreign = showForeignSummary(kind_, run.options);
+  appLog(AppLogLevel::INFO, "SwCtPrCp::process calling ForeignCp::process_show retCode=%d",
+         foreign);
+  noteSection(run, foreign, "Failed to get Foreign configuaration");
+
+  char text[200];
+  std::snprintf(text, sizeof text, "Failed to get %s Information", words->strDgObj);
+  noteSection(run, getDGInfo(run.manager), text);
+  noteSection(run, getMissingDrvTable(run.manager),
+              "Failed to get missing Physical Drive Information");
+  noteSection(run, getVDInfoTable(run.manager), words->getString(84));
+  noteSection(run, getEPDInfoTable(run.manager, run.epdMode), words->getString(85));
+  noteSection(run, getJBODInfoTable(run.manager), "Failed to get Physical drive Information");
+  noteSection(run, getPDInfoTable(run.manager), "Failed to get Physical drive Information");
+  if (!altTerminology) {
+    noteSection(run, getBBUInfoTable(run.controller), "Failed to get BBU Information");
+  } else {
+    run.statusWord = 0;
+  }
+
+  if (!run.failed) {
+    json::Object row;
+    buildStatusRow(run.ctrl, run.statusWord, run.errorText, row);
+    detailedStatus->Insert(row);
+  }
+  handleOuput(run.failed ? 1 : 0, std::string());
+  // A summary with a failed section fails, even when the sections after it worked.
+  return run.failed ? failureResult(run.lastFailure) : run.statusWord;
+}
+
+int32_t SwCtPrCp::runPropertyLoop(Run &run, const KeyValueList &options, uint32_t first,
+                                  uint32_t end) {
+  json::Array successes;
+  json::Array failures;
+  std::string text;
+  bool unsupported = false;
+  for (uint32_t i = first; i < end; ++i) {
+    text.clear();
+    KeyValue *item = options.getAt(i);
+    const uint16_t key = item != nullptr ? item->getKey() : 0;
+    appLog(AppLogLevel::INFO, "SwCtPrCp::process subtokenid=%d", key);
+    // No property keyword has a step of its own yet: each one is refused; the output shows
+    // the first refusal and the later keywords are still looked at.
+    handleOuput(-1, "Un-supported command");
+    unsupported = true;
+  }
+
+  if (!failures.Empty()) *detailedStatus = failures;
+  if (!successes.Empty()) (*responseData)["Controller Properties"] = successes;
+  if (legendFlag_ != 0 && altTerminology) {
+    (*responseData)[json::kLegacyMessage] = json::String(getLegend());
+  }
+  handleOuput(run.failed ? 1 : 0, text);
+  if (unsupported) return -1;
+  return run.failed ? failureResult(run.statusWord) : run.statusWord;
+}
+
+int32_t SwCtPrCp::getDGInfo(RaidManager *manager) {
+  return SummaryTables{*responseData, SummaryTableMode::SUMMARY}.topology(manager);
+}
+
+int32_t SwCtPrCp::getMissingDrvTable(RaidManager *manager) {
+  return SummaryTables{*responseData, SummaryTableMode::SUMMARY}.missingDrives(manager);
+}
+
+int32_t SwCtPrCp::getVDInfoTable(RaidManager *manager) {
+  return SummaryTables{*responseData, SummaryTableMode::SUMMARY}.virtualDrives(manager);
+}
+
+int32_t SwCtPrCp::getEPDInfoTable(RaidManager *manager, bool epdMode) {
+  return SummaryTables{*responseData, SummaryTableMode::SUMMARY}.epdDrives(manager, epdMode);
+}
+
+int32_t SwCtPrCp::getJBODInfoTable(RaidManager *manager) {
+  return SummaryTables{*responseData, SummaryTableMode::SUMMARY}.jbodDrives(manager);
+}
+
+int32_t SwCtPrCp::getPDInfoTable(RaidManager *manager) {
+  return SummaryTables{*responseData, SummaryTableMode::SUMMARY}.physicalDrives(manager);
+}
+
+int32_t SwCtPrCp::getBBUInfoTable(CpController *controller) {
+  return SummaryTables{*responseData, SummaryTableMode::SUMMARY}.battery(kind_, controller);
+}
+
+void SwCtPrCp::buildStatusRow(uint8_t ctrl, uint32_t status, std::string errorText,
+                              json::Object &row) {
+  buildSummaryStatusRow(ctrl, status, errorText, row);
+}

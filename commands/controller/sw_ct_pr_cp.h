@@ -1,0 +1,63 @@
+// SwCtPrCp: "/cx show" on the firmware-frame RAID controllers. Without a property keyword it
+// prints the controller summary (basics, images, foreign configuration, topology, missing
+// drives, virtual, EPD, JBOD and physical drives, battery); with keywords it runs one property
+// step per keyword and prints their rows under "Controller Properties".
+//
+// The summary tables are built by commands/controller/summary_tables.h; the members below
+// are this processor's entries to them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/json.h"
+#include "core/list.h"
+#include "dispatch/root_cp.h"
+
+class Adapter;
+class CmdObject;
+class CpController;
+class KeyValueList;
+class RaidManager;
+
+class SwCtPrCp : public VWCliRootCp {
+ public:
+  explicit SwCtPrCp(uint16_t kind) : kind_(kind) {}
+  ~SwCtPrCp() override {}
+
+  // A new processor for kind 7, else null.
+  static CommandProcessor *create(uint16_t kind);
+  // {12}: the controller-information command.
+  static ArrayList<unsigned short> *getSubTokenIdList();
+
+  // The command's result: 0 after a clean run; the failing status of a refused preparation;
+  // non-zero whenever the printed status is "Failure".
+  int32_t process(CpController *controller, CmdObject *command) override;
+
+  // The summary tables, written into the shared response object (0 on success).
+  int32_t getDGInfo(RaidManager *manager);
+  int32_t getMissingDrvTable(RaidManager *manager);
+  int32_t getVDInfoTable(RaidManager *manager);
+  int32_t getEPDInfoTable(RaidManager *manager, bool epdMode);
+  int32_t getJBODInfoTable(RaidManager *manager);
+  int32_t getPDInfoTable(RaidManager *manager);
+  int32_t getBBUInfoTable(CpController *controller);
+  // Sets "Ctrl", "Status", "ErrCd", "ErrMsg" in the row.
+  void buildStatusRow(uint8_t ctrl, uint32_t status, std::string errorText, json::Object &row);
+
+  // Controller items, LOG_FILE and VXONLY left out: the number of property keywords given.
+  static uint32_t countPropertyKeywords(const KeyValueList &options, uint32_t *firstProperty);
+
+ private:
+  struct Run;
+
+  int32_t runSummary(Run &run);
+  int32_t runPropertyLoop(Run &run, const KeyValueList &options, uint32_t first, uint32_t end);
+  // One summary section's status: a failure becomes the detail list's only row, its text the
+  // firmware's description of the status (when firmwareText) or else the fallback.
+  void noteSection(Run &run, int32_t status, const std::string &fallback,
+                   bool firmwareText = true);
+
+  uint16_t kind_;
+  uint8_t legendFlag_ = 0;
+};
