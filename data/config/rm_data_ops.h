@@ -56,13 +56,14 @@
      (vd, prl, strip, currentCache, defaultCache, encryption))                                    \
   /* the number of foreign configurations, -1 when the scan fails */                              \
   OP(BUILT, int32_t, getFrnCfgCount, (uint8_t * status), (status))                                \
-  OP(PENDING, uint32_t, getFrnRmCfg, (RmCfg * *cfg, uint8_t index, uint8_t mode),                 \
+  OP(BUILT, uint32_t, getFrnRmCfg, (RmCfg * *cfg, uint8_t index, uint8_t mode),                 \
      (cfg, index, mode))                                                                          \
   OP(PENDING, uint32_t, importFrnCfg, (uint8_t index), (index))                                   \
   OP(PENDING, uint32_t, clearFrnCfg, (uint8_t index), (index))                                    \
   OP(PENDING, uint32_t, getOrphanPdList, (ArrayList<PhysicalDevice *> * list), (list))            \
-  OP(PENDING, uint32_t, isConfigOnFreshPdAllowed, (uint8_t * allowed), (allowed))                 \
-  OP(PENDING, uint32_t, isConfigOnFreeSpaceAllowed, (DiskGroup * group, uint8_t *allowed),        \
+  /* this family sets no limit beyond the RAID manager's own checks: 1 */                        \
+  OP(BUILT, uint32_t, isConfigOnFreshPdAllowed, (uint8_t * allowed), (allowed))                   \
+  OP(BUILT, uint32_t, isConfigOnFreeSpaceAllowed, (DiskGroup * group, uint8_t *allowed),          \
      (group, allowed))                                                                            \
   OP(PENDING, uint32_t, commitConfig, (UnCfgdVdOnFreeSpOnPd * plan), (plan))                      \
   OP(PENDING, uint32_t, commitConfig, (UnCfgdVdOnFreshPd * plan), (plan))                         \

@@ -342,6 +342,18 @@ uint32_t RmDataVki::createAdapter(Adapter **adapter) {
   return t.exit(0);
 }
 
+uint32_t RmDataVki::isConfigOnFreshPdAllowed(uint8_t *allowed) {
+  if (allowed == nullptr) {
+    return kOwnFailure;
+  }
+  *allowed = 1;
+  return 0;
+}
+
+uint32_t RmDataVki::isConfigOnFreeSpaceAllowed(DiskGroup *, uint8_t *allowed) {
+  return isConfigOnFreshPdAllowed(allowed);
+}
+
 #define RM_DATA_PENDING_BODY(state, result, name, params, args)                                   \
   DATA_PENDING_BODY_##state(RmDataVki, result, name, params, args)
 RM_DATA_OPERATIONS(RM_DATA_PENDING_BODY)

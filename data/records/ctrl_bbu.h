@@ -1,6 +1,8 @@
 // Battery and cache-protection records: status (VX_DCMD_BBU_GET_STATUS 0x05010000, 64 bytes),
-// capacity (0x05020000, 48), design (0x05030000, 64) and properties (GET 0x05050100 / SET
-// 0x05050200, 32).
+// capacity (0x05020000, 48), design (0x05030000, 64), properties (GET 0x05050100 / SET
+// 0x05050200, 32), the mode list (VX_DCMD_BBU_MODES_GET 0x05070100: a 12-byte head, then the
+// length the count asks for) and the module's component pages (VX_DCMD_BBU_MODE_DATA_GET
+// 0x05070200, 64, page number in mailbox byte 0).
 #pragma once
 
 #include <cstddef>
@@ -9,13 +11,16 @@
 #pragma pack(push, 1)
 
 struct VX_BBU_STATUS {
-  uint8_t battery_type;     // 0: 0 none, 1-5 battery models, 6 and above other modules
+  uint8_t battery_type;     // 0: 0 none, 1-5 battery models, 6 the cache-protection module
   uint8_t battery_sub_type; // 1
-  uint8_t reserved_2[4];
-  uint8_t temperature;      // 6: degrees Celsius
-  uint8_t reserved_7;
+  uint16_t voltage;         // 2: millivolts
+  int16_t current;          // 4: milliamperes
+  uint16_t temperature;     // 6: degrees Celsius
   uint32_t fw_status;       // 8: VX_BBU_FW_STATUS_BIT_*
-  uint8_t reserved_12[52];
+  uint8_t reserved_12[20];
+  uint8_t detail[14];       // 32: laid out by battery type
+  uint8_t charge_time;      // 46: backup charge time, hours
+  uint8_t reserved_47[17];
 };
 
 // Bits of VX_BBU_STATUS.fw_status.
@@ -52,33 +57,84 @@ struct VX_BBU_CAPACITY_INFO {
 };
 
 struct VX_BBU_DESIGN_INFO {
-  uint8_t reserved_0[26];
-  char device_name[22];              // 26: zero-terminated
+  uint32_t mfg_date;                 // 0: day bits 0-4, month bits 5-8, year bits 9-24
+  uint16_t design_capacity;          // 4: mAh (joules for a cache-protection module)
+  uint16_t design_voltage;           // 6: millivolts
+  uint16_t spec_info;                // 8
+  uint16_t serial_number;            // 10
+  uint16_t pack_stat_config;         // 12
+  char mfg_name[12];                 // 14
+  char device_name[8];               // 26: zero-terminated only when shorter than the field
+  char device_chemistry[13];         // 34
+  uint8_t design_mode;               // 47: 0 none
   uint8_t transparent_learn_support; // 48
-  uint8_t reserved_49[15];
+  char module_version[8];            // 49
+  uint8_t app_data;                  // 57
+  uint8_t reserved_58[6];
 };
 
 struct VX_BBU_PROPERTIES {
-  uint32_t auto_learn_period; // 0: seconds
-  uint32_t next_learn_time;   // 4: seconds since 2000-01-01 00:00 local time
-  uint8_t reserved_8;
-  uint8_t auto_learn_mode;    // 9
-  uint8_t reserved_10[22];
+  uint32_t auto_learn_period;          // 0: seconds
+  uint32_t next_learn_time;            // 4: seconds since 2000-01-01 00:00 controller time
+  uint8_t learn_delay_interval;        // 8: hours
+  uint8_t auto_learn_mode;             // 9: 0 enabled, 1 disabled, 2 warn through an event
+  uint8_t bbu_mode;                    // 10: current mode, 0 none
+  uint8_t reserved_11;
+  uint32_t last_successful_learn_time; // 12
+  uint8_t reserved_16[16];
+};
+
+// One entry of the mode list.
+struct VX_BBU_MODE_INFO {
+  uint8_t mode;            // 0
+  uint8_t retention_hours; // 1: 12, 24 or 48
+  uint8_t service_life;    // 2: 3 balanced, 5 best, else moderate
+  uint8_t reserved_3;
+  uint16_t flags;          // 4: bit 0 transparent learn cycle
+  uint16_t reserved_6;
+};
+
+// The head of the mode list; `count` entries follow from offset 4, so the list takes
+// (count - 1) x 8 + 12 bytes.
+struct VX_BBU_MODES {
+  uint32_t count;
+  VX_BBU_MODE_INFO mode[1];
+};
+
+// A component page of the cache-protection module.
+struct VX_BBU_MODE_DATA {
+  uint8_t bytes[64];
 };
 
 #pragma pack(pop)
 
 static_assert(sizeof(VX_BBU_STATUS) == 64, "VX_BBU_STATUS is 64 bytes");
 static_assert(offsetof(VX_BBU_STATUS, battery_sub_type) == 1, "battery_sub_type at 1");
+static_assert(offsetof(VX_BBU_STATUS, voltage) == 2, "voltage at 2");
+static_assert(offsetof(VX_BBU_STATUS, current) == 4, "current at 4");
 static_assert(offsetof(VX_BBU_STATUS, temperature) == 6, "temperature at 6");
+static_assert(offsetof(VX_BBU_STATUS, detail) == 32, "detail at 32");
+static_assert(offsetof(VX_BBU_STATUS, charge_time) == 46, "charge_time at 46");
 static_assert(offsetof(VX_BBU_STATUS, fw_status) == 8, "fw_status at 8");
 static_assert(sizeof(VX_BBU_CAPACITY_INFO) == 48, "VX_BBU_CAPACITY_INFO is 48 bytes");
 static_assert(offsetof(VX_BBU_CAPACITY_INFO, remaining_capacity) == 4, "remaining at 4");
 static_assert(offsetof(VX_BBU_CAPACITY_INFO, full_charge_capacity) == 6, "full charge at 6");
 static_assert(offsetof(VX_BBU_CAPACITY_INFO, average_time_to_empty) == 10, "time to empty at 10");
 static_assert(sizeof(VX_BBU_DESIGN_INFO) == 64, "VX_BBU_DESIGN_INFO is 64 bytes");
+static_assert(offsetof(VX_BBU_DESIGN_INFO, mfg_name) == 14, "mfg_name at 14");
 static_assert(offsetof(VX_BBU_DESIGN_INFO, device_name) == 26, "device_name at 26");
+static_assert(offsetof(VX_BBU_DESIGN_INFO, device_chemistry) == 34, "chemistry at 34");
+static_assert(offsetof(VX_BBU_DESIGN_INFO, design_mode) == 47, "design_mode at 47");
+static_assert(offsetof(VX_BBU_DESIGN_INFO, module_version) == 49, "module_version at 49");
+static_assert(offsetof(VX_BBU_DESIGN_INFO, app_data) == 57, "app_data at 57");
 static_assert(offsetof(VX_BBU_DESIGN_INFO, transparent_learn_support) == 48, "learn at 48");
 static_assert(sizeof(VX_BBU_PROPERTIES) == 32, "VX_BBU_PROPERTIES is 32 bytes");
 static_assert(offsetof(VX_BBU_PROPERTIES, next_learn_time) == 4, "next_learn_time at 4");
 static_assert(offsetof(VX_BBU_PROPERTIES, auto_learn_mode) == 9, "auto_learn_mode at 9");
+static_assert(offsetof(VX_BBU_PROPERTIES, bbu_mode) == 10, "bbu_mode at 10");
+static_assert(offsetof(VX_BBU_PROPERTIES, last_successful_learn_time) == 12, "last learn at 12");
+static_assert(sizeof(VX_BBU_MODE_INFO) == 8, "VX_BBU_MODE_INFO is 8 bytes");
+static_assert(offsetof(VX_BBU_MODE_INFO, flags) == 4, "mode flags at 4");
+static_assert(sizeof(VX_BBU_MODES) == 12, "the mode list head is 12 bytes");
+static_assert(offsetof(VX_BBU_MODES, mode) == 4, "mode entries from 4");
+static_assert(sizeof(VX_BBU_MODE_DATA) == 64, "VX_BBU_MODE_DATA is 64 bytes");

@@ -137,6 +137,10 @@ inline constexpr size_t kCfgMaxSpares = 64;
 // Reads and checks the model of a controller object; throws StateError.
 ConfigModel loadConfigModel(const Json &controller);
 
+// The configuration image of VX_DCMD_CFG_READ for a model: the header, the arrays (544-byte
+// records when extended), the LD records and the spares.
+std::vector<uint8_t> configImage(const ConfigModel &m, bool extended, uint64_t sscSize);
+
 // Drive-state names of the "state" member.
 struct DriveStateName {
   const char *name;

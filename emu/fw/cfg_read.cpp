@@ -32,6 +32,17 @@ void putArray(const ConfigModel &m, const CfgArray &a, uint8_t *at) {
 uint8_t readConfig(DcmdExchange &x) {
   ConfigModel m = loadConfigModel(x.controller);
   bool extended = m.extendedArrays && (x.mailbox.u8(0) & kVxCfgReadExtendedArrays) != 0;
+  const Json *config = findObject(x.controller, "config");
+  std::vector<uint8_t> image =
+      configImage(m, extended, config != nullptr ? getUnsigned(*config, "ssc_size", 0) : 0);
+  return x.reply(image.data(), image.size());
+}
+
+const DcmdRegistration readConfigRegistration(0x04010000, readConfig);
+
+} // namespace
+
+std::vector<uint8_t> configImage(const ConfigModel &m, bool extended, uint64_t sscSize) {
   uint16_t arraySize = extended ? sizeof(VX_ARRAY_EXT) : sizeof(VX_ARRAY);
   size_t size = sizeof(VX_CONFIG_DATA) + m.arrays.size() * arraySize +
                 m.lds.size() * sizeof(VX_LD_CONFIG) + m.spares.size() * sizeof(VX_SPARE);
@@ -44,8 +55,7 @@ uint8_t readConfig(DcmdExchange &x) {
   header.ld_size = sizeof(VX_LD_CONFIG);
   header.spare_count = static_cast<uint16_t>(m.spares.size());
   header.spare_size = sizeof(VX_SPARE);
-  const Json *config = findObject(x.controller, "config");
-  header.ssc_size = config != nullptr ? getUnsigned(*config, "ssc_size", 0) : 0;
+  header.ssc_size = sscSize;
   std::memcpy(image.data(), &header, sizeof header);
   uint8_t *at = image.data() + sizeof header;
   for (const CfgArray &a : m.arrays) {
@@ -74,11 +84,7 @@ uint8_t readConfig(DcmdExchange &x) {
     std::memcpy(at, &spare, sizeof spare);
     at += sizeof spare;
   }
-  return x.reply(image.data(), image.size());
+  return image;
 }
-
-const DcmdRegistration readConfigRegistration(0x04010000, readConfig);
-
-} // namespace
 
 } // namespace emu

@@ -20,8 +20,10 @@ namespace {
 const RecordField kStatus[] = {
     {"type", offsetof(VX_BBU_STATUS, battery_type), 1, RecordField::Number},
     {"sub_type", offsetof(VX_BBU_STATUS, battery_sub_type), 1, RecordField::Number},
+    EMU_FIELD(VX_BBU_STATUS, voltage),
     EMU_FIELD(VX_BBU_STATUS, temperature),
     EMU_FIELD(VX_BBU_STATUS, fw_status),
+    EMU_FIELD(VX_BBU_STATUS, charge_time),
 };
 
 const RecordField kCapacity[] = {
@@ -32,14 +34,24 @@ const RecordField kCapacity[] = {
 };
 
 const RecordField kDesign[] = {
+    EMU_FIELD(VX_BBU_DESIGN_INFO, mfg_date),
+    EMU_FIELD(VX_BBU_DESIGN_INFO, design_capacity),
+    EMU_FIELD(VX_BBU_DESIGN_INFO, design_voltage),
+    EMU_TEXT(VX_BBU_DESIGN_INFO, mfg_name),
     EMU_TEXT(VX_BBU_DESIGN_INFO, device_name),
+    EMU_TEXT(VX_BBU_DESIGN_INFO, device_chemistry),
+    EMU_FIELD(VX_BBU_DESIGN_INFO, design_mode),
     EMU_FIELD(VX_BBU_DESIGN_INFO, transparent_learn_support),
+    EMU_TEXT(VX_BBU_DESIGN_INFO, module_version),
 };
 
 const RecordField kProperties[] = {
     EMU_FIELD(VX_BBU_PROPERTIES, auto_learn_period),
     EMU_FIELD(VX_BBU_PROPERTIES, next_learn_time),
+    EMU_FIELD(VX_BBU_PROPERTIES, learn_delay_interval),
     EMU_FIELD(VX_BBU_PROPERTIES, auto_learn_mode),
+    EMU_FIELD(VX_BBU_PROPERTIES, bbu_mode),
+    EMU_FIELD(VX_BBU_PROPERTIES, last_successful_learn_time),
 };
 
 const Json *battery(const DcmdExchange &x) { return findObject(x.controller, "battery"); }

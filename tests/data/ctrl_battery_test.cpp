@@ -143,10 +143,11 @@ TEST_F(CtrlBattery, TemperaturesOnlyWithAModuleBit) {
 
 TEST_F(CtrlBattery, ADeviceNameIsReadWithinItsField) {
   editController([](nlohmann::json &c) {
-    c["battery"]["design"]["device_name"] = "ABCDEFGHIJKLMNOPQRSTUV"; // all 22 bytes
+    c["battery"]["design"]["device_name"] = "ABCDEFGH"; // all 8 bytes
+    c["battery"]["design"]["device_chemistry"] = "LION";  // right behind the name
     c["battery"]["design"]["transparent_learn_support"] = 1;
   });
   const char *name = nullptr;
   EXPECT_EQ(0u, data().getBatteryDeviceName(&name));
-  EXPECT_STREQ("ABCDEFGHIJKLMNOPQRSTUV", name);
+  EXPECT_STREQ("ABCDEFGH", name);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "dispatch/oem_flag.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
+#include "model/virtual_disk.h"
 
 using test_support::EmulatedMachine;
 using test_support::hexOf;
@@ -184,6 +186,129 @@ TEST_F(VdRowTest, RaidLevelTexts) {
     EXPECT_EQ(0, v->getRAIDLvl(level)) << int(c.prl);
     EXPECT_STREQ(c.text, level) << int(c.prl) << " over " << int(c.depth);
   }
+}
+
+// The list rows of the virtual drives of a fresh configuration snapshot (whose virtual drives
+// know their spans), as the show commands reach them.
+struct VdListRowTest : VdRowTest {
+  std::string rowOf(uint8_t targetId, uint32_t *status = nullptr) {
+    RaidManager::deleteInstances();
+    RaidManager *manager = RaidManager::getInstance(controller.get());
+    ArrayList<VirtualDisk *> *vds = nullptr;
+    if (manager == nullptr || manager->initialize() != 0 || manager->getVdList(&vds) != 0) {
+      return "<no snapshot>";
+    }
+    for (uint16_t i = 0; i < vds->getCount(); ++i) {
+      const VdIdVki *id = dynamic_cast<const VdIdVki *>(vds->get(i)->getId());
+      if (id == nullptr || id->getTargetId16() != targetId) continue;
+      json::Object row;
+      uint32_t s = vds->get(i)->getVdInfo(row);
+      if (status != nullptr) *status = s;
+      return rowText(row);
+    }
+    return "<no virtual drive>";
+  }
+  std::string memberOf(uint8_t targetId, const char *name) {
+    std::string row = rowOf(targetId);
+    std::string key = std::string(name) + "=\"";
+    size_t at = row.find(key);
+    if (at == std::string::npos) return "<absent>";
+    at += key.size();
+    return row.substr(at, row.find('"', at) - at);
+  }
+  void editController(const std::function<void(nlohmann::json &)> &change) {
+    machine.edit([&](nlohmann::json &m) { change(raidController(m)); });
+  }
+};
+
+TEST_F(VdListRowTest, TheWholeRowsInTheirOrder) {
+  uint32_t status = 1;
+  EXPECT_EQ("DG/VD=\"0/0\"|TYPE=\"RAID5\"|State=\"Optl\"|Access=\"RW\"|Consist=\"Yes\"|"
+            "Cache=\"RWBD\"|Swi=\"-\"|sCC=\"ON\"|Size=\"2.182 TB\"|Name=\"Data\"",
+            rowOf(0, &status));
+  EXPECT_EQ(0u, status);
+  EXPECT_EQ("DG/VD=\"1/1\"|TYPE=\"RAID1\"|State=\"Optl\"|Access=\"RW\"|Consist=\"Yes\"|"
+            "Cache=\"NRWBD\"|Swi=\"-\"|sCC=\"ON\"|Size=\"894.250 GB\"|Name=\"Fast\"",
+            rowOf(1));
+}
+
+TEST_F(VdListRowTest, MembersByTheVirtualDrive) {
+  struct Case {
+    const char *key;
+    nlohmann::json value;
+    const char *member;
+    const char *shown;
+  } cases[] = {
+      {"state", 2, "State", "Dgrd"},          {"state", 1, "State", "Pdgd"},
+      {"state", 0, "State", "OfLn"},          {"current_access", 2, "Access", "RO"},
+      {"current_access", 3, "Access", "B"},   {"current_access", 14, "Access", "TRANS"},
+      {"current_access", 15, "Access", "HD"}, {"consistent", false, "Consist", "No"},
+      // read ahead (bits 2-3 1 or 3), write back (bit 0), cached IO (bits 5 and 6)
+      {"current_cache", 0x0D, "Cache", "RWBD"},   {"current_cache", 0x08, "Cache", "NRWTD"},
+      {"current_cache", 0x61, "Cache", "NRWBC"},  {"current_cache", 0x21, "Cache", "NRWBD"},
+      {"current_cache", 0x15, "Cache", "RFWBD"},  {"current_cache", 0x10, "Cache", "NRWTD"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value.dump());
+    machine.edit([](nlohmann::json &m) { m["faults"] = nlohmann::json::array(); });
+    editLd(0, [&](nlohmann::json &l) { l[c.key] = c.value; });
+    EXPECT_EQ(c.shown, memberOf(0, c.member));
+    editLd(0, [&](nlohmann::json &l) { l.erase(c.key); });
+  }
+}
+
+TEST_F(VdListRowTest, AlwaysWriteBackOnOtherControllers) {
+  editController([](nlohmann::json &c) { c["oem"] = 1; });
+  editLd(0, [](nlohmann::json &l) { l["current_cache"] = 0x15; });
+  EXPECT_EQ("RAWBD", memberOf(0, "Cache"));
+}
+
+TEST_F(VdListRowTest, ScheduledCheckAndSsdCaching) {
+  EXPECT_EQ("-", memberOf(0, "Swi")) << "no SSD cache configured";
+  editController([](nlohmann::json &c) { c["max_configurable_ssc_size"] = 0; });
+  EXPECT_EQ("-", memberOf(0, "Swi")) << "no SSD caching support";
+  editController([](nlohmann::json &c) { c["cc_schedule"]["mode"] = 0; });
+  EXPECT_EQ("OFF", memberOf(0, "sCC"));
+}
+
+TEST_F(VdListRowTest, SpannedMirrorAndFourDriveMirror) {
+  editController([](nlohmann::json &c) {
+    c["config"]["arrays"] = {{{"ref", 0}, {"drives", {8, 9}}}, {{"ref", 1}, {"drives", {10, 13}}}};
+    c["config"]["lds"] = {{{"target_id", 0}, {"name", "M"}, {"raid", 1},
+                           {"spans", {{{"array", 0}}, {{"array", 1}}}}}};
+    c["config"]["spares"] = nlohmann::json::array();
+  });
+  EXPECT_EQ("RAID10", memberOf(0, "TYPE"));
+
+  editController([](nlohmann::json &c) {
+    c["config"]["arrays"] = {{{"ref", 0}, {"drives", {8, 9, 10, 13}}}};
+    c["config"]["lds"] = {{{"target_id", 0}, {"name", "M"}, {"raid", 1},
+                           {"spans", {{{"array", 0}}}}}};
+  });
+  editController([](nlohmann::json &c) { c["mfc_defaults"]["treat_r1e_as_r10"] = 0; });
+  EXPECT_EQ("RAID1", memberOf(0, "TYPE"));
+  editController([](nlohmann::json &c) { c["mfc_defaults"]["treat_r1e_as_r10"] = 1; });
+  EXPECT_EQ("RAID10", memberOf(0, "TYPE"));
+}
+
+TEST_F(VdListRowTest, SizeByTheBlockSize) {
+  // Drive 15 has 4096-byte blocks, drive 14 512-byte ones.
+  editController([](nlohmann::json &c) {
+    c["config"]["arrays"].push_back({{"ref", 2}, {"drives", {15}}});
+    c["config"]["arrays"].push_back({{"ref", 3}, {"drives", {14}}});
+    c["config"]["lds"].push_back(
+        {{"target_id", 2}, {"name", "K"}, {"raid", 0}, {"spans", {{{"array", 2}, {"blocks", 1000}}}}});
+    c["config"]["lds"].push_back(
+        {{"target_id", 3}, {"name", "B"}, {"raid", 0}, {"spans", {{{"array", 3}, {"blocks", 1000}}}}});
+    c["config"]["spares"] = nlohmann::json::array();
+  });
+  EXPECT_EQ("3.906 MB", memberOf(2, "Size")) << "1000 blocks of 4 KB";
+  EXPECT_EQ("500 KB", memberOf(3, "Size")) << "1000 blocks of 512 bytes";
+}
+
+TEST_F(VdListRowTest, AnEpdVolumeDoesNotAdvanceTheGroupNumber) {
+  editLd(0, [](nlohmann::json &l) { l["volume_flags"] = 0x04; });
+  EXPECT_EQ("0/1", memberOf(1, "DG/VD"));
 }
 
 } // namespace

@@ -257,6 +257,17 @@ TEST_F(SpareDescriptions, GlobalAndDedicated) {
   EXPECT_EQ("Hotspare Information: \nType: Global\n\n", global->toString());
 }
 
+TEST_F(SpareDescriptions, DedicatedSpareNamesItsGroupInTheDriveRow) {
+  Spare *dedicated = nullptr, *global = nullptr;
+  spares(&dedicated, &global);
+  ASSERT_NE(nullptr, dedicated);
+  PhysicalDevice *pd = nullptr;
+  ASSERT_EQ(0u, dedicated->getPd(&pd));
+  json::Object row;
+  ASSERT_EQ(0u, pd->PdInfo(row));
+  EXPECT_EQ(0u, rowText(row).find("EID:Slt=\"252:6\"|DID=14|State=\"DHS\"|DG=\"0\"|")) << rowText(row);
+}
+
 TEST_F(SpareDescriptions, EnclosureAffinityAndRevertible) {
   machine.edit([](nlohmann::json &m) {
     auto &spare = test_support::raidController(m)["config"]["spares"][1];

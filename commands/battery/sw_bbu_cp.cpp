@@ -1,0 +1,228 @@
+#include "commands/battery/sw_bbu_cp.h"
+
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "access/controller.h"
+#include "access/controller_id.h"
+#include "access/dcmd_opcodes.h"
+#include "access/vki_requests.h"
+#include "cli/parsed_command.h"
+#include "cli/token_ids.h"
+#include "core/app_log.h"
+#include "dispatch/cp_controller.h"
+#include "dispatch/processor_sets.h"
+#include "model/adapter.h"
+#include "model/raid_manager.h"
+
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SwBbuCp);
+
+namespace {
+
+// Firmware statuses of a battery request on a controller without a module.
+constexpr uint32_t kNoModule = 1;
+constexpr uint32_t kModuleAbsent = 34;
+constexpr uint8_t kCacheProtectionType = 6;
+
+bool isNoModule(uint32_t status) { return status == kNoModule || status == kModuleAbsent; }
+
+Controller *deviceOf(CpController *controller) {
+  return controller != nullptr ? controller->getController() : nullptr;
+}
+
+uint8_t numberOf(CpController *controller) {
+  Controller *device = deviceOf(controller);
+  ControllerId *id = device != nullptr ? device->getControllerId() : nullptr;
+  return id != nullptr ? id->getIndex() : 0;
+}
+
+RaidManager *managerOf(CpController *controller) {
+  Controller *device = deviceOf(controller);
+  return device != nullptr ? RaidManager::getInstance(device) : nullptr;
+}
+
+}  // namespace
+
+SwBbuCp::SwBbuCp(uint16_t) {}
+
+SwBbuCp::~SwBbuCp() {}
+
+SwBbuCp *SwBbuCp::create(uint16_t kind) {
+  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
+  if (!isAcceptedKind(kKinds, kind)) return nullptr;
+  return new (std::nothrow) SwBbuCp(kind);
+}
+
+ArrayList<unsigned short> *SwBbuCp::getSubTokenIdList() {
+  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
+  if (ids != nullptr) ids->add(TOKEN_CPID_CTRL_BBUINFO);
+  return ids;
+}
+
+uint32_t SwBbuCp::sendCmd(uint32_t opcode, DpBuffer data, CpController *controller) {
+  appLog(AppLogLevel::INFO, "Entering SwBbuCp::sendCmd dcmd=0x%08X", opcode);
+  Controller *device = deviceOf(controller);
+  if (device == nullptr) return 0xFFFFFFFFu;
+  DcmdVkiDpParams request(opcode, 0, 0, 0, data, 0, 0, 0);
+  return static_cast<uint32_t>(device->sendCommand(&request));
+}
+
+void SwBbuCp::buildRow(uint32_t code, const std::string &property, const std::string &value,
+                       const std::string &message) {
+  if (code == 0) {
+    propertyRow.Clear();
+    propertyRow["Property"] = json::String(property);
+    propertyRow["Value"] = json::String(value);
+    return;
+  }
+  failureRow.Clear();
+  failureRow["Ctrl"] = json::Long(ctrlNum);
+  failureRow["Status"] = json::String("Failed");
+  failureRow["Property"] = json::String(property);
+  failureRow["ErrMsg"] = json::String(message.empty() ? std::string("-") : message);
+  failureRow["ErrCd"] = json::Long(static_cast<int32_t>(code));
+}
+
+void SwBbuCp::buildRowNum(uint32_t code, const std::string &property, uint32_t value,
+                          const std::string &message) {
+  if (code != 0) {
+    buildRow(code, property, std::string(), message);
+    return;
+  }
+  propertyRow.Clear();
+  propertyRow["Property"] = json::String(property);
+  propertyRow["Value"] = json::Long(static_cast<int32_t>(value));
+}
+
+int32_t SwBbuCp::getBbuGetOem(uint32_t *oemType) {
+  if (adapter != nullptr && oemType != nullptr) adapter->getOem(oemType);
+  appLog(AppLogLevel::INFO, "Entering SwBbuCp::getBbuGetOem oem=%d",
+         oemType != nullptr ? static_cast<int>(*oemType) : 0);
+  return 0;
+}
+
+int32_t SwBbuCp::failureExit(int32_t status) {
+  failureRows.Insert(json::UnknownElement(failureRow));
+  if (!failureRows.Empty()) *detailedStatus = failureRows;
+  return handleOuput(status, std::string());
+}
+
+int32_t SwBbuCp::fail(int32_t status, const std::string &message) {
+  buildRow(static_cast<uint32_t>(status), "-", std::string(), message);
+  return failureExit(status);
+}
+
+bool SwBbuCp::readComponentPage(CpController *controller, uint8_t page, VX_BBU_MODE_DATA &record) {
+  Controller *device = deviceOf(controller);
+  if (device == nullptr) return false;
+  std::memset(&record, 0, sizeof record);
+  uint8_t mailbox[12] = {};
+  mailbox[0] = page;
+  DcmdVkiDpParams request(VX_DCMD_BBU_MODE_DATA_GET, mailbox, DpBuffer(record), sizeof record, 0,
+                          0);
+  return device->sendCommand(&request) == 0;
+}
+
+int32_t SwBbuCp::process(CpController *controller, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "Entering SwBbuCp::process");
+  int32_t status = 0;
+  descriptionText.clear();
+  if (command == nullptr) return fail(-1, "Invalid command");
+  const KeyValueList options(*command);
+  isCG = false;
+  ctrlNum = numberOf(controller);
+
+  RaidManager *manager = managerOf(controller);
+  if (manager == nullptr) return fail(-1, "Memory allocation failed");
+  if (altTerminology) return handleOuput(-1, "Unsupported Command");
+
+  manager->initialize();
+  adapter = nullptr;
+  const uint32_t adapterStatus = manager->getAdapter(&adapter);
+  if (adapterStatus != 0 || adapter == nullptr) {
+    const int32_t code = adapterStatus != 0 ? static_cast<int32_t>(adapterStatus) : -1;
+    return fail(code, "Failed to Communicate with the Controller");
+  }
+  adapter->getOem(&oem);
+
+  const bool onModule = options.countKey(TOKEN_OBJ_CG) > 0;
+  std::memset(&bbuStatus, 0, sizeof bbuStatus);
+  fwStatus = nullptr;
+  const uint32_t statusRead = sendCmd(VX_DCMD_BBU_GET_STATUS, DpBuffer(bbuStatus), controller);
+  if (statusRead == 0) {
+    fwStatus = &bbuStatus.fw_status;
+  } else if (isNoModule(statusRead)) {
+    return fail(static_cast<int32_t>(statusRead),
+                onModule ? "Cellguard is absent!" : "Battery is absent!");
+  }
+
+  if (onModule) {
+    if (bbuStatus.battery_type != kCacheProtectionType) return fail(-1, "Cellguard doesn't exist");
+    isCG = true;
+  } else if (options.countKey(TOKEN_OBJ_BBU) > 0) {
+    if (bbuStatus.battery_type == kCacheProtectionType) return fail(-1, "use /cx/cg");
+    isCG = false;
+  }
+
+  std::memset(&designInfo, 0, sizeof designInfo);
+  designRead = sendCmd(VX_DCMD_BBU_GET_DESIGN_INFO, DpBuffer(designInfo), controller) == 0;
+  std::memset(&capacityInfo, 0, sizeof capacityInfo);
+  capacityRead = sendCmd(VX_DCMD_BBU_GET_CAPACITY_INFO, DpBuffer(capacityInfo), controller) == 0;
+  std::memset(&mfgPage, 0, sizeof mfgPage);
+  sendCmd(VX_DCMD_CTRL_MFC_MFG_GET_EXT, DpBuffer(mfgPage), controller);
+  std::memset(&bbuProperties, 0, sizeof bbuProperties);
+  propertiesRead = sendCmd(VX_DCMD_BBU_GET_PROPERTIES, DpBuffer(bbuProperties), controller) == 0;
+  if (isCG) {
+    page1Read = readComponentPage(controller, 1, componentPage1);
+    page2Read = readComponentPage(controller, 2, componentPage2);
+  }
+
+  if (options.countKey(TOKEN_ALL) > 0) {
+    status = handleGetBbuStatus(controller);
+    status = handleGetBbuCapacityInfo(controller);
+    status = handleGetBbuDesignInfo(controller);
+    status = handleGetBbuProperties(controller);
+  }
+  if (options.countKey(TOKEN_STATUS) > 0) status = handleGetBbuStatus(controller);
+  if (options.countKey(TOKEN_BBU_SHOW) > 0) {
+    json::Object shown;
+    status = handleBbuShowInfo(controller, shown);
+    *responseData = shown;
+  }
+  if (options.countKey(TOKEN_BBU_PROP) > 0) {
+    if (isCG) return fail(-1, "Invalid command");
+    status = handleGetBbuProperties(controller);
+  }
+  if (options.countKey(TOKEN_MODES) > 0) {
+    if (isCG) return fail(-1, "Invalid command");
+    status = handleShowAvailableBbuModes(controller);
+  }
+  if (options.countKey(TOKEN_BBU_GASGAUGEGEEPDATA) > 0) {
+    if (isCG) return fail(-1, "Invalid command");
+    status = handleGetGasGaugeEEPData(controller, command);
+  }
+  if (options.countKey(TOKEN_LEARNJOB) > 0) status = handleShowBbuLearn(controller);
+  return handleOuput(status, descriptionText);
+}
+
+void SwBbuCp::storeSection(json::Object &output, const char *name) {
+  output[name] = propertyRows;
+  propertyRows.Clear();
+}
+
+// The views below come with the battery's detailed reports.
+int32_t SwBbuCp::viewNotAvailable() {
+  descriptionText = "Unsupported Command";
+  return -1;
+}
+
+int32_t SwBbuCp::handleGetBbuStatus(CpController *) { return viewNotAvailable(); }
+int32_t SwBbuCp::handleGetBbuCapacityInfo(CpController *) { return viewNotAvailable(); }
+int32_t SwBbuCp::handleGetBbuDesignInfo(CpController *) { return viewNotAvailable(); }
+int32_t SwBbuCp::handleGetBbuProperties(CpController *) { return viewNotAvailable(); }
+int32_t SwBbuCp::handleShowBbuLearn(CpController *) { return viewNotAvailable(); }
+int32_t SwBbuCp::handleShowAvailableBbuModes(CpController *) { return viewNotAvailable(); }
+int32_t SwBbuCp::handleGetGasGaugeEEPData(CpController *, CmdObject *) {
+  return viewNotAvailable();
+}

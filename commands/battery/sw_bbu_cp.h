@@ -1,0 +1,116 @@
+// SwBbuCp: show on the battery (/cx/bbu) or the cache-protection module (/cx/cg) of a
+// firmware-frame RAID controller. Both modules answer the same battery firmware requests; the
+// battery type 6 marks a cache-protection module. process checks the module, reads its records
+// once and runs the view the command asks for; the controller summary borrows the summary
+// table through handleBbuShowInfo, which reads its own records:
+//
+//   SwBbuCp *bbu = SwBbuCp::create(CP_KIND_QEN_SAS_HWR);
+//   int32_t status = bbu->handleBbuShowInfo(controller, *responseData);  // 1 or 34: no module
+//   delete bbu;
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "access/dp_params.h"
+#include "core/json.h"
+#include "core/list.h"
+#include "data/records/ctrl_bbu.h"
+#include "data/records/ctrl_mfg2.h"
+#include "dispatch/root_cp.h"
+
+class Adapter;
+class CmdObject;
+class CpController;
+
+class SwBbuCp : public VWCliRootCp {
+ public:
+  explicit SwBbuCp(uint16_t kind);
+  ~SwBbuCp() override;
+
+  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
+  static SwBbuCp *create(uint16_t kind);
+  // The command-processor id of battery show (30); the caller deletes the list.
+  static ArrayList<unsigned short> *getSubTokenIdList();
+
+  int32_t process(CpController *controller, CmdObject *command) override;
+
+  // The summary table: "BBU_Info" or "Cellguard_Info" (one row) and possibly a "Legacy
+  // Message" into the output. 1 or 34 when no module is fitted (nothing added); otherwise the
+  // status of the last request made.
+  int32_t handleBbuShowInfo(CpController *controller, json::Object &output);
+  // The current mode's two text lines from the mode list: 1 when it ran to the end (the lines
+  // may stay empty), 0 when a request, the allocation or the search failed.
+  int32_t printBbuDesignMode(CpController *controller, std::string &modeLine,
+                             std::string &lifeLine);
+
+  // The views of the other show forms.
+  int32_t handleGetBbuStatus(CpController *controller);
+  int32_t handleGetBbuCapacityInfo(CpController *controller);
+  int32_t handleGetBbuDesignInfo(CpController *controller);
+  int32_t handleGetBbuProperties(CpController *controller);
+  int32_t handleShowBbuLearn(CpController *controller);
+  int32_t handleShowAvailableBbuModes(CpController *controller);
+  int32_t handleGetGasGaugeEEPData(CpController *controller, CmdObject *command);
+
+  // One direct command with an all-zero mailbox and the opcode's own data length: the
+  // firmware or transport status, unchanged (-1 without a controller).
+  uint32_t sendCmd(uint32_t opcode, DpBuffer data, CpController *controller);
+  // Code 0 fills propertyRow {"Property", "Value"}; any other code fills failureRow {"Ctrl",
+  // "Status" "Failed", "Property", "ErrMsg" ("-" when empty), "ErrCd"}.
+  void buildRow(uint32_t code, const std::string &property, const std::string &value,
+                const std::string &message);
+  void buildRowNum(uint32_t code, const std::string &property, uint32_t value,
+                   const std::string &message);
+  int32_t getBbuGetOem(uint32_t *oemType);
+
+  // Firmware time (seconds since 2000-01-01 00:00:00; a top byte 0xFF counts seconds since
+  // power-on, shown with the year 9999) as "YYYY/MM/DD  hh:mm:ss"; 0 gives "None".
+  static void formatFwTime(uint32_t fwTime, std::string &text);
+  // Firmware time on the host's local clock: "SUN, January 2, 2000 at 00:00:00", with
+  // "Completed, " first when asked.
+  static void formatLearnClock(uint32_t fwTime, bool completed, std::string &text);
+  // Seconds of the local daylight-saving offset.
+  static int32_t getDstOffset();
+
+  // Read by the tests.
+  bool isCacheProtection() const { return isCG; }
+  const json::Array &getFailureRows() const { return failureRows; }
+
+ protected:
+  Adapter *adapter = nullptr;
+  VX_BBU_STATUS bbuStatus = {};
+  uint32_t *fwStatus = nullptr;  // into bbuStatus once the status request succeeded
+  VX_BBU_DESIGN_INFO designInfo = {};
+  VX_BBU_CAPACITY_INFO capacityInfo = {};
+  VX_MFC_MFG_2 mfgPage = {};
+  VX_BBU_PROPERTIES bbuProperties = {};
+  VX_BBU_MODE_DATA componentPage1 = {};
+  VX_BBU_MODE_DATA componentPage2 = {};
+  uint8_t ctrlNum = 0;
+  json::Object failureRow;
+  json::Object propertyRow;
+  json::Array failureRows;
+  json::Array propertyRows;
+  std::string scratchText;
+  bool designRead = true;
+  bool capacityRead = true;
+  bool propertiesRead = true;
+  bool page1Read = false;
+  bool page2Read = false;
+  std::string descriptionText;
+  uint32_t oem = 0;
+  bool isCG = false;
+
+ private:
+  // Appends failureRow, hands the failure rows to the command and prints: the status.
+  int32_t failureExit(int32_t status);
+  // The failure row of the frame (property "-"), then failureExit.
+  int32_t fail(int32_t status, const std::string &message);
+  // Reads a component page of the cache-protection module: true on success.
+  bool readComponentPage(CpController *controller, uint8_t page, VX_BBU_MODE_DATA &record);
+  // Stores propertyRows as the named section of the output and clears it.
+  void storeSection(json::Object &output, const char *name);
+  // A view this build does not have yet.
+  int32_t viewNotAvailable();
+};

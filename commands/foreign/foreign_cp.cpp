@@ -1,0 +1,293 @@
+#include "commands/foreign/foreign_cp.h"
+
+#include <cstdio>
+#include <new>
+
+#include "cli/parsed_command.h"
+#include "cli/token_ids.h"
+#include "core/app_log.h"
+#include "core/json.h"
+#include "core/resource.h"
+#include "data/drive/row_text.h"
+#include "dispatch/cp_controller.h"
+#include "dispatch/processor_sets.h"
+#include "model/adapter.h"
+#include "model/array.h"
+#include "model/disk_group.h"
+#include "model/physical_device.h"
+#include "model/raid_manager.h"
+#include "model/rm_cfg.h"
+#include "model/virtual_disk.h"
+
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ForeignCp);
+
+namespace {
+
+const char kSucceeded[] = "Operation on foreign configuration Succeeded";
+const char kFailed[] = "Operation on foreign configuration failed";
+// Index of "all foreign configurations" and the after-import view of a foreign read.
+constexpr uint8_t kAllForeign = 255;
+constexpr uint8_t kAfterImport = 1;
+
+Resource *words() { return currentResource != nullptr ? currentResource : Resource::getInstance(); }
+
+// Blocks of the given block size (0: 512) as the size text of the tables.
+std::string sizeText(uint64_t blocks, uint16_t blockSize) {
+  return kbText(blocksToKB(blocks, blockSize), altTerminology);
+}
+
+// True when the drive is locked, and locked by another controller's key.
+bool isLockedForeign(PhysicalDevice *pd) {
+  if (pd == nullptr) return false;
+  uint8_t foreignKey = 0;
+  uint8_t locked = 0;
+  return pd->isLockedByForeignKey(&foreignKey) == 0 && foreignKey != 0 &&
+         pd->isLocked(&locked) == 0 && locked != 0;
+}
+
+// The block size of a drive group's drives: the first non-zero one of the first array that
+// has drives. False when no array has a drive.
+bool groupBlockSize(ArrayList<Array *> *arrays, uint16_t *blockSize) {
+  for (uint16_t a = 0; arrays != nullptr && a < arrays->getCount(); ++a) {
+    ArrayList<PhysicalDevice *> *drives = nullptr;
+    Array *array = arrays->get(a);
+    if (array == nullptr || array->getPdList(&drives) != 0 || drives == nullptr ||
+        drives->getCount() == 0) {
+      continue;
+    }
+    *blockSize = 0;
+    for (uint16_t i = 0; i < drives->getCount(); ++i) {
+      uint16_t size = 0;
+      PhysicalDevice *pd = drives->get(i);
+      if (pd != nullptr && pd->getBlockSize(&size) == 0 && size != 0) {
+        *blockSize = size;
+        break;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+void setDashes(json::Object &row, const char *const *names, size_t count) {
+  for (size_t i = 0; i < count; ++i) row[names[i]] = json::String("-");
+}
+
+// The topology table's legend.
+std::string topologyLegend() { return std::string(); }
+
+}  // namespace
+
+ForeignCp::ForeignCp() {}
+
+ForeignCp *ForeignCp::create(uint16_t kind) {
+  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
+  if (!isAcceptedKind(kKinds, kind)) return nullptr;
+  return new (std::nothrow) ForeignCp();
+}
+
+ArrayList<unsigned short> *ForeignCp::getSubTokenIdList() {
+  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
+  if (ids != nullptr) ids->add(TOKEN_CPID_FOREIGN);
+  return ids;
+}
+
+int32_t ForeignCp::setResult(int32_t status, std::string message) {
+  std::string text;
+  if (status == 0) {
+    text = message.empty() ? std::string(kSucceeded) : message;
+  } else if (message.empty()) {
+    if (commandResult != 0 && !description->empty()) {
+      text = *description;
+    } else {
+      text = getfwerrordescription(status);
+      if (text.empty()) text = kFailed;
+    }
+  } else {
+    text = getfwerrordescription(status);
+    if (text.empty()) text = message;
+  }
+  setStatus(status, text);
+  return status;
+}
+
+int32_t ForeignCp::process(CpController *, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "Entering ForeignCp::process");
+  lockPDCnt = 0;
+  if (command == nullptr) return setResult(-1, std::string());
+  KeyValueList options(*command);
+  const int32_t verified = verifySettings(&options);
+  if (verified != 0) return setResult(verified, std::string());
+  if (frnCfgCount == 0 && lockPDCnt == 0) {
+    return setResult(0, "Couldn't find any foreign Configuration");
+  }
+  if (options.countKey(TOKEN_SHOW) > 0) return process_show(&options, 1);
+  if (options.countKey(TOKEN_DEL) > 0) return process_del(&options);
+  // import preview only previews.
+  if (options.countKey(TOKEN_PREVIEW) > 0) return process_preview(&options);
+  if (options.countKey(TOKEN_IMPORT) > 0) return process_import(&options);
+  appLog(AppLogLevel::INFO, "Exiting ForeignCp::process");
+  return setResult(0, std::string());
+}
+
+int32_t ForeignCp::verifySettings(KeyValueList *options) {
+  appLog(AppLogLevel::INFO, "Entering ForeignCp::verifySettings");
+  securityEnabled = 0;
+  lockKeyFailed = 0;
+  lockKeyAssigned = 0;
+  frnCfgCount = 0;
+  allForeignSelected = 0;
+  adapter = nullptr;
+  RaidManager *manager = currentRaidManager;
+  if (manager == nullptr || options == nullptr) return setResult(-1, kFailed);
+  manager->initialize();
+  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+    adapter = nullptr;
+    return setResult(-1, "Failed to Communicate with the Controller");
+  }
+
+  adapter->isSecurityEnabled(&securityEnabled);
+  if (securityEnabled == 1) {
+    adapter->isLockKeyAssigned(&lockKeyAssigned);
+    adapter->isLockKeyFailed(&lockKeyFailed);
+  }
+
+  KeyValue *key = options->findKey(TOKEN_KEY, 0);
+  if (key != nullptr && !key->getValue().empty()) {
+    if (securityEnabled != 1) return setResult(-1, "Security is not enabled on Controller");
+    const uint32_t escrow = adapter->lockKeyFromEscrow(key->getValue());
+    if (escrow != 0) return setResult(static_cast<int32_t>(escrow), "Could not set escrow key");
+  }
+
+  uint8_t readStatus = 0;
+  const int32_t count = manager->getFrnCfgCount(&readStatus);
+  frnCfgCount = static_cast<uint8_t>(count & 0xFF);
+  if (count < 0) {
+    // The scan's own status, or a failure when the firmware gave none.
+    return readStatus != 0 ? static_cast<int32_t>(readStatus) : -1;
+  }
+  appLog(AppLogLevel::EVERYTHING, "ForeignCp::verifySettings - Foreign count:%d", frnCfgCount);
+
+  KeyValue *object = options->findKey(TOKEN_OBJ_FOREIGN, 0);
+  allForeignSelected = object != nullptr && object->getIntValue() == TOKEN_OBJ_ALL ? 1 : 0;
+  if (allForeignSelected == 0) {
+    return setResult(-1, "Individual foreign configuration display not supported. Use /fall");
+  }
+
+  ArrayList<PhysicalDevice *> *drives = nullptr;
+  if (manager->getPdList(&drives) == 0 && drives != nullptr) {
+    for (uint16_t i = 0; i < drives->getCount(); ++i) {
+      if (isLockedForeign(drives->get(i)) && lockPDCnt < 0xFF) ++lockPDCnt;
+    }
+  }
+  appLog(AppLogLevel::INFO, "Exiting ForeignCp::verifySettings lockPDCnt=%d", lockPDCnt);
+  return 0;
+}
+
+int32_t ForeignCp::process_show(KeyValueList *options, uint8_t) {
+  appLog(AppLogLevel::INFO, "Entering ForeignCp::process_show");
+  if (options != nullptr && options->countKey(TOKEN_ALL) > 0) return process_show_all(options);
+
+  static const char *const kColumns[] = {"DG", "EID:Slot", "Type", "State", "Size", "NoVDs"};
+  const size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
+  json::Object row;
+  setDashes(row, kColumns, kColumnCount);
+  json::Array rows;
+  std::string legend;
+  int32_t groupCount = 0;
+  int32_t lockedCount = 0;
+
+  RaidManager *manager = currentRaidManager;
+  if (manager == nullptr) return -1;
+  uint8_t readStatus = 0;
+  frnCfgCount = static_cast<uint8_t>(manager->getFrnCfgCount(&readStatus) & 0xFF);
+  if (frnCfgCount == 0 && lockPDCnt == 0) return 0;
+
+  RmCfg *cfg = nullptr;
+  const uint32_t read = manager->getFrnRmCfg(&cfg, kAllForeign, kAfterImport);
+  if (read != 0) {
+    delete cfg;
+    return setResult(statusLowByte(read), std::string());
+  }
+  ArrayList<DiskGroup *> *groups = cfg != nullptr ? cfg->getDgList() : nullptr;
+  if (groups == nullptr) {
+    delete cfg;
+    return -1;
+  }
+
+  for (uint16_t g = 0; g < groups->getCount(); ++g) {
+    DiskGroup *group = groups->get(g);
+    uint8_t foreign = 0;
+    if (group == nullptr || group->doesPdContainFrnCfg(&foreign) != 0 || foreign != 1) continue;
+    ArrayList<Array *> *arrays = nullptr;
+    const uint32_t arrayStatus = group->getArrayList(&arrays);
+    if (arrayStatus != 0 || arrays == nullptr) {
+      delete cfg;
+      return statusLowByte(arrayStatus != 0 ? arrayStatus : 0xFFFFFFFFu);
+    }
+    ArrayList<VirtualDisk *> *vds = nullptr;
+    Array *first = arrays->getCount() > 0 ? arrays->get(0) : nullptr;
+    if (first == nullptr || first->getVdList(&vds) != 0) vds = nullptr;
+    uint16_t blockSize = 0;
+    if (!groupBlockSize(arrays, &blockSize)) continue;
+
+    row["DG"] = json::Long(groupCount);
+    row["Type"] = json::String("-");
+    // A group whose first array carries no virtual drive shows no type.
+    if (vds != nullptr && vds->getCount() > 0 && vds->get(0) != nullptr) {
+      json::Object vdRow;
+      vds->get(0)->getVdInfo(vdRow);
+      json::Object::iterator type = vdRow.Find("TYPE");
+      if (type != vdRow.end()) row["Type"] = type->element;
+    }
+    row["State"] = json::String("Frgn");
+    row["Size"] = json::String(sizeText(group->getUsableSize(), blockSize));
+    row["NoVDs"] = json::Long(vds != nullptr ? static_cast<int32_t>(vds->getCount()) : 0);
+    rows.Insert(json::UnknownElement(row));
+    ++groupCount;
+  }
+  legend = topologyLegend();
+  delete cfg;
+
+  manager->initialize();
+  ArrayList<PhysicalDevice *> *drives = nullptr;
+  if (manager->getPdList(&drives) != 0) drives = nullptr;
+  setDashes(row, kColumns, kColumnCount);
+  for (uint16_t i = 0; drives != nullptr && i < drives->getCount(); ++i) {
+    PhysicalDevice *pd = drives->get(i);
+    if (!isLockedForeign(pd)) continue;
+    json::Object pdRow;
+    if (pd->PdInfo(pdRow) != 0) continue;
+    json::Object::iterator slot = pdRow.Find("EID:Slt");
+    json::Object::iterator size = pdRow.Find("Size");
+    row["EID:Slot"] = slot != pdRow.end() ? slot->element : json::UnknownElement(json::String("-"));
+    row["Type"] = json::String("DRIVE");
+    row["State"] = json::String("Locked");
+    row["Size"] = size != pdRow.end() ? size->element : json::UnknownElement(json::String("-"));
+    rows.Insert(json::UnknownElement(row));
+    ++lockedCount;
+  }
+
+  Resource *objectWords = words();
+  if (!rows.Empty()) {
+    (*responseData)["FOREIGN CONFIGURATION"] = rows;
+    std::snprintf(legacyMessageText, sizeof legacyMessageText, "NoVDs - Number of %s in %s\n%s",
+                  objectWords->strVdObj, objectWords->strDgObj, legend.c_str());
+    (*responseData)["Legacy Message"] = json::String(legacyMessageText);
+  }
+  char total[200];
+  std::snprintf(total, sizeof total, "Total foreign %s", objectWords->strDgsObj);
+  (*responseData)[total] = json::Long(groupCount);
+  if (lockedCount != 0) (*responseData)["Total Locked Foreign PDs"] = json::Long(lockedCount);
+  appLog(AppLogLevel::INFO, "Exiting ForeignCp::process_show");
+  return setResult(0, std::string());
+}
+
+// The full view, the preview, import and delete come with the foreign configuration's
+// topology and import commands.
+int32_t ForeignCp::notAvailable() { return setResult(-1, "Unsupported Command"); }
+
+int32_t ForeignCp::process_show_all(KeyValueList *) { return notAvailable(); }
+int32_t ForeignCp::process_preview(KeyValueList *) { return notAvailable(); }
+int32_t ForeignCp::process_del(KeyValueList *) { return notAvailable(); }
+int32_t ForeignCp::process_import(KeyValueList *) { return notAvailable(); }

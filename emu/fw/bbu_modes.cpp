@@ -1,0 +1,105 @@
+// The battery's mode list, the cache-protection module's component pages and the extended
+// manufacturing page with the modules' FRU texts:
+//
+//   "battery": {...,
+//               "modes": [{"mode": 3, "retention_hours": 24, "service_life": 3, "flags": 1}],
+//               "pages": [[1, 2, ...], [...]]}        component pages 1 and 2, byte values
+//   "mfg2": {"battery_fru": "...", "module_fru": "..."}
+//
+// The mode list answers as many entries as the request's data length holds, with the count of
+// the whole list, as the firmware does; a controller without a module answers 34.
+#include "access/dcmd_opcodes.h"
+#include "data/records/ctrl_bbu.h"
+#include "data/records/ctrl_mfg2.h"
+#include "emu/default_machine.h"
+#include "emu/fw/ctrl_fields.h"
+#include "emu/registry.h"
+
+namespace emu {
+
+namespace {
+
+const RecordField kMode[] = {
+    EMU_FIELD(VX_BBU_MODE_INFO, mode),
+    EMU_FIELD(VX_BBU_MODE_INFO, retention_hours),
+    EMU_FIELD(VX_BBU_MODE_INFO, service_life),
+    EMU_FIELD(VX_BBU_MODE_INFO, flags),
+};
+
+const RecordField kMfg2[] = {
+    EMU_TEXT(VX_MFC_MFG_2, battery_fru),
+    EMU_TEXT(VX_MFC_MFG_2, module_fru),
+};
+
+uint8_t getModes(DcmdExchange &x) {
+  const Json *module = findObject(x.controller, "battery");
+  if (module == nullptr) return kStatusNotPresent;
+  const Json *modes = findArray(*module, "modes");
+  const size_t count = modes != nullptr ? modes->size() : 0;
+  x.data.put32(0, static_cast<uint32_t>(count));
+  for (size_t i = 0; i < count; ++i) {
+    const size_t offset = offsetof(VX_BBU_MODES, mode) + i * sizeof(VX_BBU_MODE_INFO);
+    if (!x.data.has(offset, sizeof(VX_BBU_MODE_INFO))) break;
+    VX_BBU_MODE_INFO entry = {};
+    fillRecord(&(*modes)[i], kMode, entry);
+    x.data.putBytes(offset, &entry, sizeof entry);
+  }
+  return 0;
+}
+
+uint8_t getComponentPage(DcmdExchange &x) {
+  const Json *module = findObject(x.controller, "battery");
+  if (module == nullptr) return kStatusNotPresent;
+  const uint8_t page = x.mailbox.u8(0);
+  const Json *pages = findArray(*module, "pages");
+  if (page < 1 || pages == nullptr || page > pages->size()) return kStatusInvalidParameter;
+  const Json &bytes = (*pages)[page - 1];
+  if (!bytes.is_array()) throw StateError("battery pages: a page is a list of byte values");
+  VX_BBU_MODE_DATA record = {};
+  for (size_t i = 0; i < bytes.size() && i < sizeof record.bytes; ++i) {
+    record.bytes[i] = static_cast<uint8_t>(asUnsigned(bytes[i], "battery page byte", 255));
+  }
+  return x.reply(&record, sizeof record);
+}
+
+uint8_t getMfg2(DcmdExchange &x) {
+  VX_MFC_MFG_2 record = {};
+  fillRecord(findObject(x.controller, "mfg2"), kMfg2, record);
+  return x.reply(&record, sizeof record);
+}
+
+// The built-in module: a cache-protection module with its design data and the usual modes.
+void addModuleDetails(Json &machine) {
+  Json &controller = defaultRaidController(machine);
+  Json *module = findObject(controller, "battery");
+  if (module == nullptr) return;
+  Json &design = objectMember(*module, "design");
+  design["mfg_date"] = (2019u << 9) | (5u << 5) | 21u;
+  design["design_capacity"] = 288;
+  design["design_voltage"] = 9500;
+  design["mfg_name"] = "VTX";
+  design["device_chemistry"] = "EDLC";
+  design["design_mode"] = 0;
+  design["module_version"] = "6635-02A";
+  objectMember(*module, "properties")["bbu_mode"] = 0;
+  (*module)["charge_time"] = 0;
+  (*module)["voltage"] = 9438;
+  (*module)["modes"] = Json::array({
+      {{"mode", 1}, {"retention_hours", 12}, {"service_life", 5}, {"flags", 0}},
+      {{"mode", 2}, {"retention_hours", 12}, {"service_life", 3}, {"flags", 1}},
+      {{"mode", 3}, {"retention_hours", 24}, {"service_life", 3}, {"flags", 1}},
+      {{"mode", 4}, {"retention_hours", 48}, {"service_life", 0}, {"flags", 0}},
+  });
+  (*module)["pages"] = Json::array({Json::array({0x01, 0x00, 0x0A, 0x00, 0x02, 0x00}),
+                                    Json::array({0x02, 0x00, 0x11, 0x22})});
+  controller["mfg2"] = {{"battery_fru", ""}, {"module_fru", "03X1D4F"}};
+}
+
+const DcmdRegistration modesRegistration(VX_DCMD_BBU_MODES_GET, getModes);
+const DcmdRegistration pageRegistration(VX_DCMD_BBU_MODE_DATA_GET, getComponentPage);
+const DcmdRegistration mfg2Registration(VX_DCMD_CTRL_MFC_MFG_GET_EXT, getMfg2);
+const DefaultMachinePart part(20, addModuleDetails);
+
+} // namespace
+
+} // namespace emu

@@ -1,0 +1,144 @@
+// One command line run in-process against a private emulated machine, as the program runs it:
+// normalised, parsed, dispatched and printed. JSON output is parsed back for the checks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/cmd_tool_manager.h"
+#include "core/json.h"
+#include "cli/command_flags.h"
+#include "cli/parser_factory.h"
+#include "cli/scanner.h"
+#include "core/ct_print.h"
+#include "core/json_writer.h"
+#include "core/text_sink.h"
+#include "dispatch/root_cp.h"
+#include "model/raid_manager.h"
+#include "tests/support/emulated_machine.h"
+
+namespace command_test {
+
+// A result document as nlohmann JSON, "Legacy Message" members included (as an array of
+// their texts under that name), to compare whole rows.
+class ToJson : public json::ConstVisitor {
+ public:
+  nlohmann::json out;
+  void Visit(const json::Null &) override { out = nullptr; }
+  void Visit(const json::Boolean &v) override { out = v.Value(); }
+  void Visit(const json::String &v) override { out = v.Value(); }
+  void Visit(const json::UInt64 &v) override { out = v.Value(); }
+  void Visit(const json::Long &v) override { out = v.Value(); }
+  void Visit(const json::Object &v) override {
+    nlohmann::json object = nlohmann::json::object();
+    for (json::Object::const_iterator it = v.begin(); it != v.end(); ++it) {
+      ToJson member;
+      it->element.Accept(member);
+      if (it->name == "Legacy Message") {
+        object[it->name].push_back(member.out);
+      } else {
+        object[it->name] = member.out;
+      }
+    }
+    out = object;
+  }
+  void Visit(const json::Array &v) override {
+    nlohmann::json array = nlohmann::json::array();
+    for (json::Array::const_iterator it = v.begin(); it != v.end(); ++it) {
+      ToJson element;
+      it->Accept(element);
+      array.push_back(element.out);
+    }
+    out = array;
+  }
+};
+
+inline nlohmann::json toJson(const json::Object &object) {
+  ToJson visitor;
+  visitor.Visit(object);
+  return visitor.out;
+}
+
+// Everything process-wide that one command leaves behind, back to its start.
+inline void resetCommandState() {
+  RaidManager::deleteInstances();
+  resetDispatchState();
+  resetCommandFlags();
+  resetScannerState();
+  resetParserContext();
+  ParserFactory::getInstance()->reset();
+  resetParserRegistration();
+  OsCtPrint::getInstance()->reset();
+  resetTextSink();
+  resetDocumentOutput();
+}
+
+class CommandRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[4096];
+    ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+    oldDir = cwd;
+    ASSERT_EQ(0, chdir(machine.folder().c_str()));
+    resetAll();
+  }
+  void TearDown() override {
+    resetAll();
+    EXPECT_EQ(0, chdir(oldDir.c_str()));
+  }
+  static void resetAll() { resetCommandState(); }
+
+  // The exit status; `printed` holds the output.
+  int run(const std::string &line) {
+    resetAll();
+    std::string command;
+    CmdToolManager::getInstance()->normalizeCommand(line.c_str(), command);
+    testing::internal::CaptureStdout();
+    const uint32_t status = CmdToolManager::getInstance()->processCommand(command, nullptr);
+    fflush(stdout);
+    printed = testing::internal::GetCapturedStdout();
+    return static_cast<int>(status & 0xFF);
+  }
+
+  // The one controller's document of a JSON run.
+  nlohmann::json runJson(const std::string &line, int *status = nullptr) {
+    const int exit = run(line + " J");
+    if (status != nullptr) *status = exit;
+    nlohmann::json document = nlohmann::json::parse(printed, nullptr, false);
+    EXPECT_FALSE(document.is_discarded()) << printed;
+    if (document.is_discarded()) return nlohmann::json::object();
+    return document["Controllers"][0];
+  }
+
+  // Changes the RAID controller of the machine.
+  void editController(const std::function<void(nlohmann::json &)> &change) {
+    machine.edit([&change](nlohmann::json &m) { change(m["ports"][1]["controller"]); });
+  }
+
+  test_support::EmulatedMachine machine;
+  std::string oldDir;
+  std::string printed;
+};
+
+// A processor's creator serves the firmware-frame RAID controllers (kind 7) only, and its id
+// list holds the one command-processor id.
+template <class T>
+void expectRaidProcessor(uint16_t cpid) {
+  for (uint16_t kind : {0, 15, 10}) EXPECT_EQ(nullptr, T::create(kind)) << kind;
+  T *made = T::create(7);
+  ASSERT_NE(nullptr, made);
+  delete made;
+  ArrayList<unsigned short> *ids = T::getSubTokenIdList();
+  ASSERT_NE(nullptr, ids);
+  ASSERT_EQ(1, ids->getCount());
+  EXPECT_EQ(cpid, ids->get(0));
+  delete ids;
+}
+
+}  // namespace command_test
