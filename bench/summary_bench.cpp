@@ -94,6 +94,7 @@ std::string writeMachine(const std::string &folder, int controllers, int drives,
 
 struct RunResult {
   double seconds = 0;
+  double cpuSeconds = 0;
   long peakKb = 0;
   unsigned long long exchanges = 0;
   int status = -1;
@@ -129,6 +130,8 @@ RunResult runCommand(const std::string &machine, const std::vector<std::string> 
   ::wait4(child, &status, 0, &usage);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.peakKb = usage.ru_maxrss;
+  result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   if (::read(pipeEnds[0], &result.exchanges, sizeof result.exchanges) != sizeof result.exchanges) {
     result.exchanges = 0;
   }
@@ -165,6 +168,7 @@ int main(int argc, char **argv) {
   const RunResult all = bestOf(3, large, {"/call", "show", "J"});
   std::printf("/call show J, %d controllers x %d drives x %d VDs\n", controllers, drives, vds);
   std::printf("  wall time            %8.3f s\n", all.seconds);
+  std::printf("  CPU time             %8.3f s\n", all.cpuSeconds);
   std::printf("  peak memory          %8.1f MB\n", all.peakKb / 1024.0);
   std::printf("  firmware exchanges   %8llu (%llu per controller), exit status %d\n",
               all.exchanges, controllers > 0 ? all.exchanges / controllers : 0, all.status);

@@ -16,6 +16,7 @@
 
 #include "emu/bytes.h"
 #include "emu/json_access.h"
+#include "emu/state.h"
 
 namespace emu {
 
@@ -72,7 +73,10 @@ struct DcmdExchange {
   Bytes data;       // the data area, as long as the request's data length
   bool toDevice() const { return (frame.flags & 0x08) != 0; }
   bool fromDevice() const { return (frame.flags & 0x10) != 0; }
-  void setChanged() { frame.io.changed = true; }
+  void setChanged() {
+    frame.io.changed = true;
+    noteMachineChanged();
+  }
   // Copies a reply record into the data area (cut to the data length) and answers the status
   // to return, 0.
   uint8_t reply(const void *record, size_t size);

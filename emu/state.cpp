@@ -1,3 +1,4 @@
+#include <atomic>
 #include "emu/state.h"
 
 #include <cerrno>
@@ -164,6 +165,7 @@ bool Store::load(bool *created) {
       return fail(std::string("the default machine cannot be built: ") + e.what());
     }
     *created = true;
+    noteMachineChanged();
     cached_ = true;
     generation_ = generation;
     return true;
@@ -192,6 +194,7 @@ bool Store::load(bool *created) {
     return fail(std::string("is damaged: ") + e.what());
   }
   ++stats_.loads;
+  noteMachineChanged();
   cached_ = true;
   generation_ = generation;
   identity_ = identity;
@@ -266,11 +269,14 @@ bool Store::access(const std::function<bool(Json &)> &fn) {
   } catch (const Json::exception &e) {
     return fail(std::string("is damaged: ") + e.what());
   }
+  if (changed) noteMachineChanged();
   if (changed || created) {
     return save();
   }
   return true;
 }
+
+std::atomic<uint64_t> epoch{1};
 
 Store &store() {
   static Store instance;
@@ -296,6 +302,10 @@ bool withMachine(const std::function<bool(Json &machine)> &fn) { return store().
 const std::string &stateError() { return store().error(); }
 
 StateStats stateStats() { return store().stats(); }
+
+uint64_t machineEpoch() { return epoch.load(); }
+
+void noteMachineChanged() { ++epoch; }
 
 Json expandMachine(Json document) {
   if (!document.is_object()) {

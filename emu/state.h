@@ -35,6 +35,13 @@ struct StateStats {
 };
 StateStats stateStats();
 
+// A number that changes whenever the machine document may have changed: it is loaded or
+// created anew, a command changes it (noteMachineChanged, DcmdExchange::setChanged), or an
+// access answers that it changed it. Models derived from the document are kept while it
+// stays the same.
+uint64_t machineEpoch();
+void noteMachineChanged();
+
 // A machine document as it is after loading: a file that says {"extends": "default", ...}
 // is the default machine with the rest of the file merged over it (RFC 7386 merge patch).
 // Throws StateError for a document that is not a machine.

@@ -1,6 +1,6 @@
 #include "commands/controller/summary_tables.h"
 
-#include "commands/controller/summary_links.h"
+#include "commands/battery/sw_bbu_cp.h"
 #include "core/app_log.h"
 #include "core/list.h"
 #include "core/resource.h"
@@ -290,7 +290,9 @@ int32_t SummaryTables::physicalDrives(RaidManager *manager) {
 
 int32_t SummaryTables::battery(uint16_t kind, CpController *controller) {
   appLog(AppLogLevel::INFO, "Entering %s::getBBUInfoTable", owner());
-  const int32_t status = showBatterySection(kind, controller, response);
+  SwBbuCp *bbu = SwBbuCp::create(kind);
+  const int32_t status = bbu != nullptr ? bbu->handleBbuShowInfo(controller, response) : -1;
+  delete bbu;
   if (status == static_cast<int32_t>(kNoBattery) || status == static_cast<int32_t>(kNotSupported)) {
     return 0;
   }

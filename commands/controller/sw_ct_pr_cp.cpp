@@ -7,7 +7,7 @@
 #include "access/controller_id.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
-#include "commands/controller/summary_links.h"
+#include "commands/foreign/foreign_cp.h"
 #include "commands/controller/summary_tables.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
@@ -151,7 +151,9 @@ int32_t SwCtPrCp::runSummary(Run &run) {
     noteSection(run, status, "Failed to get Dual Images Information", false);
   }
 
-  const int32_t foreign = showForeignSummary(kind_, run.options);
+  // The foreign view writes into this command's response; it lives until the summary ends.
+  ForeignCp *foreignCp = ForeignCp::create(kind_);
+  const int32_t foreign = foreignCp != nullptr ? foreignCp->process_show(run.options, 1) : -1;
   appLog(AppLogLevel::INFO, "SwCtPrCp::process calling ForeignCp::process_show retCode=%d",
          foreign);
   noteSection(run, foreign, "Failed to get Foreign configuaration");
@@ -177,6 +179,7 @@ int32_t SwCtPrCp::runSummary(Run &run) {
     detailedStatus->Insert(row);
   }
   handleOuput(run.failed ? 1 : 0, std::string());
+  delete foreignCp;
   // A summary with a failed section fails, even when the sections after it worked.
   return run.failed ? failureResult(run.lastFailure) : run.statusWord;
 }

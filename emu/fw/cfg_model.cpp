@@ -1,10 +1,13 @@
 #include "emu/fw/cfg_model.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 #include "data/records/vx_cfg_data.h"
 #include "data/records/vx_pd_info.h"
+#include "emu/state.h"
 
 namespace emu {
 
@@ -478,7 +481,46 @@ const CfgLd *ConfigModel::ld(uint8_t targetId) const {
 
 const CfgArray *ConfigModel::array(uint16_t ref) const { return firstWith(arrays, &CfgArray::ref, ref); }
 
+namespace {
+
+ConfigModel buildConfigModel(const Json &controller);
+
+// The models of the controllers of the current document: a read-only command asks for the
+// same model once per exchange, and building it reads every drive of the controller.
+struct HeldModel {
+  const Json *controller;
+  uint64_t epoch;
+  ConfigModel model;
+};
+
+std::vector<HeldModel> &heldModels() {
+  static std::vector<HeldModel> held;
+  return held;
+}
+
+} // namespace
+
 ConfigModel loadConfigModel(const Json &controller) {
+  static std::mutex guard;
+  std::lock_guard<std::mutex> lock(guard);
+  std::vector<HeldModel> &held = heldModels();
+  const uint64_t epoch = machineEpoch();
+  for (const HeldModel &h : held) {
+    if (h.controller == &controller && h.epoch == epoch) return h.model;
+  }
+  ConfigModel model = buildConfigModel(controller);
+  held.erase(std::remove_if(held.begin(), held.end(),
+                            [&](const HeldModel &h) {
+                              return h.epoch != epoch || h.controller == &controller;
+                            }),
+             held.end());
+  held.push_back(HeldModel{&controller, epoch, model});
+  return model;
+}
+
+namespace {
+
+ConfigModel buildConfigModel(const Json &controller) {
   ConfigModel m;
   std::set<uint16_t> ids;
   loadEnclosures(controller, m, ids);
@@ -497,6 +539,8 @@ ConfigModel loadConfigModel(const Json &controller) {
   }
   return m;
 }
+
+} // namespace
 
 Json *findLdJson(Json &controller, uint8_t targetId) {
   Json *config = findObject(controller, "config");
