@@ -124,6 +124,16 @@ TEST_F(TopologyTest, BackgroundTasksOfTheVirtualDriveAndOfADrive) {
   EXPECT_NE(std::string::npos, table[3].find("State=\"Rbld\"")) << table[3];
 }
 
+TEST_F(TopologyTest, AlternateTerminologySizesGroupAndArrayInIecUnits) {
+  oemType3Present = true;
+  std::vector<std::string> table = rows(0);
+  resetOemType3Present();
+  ASSERT_EQ(5u, table.size());
+  EXPECT_NE(std::string::npos, table[0].find("Size=\"2.182 TiB\"")) << table[0];
+  EXPECT_NE(std::string::npos, table[1].find("Size=\"2.182 TiB\"")) << table[1];
+  EXPECT_NE(std::string::npos, table[2].find("Size=\"1.20 TB\"")) << "the drive row: decimal " << table[2];
+}
+
 TEST_F(TopologyTest, GroupsThatShowNoRows) {
   EXPECT_TRUE(rows(0, 1).empty()) << "an ordinary virtual drive under the SSD-cache-only view";
   editLd(0, "volume_flags", 0x04);
