@@ -11,6 +11,7 @@
 #include "commands/controller/sw_ct_pr_cp.h"
 #include "data/records/vx_cfg_data.h"
 #include "dispatch/cp_controller.h"
+#include "tests/dispatch/dispatch_test_support.h"
 #include "tests/model/model_test_support.h"
 
 namespace {
@@ -211,3 +212,28 @@ TEST_F(SummaryDriveOrder, TablesUnderTheAlternateTerms) {
 }
 
 }  // namespace
+
+namespace {
+
+RaidManager *noManager(Controller *) { return nullptr; }
+
+class SummaryWithoutModel : public dispatch_test::DispatchTest {
+ protected:
+  test_support::EmulatedMachine machine;
+  test_support::TestController controller;
+};
+
+}  // namespace
+
+TEST_F(SummaryWithoutModel, AMissingRaidManagerIsAFailure) {
+  RaidManager::deleteInstances();
+  RaidManager::setMaker(&noManager);
+  QenSasHwrCpController cp(controller.get(), nullptr);
+  SwCtPrCp processor(CP_KIND_QEN_SAS_HWR);
+  testing::internal::CaptureStdout();
+  const int32_t result = processor.process(&cp, nullptr);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(0, result);
+  EXPECT_NE(std::string::npos, out.find("\"Status\" : \"Failure\"")) << out;
+  EXPECT_NE(std::string::npos, out.find("Failed to Communicate with the Controller")) << out;
+}
