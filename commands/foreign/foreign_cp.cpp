@@ -73,9 +73,6 @@ void setDashes(json::Object &row, const char *const *names, size_t count) {
   for (size_t i = 0; i < count; ++i) row[names[i]] = json::String("-");
 }
 
-// The topology table's legend.
-std::string topologyLegend() { return std::string(); }
-
 }  // namespace
 
 ForeignCp::ForeignCp() {}
@@ -246,7 +243,7 @@ int32_t ForeignCp::process_show(KeyValueList *options, uint8_t) {
     rows.Insert(json::UnknownElement(row));
     ++groupCount;
   }
-  legend = topologyLegend();
+  legend = DiskGroup::getLegend();
   delete cfg;
 
   manager->initialize();
