@@ -68,7 +68,7 @@ uint8_t readForeign(DcmdExchange &x) {
   Json view = x.controller;
   view["config"] = foreign;
   view.erase("foreign_configs");
-  const ConfigModel model = loadConfigModel(view);
+  const ConfigModel model = buildConfigModel(view);
   std::vector<uint8_t> image = configImage(model, false, 0);
   return x.reply(image.data(), image.size());
 }

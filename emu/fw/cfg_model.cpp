@@ -483,8 +483,6 @@ const CfgArray *ConfigModel::array(uint16_t ref) const { return firstWith(arrays
 
 namespace {
 
-ConfigModel buildConfigModel(const Json &controller);
-
 // The models of the controllers of the current document: a read-only command asks for the
 // same model once per exchange, and building it reads every drive of the controller.
 struct HeldModel {
@@ -518,8 +516,6 @@ ConfigModel loadConfigModel(const Json &controller) {
   return model;
 }
 
-namespace {
-
 ConfigModel buildConfigModel(const Json &controller) {
   ConfigModel m;
   std::set<uint16_t> ids;
@@ -539,8 +535,6 @@ ConfigModel buildConfigModel(const Json &controller) {
   }
   return m;
 }
-
-} // namespace
 
 Json *findLdJson(Json &controller, uint8_t targetId) {
   Json *config = findObject(controller, "config");

@@ -134,8 +134,13 @@ inline constexpr size_t kCfgMaxLds = 255;     // target ids 0-254
 inline constexpr size_t kCfgMaxArrays = 128;
 inline constexpr size_t kCfgMaxSpares = 64;
 
-// Reads and checks the model of a controller object; throws StateError.
+// Reads and checks the model of a controller object of the machine state; throws StateError.
+// The model is held while the machine is unchanged, keyed by the object's address, so it is
+// only for objects that live in the state.
 ConfigModel loadConfigModel(const Json &controller);
+
+// The same, built afresh every time: for a temporary controller object.
+ConfigModel buildConfigModel(const Json &controller);
 
 // The configuration image of VX_DCMD_CFG_READ for a model: the header, the arrays (544-byte
 // records when extended), the LD records and the spares.
