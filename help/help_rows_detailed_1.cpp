@@ -418,8 +418,7 @@ const HelpRow kRows[] = {
      "\n"
      "SYNTAX: %s /cx delete securitykey\n"
      "\n"
-     "DESCRIPTION: Deletes the drive security key of the controller. Secured drives that are not configured\n"
-     "lose their data access.\n"
+     "DESCRIPTION: Deletes the drive security key of the controller.\n"
      "\n"
      "CONVENTION:\n"
      "/cx - specifies a controller where X is the controller index.\n",
@@ -691,7 +690,7 @@ const HelpRow kRows[] = {
      "\n"
      "SYNTAX: %s /cx/dall split mirror\n"
      "\n"
-     "DESCRIPTION: Splits the mirror of the drive groups. Splitting a mirror is an offline operation.\n"
+     "DESCRIPTION: Splits the mirror of the drive groups. A mirror can be split only offline.\n"
      "\n"
      "CONVENTION:\n"
      "/cx - specifies the controller where X is the controller index\n"

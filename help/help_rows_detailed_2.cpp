@@ -969,11 +969,10 @@ const HelpRow kRows[] = {
      "\n"
      "SYNTAX: %s /cx erase all [excludemfg] [file=<filename>]\n"
      "\n"
-     "DESCRIPTION: Erases the whole flash of the adapter.\n"
+     "DESCRIPTION: Erases the complete flash of the adapter.\n"
      "\n"
      "OPTIONS:\n"
-     "excludemfg - keeps the manufacturing data.\n"
-     "file - saves the manufacturing data into the file first.\n"
+     "excludemfg - erases the flash except the manufacturing area.\n"
      "\n"
      "CONVENTION:\n"
      "/cx - specifies the controller where X is the controller index\n"
@@ -991,11 +990,11 @@ const HelpRow kRows[] = {
      "Note: This command supports only IT Controllers\n",
      TOKEN_CPID_CTRL_ERASE, 0, 5, {TOKEN_TAG_CTRL, TOKEN_TAG_IT, TOKEN_ERASE, TOKEN_PERCONFPAGE, TOKEN_TAG_DETAILED}},
     // V195: /cx it erase mpb {77}
-    {"NAME: Erase manufacturing page backup\n"
+    {"NAME: Erase manufacturing region\n"
      "\n"
      "SYNTAX: %s /cx erase mpb\n"
      "\n"
-     "DESCRIPTION: Erases the manufacturing page backup region of the adapter flash.\n"
+     "DESCRIPTION: Erases the manufacturing region (MPB) of the adapter flash.\n"
      "\n"
      "CONVENTION:\n"
      "/cx - specifies the controller where X is the controller index\n"

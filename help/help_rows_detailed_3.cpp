@@ -1019,12 +1019,13 @@ const HelpRow kRows[] = {
     // V306: /px compare linkspeed phy
     {"NAME: Compare phy link speed\n"
      "\n"
-     "SYNTAX: %s /cx/px compare linkspeed=<value>\n"
+     "SYNTAX: %s /cx/px compare linkspeed=<0-7>\n"
      "\n"
-     "DESCRIPTION: Compares the link speed of the phys with the given speed.\n"
+     "DESCRIPTION: Compares the negotiated link speed of the phys of an IT controller with the given rate.\n"
      "\n"
      "OPTIONS:\n"
-     "linkspeed - 0 - no link; 1 - 1.5 Gb/s; 2 - 3 Gb/s; 3 - 6 Gb/s; 4 - 12 Gb/s.\n"
+     "linkspeed - 0 - link down; 1 - 3.0 Gbps; 2 - 6.0 Gbps; 3 - 12.0 Gbps; 4 - 2.5 GTps; 5 - 5.0 GTps;\n"
+     "6 - 8.0 GTps; 7 - 16.0 GTps.\n"
      "\n"
      "CONVENTION:\n"
      "/cx - specifies the controller where X is the controller index\n"
@@ -1074,11 +1075,11 @@ const HelpRow kRows[] = {
      "DESCRIPTION: Uploads the firmware region of the adapter flash into the file.\n",
      0, 0, 5, {TOKEN_TAG_CTRL, TOKEN_TAG_IT, TOKEN_TAG_GET, TOKEN_FIRMWARE, TOKEN_TAG_DETAILED}},
     // V313: /cx it get mpb
-    {"NAME: Get manufacturing page backup\n"
+    {"NAME: Get manufacturing region\n"
      "\n"
      "SYNTAX: %s /cx get mpb file=<filename>\n"
      "\n"
-     "DESCRIPTION: Uploads the manufacturing page backup region into the file.\n",
+     "DESCRIPTION: Uploads the manufacturing region (MPB) of the adapter flash into the file.\n",
      0, 0, 5, {TOKEN_TAG_CTRL, TOKEN_TAG_IT, TOKEN_TAG_GET, TOKEN_MPB, TOKEN_TAG_DETAILED}},
     // V314: /cx it get fwbackup
     {"NAME: Get firmware backup\n"

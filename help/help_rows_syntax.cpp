@@ -1201,7 +1201,7 @@ const HelpRow kRows[] = {
     {"%s /cx show sasadd\n",
      0, 0, 5, {TOKEN_TAG_CTRL, TOKEN_TAG_IT, TOKEN_SASADD, TOKEN_TAG_SHOW, TOKEN_TAG_CMDSYTX}},
     // S379: /px it compare linkspeed
-    {"%s /cx/px compare linkspeed=<value>\n",
+    {"%s /cx/px compare linkspeed=<0-7>\n",
      0, 0, 5, {TOKEN_TAG_PHY, TOKEN_TAG_IT, TOKEN_TAG_COMPARE, TOKEN_PHY_LINK_SPEED, TOKEN_TAG_CMDSYTX}},
     // S380: /cx it set updatevpd
     {"%s /cx set updatevpd file=<filepath>\n",
