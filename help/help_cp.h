@@ -55,7 +55,9 @@ class HelpCp : public VWCliRootCp {
   // in this object.
   const HelpEntry *getHelpTable();
   uint64_t getHelpEntriesSize() const { return helpEntriesSize; }
-  size_t getHelpEntryCount() const { return static_cast<size_t>(helpEntriesSize / sizeof(HelpEntry)); }
+  size_t getHelpEntryCount() const {
+    return static_cast<size_t>(helpEntriesSize / sizeof(HelpEntry));
+  }
 
   // The gate rule for this build and the processors registered now.
   static bool isEntryHidden(const HelpEntry &row);

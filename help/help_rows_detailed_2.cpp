@@ -499,7 +499,7 @@ const HelpRow kRows[] = {
      "OPTIONS:\n"
      "src - the firmware file.\n"
      "satabridge - downloads to the SATA bridge of the drive.\n"
-     "mode - 5 - downloads the firmware and activates it; 7 - downloads it in pieces.\n"
+     "mode - 5 - sends the whole file in one download; 7 - sends it in 32 KB chunks with offsets (default).\n"
      "parallel - downloads to all the drives at once.\n"
      "force - downloads even when the drive is in use.\n"
      "\n"

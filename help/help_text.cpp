@@ -55,8 +55,8 @@ const char kGeneralHelpText[] =
 
 void printHelpText(const char *text) {
   if (text == nullptr) return;
-  // Each piece is printed as an argument, never as a format; the text itself is only read,
-  // so no working copy is needed.
+  // The text between the marks is printed as an argument, never as a format; the text is
+  // only read, so no working copy is needed.
   json::Writer *writer = currentWriter();
   const char *name = getProgramName(false);
   const char *at = text;

@@ -11,6 +11,6 @@ extern const char kHelpDetailedSeparator[];
 extern const char kGeneralHelpText[];
 
 // Prints a help text through the text sink, every "%s" replaced by the lower-case program
-// name. The pieces are printed as they stand: any other "%" prints unchanged. A null text
-// prints nothing.
+// name. The text between the marks is printed as it stands: any other "%" prints unchanged.
+// A null text prints nothing.
 void printHelpText(const char *text);

@@ -1,5 +1,7 @@
 // The help command: which rows a request prints, the single-match rule, the gate rule, and
 // how help texts are printed.
+#include "help/help_cp.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,7 +16,6 @@
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/root_cp.h"
-#include "help/help_cp.h"
 #include "help/help_entry.h"
 #include "help/help_text.h"
 #include "tests/dispatch/dispatch_test_support.h"
@@ -24,7 +25,8 @@ using dispatch_test::ScriptedCp;
 
 namespace {
 
-const char kBanner[] = "     Controller Command Line Tool  Ver 001.0100.0000.0000 December 15, 2026\n\n";
+const char kBanner[] =
+    "     Controller Command Line Tool  Ver 001.0100.0000.0000 December 15, 2026\n\n";
 
 // A help text as this build prints it.
 std::string shown(const char *text) {
@@ -77,9 +79,9 @@ std::string rowsThenSeparators(const std::vector<const char *> &names) {
   return out;
 }
 
-const std::string kNoMatch =
-    std::string(kBanner) + "\nCould not find help for the given combination of commands\n\n" +
-    shown(kGeneralHelpText);
+const std::string kNoMatch = std::string(kBanner) +
+                             "\nCould not find help for the given combination of commands\n\n" +
+                             shown(kGeneralHelpText);
 
 TEST_F(HelpCommand, RequestsAndWhatTheyPrint) {
   struct Case {
@@ -91,26 +93,47 @@ TEST_F(HelpCommand, RequestsAndWhatTheyPrint) {
   };
   const Case cases[] = {
       {"a single syntax match prints its detailed row",
-       {TOKEN_TAG_BBU, TOKEN_TAG_SHOW, TOKEN_MODES, TOKEN_TAG_CMDSYTX}, 0, {},
+       {TOKEN_TAG_BBU, TOKEN_TAG_SHOW, TOKEN_MODES, TOKEN_TAG_CMDSYTX},
+       0,
+       {},
        rowsThenSeparators({"V325"})},
       {"the wildcard narrows nothing",
-       {TOKEN_ASTERIX, TOKEN_TAG_BBU, TOKEN_TAG_SHOW, TOKEN_ASTERIX, TOKEN_MODES, TOKEN_TAG_CMDSYTX},
-       0, {}, rowsThenSeparators({"V325"})},
-      {"a detailed request prints every visible detailed row", {TOKEN_TAG_ADD, TOKEN_TAG_DETAILED},
-       0, {}, rowsThenSeparators({"V88"})},
-      {"registering a processor shows its rows of this edition", {TOKEN_TAG_ADD, TOKEN_TAG_DETAILED},
-       0, {TOKEN_CPID_ADD_VD}, rowsThenSeparators({"V6", "V9", "V88"})},
-      {"words of hidden rows only", {TOKEN_TAG_CTRL, TOKEN_SNAPDUMP, TOKEN_TAG_CMDSYTX}, 0, {},
+       {TOKEN_ASTERIX, TOKEN_TAG_BBU, TOKEN_TAG_SHOW, TOKEN_ASTERIX, TOKEN_MODES,
+        TOKEN_TAG_CMDSYTX},
+       0,
+       {},
+       rowsThenSeparators({"V325"})},
+      {"a detailed request prints every visible detailed row",
+       {TOKEN_TAG_ADD, TOKEN_TAG_DETAILED},
+       0,
+       {},
+       rowsThenSeparators({"V88"})},
+      {"registering a processor shows its rows of this edition",
+       {TOKEN_TAG_ADD, TOKEN_TAG_DETAILED},
+       0,
+       {TOKEN_CPID_ADD_VD},
+       rowsThenSeparators({"V6", "V9", "V88"})},
+      {"words of hidden rows only",
+       {TOKEN_TAG_CTRL, TOKEN_SNAPDUMP, TOKEN_TAG_CMDSYTX},
+       0,
+       {},
        kNoMatch},
       {"a single syntax match without a detailed row",
-       {TOKEN_TAG_SLOT, TOKEN_TAG_IT, TOKEN_LOCATE, TOKEN_TAG_START, TOKEN_TAG_CMDSYTX}, 0, {},
+       {TOKEN_TAG_SLOT, TOKEN_TAG_IT, TOKEN_LOCATE, TOKEN_TAG_START, TOKEN_TAG_CMDSYTX},
+       0,
+       {},
        kNoMatch},
       {"get rttdump help without its processor", {TOKEN_TAG_GET, TOKEN_RTTDUMP}, 0, {}, kNoMatch},
-      {"get rttdump help with its processor", {TOKEN_TAG_GET, TOKEN_RTTDUMP}, 0,
+      {"get rttdump help with its processor",
+       {TOKEN_TAG_GET, TOKEN_RTTDUMP},
+       0,
        {TOKEN_CPID_SYSTEM_GET},
        std::string(kBanner) + shown(row("S6").text) + shown(row("V420").text)},
       {"version", {}, TOKEN_CLIVERSION, {}, kBanner},
-      {"the general text", {TOKEN_TAG_CMDSYTX}, TOKEN_HELP_HELP, {},
+      {"the general text",
+       {TOKEN_TAG_CMDSYTX},
+       TOKEN_HELP_HELP,
+       {},
        std::string(kBanner) + shown(kGeneralHelpText)},
   };
   for (const Case &c : cases) {
@@ -158,7 +181,8 @@ TEST_F(HelpCommand, SingleMatchRuleChangesOnlyTheFirstSyntaxMark) {
       // none
       {{TOKEN_SNAPDUMP, TOKEN_TAG_CMDSYTX}, {TOKEN_SNAPDUMP, TOKEN_TAG_CMDSYTX}},
       // one detailed match and no syntax mark
-      {{TOKEN_TAG_BBU, TOKEN_MODES, TOKEN_TAG_DETAILED}, {TOKEN_TAG_BBU, TOKEN_MODES, TOKEN_TAG_DETAILED}},
+      {{TOKEN_TAG_BBU, TOKEN_MODES, TOKEN_TAG_DETAILED},
+       {TOKEN_TAG_BBU, TOKEN_MODES, TOKEN_TAG_DETAILED}},
   };
   for (const Case &c : cases) {
     LinkedList<int> request;
@@ -230,14 +254,10 @@ TEST(HelpGateRule, RegisteredCodeAndBuild) {
     bool hidden[5];
   };
   const Case cases[] = {
-      {false, 0, {true, true, true, true, true}},
-      {false, 2, {true, true, true, true, true}},
-      {false, 3, {true, true, true, true, true}},
-      {false, 255, {true, true, true, true, true}},
-      {true, 0, {false, false, false, false, false}},
-      {true, 2, {false, true, true, true, false}},
-      {true, 3, {true, true, true, true, true}},
-      {true, 255, {true, false, true, false, true}},
+      {false, 0, {true, true, true, true, true}},     {false, 2, {true, true, true, true, true}},
+      {false, 3, {true, true, true, true, true}},     {false, 255, {true, true, true, true, true}},
+      {true, 0, {false, false, false, false, false}}, {true, 2, {false, true, true, true, false}},
+      {true, 3, {true, true, true, true, true}},      {true, 255, {true, false, true, false, true}},
   };
   for (const Case &c : cases) {
     const bool hidden[5] = {
@@ -248,7 +268,8 @@ TEST(HelpGateRule, RegisteredCodeAndBuild) {
         isHelpRowGatedOut(TOKEN_CPID_ADD_VD, c.vendor, c.registered, bothOn),
     };
     for (int b = 0; b < 5; ++b)
-      EXPECT_EQ(c.hidden[b], hidden[b]) << "registered " << c.registered << " code " << c.vendor << " build " << b;
+      EXPECT_EQ(c.hidden[b], hidden[b])
+          << "registered " << c.registered << " code " << c.vendor << " build " << b;
   }
   // Without a required processor the row is shown whatever its code.
   for (uint32_t vendor : {0u, 2u, 3u, 255u}) {

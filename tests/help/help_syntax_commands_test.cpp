@@ -3,15 +3,61 @@
 // line the grammar refuses is a wrong help line.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/cmd_tool_manager.h"
 #include "cli/parsed_command.h"
+#include "help/help_cp.h"
 #include "tests/cli/grammar_test_support.h"
 
 namespace {
 
 using namespace grammar_test;
+
+// The words of a typed command that name options or verbs: the object path, values after "="
+// and numbers left out.
+std::vector<std::string> keywordsOf(const std::string &typed) {
+  std::vector<std::string> words;
+  std::istringstream in(typed);
+  std::string token;
+  bool valueNext = false, first = true;
+  while (in >> token) {
+    const bool path = first && token[0] == '/';
+    first = false;
+    if (path || token == "=") {
+      valueNext = token == "=";
+      continue;
+    }
+    if (valueNext) {
+      valueNext = false;
+      continue;
+    }
+    const size_t equals = token.find('=');
+    if (equals != std::string::npos) {
+      valueNext = equals + 1 == token.size();
+      token.resize(equals);
+    }
+    std::string word;
+    for (char c : token + " ") {
+      if (std::isalpha(static_cast<unsigned char>(c))) {
+        word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      } else {
+        if (word.size() > 1) words.push_back(word);
+        word.clear();
+      }
+    }
+  }
+  return words;
+}
+
+std::string lowered(const char *text) {
+  std::string out = text;
+  for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
 
 struct TypedCommand {
   const char *row;   // the syntax row it is written from
@@ -28,7 +74,11 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S4", "show ctrlcount", 14},
       {"S5", "show file=fw.rom", 14},
       {"S6", "get rttdump", 97},
-      {"S7", "/c0 add vd r5 size=100gb,200gb name=data,logs drives=252:0-3 pdperarray=2 sed pdcache=off pi gw=auto awb ra cached cachevd unmap strip=256 aftervd=1 emulationtype=1 spares=252:5 force exclusiveaccess cbsize=1 cbmode=4", 2},
+      {"S7",
+       "/c0 add vd r5 size=100gb,200gb name=data,logs drives=252:0-3 pdperarray=2 sed pdcache=off "
+       "pi gw=auto awb ra cached cachevd unmap strip=256 aftervd=1 emulationtype=1 spares=252:5 "
+       "force exclusiveaccess cbsize=1 cbmode=4",
+       2},
       {"S8", "/c0 add vd r1 size=all drives=252:0-1 wb nora direct", 2},
       {"S9", "/c0 add vd r6 drives=252:0-5 strip=64 spares=252:6", 2},
       {"S10", "/c0 add vd each r0 name=a drives=252:0-3 pdcache=on wt ra direct", 2},
@@ -203,7 +253,10 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S173", "/c0 set autorebuild=on", 27},
       {"S174", "/c0 set ldlimit=max", 27},
       {"S175", "/c0 show autorebuild", 12},
-      {"S176", "/c0 set autoconfig=r0 immediate sesmgmt=on securesed=off multipath=on multiinit=off discardpinnedcache=1 failpdonreadme=on lowlatency=low", 27},
+      {"S176",
+       "/c0 set autoconfig=r0 immediate sesmgmt=on securesed=off multipath=on multiinit=off "
+       "discardpinnedcache=1 failpdonreadme=on lowlatency=low",
+       27},
       {"S177", "/c0 set autoconfig=jbod", 27},
       {"S178", "/c0 set autoconfig sesmgmt=on", 27},
       {"S179", "/c0 show autoconfig", 12},
@@ -285,7 +338,10 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S255", "/c0 show time", 12},
       {"S256", "/c0 set time=20261215 10:30:00", 27},
       {"S257", "/c0 show gw", 12},
-      {"S258", "/c0 set gw=on type=2 defaultldtype=auto disableldps=22:30 interval=4 spindowntime=30 spinupencdrvcnt=4 spinupencdelay=10", 27},
+      {"S258",
+       "/c0 set gw=on type=2 defaultldtype=auto disableldps=22:30 interval=4 spindowntime=30 "
+       "spinupencdrvcnt=4 spinupencdelay=10",
+       27},
       {"S259", "/c0 set gw=off type=1", 27},
       {"S260", "/c0 set gw=on type=4 spindowntime=60", 27},
       {"S261", "/c0 show pci", 12},
@@ -340,7 +396,10 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S309", "/c0 show patrolread", 12},
       {"S310", "/c0 show powermonitoringinfo", 12},
       {"S311", "/c0 show ldlimit", 12},
-      {"S312", "/c0 set patrolread=on mode=manual starttime=2026/12/24 02 maxconcurrentpd=4 includessds=onlymixed uncfgareas=on excludevd=0-1,3 delay=2", 27},
+      {"S312",
+       "/c0 set patrolread=on mode=manual starttime=2026/12/24 02 maxconcurrentpd=4 "
+       "includessds=onlymixed uncfgareas=on excludevd=0-1,3 delay=2",
+       27},
       {"S312", "/c0 set patrolread=off", 27},
       {"S313", "/c0 show badblocks", 12},
       {"S314", "/c0 flasherase", 50},
@@ -356,7 +415,9 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S324", "/c0/vall show bbmt", 70},
       {"S325", "/c0/v0 delete bbmt", 70},
       {"S326", "/c0 delete nvram", 71},
-      {"S327", "/c0 get hwdevice devicetype=1 bus=0 slaveaddress=0xa0 offset=0x10 size=16 file=dev.bin", 59},
+      {"S327",
+       "/c0 get hwdevice devicetype=1 bus=0 slaveaddress=0xa0 offset=0x10 size=16 file=dev.bin",
+       59},
       {"S328", "/c0 set hwdevice devicetype=1 file=dev.bin", 59},
       {"S329", "/c0 show dequeuelog file=dq.bin", 43},
       {"S330", "/c0 set memscrubpattern=2 force", 72},
@@ -386,7 +447,8 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S354", "/c0 show pdfailevents lastoneday lastseqnum=100 file=media.csv", 7},
       {"S355", "/c0 show pdfaileventoptions", 12},
       {"S356", "/c0 show pdfaileventoptions", 12},
-      {"S357", "/c0 set pdfaileventoptions detectiontype=1 correctiveaction=1 errorthreshold=2", 27},
+      {"S357", "/c0 set pdfaileventoptions detectiontype=1 correctiveaction=1 errorthreshold=2",
+       27},
       {"S358", "/c0 set pdfaileventoptions detectiontype=2", 27},
       {"S359", "/c0/v0 show vfmap", 107},
       {"S360", "/c0/v0 set vfmap vf=1 access=ro", 107},
@@ -450,10 +512,16 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S417", "/c0 delete colinfo", 80},
       {"S418", "/c0 show htbparams", 12},
       {"S419", "/c0 set htbparams=off", 28},
-      {"S419", "/c0 set htbparams maxsize=2048 minsize=512 decrementsize=256", 28},
       {"S420", "/c0 set htbparams=on maxsize=2048 minsize=512 decrementsize=256", 28},
+      {"S420", "/c0 set htbparams maxsize=2048 minsize=512 decrementsize=256", 28},
   };
+  HelpCp help;
+  const HelpEntry *rows = help.getHelpTable();
   for (const TypedCommand &typed : commands) {
+    // Written from its row: every keyword typed stands in the row's syntax.
+    const std::string syntax = lowered(rows[std::stoul(typed.row + 1) - 1].text);
+    for (const std::string &word : keywordsOf(typed.text))
+      EXPECT_NE(std::string::npos, syntax.find(word)) << typed.row << ": " << word;
     std::string normalised;
     int32_t lastMasked = -1;
     normalizeCommandText(typed.text, normalised, 0, lastMasked);
@@ -461,7 +529,8 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
     CmdObject command;
     const Parsed parsed = parseInto(command, normalised);
     EXPECT_EQ(0, parsed.result) << typed.row << ": " << typed.text << parsed.reported;
-    EXPECT_EQ(typed.cpid, command.getSubTokenId()) << typed.row << ": " << typed.text << " gives " << parsed.command;
+    EXPECT_EQ(typed.cpid, command.getSubTokenId())
+        << typed.row << ": " << typed.text << " gives " << parsed.command;
   }
 }
 

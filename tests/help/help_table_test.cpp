@@ -31,7 +31,8 @@ const HelpEntry &detailedRow(size_t n) { return *table()[kSyntaxRows + n - 1]; }
 
 std::vector<int> idsOf(const HelpEntry &row) {
   std::vector<int> ids;
-  for (LinkedList<int>::const_iterator at = row.keywordIds.begin(); !at.atEnd(); ++at) ids.push_back(*at);
+  for (LinkedList<int>::const_iterator at = row.keywordIds.begin(); !at.atEnd(); ++at)
+    ids.push_back(*at);
   return ids;
 }
 
@@ -73,13 +74,13 @@ TEST(HelpTable, SizeKeywordsAndGateForms) {
 
 TEST(HelpTable, RowsPerRequiredProcessor) {
   const std::map<uint32_t, size_t> expected = {
-      {2, 15},  {3, 8},   {4, 4},   {5, 2},   {12, 11}, {15, 3},  {18, 3},  {19, 2},  {22, 2},
-      {23, 4},  {27, 28}, {31, 1},  {33, 6},  {36, 13}, {42, 4},  {45, 2},  {47, 1},  {55, 2},
-      {56, 2},  {57, 2},  {59, 4},  {60, 4},  {61, 2},  {62, 4},  {63, 2},  {64, 2},  {65, 4},
-      {66, 4},  {67, 2},  {69, 2},  {70, 4},  {71, 2},  {72, 4},  {73, 4},  {77, 9},  {80, 4},
-      {83, 2},  {84, 2},  {85, 2},  {88, 2},  {89, 2},  {94, 2},  {95, 2},  {96, 4},  {97, 2},
-      {98, 2},  {99, 4},  {100, 2}, {101, 4}, {102, 4}, {103, 12}, {104, 2}, {105, 2}, {107, 2},
-      {110, 22}};
+      {2, 15},  {3, 8},   {4, 4},    {5, 2},   {12, 11}, {15, 3},  {18, 3},  {19, 2},
+      {22, 2},  {23, 4},  {27, 28},  {31, 1},  {33, 6},  {36, 13}, {42, 4},  {45, 2},
+      {47, 1},  {55, 2},  {56, 2},   {57, 2},  {59, 4},  {60, 4},  {61, 2},  {62, 4},
+      {63, 2},  {64, 2},  {65, 4},   {66, 4},  {67, 2},  {69, 2},  {70, 4},  {71, 2},
+      {72, 4},  {73, 4},  {77, 9},   {80, 4},  {83, 2},  {84, 2},  {85, 2},  {88, 2},
+      {89, 2},  {94, 2},  {95, 2},   {96, 4},  {97, 2},  {98, 2},  {99, 4},  {100, 2},
+      {101, 4}, {102, 4}, {103, 12}, {104, 2}, {105, 2}, {107, 2}, {110, 22}};
   std::map<uint32_t, size_t> counted;
   for (const HelpEntry *row : table()) {
     if (row->requiredSubTokenId != 0) ++counted[row->requiredSubTokenId];
@@ -99,9 +100,10 @@ TEST(HelpTable, HelpMarksAndTheClosingRow) {
                               TOKEN_TAG_DETAILED}),
             idsOf(closing));
   EXPECT_EQ(0u, closing.requiredSubTokenId);
-  EXPECT_STREQ("\n\nNote:Use 'page[=x]'as the last option in all the commands to set the page break.\n"
-               "      X=lines per page. E.g. '%s help page=10'\n\n",
-               closing.text);
+  EXPECT_STREQ(
+      "\n\nNote:Use 'page[=x]'as the last option in all the commands to set the page break.\n"
+      "      X=lines per page. E.g. '%s help page=10'\n\n",
+      closing.text);
 }
 
 TEST(HelpTable, TextsGivenWhole) {
@@ -165,14 +167,17 @@ TEST(HelpTable, DetailedRowLayouts) {
       {"NAME : title", 13, [](const std::string &t) { return t.compare(0, 7, "NAME : ") == 0; }},
       {"description before syntax", 7,
        [](const std::string &t) {
-         return t.find("SYNTAX:") != std::string::npos && t.find("DESCRIPTION:") < t.find("SYNTAX:");
+         return t.find("SYNTAX:") != std::string::npos &&
+                t.find("DESCRIPTION:") < t.find("SYNTAX:");
        }},
       {"options after convention", 3,
        [](const std::string &t) {
-         return t.find("OPTIONS:") != std::string::npos && t.find("CONVENTION:") != std::string::npos &&
+         return t.find("OPTIONS:") != std::string::npos &&
+                t.find("CONVENTION:") != std::string::npos &&
                 t.find("CONVENTION:") < t.find("OPTIONS:");
        }},
-      {"no convention", 17, [](const std::string &t) { return t.find("CONVENTION:") == std::string::npos; }},
+      {"no convention", 17,
+       [](const std::string &t) { return t.find("CONVENTION:") == std::string::npos; }},
       {"no syntax", 1, [](const std::string &t) { return t.find("SYNTAX:") == std::string::npos; }},
       {"syntax without the program name", 2,
        [](const std::string &t) {
@@ -180,10 +185,12 @@ TEST(HelpTable, DetailedRowLayouts) {
          return at != std::string::npos && t.find("%s", at) != t.find_first_not_of(" \n", at + 7);
        }},
       {"no final newline", 3, [](const std::string &t) { return t.back() != '\n'; }},
-      {"syntax on the next line", 30, [](const std::string &t) { return t.find("SYNTAX:\n") != std::string::npos; }},
+      {"syntax on the next line", 30,
+       [](const std::string &t) { return t.find("SYNTAX:\n") != std::string::npos; }},
       {"options", 82, [](const std::string &t) { return t.find("OPTIONS:") != std::string::npos; }},
       {"notes", 36, [](const std::string &t) { return t.find("\nNote:") != std::string::npos; }},
-      {"no program name at all", 2, [](const std::string &t) { return t.find("%s") == std::string::npos; }},
+      {"no program name at all", 2,
+       [](const std::string &t) { return t.find("%s") == std::string::npos; }},
   };
   for (const Count &count : counts) {
     size_t found = 0;
@@ -209,16 +216,26 @@ TEST(HelpTable, GatesOfSingleRows) {
     uint32_t vendor;
   };
   const Gate gates[] = {
-      {true, 6, TOKEN_CPID_SYSTEM_GET, 0},          {false, 420, TOKEN_CPID_SYSTEM_GET, 0},
-      {true, 69, TOKEN_CPID_SHOW_DRV_OPER_STAT, 0}, {false, 72, TOKEN_CPID_SHOW_DRIVE_INFO, 0},
-      {true, 359, TOKEN_CPID_LD_VFMAP, 0},          {true, 360, TOKEN_CPID_LD_VFMAP, 0},
-      {false, 397, 0, 0},                           {false, 398, TOKEN_CPID_SET_VD_PROPERTY, 0},
-      {true, 147, TOKEN_CPID_PRESERVED_CACHE, 0},   {false, 153, 0, 0},
-      {true, 386, 0, 0},                            {false, 194, TOKEN_CPID_CTRL_ERASE, 0},
-      {true, 7, TOKEN_CPID_ADD_VD, 255},            {true, 8, TOKEN_CPID_ADD_VD, 2},
-      {true, 9, TOKEN_CPID_ADD_VD, 3},              {true, 315, TOKEN_CPID_CTRL_SHUTDOWN, 2},
-      {true, 258, TOKEN_CPID_SET_CTRL_PROPS, 255},  {true, 259, TOKEN_CPID_SET_CTRL_PROPS, 3},
-      {true, 260, TOKEN_CPID_SET_CTRL_PROPS, 2},    {false, 177, TOKEN_CPID_SET_CTRL_PROPS, 0},
+      {true, 6, TOKEN_CPID_SYSTEM_GET, 0},
+      {false, 420, TOKEN_CPID_SYSTEM_GET, 0},
+      {true, 69, TOKEN_CPID_SHOW_DRV_OPER_STAT, 0},
+      {false, 72, TOKEN_CPID_SHOW_DRIVE_INFO, 0},
+      {true, 359, TOKEN_CPID_LD_VFMAP, 0},
+      {true, 360, TOKEN_CPID_LD_VFMAP, 0},
+      {false, 397, 0, 0},
+      {false, 398, TOKEN_CPID_SET_VD_PROPERTY, 0},
+      {true, 147, TOKEN_CPID_PRESERVED_CACHE, 0},
+      {false, 153, 0, 0},
+      {true, 386, 0, 0},
+      {false, 194, TOKEN_CPID_CTRL_ERASE, 0},
+      {true, 7, TOKEN_CPID_ADD_VD, 255},
+      {true, 8, TOKEN_CPID_ADD_VD, 2},
+      {true, 9, TOKEN_CPID_ADD_VD, 3},
+      {true, 315, TOKEN_CPID_CTRL_SHUTDOWN, 2},
+      {true, 258, TOKEN_CPID_SET_CTRL_PROPS, 255},
+      {true, 259, TOKEN_CPID_SET_CTRL_PROPS, 3},
+      {true, 260, TOKEN_CPID_SET_CTRL_PROPS, 2},
+      {false, 177, TOKEN_CPID_SET_CTRL_PROPS, 0},
   };
   for (const Gate &gate : gates) {
     const HelpEntry &row = gate.syntax ? syntaxRow(gate.n) : detailedRow(gate.n);
