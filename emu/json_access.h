@@ -38,6 +38,10 @@ Json *findArray(Json &object, const char *key);
 Json &objectMember(Json &object, const char *key);
 Json &arrayMember(Json &object, const char *key);
 
+// A text of the state as an error message shows it: quoted, and cut to a few dozen
+// characters ("...") so that a huge member never floods a message.
+std::string shownText(const std::string &text);
+
 // "0x01010000" style text of a code, for state written by the emulator.
 std::string hexText(uint64_t value, int digits = 8);
 
