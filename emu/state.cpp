@@ -633,9 +633,20 @@ Json expandMachine(Json document) {
       throw StateError("member \"extends\" must be \"default\"");
     }
     document.erase(base);
+    Json operations = Json::array();
+    auto patch = document.find("patch");
+    if (patch != document.end()) {
+      if (!patch->is_array()) throw StateError("member \"patch\" must be an array");
+      operations = std::move(*patch);
+      document.erase(patch);
+    }
     Json machine = defaultMachine();
     machine.merge_patch(document);
-    document = std::move(machine);
+    try {
+      document = machine.patch(operations);
+    } catch (const Json::exception &e) {
+      throw StateError(std::string("member \"patch\" does not apply: ") + e.what());
+    }
   }
   validateMachine(document);
   return document;

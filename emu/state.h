@@ -56,7 +56,9 @@ uint64_t machineEpoch();
 void noteMachineChanged();
 
 // A machine document as it is after loading: a file that says {"extends": "default", ...}
-// is the default machine with the rest of the file merged over it (RFC 7386 merge patch).
+// is the default machine with the rest of the file merged over it (RFC 7386 merge patch), then
+// the operations of its "patch" member applied (RFC 6902: {"op": "add", "path":
+// "/ports/1/controller/drives/2/state", "value": "failed"}), which reach into lists too.
 // Throws StateError for a document that is not a machine.
 Json expandMachine(Json document);
 

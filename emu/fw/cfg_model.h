@@ -211,7 +211,7 @@ struct LdSpec {
 
 struct SpareSpec {
   uint16_t deviceId = 0;
-  std::vector<uint16_t> arrays; // dedicated to these array refs; empty: a global spare
+  std::vector<uint16_t> arrays = {}; // dedicated to these array refs; empty: a global spare
   bool revertible = false;
   bool affinity = false;
 };
@@ -248,9 +248,10 @@ class ConfigChange {
   // their dedication from the hot spares (a dedicated spare left without array goes).
   uint8_t addLd(const LdSpec &spec, uint8_t *targetId = nullptr);
   uint8_t removeLd(uint8_t targetId);
-  // Sets (or, with null, removes) one member of a virtual drive; the members that place it
-  // (target_id, spans) and its operations are refused.
+  // Sets (or, with null, removes) members of a virtual drive, all in one step; the members
+  // that place it (target_id, spans) and its operations are refused.
   uint8_t setLdField(uint8_t targetId, const std::string &key, const Json &value);
+  uint8_t setLdFields(uint8_t targetId, const Json &members);
 
   // Drives. A removed drive leaves its array row missing and stops being a spare.
   uint8_t addDrive(const Json &drive);
@@ -298,7 +299,7 @@ class ConfigChange {
   std::unique_ptr<Json> draft_;
   std::shared_ptr<const ConfigModel> model_;
   std::vector<PendingEvent> events_;
-  uint32_t stamp_ = 0; // 0: now
+  uint32_t stamp_; // kEventTimeNow: the controller clock
   bool touched_ = false;
   std::string refusal_;
 };

@@ -123,7 +123,8 @@ bool sameProperties(const ConfigModel &a, const CfgLd &x, const ConfigModel &b, 
 } // namespace
 
 ConfigChange::ConfigChange(Json &machine, Json &controller)
-    : machine_(machine), controller_(controller), model_(loadConfigModel(controller)) {}
+    : machine_(machine), controller_(controller), model_(loadConfigModel(controller)),
+      stamp_(kEventTimeNow) {}
 
 ConfigChange::ConfigChange(DcmdExchange &x) : ConfigChange(x.machine, x.controller) {
   exchange_ = &x;
@@ -405,13 +406,20 @@ uint8_t ConfigChange::removeLd(uint8_t targetId) {
 }
 
 uint8_t ConfigChange::setLdField(uint8_t targetId, const std::string &key, const Json &value) {
+  return setLdFields(targetId, Json{{key, value}});
+}
+
+uint8_t ConfigChange::setLdFields(uint8_t targetId, const Json &members) {
   return apply([&](Json &d) -> uint8_t {
-    if (key == "target_id" || key == "spans" || key == "operations") {
-      return refuse(kCfgStatusInvalid, "\"" + key + "\" is not set as a field");
+    if (!members.is_object()) return refuse(kCfgStatusInvalid, "the LD members are no object");
+    for (auto it = members.begin(); it != members.end(); ++it) {
+      if (it.key() == "target_id" || it.key() == "spans" || it.key() == "operations") {
+        return refuse(kCfgStatusInvalid, "\"" + it.key() + "\" is not set as a field");
+      }
     }
     Json *ld = entryWith(listOf(d, "lds"), "target_id", targetId);
     if (ld == nullptr) return refuse(kCfgStatusNoDevice, ldName(targetId) + " does not exist");
-    setMember(*ld, key, value);
+    for (auto it = members.begin(); it != members.end(); ++it) setMember(*ld, it.key(), it.value());
     return 0;
   });
 }

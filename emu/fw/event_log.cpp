@@ -155,7 +155,7 @@ uint32_t appendEvent(Json &machine, Json &controller, uint32_t code, int8_t even
   size_t used = kEventArgsSize;
   while (used > 0 && args.bytes[used - 1] == 0) --used;
   Json entry = {{"seq", seq},
-                {"time", timeStamp != 0 ? timeStamp : eventTimeNow(machine)},
+                {"time", timeStamp != kEventTimeNow ? timeStamp : eventTimeNow(machine)},
                 {"code", code},
                 {"class", eventClass},
                 {"locale", locale},

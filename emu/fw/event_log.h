@@ -102,11 +102,12 @@ uint32_t eventTimeNow(const Json &machine);
 uint32_t eventTimeAt(uint64_t clockMs);
 
 // Appends an event to the controller's log, stamped with the controller clock (or with
-// timeStamp when it is not 0), and answers its sequence number. The text is cut to 127
+// timeStamp when it is given), and answers its sequence number. The text is cut to 127
 // characters; the ring drops its oldest entries past its capacity.
+inline constexpr uint32_t kEventTimeNow = 0xFFFFFFFF;
 uint32_t appendEvent(Json &machine, Json &controller, uint32_t code, int8_t eventClass,
                      uint16_t locale, const EventArgs &args, const std::string &text,
-                     uint32_t timeStamp = 0);
+                     uint32_t timeStamp = kEventTimeNow);
 
 // One entry as the event-log readers need it; throws StateError for a malformed entry.
 struct EventEntry {

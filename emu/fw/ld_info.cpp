@@ -109,9 +109,7 @@ uint8_t setLdProperties(DcmdExchange &x) {
                        {"power_policy", prop.power_policy},
                        {"cache_bypass", prop.cache_bypass}};
   ConfigChange change(x);
-  for (auto it = fields.begin(); it != fields.end(); ++it) {
-    if (uint8_t refused = change.setLdField(ld->targetId, it.key(), it.value())) return refused;
-  }
+  if (uint8_t refused = change.setLdFields(ld->targetId, fields)) return refused;
   change.commit();
   return 0;
 }

@@ -216,7 +216,7 @@ void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
   info.seq_num = d.seqNum;
   bool sata = d.interface == VX_PD_INTERFACE_SATA;
   uint8_t deviceType = static_cast<uint8_t>(getUnsigned(j, "scsi_dev_type", 0, 255));
-  putInquiry(info.inquiry_data, deviceType, getString(j, "vendor", sata ? "ATA" : "SEAGATE"),
+  putInquiry(info.inquiry_data, deviceType, getString(j, "vendor", sata ? "ATA" : "VANTORIX"),
              getString(j, "product", d.medium ? "VX-SSD-960" : "VX-HDD-1000"),
              getString(j, "revision", "V100"), getString(j, "serial", defaultSerial(d)));
   uint64_t sas = driveSasAddress(d);
