@@ -41,18 +41,11 @@ std::string hexOf(const uint8_t *bytes, size_t size) {
 }
 
 void bytesOfHex(const std::string &text, uint8_t (&out)[kEventArgsSize]) {
-  if (text.size() % 2 != 0 || text.size() > 2 * kEventArgsSize) {
+  const std::vector<uint8_t> bytes = hexBytes(text, "args");
+  if (bytes.size() > kEventArgsSize) {
     throw StateError("an event's \"args\" must be at most 96 bytes of hex");
   }
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    throw StateError("an event's \"args\" must be hex digits");
-  };
-  for (size_t i = 0; i < text.size(); i += 2) {
-    out[i / 2] = static_cast<uint8_t>(digit(text[i]) << 4 | digit(text[i + 1]));
-  }
+  std::memcpy(out, bytes.data(), bytes.size());
 }
 
 Json &logOf(Json &controller) { return objectMember(controller, "event_log"); }
