@@ -175,7 +175,7 @@ std::string driveStateName(uint16_t code);
 //   ConfigChange change(x);                          // x: the DcmdExchange
 //   uint16_t ref = 0;
 //   if (uint8_t s = change.addArray({14, 15}, &ref)) return s;
-//   if (uint8_t s = change.addLd(spec)) return s;
+//   if (uint8_t s = change.addLd(plan)) return s;
 //   change.commit();                                  // saved, with its events
 //
 // The events a change implies are found by comparing the models before and after each
@@ -191,25 +191,25 @@ inline constexpr uint8_t kCfgStatusMaxSpares = 0x1F;   // no room for another ho
 inline constexpr uint8_t kCfgStatusNoObject = 0x23;    // object does not exist
 inline constexpr uint8_t kCfgStatusWrongState = 0x32;  // device state does not allow it
 
-// Where an LD span starts when the spec leaves it: after the spans already in the array.
+// Where an LD span starts when the plan leaves it: after the spans already in the array.
 inline constexpr uint64_t kCfgNextFreeBlock = UINT64_MAX;
 
-struct CfgSpanSpec {
+struct SpanPlan {
   uint16_t array = 0;
   uint64_t start = kCfgNextFreeBlock;
   uint64_t blocks = 0; // per drive; 0: the rest of the array from start
 };
 
-struct LdSpec {
+struct LdPlan {
   int targetId = -1; // -1: the lowest free target id
   std::string name;
   uint8_t raid = 0;  // 0, 1, 5, 6, 17
-  std::vector<CfgSpanSpec> spans;
+  std::vector<SpanPlan> spans;
   // Further LD members (strip, default_cache, access, ...), checked like any LD member.
   Json members = Json::object();
 };
 
-struct SpareSpec {
+struct SparePlan {
   uint16_t deviceId = 0;
   std::vector<uint16_t> arrays = {}; // dedicated to these array refs; empty: a global spare
   bool revertible = false;
@@ -246,7 +246,7 @@ class ConfigChange {
 
   // Virtual drives. removeLd also removes the arrays no virtual drive spans any more, and
   // their dedication from the hot spares (a dedicated spare left without array goes).
-  uint8_t addLd(const LdSpec &spec, uint8_t *targetId = nullptr);
+  uint8_t addLd(const LdPlan &plan, uint8_t *targetId = nullptr);
   uint8_t removeLd(uint8_t targetId);
   // Sets (or, with null, removes) members of a virtual drive, all in one step; the members
   // that place it (target_id, spans) and its operations are refused.
@@ -261,7 +261,7 @@ class ConfigChange {
   // Sets (or, with null, removes) one drive member; device_id, state and operations are refused.
   uint8_t setDriveField(uint16_t deviceId, const std::string &key, const Json &value);
 
-  uint8_t addSpare(const SpareSpec &spec);
+  uint8_t addSpare(const SparePlan &plan);
   uint8_t removeSpare(uint16_t deviceId);
 
   // Background operations of a drive or virtual drive (emu/fw/bg_ops.h). start appends one that

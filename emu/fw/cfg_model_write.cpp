@@ -335,12 +335,12 @@ uint8_t ConfigChange::setArrayDrive(uint16_t ref, size_t row, uint16_t deviceId)
 
 // --- Virtual drives --------------------------------------------------------------------------
 
-uint8_t ConfigChange::addLd(const LdSpec &spec, uint8_t *targetId) {
+uint8_t ConfigChange::addLd(const LdPlan &plan, uint8_t *targetId) {
   return apply([&](Json &d) -> uint8_t {
     const ConfigModel &m = *model_;
     const uint64_t limit = std::min<uint64_t>(getUnsigned(controller_, "max_lds", kCfgMaxLds, 255), kCfgMaxLds);
     if (m.lds.size() >= limit) return refuse(kCfgStatusMaxLds, "the controller holds no more virtual drives");
-    int target = spec.targetId;
+    int target = plan.targetId;
     if (target < 0) {
       target = 0;
       while (target < static_cast<int>(kCfgMaxLds) && m.ld(static_cast<uint8_t>(target)) != nullptr) ++target;
@@ -348,19 +348,19 @@ uint8_t ConfigChange::addLd(const LdSpec &spec, uint8_t *targetId) {
     if (target >= static_cast<int>(kCfgMaxLds) || m.ld(static_cast<uint8_t>(target)) != nullptr) {
       return refuse(kCfgStatusInvalid, "target id " + std::to_string(target) + " is taken");
     }
-    if (!spec.members.is_object()) return refuse(kCfgStatusInvalid, "the LD members are no object");
-    if (spec.spans.empty()) return refuse(kCfgStatusInvalid, "a virtual drive needs a span");
+    if (!plan.members.is_object()) return refuse(kCfgStatusInvalid, "the LD members are no object");
+    if (plan.spans.empty()) return refuse(kCfgStatusInvalid, "a virtual drive needs a span");
     uint16_t seq = 0;
     for (const CfgLd &l : m.lds) seq = std::max(seq, l.seqNum);
-    Json ld = spec.members;
+    Json ld = plan.members;
     ld["target_id"] = target;
     ld["seq"] = seq + 1;
-    ld["name"] = spec.name;
-    ld["raid"] = spec.raid;
+    ld["name"] = plan.name;
+    ld["raid"] = plan.raid;
     if (!ld.contains("created")) ld["created"] = eventTimeNow(machine_);
     Json spans = Json::array();
     std::vector<std::pair<uint16_t, uint64_t>> ends; // array ref, end of the spans placed here
-    for (const CfgSpanSpec &s : spec.spans) {
+    for (const SpanPlan &s : plan.spans) {
       const CfgArray *a = m.array(s.array);
       if (a == nullptr) return refuse(kCfgStatusNoObject, "array " + std::to_string(s.array) + " does not exist");
       uint64_t start = s.start;
@@ -480,22 +480,22 @@ uint8_t ConfigChange::setDriveField(uint16_t deviceId, const std::string &key, c
   });
 }
 
-uint8_t ConfigChange::addSpare(const SpareSpec &spec) {
+uint8_t ConfigChange::addSpare(const SparePlan &plan) {
   return apply([&](Json &d) -> uint8_t {
     const ConfigModel &m = *model_;
-    const CfgDrive *drive = m.drive(spec.deviceId);
-    if (drive == nullptr) return refuse(kCfgStatusNoDevice, "device " + std::to_string(spec.deviceId) + " is no drive");
+    const CfgDrive *drive = m.drive(plan.deviceId);
+    if (drive == nullptr) return refuse(kCfgStatusNoDevice, "device " + std::to_string(plan.deviceId) + " is no drive");
     if (drive->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || drive->foreign) {
       return refuse(kCfgStatusWrongState, "drive " + driveLabel(*drive) + " is not unconfigured good");
     }
     if (m.spares.size() >= kCfgMaxSpares) return refuse(kCfgStatusMaxSpares, "no room for another hot spare");
-    for (uint16_t ref : spec.arrays) {
+    for (uint16_t ref : plan.arrays) {
       if (m.array(ref) == nullptr) return refuse(kCfgStatusNoObject, "array " + std::to_string(ref) + " does not exist");
     }
-    Json spare = {{"device_id", spec.deviceId}};
-    if (!spec.arrays.empty()) spare["arrays"] = spec.arrays;
-    if (spec.revertible) spare["revertible"] = true;
-    if (spec.affinity) spare["affinity"] = true;
+    Json spare = {{"device_id", plan.deviceId}};
+    if (!plan.arrays.empty()) spare["arrays"] = plan.arrays;
+    if (plan.revertible) spare["revertible"] = true;
+    if (plan.affinity) spare["affinity"] = true;
     arrayMember(configOf(d), "spares").push_back(std::move(spare));
     return 0;
   });

@@ -45,7 +45,7 @@ void bytesOfHex(const std::string &text, uint8_t (&out)[kEventArgsSize]) {
   if (bytes.size() > kEventArgsSize) {
     throw StateError("an event's \"args\" must be at most 96 bytes of hex");
   }
-  std::memcpy(out, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
 }
 
 Json &logOf(Json &controller) { return objectMember(controller, "event_log"); }

@@ -109,12 +109,12 @@ const ValidCase kValidCases[] = {
      [](emu::ConfigChange &c) {
        uint16_t ref = 0;
        uint8_t target = 0;
-       emu::LdSpec spec;
-       spec.name = "Scratch";
-       spec.raid = 0;
+       emu::LdPlan plan;
+       plan.name = "Scratch";
+       plan.raid = 0;
        if (uint8_t s = c.addArray({kFreeHdd}, &ref)) return s;
-       spec.spans = {emu::CfgSpanSpec{ref}};
-       if (uint8_t s = c.addLd(spec, &target)) return s;
+       plan.spans = {emu::SpanPlan{ref}};
+       if (uint8_t s = c.addLd(plan, &target)) return s;
        EXPECT_EQ(2, ref);
        EXPECT_EQ(2, target);
        return uint8_t{0};
@@ -149,14 +149,14 @@ const ValidCase kValidCases[] = {
      },
      {emu::kEvtPdStateChange, emu::kEvtLdStateChange}},
     {"global hot spare added",
-     [](emu::ConfigChange &c) { return c.addSpare(emu::SpareSpec{kFreeHdd}); },
+     [](emu::ConfigChange &c) { return c.addSpare(emu::SparePlan{kFreeHdd}); },
      [] {
        EXPECT_EQ(VX_PD_STATE_HOT_SPARE, pdState(kFreeHdd));
        EXPECT_EQ(2, config().view().spareCount());
      },
      {emu::kEvtSpareCreated, emu::kEvtPdStateChange}},
     {"dedicated hot spare added",
-     [](emu::ConfigChange &c) { return c.addSpare(emu::SpareSpec{kFreeHdd, {0}, true}); },
+     [](emu::ConfigChange &c) { return c.addSpare(emu::SparePlan{kFreeHdd, {0}, true}); },
      [] {
        Config cfg = config();
        ASSERT_EQ(2, cfg.view().spareCount());
@@ -255,33 +255,33 @@ const RefusedCase kRefusedCases[] = {
     {"hot spare put in an array", [](emu::ConfigChange &c) { return c.setArrayDrive(0, 0, kSpare); }, 0x03},
     {"VD on an absent array",
      [](emu::ConfigChange &c) {
-       emu::LdSpec spec;
-       spec.spans = {emu::CfgSpanSpec{9}};
-       return c.addLd(spec);
+       emu::LdPlan plan;
+       plan.spans = {emu::SpanPlan{9}};
+       return c.addLd(plan);
      },
      0x23},
     {"VD of an unknown RAID level",
      [](emu::ConfigChange &c) {
-       emu::LdSpec spec;
-       spec.raid = 7;
-       spec.spans = {emu::CfgSpanSpec{0}};
-       return c.addLd(spec);
+       emu::LdPlan plan;
+       plan.raid = 7;
+       plan.spans = {emu::SpanPlan{0}};
+       return c.addLd(plan);
      },
      0x03},
     {"VD on a full array",
      [](emu::ConfigChange &c) {
-       emu::LdSpec spec;
-       spec.raid = 5;
-       spec.spans = {emu::CfgSpanSpec{0}};
-       return c.addLd(spec);
+       emu::LdPlan plan;
+       plan.raid = 5;
+       plan.spans = {emu::SpanPlan{0}};
+       return c.addLd(plan);
      },
      0x03},
     {"VD with a taken target id",
      [](emu::ConfigChange &c) {
-       emu::LdSpec spec;
-       spec.targetId = 1;
-       spec.spans = {emu::CfgSpanSpec{0, 0, 1}};
-       return c.addLd(spec);
+       emu::LdPlan plan;
+       plan.targetId = 1;
+       plan.spans = {emu::SpanPlan{0, 0, 1}};
+       return c.addLd(plan);
      },
      0x03},
     {"absent VD", [](emu::ConfigChange &c) { return c.removeLd(9); }, 0x0C},
@@ -292,8 +292,8 @@ const RefusedCase kRefusedCases[] = {
     {"state of an absent drive", [](emu::ConfigChange &c) { return c.setDriveState(99, VX_PD_STATE_FAILED); }, 0x0C},
     {"drive of an unknown interface", [](emu::ConfigChange &c) { return c.setDriveField(kFreeHdd, "interface", "FC"); }, 0x03},
     {"drive's id as a field", [](emu::ConfigChange &c) { return c.setDriveField(kFreeHdd, "device_id", 30); }, 0x03},
-    {"member drive made a spare", [](emu::ConfigChange &c) { return c.addSpare(emu::SpareSpec{8}); }, 0x32},
-    {"spare for an absent array", [](emu::ConfigChange &c) { return c.addSpare(emu::SpareSpec{kFreeHdd, {9}}); }, 0x23},
+    {"member drive made a spare", [](emu::ConfigChange &c) { return c.addSpare(emu::SparePlan{8}); }, 0x32},
+    {"spare for an absent array", [](emu::ConfigChange &c) { return c.addSpare(emu::SparePlan{kFreeHdd, {9}}); }, 0x23},
     {"spare removed from no spare", [](emu::ConfigChange &c) { return c.removeSpare(kFreeHdd); }, 0x32},
     {"drive with a taken id", [](emu::ConfigChange &c) { return c.addDrive({{"device_id", 8}}); }, 0x03},
     {"drive in a taken slot",
@@ -309,7 +309,7 @@ const RefusedCase kRefusedCases[] = {
     {"command failing half-way",
      [](emu::ConfigChange &c) {
        if (uint8_t s = c.addArray({kFreeHdd})) return s;
-       return c.addSpare(emu::SpareSpec{kFreeHdd});
+       return c.addSpare(emu::SparePlan{kFreeHdd});
      },
      0x32},
 };
@@ -378,10 +378,10 @@ TEST(ConfigChange, ModelTakenBeforeAChangeStaysValid) {
     emu::ConfigChange change(m, controller);
     EXPECT_EQ(0, change.addArray({kFreeHdd}));
     for (int i = 0; i < 40; ++i) {
-      emu::LdSpec spec;
-      spec.name = "Part" + std::to_string(i);
-      spec.spans = {emu::CfgSpanSpec{2, emu::kCfgNextFreeBlock, 1024}};
-      EXPECT_EQ(0, change.addLd(spec)) << change.refusal();
+      emu::LdPlan plan;
+      plan.name = "Part" + std::to_string(i);
+      plan.spans = {emu::SpanPlan{2, emu::kCfgNextFreeBlock, 1024}};
+      EXPECT_EQ(0, change.addLd(plan)) << change.refusal();
     }
     EXPECT_TRUE(change.commit());
     // The old model's records still point at its own copy of the virtual drives.
