@@ -7,11 +7,8 @@
 // a state access of its own; the counts after it are reported apart.
 //
 //   korb_summary_bench [controllers] [drives] [vds]     (default 8 240 64)
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +18,7 @@
 
 #include "access/controller_id.h"
 #include "access/windows_controller_mgmt.h"
+#include "bench/bench_child.h"
 #include "cli/ct_main.h"
 #include "emu/default_machine.h"
 #include "emu/emulator.h"
@@ -97,81 +95,11 @@ std::string writeMachine(const std::string &folder, int controllers, int drives,
   return path;
 }
 
-// What the child counted, sent back through a pipe.
-struct Counts {
-  unsigned long long exchanges = 0;
-  unsigned long long accesses = 0;      // state accesses of the whole run
-  unsigned long long opens = 0;         // successful port opens of the whole run
-  unsigned long long reads = 0;         // state file reads
-  unsigned long long saves = 0;         // state file writes
-};
-
-struct RunResult {
-  double seconds = 0;
-  double cpuSeconds = 0;
-  long peakKb = 0;
-  Counts counts;
-  int status = -1;
-};
-
-Counts countsNow() {
-  Counts c;
-  c.exchanges = emu::emulatorStats().exchanges;
-  c.opens = emu::emulatorStats().opens;
-  const emu::StateStats s = emu::stateStats();
-  c.accesses = s.accesses;
-  c.reads = s.reads;
-  c.saves = s.saves;
-  return c;
-}
-
-// Runs body in a child process on the machine (its output goes to /dev/null) and answers
-// what the child counted.
-template <class Body> RunResult runChild(const std::string &machine, Body body) {
-  int pipeEnds[2];
-  RunResult result;
-  if (::pipe(pipeEnds) != 0) return result;
-  std::fflush(stdout);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeEnds[0]);
-    std::freopen("/dev/null", "w", stdout);
-    ::setenv("ARVOCLI_EMULATOR", machine.c_str(), 1);
-    emu::resetEmulatorStats();
-    body();
-    const Counts counts = countsNow();
-    if (::write(pipeEnds[1], &counts, sizeof counts) != sizeof counts) _exit(2);
-    std::fflush(stdout);
-    _exit(0);
-  }
-  ::close(pipeEnds[1]);
-  int status = 0;
-  struct rusage usage = {};
-  ::wait4(child, &status, 0, &usage);
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.peakKb = usage.ru_maxrss;
-  result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  if (::read(pipeEnds[0], &result.counts, sizeof result.counts) != sizeof result.counts) {
-    result.counts = Counts();
-  }
-  ::close(pipeEnds[0]);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-// One command, as a fresh program runs it.
-RunResult runCommand(const std::string &machine, const std::vector<std::string> &words) {
-  return runChild(machine, [&] {
-    std::vector<std::string> args = {"korbcli"};
-    args.insert(args.end(), words.begin(), words.end());
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    CtMain::main(static_cast<int>(args.size()), argv.data());
-  });
-}
+using bench::Counts;
+using bench::RunResult;
+using bench::bestOf;
+using bench::runChild;
+using bench::runCommand;
 
 // Discovery alone: what every command spends before it reaches a controller.
 RunResult runDiscovery(const std::string &machine) {
@@ -179,6 +107,7 @@ RunResult runDiscovery(const std::string &machine) {
     ArrayList<ControllerId *> *ids = WindowsControllerMgmt::getInstance()->getControllerIds();
     for (uint16_t i = 0; ids != nullptr && i < ids->getCount(); ++i) delete ids->get(i);
     delete ids;
+    return 0;
   });
 }
 
@@ -190,16 +119,6 @@ void printCounts(const RunResult &run, const RunResult &discovery, int controlle
   std::printf("  port opens           %8llu (discovery %llu, then %llu for %d controllers)\n",
               c.opens, d.opens, c.opens - d.opens, controllers);
   std::printf("  state file reads     %8llu, writes %llu\n", c.reads, c.saves);
-}
-
-// The best of a few runs: the machine's noise only ever adds time.
-RunResult bestOf(int runs, const std::string &machine, const std::vector<std::string> &words) {
-  RunResult best;
-  for (int i = 0; i < runs; ++i) {
-    RunResult r = runCommand(machine, words);
-    if (i == 0 || r.seconds < best.seconds) best = r;
-  }
-  return best;
 }
 
 }  // namespace

@@ -26,6 +26,8 @@
 //                    <tmp>
 //   untouched        optional, empty: the state file must be as it was before the run (the
 //                    same bytes, or the same kind of file)
+//   env              optional: lines "NAME=VALUE" set in the program's environment (such as
+//                    TZ=UTC0 for output that shows local times)
 //
 // With KORB_E2E_UPDATE=1 the runner writes the actual output and status into the case instead
 // of comparing them; KORB_E2E_KEEP=1 keeps the temporary directory.
@@ -89,7 +91,8 @@ struct Run {
 
 // Runs the program in the working directory with the machine's environment.
 Run runProgram(const std::string &program, const std::vector<std::string> &arguments,
-               const fs::path &workDir, const fs::path &machine, const fs::path &home) {
+               const fs::path &workDir, const fs::path &machine, const fs::path &home,
+               const std::vector<std::string> &environment) {
   Run run;
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
@@ -112,6 +115,11 @@ Run runProgram(const std::string &program, const std::vector<std::string> &argum
     setenv("ARVOCLI_EMULATOR", machine.c_str(), 1);
     setenv("ARVOCLI_EMULATOR_FAST_CLOCK", "1", 1);
     setenv("HOME", home.c_str(), 1);
+    for (const std::string &setting : environment) {
+      const size_t equal = setting.find('=');
+      if (equal != std::string::npos && equal > 0)
+        setenv(setting.substr(0, equal).c_str(), setting.substr(equal + 1).c_str(), 1);
+    }
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
@@ -367,7 +375,10 @@ int main(int argc, char **argv) {
   const bool untouched = fs::exists(caseDir / "untouched");
   const std::string before = untouched ? stateFingerprint(machine) : std::string();
 
-  Run run = runProgram(program, arguments, workDir, machine, tmp);
+  std::string envText;
+  std::vector<std::string> environment;
+  if (readFile(caseDir / "env", envText)) environment = lines(envText);
+  Run run = runProgram(program, arguments, workDir, machine, tmp, environment);
   bool good = run.failure.empty();
   if (!good) report += "the program " + run.failure + "\n";
   std::string actual = normalised(caseDir, run.out);
