@@ -154,4 +154,35 @@ std::string hexText(uint64_t value, int digits) {
   return text;
 }
 
+std::vector<uint8_t> hexBytes(const std::string &text, const char *member) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::vector<uint8_t> bytes;
+  int high = -1;
+  for (char c : text) {
+    if (c == ' ') {
+      continue;
+    }
+    int d = digit(c);
+    if (d < 0) {
+      throw StateError("member \"" + std::string(member) + "\" must be hex digits (found '" +
+                       std::string(1, c) + "')");
+    }
+    if (high < 0) {
+      high = d;
+    } else {
+      bytes.push_back(static_cast<uint8_t>(high << 4 | d));
+      high = -1;
+    }
+  }
+  if (high >= 0) {
+    throw StateError("member \"" + std::string(member) + "\" has an odd number of hex digits");
+  }
+  return bytes;
+}
+
 } // namespace emu

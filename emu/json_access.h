@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -40,5 +41,9 @@ Json &arrayMember(Json &object, const char *key);
 
 // "0x01010000" style text of a code, for state written by the emulator.
 std::string hexText(uint64_t value, int digits = 8);
+
+// The bytes of a hex text ("55 AA", blanks allowed); anything else throws StateError naming
+// the member.
+std::vector<uint8_t> hexBytes(const std::string &text, const char *member);
 
 } // namespace emu
