@@ -27,6 +27,10 @@ bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
       point.controlCode != vki_wire::IOCTL_SCSI_MINIPORT) {
     return false;
   }
+  if (f.contains("disk") != (point.disk >= 0) ||
+      (point.disk >= 0 && getUnsigned(f, "disk", 0, UINT32_MAX) != static_cast<uint64_t>(point.disk))) {
+    return false;
+  }
   if (f.contains("port") && getUnsigned(f, "port", 0) != point.port) {
     return false;
   }

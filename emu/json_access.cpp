@@ -148,12 +148,6 @@ Json &arrayMember(Json &object, const char *key) {
   return memberMade(object, key, findArray(object, key), Json::array());
 }
 
-std::string hexText(uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
-}
-
 std::vector<uint8_t> hexBytes(const std::string &text, const char *member) {
   auto digit = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
@@ -169,7 +163,7 @@ std::vector<uint8_t> hexBytes(const std::string &text, const char *member) {
     }
     int d = digit(c);
     if (d < 0) {
-      throw StateError("member \"" + std::string(member) + "\" must be hex digits (found '" +
+      throw StateError(std::string("member \"") + member + "\" must be hex digits (found '" +
                        std::string(1, c) + "')");
     }
     if (high < 0) {
@@ -180,9 +174,15 @@ std::vector<uint8_t> hexBytes(const std::string &text, const char *member) {
     }
   }
   if (high >= 0) {
-    throw StateError("member \"" + std::string(member) + "\" has an odd number of hex digits");
+    throw StateError(std::string("member \"") + member + "\" has an odd number of hex digits");
   }
   return bytes;
+}
+
+std::string hexText(uint64_t value, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
+  return text;
 }
 
 } // namespace emu
