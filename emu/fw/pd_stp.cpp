@@ -7,6 +7,7 @@
 //                                    past the last hour in raw bytes 4-5 and the reserved byte
 //   "smart_attributes"               [{"id": 9, "current": 100, "raw": "34 12 00 00 80 EE 36"}]:
 //                                    the table as it stands (raw: up to 7 bytes from raw byte 0)
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -81,7 +82,7 @@ void smartReadData(const CfgDrive &d, uint8_t temperature, uint8_t (&data)[kSmar
     entry[1] = 0x32;
     entry[3] = table[i].current;
     entry[4] = table[i].current;
-    std::memcpy(entry + 5, table[i].raw.data(), table[i].raw.size());
+    std::copy(table[i].raw.begin(), table[i].raw.end(), entry + 5);
   }
   uint8_t sum = 0;
   for (size_t i = 0; i + 1 < sizeof data; ++i) sum = static_cast<uint8_t>(sum + data[i]);
