@@ -37,8 +37,11 @@ int main(int argc, char **argv) {
               summary.seconds > 0 ? report.seconds / summary.seconds : 0.0, summary.seconds);
   std::printf("  CPU time             %8.3f s\n", report.cpuSeconds);
   std::printf("  peak memory          %8.1f MB\n", report.peakKb / 1024.0);
-  std::printf("  firmware exchanges   %8llu (%.2f per drive), exit status %d\n", report.exchanges,
-              drives > 0 ? static_cast<double>(report.exchanges) / drives : 0.0, report.status);
+  std::printf("  firmware exchanges   %8llu (%.2f per drive), exit status %d\n",
+              report.counts.exchanges,
+              drives > 0 ? static_cast<double>(report.counts.exchanges) / drives : 0.0,
+              report.status);
+  bench::printCounts(report, bench::runDiscovery(machine), 1);
 
   std::printf("by drive count:\n");
   std::printf("  %6s %10s %12s %14s\n", "drives", "wall s", "exchanges", "exch./drive");
@@ -47,12 +50,12 @@ int main(int argc, char **argv) {
   for (int n : {drives / 4, drives / 2, drives}) {
     const std::string one = writeMachine(folder, 1, n, vds * n / (drives > 0 ? drives : 1));
     const RunResult r = bestOf(3, one, {"/c0/eall/sall", "show", "all", "J"});
-    const double perDrive = n > 0 ? static_cast<double>(r.exchanges) / n : 0.0;
+    const double perDrive = n > 0 ? static_cast<double>(r.counts.exchanges) / n : 0.0;
     if (first == 0) first = perDrive;
     // A fixed part (controller and list reads) shrinks per drive as drives grow; a part that
     // grows with the drives would show here.
     if (perDrive > first * 1.05) flat = false;
-    std::printf("  %6d %10.3f %12llu %14.2f\n", n, r.seconds, r.exchanges, perDrive);
+    std::printf("  %6d %10.3f %12llu %14.2f\n", n, r.seconds, r.counts.exchanges, perDrive);
   }
   std::printf("exchanges per drive %s\n", flat ? "stay flat" : "GROW with the drive count");
   if (std::getenv("BENCH_KEEP") != nullptr) {

@@ -1,6 +1,6 @@
 // The large emulated machines of the benchmarks and the run of one command in a fresh child
-// process (as an administrator's run is), measured: wall and CPU time, peak memory and the
-// firmware exchanges it made.
+// process (as an administrator's run is), measured: wall and CPU time, peak memory, the
+// firmware exchanges it made, its state accesses and its port opens.
 #pragma once
 
 #include <sys/resource.h>
@@ -14,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "access/controller_id.h"
+#include "access/windows_controller_mgmt.h"
 #include "cli/ct_main.h"
 #include "emu/default_machine.h"
 #include "emu/emulator.h"
 #include "emu/machine.h"
+#include "emu/state.h"
 
 namespace bench {
 
@@ -89,16 +92,37 @@ inline std::string writeMachine(const std::string &folder, int controllers, int 
   return path;
 }
 
+// What the child counted, sent back through a pipe.
+struct Counts {
+  unsigned long long exchanges = 0;
+  unsigned long long accesses = 0;      // state accesses of the whole run
+  unsigned long long opens = 0;         // successful port opens of the whole run
+  unsigned long long reads = 0;         // state file reads
+  unsigned long long saves = 0;         // state file writes
+};
+
 struct RunResult {
   double seconds = 0;
   double cpuSeconds = 0;
   long peakKb = 0;
-  unsigned long long exchanges = 0;
+  Counts counts;
   int status = -1;
 };
 
-// Runs one command in a child process on the machine; its output goes to /dev/null.
-inline RunResult runCommand(const std::string &machine, const std::vector<std::string> &words) {
+inline Counts countsNow() {
+  Counts c;
+  c.exchanges = emu::emulatorStats().exchanges;
+  c.opens = emu::emulatorStats().opens;
+  const emu::StateStats s = emu::stateStats();
+  c.accesses = s.accesses;
+  c.reads = s.reads;
+  c.saves = s.saves;
+  return c;
+}
+
+// Runs body in a child process on the machine (its output goes to /dev/null) and answers
+// what the child counted.
+template <class Body> inline RunResult runChild(const std::string &machine, Body body) {
   int pipeEnds[2];
   RunResult result;
   if (::pipe(pipeEnds) != 0) return result;
@@ -109,15 +133,10 @@ inline RunResult runCommand(const std::string &machine, const std::vector<std::s
     ::close(pipeEnds[0]);
     std::freopen("/dev/null", "w", stdout);
     ::setenv("ARVOCLI_EMULATOR", machine.c_str(), 1);
-    std::vector<std::string> args = {"korbcli"};
-    args.insert(args.end(), words.begin(), words.end());
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
     emu::resetEmulatorStats();
-    CtMain::main(static_cast<int>(args.size()), argv.data());
-    const unsigned long long exchanges = emu::emulatorStats().exchanges;
-    if (::write(pipeEnds[1], &exchanges, sizeof exchanges) != sizeof exchanges) _exit(2);
+    body();
+    const Counts counts = countsNow();
+    if (::write(pipeEnds[1], &counts, sizeof counts) != sizeof counts) _exit(2);
     std::fflush(stdout);
     _exit(0);
   }
@@ -129,12 +148,43 @@ inline RunResult runCommand(const std::string &machine, const std::vector<std::s
   result.peakKb = usage.ru_maxrss;
   result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  if (::read(pipeEnds[0], &result.exchanges, sizeof result.exchanges) != sizeof result.exchanges) {
-    result.exchanges = 0;
+  if (::read(pipeEnds[0], &result.counts, sizeof result.counts) != sizeof result.counts) {
+    result.counts = Counts();
   }
   ::close(pipeEnds[0]);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// One command, as a fresh program runs it.
+inline RunResult runCommand(const std::string &machine, const std::vector<std::string> &words) {
+  return runChild(machine, [&] {
+    std::vector<std::string> args = {"korbcli"};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    CtMain::main(static_cast<int>(args.size()), argv.data());
+  });
+}
+
+// Discovery alone: what every command spends before it reaches a controller.
+inline RunResult runDiscovery(const std::string &machine) {
+  return runChild(machine, [] {
+    ArrayList<ControllerId *> *ids = WindowsControllerMgmt::getInstance()->getControllerIds();
+    for (uint16_t i = 0; ids != nullptr && i < ids->getCount(); ++i) delete ids->get(i);
+    delete ids;
+  });
+}
+
+inline void printCounts(const RunResult &run, const RunResult &discovery, int controllers) {
+  const Counts &c = run.counts;
+  const Counts &d = discovery.counts;
+  std::printf("  state accesses       %8llu (discovery %llu, then %llu for %d controllers)\n",
+              c.accesses, d.accesses, c.accesses - d.accesses, controllers);
+  std::printf("  port opens           %8llu (discovery %llu, then %llu for %d controllers)\n",
+              c.opens, d.opens, c.opens - d.opens, controllers);
+  std::printf("  state file reads     %8llu, writes %llu\n", c.reads, c.saves);
 }
 
 // The best of a few runs: the machine's noise only ever adds time.

@@ -1,8 +1,10 @@
 // The controller summary on a large emulated machine: "/call show J" over RAID controllers
 // with many drives and virtual drives. Each run is a child process (a fresh program, as an
-// administrator's run is); the parent reports its wall time, its peak memory and the
-// firmware exchanges it made, and the same for one controller at several drive counts, so
-// that the cost per drive can be seen to stay flat.
+// administrator's run is); the parent reports its wall time, its peak memory, the firmware
+// exchanges it made, its accesses to the machine's state (lock taken and file checked) and
+// its port opens, and the same for one controller at several drive counts, so that the cost
+// per drive can be seen to stay flat. Discovery probes 250 ports, each an open attempt and
+// a state access of its own; the counts after it are reported apart.
 //
 //   korb_summary_bench [controllers] [drives] [vds]     (default 8 240 64)
 #include <unistd.h>
@@ -15,8 +17,10 @@
 #include "bench/large_machine.h"
 
 using bench::bestOf;
+using bench::printCounts;
 using bench::RunResult;
 using bench::runCommand;
+using bench::runDiscovery;
 using bench::writeMachine;
 
 int main(int argc, char **argv) {
@@ -38,18 +42,24 @@ int main(int argc, char **argv) {
   std::printf("  CPU time             %8.3f s\n", all.cpuSeconds);
   std::printf("  peak memory          %8.1f MB\n", all.peakKb / 1024.0);
   std::printf("  firmware exchanges   %8llu (%llu per controller), exit status %d\n",
-              all.exchanges, controllers > 0 ? all.exchanges / controllers : 0, all.status);
+              all.counts.exchanges, controllers > 0 ? all.counts.exchanges / controllers : 0,
+              all.status);
+  printCounts(all, runDiscovery(large), controllers);
 
   std::printf("one controller, /c0 show J, by drive count:\n");
-  std::printf("  %6s %6s %10s %12s %14s\n", "drives", "VDs", "wall s", "exchanges",
-              "exch./drive");
+  std::printf("  %6s %6s %10s %12s %14s %10s %8s\n", "drives", "VDs", "wall s", "exchanges",
+              "exch./drive", "accesses", "opens");
   for (int n : {drives / 4, drives / 2, drives}) {
     const int v = vds * n / (drives > 0 ? drives : 1);
     const std::string one = writeMachine(folder, 1, n, v);
     const RunResult r = bestOf(3, one, {"/c0", "show", "J"});
-    std::printf("  %6d %6d %10.3f %12llu %14.2f\n", n, v, r.seconds, r.exchanges,
-                n > 0 ? static_cast<double>(r.exchanges) / n : 0.0);
+    const RunResult d = runDiscovery(one);
+    std::printf("  %6d %6d %10.3f %12llu %14.2f %4llu + %-3llu %3llu + %llu\n", n, v, r.seconds,
+                r.counts.exchanges, n > 0 ? static_cast<double>(r.counts.exchanges) / n : 0.0,
+                d.counts.accesses, r.counts.accesses - d.counts.accesses, d.counts.opens,
+                r.counts.opens - d.counts.opens);
   }
+  std::printf("  (accesses and opens: discovery's + the command's own)\n");
   if (std::getenv("BENCH_KEEP") != nullptr) {
     std::printf("machines kept in %s\n", folder.c_str());
   } else {

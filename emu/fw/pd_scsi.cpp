@@ -54,7 +54,8 @@ ScsiCdbHandler find(Bytes cdb) {
 
 void driveScsi(FrameExchange &f) {
   Json &controller = *portController(f.io.port);
-  ConfigModel m = loadConfigModel(controller);
+  const auto held = loadConfigModel(controller);
+  const ConfigModel &m = *held;
   uint8_t target = f.frame.u8(kDcdbTarget);
   const CfgDrive *drive = driveByTarget(m, target);
   const CfgEnclosure *enclosure = nullptr;

@@ -97,7 +97,8 @@ void replyFis(FrameExchange &f, uint8_t status, uint8_t error) {
 
 void sataPassThrough(FrameExchange &f) {
   Json &controller = *portController(f.io.port);
-  ConfigModel m = loadConfigModel(controller);
+  const auto held = loadConfigModel(controller);
+  const ConfigModel &m = *held;
   const CfgDrive *drive = driveByTarget(m, f.frame.u8(kStpTarget));
   if (drive == nullptr) {
     f.status = kStatusNoDevice;

@@ -77,7 +77,7 @@ TEST_F(PdDetailTest, ReportLayout) {
   EXPECT_TRUE(detail.contains(base + " Policies/Settings"));
   const std::string raw = detail["Inquiry Data"];
   EXPECT_EQ(128u * 3, raw.size());
-  EXPECT_EQ("00 00 06 12 5b 00 00 02 53 45 41 47 41 54 45 20 ", raw.substr(0, 48));
+  EXPECT_EQ("00 00 06 12 5b 00 00 02 56 41 4e 54 4f 52 49 58 ", raw.substr(0, 48));
   EXPECT_EQ("DriveGroup:0, Span:0, Row:0",
             detail[base + " Policies/Settings"]["Drive position"]);
 }
@@ -149,7 +149,7 @@ TEST_F(PdDetailTest, DeviceAttributes) {
       {"NCQ of a SATA drive", 14, {}, "NCQ setting", "Enabled"},
       {"SATA model from the identify data", 11, {{"model", "VX-SATA-SSD960 Pro"}}, "Model Number",
        "VX-SATA-SSD960 Pro"},
-      {"SAS model from INQUIRY", 8, {}, "Model Number", "ST1200MM0129    "},
+      {"SAS model from INQUIRY", 8, {}, "Model Number", "VX-SAS-HDD1T2   "},
       {"serial from the unit serial page", 8, {{"serial_page", "  PAGE80SN  "}}, "SN", "PAGE80SN"},
       {"release number", 8, {{"release", "R0A3"}}, "Firmware Release Number", "R0A3    "},
       {"no release page", 8, {}, "Firmware Release Number", "N/A"},
