@@ -95,7 +95,6 @@ class WindowsVkiDataProvider : public VkiDataProvider {
   // Busy retries of a direct command.
   static constexpr int kBusyTries = 10;
   static constexpr uint32_t kBusyWaitMilliseconds = 1000;
-  static constexpr uint32_t kStatusStillBusy = 250;
   // Sends of one request while the driver leaves it unanswered.
   static constexpr int kUnansweredSends = 3;
 

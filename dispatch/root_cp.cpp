@@ -12,7 +12,7 @@
 #include "core/dispatch_output.h"
 #include "core/json_writer.h"
 #include "core/resource.h"
-#include "dispatch/controller_busy.h"
+#include "core/run_flags.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/cp_registry.h"
@@ -56,8 +56,7 @@ void resetDispatchState() {
   currentCtrlIndex = 0;
   noController = false;
   destinationFailed = false;
-  controllerBusy = false;
-  altTerminology = false;
+  resetRunFlags();
   currentResource = Resource::getInstance();
   currentResource->setPersonality(0);
   setDocumentCounts(0);

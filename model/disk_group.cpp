@@ -2,12 +2,11 @@
 
 #include <new>
 
+#include "core/status.h"
 #include "data/records/vx_ld_info.h"
 #include "model/array.h"
 #include "model/element_lists.h"
 #include "model/virtual_disk.h"
-
-using model_lists::kNotThere;
 
 namespace {
 constexpr uint64_t kAllBits = ~uint64_t(0);
@@ -103,10 +102,10 @@ uint64_t DiskGroup::getFreeSpace() {
 }
 
 uint32_t DiskGroup::doesPdContainFrnCfg(uint8_t *contains) {
-  if (contains == nullptr || arrays_ == nullptr) return kNotThere;
+  if (contains == nullptr || arrays_ == nullptr) return kStatusFailure;
   for (uint16_t i = 0; i < arrays_->getCount(); ++i) {
     Array *array = arrays_->get(i);
-    if (array == nullptr) return kNotThere;
+    if (array == nullptr) return kStatusFailure;
     uint8_t missing = 0, foreign = 0;
     uint32_t status = array->isRecordMissing(&missing);
     if (status != 0) return status;
@@ -123,9 +122,9 @@ uint32_t DiskGroup::doesPdContainFrnCfg(uint8_t *contains) {
 }
 
 uint32_t DiskGroup::isOptimal(uint8_t *optimal) {
-  if (optimal == nullptr || arrays_ == nullptr) return kNotThere;
+  if (optimal == nullptr || arrays_ == nullptr) return kStatusFailure;
   for (uint16_t i = 0; i < arrays_->getCount(); ++i) {
-    if (arrays_->get(i) == nullptr) return kNotThere;
+    if (arrays_->get(i) == nullptr) return kStatusFailure;
     uint8_t arrayOptimal = 0;
     const uint32_t status = arrays_->get(i)->isOptimal(&arrayOptimal);
     if (status != 0) return status;

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "core/json.h"
+#include "core/run_flags.h"
 #include "data/drive/row_text.h"
 #include "data/records/vx_ld_info.h"
 #include "data/records/vx_pd_info.h"
-#include "dispatch/oem_flag.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"
@@ -98,7 +98,7 @@ struct GroupAttributes {
 
 } // namespace
 
-const char *DiskGroup::getLegend() { return oemType3Present ? kLegendAlternate : kLegend; }
+const char *DiskGroup::getLegend() { return altTerminology ? kLegendAlternate : kLegend; }
 
 const char *DiskGroup::getPowerPolicyText(uint8_t policy) {
   switch (policy) {
@@ -169,7 +169,7 @@ void DiskGroup::getTopologyInfo(json::Array &rows, uint8_t dgNumber, uint8_t ssc
     }
   }
   const uint64_t usable = getUsableSize();
-  const std::string groupSize = sizeText(usable, blockSize, oemType3Present);
+  const std::string groupSize = sizeText(usable, blockSize, altTerminology);
   const std::string driveSize = sizeText(getMinArraySize(), blockSize, false);
 
   GroupAttributes group;
@@ -216,7 +216,7 @@ void DiskGroup::getTopologyInfo(json::Array &rows, uint8_t dgNumber, uint8_t ssc
     row["Row"] = text("-");
     row["FSpace"] = text(yesNo(getArrayFreeSpace(i) != 0));
     row["Size"] = text(r1e ? groupSize
-                           : sizeText(getArrayUsableSize(i), blockSize, oemType3Present));
+                           : sizeText(getArrayUsableSize(i), blockSize, altTerminology));
     uint8_t optimal = 0;
     if (recordMissing != 0) {
       row["State"] = text("Misng");

@@ -4,6 +4,7 @@
 #include "core/app_log.h"
 #include "core/list.h"
 #include "core/resource.h"
+#include "core/run_flags.h"
 #include "core/size_format.h"
 #include "data/records/vx_cfg_data.h"
 #include "dispatch/cp_controller.h"

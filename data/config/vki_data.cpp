@@ -6,14 +6,13 @@
 #include "access/controller.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
+#include "core/status.h"
 #include "data/config/cfg_view.h"
 #include "data/config/list_views.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 
 namespace {
-
-constexpr uint32_t kOwnFailure = 0xFFFFFFFFu;
 
 constexpr uint32_t VX_DCMD_PD_GET_LIST = 0x02010000;
 constexpr uint32_t VX_DCMD_PD_LIST_QUERY = 0x02010100;
@@ -78,7 +77,7 @@ uint32_t VkiData::release(Controller *controller) {
       return 0;
     }
   }
-  return kOwnFailure;
+  return kStatusFailure;
 }
 
 uint16_t VkiData::instanceCount() { return table().getCount(); }
@@ -98,7 +97,7 @@ uint32_t VkiData::clearCache() {
 uint32_t VkiData::getVxCfgData(uint8_t **config, uint8_t refresh, uint32_t *length) {
   appLog(AppLogLevel::INFO, "Entering VkiData::getVxCfgData");
   if (config == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   if (cfgData_.held() && refresh == 0) {
     *config = cfgData_.data();
@@ -110,7 +109,7 @@ uint32_t VkiData::getVxCfgData(uint8_t **config, uint8_t refresh, uint32_t *leng
   cfgData_.release();
   HeldReply first;
   if (!first.allocate(kVxCfgFirstReadSize)) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   uint32_t mbox0 = cfgReadLayout(controller_);
   uint32_t status = send(controller_, VX_DCMD_CFG_READ, mbox0, first.data(), first.length, 0);
@@ -124,7 +123,7 @@ uint32_t VkiData::getVxCfgData(uint8_t **config, uint8_t refresh, uint32_t *leng
   if (needed > kVxCfgMaxSize) {
     appLog(AppLogLevel::WARNING, "VkiData::getVxCfgData: configuration of %llu bytes refused",
            static_cast<unsigned long long>(needed));
-    return kOwnFailure;
+    return kStatusFailure;
   }
   uint16_t lds = h->ld_count;
   uint16_t spares = h->spare_count;
@@ -134,7 +133,7 @@ uint32_t VkiData::getVxCfgData(uint8_t **config, uint8_t refresh, uint32_t *leng
     // The whole configuration, every array included, whatever the counts.
     HeldReply whole;
     if (!whole.allocate(static_cast<uint32_t>(needed))) {
-      return kOwnFailure;
+      return kStatusFailure;
     }
     status = send(controller_, VX_DCMD_CFG_READ, mbox0, whole.data(), whole.length, whole.length);
     if (status != 0) {
@@ -156,7 +155,7 @@ uint32_t VkiData::getVxCfgData(uint8_t **config, uint8_t refresh, uint32_t *leng
 uint32_t VkiData::fetchPdList(uint32_t opcode, HeldReply &cache, const char *name,
                               const char *done, uint8_t **list, uint32_t *length) {
   if (list == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   if (!cache.held()) {
     uint8_t first[kVxPdListFirstReadSize] = {};
@@ -171,7 +170,7 @@ uint32_t VkiData::fetchPdList(uint32_t opcode, HeldReply &cache, const char *nam
     }
     HeldReply whole;
     if (!whole.allocate(PdListView::readSize(count))) {
-      return kOwnFailure;
+      return kStatusFailure;
     }
     status = send(controller_, opcode, 0, whole.data(), whole.length, whole.length);
     if (status != 0) {
@@ -201,12 +200,12 @@ uint32_t VkiData::getVxSystemPdList(uint8_t **list, uint32_t *length) {
 uint32_t VkiData::getVxLdList(VX_LD_LIST **list) {
   appLog(AppLogLevel::INFO, "Entering VkiData::getVxLdList");
   if (list == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   if (!ldList_.held()) {
     HeldReply reply;
     if (!reply.allocate(sizeof(VX_LD_LIST))) {
-      return kOwnFailure;
+      return kStatusFailure;
     }
     uint32_t status = send(controller_, VX_DCMD_LD_GET_LIST, 0, reply.data(), reply.length, 0);
     if (status != 0) {
@@ -223,11 +222,11 @@ uint32_t VkiData::getVxLdList(VX_LD_LIST **list) {
 
 uint32_t VkiData::getVxEnclList(VX_ENCL_LIST **list) {
   if (list == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   VX_ENCL_LIST *reply = new (std::nothrow) VX_ENCL_LIST();
   if (reply == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   uint32_t status = send(controller_, VX_DCMD_ENCL_GET_LIST, 0, reply, sizeof *reply, 0);
   if (status != 0) {

@@ -9,9 +9,9 @@
 #include "access/controller_id.h"
 #include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
+#include "core/run_flags.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/records/vx_driver_info.h"
-#include "dispatch/oem_flag.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ uint32_t AdapterDataVki::getBasicCtrlInfo(json::Object &block) {
   block["Product Name"] = text(fieldText(info.product_name));
   if (markedId) {
     block["Serial Number"] = text("NA");
-  } else if (oemType3Present == 0) {
+  } else if (altTerminology == 0) {
     block["Serial Number"] = text(fieldText(mfg.serial_no));
   } else {
     block["Serial Number"] = text(fieldText(info.serial_no));

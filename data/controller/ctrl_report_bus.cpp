@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "access/controller.h"
+#include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/records/vx_driver_info.h"
 
@@ -96,7 +97,7 @@ uint32_t AdapterDataVki::getShowBus(json::Object &section) {
   appLog(AppLogLevel::INFO, "Entering AdapterDataVki::getShowBus - Getting PCI info");
   VX_DRV_PCI_INFO pci = {};
   Controller *controller = getController();
-  status = controller != nullptr ? controller->getDriverInfo(&pci) : kCtrlDataFailure;
+  status = controller != nullptr ? controller->getDriverInfo(&pci) : kStatusFailure;
   if (status != 0) return status;
   section["Bus Number"] = json::Long(static_cast<int32_t>(pci.bus));
   section["Device Number"] = json::Long(pci.device);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/app_log.h"
+#include "core/status.h"
 #include "data/config/cfg_view.h"
 #include "data/config/vki_data.h"
 #include "data/drive/pd_data_vki.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kOwnFailure = 0xFFFFFFFFu;
 constexpr uint32_t kNotFound = 255;
 
 bool sameDrive(PhysicalDevice *pd, uint16_t deviceId) {
@@ -122,14 +122,14 @@ uint8_t PdDataVki::getDedicatedDGList(ArrayList<uint8_t> *out) {
   appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::getDedicatedDGList) ", loggedId());
   VkiData *data = VkiData::getInstance(getController());
   RaidManager *manager = RaidManager::getInstance(getController());
-  if (out == nullptr || data == nullptr || manager == nullptr) return 0xFF;
+  if (out == nullptr || data == nullptr || manager == nullptr) return kStatusByteFailure;
   uint8_t *raw = nullptr;
   uint32_t length = 0;
   uint32_t status = data->getVxCfgData(&raw, 0, &length);
-  if (status != 0) return static_cast<uint8_t>(status);
+  if (status != 0) return statusByte(status);
   ArrayList<DiskGroup *> *groups = nullptr;
   status = manager->getDgList(&groups);
-  if (status != 0) return static_cast<uint8_t>(status);
+  if (status != 0) return statusByte(status);
   const uint16_t self = loggedId();
   CfgView config(raw, length);
   const VX_SPARE *record = nullptr;
@@ -164,26 +164,26 @@ uint8_t PdDataVki::getDedicatedDGList(ArrayList<uint8_t> *out) {
 
 uint32_t PdDataVki::getPdVd(VirtualDisk **vd) {
   Adapter *adapter = nullptr;
-  if (vd == nullptr || getAdapter(&adapter) != 0) return kOwnFailure;
+  if (vd == nullptr || getAdapter(&adapter) != 0) return kStatusFailure;
   RaidManager *manager = RaidManager::getInstance(getController());
   ArrayList<DiskGroup *> *groups = nullptr;
   uint32_t status = manager->getDgList(&groups);
   if (status != 0) return status;
-  if (groups->getCount() == 0) return kOwnFailure;
+  if (groups->getCount() == 0) return kStatusFailure;
   const uint16_t self = loggedId();
   for (uint16_t g = 0; g < groups->getCount(); ++g) {
     ArrayList<Array *> *arrays = nullptr;
-    if (groups->get(g) == nullptr) return kOwnFailure;
+    if (groups->get(g) == nullptr) return kStatusFailure;
     status = groups->get(g)->getArrayList(&arrays);
     if (status != 0) return status;
     for (uint16_t a = 0; a < arrays->getCount(); ++a) {
       Array *array = arrays->get(a);
-      if (array == nullptr) return kOwnFailure;
+      if (array == nullptr) return kStatusFailure;
       ArrayList<VirtualDisk *> *vds = nullptr;
       VirtualDisk *over = nullptr;
       if (array->getVdList(&vds) == 0) {
         over = vds->get(0);
-        if (over == nullptr) return kOwnFailure;
+        if (over == nullptr) return kStatusFailure;
       }
       ArrayList<PhysicalDevice *> *drives = nullptr;
       status = array->getPdList(&drives);
@@ -196,18 +196,18 @@ uint32_t PdDataVki::getPdVd(VirtualDisk **vd) {
       }
     }
   }
-  return kOwnFailure;
+  return kStatusFailure;
 }
 
 uint32_t PdDataVki::getCpyBkPartnerPD(PhysicalDevice **partner) {
   uint32_t status = getVxPdInfo();
   if (status != 0) return status;
   RaidManager *manager = RaidManager::getInstance(getController());
-  if (partner == nullptr || manager == nullptr) return kOwnFailure;
+  if (partner == nullptr || manager == nullptr) return kStatusFailure;
   const uint16_t id = heldPdInfo()->copyback_partner_id;
   appLog(AppLogLevel::EVERYTHING, "Drive deviceID=%d (PdDataVki::getCpyBkPartnerPD) value=%d",
          loggedId(), id);
-  if (id == 0xFFFF) return kOwnFailure;
+  if (id == 0xFFFF) return kStatusFailure;
   *partner = manager->getPd(id);
   return 0;
 }

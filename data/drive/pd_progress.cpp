@@ -3,6 +3,7 @@
 
 #include "access/controller.h"
 #include "access/vki_requests.h"
+#include "core/status.h"
 #include "data/drive/pd_support.h"
 
 namespace {
@@ -18,7 +19,7 @@ uint32_t PdDataVki::getProgress(VX_PD_PROGRESS *progress) {
     return status;
   }
   if (progress == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   std::memset(progress, 0, sizeof *progress);
   VX_PD_PROGRESS reply = {};

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/app_log.h"
+#include "core/run_flags.h"
 #include "data/drive/pd_support.h"
 #include "data/drive/row_text.h"
-#include "dispatch/oem_flag.h"
 #include "model/adapter.h"
 
 namespace {
@@ -174,7 +174,7 @@ uint32_t PdDataVki::PdInfo(json::Object &row) {
   }
 
   const uint32_t blockSize = info.block_size;
-  if (oemType3Present != 0) {
+  if (altTerminology != 0) {
     char capacity[32] = {};
     capacityToString(info.raw_size, capacity, static_cast<int32_t>(blockSize));
     row["Size"] = text(capacity);
@@ -252,8 +252,8 @@ uint32_t PdDataVki::pdJbodInfo(json::Object &row) {
   return 0;
 }
 
-const char *PdDataVki::getLegend() { return oemType3Present != 0 ? kLegendAlternate : kLegend; }
+const char *PdDataVki::getLegend() { return altTerminology != 0 ? kLegendAlternate : kLegend; }
 
 const char *PdDataVki::getJbodLegend() {
-  return oemType3Present != 0 ? kJbodLegendAlternate : kJbodLegend;
+  return altTerminology != 0 ? kJbodLegendAlternate : kJbodLegend;
 }

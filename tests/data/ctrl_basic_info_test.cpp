@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "dispatch/oem_flag.h"
+#include "core/run_flags.h"
 #include "tests/data/ctrl_data_support.h"
 
 namespace {
@@ -107,11 +107,11 @@ TEST_F(CtrlBasicInfo, AMarkedIdShowsNoSerialAndNoPackage) {
 
 TEST_F(CtrlBasicInfo, TheAlternateTerminologyTakesTheControllerSerial) {
   open("ctrl_oem3.json");
-  oemType3Present = 1;
+  altTerminology = 1;
   json::Object block;
   data().getBasicCtrlInfo(block);
   EXPECT_EQ("VXR4C3B0201", text(block, "Serial Number"));
-  oemType3Present = 0;
+  altTerminology = 0;
   reopen();
   json::Object board;
   data().getBasicCtrlInfo(board);

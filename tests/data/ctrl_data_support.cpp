@@ -5,14 +5,14 @@
 
 #include "access/controller_mgmt.h"
 #include "access/windows_controller_mgmt.h"
-#include "dispatch/oem_flag.h"
+#include "core/run_flags.h"
 #include "emu/emulator.h"
 #include "emu/json_access.h"
 
 CtrlDataTest::~CtrlDataTest() {
   data_.reset();
   releaseController(controller_);
-  resetOemType3Present();
+  resetRunFlags();
 }
 
 void CtrlDataTest::open(const std::string &fixture, uint8_t idType) {

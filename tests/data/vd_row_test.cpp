@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "core/run_flags.h"
 #include "data/drive/row_text.h"
 #include "data/vd/vd_data_vki.h"
-#include "dispatch/oem_flag.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 #include "model/virtual_disk.h"
@@ -25,7 +25,7 @@ namespace {
 struct VdRowTest : testing::Test {
   EmulatedMachine machine{"default_machine.json"};
   TestController controller;
-  ~VdRowTest() override { resetOemType3Present(); }
+  ~VdRowTest() override { resetRunFlags(); }
   std::unique_ptr<VdDataVki> vd(uint8_t targetId) {
     return std::make_unique<VdDataVki>(controller.get(), new VdIdVki(0, targetId, 0xFFFF));
   }
@@ -54,9 +54,9 @@ TEST(VdLegends, ThreeWordings) {
       "FWB=Force WriteBack|WT=WriteThrough|C=Cached IO|D=Direct IO|sCC=Scheduled\n"
       "Check Consistency\n",
       legend);
-  oemType3Present = 1;
+  altTerminology = 1;
   ASSERT_EQ(0u, v.getLegend(&legend, 2));
-  resetOemType3Present();
+  resetRunFlags();
   EXPECT_STREQ(
       "DG=Arrays|VD=Virtual Drive/Logical Drive|EID=Enclosure Device ID|Rec=Recovery\n"
       "Swi=SwiftKeep|OfLn=OffLine|Pdgd=Partially Degraded|Dgrd=Degraded\n"
