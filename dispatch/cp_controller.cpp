@@ -5,6 +5,7 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "core/ct_message.h"
@@ -20,7 +21,6 @@ Resource *currentResource = Resource::getInstance();
 
 namespace {
 
-const uint32_t kCtrlGetInfoOpcode = 0x01010000;  // VX_DCMD_CTRL_GET_INFO
 const uint32_t kCtrlInfoSize = 2384;
 const uint32_t kOemAlternateTerms = 3;
 
@@ -66,7 +66,7 @@ int32_t CpController::runControllerChecks() {
 
   std::unique_ptr<uint8_t[]> info(new (std::nothrow) uint8_t[kCtrlInfoSize]());
   if (!info) return -1;
-  DcmdVkiDpParams request(kCtrlGetInfoOpcode, 0, 0, 0, DpBuffer(info.get(), kCtrlInfoSize), 0, 0,
+  DcmdVkiDpParams request(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(info.get(), kCtrlInfoSize), 0, 0,
                           0);
   if (controller_->sendCommand(&request) != 0) return kStatusControllerBusy;
   info.reset();

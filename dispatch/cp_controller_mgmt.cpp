@@ -7,6 +7,7 @@
 #include "access/controller.h"
 #include "access/controller_id.h"
 #include "access/controller_mgmt.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/build_config.h"
 #include "cli/parsed_command.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-const uint32_t kCtrlOemGetOpcode = 0x010E8481;  // VX_DCMD_CTRL_OEM_GET
 const uint32_t kOemRecordSize = 24;
 const int32_t kStatusBusyAccepted = 251;
 const int32_t kStatusUnsupported = -9;
@@ -135,7 +135,7 @@ CpControllerMgmt::Verdict CpControllerMgmt::keepController(Controller *controlle
     return isBuildForVendor(oem) ? KEEP : DROP;
   }
   uint8_t record[kOemRecordSize] = {};
-  DcmdVkiDpParams request(kCtrlOemGetOpcode, 0, 0, 0, DpBuffer(record, sizeof record), 0, 0, 0);
+  DcmdVkiDpParams request(VX_DCMD_CTRL_OEM_GET, 0, 0, 0, DpBuffer(record, sizeof record), 0, 0, 0);
   const int32_t status = controller->sendCommand(&request);
   bool busy = false;
   if (status == kStatusControllerBusy) {

@@ -5,6 +5,7 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -33,7 +34,6 @@ KORB_REGISTER_ROOT_PROCESSOR(CP_SET_RAID, VWCliRootCp);
 
 namespace {
 
-const uint32_t kCtrlGetInfoOpcode = 0x01010000;  // VX_DCMD_CTRL_GET_INFO
 const uint32_t kCtrlInfoSize = 2384;
 
 const uint16_t kRootWords[] = {
@@ -101,7 +101,7 @@ int32_t VWCliRootCp::getCtrlInfo(CpController *controller, uint8_t *buffer) {
   std::memset(buffer, 0, kCtrlInfoSize);
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   if (device == nullptr) return -1;
-  DcmdVkiDpParams request(kCtrlGetInfoOpcode, 0, 0, 0, DpBuffer(buffer, kCtrlInfoSize), 0, 0, 0);
+  DcmdVkiDpParams request(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(buffer, kCtrlInfoSize), 0, 0, 0);
   return device->sendCommand(&request);
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "access/controller.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
@@ -20,9 +21,6 @@ namespace {
 
 using rm_data_vki::makeElement;
 using rm_data_vki::Trace;
-
-constexpr uint32_t VX_DCMD_PD_GET_INFO = 0x02020000;
-constexpr uint32_t VX_DCMD_ENCL_GET_LIST = 0x09010000;
 
 } // namespace
 

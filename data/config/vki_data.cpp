@@ -4,6 +4,7 @@
 #include <new>
 
 #include "access/controller.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
@@ -13,12 +14,6 @@
 #include "model/raid_manager.h"
 
 namespace {
-
-constexpr uint32_t VX_DCMD_PD_GET_LIST = 0x02010000;
-constexpr uint32_t VX_DCMD_PD_LIST_QUERY = 0x02010100;
-constexpr uint32_t VX_DCMD_LD_GET_LIST = 0x03010000;
-constexpr uint32_t VX_DCMD_CFG_READ = 0x04010000;
-constexpr uint32_t VX_DCMD_ENCL_GET_LIST = 0x09010000;
 
 ArrayList<VkiData *> &table() {
   static ArrayList<VkiData *> instances(32);

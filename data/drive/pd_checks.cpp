@@ -4,16 +4,11 @@
 #include <new>
 
 #include "access/controller.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/drive/pd_support.h"
 #include "model/adapter.h"
-
-namespace {
-
-constexpr uint32_t VX_DCMD_PD_VALIDATION_CHECK = 0x020A0000;
-
-} // namespace
 
 uint32_t PdDataVki::doesFWSupportPdValidation(uint8_t *supported) {
   if (supported == nullptr) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "access/controller.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/size_format.h"
@@ -16,10 +17,6 @@
 namespace {
 
 constexpr uint32_t kStatusNoDevice = 12;
-
-constexpr uint32_t VX_DCMD_PD_GET_INFO = 0x02020000;
-constexpr uint32_t VX_DCMD_PD_GET_SMART_INFO = 0x02020100;
-constexpr uint32_t VX_DCMD_PD_GET_INFO_EXT = 0x02020300;
 
 } // namespace
 

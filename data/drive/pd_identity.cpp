@@ -9,6 +9,7 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
@@ -16,8 +17,6 @@
 #include "data/drive/row_text.h"
 
 namespace {
-
-constexpr uint32_t VX_DCMD_CTRL_LOCK_KEY_KEYID_GET = 0x01150301;
 
 constexpr uint8_t kDirectionRead = 2;
 constexpr size_t kInquiryBufferSize = 256;

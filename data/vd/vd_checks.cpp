@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "access/controller.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
@@ -12,9 +13,6 @@
 #include "model/raid_manager.h"
 
 namespace {
-
-constexpr uint32_t VX_DCMD_LD_GET_ALLOWED_OPS = 0x030B0000;
-constexpr uint32_t VX_DCMD_LD_GET_SPECIFIC_INFO = 0x03080000;
 
 uint8_t bitOf(uint32_t word, unsigned bit) { return static_cast<uint8_t>((word >> bit) & 1); }
 

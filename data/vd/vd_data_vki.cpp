@@ -5,6 +5,7 @@
 #include <new>
 
 #include "access/controller.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
@@ -13,13 +14,6 @@
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/span.h"
-
-namespace {
-
-constexpr uint32_t VX_DCMD_LD_GET_INFO = 0x03020000;
-constexpr uint32_t VX_DCMD_LD_SSC_TARGET_IDS_GET = 0x03100200;
-
-} // namespace
 
 VdDataVki::VdDataVki(Controller *controller, VdIdVki *id) : VdData(controller, id), vdId_(id) {}
 

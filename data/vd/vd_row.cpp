@@ -8,6 +8,7 @@
 #include <string>
 
 #include "access/controller.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr uint32_t VX_DCMD_CTRL_GET_INFO = 0x01010000;
 constexpr size_t kLevelTextSize = 8;
 
 const char *const kLegendAlternate =

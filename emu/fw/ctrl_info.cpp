@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "access/dcmd_opcodes.h"
 #include "emu/clock.h"
 #include "emu/registry.h"
 
@@ -108,7 +109,7 @@ uint8_t getInfo(DcmdExchange &x) {
   return x.reply(&info, sizeof info);
 }
 
-const DcmdRegistration getInfoRegistration(0x01010000, getInfo);
+const DcmdRegistration getInfoRegistration(VX_DCMD_CTRL_GET_INFO, getInfo);
 
 } // namespace
 
