@@ -8,6 +8,7 @@
 #include "model/adapter.h"
 #include "model/element_lists.h"
 #include "model/physical_device.h"
+#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
 #include "model/span.h"
 #include "model/spare.h"
@@ -210,36 +211,16 @@ uint32_t Array::occupiedBlocks(VirtualDisk *vd, uint64_t arraySize, bool r1e, bo
     return 0;
   }
   if (vd->getNumDrivesPerSpan(&perSpan) != 0) return kStatusFailure;
-  const uint64_t perSpanData = usable / depth;
-  const uint64_t n = perSpan;
-  switch (prl) {
-    case VX_PRL_RAID0:
-      if (n == 0) return kStatusFailure;
-      *blocks = perSpanData / n;
-      return 0;
-    case VX_PRL_RAID1:
-      if (r1e && depth != 1) {
-        uint64_t total = 0;
-        const uint32_t status = drivesUnderSpans(vd, &total);
-        if (status != 0) return status;
-        if (total == 0) return kStatusFailure;
-        *blocks = 2 * usable / total;
-        return 0;
-      }
-      if (n == 0) return kStatusFailure;
-      *blocks = 2 * perSpanData / n;
-      return 0;
-    case VX_PRL_RAID5:
-      if (n < 2) return kStatusFailure;
-      *blocks = perSpanData / (n - 1);
-      return 0;
-    case VX_PRL_RAID6:
-      if (n < 3) return kStatusFailure;
-      *blocks = perSpanData / (n - 2);
-      return 0;
-    default:
-      return kStatusFailure;
+  if (prl == VX_PRL_RAID1 && r1e && depth != 1) {
+    // Enhanced RAID 1 over several spans: the data spreads over every drive of them.
+    uint64_t total = 0;
+    const uint32_t status = drivesUnderSpans(vd, &total);
+    if (status != 0) return status;
+    return raid_geometry::perDriveBlocks(prl, total, usable, blocks) ? 0 : kStatusFailure;
   }
+  // A drive count that would leave no data drive (or divide by zero) refuses the layout.
+  return raid_geometry::perDriveBlocks(prl, perSpan, usable / depth, blocks) ? 0
+                                                                             : kStatusFailure;
 }
 
 uint32_t Array::getSpaceInfoList(ArrayList<ArraySpaceInfo *> **out) {
@@ -394,23 +375,6 @@ uint32_t ArrayHmg::getUsableSpace(const ArraySpaceInfo *segment, uint64_t *block
   status = vds->get(0)->getPrl(&prl);
   if (status != 0) return status;
   const uint64_t n = getPdList(&drives) == 0 ? drives->getCount() : 0;
-  const uint64_t length = segment->getNumBlocks();
-  switch (prl) {
-    case VX_PRL_RAID0:
-      *blocks = length * n;
-      return 0;
-    case VX_PRL_RAID1:
-      *blocks = length * n / 2;
-      return 0;
-    case VX_PRL_RAID5:
-      if (n < 2) return kStatusFailure;
-      *blocks = length * (n - 1);
-      return 0;
-    case VX_PRL_RAID6:
-      if (n < 3) return kStatusFailure;
-      *blocks = length * (n - 2);
-      return 0;
-    default:
-      return kStatusFailure;
-  }
+  return raid_geometry::spanDataBlocks(prl, n, segment->getNumBlocks(), blocks) ? 0
+                                                                               : kStatusFailure;
 }

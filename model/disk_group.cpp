@@ -3,9 +3,9 @@
 #include <new>
 
 #include "core/status.h"
-#include "data/records/vx_ld_info.h"
 #include "model/array.h"
 #include "model/element_lists.h"
+#include "model/raid_geometry.h"
 #include "model/virtual_disk.h"
 
 namespace {
@@ -61,14 +61,8 @@ uint64_t DiskGroup::getArrayUsableSize(uint16_t index) {
   }
   const uint64_t smallest = getMinArraySize();
   if (smallest == kAllBits) return 0;
-  const uint64_t n = drives->getCount();
-  switch (prl) {
-    case VX_PRL_RAID0: return n * smallest;
-    case VX_PRL_RAID1: return (n / 2) * smallest;
-    case VX_PRL_RAID5: return n >= 1 ? (n - 1) * smallest : 0;
-    case VX_PRL_RAID6: return n >= 2 ? (n - 2) * smallest : 0;
-    default: return 0;
-  }
+  uint64_t usable = 0;
+  return raid_geometry::spanDataBlocks(prl, drives->getCount(), smallest, &usable) ? usable : 0;
 }
 
 uint64_t DiskGroup::getUsableSize() {

@@ -22,6 +22,7 @@
 #include "model/array.h"
 #include "model/disk_group.h"
 #include "model/physical_device.h"
+#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
 #include "model/span.h"
 #include "model/virtual_disk.h"
@@ -442,7 +443,7 @@ uint32_t VdDataVki::VdInfo(json::Object &info) {
     blocks = data;
   }
   info["Size"] = text(kbText(blocks / 2, iec));
-  unsigned shift = p.strip_size == 0 ? 0 : p.strip_size - 1u;
-  info["Strip"] = text(p.strip_size == 0 ? "512Bytes" : kbText(uint64_t(1) << (shift < 63 ? shift : 63), false));
+  info["Strip"] =
+      text(p.strip_size == 0 ? "512Bytes" : kbText(raid_geometry::stripKB(p.strip_size), false));
   return 0;
 }
