@@ -61,14 +61,6 @@ std::string sizeText(uint64_t blocks, uint32_t blockSize, bool iec) {
   return kbText(blocksToKB(blocks, blockSize), iec);
 }
 
-const char *driveCacheWord(uint8_t policy) {
-  switch (policy) {
-  case 0: return "dflt";
-  case 1: return "enbl";
-  default: return "dsbl";
-  }
-}
-
 // The first word of a progress record: the bits of the operations running.
 template <typename Record> bool anyRunning(const Record &progress) {
   uint32_t active = 0;
@@ -101,13 +93,7 @@ struct GroupAttributes {
 const char *DiskGroup::getLegend() { return altTerminology ? kLegendAlternate : kLegend; }
 
 const char *DiskGroup::getPowerPolicyText(uint8_t policy) {
-  switch (policy) {
-  case 1: return "auto";
-  case 2: return "max";
-  case 6: return "maxnchc";
-  case 254: return "none";
-  default: return "dflt";
-  }
+  return vxWordOf(kVxLdPowerWords, policy, "dflt");
 }
 
 std::string DiskGroup::toString() {
@@ -173,7 +159,7 @@ void DiskGroup::getTopologyInfo(json::Array &rows, uint8_t dgNumber, uint8_t ssc
   const std::string driveSize = sizeText(getMinArraySize(), blockSize, false);
 
   GroupAttributes group;
-  group.pdc = driveCacheWord(driveCache);
+  group.pdc = vxWordOf(kVxLdDiskCacheWords, driveCache, "dsbl");
   group.pi = yesNo(pi != 0);
   group.sed = yesNo(encryption != 0);
   group.gw3 = getPowerPolicyText(power);

@@ -297,12 +297,5 @@ uint32_t AdapterDataVki::GetExpanderNumPhy(uint64_t sasAddress, uint8_t *count) 
 
 const char *AdapterDataVki::GetSASPhyLinkSpeed(uint8_t code) {
   CTRL_ENTER("GetSASPhyLinkSpeed");
-  switch (code) {
-    case 0: return "No limit";
-    case 1: return "1.5 Gbps";
-    case 2: return "3.0 Gbps";
-    case 4: return "6.0 Gbps";
-    case 8: return "12.0 Gbps";
-    default: return "N/A";
-  }
+  return vxWordOf(kVxSasLinkSpeedWords, code, "N/A");
 }

@@ -29,15 +29,6 @@ const char *firstBitWord(const BitWord (&table)[N], uint8_t bits) {
   return "UNKNOWN";
 }
 
-const char *linkSpeedWord(uint8_t speed) {
-  switch (speed) {
-    case 1: return "2.5GT/s";
-    case 2: return "5GT/s";
-    case 3: return "8GT/s";
-    default: return "Unrecognized Link Rate";
-  }
-}
-
 struct ImageLabel {
   const char *name;
   size_t compared;
@@ -89,7 +80,7 @@ uint32_t AdapterDataVki::getShowBus(json::Object &section) {
   if ((info.host_interface & 0x02) != 0 && linkShown) {
     char text[256] = {0};
     std::snprintf(text, sizeof text, "0x%02x (%s)", info.pcie_link_speed,
-                  linkSpeedWord(info.pcie_link_speed));
+                  vxWordOf(kVxPcieLinkSpeedWords, info.pcie_link_speed, "Unrecognized Link Rate"));
     section["PCIe Link Rate"] = json::String(text);
   }
   section["Device Interface"] = json::String(firstBitWord(kDeviceInterfaces, info.device_interface));

@@ -50,7 +50,7 @@ uint32_t PdDataVki::doesFWSupportPdValidation(uint8_t *supported) {
       return status;                                                                               \
     }                                                                                              \
     if (valid == nullptr) {                                                                        \
-      return kStatusFailure;                                                                        \
+      return kStatusFailure;                                                                       \
     }                                                                                              \
     if (supported == 0) {                                                                          \
       *valid = 1;                                                                                  \

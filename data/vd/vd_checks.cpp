@@ -68,7 +68,7 @@ uint32_t VdDataVki::fetchAllowedOps(uint8_t *supported) {
       return status;                                                                               \
     }                                                                                              \
     if (valid == nullptr) {                                                                        \
-      return kStatusFailure;                                                                          \
+      return kStatusFailure;                                                                       \
     }                                                                                              \
     if (supported == 0) {                                                                          \
       *valid = 1;                                                                                  \
@@ -189,7 +189,7 @@ uint32_t VdDataVki::getProgress(VX_LD_PROGRESS *progress) {
       return status;                                                                               \
     }                                                                                              \
     if (answer == nullptr) {                                                                       \
-      return kStatusFailure;                                                                          \
+      return kStatusFailure;                                                                       \
     }                                                                                              \
     *answer = bitOf(progress.active, bit);                                                         \
     appLog(AppLogLevel::INFO, format, targetId(), *answer);                                        \

@@ -146,7 +146,7 @@ uint32_t VdDataVki::needParameters() { return ldParameters_ != nullptr ? 0 : get
       return status;                                                                               \
     }                                                                                              \
     if (value == nullptr) {                                                                        \
-      return kStatusFailure;                                                                          \
+      return kStatusFailure;                                                                       \
     }                                                                                              \
     const auto &b = *block;                                                                        \
     *value = static_cast<uint8_t>(expression);                                                     \

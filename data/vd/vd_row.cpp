@@ -54,25 +54,6 @@ const char *const kLegendDefault =
 
 json::UnknownElement text(const std::string &value) { return json::String(value); }
 
-const char *stateWord(uint8_t state) {
-  switch (state) {
-  case 0: return "OfLn";
-  case 1: return "Pdgd";
-  case 2: return "Dgrd";
-  default: return "Optl";
-  }
-}
-
-const char *accessWord(uint8_t policy) {
-  switch (policy) {
-  case 2: return "RO";
-  case 3: return "B";
-  case 14: return "TRANS";
-  case 15: return "HD";
-  default: return "RW";
-  }
-}
-
 // Read policy, write policy and I/O policy of the current cache policy c.
 std::string cacheWords(uint8_t c, uint8_t properties, uint32_t oem) {
   uint8_t readAhead = (c >> 2) & 3;
@@ -164,33 +145,15 @@ uint8_t VdDataVki::getRAIDLvl(char *text) {
       adapter->isTreatR1EAsR10(&treatR1EAsR10) != 0) {
     treatR1EAsR10 = 0;
   }
-  const char *level = nullptr;
-  if (depth >= 2) {
-    switch (prl) {
-    case 0: level = "00"; break;
-    case 1: level = "10"; break;
-    case 5: level = "50"; break;
-    case 6: level = "60"; break;
-    default: break;
-    }
-  } else {
-    switch (prl) {
-    case 0: level = "0"; break;
-    case 5: level = "5"; break;
-    case 6: level = "6"; break;
-    case 1: {
-      level = "1";
-      ArrayList<Span *> *spans = nullptr;
-      Array *array = nullptr;
-      ArrayList<PhysicalDevice *> *drives = nullptr;
-      if (treatR1EAsR10 != 0 && getSpanList(&spans) == 0 && spans->getCount() > 0 &&
-          spans->get(0)->getArray(&array) == 0 && array->getPdList(&drives) == 0 &&
-          drives->getCount() > 2) {
-        level = "10";
-      }
-      break;
-    }
-    default: break;
+  // Any other level leaves the text as it was.
+  const char *level = vxWordOf(depth >= 2 ? kVxPrlSpannedWords : kVxPrlWords, prl, nullptr);
+  if (depth < 2 && prl == VX_PRL_RAID1 && treatR1EAsR10 != 0) {
+    ArrayList<Span *> *spans = nullptr;
+    Array *array = nullptr;
+    ArrayList<PhysicalDevice *> *drives = nullptr;
+    if (getSpanList(&spans) == 0 && spans->getCount() > 0 && spans->get(0)->getArray(&array) == 0 &&
+        array->getPdList(&drives) == 0 && drives->getCount() > 2) {
+      level = "10";
     }
   }
   if (level != nullptr) {
@@ -305,11 +268,11 @@ uint32_t VdDataVki::getVdInfo(json::Object &row) {
   if ((status = getState(&value)) != 0) {
     return statusByte(status);
   }
-  row["State"] = text(stateWord(value));
+  row["State"] = text(vxWordOf(kVxLdStateShortWords, value, "Optl"));
   if ((status = getCurrentAccessPolicy(&value)) != 0) {
     return statusByte(status);
   }
-  row["Access"] = text(accessWord(value));
+  row["Access"] = text(vxWordOf(kVxLdAccessWords, value, "RW"));
   if ((status = getConsistentState(&value)) != 0) {
     return statusByte(status);
   }
@@ -428,10 +391,7 @@ uint32_t VdDataVki::VdInfo(json::Object &info) {
     info["Virtual Drive Type"] = text("Flaxo");
   }
   info["Name"] = text(name != nullptr ? name : "");
-  info["State"] = text(p.state == 0   ? "Offline"
-                       : p.state == 1 ? "Partially Degraded"
-                       : p.state == 2 ? "Degraded"
-                                      : "Optimal");
+  info["State"] = text(vxWordOf(kVxLdStateWords, p.state, "Optimal"));
   uint8_t prl = 0;
   getPrl(&prl);
   char raid[24];
