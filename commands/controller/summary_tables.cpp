@@ -6,7 +6,7 @@
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/size_format.h"
-#include "data/records/vx_cfg_data.h"
+#include "data/config/cfg_view.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/array.h"
@@ -78,14 +78,6 @@ std::string sizeText(uint64_t kilobytes) {
   return text;
 }
 
-uint16_t readLe16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint64_t readLe64(const uint8_t *p) {
-  uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | p[i];
-  return value;
-}
-
 }  // namespace
 
 int pdSortFunc(const void *a, const void *b) {
@@ -113,23 +105,15 @@ void buildSummaryStatusRow(uint8_t ctrl, uint32_t status, const std::string &err
   row["ErrMsg"] = json::String(status != 0 ? errorText : std::string("-"));
 }
 
-std::vector<_PD_INCFG> findMissingDrives(const uint8_t *config, uint64_t length, bool extended) {
+std::vector<_PD_INCFG> findMissingDrives(const uint8_t *config, uint64_t length) {
   std::vector<_PD_INCFG> missing;
-  if (config == nullptr || length < sizeof(VX_CONFIG_DATA)) return missing;
-  const uint64_t recordSize = extended ? sizeof(VX_ARRAY_EXT) : sizeof(VX_ARRAY);
-  const uint64_t entrySize = extended ? sizeof(VX_ARRAY_EXT_PD) : sizeof(VX_ARRAY_PD);
-  const uint64_t held = (length - sizeof(VX_CONFIG_DATA)) / recordSize;
-  const uint16_t stated = readLe16(config + offsetof(VX_CONFIG_DATA, array_count));
-  const uint64_t arrays = stated < held ? stated : held;
-  for (uint64_t a = 0; a < arrays; ++a) {
-    const uint8_t *record = config + sizeof(VX_CONFIG_DATA) + a * recordSize;
-    uint16_t inUse = extended ? readLe16(record + 8) : record[8];
-    if (inUse > kVxArrayMaxDrives) inUse = kVxArrayMaxDrives;
-    const uint64_t size = readLe64(record);
-    for (uint16_t e = 0; e < inUse; ++e) {
-      if (readLe16(record + 32 + e * entrySize) == kVxNoDevice) {
-        missing.push_back(_PD_INCFG{static_cast<uint16_t>(a), static_cast<uint8_t>(e), size});
-      }
+  // The record's own header names its array layout: the layout asked for is not always the
+  // one that came.
+  const CfgView view(config, length);
+  for (uint16_t a = 0; a < view.arrayCount(); ++a) {
+    const CfgArrayView array = view.array(a);
+    for (uint8_t e = 0; e < array.driveCount(); ++e) {
+      if (array.drive(e).isMissing()) missing.push_back(_PD_INCFG{a, e, array.size()});
     }
   }
   return missing;
@@ -173,13 +157,8 @@ int32_t SummaryTables::missingDrives(RaidManager *manager) {
   if (status != 0 || cfg == nullptr || cfg->getRawConfig() == nullptr) {
     return static_cast<int32_t>(status);
   }
-  Adapter *adapter = nullptr;
-  const bool extended = manager->getAdapter(&adapter) == 0 && adapter != nullptr &&
-                        adapter->isSupportVxArrayExt();
-
   json::Array rows;
-  for (const _PD_INCFG &drive :
-       findMissingDrives(cfg->getRawConfig(), cfg->getRawConfigLength(), extended)) {
+  for (const _PD_INCFG &drive : findMissingDrives(cfg->getRawConfig(), cfg->getRawConfigLength())) {
     json::Object row;
     row["Array"] = json::Long(drive.arrayIndex);
     row["Row"] = json::Long(drive.rowIndex);

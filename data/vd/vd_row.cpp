@@ -120,8 +120,9 @@ uint8_t VdDataVki::getDgIndex(uint16_t targetId, uint8_t *index) {
   }
   appLog(AppLogLevel::EVERYTHING, "VdDataVki::getDgIndex targetId=%d, dgNum =%d", targetId,
          found ? *index : -1);
-  // A virtual drive no group holds has no drive-group number to show.
-  return found ? 0 : 0xFF;
+  // A virtual drive outside the controller's own groups (a foreign one) keeps the index the
+  // caller preset; the row still shows its level.
+  return 0;
 }
 
 uint8_t VdDataVki::getRAIDLvl(char *text) {
