@@ -100,7 +100,7 @@ uint32_t WindowsVkiDataProvider::processDcmd(DpParams *request) {
     if (status != kStatusBusy) {
       return status;
     }
-    platform::sleepMilliseconds(kBusyWaitMilliseconds);
+    waitMilliseconds(kBusyWaitMilliseconds);
   }
   return kStatusControllerBusy;
 }

@@ -114,6 +114,8 @@ int32_t CpController::runControllerChecks() {
 
 int32_t CpController::process() {
   int32_t status = -1;
+  // Each pass of a command looks at the controller anew.
+  if (controller_ != nullptr) controller_->dropReads();
   if (controller_ != nullptr && !isLibraryAdapter(controller_)) {
     held_ = 0;
     const int32_t failure = runControllerChecks();

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "access/controller.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "core/system.h"
@@ -90,6 +91,16 @@ bool SnapShotRaidManager::hasSnapshot() const { return current_.cfg != nullptr; 
 
 uint32_t SnapShotRaidManager::initialize() {
   appLog(AppLogLevel::INFO, "Entering SnapShotRaidManager::initialize");
+  Controller *controller = getController();
+  // One snapshot per command: nothing changed on the controller since the last build, so
+  // that build still describes it.
+  if (builtFromController_ && hasSnapshot() && controller != nullptr &&
+      builtGeneration_ == controller->readGeneration()) {
+    appLog(AppLogLevel::INFO, "Exiting SnapShotRaidManager::initialize unchanged");
+    return 0;
+  }
+  const uint64_t generation = controller != nullptr ? controller->readGeneration() : 0;
+  builtFromController_ = false;
   retireSnapshot();
   initialized_ = true;
   rmData()->initialize();
@@ -137,6 +148,8 @@ uint32_t SnapShotRaidManager::initialize() {
   }
   appLog(AppLogLevel::INFO, "Exiting SnapShotRaidManager::initialize retCode = %d",
          static_cast<int>(result));
+  builtFromController_ = result == 0;
+  builtGeneration_ = generation;
   return result;
 }
 
@@ -355,6 +368,9 @@ uint32_t SnapShotRaidManager::getFrnRmCfg(RmCfg **cfg, uint8_t index, uint8_t af
     const uint32_t status = allForeignAllowed(this, index);
     if (status != 0) return status;
   }
+  // A foreign configuration marks the controller's drives with their foreign states: the
+  // next rebuild makes them anew.
+  builtFromController_ = false;
   return rmData()->getFrnRmCfg(cfg, index, afterImport);
 }
 
@@ -369,6 +385,8 @@ uint32_t SnapShotRaidManager::setVxCfgData(uint8_t *config, uint32_t length) {
   if (status != 0) return status;
   RmCfg *old = current_.cfg;
   current_.cfg = made;
+  // The snapshot no longer shows the controller's own configuration.
+  builtFromController_ = false;
   if (old == nullptr) return 0;
   // The old snapshot is kept for whoever holds its elements; drives it linked and the new one
   // did not take are let go of it.

@@ -1,5 +1,7 @@
 #include "commands/controller/summary_tables.h"
 
+#include <utility>
+
 #include "commands/battery/sw_bbu_cp.h"
 #include "core/app_log.h"
 #include "core/list.h"
@@ -62,9 +64,9 @@ json::Array driveRows(const ArrayList<PhysicalDevice *> &drives, int32_t *count,
 // Writes count, table and legend; the count member and the table member come first so that
 // a later table of the same names replaces them in place.
 void writeTable(json::Object &response, const char *countName, int32_t count,
-                const char *tableName, const json::Array &rows, const std::string &legend) {
+                const char *tableName, json::Array rows, const std::string &legend) {
   response[countName] = json::Long(count);
-  response[tableName] = rows;
+  response[tableName] = std::move(rows);
   response[json::kLegacyMessage] = json::String(legend);
 }
 
@@ -143,7 +145,7 @@ int32_t SummaryTables::topology(RaidManager *manager) {
   }
   const bool write = mode == SummaryTableMode::SUMMARY ? !rows.Empty() : number != 0;
   if (write) {
-    writeTable(response, Resource::getInstance()->strDgsObj, number, "TOPOLOGY", rows,
+    writeTable(response, Resource::getInstance()->strDgsObj, number, "TOPOLOGY", std::move(rows),
                DiskGroup::getLegend());
   }
   return static_cast<int32_t>(status);
@@ -203,7 +205,7 @@ int32_t SummaryTables::virtualDrives(RaidManager *manager) {
     const char *legend = "";
     VirtualDisk *first = vds.get(0);
     if (first == nullptr || first->getLegend(&legend, 0) != 0 || legend == nullptr) legend = "";
-    writeTable(response, "Virtual Drives", count, "VD LIST", rows, legend);
+    writeTable(response, "Virtual Drives", count, "VD LIST", std::move(rows), legend);
   }
   return static_cast<int32_t>(status);
 }
@@ -214,7 +216,7 @@ int32_t SummaryTables::epdDrives(RaidManager *manager, bool epdMode) {
   const uint32_t status = sortedDriveList(manager, &drives);
   if (status != 0) return static_cast<int32_t>(status);
   int32_t count = 0;
-  const json::Array rows = driveRows(drives, &count, [](PhysicalDevice *pd, json::Object &row) {
+  json::Array rows = driveRows(drives, &count, [](PhysicalDevice *pd, json::Object &row) {
     uint32_t epd = 0;
     if (pd->isPdEpd(&epd) != 0 || epd == 0) return false;
     VirtualDisk *vd = nullptr;
@@ -224,7 +226,7 @@ int32_t SummaryTables::epdDrives(RaidManager *manager, bool epdMode) {
   appLog(AppLogLevel::INFO, "%s::getEPDInfoTable processed total EPDs=%d", owner(), count);
   if (!rows.Empty()) {
     writeTable(response, epdMode ? "Emulated Physical Drives" : "JBOD Drives", count,
-               epdMode ? "EPD LIST" : "JBOD LIST", rows, jbodLegendOf(drives.get(0)));
+               epdMode ? "EPD LIST" : "JBOD LIST", std::move(rows), jbodLegendOf(drives.get(0)));
   }
   return 0;
 }
@@ -234,14 +236,15 @@ int32_t SummaryTables::jbodDrives(RaidManager *manager) {
   const uint32_t status = sortedDriveList(manager, &drives);
   if (status != 0) return static_cast<int32_t>(status);
   int32_t count = 0;
-  const json::Array rows = driveRows(drives, &count, [](PhysicalDevice *pd, json::Object &row) {
+  json::Array rows = driveRows(drives, &count, [](PhysicalDevice *pd, json::Object &row) {
     uint16_t state = 0;
     if (pd->getFwState(&state) != 0 || state != kFwStateJbod) return false;
     pd->PdInfo(row);
     return true;
   });
   if (!rows.Empty()) {
-    writeTable(response, "JBOD Drives", count, "JBOD LIST", rows, jbodLegendOf(drives.get(0)));
+    writeTable(response, "JBOD Drives", count, "JBOD LIST", std::move(rows),
+               jbodLegendOf(drives.get(0)));
   }
   return 0;
 }
@@ -254,7 +257,7 @@ int32_t SummaryTables::physicalDrives(RaidManager *manager) {
   appLog(AppLogLevel::INFO, "%s::getPDInfoTable procesing total PDs=%d", owner(),
          drives.getCount());
   int32_t count = 0;
-  const json::Array rows = driveRows(drives, &count, [](PhysicalDevice *pd, json::Object &row) {
+  json::Array rows = driveRows(drives, &count, [](PhysicalDevice *pd, json::Object &row) {
     pd->PdInfo(row);
     return true;
   });
@@ -262,8 +265,8 @@ int32_t SummaryTables::physicalDrives(RaidManager *manager) {
   manager->getPdCount(&total);
   if (!rows.Empty()) {
     const bool oemName = mode == SummaryTableMode::SUMMARY && altTerminology;
-    writeTable(response, "Physical Drives", total, oemName ? "Drive LIST" : "PD LIST", rows,
-               legendOf(drives.get(0)));
+    writeTable(response, "Physical Drives", total, oemName ? "Drive LIST" : "PD LIST",
+               std::move(rows), legendOf(drives.get(0)));
   }
   return 0;
 }

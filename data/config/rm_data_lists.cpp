@@ -62,6 +62,8 @@ void RmDataVki::retirePdList() {
   retiredPdLists_.add(pdListPtr_);
   if (retiredPdLists_.getCount() == before) deletePdList(pdListPtr_);
   pdListPtr_ = nullptr;
+  indexedList_ = nullptr;
+  byDeviceId_.clear();
 }
 
 PhysicalDevice *RmDataVki::getPd(uint16_t deviceId) {

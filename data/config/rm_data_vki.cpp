@@ -133,15 +133,22 @@ PhysicalDevice *RmDataVki::searchPd(uint16_t deviceId) {
   if (pdListPtr_ == nullptr) {
     return nullptr;
   }
-  for (uint16_t i = 0; i < pdListPtr_->getCount(); ++i) {
-    PhysicalDevice *pd = pdListPtr_->get(i);
-    auto *id = static_cast<PdIdVki *>(pd->getId());
-    if (id != nullptr && id->getDeviceId() == deviceId) {
-      appLog(AppLogLevel::INFO, "Exiting RmDataVki::searchPd using deviceId");
-      return pd;
+  if (indexedList_ != pdListPtr_ || indexedCount_ != pdListPtr_->getCount()) {
+    byDeviceId_.clear();
+    for (uint16_t i = 0; i < pdListPtr_->getCount(); ++i) {
+      PhysicalDevice *pd = pdListPtr_->get(i);
+      auto *id = pd != nullptr ? static_cast<PdIdVki *>(pd->getId()) : nullptr;
+      if (id != nullptr) byDeviceId_.emplace(id->getDeviceId(), pd);
     }
+    indexedList_ = pdListPtr_;
+    indexedCount_ = pdListPtr_->getCount();
   }
-  return nullptr;
+  const auto found = byDeviceId_.find(deviceId);
+  if (found == byDeviceId_.end()) {
+    return nullptr;
+  }
+  appLog(AppLogLevel::INFO, "Exiting RmDataVki::searchPd using deviceId");
+  return found->second;
 }
 
 uint32_t RmDataVki::getPdCount(uint16_t *count) {

@@ -20,9 +20,11 @@ ArrayList<VkiData *> &table() {
   return instances;
 }
 
+// fresh: asked of the controller itself, never answered from what it answered before.
 uint32_t send(Controller *controller, uint32_t opcode, uint32_t mbox0, void *data, uint32_t size,
-              uint32_t length) {
+              uint32_t length, bool fresh = false) {
   DcmdVkiDpParams request(opcode, mbox0, 0, 0, DpBuffer(data, size), length, 0, 0);
+  request.setFresh(fresh);
   return static_cast<uint32_t>(controller->sendCommand(&request));
 }
 
@@ -107,7 +109,9 @@ uint32_t VkiData::getVxCfgData(uint8_t **config, uint8_t refresh, uint32_t *leng
     return kStatusFailure;
   }
   uint32_t mbox0 = cfgReadLayout(controller_);
-  uint32_t status = send(controller_, VX_DCMD_CFG_READ, mbox0, first.data(), first.length, 0);
+  const bool fresh = refresh != 0;
+  uint32_t status =
+      send(controller_, VX_DCMD_CFG_READ, mbox0, first.data(), first.length, 0, fresh);
   if (status != 0) {
     // A failed read is a failure: an empty configuration would mislead every later step.
     return status;
@@ -130,7 +134,8 @@ uint32_t VkiData::getVxCfgData(uint8_t **config, uint8_t refresh, uint32_t *leng
     if (!whole.allocate(static_cast<uint32_t>(needed))) {
       return kStatusFailure;
     }
-    status = send(controller_, VX_DCMD_CFG_READ, mbox0, whole.data(), whole.length, whole.length);
+    status = send(controller_, VX_DCMD_CFG_READ, mbox0, whole.data(), whole.length, whole.length,
+                  fresh);
     if (status != 0) {
       return status;
     }

@@ -125,9 +125,10 @@ TEST_F(VdRowTest, DescriptionOfAnSsdCache) {
 
 TEST_F(VdRowTest, SsdCacheListCountsAreBounded) {
   editLd(1, [](nlohmann::json &l) { l["sscd"] = 2; });
-  // The first reply says 1 id, the second 200: only what the buffer holds is read.
-  uint8_t first[16] = {16, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 7};
-  uint8_t second[16] = {16, 0, 0, 0, 200, 0, 0, 0, 0, 0, 0, 7, 8, 9, 10, 11};
+  // The first reply says 2 ids (a 32-byte read follows), the second 200: only what the
+  // buffer holds is read.
+  uint8_t first[16] = {16, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 7, 8};
+  uint8_t second[16] = {32, 0, 0, 0, 200, 0, 0, 0, 0, 0, 0, 7, 8, 9, 10, 11};
   machine.addFault({{"port", 1}, {"opcode", "0x03100200"}, {"action", "reply"}, {"status", 0},
                     {"data", hexOf(first, sizeof first)}, {"count", 1}});
   machine.addFault({{"port", 1}, {"opcode", "0x03100200"}, {"action", "reply"}, {"status", 0},
@@ -137,7 +138,7 @@ TEST_F(VdRowTest, SsdCacheListCountsAreBounded) {
   ASSERT_EQ(0u, v->VdInfo(info));
   auto it = info.Find("Target Id of the Associated LDs :");
   ASSERT_NE(info.end(), it);
-  EXPECT_EQ(5u, it->element.ConvertTo<json::Array>().Size()) << "16 bytes hold 5 ids";
+  EXPECT_EQ(21u, it->element.ConvertTo<json::Array>().Size()) << "32 bytes hold 21 ids";
   machine.edit([](nlohmann::json &m) { m["faults"] = nlohmann::json::array(); });
   uint8_t none[16] = {16, 0, 0, 0, 0};
   machine.addFault({{"port", 1}, {"opcode", "0x03100200"}, {"action", "reply"}, {"status", 0},
