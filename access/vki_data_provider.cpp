@@ -82,6 +82,16 @@ uint32_t VkiDataProvider::process(DpParams *request) {
 
 void setLastFwStatus(uint32_t value) { setLastError(value); }
 
+namespace {
+VkiExchangeObserver exchangeObserver = nullptr;
+}  // namespace
+
+VkiExchangeObserver setVkiExchangeObserver(VkiExchangeObserver observer) {
+  VkiExchangeObserver previous = exchangeObserver;
+  exchangeObserver = observer;
+  return previous;
+}
+
 // --- WindowsVkiDataProvider --------------------------------------------------------------------
 
 WindowsVkiDataProvider *WindowsVkiDataProvider::getInstance() {
@@ -380,5 +390,6 @@ uint32_t WindowsVkiDataProvider::fireIoctl(VkiDpParams *request) {
   }
   appLog(AppLogLevel::CRITICAL, "WindowsVkiDataProvider::fireIoctl 1 retcode=%d",
          static_cast<int>(status));
+  if (exchangeObserver != nullptr) exchangeObserver(*request, status);
   return status;
 }
