@@ -121,9 +121,41 @@ constexpr uint8_t kReadingCdbs[] = {
     0xA0,  // REPORT LUNS
 };
 
+// ATA commands that only read: IDENTIFY DEVICE, IDENTIFY PACKET DEVICE, READ LOG EXT and
+// READ LOG DMA EXT, CHECK POWER MODE; and the SMART subcommands (features) that read.
+constexpr uint8_t kReadingAtaCommands[] = {0xEC, 0xA1, 0x2F, 0x47, 0xE5};
+constexpr uint8_t kAtaSmart = 0xB0;
+constexpr uint8_t kReadingSmartFeatures[] = {0xD0, 0xD1, 0xD5, 0xDA};
+constexpr uint8_t kAtaPassThrough12 = 0xA1;
+constexpr uint8_t kAtaPassThrough16 = 0x85;
+
+// NVMe admin commands that only read: Get Log Page, Identify.
+constexpr uint8_t kReadingNvmeCommands[] = {0x02, 0x06};
+
+// SMP functions from 0x80 on configure the expander; below they report.
+constexpr uint8_t kSmpFirstConfiguring = 0x80;
+
 template <class T, size_t N>
 bool listed(const T (&list)[N], T value) {
   return std::find(std::begin(list), std::end(list), value) != std::end(list);
+}
+
+bool readingAta(uint8_t command, uint8_t features) {
+  return listed(kReadingAtaCommands, command) ||
+         (command == kAtaSmart && listed(kReadingSmartFeatures, features));
+}
+
+// A SCSI command to a drive or virtual drive: the reading ones and the ATA pass-through of a
+// reading ATA command leave the controller as it was.
+bool readingCdb(const VkiFrame &frame) {
+  const uint8_t operation = frame.getU8(kDcdbCdb);
+  if (operation == kAtaPassThrough12) {
+    return readingAta(frame.getU8(kDcdbCdb + 9), frame.getU8(kDcdbCdb + 3));
+  }
+  if (operation == kAtaPassThrough16) {
+    return readingAta(frame.getU8(kDcdbCdb + 14), frame.getU8(kDcdbCdb + 4));
+  }
+  return listed(kReadingCdbs, operation);
 }
 
 ReadCache::Kind kindOfCode(uint32_t code, bool driverCommand) {
@@ -160,7 +192,25 @@ ReadCache::Kind ReadCache::kindOf(const DpParams &request) {
       return kind == Kind::HELD && !readsData(*vki) ? Kind::CHANGE : kind;
     }
     case DP_DCDB:
-      return listed(kReadingCdbs, frame->getU8(kDcdbCdb)) ? Kind::FRESH : Kind::CHANGE;
+      return readingCdb(*frame) ? Kind::FRESH : Kind::CHANGE;
+    case DP_STP:
+      // A host-to-device register FIS: the command at byte 2, the features at byte 3.
+      return readingAta(frame->getU8(kStpFis + 2), frame->getU8(kStpFis + 3)) ? Kind::FRESH
+                                                                              : Kind::CHANGE;
+    case DP_NVME: {
+      const auto *nvme = dynamic_cast<const NvmeVkiDpParams *>(vki);
+      const DpBuffer command = nvme != nullptr ? nvme->getCommand() : DpBuffer();
+      const uint8_t opcode =
+          command.data != nullptr && command.capacity > 0 ? *static_cast<uint8_t *>(command.data)
+                                                          : 0xFF;
+      return listed(kReadingNvmeCommands, opcode) ? Kind::FRESH : Kind::CHANGE;
+    }
+    case DP_SMP: {
+      const DpBuffer smp = request.getData();
+      const bool reporting = smp.data != nullptr && smp.capacity > 1 &&
+                             static_cast<const uint8_t *>(smp.data)[1] < kSmpFirstConfiguring;
+      return reporting ? Kind::FRESH : Kind::CHANGE;
+    }
     default:
       return Kind::CHANGE;
   }

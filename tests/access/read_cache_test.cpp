@@ -39,9 +39,17 @@ class ReadCacheTest : public testing::Test {
   }
   uint32_t scsi(uint8_t operation) {
     uint8_t cdb[6] = {operation, 0, 0, 0, 36, 0};
-    uint8_t data[36] = {};
-    DcdbVkiDpParams request(VKI_FRAME_PD_SCSI, 8, 0, sizeof cdb, cdb, sizeof data,
-                            DpBuffer(data), kDirFromDevice, 0, nullptr, 0, 0);
+    return cdbToDrive(cdb, sizeof cdb);
+  }
+  // ATA PASS-THROUGH(12) of an ATA command with its features.
+  uint32_t ata(uint8_t command, uint8_t features) {
+    uint8_t cdb[12] = {0xA1, 0x08, 0x0E, features, 1, 0, 0, 0, 0, command, 0, 0};
+    return cdbToDrive(cdb, sizeof cdb);
+  }
+  uint32_t cdbToDrive(const uint8_t *cdb, uint8_t length) {
+    uint8_t data[512] = {};
+    DcdbVkiDpParams request(VKI_FRAME_PD_SCSI, 11, 0, length, cdb, sizeof data, DpBuffer(data),
+                            kDirFromDevice, 0, nullptr, 0, 0);
     return static_cast<uint32_t>(ctrl()->sendCommand(&request));
   }
 
@@ -84,6 +92,10 @@ TEST_F(ReadCacheTest, WhatComesBetweenTwoReads) {
        true},
       {"an opcode no list names", [](ReadCacheTest &t) { t.send(0x01FF0000); }, true},
       {"a SCSI command that writes", [](ReadCacheTest &t) { t.scsi(0x2A); }, true},
+      {"an ATA IDENTIFY", [](ReadCacheTest &t) { t.ata(0xEC, 0); }, false},
+      {"an ATA SMART READ DATA", [](ReadCacheTest &t) { t.ata(0xB0, 0xD0); }, false},
+      {"an ATA SMART offline test", [](ReadCacheTest &t) { t.ata(0xB0, 0xD4); }, true},
+      {"an ATA write", [](ReadCacheTest &t) { t.ata(0x35, 0); }, true},
       {"a wait", [](ReadCacheTest &) { System::getInstance()->sleep(1); }, true},
       {"a new command", [](ReadCacheTest &t) { t.ctrl()->dropReads(); }, true},
       {"another program's change",
