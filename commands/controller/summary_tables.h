@@ -50,6 +50,7 @@ struct _PD_INCFG {
 };
 
 // The entries marked missing (device id 0xFFFF) of the configuration record's arrays, in
-// record order. `length` is the number of bytes the record holds; the arrays and the entries
-// in use are read only as far as the bytes and each record's 32 entries reach.
-std::vector<_PD_INCFG> findMissingDrives(const uint8_t *config, uint64_t length, bool extended);
+// record order, in the array layout the record's header names. `length` is the number of
+// bytes the record holds; the arrays and the entries in use are read only as far as the bytes
+// and each record's 32 entries reach.
+std::vector<_PD_INCFG> findMissingDrives(const uint8_t *config, uint64_t length);

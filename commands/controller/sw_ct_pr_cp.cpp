@@ -12,6 +12,8 @@
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/resource.h"
+#include "core/run_flags.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -89,7 +91,7 @@ int32_t SwCtPrCp::process(CpController *controller, CmdObject *command) {
   }
 
   run.manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  uint32_t status = run.manager != nullptr ? run.manager->getAdapter(&run.adapter) : 0xFFFFFFFF;
+  uint32_t status = run.manager != nullptr ? run.manager->getAdapter(&run.adapter) : kStatusFailure;
   if (status != 0 || run.adapter == nullptr) {
     // The information read succeeded; without a RAID model the command still failed.
     const int32_t failure = status != 0 ? static_cast<int32_t>(status) : -1;

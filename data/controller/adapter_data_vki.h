@@ -25,6 +25,7 @@
 #include "data/records/ctrl_sas.h"
 #include "data/records/ctrl_sched.h"
 #include "data/records/vx_ctrl_info.h"
+#include "data/records/vx_driver_info.h"
 
 struct DpBuffer;
 
@@ -112,6 +113,9 @@ class AdapterDataVki : public AdapterData {
   uint32_t getCtrlTime(VX_CTRL_TIME *time);
   uint32_t getConfigPageHeader(uint8_t pageType, uint8_t extPageType, uint8_t pageNumber,
                                uint32_t pageAddress, uint32_t *header);
+  // The miniport driver's version record (VX_DRIVER_CTRL_VERSION_GET) into the caller's copy,
+  // zeroed first: 0 or the request's status (the copy then stays zero).
+  uint32_t getDriverVersion(VX_DRV_VERSION_INFO *version);
 
   // The local calendar time of 2000-01-01 00:00:00 (daylight saving off), the base of the
   // controller's clock.

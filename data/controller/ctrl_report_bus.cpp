@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "access/controller.h"
+#include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/records/vx_driver_info.h"
 
@@ -26,15 +27,6 @@ const char *firstBitWord(const BitWord (&table)[N], uint8_t bits) {
     if ((bits & entry.bit) != 0) return entry.word;
   }
   return "UNKNOWN";
-}
-
-const char *linkSpeedWord(uint8_t speed) {
-  switch (speed) {
-    case 1: return "2.5GT/s";
-    case 2: return "5GT/s";
-    case 3: return "8GT/s";
-    default: return "Unrecognized Link Rate";
-  }
 }
 
 struct ImageLabel {
@@ -88,7 +80,7 @@ uint32_t AdapterDataVki::getShowBus(json::Object &section) {
   if ((info.host_interface & 0x02) != 0 && linkShown) {
     char text[256] = {0};
     std::snprintf(text, sizeof text, "0x%02x (%s)", info.pcie_link_speed,
-                  linkSpeedWord(info.pcie_link_speed));
+                  vxWordOf(kVxPcieLinkSpeedWords, info.pcie_link_speed, "Unrecognized Link Rate"));
     section["PCIe Link Rate"] = json::String(text);
   }
   section["Device Interface"] = json::String(firstBitWord(kDeviceInterfaces, info.device_interface));
@@ -96,7 +88,7 @@ uint32_t AdapterDataVki::getShowBus(json::Object &section) {
   appLog(AppLogLevel::INFO, "Entering AdapterDataVki::getShowBus - Getting PCI info");
   VX_DRV_PCI_INFO pci = {};
   Controller *controller = getController();
-  status = controller != nullptr ? controller->getDriverInfo(&pci) : kCtrlDataFailure;
+  status = controller != nullptr ? controller->getDriverInfo(&pci) : kStatusFailure;
   if (status != 0) return status;
   section["Bus Number"] = json::Long(static_cast<int32_t>(pci.bus));
   section["Device Number"] = json::Long(pci.device);

@@ -36,7 +36,7 @@ class CtrlDataTest : public testing::Test {
   // fresh data object; the exchange count starts at 0.
   // idType: the controller id's kind (1: found on a port with the marker device).
   void open(const std::string &fixture, uint8_t idType = 0);
-  // A new data object on the same controller (nothing held).
+  // A new data object on the same controller (nothing held, by it or the controller).
   void reopen();
 
   ProbeAdapterData &data() { return *data_; }
@@ -46,7 +46,8 @@ class CtrlDataTest : public testing::Test {
   test_support::EmulatedMachine &machine() { return *machine_; }
   // The controller object of port 1 as the emulator has it now.
   nlohmann::json controllerState() const;
-  // Changes the controller object of port 1, as another program would.
+  // Changes the controller object of port 1, as another program would between two commands
+  // (the controller's read cache forgets what it held).
   void editController(const std::function<void(nlohmann::json &)> &change);
   // Merges the patch into the controller object of port 1 (objects merge, other values are
   // replaced) and starts a fresh data object, which reads everything anew.

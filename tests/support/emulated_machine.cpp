@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "access/read_cache.h"
 #include "emu/emulator.h"
 #include "emu/state.h"
 
@@ -106,6 +107,8 @@ void EmulatedMachine::edit(const std::function<void(nlohmann::json &)> &change) 
       })) {
     throw std::runtime_error(emu::stateError());
   }
+  // Another program changed the machine: nothing a controller answered before holds.
+  ReadCache::dropEverywhere();
 }
 
 void EmulatedMachine::setState(const nlohmann::json &machine) {
@@ -124,6 +127,7 @@ void EmulatedMachine::writeFile(const std::string &text) {
     out << text;
   }
   std::filesystem::rename(temp, path_);
+  ReadCache::dropEverywhere();
 }
 
 } // namespace test_support
