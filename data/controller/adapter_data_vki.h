@@ -25,6 +25,8 @@
 #include "data/records/ctrl_sas.h"
 #include "data/records/ctrl_sched.h"
 #include "data/records/vx_ctrl_info.h"
+#include "data/records/vx_driver_info.h"
+#include "data/records/vx_mfc_oem.h"
 
 struct DpBuffer;
 
@@ -98,6 +100,7 @@ class AdapterDataVki : public AdapterData {
   uint32_t getBatteryDesignInfo();
   uint32_t getBBUProperties();
   uint32_t getMuxInfo();
+  uint32_t getOemData();
   uint32_t getConnectors();
   uint32_t getAllPhyConnections();
   // The consistency-check schedule in the form the controller uses, fetched once.
@@ -123,6 +126,21 @@ class AdapterDataVki : public AdapterData {
   static std::tm firmwareTimeToLocal(uint32_t seconds);
   // Text of a PHY link-speed code.
   static const char *GetSASPhyLinkSpeed(uint8_t code);
+  // The report label of a firmware image component ("APP" -> "Firmware Version"), or null.
+  static const char *imageComponentLabel(const char (&name)[8]);
+  // Sets "Policy", "Current", "Default" of a "Policies Table" row, in that order.
+  static void addPolicyRow(const std::string &name, const std::string &current,
+                           const std::string &defaultValue, json::Object &row);
+
+  // The cache-protection flash's bad-block count and size (MB), read with
+  // VX_DCMD_CTRL_FLASH_ERASE and mailbox byte 0 = 1, the form that erases nothing. Every show
+  // path reads the flash through this member; it can send no other form of the request.
+  // flashSize may be null.
+  uint32_t queryCacheFlash(uint64_t *badBlocks, uint64_t *flashSize);
+  // The miniport driver's name and version (VX_DRIVER_CTRL_VERSION_GET), zeroed first.
+  uint32_t getDriverVersion(VX_DRV_VERSION_INFO *version);
+  // The OEM record, fetched once; null when it cannot be read.
+  const VX_MFC_OEM *oemRecord();
 
   // Views of the held records for the report builders (null when not held).
   const VX_CTRL_INFO *ctrlInfo() const { return ctrlInfo_.get(); }
@@ -183,6 +201,7 @@ class AdapterDataVki : public AdapterData {
   HeldRecord<VX_CC_SCHEDULE> ccLong_;
   HeldRecord<VX_CC_SCHEDULE_SHORT> ccShort_;
   HeldRecord<VX_SAS_PHY_CONNECTIONS> phyConnections_;
+  HeldRecord<VX_MFC_OEM> oem_;
   uint8_t propertiesChanged_ = 0;
   uint8_t muxChanged_ = 0;
   uint8_t biosChanged_ = 0;

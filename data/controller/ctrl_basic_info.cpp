@@ -106,13 +106,10 @@ uint32_t AdapterDataVki::getBasicCtrlInfo(json::Object &block) {
   }
 
   // The driver rows are shown only from an answered version query.
-  VX_DRV_VERSION_INFO version = {};
-  if (controller != nullptr) {
-    DriverVkiDPParams request(VX_DRIVER_CTRL_VERSION_GET, 0, 0, 0, DpBuffer(version), 0, 0, 0);
-    if (controller->sendCommand(&request) == 0) {
-      block["Driver Name"] = text(fieldText(version.driver_name));
-      block["Driver Version"] = text(fieldText(version.driver_version));
-    }
+  VX_DRV_VERSION_INFO version;
+  if (getDriverVersion(&version) == 0) {
+    block["Driver Name"] = text(fieldText(version.driver_name));
+    block["Driver Version"] = text(fieldText(version.driver_version));
   }
 
   if ((info.adapter_operations4 & 3) != 0) {
