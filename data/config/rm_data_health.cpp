@@ -44,6 +44,9 @@ uint8_t RmDataVki::getControllerStatus() {
   if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
     return lowByte(rm_data_vki::kOwnFailure);
   }
+  // The drive list first: taking it builds the snapshot when there is none yet.
+  ArrayList<PhysicalDevice *> *drives = nullptr;
+  if (manager->getPdList(&drives) != 0) drives = nullptr;
   ArrayList<VirtualDisk *> *vds = nullptr;
   if (manager->getVdList(&vds) != 0) vds = nullptr;
   std::unique_ptr<VX_ENCL_LIST> enclosures(new (std::nothrow) VX_ENCL_LIST());
@@ -90,7 +93,6 @@ uint8_t RmDataVki::getControllerStatus() {
     }
   }
   // Without the drive list nothing says the drives are well.
-  ArrayList<PhysicalDevice *> *drives = ownPdList();
   if (drives == nullptr) return kHealthNeedsAttention;
   for (uint16_t i = 0; i < drives->getCount(); ++i) {
     PhysicalDevice *pd = drives->get(i);
