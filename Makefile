@@ -6,7 +6,7 @@ WINDIR  ?= build-win
 ARGS    ?=
 CMAKE_COMMON = -G Ninja -Wno-dev
 
-.PHONY: deps configure build run test test-release test-asan windows clean bench
+.PHONY: deps configure build run test test-release test-asan windows windows-smoke clean bench
 
 deps:
 	@scripts/install-deps
@@ -40,6 +40,10 @@ $(WINDIR)/build.ninja: | deps
 
 windows: deps $(WINDIR)/build.ninja
 	cmake --build $(WINDIR) -j $(JOBS)
+
+# Starts the Windows program under wine64 (installed here when missing) on tests/windows-smoke/cases.
+windows-smoke: windows
+	@tests/windows-smoke/run $(WINDIR)
 
 bench: build
 	@for b in bench/*.sh; do [ -f "$$b" ] && bash "$$b" $(BUILD); done; true

@@ -8,6 +8,7 @@
 #include "access/data_provider.h"
 #include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
+#include "access/exp_ld.h"
 #include "access/vki_requests.h"
 
 ControllerTypeList::ControllerTypeList(uint16_t capacity)
@@ -35,7 +36,7 @@ Controller::Controller(ControllerId *id)
   std::memset(&driverInfo_, 0, sizeof driverInfo_);
 }
 
-Controller::~Controller() = default;
+Controller::~Controller() { WinExpLd::forgetController(this); }
 
 void Controller::release() { delete this; }
 

@@ -15,6 +15,7 @@
 #include "access/vki_wire.h"
 #include "emu/clock.h"
 #include "emu/faults.h"
+#include "emu/host/disk_device.h"
 #include "emu/machine.h"
 #include "emu/miniport.h"
 #include "emu/registry.h"
@@ -40,6 +41,8 @@ Devices &devices() {
   return d;
 }
 
+} // namespace
+
 // Prints each distinct state-file problem once per process.
 void reportStateError() {
   static std::mutex lock;
@@ -51,33 +54,49 @@ void reportStateError() {
   }
 }
 
-// "\\.\scsiN:" with N of at most three digits.
-bool parsePortPath(const char *path, uint32_t *number) {
+namespace {
+
+enum class DeviceKind { Port, Disk };
+
+// "\\.\scsiN:" (a port) or "\\.\PhysicalDriveN" (a host disk), any case, N of at most three
+// digits.
+bool parsePortPath(const char *path, DeviceKind *kind, uint32_t *number) {
   if (path == nullptr || std::strncmp(path, "\\\\.\\", 4) != 0) {
     return false;
   }
-  const char *p = path + 4;
-  static const char kScsi[] = "scsi";
-  for (int i = 0; i < 4; ++i, ++p) {
-    if (std::tolower(static_cast<unsigned char>(*p)) != kScsi[i]) {
+  static const struct {
+    const char *name;
+    const char *end;
+    DeviceKind kind;
+  } kKinds[] = {{"scsi", ":", DeviceKind::Port}, {"physicaldrive", "", DeviceKind::Disk}};
+  for (const auto &k : kKinds) {
+    const char *p = path + 4;
+    const char *n = k.name;
+    while (*n != '\0' && std::tolower(static_cast<unsigned char>(*p)) == *n) {
+      ++p;
+      ++n;
+    }
+    if (*n != '\0') {
+      continue;
+    }
+    if (p[0] == '0' && std::isdigit(static_cast<unsigned char>(p[1]))) {
+      return false; // "scsi01:" is another name
+    }
+    uint32_t value = 0;
+    int digits = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p)) && digits < 4) {
+      value = value * 10 + static_cast<uint32_t>(*p - '0');
+      ++p;
+      ++digits;
+    }
+    if (digits == 0 || digits > 3 || std::strcmp(p, k.end) != 0) {
       return false;
     }
+    *kind = k.kind;
+    *number = value;
+    return true;
   }
-  uint32_t n = 0;
-  int digits = 0;
-  if (p[0] == '0' && std::isdigit(static_cast<unsigned char>(p[1]))) {
-    return false; // "scsi01:" is another name
-  }
-  while (std::isdigit(static_cast<unsigned char>(*p)) && digits < 4) {
-    n = n * 10 + static_cast<uint32_t>(*p - '0');
-    ++p;
-    ++digits;
-  }
-  if (digits == 0 || digits > 3 || p[0] != ':' || p[1] != '\0') {
-    return false;
-  }
-  *number = n;
-  return true;
+  return false;
 }
 
 // Cuts or scrambles what a handler answered, for the "short" and "garble" faults.
@@ -102,9 +121,13 @@ void spoilReply(const Fault &fault, IoctlExchange &x) {
 
 Handle openDevice(const char *path, uint32_t /*shareMode*/, uint32_t *error) {
   uint32_t number = 0;
-  if (!parsePortPath(path, &number)) {
+  DeviceKind kind = DeviceKind::Port;
+  if (!parsePortPath(path, &kind, &number)) {
     *error = kErrorFileNotFound;
     return kNoHandle;
+  }
+  if (kind == DeviceKind::Disk) {
+    return openHostDisk(number, error);
   }
   uint32_t result = 0;
   bool ok = withMachine([&](Json &machine) {
@@ -140,6 +163,10 @@ Handle openDevice(const char *path, uint32_t /*shareMode*/, uint32_t *error) {
 }
 
 void closeDevice(Handle handle) {
+  if (isHostDiskHandle(handle)) {
+    closeHostDisk(handle);
+    return;
+  }
   Devices &d = devices();
   std::lock_guard<std::mutex> guard(d.lock);
   d.open.erase(handle);
@@ -147,6 +174,9 @@ void closeDevice(Handle handle) {
 
 uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint32_t inSize,
                        void *out, uint32_t outSize, uint32_t *bytesReturned) {
+  if (isHostDiskHandle(handle)) {
+    return hostDiskControl(handle, controlCode, in, inSize, out, outSize, bytesReturned);
+  }
   if (bytesReturned != nullptr) {
     *bytesReturned = 0;
   }

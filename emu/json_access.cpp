@@ -148,6 +148,37 @@ Json &arrayMember(Json &object, const char *key) {
   return memberMade(object, key, findArray(object, key), Json::array());
 }
 
+std::vector<uint8_t> hexBytes(const std::string &text, const char *member) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::vector<uint8_t> bytes;
+  int high = -1;
+  for (char c : text) {
+    if (c == ' ') {
+      continue;
+    }
+    int d = digit(c);
+    if (d < 0) {
+      throw StateError(std::string("member \"") + member + "\" must be hex digits (found '" +
+                       std::string(1, c) + "')");
+    }
+    if (high < 0) {
+      high = d;
+    } else {
+      bytes.push_back(static_cast<uint8_t>(high << 4 | d));
+      high = -1;
+    }
+  }
+  if (high >= 0) {
+    throw StateError(std::string("member \"") + member + "\" has an odd number of hex digits");
+  }
+  return bytes;
+}
+
 std::string hexText(uint64_t value, int digits) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));

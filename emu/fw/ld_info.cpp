@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/records/vx_ld_list.h"
+#include "emu/machine.h"
 #include "emu/registry.h"
 
 namespace emu {
@@ -56,24 +57,7 @@ uint8_t getLdInfo(DcmdExchange &x) {
   std::memcpy(&info, &record, sizeof record);
   info.size = ld->size;
   info.ld_flags = byteOf(*ld->json, "ld_flags", VX_LD_INFO_FLAG_SIZE_VALID);
-  // Device-identification page: one 16-byte NAA designator whose bytes 8-11 hold the
-  // creation time, most significant byte first.
-  uint8_t *page = info.vpd_page83;
-  page[1] = 0x83;
-  page[3] = 20;
-  page[4] = 0x01;
-  page[5] = 0x03;
-  page[7] = 16;
-  uint8_t *naa = reinterpret_cast<uint8_t *>(&info) + kVxLdInfoNaaIdOffset;
-  static const uint8_t kNaaHead[8] = {0x60, 0x0F, 0xC4, 0x20, 0x4C, 0x42, 0x17, 0x00};
-  std::memcpy(naa, kNaaHead, sizeof kNaaHead);
-  uint32_t created = ldCreationTime(*ld);
-  for (int i = 0; i < 4; ++i) {
-    naa[8 + i] = static_cast<uint8_t>(created >> (24 - 8 * i));
-  }
-  naa[12] = ld->targetId;
-  naa[14] = static_cast<uint8_t>(ld->seqNum >> 8);
-  naa[15] = static_cast<uint8_t>(ld->seqNum);
+  ldIdentificationPage(x.port, *ld, info.vpd_page83);
   return x.reply(&info, sizeof info);
 }
 
@@ -115,6 +99,32 @@ const DcmdRegistration ldInfoRegistration(0x03020000, getLdInfo);
 const DcmdRegistration ldSetPropertiesRegistration(0x03040000, setLdProperties);
 
 } // namespace
+
+void naaIdentificationPage(const Json &port, uint32_t created, uint8_t id, uint8_t kind,
+                           uint16_t seq, uint8_t (&page)[64]) {
+  std::memset(page, 0, sizeof page);
+  page[1] = 0x83;
+  page[3] = 20;
+  page[4] = 0x01;
+  page[5] = 0x03;
+  page[7] = 16;
+  uint8_t *naa = page + (kVxLdInfoNaaIdOffset - offsetof(VX_LD_INFO, vpd_page83));
+  PciLocation pci = portPciLocation(port);
+  const uint8_t head[8] = {0x60, 0x0F, 0xC4, 0x20, 0x4C, 0x42, static_cast<uint8_t>(pci.bus),
+                           static_cast<uint8_t>(pci.device << 3 | pci.function)};
+  std::memcpy(naa, head, sizeof head);
+  for (int i = 0; i < 4; ++i) {
+    naa[8 + i] = static_cast<uint8_t>(created >> (24 - 8 * i));
+  }
+  naa[12] = id;
+  naa[13] = kind;
+  naa[14] = static_cast<uint8_t>(seq >> 8);
+  naa[15] = static_cast<uint8_t>(seq);
+}
+
+void ldIdentificationPage(const Json &port, const CfgLd &ld, uint8_t (&page)[64]) {
+  naaIdentificationPage(port, ldCreationTime(ld), ld.targetId, 0, ld.seqNum, page);
+}
 
 uint32_t ldCreationTime(const CfgLd &ld) {
   return static_cast<uint32_t>(getUnsigned(*ld.json, "created", 0xFFFFFFFFu, 0xFFFFFFFFu));

@@ -97,4 +97,8 @@ FILE *openSharedFile(const char *name, const char *mode) { return fopen(name, mo
 
 int flushFile(FILE *file) { return fflush(file); }
 
+int renameFile(const char *oldName, const char *newName) {
+  return rename(oldName, newName) == 0 ? 0 : -1;
+}
+
 }  // namespace platform

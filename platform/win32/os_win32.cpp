@@ -115,4 +115,8 @@ FILE *openSharedFile(const char *name, const char *mode) { return _fsopen(name, 
 
 int flushFile(FILE *file) { return fflush(file); }
 
+int renameFile(const char *oldName, const char *newName) {
+  return MoveFileExA(oldName, newName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) ? 0 : -1;
+}
+
 }  // namespace platform
