@@ -102,12 +102,6 @@ uint32_t AdapterDataVki::getVxCtlrProp() {
   return status;
 }
 
-uint32_t AdapterDataVki::getOemData() {
-  return fetchOnce("getOemData", oem_, VX_DCMD_CTRL_OEM_GET);
-}
-
-const VX_MFC_OEM *AdapterDataVki::oemRecord() { return getOemData() == 0 ? oem_.get() : nullptr; }
-
 uint32_t AdapterDataVki::getBIOSData() {
   return fetchOnce("getBIOSData", biosData_, VX_DCMD_CTRL_BIOS_DATA_GET);
 }

@@ -26,7 +26,6 @@
 #include "data/records/ctrl_sched.h"
 #include "data/records/vx_ctrl_info.h"
 #include "data/records/vx_driver_info.h"
-#include "data/records/vx_mfc_oem.h"
 
 struct DpBuffer;
 
@@ -100,7 +99,6 @@ class AdapterDataVki : public AdapterData {
   uint32_t getBatteryDesignInfo();
   uint32_t getBBUProperties();
   uint32_t getMuxInfo();
-  uint32_t getOemData();
   uint32_t getConnectors();
   uint32_t getAllPhyConnections();
   // The consistency-check schedule in the form the controller uses, fetched once.
@@ -115,6 +113,9 @@ class AdapterDataVki : public AdapterData {
   uint32_t getCtrlTime(VX_CTRL_TIME *time);
   uint32_t getConfigPageHeader(uint8_t pageType, uint8_t extPageType, uint8_t pageNumber,
                                uint32_t pageAddress, uint32_t *header);
+  // The miniport driver's version record (VX_DRIVER_CTRL_VERSION_GET) into the caller's copy,
+  // zeroed first: 0 or the request's status (the copy then stays zero).
+  uint32_t getDriverVersion(VX_DRV_VERSION_INFO *version);
 
   // The local calendar time of 2000-01-01 00:00:00 (daylight saving off), the base of the
   // controller's clock.
@@ -137,10 +138,6 @@ class AdapterDataVki : public AdapterData {
   // path reads the flash through this member; it can send no other form of the request.
   // flashSize may be null.
   uint32_t queryCacheFlash(uint64_t *badBlocks, uint64_t *flashSize);
-  // The miniport driver's name and version (VX_DRIVER_CTRL_VERSION_GET), zeroed first.
-  uint32_t getDriverVersion(VX_DRV_VERSION_INFO *version);
-  // The OEM record, fetched once; null when it cannot be read.
-  const VX_MFC_OEM *oemRecord();
 
   // Views of the held records for the report builders (null when not held).
   const VX_CTRL_INFO *ctrlInfo() const { return ctrlInfo_.get(); }
@@ -201,7 +198,6 @@ class AdapterDataVki : public AdapterData {
   HeldRecord<VX_CC_SCHEDULE> ccLong_;
   HeldRecord<VX_CC_SCHEDULE_SHORT> ccShort_;
   HeldRecord<VX_SAS_PHY_CONNECTIONS> phyConnections_;
-  HeldRecord<VX_MFC_OEM> oem_;
   uint8_t propertiesChanged_ = 0;
   uint8_t muxChanged_ = 0;
   uint8_t biosChanged_ = 0;

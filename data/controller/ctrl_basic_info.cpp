@@ -24,6 +24,23 @@ json::String text(const std::string &value) { return json::String(value); }
 
 } // namespace
 
+uint32_t AdapterDataVki::getDriverVersion(VX_DRV_VERSION_INFO *version) {
+  CTRL_ENTER("getDriverVersion");
+  if (version == nullptr) return kCtrlDataFailure;
+  std::memset(version, 0, sizeof *version);
+  Controller *controller = getController();
+  if (controller == nullptr) return kCtrlDataFailure;
+  DriverVkiDPParams request(VX_DRIVER_CTRL_VERSION_GET, 0, 0, 0, DpBuffer(*version), 0, 0, 0);
+  const uint32_t status = static_cast<uint32_t>(controller->sendCommand(&request));
+  if (status != 0) {
+    // A failed request may have left part of a reply: nothing of it is shown.
+    std::memset(version, 0, sizeof *version);
+    return status;
+  }
+  CTRL_EXIT("getDriverVersion");
+  return 0;
+}
+
 uint32_t AdapterDataVki::getBasicCtrlInfo(json::Object &block) {
   CTRL_ENTER("getBasicCtrlInfo");
   uint32_t status = getCtlrInfo();
@@ -106,10 +123,13 @@ uint32_t AdapterDataVki::getBasicCtrlInfo(json::Object &block) {
   }
 
   // The driver rows are shown only from an answered version query.
-  VX_DRV_VERSION_INFO version;
-  if (getDriverVersion(&version) == 0) {
-    block["Driver Name"] = text(fieldText(version.driver_name));
-    block["Driver Version"] = text(fieldText(version.driver_version));
+  VX_DRV_VERSION_INFO version = {};
+  if (controller != nullptr) {
+    DriverVkiDPParams request(VX_DRIVER_CTRL_VERSION_GET, 0, 0, 0, DpBuffer(version), 0, 0, 0);
+    if (controller->sendCommand(&request) == 0) {
+      block["Driver Name"] = text(fieldText(version.driver_name));
+      block["Driver Version"] = text(fieldText(version.driver_version));
+    }
   }
 
   if ((info.adapter_operations4 & 3) != 0) {

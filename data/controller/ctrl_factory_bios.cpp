@@ -123,10 +123,10 @@ uint32_t AdapterDataVki::getWrPolicyDefaultChng(uint8_t *policy) {
 uint32_t AdapterDataVki::getOem(uint32_t *oemType) {
   CTRL_ENTER("getOem");
   if (oemType == nullptr || !haveVkiProvider()) return kCtrlDataFailure;
-  // The OEM record does not change while the program runs: it is read once.
-  uint32_t status = getOemData();
+  VX_MFC_OEM oem = {};
+  uint32_t status = sendDcmd(VX_DCMD_CTRL_OEM_GET, DpBuffer(oem), 0);
   if (status == 0) {
-    *oemType = oem_->oem_type;
+    *oemType = oem.oem_type;
     CTRL_EXIT("getOem");
   }
   return status;

@@ -157,7 +157,9 @@ uint32_t AdapterDataVki::getShowCapabilities(json::Object &section) {
   if (status == 0) status = getCtlrInfo();
   if (status != 0) return status;
   const VX_CTRL_INFO &info = *ctrlInfo();
-  const VX_MFC_OEM *oem = oemRecord();
+  // Without the OEM record the OEM type and the SAS switch read 0.
+  VX_MFC_OEM oem = {};
+  if (sendDcmd(VX_DCMD_CTRL_OEM_GET, DpBuffer(oem), 0) != 0) oem = VX_MFC_OEM();
 
   WordList drives;
   if (bitOf(info.pd_mix_support, 0) != 0) drives.add("SAS");
@@ -182,7 +184,7 @@ uint32_t AdapterDataVki::getShowCapabilities(json::Object &section) {
   if (bitOf(levels, 6) != 0) raid.add("RAID50");
   if (bitOf(levels, 7) != 0) raid.add("RAID60");
   section["RAID Level Supported"] = report::text(raid.text());
-  section[oem != nullptr && oem->oem_type == 2 ? "Enable SystemPD" : "Enable JBOD"] =
+  section[oem.oem_type == 2 ? "Enable SystemPD" : "Enable JBOD"] =
       json::String(report::yesNo(bitOf(info.adapter_operations2, 13) != 0));
 
   status = getMFCdata();
@@ -193,7 +195,7 @@ uint32_t AdapterDataVki::getShowCapabilities(json::Object &section) {
   section["Mix of SAS/SATA of HDD type in VD"] = json::String(allowed(mfc.allow_hdd_sas_sata_mix));
   section["Mix of SAS/SATA of SSD type in VD"] = json::String(allowed(mfc.allow_ssd_sas_sata_mix));
   section["Mix of SSD/HDD in VD"] = json::String(allowed(mfc.allow_ssd_hdd_mix));
-  section["SAS Disable"] = json::String(report::yesNo(oem != nullptr && oem->sas_disable != 0));
+  section["SAS Disable"] = json::String(report::yesNo(oem.sas_disable != 0));
   section["Max Arms Per VD"] = json::Long(info.max_arms);
   section["Max Spans Per VD"] = json::Long(info.max_spans);
   section["Max Arrays"] = json::Long(info.max_arrays);

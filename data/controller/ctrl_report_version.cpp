@@ -41,15 +41,6 @@ const char *AdapterDataVki::imageComponentLabel(const char (&name)[8]) {
   return report::imageLabelOf(kComponentLabels, name);
 }
 
-uint32_t AdapterDataVki::getDriverVersion(VX_DRV_VERSION_INFO *version) {
-  if (version == nullptr) return kCtrlDataFailure;
-  std::memset(version, 0, sizeof *version);
-  Controller *controller = getController();
-  if (controller == nullptr) return kCtrlDataFailure;
-  DriverVkiDPParams request(VX_DRIVER_CTRL_VERSION_GET, 0, 0, 0, DpBuffer(*version), 0, 0, 0);
-  return controller->sendCommand(&request);
-}
-
 uint32_t AdapterDataVki::getShowVersion(json::Object &section) {
   CTRL_ENTER("getShowVersion");
   uint32_t status = getCtlrInfo();

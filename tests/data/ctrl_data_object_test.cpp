@@ -36,8 +36,8 @@ TEST_F(CtrlDataObject, GettersOfOneRecordShareOneRequest) {
   ASSERT_EQ(0u, data().getOem(&oem));
   EXPECT_EQ(64, maxLds);
   EXPECT_EQ(2u, oem);
-  // One for the information and one for the OEM record, which does not change either.
-  EXPECT_EQ(3u, exchanges());
+  // One for the information, and the OEM record on every call.
+  EXPECT_EQ(4u, exchanges());
 }
 
 TEST_F(CtrlDataObject, AFailedFetchKeepsNothingAndTheNextCallAsksAgain) {

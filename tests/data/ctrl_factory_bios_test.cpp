@@ -97,13 +97,11 @@ TEST_F(CtrlFactoryBios, DiskCachePolicyByOemType) {
   } cases[] = {{6, 2}, {7, 2}, {9, 2}, {8, 0}, {2, 0}, {3, 0}};
   for (const auto &c : cases) {
     editController([&](nlohmann::json &s) { s["oem"] = c.oem; });
-    reopen();
     uint8_t policy = 9;
     EXPECT_EQ(0u, data().getDefaultDiskCachePolicy(&policy));
     EXPECT_EQ(c.policy, policy) << c.oem;
   }
   failOpcode(VX_DCMD_CTRL_OEM_GET, 0x0C);
-  reopen();
   uint8_t policy = 9;
   uint32_t oem = 99;
   EXPECT_EQ(0x0Cu, data().getDefaultDiskCachePolicy(&policy));
