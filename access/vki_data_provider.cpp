@@ -148,11 +148,6 @@ bool fits(uint32_t length, const DpBuffer &buffer) {
   return length == 0 || (buffer.data != nullptr && length <= buffer.capacity);
 }
 
-struct PortHandle {
-  platform::DeviceHandle handle = platform::kInvalidDevice;
-  ~PortHandle() { platform::closeDevice(handle); }
-};
-
 } // namespace
 
 uint32_t WindowsVkiDataProvider::fireIoctl(VkiDpParams *request) {
@@ -295,15 +290,12 @@ uint32_t WindowsVkiDataProvider::fireIoctl(VkiDpParams *request) {
     std::memcpy(buf + w.dataOffset, w.data.data, dataLength);
   }
 
-  std::string path;
+  // The controller's id keeps its port open for the command.
+  platform::DeviceHandle port = platform::kInvalidDevice;
   if (WindowsCtrlId *id = dynamic_cast<WindowsCtrlId *>(request->getCtrlId())) {
-    id->getDevicePath(path);
+    port = id->portHandle();
   }
-  PortHandle port;
-  if (!path.empty()) {
-    port.handle = platform::openDevice(path.c_str(), platform::kShareReadWrite);
-  }
-  if (port.handle == platform::kInvalidDevice) {
+  if (port == platform::kInvalidDevice) {
     std::fputs("\n Invalid device handle. \n", stdout);
     return 1;
   }
@@ -311,7 +303,7 @@ uint32_t WindowsVkiDataProvider::fireIoctl(VkiDpParams *request) {
   bool answered = false;
   for (int send = 0; send < kUnansweredSends && !answered; ++send) {
     uint32_t returned = 0;
-    uint32_t error = platform::deviceControl(port.handle, IOCTL_SCSI_MINIPORT, buf, total, buf,
+    uint32_t error = platform::deviceControl(port, IOCTL_SCSI_MINIPORT, buf, total, buf,
                                              total, &returned);
     if (error != 0) {
       setLastFwStatus(error | 2);

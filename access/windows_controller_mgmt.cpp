@@ -96,6 +96,7 @@ int32_t WindowsControllerExplorer::probePort(const std::string &path, void *hand
   if (!temp || vki == nullptr) {
     return -1;
   }
+  temp->borrowPortHandle(handle);
   uint8_t location[4] = {};
   DriverVkiDPParams probe(VX_DRIVER_CTRL_PROBE, 0, 0, 0, DpBuffer(location), 0, 0, 0);
   probe.setCtrlId(temp.get());

@@ -1,8 +1,10 @@
 // The controller summary on a large emulated machine: "/call show J" over RAID controllers
 // with many drives and virtual drives. Each run is a child process (a fresh program, as an
-// administrator's run is); the parent reports its wall time, its peak memory and the
-// firmware exchanges it made, and the same for one controller at several drive counts, so
-// that the cost per drive can be seen to stay flat.
+// administrator's run is); the parent reports its wall time, its peak memory, the firmware
+// exchanges it made, its accesses to the machine's state (lock taken and file checked) and
+// its port opens, and the same for one controller at several drive counts, so that the cost
+// per drive can be seen to stay flat. Discovery probes 250 ports, each an open attempt and
+// a state access of its own; the counts after it are reported apart.
 //
 //   korb_summary_bench [controllers] [drives] [vds]     (default 8 240 64)
 #include <sys/resource.h>
@@ -17,10 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "access/controller_id.h"
+#include "access/windows_controller_mgmt.h"
 #include "cli/ct_main.h"
 #include "emu/default_machine.h"
 #include "emu/emulator.h"
 #include "emu/machine.h"
+#include "emu/state.h"
 
 namespace {
 
@@ -92,16 +97,37 @@ std::string writeMachine(const std::string &folder, int controllers, int drives,
   return path;
 }
 
+// What the child counted, sent back through a pipe.
+struct Counts {
+  unsigned long long exchanges = 0;
+  unsigned long long accesses = 0;      // state accesses of the whole run
+  unsigned long long opens = 0;         // successful port opens of the whole run
+  unsigned long long reads = 0;         // state file reads
+  unsigned long long saves = 0;         // state file writes
+};
+
 struct RunResult {
   double seconds = 0;
   double cpuSeconds = 0;
   long peakKb = 0;
-  unsigned long long exchanges = 0;
+  Counts counts;
   int status = -1;
 };
 
-// Runs one command in a child process on the machine; its output goes to /dev/null.
-RunResult runCommand(const std::string &machine, const std::vector<std::string> &words) {
+Counts countsNow() {
+  Counts c;
+  c.exchanges = emu::emulatorStats().exchanges;
+  c.opens = emu::emulatorStats().opens;
+  const emu::StateStats s = emu::stateStats();
+  c.accesses = s.accesses;
+  c.reads = s.reads;
+  c.saves = s.saves;
+  return c;
+}
+
+// Runs body in a child process on the machine (its output goes to /dev/null) and answers
+// what the child counted.
+template <class Body> RunResult runChild(const std::string &machine, Body body) {
   int pipeEnds[2];
   RunResult result;
   if (::pipe(pipeEnds) != 0) return result;
@@ -112,15 +138,10 @@ RunResult runCommand(const std::string &machine, const std::vector<std::string> 
     ::close(pipeEnds[0]);
     std::freopen("/dev/null", "w", stdout);
     ::setenv("ARVOCLI_EMULATOR", machine.c_str(), 1);
-    std::vector<std::string> args = {"korbcli"};
-    args.insert(args.end(), words.begin(), words.end());
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
     emu::resetEmulatorStats();
-    CtMain::main(static_cast<int>(args.size()), argv.data());
-    const unsigned long long exchanges = emu::emulatorStats().exchanges;
-    if (::write(pipeEnds[1], &exchanges, sizeof exchanges) != sizeof exchanges) _exit(2);
+    body();
+    const Counts counts = countsNow();
+    if (::write(pipeEnds[1], &counts, sizeof counts) != sizeof counts) _exit(2);
     std::fflush(stdout);
     _exit(0);
   }
@@ -132,12 +153,43 @@ RunResult runCommand(const std::string &machine, const std::vector<std::string> 
   result.peakKb = usage.ru_maxrss;
   result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  if (::read(pipeEnds[0], &result.exchanges, sizeof result.exchanges) != sizeof result.exchanges) {
-    result.exchanges = 0;
+  if (::read(pipeEnds[0], &result.counts, sizeof result.counts) != sizeof result.counts) {
+    result.counts = Counts();
   }
   ::close(pipeEnds[0]);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// One command, as a fresh program runs it.
+RunResult runCommand(const std::string &machine, const std::vector<std::string> &words) {
+  return runChild(machine, [&] {
+    std::vector<std::string> args = {"korbcli"};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    CtMain::main(static_cast<int>(args.size()), argv.data());
+  });
+}
+
+// Discovery alone: what every command spends before it reaches a controller.
+RunResult runDiscovery(const std::string &machine) {
+  return runChild(machine, [] {
+    ArrayList<ControllerId *> *ids = WindowsControllerMgmt::getInstance()->getControllerIds();
+    for (uint16_t i = 0; ids != nullptr && i < ids->getCount(); ++i) delete ids->get(i);
+    delete ids;
+  });
+}
+
+void printCounts(const RunResult &run, const RunResult &discovery, int controllers) {
+  const Counts &c = run.counts;
+  const Counts &d = discovery.counts;
+  std::printf("  state accesses       %8llu (discovery %llu, then %llu for %d controllers)\n",
+              c.accesses, d.accesses, c.accesses - d.accesses, controllers);
+  std::printf("  port opens           %8llu (discovery %llu, then %llu for %d controllers)\n",
+              c.opens, d.opens, c.opens - d.opens, controllers);
+  std::printf("  state file reads     %8llu, writes %llu\n", c.reads, c.saves);
 }
 
 // The best of a few runs: the machine's noise only ever adds time.
@@ -171,18 +223,24 @@ int main(int argc, char **argv) {
   std::printf("  CPU time             %8.3f s\n", all.cpuSeconds);
   std::printf("  peak memory          %8.1f MB\n", all.peakKb / 1024.0);
   std::printf("  firmware exchanges   %8llu (%llu per controller), exit status %d\n",
-              all.exchanges, controllers > 0 ? all.exchanges / controllers : 0, all.status);
+              all.counts.exchanges, controllers > 0 ? all.counts.exchanges / controllers : 0,
+              all.status);
+  printCounts(all, runDiscovery(large), controllers);
 
   std::printf("one controller, /c0 show J, by drive count:\n");
-  std::printf("  %6s %6s %10s %12s %14s\n", "drives", "VDs", "wall s", "exchanges",
-              "exch./drive");
+  std::printf("  %6s %6s %10s %12s %14s %10s %8s\n", "drives", "VDs", "wall s", "exchanges",
+              "exch./drive", "accesses", "opens");
   for (int n : {drives / 4, drives / 2, drives}) {
     const int v = vds * n / (drives > 0 ? drives : 1);
     const std::string one = writeMachine(folder, 1, n, v);
     const RunResult r = bestOf(3, one, {"/c0", "show", "J"});
-    std::printf("  %6d %6d %10.3f %12llu %14.2f\n", n, v, r.seconds, r.exchanges,
-                n > 0 ? static_cast<double>(r.exchanges) / n : 0.0);
+    const RunResult d = runDiscovery(one);
+    std::printf("  %6d %6d %10.3f %12llu %14.2f %4llu + %-3llu %3llu + %llu\n", n, v, r.seconds,
+                r.counts.exchanges, n > 0 ? static_cast<double>(r.counts.exchanges) / n : 0.0,
+                d.counts.accesses, r.counts.accesses - d.counts.accesses, d.counts.opens,
+                r.counts.opens - d.counts.opens);
   }
+  std::printf("  (accesses and opens: discovery's + the command's own)\n");
   if (std::getenv("BENCH_KEEP") != nullptr) {
     std::printf("machines kept in %s\n", folder.c_str());
   } else {

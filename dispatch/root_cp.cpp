@@ -135,7 +135,8 @@ int32_t VWCliRootCp::process(CpController *controller, CmdObject *command) {
   if (processor == nullptr) {
     *description = "Un-supported command";
     handleOuput(-1, *description);
-    return 0;
+    // The block says Failure: the run must not end as a success.
+    return 255;
   }
   commandResult = processor->process(controller, command);
   appLog(AppLogLevel::WARNING, "VWCliRootCp::process processed for subtokenID=%d errorCode=%d",

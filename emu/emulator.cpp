@@ -15,6 +15,7 @@
 #include "access/vki_wire.h"
 #include "emu/clock.h"
 #include "emu/faults.h"
+#include "emu/fw/machine_time.h"
 #include "emu/host/disk_device.h"
 #include "emu/machine.h"
 #include "emu/miniport.h"
@@ -25,8 +26,11 @@ namespace emu {
 
 namespace {
 
+// An open port holds a session on the state (emu/state.h): the machine is locked and loaded
+// once while any port is open, and saved when the last one closes.
 struct OpenPort {
   uint32_t number;
+  uint64_t session;
 };
 
 struct Devices {
@@ -129,12 +133,18 @@ Handle openDevice(const char *path, uint32_t /*shareMode*/, uint32_t *error) {
   if (kind == DeviceKind::Disk) {
     return openHostDisk(number, error);
   }
+  uint64_t session = 0;
+  if (!beginMachineSession(&session)) {
+    reportStateError();
+    *error = kErrorStateUnusable;
+    return kNoHandle;
+  }
   uint32_t result = 0;
   bool ok = withMachine([&](Json &machine) {
-    bool changed = false;
+    bool changed = advanceMachine(machine);
     if (findPort(machine, number) == nullptr) {
       result = kErrorFileNotFound;
-      return false;
+      return changed;
     }
     FaultPoint point;
     point.port = number;
@@ -145,20 +155,19 @@ Handle openDevice(const char *path, uint32_t /*shareMode*/, uint32_t *error) {
     }
     return changed;
   });
-  if (!ok) {
-    reportStateError();
-    *error = kErrorStateUnusable;
-    return kNoHandle;
-  }
-  if (result != 0) {
-    *error = result;
+  if (!ok || result != 0) {
+    if (!ok) {
+      reportStateError();
+    }
+    endMachineSession(session);
+    *error = ok ? result : kErrorStateUnusable;
     return kNoHandle;
   }
   Devices &d = devices();
   std::lock_guard<std::mutex> guard(d.lock);
   ++d.stats.opens;
   Handle h = d.next++;
-  d.open[h] = OpenPort{number};
+  d.open[h] = OpenPort{number, session};
   return h;
 }
 
@@ -167,9 +176,18 @@ void closeDevice(Handle handle) {
     closeHostDisk(handle);
     return;
   }
-  Devices &d = devices();
-  std::lock_guard<std::mutex> guard(d.lock);
-  d.open.erase(handle);
+  uint64_t session = 0;
+  {
+    Devices &d = devices();
+    std::lock_guard<std::mutex> guard(d.lock);
+    auto it = d.open.find(handle);
+    if (it == d.open.end()) {
+      return;
+    }
+    session = it->second.session;
+    d.open.erase(it);
+  }
+  endMachineSession(session);
 }
 
 uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint32_t inSize,
@@ -215,12 +233,12 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
   uint32_t result = 0;
   uint32_t returned = 0;
   bool ok = withMachine([&](Json &machine) {
+    bool changed = advanceMachine(machine);
     Json *port = findPort(machine, number);
     if (port == nullptr) {
       result = kErrorDeviceRemoved;
-      return false;
+      return changed;
     }
-    bool changed = false;
     Fault fault;
     bool faulty = takeFault(machine, point, &fault, &changed);
     if (faulty && fault.action == FaultAction::OsError) {
@@ -279,6 +297,7 @@ void sleepMilliseconds(uint32_t milliseconds) {
   if (fastClock()) {
     if (!withMachine([&](Json &machine) {
           advanceClock(machine, milliseconds);
+          advanceMachine(machine);
           return true;
         })) {
       reportStateError();

@@ -16,7 +16,7 @@ FaultAction actionOf(const std::string &name) {
   if (name == "short") return FaultAction::Short;
   if (name == "garble") return FaultAction::Garble;
   if (name == "reply") return FaultAction::Reply;
-  throw StateError("unknown fault action \"" + name + "\"");
+  throw StateError("unknown fault action " + shownText(name));
 }
 
 bool matches(const Json &f, const FaultPoint &point, FaultAction action) {

@@ -8,12 +8,17 @@ namespace emu {
 
 namespace {
 
-std::string shown(const Json &value) {
-  std::string text = value.dump();
-  if (text.size() > 40) {
-    text = text.substr(0, 37) + "...";
+constexpr size_t kShownLength = 40;
+
+std::string cut(std::string text) {
+  if (text.size() > kShownLength) {
+    text = text.substr(0, kShownLength - 3) + "...";
   }
   return text;
+}
+
+std::string shown(const Json &value) {
+  return cut(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 [[noreturn]] void wrongType(const char *key, const char *expected, const Json &value) {
@@ -147,6 +152,8 @@ Json &arrayMember(Json &object, const char *key) {
   needObject(object, key);
   return memberMade(object, key, findArray(object, key), Json::array());
 }
+
+std::string shownText(const std::string &text) { return "\"" + cut(text) + "\""; }
 
 std::vector<uint8_t> hexBytes(const std::string &text, const char *member) {
   auto digit = [](char c) -> int {

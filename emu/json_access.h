@@ -39,6 +39,10 @@ Json *findArray(Json &object, const char *key);
 Json &objectMember(Json &object, const char *key);
 Json &arrayMember(Json &object, const char *key);
 
+// A text of the state as an error message shows it: quoted, and cut to a few dozen
+// characters ("...") so that a huge member never floods a message.
+std::string shownText(const std::string &text);
+
 // The bytes of a text of hex digits (spaces ignored), the value of the member named; StateError
 // for any other character or an odd count of digits.
 std::vector<uint8_t> hexBytes(const std::string &text, const char *member);

@@ -30,7 +30,8 @@ void putArray(const ConfigModel &m, const CfgArray &a, uint8_t *at) {
 }
 
 uint8_t readConfig(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   bool extended = m.extendedArrays && (x.mailbox.u8(0) & kVxCfgReadExtendedArrays) != 0;
   const Json *config = findObject(x.controller, "config");
   std::vector<uint8_t> image =

@@ -80,7 +80,7 @@ void addControllerData(Json &machine) {
       {"capacity",
        {{"relative_state_of_charge", 100}, {"remaining_capacity", 4096},
         {"full_charge_capacity", 4096}, {"average_time_to_empty", 65535}}},
-      {"design", {{"device_name", "CVPM05"}, {"transparent_learn_support", 1}}},
+      {"design", {{"device_name", "VX-CPM2"}, {"transparent_learn_support", 1}}},
       {"properties",
        {{"auto_learn_period", 2419200}, {"next_learn_time", 825000000}, {"auto_learn_mode", 0}}}};
   c["connectors"] = Json::array({{{"location", 1}, {"name", "C0"}},

@@ -16,6 +16,7 @@
 #include "access/dcmd_opcodes.h"
 #include "data/records/ctrl_queries.h"
 #include "emu/fw/ctrl_fields.h"
+#include "emu/fw/event_log.h"
 #include "emu/registry.h"
 
 namespace emu {
@@ -53,6 +54,8 @@ uint8_t autoConfig(DcmdExchange &x) {
   if (!takeWritten(x.data, record)) return kStatusInvalidParameter;
   storeRecord(objectMember(x.controller, "auto_config"), fields, record);
   x.setChanged();
+  appendEvent(x.machine, x.controller, kEvtCtrlAutoConfigChanged, kEvtClassInfo,
+              kEvtLocaleController, EventArgs(), "Auto-configuration settings changed");
   return 0;
 }
 

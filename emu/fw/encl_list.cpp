@@ -92,7 +92,8 @@ uint8_t extendedList(DcmdExchange &x, const ConfigModel &m) {
 }
 
 uint8_t getEnclosureList(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   return x.mailbox.u8(0) == 1 ? extendedList(x, m) : plainList(x, m);
 }
 

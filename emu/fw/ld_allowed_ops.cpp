@@ -70,7 +70,8 @@ uint32_t allowedWord(const Json &machine, const ConfigModel &m, const CfgLd &ld)
 }
 
 uint8_t getAllowedOps(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   const CfgLd *ld = m.ld(x.mailbox.u8(0));
   if (ld == nullptr) {
     return kStatusNoDevice;

@@ -32,7 +32,8 @@ const CfgLd *addressedLd(const ConfigModel &m, const DcmdExchange &x, uint8_t *s
 }
 
 uint8_t getLdList(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   VX_LD_LIST list = {};
   list.count = static_cast<uint32_t>(m.lds.size());
   for (size_t i = 0; i < m.lds.size(); ++i) {
@@ -45,7 +46,8 @@ uint8_t getLdList(DcmdExchange &x) {
 }
 
 uint8_t getLdInfo(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   uint8_t status = 0;
   const CfgLd *ld = addressedLd(m, x, &status);
   if (ld == nullptr) {
@@ -64,7 +66,8 @@ uint8_t getLdInfo(DcmdExchange &x) {
 // The properties block replaces the drive's settable properties; its LD reference and the
 // mailbox's must name the same drive, and its name must end within its 16 bytes.
 uint8_t setLdProperties(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   uint8_t status = 0;
   const CfgLd *ld = addressedLd(m, x, &status);
   if (ld == nullptr) {
@@ -80,17 +83,18 @@ uint8_t setLdProperties(DcmdExchange &x) {
       std::memchr(prop.name, 0, sizeof prop.name) == nullptr) {
     return kStatusInvalidArguments;
   }
-  Json &j = *findLdJson(x.controller, ld->targetId);
-  j["name"] = std::string(prop.name);
-  j["default_cache"] = prop.default_cache_policy;
-  j["current_cache"] = prop.current_cache_policy;
-  j["access"] = prop.access_policy;
-  j["disk_cache"] = prop.disk_cache_policy;
-  j["no_bgi"] = prop.no_bgi;
-  j["flags"] = prop.flags;
-  j["power_policy"] = prop.power_policy;
-  j["cache_bypass"] = prop.cache_bypass;
-  x.setChanged();
+  const Json fields = {{"name", std::string(prop.name)},
+                       {"default_cache", prop.default_cache_policy},
+                       {"current_cache", prop.current_cache_policy},
+                       {"access", prop.access_policy},
+                       {"disk_cache", prop.disk_cache_policy},
+                       {"no_bgi", prop.no_bgi},
+                       {"flags", prop.flags},
+                       {"power_policy", prop.power_policy},
+                       {"cache_bypass", prop.cache_bypass}};
+  ConfigChange change(x);
+  if (uint8_t refused = change.setLdFields(ld->targetId, fields)) return refused;
+  change.commit();
   return 0;
 }
 

@@ -143,12 +143,14 @@ uint8_t replyList(DcmdExchange &x, const std::vector<ListedDevice> &devices, con
 }
 
 uint8_t getPdList(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   return replyList(x, listedDevices(m), m);
 }
 
 uint8_t getSystemPdList(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   std::vector<ListedDevice> jbods;
   for (const ListedDevice &dev : listedDevices(m)) {
     if (dev.drive != nullptr && dev.drive->fwState == VX_PD_STATE_SYSTEM) {
@@ -161,7 +163,8 @@ uint8_t getSystemPdList(DcmdExchange &x) {
 uint16_t mailboxDeviceId(const DcmdExchange &x) { return x.mailbox.u16(0); }
 
 uint8_t getPdInfo(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   VX_PD_INFO info;
   uint16_t id = mailboxDeviceId(x);
   if (const CfgDrive *d = m.drive(id)) {
@@ -177,7 +180,8 @@ uint8_t getPdInfo(DcmdExchange &x) {
 // A per-drive record that only drives have (an enclosure device is refused).
 template <class Record, void (*build)(const ConfigModel &, const CfgDrive &, Record &)>
 uint8_t replyDriveRecord(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   uint16_t id = mailboxDeviceId(x);
   const CfgDrive *d = m.drive(id);
   if (d == nullptr) {
@@ -212,7 +216,7 @@ void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
   info.seq_num = d.seqNum;
   bool sata = d.interface == VX_PD_INTERFACE_SATA;
   uint8_t deviceType = static_cast<uint8_t>(getUnsigned(j, "scsi_dev_type", 0, 255));
-  putInquiry(info.inquiry_data, deviceType, getString(j, "vendor", sata ? "ATA" : "SEAGATE"),
+  putInquiry(info.inquiry_data, deviceType, getString(j, "vendor", sata ? "ATA" : "VANTORIX"),
              getString(j, "product", d.medium ? "VX-SSD-960" : "VX-HDD-1000"),
              getString(j, "revision", "V100"), getString(j, "serial", defaultSerial(d)));
   uint64_t sas = driveSasAddress(d);

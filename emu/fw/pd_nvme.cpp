@@ -19,7 +19,8 @@ constexpr uint32_t kCnsController = 1;
 
 void nvmeCommand(FrameExchange &f) {
   Json &controller = *portController(f.io.port);
-  ConfigModel m = loadConfigModel(controller);
+  const auto held = loadConfigModel(controller);
+  const ConfigModel &m = *held;
   uint8_t target = f.frame.u8(kNvmeTarget);
   const CfgDrive *drive = nullptr;
   for (const CfgDrive &d : m.drives) {

@@ -54,7 +54,8 @@ ScsiCdbHandler find(Bytes cdb) {
 
 void driveScsi(FrameExchange &f) {
   Json &controller = *portController(f.io.port);
-  ConfigModel m = loadConfigModel(controller);
+  const auto held = loadConfigModel(controller);
+  const ConfigModel &m = *held;
   // The frame carries only the low byte of the device id.
   uint8_t target = f.frame.u8(kDcdbTarget);
   const CfgDrive *drive = nullptr;

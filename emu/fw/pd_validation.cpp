@@ -65,7 +65,8 @@ uint32_t validationWord(const Json &machine, const ConfigModel &m, const CfgDriv
 }
 
 uint8_t validationCheck(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   uint8_t status = 0;
   const CfgDrive *d = addressedDrive(m, x, &status);
   if (d == nullptr) {

@@ -98,11 +98,12 @@ bool visible(const Json &object) { return getBool(object, "host_visible", true);
 struct ControllerDisks {
   const Json &port;
   const Json &controller;
-  ConfigModel model;
+  std::shared_ptr<const ConfigModel> held;
+  const ConfigModel &model;
   std::vector<CfgView> views;
 
   ControllerDisks(const Json &p, const Json &c)
-      : port(p), controller(c), model(loadConfigModel(c)), views(controllerViews(c)) {}
+      : port(p), controller(c), held(loadConfigModel(c)), model(*held), views(controllerViews(c)) {}
 
   uint8_t portByte() const { return static_cast<uint8_t>(getUnsigned(port, "port", 0)); }
 

@@ -75,7 +75,8 @@ TEST_F(VkiTransport, ReadOnlyExchangesNeitherParseNorWriteTheState) {
   emu::StateStats after = emu::stateStats();
   EXPECT_EQ(before.loads, after.loads);
   EXPECT_EQ(before.saves, after.saves);
-  EXPECT_EQ(before.accesses + 200, after.accesses); // an open and an exchange each
+  EXPECT_EQ(before.accesses, after.accesses); // the id keeps its port, and the state, open
+  EXPECT_EQ(1u, emu::emulatorStats().opens);
 }
 
 TEST_F(VkiTransport, OemRecordThroughThePrivateRequest) {

@@ -209,7 +209,7 @@ TEST_F(ControllerManager, NoProcessorForTheKind) {
   int32_t status = -5;
   const Json shown =
       blocks(execute({makeCommand(TOKEN_SHOW, TOKEN_CPID_CTRL_BBUMFG, 0)}, &status));
-  EXPECT_EQ(0, status);
+  EXPECT_EQ(255, status);
   EXPECT_EQ(Json::parse(R"([{"Controller": 0, "Status": "Failure",
                              "Description": "Un-supported command"}])"),
             shown);

@@ -17,12 +17,22 @@
 //   normalise        optional: lines "<regex>\t<replacement>" (ECMAScript syntax) applied to
 //                    the actual output and to the actual files before they are compared (for
 //                    texts that change from run to run, such as time stamps)
+//   machine          optional: how the state file is laid out before the run, one directive a
+//                    line, after the fixture is copied: "fifo", "directory", "link <target>" (a
+//                    symbolic link; a relative target lies in the case's temporary directory,
+//                    and the path must still be a link after the run), "size <bytes>" (a sparse
+//                    file of that size), "repeat <count> <text>" (the text appended count times)
+//   stderr           optional: the expected standard error, the temporary directory shown as
+//                    <tmp>
+//   untouched        optional, empty: the state file must be as it was before the run (the
+//                    same bytes, or the same kind of file)
 //
 // With KORB_E2E_UPDATE=1 the runner writes the actual output and status into the case instead
 // of comparing them; KORB_E2E_KEEP=1 keeps the temporary directory.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -232,6 +242,80 @@ bool checkFiles(const fs::path &caseDir, const fs::path &workDir, std::string &r
   return good;
 }
 
+// Lays the state file out as the case's "machine" directives say; false with the reason.
+bool layOutMachine(const fs::path &caseDir, const fs::path &tmp, const fs::path &machine,
+                   bool *linked, std::string &report) {
+  std::string text;
+  if (!readFile(caseDir / "machine", text)) return true;
+  for (const std::string &line : lines(text)) {
+    std::istringstream words(line);
+    std::string directive;
+    words >> directive;
+    bool done = true;
+    if (directive == "fifo") {
+      done = mkfifo(machine.c_str(), 0644) == 0;
+    } else if (directive == "directory") {
+      done = mkdir(machine.c_str(), 0755) == 0;
+    } else if (directive == "link") {
+      std::string target;
+      words >> target;
+      fs::path to = target[0] == '/' ? fs::path(target) : tmp / target;
+      done = symlink(to.c_str(), machine.c_str()) == 0;
+      *linked = true;
+    } else if (directive == "size") {
+      unsigned long long size = 0;
+      words >> size;
+      int fd = open(machine.c_str(), O_WRONLY | O_CREAT, 0644);
+      done = fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) == 0;
+      if (fd >= 0) close(fd);
+    } else if (directive == "repeat") {
+      unsigned long long count = 0;
+      std::string piece;
+      words >> count >> piece;
+      std::ofstream out(machine, std::ios::binary | std::ios::app);
+      for (unsigned long long i = 0; i < count; ++i) out << piece;
+      done = static_cast<bool>(out);
+    } else if (!directive.empty()) {
+      report += "machine: unknown directive \"" + directive + "\"\n";
+      return false;
+    }
+    if (!done) {
+      report += "machine: \"" + line + "\" failed: " + std::strerror(errno) + "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+// What the state file is: its kind and, for a regular file, its bytes.
+std::string stateFingerprint(const fs::path &machine) {
+  struct stat st;
+  if (stat(machine.c_str(), &st) != 0) return "absent";
+  std::string kind = std::to_string(st.st_mode & S_IFMT) + " " + std::to_string(st.st_size) + "\n";
+  std::string bytes;
+  if (S_ISREG(st.st_mode) && st.st_size < (1 << 24) && readFile(machine, bytes)) kind += bytes;
+  return kind;
+}
+
+// Standard error as the case's file holds it: the temporary directory shown as <tmp>.
+std::string errorText(const fs::path &caseDir, const fs::path &tmp, std::string err) {
+  const std::string dir = tmp.string();
+  for (size_t at = err.find(dir); at != std::string::npos; at = err.find(dir, at)) {
+    err.replace(at, dir.size(), "<tmp>");
+  }
+  return normalised(caseDir, err);
+}
+
+bool checkStderr(const fs::path &caseDir, const fs::path &tmp, const std::string &err,
+                 std::string &report) {
+  std::string expected;
+  if (!readFile(caseDir / "stderr", expected)) return true;
+  const std::string actual = errorText(caseDir, tmp, err);
+  if (actual == expected) return true;
+  report += "standard error: " + describeDifference(expected, actual);
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -275,14 +359,17 @@ int main(int argc, char **argv) {
   if (!fixture.empty()) fs::copy_file(fixture, machine, error);
   if (!error && fs::is_directory(caseDir / "files"))
     fs::copy(caseDir / "files", workDir, fs::copy_options::recursive, error);
-  if (error) {
-    std::cerr << "cannot set the case up: " << error.message() << "\n";
+  std::string report;
+  bool linked = false;
+  if (error || !layOutMachine(caseDir, tmp, machine, &linked, report)) {
+    std::cerr << "cannot set the case up: " << (error ? error.message() : report) << "\n";
     fs::remove_all(tmp);
     return 2;
   }
+  const bool untouched = fs::exists(caseDir / "untouched");
+  const std::string before = untouched ? stateFingerprint(machine) : std::string();
 
   Run run = runProgram(program, arguments, workDir, machine, tmp);
-  std::string report;
   bool good = run.failure.empty();
   if (!good) report += "the program " + run.failure + "\n";
   std::string actual = normalised(caseDir, run.out);
@@ -290,6 +377,7 @@ int main(int argc, char **argv) {
   if (update && good) {
     writeFile(caseDir / "stdout", actual);
     writeFile(caseDir / "status", std::to_string(run.status) + "\n");
+    if (fs::exists(caseDir / "stderr")) writeFile(caseDir / "stderr", errorText(caseDir, tmp, run.err));
     std::cout << "updated " << caseDir.filename().string() << "\n";
   } else if (good) {
     std::string expected, statusText;
@@ -307,6 +395,16 @@ int main(int argc, char **argv) {
     }
     good = checkState(caseDir, machine, report) && good;
     good = checkFiles(caseDir, workDir, report) && good;
+    good = checkStderr(caseDir, tmp, run.err, report) && good;
+    if (untouched && stateFingerprint(machine) != before) {
+      report += "the state file changed\n";
+      good = false;
+    }
+    struct stat st;
+    if (linked && (lstat(machine.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))) {
+      report += "the state file is no symbolic link any more\n";
+      good = false;
+    }
   }
 
   if (!good) {
