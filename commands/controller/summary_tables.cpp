@@ -10,6 +10,7 @@
 #include "core/size_format.h"
 #include "data/config/cfg_view.h"
 #include "dispatch/cp_controller.h"
+#include "dispatch/root_cp.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"
@@ -105,6 +106,33 @@ void buildSummaryStatusRow(uint8_t ctrl, uint32_t status, const std::string &err
   row["Status"] = json::String(status == 0 ? "Success" : "Failed");
   row["ErrCd"] = json::Long(static_cast<int32_t>(status));
   row["ErrMsg"] = json::String(status != 0 ? errorText : std::string("-"));
+}
+
+int32_t failureResult(int32_t status) {
+  if (status < 0) return status;
+  const int32_t low = status & 0xFF;
+  return low != 0 ? low : 255;
+}
+
+void SectionStatus::note(json::Array &details, int32_t status, const std::string &fallback,
+                         bool firmwareText) {
+  statusWord = static_cast<uint8_t>(status);
+  if (status == 0) return;
+  std::string text = firmwareText ? VWCliRootCp::getfwerrordescription(status) : std::string();
+  if (text.empty()) text = fallback;
+  json::Object row;
+  buildSummaryStatusRow(ctrl, static_cast<uint32_t>(status), text, row);
+  details.Clear();
+  details.Insert(row);
+  failed = true;
+  lastFailure = status;
+}
+
+void SectionStatus::closeRun(json::Array &details) const {
+  if (failed) return;
+  json::Object row;
+  buildSummaryStatusRow(ctrl, statusWord, std::string(), row);
+  details.Insert(row);
 }
 
 std::vector<_PD_INCFG> findMissingDrives(const uint8_t *config, uint64_t length) {

@@ -6,6 +6,7 @@
 #include "access/controller.h"
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
+#include "data/controller/ctrl_report_rows.h"
 #include "data/records/vx_driver_info.h"
 
 namespace {
@@ -29,13 +30,7 @@ const char *firstBitWord(const BitWord (&table)[N], uint8_t bits) {
   return "UNKNOWN";
 }
 
-struct ImageLabel {
-  const char *name;
-  size_t compared;
-  const char *label;
-};
-
-const ImageLabel kImageLabels[] = {
+const report::ImageLabel kImageLabels[] = {
     {"BIOS", 4, "BIOS Version"},  {"HIIM", 4, "HIIM Version"},
     {"HIIA", 4, "HIIA Version"},  {"APP ", 4, "FW Version"},
     {"NVDT", 4, "NVDATA Version"}, {"BOOT", 4, "BOOT Version"},
@@ -45,18 +40,11 @@ const ImageLabel kImageLabels[] = {
     {"CBB ", 4, "CBB Version"},   {"PACKAGE", 7, "FW Package Build"},
 };
 
-const char *imageLabel(const char (&name)[8]) {
-  for (const ImageLabel &entry : kImageLabels) {
-    if (std::strncmp(name, entry.name, entry.compared) == 0) return entry.label;
-  }
-  return nullptr;
-}
-
 json::Object imageVersions(const ImageList &list) {
   json::Object versions;
   for (uint32_t i = 0; i < list.count(); ++i) {
     const VX_IMAGE_COMPONENT &component = list.entry(i);
-    const char *label = imageLabel(component.name);
+    const char *label = report::imageLabelOf(kImageLabels, component.name);
     if (label == nullptr) continue;
     const size_t room = sizeof component.version < 32 ? sizeof component.version : 32;
     versions[label] = json::String(std::string(component.version, strnlen(component.version, room)));

@@ -87,3 +87,26 @@ ScopedTimeZone::~ScopedTimeZone() {
   }
   tzset();
 }
+
+namespace section_rows {
+
+std::vector<std::string> names(const json::Object &section) {
+  std::vector<std::string> out;
+  for (const json::Object::Member &m : section) out.push_back(m.name);
+  return out;
+}
+
+bool has(const json::Object &section, const std::string &name) {
+  return section.Find(name) != section.end();
+}
+
+std::string text(json::Object &section, const std::string &name) {
+  if (!has(section, name)) return "<absent>";
+  return static_cast<json::String &>(section[name]).Value();
+}
+
+int32_t number(json::Object &section, const std::string &name) {
+  return section[name].ConvertTo<json::Long>().Value();
+}
+
+}  // namespace section_rows

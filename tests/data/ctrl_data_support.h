@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -76,3 +77,14 @@ class ScopedTimeZone {
   bool had_ = false;
   std::string old_;
 };
+
+// Reading a report section in the tests: its member names in order, whether it has one, and
+// a member's text ("<absent>" when it has none) or number.
+namespace section_rows {
+
+std::vector<std::string> names(const json::Object &section);
+bool has(const json::Object &section, const std::string &name);
+std::string text(json::Object &section, const std::string &name);
+int32_t number(json::Object &section, const std::string &name);
+
+}  // namespace section_rows
