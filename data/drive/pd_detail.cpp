@@ -119,7 +119,7 @@ std::string PdDataVki::driveName() {
 
 uint32_t PdDataVki::inquiryDataText(std::string *out) {
   if (out == nullptr || pdInfo_ == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   out->clear();
   if (isNativeSata(*pdInfo_)) {
@@ -131,7 +131,7 @@ uint32_t PdDataVki::inquiryDataText(std::string *out) {
     return 0;
   }
   if (VkiDataProvider::getInstance() == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   uint8_t reply[kPdInquirySize];
   if (pdStandardInquiry(getController(), pdInfo_->device_id, reply) == 0) {
@@ -192,7 +192,7 @@ uint32_t PdDataVki::buildStateSection(json::Object &state, Adapter *adapter) {
 uint32_t PdDataVki::buildTapeReport(json::Object &tape) {
   const VX_PD_INFO &info = *pdInfo_;
   if (VkiDataProvider::getInstance() == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   tape["Device Id"] = pdNumber(info.device_id);
   tape["Slot No"] = pdNumber(info.slot_number);

@@ -11,7 +11,7 @@
 #include "access/vki_data_provider.h"
 #include "data/drive/pd_support.h"
 #include "data/drive/row_text.h"
-#include "dispatch/oem_flag.h"
+#include "core/run_flags.h"
 #include "model/adapter.h"
 #include "model/ext_encl_list.h"
 
@@ -115,7 +115,7 @@ uint32_t PdDataVki::buildDeviceAttributes(json::Object &section, Adapter *adapte
   const bool nvme = code == VX_PD_INTERFACE_NVME;
   std::unique_ptr<uint8_t[]> identify(new (std::nothrow) uint8_t[kNvmeIdentifySize]());
   if (identify == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   const bool identified = nvme && getNVMeIdentityData(identify.get()) == 0;
   SataRevision sata(*this);
@@ -141,7 +141,7 @@ uint32_t PdDataVki::buildDeviceAttributes(json::Object &section, Adapter *adapte
       serialNumber = printableOrBlank(identify.get() + 4, 20);
     } else {
       if (VkiDataProvider::getInstance() == nullptr) {
-        return kPdOwnFailure;
+        return kStatusFailure;
       }
       uint8_t reply[kPdInquirySize];
       serialNumber = pdStandardInquiry(getController(), id, reply) == 0
@@ -227,13 +227,13 @@ uint32_t PdDataVki::buildDeviceAttributes(json::Object &section, Adapter *adapte
     } else if (enclosure->typeDetail != kConnectionChassisSlot) {
       section["Connector Name"] = pdText(connector);
     }
-    if (enclosure->enclType == kCarrierManagedEnclosure || oemType3Present != 0) {
+    if (enclosure->enclType == kCarrierManagedEnclosure || altTerminology) {
       uint16_t box = 0;
       getBoxNumber(&box);
       section["Port Number"] = pdText(connector);
       section["Box"] = pdNumber(box);
     }
-  } else if (oemType3Present == 0) {
+  } else if (!altTerminology) {
     section["Connector Name"] = pdText(connector);
   }
   return 0;
@@ -292,7 +292,7 @@ uint32_t PdDataVki::buildPoliciesSettings(json::Object &section, Adapter *adapte
   section["Sanitize Support"] = pdText(sanitizeText(info.properties));
   section["Locked"] = pdText(yesNo(info.security_flags, 3));
   section["Needs EKM Attention"] = pdText(yesNo(info.security_flags, 5));
-  section[oemType3Present != 0 ? "Data Integrity Eligible" : "PI Eligible"] =
+  section[altTerminology ? "Data Integrity Eligible" : "PI Eligible"] =
       pdText(yesNo(info.properties, 4));
   if ((info.properties & VX_PD_PROP_PI_ELIGIBLE) != 0) {
     section["Drive is formatted for PI"] = pdText(yesNo(info.properties, 3));
@@ -323,7 +323,7 @@ uint32_t PdDataVki::buildPoliciesSettings(json::Object &section, Adapter *adapte
     if (!passive && (i == 0 || (info.path_flags & 0x0F) != 0)) {
       speed = info.link_speed;
     }
-    if (info.sas_address[i] == 0 && oemType3Present != 0) {
+    if (info.sas_address[i] == 0 && altTerminology) {
       continue;
     }
     json::Object row;

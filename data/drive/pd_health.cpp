@@ -74,7 +74,7 @@ uint32_t logSensePage(PdDataVki &pd, const char *member, uint8_t page, uint8_t *
   const uint16_t id = pd.heldPdInfo()->device_id;
   appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::%s) ", id, member);
   if (out == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   const uint8_t cdb[10] = {0x4D, 0x00, page, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x00};
   return pdScsiCommand(pd.getController(), id, cdb, sizeof cdb, out, kLogPageSize);
@@ -97,7 +97,7 @@ uint32_t PdDataVki::smartReadData(uint8_t *data) {
     return status;
   }
   if (data == nullptr || getController() == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   // Host-to-device register FIS: SMART (0xB0) READ DATA (0xD0), signature 4F C2, count 1.
   uint8_t fis[kFisSize] = {0x27, 0x80, 0xB0, 0xD0, 0x00, 0x4F, 0xC2};
@@ -116,7 +116,7 @@ uint32_t PdDataVki::getPDPowerOnHours(uint64_t *hours, char *message, uint8_t sk
     return status;
   }
   if (VkiDataProvider::getInstance() == nullptr || hours == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   const uint16_t id = pdInfo_->device_id;
   appLog(AppLogLevel::EVERYTHING, "Drive deviceID=%d (PdDataVki::getPDPowerOnHours) skipSelfTest=%d",
@@ -126,7 +126,7 @@ uint32_t PdDataVki::getPDPowerOnHours(uint64_t *hours, char *message, uint8_t sk
   // Only a drive that can report its hours is put through a self-test.
   if (!sata && !sas) {
     say(message, kUnsupportedDrive);
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
 
   if (skipSelfTest == 0) {
@@ -155,7 +155,7 @@ uint32_t PdDataVki::getPDPowerOnHours(uint64_t *hours, char *message, uint8_t sk
     }
     if (key != 0) {
       say(message, kSelfTestFailed);
-      return kPdOwnFailure;
+      return kStatusFailure;
     }
   }
 
@@ -179,7 +179,7 @@ uint32_t PdDataVki::getPDPowerOnHours(uint64_t *hours, char *message, uint8_t sk
       found = uint32_t(page[10]) << 8 | page[11];
     } else if (page[8] != kShortSelfTestPassed) {
       say(message, kNoHours);
-      return kPdOwnFailure;
+      return kStatusFailure;
     }
   }
   *hours = found;

@@ -63,7 +63,7 @@ uint32_t PdDataVki::checkifQUAMETdrive(uint8_t *partner, char *fruText) {
   appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::checkifQUAMETdrive) ",
          pdLoggedId(*this));
   if (partner == nullptr || fruText == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   *partner = 0;
   uint32_t status = getVxPdInfo();
@@ -92,7 +92,7 @@ uint32_t PdDataVki::checkifQUAMETdrive(uint8_t *partner, char *fruText) {
     return 0;
   }
   if (VkiDataProvider::getInstance() == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   uint8_t reply[kPdInquirySize];
   status = pdStandardInquiry(getController(), pdInfo_->device_id, reply);
@@ -116,11 +116,11 @@ uint32_t PdDataVki::checkifQUAMETEnclosure(uint8_t *partner, char *serial, uint8
          pdId_ != nullptr ? pdId_->getDeviceId() : 0xFFFF);
   if (partner == nullptr || serial == nullptr || three == nullptr || fruPartNumber == nullptr ||
       esmSerial == nullptr || zoningMode == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   *partner = 0;
   if (VkiDataProvider::getInstance() == nullptr || pdInfo_ == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   const uint16_t id = pdInfo_->device_id;
   uint8_t reply[kPdInquirySize];
@@ -159,7 +159,7 @@ uint32_t PdDataVki::checkifQUAMETEnclosure(uint8_t *partner, char *serial, uint8
   }
   appLog(AppLogLevel::EVERYTHING, "VendorID and Product ID didnt match");
   if (isDrivePageSupported(0x80) == 0) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   status = inquiryPage(getController(), id, 0x80, kSerialPageAllocation, reply);
   if (status != 0) {

@@ -94,7 +94,7 @@ uint32_t PdDataVki::readSector(uint8_t *buffer, size_t size, uint32_t firstBlock
     return 0;
   }
   if (buffer == nullptr || uint64_t(count) * blockSize > size) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t lba = firstBlock + static_cast<uint32_t>(i);

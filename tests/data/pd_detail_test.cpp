@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data/drive/pd_data_vki.h"
-#include "dispatch/oem_flag.h"
+#include "core/run_flags.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
@@ -17,7 +17,7 @@ using test_support::TestController;
 namespace {
 
 struct PdDetailTest : testing::Test {
-  ~PdDetailTest() override { oemType3Present = false; }
+  ~PdDetailTest() override { altTerminology = false; }
   void editDrive(uint16_t deviceId, const std::function<void(nlohmann::json &)> &change) {
     machine.edit([&](nlohmann::json &m) { change(test_support::driveJson(m, deviceId)); });
   }
@@ -239,7 +239,7 @@ TEST_F(PdDetailTest, PortRows) {
   // Under the alternate terminology a path without an address is left out.
   editDrive(8, [](nlohmann::json &d) { d["second_path"] = {{"sas_address", 0}}; });
   EXPECT_EQ(2u, section(8, "Policies/Settings")["Port Information"].size());
-  oemType3Present = true;
+  altTerminology = true;
   EXPECT_EQ(1u, section(8, "Policies/Settings")["Port Information"].size());
 }
 

@@ -1,6 +1,7 @@
-// The large emulated machines of the benchmarks and the run of one command in a fresh child
-// process (as an administrator's run is), measured: wall and CPU time, peak memory, the
-// firmware exchanges it made, its state accesses and its port opens.
+// What the benchmarks over large emulated machines share: the machine generated at run time
+// (RAID controllers of the built-in kind with many drives in 24-slot enclosures and RAID 5
+// virtual drives on three-drive arrays) and one command run as a fresh child process, with
+// its wall and CPU time, peak memory and firmware exchanges (in all and by opcode).
 #pragma once
 
 #include <sys/resource.h>
@@ -8,24 +9,25 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "access/controller_id.h"
-#include "access/windows_controller_mgmt.h"
 #include "cli/ct_main.h"
 #include "emu/default_machine.h"
 #include "emu/emulator.h"
 #include "emu/machine.h"
-#include "emu/state.h"
 
 namespace bench {
 
-inline constexpr int kSlotsPerEnclosure = 24;
-inline constexpr int kDrivesPerArray = 3;
+
+const int kSlotsPerEnclosure = 24;
+const int kDrivesPerArray = 3;
 
 // One RAID controller of the built-in kind with `drives` drives in enclosures of 24 slots and
 // `vds` RAID 5 virtual drives, one per array of three drives; the other drives stay
@@ -92,37 +94,18 @@ inline std::string writeMachine(const std::string &folder, int controllers, int 
   return path;
 }
 
-// What the child counted, sent back through a pipe.
-struct Counts {
-  unsigned long long exchanges = 0;
-  unsigned long long accesses = 0;      // state accesses of the whole run
-  unsigned long long opens = 0;         // successful port opens of the whole run
-  unsigned long long reads = 0;         // state file reads
-  unsigned long long saves = 0;         // state file writes
-};
-
 struct RunResult {
   double seconds = 0;
   double cpuSeconds = 0;
   long peakKb = 0;
-  Counts counts;
+  unsigned long long exchanges = 0;
+  // DCMD opcode or driver command code -> exchanges.
+  std::map<uint32_t, uint64_t> byOpcode;
   int status = -1;
 };
 
-inline Counts countsNow() {
-  Counts c;
-  c.exchanges = emu::emulatorStats().exchanges;
-  c.opens = emu::emulatorStats().opens;
-  const emu::StateStats s = emu::stateStats();
-  c.accesses = s.accesses;
-  c.reads = s.reads;
-  c.saves = s.saves;
-  return c;
-}
-
-// Runs body in a child process on the machine (its output goes to /dev/null) and answers
-// what the child counted.
-template <class Body> inline RunResult runChild(const std::string &machine, Body body) {
+// Runs one command in a child process on the machine; its output goes to /dev/null.
+inline RunResult runCommand(const std::string &machine, const std::vector<std::string> &words) {
   int pipeEnds[2];
   RunResult result;
   if (::pipe(pipeEnds) != 0) return result;
@@ -133,12 +116,22 @@ template <class Body> inline RunResult runChild(const std::string &machine, Body
     ::close(pipeEnds[0]);
     std::freopen("/dev/null", "w", stdout);
     ::setenv("ARVOCLI_EMULATOR", machine.c_str(), 1);
+    std::vector<std::string> args = {"korbcli"};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
     emu::resetEmulatorStats();
-    body();
-    const Counts counts = countsNow();
-    if (::write(pipeEnds[1], &counts, sizeof counts) != sizeof counts) _exit(2);
+    const int exitStatus = CtMain::main(static_cast<int>(args.size()), argv.data());
+    const emu::EmulatorStats stats = emu::emulatorStats();
+    const unsigned long long exchanges = stats.exchanges;
+    bool written = ::write(pipeEnds[1], &exchanges, sizeof exchanges) == sizeof exchanges;
+    for (const auto &entry : stats.byOpcode) {
+      const uint64_t pair[2] = {entry.first, entry.second};
+      written = written && ::write(pipeEnds[1], pair, sizeof pair) == sizeof pair;
+    }
     std::fflush(stdout);
-    _exit(0);
+    _exit(written ? (exitStatus & 0xFF) : 254);
   }
   ::close(pipeEnds[1]);
   int status = 0;
@@ -148,43 +141,16 @@ template <class Body> inline RunResult runChild(const std::string &machine, Body
   result.peakKb = usage.ru_maxrss;
   result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  if (::read(pipeEnds[0], &result.counts, sizeof result.counts) != sizeof result.counts) {
-    result.counts = Counts();
+  if (::read(pipeEnds[0], &result.exchanges, sizeof result.exchanges) != sizeof result.exchanges) {
+    result.exchanges = 0;
+  }
+  uint64_t pair[2];
+  while (::read(pipeEnds[0], pair, sizeof pair) == sizeof pair) {
+    result.byOpcode[static_cast<uint32_t>(pair[0])] = pair[1];
   }
   ::close(pipeEnds[0]);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
-}
-
-// One command, as a fresh program runs it.
-inline RunResult runCommand(const std::string &machine, const std::vector<std::string> &words) {
-  return runChild(machine, [&] {
-    std::vector<std::string> args = {"korbcli"};
-    args.insert(args.end(), words.begin(), words.end());
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    CtMain::main(static_cast<int>(args.size()), argv.data());
-  });
-}
-
-// Discovery alone: what every command spends before it reaches a controller.
-inline RunResult runDiscovery(const std::string &machine) {
-  return runChild(machine, [] {
-    ArrayList<ControllerId *> *ids = WindowsControllerMgmt::getInstance()->getControllerIds();
-    for (uint16_t i = 0; ids != nullptr && i < ids->getCount(); ++i) delete ids->get(i);
-    delete ids;
-  });
-}
-
-inline void printCounts(const RunResult &run, const RunResult &discovery, int controllers) {
-  const Counts &c = run.counts;
-  const Counts &d = discovery.counts;
-  std::printf("  state accesses       %8llu (discovery %llu, then %llu for %d controllers)\n",
-              c.accesses, d.accesses, c.accesses - d.accesses, controllers);
-  std::printf("  port opens           %8llu (discovery %llu, then %llu for %d controllers)\n",
-              c.opens, d.opens, c.opens - d.opens, controllers);
-  std::printf("  state file reads     %8llu, writes %llu\n", c.reads, c.saves);
 }
 
 // The best of a few runs: the machine's noise only ever adds time.
@@ -195,6 +161,26 @@ inline RunResult bestOf(int runs, const std::string &machine, const std::vector<
     if (i == 0 || r.seconds < best.seconds) best = r;
   }
   return best;
+}
+
+// A fresh temporary folder for the run's machines, made the working directory and HOME, with
+// the emulated clock fast; empty when it cannot be made.
+inline std::string benchFolder() {
+  std::string folder = std::filesystem::temp_directory_path().string() + "/korb-bench-XXXXXX";
+  if (::mkdtemp(&folder[0]) == nullptr) return std::string();
+  ::setenv("ARVOCLI_EMULATOR_FAST_CLOCK", "1", 1);
+  ::setenv("HOME", folder.c_str(), 1);
+  if (::chdir(folder.c_str()) != 0) return std::string();
+  return folder;
+}
+
+// Removes the folder, unless BENCH_KEEP asks to keep it.
+inline void dropBenchFolder(const std::string &folder) {
+  if (std::getenv("BENCH_KEEP") != nullptr) {
+    std::printf("machines kept in %s\n", folder.c_str());
+  } else {
+    std::filesystem::remove_all(folder);
+  }
 }
 
 }  // namespace bench
