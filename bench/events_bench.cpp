@@ -7,8 +7,6 @@
 // log grows (linear), and the largest log must stay within its targets.
 //
 //   korb_events_bench [events]     (default 20000; the smaller logs are a quarter and a half)
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_child.h"
+#include "bench/bench_support.h"
 #include "emu/default_machine.h"
 #include "emu/machine.h"
 
@@ -53,11 +51,8 @@ struct Line {
 
 int main(int argc, char **argv) {
   const uint32_t largest = argc > 1 ? static_cast<uint32_t>(std::atoi(argv[1])) : 20000;
-  std::string folder = std::filesystem::temp_directory_path().string() + "/korb-bench-XXXXXX";
-  if (::mkdtemp(&folder[0]) == nullptr) return 1;
-  ::setenv("ARVOCLI_EMULATOR_FAST_CLOCK", "1", 1);
-  ::setenv("HOME", folder.c_str(), 1);
-  if (::chdir(folder.c_str()) != 0) return 1;
+  const std::string folder = bench::benchFolder();
+  if (folder.empty()) return 1;
 
   const Line lines[] = {
       {"show events type=includedeleted", {"/c0", "show", "events", "type=includedeleted"}},
@@ -84,15 +79,11 @@ int main(int argc, char **argv) {
       std::printf("%-34s %7u %9.3f %9.3f %9.1f %10.1f %11llu %12.2f\n", line.name, events,
                   best.seconds, reference.seconds,
                   reference.seconds > 0 ? best.seconds / reference.seconds : 0.0,
-                  best.peakKb / 1024.0, best.counts.exchanges,
+                  best.peakKb / 1024.0, best.exchanges,
                   events > 0 ? 1e6 * (beyond > 0 ? beyond : 0) / events : 0.0);
     }
   }
   std::printf("(ref: show eventloginfo on the same machine; us/event: the listing's time beyond it)\n");
-  if (std::getenv("BENCH_KEEP") != nullptr) {
-    std::printf("machines kept in %s\n", folder.c_str());
-  } else {
-    std::filesystem::remove_all(folder);
-  }
+  bench::dropBenchFolder(folder);
   return failures == 0 ? 0 : 1;
 }

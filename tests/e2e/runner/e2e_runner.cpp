@@ -10,6 +10,8 @@
 //   fixture          optional: the name of a machine in the fixtures folder
 //   fixture.json     optional: a machine of the case's own (instead of fixture)
 //                    (with neither, the emulator creates its built-in default machine)
+//   controller       optional: the name of a JSON Patch (RFC 6902) in the fixtures folder,
+//                    applied to the first RAID controller of that machine before the run
 //   state.json       optional: {"<JSON pointer>": value, ...} that the machine must hold after
 //                    the run
 //   files/           optional: files copied into the working directory before the run
@@ -26,8 +28,6 @@
 //                    <tmp>
 //   untouched        optional, empty: the state file must be as it was before the run (the
 //                    same bytes, or the same kind of file)
-//   env              optional: lines "NAME=VALUE" set in the program's environment (such as
-//                    TZ=UTC0 for output that shows local times)
 //
 // With KORB_E2E_UPDATE=1 the runner writes the actual output and status into the case instead
 // of comparing them; KORB_E2E_KEEP=1 keeps the temporary directory.
@@ -50,6 +50,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "emu/state.h"
 
 #include <nlohmann/json.hpp>
 
@@ -91,8 +95,7 @@ struct Run {
 
 // Runs the program in the working directory with the machine's environment.
 Run runProgram(const std::string &program, const std::vector<std::string> &arguments,
-               const fs::path &workDir, const fs::path &machine, const fs::path &home,
-               const std::vector<std::string> &environment) {
+               const fs::path &workDir, const fs::path &machine, const fs::path &home) {
   Run run;
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
@@ -115,11 +118,8 @@ Run runProgram(const std::string &program, const std::vector<std::string> &argum
     setenv("ARVOCLI_EMULATOR", machine.c_str(), 1);
     setenv("ARVOCLI_EMULATOR_FAST_CLOCK", "1", 1);
     setenv("HOME", home.c_str(), 1);
-    for (const std::string &setting : environment) {
-      const size_t equal = setting.find('=');
-      if (equal != std::string::npos && equal > 0)
-        setenv(setting.substr(0, equal).c_str(), setting.substr(equal + 1).c_str(), 1);
-    }
+    // Dates the controllers keep in local time read the same on every machine.
+    setenv("TZ", "UTC0", 1);
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
@@ -324,6 +324,32 @@ bool checkStderr(const fs::path &caseDir, const fs::path &tmp, const std::string
 
 }  // namespace
 
+// The machine of the fixture (the built-in one without), its first RAID controller changed by
+// the patch, written to the path: the empty text, or what went wrong.
+std::string patchedMachine(const fs::path &fixture, const fs::path &patch, const fs::path &out) {
+  try {
+    nlohmann::json base = {{"extends", "default"}};
+    std::string text;
+    if (!fixture.empty()) {
+      if (!readFile(fixture, text)) return "cannot read " + fixture.string();
+      base = nlohmann::json::parse(text);
+    }
+    nlohmann::json machine = emu::expandMachine(base);
+    if (!readFile(patch, text)) return "cannot read " + patch.string();
+    const nlohmann::json operations = nlohmann::json::parse(text);
+    for (nlohmann::json &port : machine["ports"]) {
+      if (port.contains("controller")) {
+        port["controller"] = port["controller"].patch(operations);
+        writeFile(out, machine.dump(1));
+        return std::string();
+      }
+    }
+    return "the machine has no RAID controller";
+  } catch (const std::exception &e) {
+    return e.what();
+  }
+}
+
 int main(int argc, char **argv) {
   if (argc != 4) {
     std::cerr << "usage: korb_e2e_runner <program> <case folder> <fixtures folder>\n";
@@ -362,7 +388,17 @@ int main(int argc, char **argv) {
     if (!name.empty()) fixture = fixtures / name[0];
   }
   std::error_code error;
-  if (!fixture.empty()) fs::copy_file(fixture, machine, error);
+  std::string patchName;
+  if (readFile(caseDir / "controller", patchName) && !lines(patchName).empty()) {
+    std::string failure = patchedMachine(fixture, fixtures / lines(patchName)[0], machine);
+    if (!failure.empty()) {
+      std::cerr << "cannot set the case up: " << failure << "\n";
+      fs::remove_all(tmp);
+      return 2;
+    }
+  } else if (!fixture.empty()) {
+    fs::copy_file(fixture, machine, error);
+  }
   if (!error && fs::is_directory(caseDir / "files"))
     fs::copy(caseDir / "files", workDir, fs::copy_options::recursive, error);
   std::string report;
@@ -375,10 +411,7 @@ int main(int argc, char **argv) {
   const bool untouched = fs::exists(caseDir / "untouched");
   const std::string before = untouched ? stateFingerprint(machine) : std::string();
 
-  std::string envText;
-  std::vector<std::string> environment;
-  if (readFile(caseDir / "env", envText)) environment = lines(envText);
-  Run run = runProgram(program, arguments, workDir, machine, tmp, environment);
+  Run run = runProgram(program, arguments, workDir, machine, tmp);
   bool good = run.failure.empty();
   if (!good) report += "the program " + run.failure + "\n";
   std::string actual = normalised(caseDir, run.out);
