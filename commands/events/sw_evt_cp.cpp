@@ -9,6 +9,8 @@
 #include "access/controller_id.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "core/run_flags.h"
+#include "core/status.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/output_mode.h"
@@ -120,7 +122,7 @@ bool SwEvtCp::passesClassFilter(const KeyValueList &options, const VX_EVT_DETAIL
 int32_t SwEvtCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering SwEvtCp::process");
   lastOneDay = 0;
-  lastSeqNum = 0xFFFFFFFFu;
+  lastSeqNum = kNoSeqNum;
   csvHeaderPending = 1;
   sasLineFound = 0;
   controllerSasAddress = 0;
@@ -288,7 +290,7 @@ int32_t SwEvtCp::handleSuboption(CpController *controller, CmdObject *command, u
   if (adapter == nullptr) return -1;
   VX_EVT_LOG_INFO *info = nullptr;
   const uint32_t infoStatus = adapter->getEventLogInfo(&info);
-  if (infoStatus != 0 || info == nullptr) return static_cast<int32_t>(infoStatus != 0 ? infoStatus : 0xFFFFFFFFu);
+  if (infoStatus != 0 || info == nullptr) return static_cast<int32_t>(infoStatus != 0 ? infoStatus : kStatusFailure);
   const VX_EVT_LOG_INFO log = *info;
 
   ListingFile file;

@@ -38,6 +38,9 @@ struct EventList {
 
 class SwEvtCp : public VWCliRootCp {
  public:
+  // lastSeqNum when the command names none.
+  static constexpr uint32_t kNoSeqNum = 0xFFFFFFFFu;
+
   explicit SwEvtCp(uint16_t kind);
   ~SwEvtCp() override;
 
@@ -105,7 +108,7 @@ class SwEvtCp : public VWCliRootCp {
 
  protected:
   uint8_t lastOneDay = 0;
-  uint32_t lastSeqNum = 0xFFFFFFFFu;
+  uint32_t lastSeqNum = kNoSeqNum;
   // The last row already in the CSV file; none until the file names one, so that every
   // sequence number, 0 included, can be exported.
   uint32_t lastWrittenSeq = 0;

@@ -10,6 +10,7 @@
 #include "commands/events/sw_evt_support.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
+#include "core/status.h"
 #include "model/adapter.h"
 #include "model/raid_element.h"
 #include "model/raid_manager.h"
@@ -45,7 +46,7 @@ uint32_t SwEvtCp::eventsInRange(const VX_EVT_LOG_INFO &log, uint32_t start) {
 }
 
 uint32_t SwEvtCp::readBatch(Adapter *adapter, uint32_t start, uint32_t filter, EventList &batch) {
-  if (batch.bytes == nullptr || batch.size < VX_EVT_BATCH_SIZE) return 0xFFFFFFFFu;
+  if (batch.bytes == nullptr || batch.size < VX_EVT_BATCH_SIZE) return kStatusFailure;
   std::memset(batch.bytes.get(), 0, VX_EVT_BATCH_SIZE);
   return adapter->getEventList(start, batch.bytes.get(), VX_EVT_BATCH_SIZE, filter);
 }

@@ -13,6 +13,7 @@
 #include "cli/token_ids.h"
 #include "commands/events/sw_evt_cp.h"
 #include "commands/events/sw_evt_support.h"
+#include "core/run_flags.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/fw_time.h"
@@ -203,7 +204,7 @@ int32_t SwEvtCp::readLastSeqNumFromFile(FileHandle *file) {
   if (io->seek(file, from, FILEIO_SEEK_START) != 0) return -2;
   // Rows are appended next: the stream is positioned before it changes from reading to
   // writing.
-  if (lastSeqNum != 0xFFFFFFFFu) return io->seek(file, 0, FILEIO_SEEK_END) == 0 ? 0 : -2;
+  if (lastSeqNum != kNoSeqNum) return io->seek(file, 0, FILEIO_SEEK_END) == 0 ? 0 : -2;
 
   std::string tail;
   char chunk[kLineSize];
@@ -253,7 +254,7 @@ int32_t SwEvtCp::handleGetPDFailEventLogSuboption(CpController *controller, CmdO
   if (infoStatus != 0 || info == nullptr) return infoStatus != 0 ? static_cast<int32_t>(infoStatus) : -1;
   const VX_EVT_LOG_INFO log = *info;
   uint32_t start = log.oldestSeqNum;
-  if (lastSeqNum != 0xFFFFFFFFu) {
+  if (lastSeqNum != kNoSeqNum) {
     if (lastSeqNum > log.newestSeqNum) return -3;
     start = lastSeqNum;
   }

@@ -8,6 +8,7 @@
 
 #include "commands/events/sw_evt_cp.h"
 #include "commands/events/sw_evt_support.h"
+#include "core/run_flags.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/fw_time.h"

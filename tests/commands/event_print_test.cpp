@@ -16,6 +16,7 @@
 #include <string>
 
 #include "commands/events/sw_evt_cp.h"
+#include "core/run_flags.h"
 #include "core/ct_print.h"
 #include "core/file_io.h"
 #include "dispatch/cp_controller.h"

@@ -13,6 +13,7 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/events/sw_evt_cp.h"
+#include "core/run_flags.h"
 #include "dispatch/cp_controller.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
@@ -454,4 +455,46 @@ TEST_F(EventsCommand, InflatedCountIsBounded) {
   }
   EXPECT_LE(asked, 151u) << "the 151 records from 5100 to 5250";
   EXPECT_EQ(4u, printedSeqs(listing()).size());
+}
+
+namespace {
+
+// The processor with its response data in reach.
+class OpenEvtCp : public SwEvtCp {
+ public:
+  OpenEvtCp() : SwEvtCp(7) {}
+  ::json::Object &data() { return *responseData; }
+};
+
+} // namespace
+
+// Under the OEM terms the sequence numbers read as eight decimal digits, and a CSV file with
+// the "Bay Number" header an earlier run wrote is taken again (and the other header is not).
+TEST_F(EventsCommand, OemTermsInformationAndCsvHeader) {
+  useFixture("events_media_errors.json");
+  test_support::TestController controller;
+  QenSasHwrCpController cp{controller.get(), nullptr};
+  CmdObject command;
+  command.setTokenId(TOKEN_SHOW);
+  command.addOption(TOKEN_FILEPATH, machine.folder() + "/pd.csv");
+  std::string bayHeader = kHeader;
+  bayHeader.replace(bayHeader.size() - std::strlen("Slot Number"), std::string::npos, "Bay Number");
+  writeText(machine.folder() + "/pd.csv", std::string(kSas) + "\n" + bayHeader + "\n");
+
+  altTerminology = true;
+  OpenEvtCp events;
+  const int32_t info = events.handleGetEventLogSuboption(&cp, &command);
+  const Json data = command_test::toJson(events.data());
+  OpenEvtCp exporter;
+  const int32_t exported = exporter.handleGetPDFailEventLogSuboption(&cp, &command);
+  altTerminology = false;
+  OpenEvtCp plain;
+  const int32_t refused = plain.handleGetPDFailEventLogSuboption(&cp, &command);
+
+  EXPECT_EQ(0, info);
+  EXPECT_EQ("00005250", data["Newest Sequence Number"]);
+  EXPECT_EQ("00005100", data["Oldest Sequence Number"]);
+  EXPECT_EQ(0, exported);
+  EXPECT_EQ(4u, occurrences(readFile(machine.folder() + "/pd.csv"), "\n0x0000"));
+  EXPECT_EQ(-1, refused) << "the header of the other wording is no header";
 }
