@@ -422,6 +422,14 @@ TEST_F(EventsCommand, FirmwareFaults) {
   EXPECT_EQ(0, run("/c0 show events type=includedeleted"));
   EXPECT_EQ(128u, printedSeqs(listing()).size())
       << "the made-up batch's 128 empty records; a batch that does not move on ends the walk";
+  // A reply cut after two records: those two, then the walk ends where the rest reads empty.
+  machine.addFault({{"port", 1}, {"opcode", "0x01040300"}, {"action", "short"},
+                    {"length", 8 + 2 * 256}, {"count", 1}});
+  EXPECT_EQ(0, run("/c0 show events type=includedeleted"));
+  const std::vector<uint32_t> cut = printedSeqs(listing());
+  ASSERT_EQ(128u, cut.size());
+  EXPECT_EQ(1u, cut[0]);
+  EXPECT_EQ(0u, cut[2]);
   struct Case {
     const char *command;
     const char *opcode;
