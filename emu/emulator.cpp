@@ -1,7 +1,6 @@
 #include "emu/emulator.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -223,13 +222,14 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
   point.port = number;
   point.controlCode = controlCode;
   if (controlCode == vki_wire::IOCTL_SCSI_MINIPORT) {
-    std::array<uint8_t, 12> mailbox = {};
-    peekMiniport(buffer.sub(0, inSize), &point.frameCmd, &point.opcode, mailbox.data());
+    EmulatorStats::SeenDcmd seen;
+    peekMiniport(buffer.sub(0, inSize), &point.frameCmd, &point.opcode, seen.mailbox.data(),
+                 &seen.dataLength);
     if (point.frameCmd == 5 && point.opcode >= 0) {
       Devices &d = devices();
       std::lock_guard<std::mutex> guard(d.lock);
       ++d.stats.byOpcode[static_cast<uint32_t>(point.opcode)];
-      d.stats.lastMailbox[static_cast<uint32_t>(point.opcode)] = mailbox;
+      d.stats.lastDcmd[static_cast<uint32_t>(point.opcode)] = seen;
     }
   }
 

@@ -55,9 +55,13 @@ struct EmulatorStats {
   // Erases of a cache-protection flash the firmware carried out.
   uint64_t flashErases = 0;
   // Miniport exchanges by DCMD opcode or driver command code (frame command 5), and the
-  // mailbox of the last exchange of each.
+  // mailbox and data length of the last exchange of each.
   std::map<uint32_t, uint64_t> byOpcode;
-  std::map<uint32_t, std::array<uint8_t, 12>> lastMailbox;
+  struct SeenDcmd {
+    std::array<uint8_t, 12> mailbox{};
+    uint32_t dataLength = 0;
+  };
+  std::map<uint32_t, SeenDcmd> lastDcmd;
 };
 EmulatorStats emulatorStats();
 void resetEmulatorStats();

@@ -10,7 +10,8 @@
 // control code); "frame" (VKI frame command) and "opcode" (DCMD opcode or driver command code),
 // both read from a miniport request; "disk" (a host disk's number: its opens, device calls and
 // reads; a fault without it never touches a disk, one with it nothing else). "count" limits how often the fault fires (absent: always);
-// the entry is removed when it is used up. The first matching entry fires.
+// the entry is removed when it is used up. "after" lets that many matching requests pass
+// before the fault fires. The first matching entry fires.
 //
 // Actions:
 //   "open_error"  opening the port fails with system error "error" (default 2)

@@ -12,9 +12,10 @@ namespace emu {
 inline constexpr char kAnsweredSignature[9] = "VOLTAQEN";
 
 // Reads the frame command and, for frame command 5, the opcode and, when asked, the 12
-// mailbox bytes of a miniport request; leaves -1 (the mailbox as it was) where the request is
-// too short to tell.
-void peekMiniport(Bytes request, int *frameCmd, int64_t *opcode, uint8_t *mailbox = nullptr);
+// mailbox bytes and the frame's data length of a miniport request; leaves -1 (the others as
+// they were) where the request is too short to tell.
+void peekMiniport(Bytes request, int *frameCmd, int64_t *opcode, uint8_t *mailbox = nullptr,
+                  uint32_t *dataLength = nullptr);
 
 // Marks a request answered with a status byte and no data.
 void answerMiniport(Bytes request, uint8_t status);

@@ -210,6 +210,14 @@ bool toLocal(time_t at, struct tm &out) {
 }  // namespace
 
 int32_t SwBbuCp::getDstOffset() {
+  // A zone that keeps no summer time has no shift, whatever the C library makes of a summer
+  // time flag asked for in it.
+  const time_t january = bbu_text::localTime2000(0);
+  const time_t july = january + 182 * 86400;
+  struct tm local = {};
+  if (!(toLocal(january, local) && local.tm_isdst > 0) && !(toLocal(july, local) && local.tm_isdst > 0)) {
+    return 0;
+  }
   const time_t standard = bbu_text::localTime2000(0);
   const time_t summer = bbu_text::localTime2000(1);
   const double difference = difftime(standard, summer);
