@@ -312,6 +312,79 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"Auto Learn Mode", "Transparent"}, {"Learn Cycle Active", "Yes"}}}),
     [](const ::testing::TestParamInfo<RowCase> &info) { return info.param.name; });
 
+// A record that could not be read thins the report; the command still succeeds.
+struct ReadCase {
+  const char *name;
+  const char *fixture;  // null: the built-in module
+  const char *command;
+  json fault;
+  const char *section;
+  json rows;  // the section's properties in order; null: no section
+};
+
+class BbuReads : public BbuViews, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(BbuReads, LeaveOutWhatTheyHold) {
+  const ReadCase &c = GetParam();
+  if (c.fixture != nullptr) useFixture(c.fixture);
+  machine.addFault(c.fault);
+  int status = -1;
+  const ordered d = data(c.command, &status);
+  EXPECT_EQ(0, status) << printed;
+  if (c.rows.is_null()) {
+    EXPECT_FALSE(d.contains(c.section)) << printed;
+    return;
+  }
+  ASSERT_TRUE(d.contains(c.section)) << printed;
+  EXPECT_EQ(c.rows, json(propertiesOf(d[c.section]))) << d[c.section].dump(1);
+}
+
+json failing(const char *opcode) {
+  return {{"opcode", opcode}, {"action", "status"}, {"status", 3}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, BbuReads,
+    ::testing::Values(
+        ReadCase{"NoDesign", "bbu_type1.json", "/c0/bbu show all", failing("0x05030000"),
+                 "BBU_Design_Info", nullptr},
+        ReadCase{"NoProperties", "bbu_type1.json", "/c0/bbu show all", failing("0x05050100"),
+                 "BBU_Properties", nullptr},
+        ReadCase{"NoCapacityKeepsTheAlarms", "bbu_type1.json", "/c0/bbu show all",
+                 failing("0x05020000"), "BBU_Capacity_Info",
+                 {"Max Error", "Remaining Capacity Alarm", "Remaining Time Alarm"}},
+        ReadCase{"NoFirstPage", nullptr, "/c0/cg show all",
+                 {{"opcode", "0x05070200"}, {"action", "status"}, {"status", 3}, {"count", 1}},
+                 "Design_Info",
+                 {"Date of Manufacture", "Serial Number", "Manufacture Name", "Design Capacity",
+                  "Device Name", "tmmFru", "CellGuard Flash Size", "scapBatversionNo",
+                  "scapSerialNo", "scap Date of Manufacture", "scapPcbAssmNo", "scapPCBversionNo",
+                  "scapBatPackAssmNo", "Module Version"}}),
+    [](const ::testing::TestParamInfo<ReadCase> &info) { return info.param.name; });
+
+TEST_F(BbuViews, DesignFieldsAreReadWithinTheirBounds) {
+  editController([](json &c) {
+    c["mfg2"]["module_fru"] = "VX0M4F2X";  // all eight characters, no end
+    c["battery"]["pages"] = json::array({json::object(), json::array({0, 0, 0, 0, 0x41})});
+    c["battery"]["design"]["module_version"] = "";
+  });
+  const ordered design = data("/c0/cg show all")["Design_Info"];
+  EXPECT_EQ("VX0M4F2X", valueOf(design, "tmmFru"));
+  EXPECT_EQ("0x0", valueOf(design, "tmmBatversionNo"));
+  EXPECT_EQ("0x0", valueOf(design, "tmmPCBversionNo"));
+  EXPECT_EQ("0x0", valueOf(design, "scapPCBversionNo"));
+  EXPECT_EQ("0xA", valueOf(design, "scapBatversionNo"));
+  EXPECT_EQ("00/00/1980", valueOf(design, "tmm Date of Manufacture"));
+  EXPECT_EQ("", valueOf(design, "tmmPcbAssmNo"));
+  EXPECT_TRUE(valueOf(design, "Module Version").is_null());
+
+  useFixture("bbu_type2.json");
+  editController([](json &c) { c["mfg2"]["battery_fru"] = ""; });
+  const ordered battery = data("/c0/bbu show all")["BBU_Design_Info"];
+  EXPECT_EQ("N/A", valueOf(battery, "Battery FRU"));
+  EXPECT_EQ(13u, battery.size());
+}
+
 TEST_F(BbuViews, TheLearnViewNamesItsOperation) {
   int status = -1;
   const ordered doc = runOrdered("/c0/cg show learn", &status);
