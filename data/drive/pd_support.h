@@ -5,9 +5,8 @@
 #include <cstdint>
 
 #include "core/app_log.h"
+#include "core/status.h"
 #include "data/drive/pd_data_vki.h"
-
-inline constexpr uint32_t kPdOwnFailure = 0xFFFFFFFFu;
 
 inline uint32_t pdBit(uint64_t word, unsigned bit) { return static_cast<uint32_t>((word >> bit) & 1); }
 
@@ -26,7 +25,7 @@ uint32_t pdAnswerFromInfo(PdDataVki &pd, const char *member, Out *out, Value val
     return status;
   }
   if (out == nullptr || pd.heldPdInfo() == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   *out = static_cast<Out>(value(*pd.heldPdInfo()));
   pdLogValue(pd.heldPdInfo()->device_id, member, "value", static_cast<long long>(*out));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "access/dcmd_opcodes.h"
 #include "data/records/vx_pd_list.h"
 #include "emu/registry.h"
 
@@ -197,11 +198,11 @@ uint8_t getPdSmartInfo(DcmdExchange &x) {
   return replyDriveRecord<VX_PD_SMART_INFO, buildPdSmartInfo>(x);
 }
 
-const DcmdRegistration pdListRegistration(0x02010000, getPdList);
-const DcmdRegistration systemPdListRegistration(0x02010100, getSystemPdList);
-const DcmdRegistration pdInfoRegistration(0x02020000, getPdInfo);
-const DcmdRegistration pdSmartInfoRegistration(0x02020100, getPdSmartInfo);
-const DcmdRegistration pdInfoExtRegistration(0x02020300, getPdInfoExt);
+const DcmdRegistration pdListRegistration(VX_DCMD_PD_GET_LIST, getPdList);
+const DcmdRegistration systemPdListRegistration(VX_DCMD_PD_LIST_QUERY, getSystemPdList);
+const DcmdRegistration pdInfoRegistration(VX_DCMD_PD_GET_INFO, getPdInfo);
+const DcmdRegistration pdSmartInfoRegistration(VX_DCMD_PD_GET_SMART_INFO, getPdSmartInfo);
+const DcmdRegistration pdInfoExtRegistration(VX_DCMD_PD_GET_INFO_EXT, getPdInfoExt);
 
 } // namespace
 

@@ -57,7 +57,7 @@ TEST_F(VkiTransport, ControllerInformationComesFromTheMachine) {
   EXPECT_STREQ("Vantorix VX-4240-16i", info.product_name);
   EXPECT_STREQ("VXR4C2A0178", info.serial_no);
   EXPECT_EQ(6u, info.image_component_count);
-  EXPECT_STREQ("APP", info.image_component[1].name);
+  EXPECT_STREQ("APP ", info.image_component[1].name) << "blank-padded as firmware pads it";
   EXPECT_EQ(0, info.reserved_2124[0]); // the rest is zero
   EXPECT_EQ(1u, emu::emulatorStats().exchanges);
   EXPECT_EQ(0u, getLastError());

@@ -119,6 +119,8 @@ Run runProgram(const std::string &program, const std::vector<std::string> &argum
     setenv("ARVOCLI_EMULATOR", machine.c_str(), 1);
     setenv("ARVOCLI_EMULATOR_FAST_CLOCK", "1", 1);
     setenv("HOME", home.c_str(), 1);
+    // Dates the controllers keep in local time read the same on every machine.
+    setenv("TZ", "UTC0", 1);
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
