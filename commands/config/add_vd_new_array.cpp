@@ -152,10 +152,14 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
   query = adapter->getMaxPdPerSpan(&maxPerSpan, raidLevel);
   appLog(AppLogLevel::INFO, "getMaxPdPerSpan return code is %d maxPdPerSpan is %d for raidlevel %d", query, maxPerSpan, raidLevel);
   if (query != 0) return static_cast<int32_t>(query);
-  if (n > maxPerSpan || n < minPerSpan) {
-    char text[150];
-    std::snprintf(text, sizeof text, "Cannot create configuration with %d drives", n);
-    return setCmdStatus(kOwnFailure, text, true, false);
+  // Every array is a span of the level, not only the first.
+  for (uint16_t a = 0; a < userPdListListPtr_->getCount(); ++a) {
+    const uint16_t drives = userPdListListPtr_->get(a)->getCount();
+    if (drives > maxPerSpan || drives < minPerSpan) {
+      char text[150];
+      std::snprintf(text, sizeof text, "Cannot create configuration with %d drives", drives);
+      return setCmdStatus(kOwnFailure, text, true, false);
+    }
   }
   plan->setPdPerSpan(static_cast<uint8_t>(n));
   SpanLists spans(plan);
@@ -163,10 +167,11 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
   const bool secure = options.getCount(TOKEN_SED) > 0;
   const bool force = options.getCount(TOKEN_FORCE) > 0;
 
+  // One block size for the whole drive: the first array's first drive's.
+  uint16_t reference = 0;
   for (uint16_t a = 0; a < userPdListListPtr_->getCount(); ++a) {
     ArrayList<PhysicalDevice *> *array = userPdListListPtr_->get(a);
-    uint16_t reference = 0;
-    if (array->getCount() == 0 || array->get(0)->getBlockSize(&reference) != 0) {
+    if (array->getCount() == 0 || (a == 0 && array->get(0)->getBlockSize(&reference) != 0)) {
       return setCmdStatus(kOwnFailure, "Invalid PDs specified", true, false);
     }
     auto *span = new (std::nothrow) ArrayList<PhysicalDevice *>(4);

@@ -121,6 +121,12 @@ const Refused kRefused[] = {
      [](json &c) { c["adapter_operations3"] = "0x3123EBCF"; }},
     {"/c0 add vd r5 name=sixteen-letters! drives=252:8-10", "VD name cannot be exceeded more than 15 characters", 255},
     {"/c0 add vd r1 drives=252:6-7", "Cannot create configuration with drives of different block size.", 255},
+    // One block size over every array, not only within each.
+    {"/c0 add vd r00 drives=252:6-7 pdperarray=1", "Cannot create configuration with drives of different block size.", 255},
+    // Every span within the level's drive counts: the firmware's second span of one drive too.
+    {"/c0 add vd r1 drives=252:8-11", "Cannot create configuration with 1 drives", 255, nullptr,
+     {{"port", 1}, {"opcode", "0x03020200"}, {"action", "reply"},
+      {"data", "22000000020000000301000000000000120000000400000000001000110012001300"}}},
     {"/c0 add vd r5 drives=252:8-9", "Cannot create configuration with 2 drives", 255},
     {"/c0 add vd r5 size=3000GB drives=252:8-10", "disk doesn't have enough capacity, Insufficient space.", 13},
     {"/c0 add vd r5 drives=252:8-10 spares=252:7",

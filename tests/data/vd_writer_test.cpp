@@ -127,9 +127,35 @@ TEST_F(Writer, MirrorsOnThreeOrMoreDrivesAreRaidOneE) {
 
 TEST_F(Writer, RaidSixOnFourDrivesTakesHalfTheSizeOfEachDrive) {
   ASSERT_EQ(0u, addVd(VX_PRL_RAID6, {8, 9, 10, 11}, 1000000));
-  const VX_LD_CONFIG *ld = readConfig().view().findLd(2);
+  const Config config = readConfig();
+  const VX_LD_CONFIG *ld = config.view().findLd(2);
   ASSERT_NE(nullptr, ld);
   EXPECT_EQ(499968u, ld->span[0].num_blocks);  // 500,000 down to the 128-block strip
+}
+
+TEST_F(Writer, ASpannedDriveTakesTheTemplatesLevelOnOneArrayPerSpan) {
+  RaidManager *m = built();
+  VirtualDisk *mirror = model_test::vdOf(m, 1);  // RAID 1, strip code 7
+  ASSERT_NE(nullptr, mirror);
+  ArrayList<PhysicalDevice *> first(4), second(4);
+  first.add(drive(8));
+  first.add(drive(9));
+  second.add(drive(10));
+  second.add(drive(11));
+  ArrayList<ArrayList<PhysicalDevice *> *> spans(4);
+  spans.add(&first);
+  spans.add(&second);
+  VdCreateParams params;
+  ASSERT_EQ(0u, m->CreateSvd(mirror, &spans, &params));
+  EXPECT_EQ(2, model_test::targetOf(mirror));  // the template carries the new drive's id
+  const Config config = readConfig();
+  const VX_LD_CONFIG *ld = config.view().findLd(2);
+  ASSERT_NE(nullptr, ld);
+  EXPECT_EQ(VX_PRL_RAID1, ld->parameters.prl);
+  EXPECT_EQ(2, ld->parameters.span_depth);
+  EXPECT_EQ(2, ld->span[0].array_ref);
+  EXPECT_EQ(3, ld->span[1].array_ref);
+  EXPECT_EQ(999936u, ld->span[1].num_blocks);  // the whole drives, on the strip
 }
 
 TEST_F(Writer, NewArraysTakeTheSmallestFreeRefs) {
