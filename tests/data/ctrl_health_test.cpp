@@ -73,11 +73,16 @@ TEST_F(CtrlHealth, EachReasonGivesItsCode) {
 }
 
 TEST_F(CtrlHealth, TheAlternateTermsReadTheModuleStatusWord) {
-  altTerminology = 1;
-  // Bit 3 needs attention only in the alternate terms' list.
-  EXPECT_EQ(1, healthAfter([](nlohmann::json &c) { c["battery"]["fw_status"] = "0x00000008"; }));
+  // Bit 3 needs attention only in the alternate terms' list, which the controller's own OEM
+  // type selects, whatever terminology the run has taken from another controller.
   altTerminology = 0;
+  EXPECT_EQ(1, healthAfter([](nlohmann::json &c) {
+              c["oem"] = 3;
+              c["battery"]["fw_status"] = "0x00000008";
+            }));
+  altTerminology = 1;
   EXPECT_EQ(0, healthAfter([](nlohmann::json &c) { c["battery"]["fw_status"] = "0x00000008"; }));
+  altTerminology = 0;
 }
 
 TEST_F(CtrlHealth, AnUnreadableControllerGivesTheStatusLowByte) {
