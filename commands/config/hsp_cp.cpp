@@ -27,6 +27,7 @@ constexpr int32_t kOwnFailure = -1;
 constexpr uint8_t kFailed = 255;
 constexpr uint16_t kNoEnclosure = 0xFFFF;
 constexpr uint32_t kRowFailure = 0xFFFFFFFFu;
+constexpr uint16_t kMaxDedicatedArrays = 16;
 enum : int32_t {
   kMsgDeviceStateInvalid = 10,
   kMsgNoArray = 11,
@@ -150,6 +151,11 @@ int32_t AddHSPCp::process(CpController *controller, CmdObject *command) {
       return kOwnFailure;
     }
     dedicated.reset(arrays);
+    // The spare record names at most 16 arrays; a longer list is refused before anything is
+    // sent, so no drive becomes a spare of only some of them.
+    if (dedicated->getCount() > kMaxDedicatedArrays) {
+      return handleOuput(kOwnFailure, "A hot spare can be dedicated to at most 16 arrays.");
+    }
   }
   ArrayList<PhysicalDevice *> drives(4);
   const int32_t extracted = extractDriveList(controller, command, &drives, nullptr);
