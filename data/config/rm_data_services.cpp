@@ -316,8 +316,12 @@ uint32_t RmDataVki::getViewList(uint8_t **list) {
 uint32_t RmDataVki::isAnyVDhasOS() {
   Trace t("isAnyVDhasOS");
   RaidManager *manager = RaidManager::getInstance(getController());
+  ArrayList<PhysicalDevice *> *drives = nullptr;
   ArrayList<VirtualDisk *> *vds = nullptr;
-  if (manager == nullptr || manager->getVdList(&vds) != 0 || vds == nullptr) return kStatusFailure;
+  if (manager == nullptr) return kStatusFailure;
+  // The drive list first: taking it builds the snapshot when there is none yet.
+  manager->getPdList(&drives);
+  if (manager->getVdList(&vds) != 0 || vds == nullptr) return kStatusFailure;
   manager->sortVdList(vds);
   for (uint16_t i = 0; i < vds->getCount(); ++i) {
     VirtualDisk *vd = vds->get(i);

@@ -19,6 +19,16 @@ namespace {
 
 constexpr uint32_t kRevertibleSpares = 1u << 10; // VX_CTRL_INFO.adapter_operations
 
+uint64_t bytesOf(const CfgDrive &d) { return d.coercedBlocks * d.blockSize; }
+
+// What each member of the array gives it, in bytes (blocks of its members' size).
+uint64_t arrayBytes(const ConfigModel &m, const CfgArray &a) {
+  for (uint16_t id : a.drives) {
+    if (const CfgDrive *d = id != kVxNoDevice ? m.drive(id) : nullptr) return a.size * d->blockSize;
+  }
+  return a.size * 512;
+}
+
 uint8_t makeSpare(DcmdExchange &x) {
   if (!x.toDevice() || x.data.size() < sizeof(VX_SPARE)) return kCfgStatusInvalid;
   VX_SPARE record;
@@ -47,7 +57,7 @@ uint8_t makeSpare(DcmdExchange &x) {
       const uint16_t ref = record.array_ref[i];
       const CfgArray *array = held->array(ref);
       if (array == nullptr) return kCfgStatusNoObject;
-      if (drive->coercedBlocks < array->size) return kCfgStatusNoCapacity;
+      if (bytesOf(*drive) < arrayBytes(*held, *array)) return kCfgStatusNoCapacity;
       if (seen.insert(ref).second) plan.arrays.push_back(ref);
     }
   }
