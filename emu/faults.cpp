@@ -82,6 +82,15 @@ bool takeFault(Json &machine, const FaultPoint &point, Fault *fault, bool *chang
     if (!matches(f, point, action)) {
       continue;
     }
+    // A fault with "skip" lets that many matching requests pass before it fires.
+    if (f.contains("skip")) {
+      uint64_t skip = getUnsigned(f, "skip", 0);
+      if (skip > 0) {
+        f["skip"] = skip - 1;
+        *changed = true;
+        continue;
+      }
+    }
     Fault found;
     found.action = action;
     found.error = static_cast<uint32_t>(

@@ -10,7 +10,9 @@
 // control code); "frame" (VKI frame command) and "opcode" (DCMD opcode or driver command code),
 // both read from a miniport request; "disk" (a host disk's number: its opens, device calls and
 // reads; a fault without it never touches a disk, one with it nothing else). "count" limits how often the fault fires (absent: always);
-// the entry is removed when it is used up. The first matching entry fires.
+// the entry is removed when it is used up. "skip" lets that many matching requests pass first
+// ({"opcode": "0x010F0200", "skip": 2, "count": 1, ...} fails the third chunk of a flash).
+// The first matching entry fires.
 //
 // Actions:
 //   "open_error"  opening the port fails with system error "error" (default 2)
