@@ -17,7 +17,9 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program and what it needs, not the tests.
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target korbcli
 	@test -x $(BUILD)/korbcli || { echo "korbcli is not built yet"; exit 1; }
 	@$(BUILD)/korbcli $(ARGS)
 

@@ -11,6 +11,7 @@
 #include "access/vki_requests.h"
 #include "access/vki_wire.h"
 #include "core/app_log.h"
+#include "core/status.h"
 #include "core/system.h"
 #include "platform/clock.h"
 #include "platform/device.h"
@@ -70,16 +71,26 @@ bool VkiDataProvider::isSupported(uint32_t type) {
 
 uint32_t VkiDataProvider::process(DpParams *request) {
   if (request == nullptr) {
-    return 0xFFFFFFFFu;
+    return kStatusFailure;
   }
   VkiDpHandler handler = handlers_->find(static_cast<uint16_t>(request->getType()));
   if (handler == VkiDpHandler()) {
-    return 0xFFFFFFFFu;
+    return kStatusFailure;
   }
   return handler(request) & 0xFFFFu;
 }
 
 void setLastFwStatus(uint32_t value) { setLastError(value); }
+
+namespace {
+VkiExchangeObserver exchangeObserver = nullptr;
+}  // namespace
+
+VkiExchangeObserver setVkiExchangeObserver(VkiExchangeObserver observer) {
+  VkiExchangeObserver previous = exchangeObserver;
+  exchangeObserver = observer;
+  return previous;
+}
 
 // --- WindowsVkiDataProvider --------------------------------------------------------------------
 
@@ -90,7 +101,7 @@ WindowsVkiDataProvider *WindowsVkiDataProvider::getInstance() {
 
 uint32_t WindowsVkiDataProvider::forVki(DpParams *request) {
   VkiDpParams *vki = dynamic_cast<VkiDpParams *>(request);
-  return vki != nullptr ? fireIoctl(vki) : 0xFFFFFFFFu;
+  return vki != nullptr ? fireIoctl(vki) : kStatusFailure;
 }
 
 uint32_t WindowsVkiDataProvider::processDcmd(DpParams *request) {
@@ -99,9 +110,9 @@ uint32_t WindowsVkiDataProvider::processDcmd(DpParams *request) {
     if (status != kStatusBusy) {
       return status;
     }
-    platform::sleepMilliseconds(kBusyWaitMilliseconds);
+    waitMilliseconds(kBusyWaitMilliseconds);
   }
-  return kStatusStillBusy;
+  return kStatusControllerBusy;
 }
 
 uint32_t WindowsVkiDataProvider::processDcdb(DpParams *request) { return forVki(request); }
@@ -371,5 +382,6 @@ uint32_t WindowsVkiDataProvider::fireIoctl(VkiDpParams *request) {
   }
   appLog(AppLogLevel::CRITICAL, "WindowsVkiDataProvider::fireIoctl 1 retcode=%d",
          static_cast<int>(status));
+  if (exchangeObserver != nullptr) exchangeObserver(*request, status);
   return status;
 }

@@ -12,8 +12,8 @@
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "access/vki_wire.h"
+#include "core/run_flags.h"
 #include "data/records/vx_ctrl_info.h"
-#include "dispatch/controller_busy.h"
 #include "platform/device.h"
 
 ControllerExplorer::~ControllerExplorer() = default;

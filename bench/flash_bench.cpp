@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_child.h"
+#include "bench/bench_support.h"
 #include "emu/default_machine.h"
 #include "emu/machine.h"
 #include "tests/support/fw_images.h"
@@ -31,19 +31,10 @@ std::string writeMachine(const std::string &folder) {
   return path;
 }
 
-bench::RunResult bestOf(int runs, const std::string &machine, const std::vector<std::string> &words) {
-  bench::RunResult best;
-  for (int i = 0; i < runs; ++i) {
-    bench::RunResult r = bench::runCommand(machine, words);
-    if (i == 0 || r.seconds < best.seconds) best = r;
-  }
-  return best;
-}
-
 void report(const char *what, const bench::RunResult &r, const bench::RunResult &reference) {
   std::printf("  %-34s %8.3f s %7.1fx %8.1f MB %+7.1f MB %9llu %s\n", what, r.seconds,
               reference.seconds > 0 ? r.seconds / reference.seconds : 0.0, r.peakKb / 1024.0,
-              (r.peakKb - reference.peakKb) / 1024.0, r.counts.exchanges,
+              (r.peakKb - reference.peakKb) / 1024.0, r.exchanges,
               r.status == 0 ? "" : "(failed)");
 }
 
@@ -52,11 +43,8 @@ void report(const char *what, const bench::RunResult &r, const bench::RunResult 
 int main(int argc, char **argv) {
   const uint32_t packageMiB = argc > 1 ? static_cast<uint32_t>(std::atoi(argv[1])) : 64;
   const uint32_t driveMiB = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 8;
-  std::string folder = std::filesystem::temp_directory_path().string() + "/korb-flash-XXXXXX";
-  if (::mkdtemp(&folder[0]) == nullptr) return 1;
-  ::setenv("ARVOCLI_EMULATOR_FAST_CLOCK", "1", 1);
-  ::setenv("HOME", folder.c_str(), 1);
-  if (::chdir(folder.c_str()) != 0) return 1;
+  const std::string folder = bench::benchFolder();
+  if (folder.empty()) return 1;
 
   const std::string machine = writeMachine(folder);
   const uint32_t small = packageMiB / 4 > 0 ? packageMiB / 4 : 1;
@@ -65,11 +53,11 @@ int main(int argc, char **argv) {
   fw_images::writeFile("drive.bin", fw_images::microcode("VX-SAS-SSD1T6", "0200", (driveMiB << 20) - 64));
 
   bench::runCommand(machine, {"/c0", "show", "J"});  // warms the page cache
-  const bench::RunResult reference = bestOf(3, machine, {"/c0", "show", "J"});
+  const bench::RunResult reference = bench::bestOf(3, machine, {"/c0", "show", "J"});
   // noverchk: every run flashes again, whatever the one before left pending.
-  const bench::RunResult smallRun = bestOf(3, machine, {"/c0", "download", "file=small.rom", "noverchk"});
-  const bench::RunResult largeRun = bestOf(3, machine, {"/c0", "download", "file=large.rom", "noverchk"});
-  const bench::RunResult driveRun = bestOf(3, machine, {"/c0/e252/s7", "download", "src=drive.bin"});
+  const bench::RunResult smallRun = bench::bestOf(3, machine, {"/c0", "download", "file=small.rom", "noverchk"});
+  const bench::RunResult largeRun = bench::bestOf(3, machine, {"/c0", "download", "file=large.rom", "noverchk"});
+  const bench::RunResult driveRun = bench::bestOf(3, machine, {"/c0/e252/s7", "download", "src=drive.bin"});
 
   std::printf("%-36s %10s %8s %11s %10s %9s\n", "run (best of 3)", "wall", "ratio", "peak mem",
               "vs ref", "exchanges");
@@ -84,11 +72,7 @@ int main(int argc, char **argv) {
   std::printf("  the %u MiB package over the %u MiB one: %+.1f MB of peak memory\n", packageMiB,
               small, (largeRun.peakKb - smallRun.peakKb) / 1024.0);
 
-  if (std::getenv("BENCH_KEEP") != nullptr) {
-    std::printf("files kept in %s\n", folder.c_str());
-  } else {
-    std::filesystem::remove_all(folder);
-  }
+  bench::dropBenchFolder(folder);
   const bool ok = smallRun.status == 0 && largeRun.status == 0 && driveRun.status == 0;
   return ok ? 0 : 1;
 }

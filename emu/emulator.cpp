@@ -223,6 +223,12 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
   point.controlCode = controlCode;
   if (controlCode == vki_wire::IOCTL_SCSI_MINIPORT) {
     peekMiniport(buffer.sub(0, inSize), &point.frameCmd, &point.opcode);
+    peekPassThrough(buffer.sub(0, inSize), &point.target, &point.cdb);
+    if (point.frameCmd == 5 && point.opcode >= 0) {
+      Devices &d = devices();
+      std::lock_guard<std::mutex> guard(d.lock);
+      ++d.stats.byOpcode[static_cast<uint32_t>(point.opcode)];
+    }
   }
 
   uint32_t result = 0;
@@ -310,6 +316,12 @@ EmulatorStats emulatorStats() {
   Devices &d = devices();
   std::lock_guard<std::mutex> guard(d.lock);
   return d.stats;
+}
+
+void countFlashErase() {
+  Devices &d = devices();
+  std::lock_guard<std::mutex> guard(d.lock);
+  ++d.stats.flashErases;
 }
 
 void resetEmulatorStats() {

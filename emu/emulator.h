@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 namespace emu {
 
@@ -50,8 +51,14 @@ struct EmulatorStats {
   uint64_t exchanges = 0;
   uint64_t sleeps = 0;
   uint64_t sleptMilliseconds = 0;
+  // Erases of a cache-protection flash the firmware carried out.
+  uint64_t flashErases = 0;
+  // Miniport exchanges by DCMD opcode or driver command code (frame command 5).
+  std::map<uint32_t, uint64_t> byOpcode;
 };
 EmulatorStats emulatorStats();
 void resetEmulatorStats();
+// Counts one flash erase (the firmware's handler calls it).
+void countFlashErase();
 
 } // namespace emu

@@ -3,7 +3,7 @@
 //
 //   namespace {
 //   uint8_t getInfo(emu::DcmdExchange &x) { ...; return 0; }
-//   const emu::DcmdRegistration reg(0x01010000, getInfo);
+//   const emu::DcmdRegistration reg(VX_DCMD_CTRL_GET_INFO, getInfo);  // access/dcmd_opcodes.h
 //   }
 //
 // Levels: a device-control code (IOCTL_SCSI_MINIPORT, IOCTL_SCSI_GET_INQUIRY_DATA, ...); within

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "access/dcmd_opcodes.h"
 #include "data/records/pd_progress.h"
 #include "emu/clock.h"
 #include "emu/fw/pd_address.h"
@@ -100,8 +101,8 @@ uint8_t getLdProgress(DcmdExchange &x) {
   return x.reply(&record, sizeof record);
 }
 
-const DcmdRegistration pdProgressRegistration(0x02060000, getPdProgress);
-const DcmdRegistration ldProgressRegistration(0x03080000, getLdProgress);
+const DcmdRegistration pdProgressRegistration(VX_DCMD_PD_GET_PROGRESS, getPdProgress);
+const DcmdRegistration ldProgressRegistration(VX_DCMD_LD_GET_SPECIFIC_INFO, getLdProgress);
 
 } // namespace
 

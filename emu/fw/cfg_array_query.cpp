@@ -2,6 +2,7 @@
 // not be below the array's present size nor above the smallest of its drives.
 #include <cstring>
 
+#include "access/dcmd_opcodes.h"
 #include "data/records/vx_cfg_data.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/registry.h"
@@ -36,7 +37,7 @@ uint8_t resizeArray(DcmdExchange &x) {
   return 0;
 }
 
-const DcmdRegistration registration(0x04060000, resizeArray);
+const DcmdRegistration registration(VX_DCMD_CFG_ARRAY_QUERY, resizeArray);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "access/dcmd_opcodes.h"
 #include "data/records/vx_cfg_data.h"
 #include "emu/fw/ld_info.h"
 #include "emu/fw/pd_info.h"
@@ -39,7 +40,7 @@ uint8_t readConfig(DcmdExchange &x) {
   return x.reply(image.data(), image.size());
 }
 
-const DcmdRegistration readConfigRegistration(0x04010000, readConfig);
+const DcmdRegistration readConfigRegistration(VX_DCMD_CFG_READ, readConfig);
 
 } // namespace
 

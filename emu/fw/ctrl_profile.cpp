@@ -26,7 +26,11 @@ void addControllerData(Json &machine) {
   c["adapter_operations3"] = "0x3133EBCF";
   c["adapter_operations4"] = "0x5C5F3B0C";
   c["adapter_operations5"] = "0x0401";
-  c["adapter_operations6"] = "0x00006111";
+  c["adapter_operations6"] = "0x00007111";  // with secure boot (bit 12)
+  c["secure_boot_flags"] = "0x04";          // secure boot enabled, no secure mode
+  c["secure_boot_key_slots"] = 3;
+  c["capability_flags"] = "0x10";           // snapdump
+  c["direct_spinup_per_min"] = 8;
   c["stripe_size_min"] = 7;
   c["stripe_size_max"] = 11;
   c["max_configurable_ssc_size"] = 512;

@@ -4,6 +4,7 @@
 // "allowed_ops" member replaces the computed word, "ext_allowed_ops" gives bits 32-63.
 #include <cstring>
 
+#include "access/dcmd_opcodes.h"
 #include "data/records/vx_ld_info.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/registry.h"
@@ -83,7 +84,7 @@ uint8_t getAllowedOps(DcmdExchange &x) {
   return x.reply(bytes, x.data.size() >= 8 ? 8 : 4);
 }
 
-const DcmdRegistration allowedOpsRegistration(0x030B0000, getAllowedOps);
+const DcmdRegistration allowedOpsRegistration(VX_DCMD_LD_GET_ALLOWED_OPS, getAllowedOps);
 
 } // namespace
 

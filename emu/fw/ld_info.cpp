@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "access/dcmd_opcodes.h"
 #include "data/records/vx_ld_list.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
@@ -98,9 +99,9 @@ uint8_t setLdProperties(DcmdExchange &x) {
   return 0;
 }
 
-const DcmdRegistration ldListRegistration(0x03010000, getLdList);
-const DcmdRegistration ldInfoRegistration(0x03020000, getLdInfo);
-const DcmdRegistration ldSetPropertiesRegistration(0x03040000, setLdProperties);
+const DcmdRegistration ldListRegistration(VX_DCMD_LD_GET_LIST, getLdList);
+const DcmdRegistration ldInfoRegistration(VX_DCMD_LD_GET_INFO, getLdInfo);
+const DcmdRegistration ldSetPropertiesRegistration(VX_DCMD_LD_SET_PROPERTIES, setLdProperties);
 
 } // namespace
 

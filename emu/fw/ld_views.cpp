@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "access/dcmd_opcodes.h"
 #include "data/records/vx_cfg_lists.h"
 #include "emu/fw/ld_info.h"
 #include "emu/registry.h"
@@ -48,8 +49,8 @@ uint8_t getViewInfo(DcmdExchange &x) {
   return kStatusNoDevice;
 }
 
-const DcmdRegistration viewListRegistration(0x030F0A00, getViewList);
-const DcmdRegistration viewInfoRegistration(0x030F0900, getViewInfo);
+const DcmdRegistration viewListRegistration(VX_DCMD_LD_VIEW_GET_LIST, getViewList);
+const DcmdRegistration viewInfoRegistration(VX_DCMD_LD_VIEW_GET_INFO, getViewInfo);
 
 } // namespace
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "core/run_flags.h"
 #include "data/drive/pd_data_vki.h"
-#include "dispatch/oem_flag.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 
@@ -58,7 +58,7 @@ std::string member(const json::Object &row, const char *name) {
 struct PdRowTest : testing::Test {
   EmulatedMachine machine{"default_machine.json"};
   TestController controller;
-  ~PdRowTest() override { resetOemType3Present(); }
+  ~PdRowTest() override { resetRunFlags(); }
 
   PdDataVki drive(uint16_t deviceId) {
     return PdDataVki(controller.get(), new PdIdVki(0xFF, 0xFF, deviceId, 0xFFFF));
@@ -278,7 +278,7 @@ TEST_F(PdRowTest, EpdTypeFromTheAutoConfiguration) {
 }
 
 TEST_F(PdRowTest, AlternateTerminologyShowsDecimalCapacity) {
-  oemType3Present = 1;
+  altTerminology = 1;
   VX_PD_INFO info = looseDrive();
   info.coerced_size = 1000;
   json::Object row = rowOf(info);
@@ -329,10 +329,10 @@ TEST(PdLegends, WordForWord) {
             "Offln=Offline|Intf=Interface|Med=Media Type|SeSz=Sector Size\n",
             jbod);
   EXPECT_EQ(8, std::count(legend.begin(), legend.end(), '\n'));
-  oemType3Present = 1;
+  altTerminology = 1;
   std::string alternate = pd.getLegend();
   std::string jbodAlternate = pd.getJbodLegend();
-  resetOemType3Present();
+  resetRunFlags();
   EXPECT_EQ(522u, alternate.size());
   EXPECT_EQ(129u, jbodAlternate.size());
   EXPECT_NE(std::string::npos, alternate.find("|Slt=Drive Bay No|DID=Device ID|DG=Arrays\n"));

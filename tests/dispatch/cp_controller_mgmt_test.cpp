@@ -14,7 +14,7 @@
 #include "cli/token_ids.h"
 #include "core/dispatch_output.h"
 #include "core/output_mode.h"
-#include "dispatch/controller_busy.h"
+#include "core/run_flags.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_controller_mgmt.h"
 #include "dispatch/cp_registration.h"
