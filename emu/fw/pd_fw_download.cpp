@@ -17,13 +17,15 @@
 // the revision stays. Activated microcode sets the drive's "revision" (and "firmware") or the
 // enclosure's "revision"; stored microcode waits in "deferred_revision".
 //
-// State: "device_downloads": {"15": {"transfers": 3, "size": 70000, "received": 32768, ...}},
+// State: "device_downloads": {"15": {"transfers": 3, "size": 70000, "received": 32768, ...}}
+// (a prepared drive holds its array for ten minutes of machine time at most),
 // "device_fw_offline": true, "device_fw_update": {"devices": {"13": 0, "15": 0}}.
-#include <set>
+#include <algorithm>
 #include <string>
 
 #include "access/dcmd_opcodes.h"
 #include "data/records/vx_pd_info.h"
+#include "emu/clock.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
@@ -44,6 +46,8 @@ constexpr uint32_t kParallelBit = 17;
 constexpr size_t kPrepareRecordBytes = 1032;
 constexpr size_t kStatusRecordBytes = 16928;
 constexpr uint64_t kMaxMicrocodeBytes = 64u << 20;
+// A prepared device that got nothing for this long no longer holds its array back.
+constexpr uint64_t kSessionLifeMs = 10 * 60 * 1000;
 
 inline constexpr uint32_t kEvtMicrocodeActivated = 0x0206;
 inline constexpr uint32_t kEvtMicrocodeStored = 0x0207;
@@ -267,15 +271,21 @@ uint8_t prepare(DcmdExchange &x) {
   }
   const CfgDrive *drive = m.drive(id);
   if (drive == nullptr && m.enclosure(id) == nullptr) return kCfgStatusNoDevice;
+  const uint64_t now = clockMilliseconds(x.machine);
   if (drive != nullptr) {
     if (!getBool(*drive->json, "microcode_update", true)) return kStatusUnsupportedHardware;
     if (drive->arrayIndex >= 0) {
       for (uint16_t other : m.arrays[static_cast<size_t>(drive->arrayIndex)].drives) {
-        if (other != id && sessions.contains(key(other))) return kStatusArrayBusy;
+        auto it = other != id ? sessions.find(key(other)) : sessions.end();
+        if (it == sessions.end()) continue;
+        if (now - std::min(now, getUnsigned(*it, "started_ms", 0)) < kSessionLifeMs) {
+          return kStatusArrayBusy;
+        }
+        sessions.erase(it);
       }
     }
   }
-  sessions[key(id)] = {{"transfers", transfers}, {"size", size}};
+  sessions[key(id)] = {{"transfers", transfers}, {"size", size}, {"started_ms", now}};
   x.setChanged();
   return 0;
 }

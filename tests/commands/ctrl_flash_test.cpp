@@ -55,6 +55,11 @@ TEST_F(CtrlFlash, ANewerPackageIsFlashedAndPendingThenRefusedAsNotNewer) {
   // Still running the old application until the controller restarts.
   EXPECT_EQ("5.240.02-3957", versionOf(c["images"], "APP"));
   EXPECT_FALSE(transactionOpen());
+  // The full report reads the pending list through the image-list request.
+  EXPECT_EQ(0, run("/c0 show all"));
+  const size_t pending = printed.find("Pending Images in Flash");
+  ASSERT_NE(std::string::npos, pending) << printed;
+  EXPECT_NE(std::string::npos, printed.find("Firmware Version    5.240.03-4000", pending)) << printed;
 
   int status = 0;
   const json doc = runDocument("/c0 download file=" + file, &status);

@@ -160,9 +160,12 @@ TEST_F(DriveDownload, TheStatusWithNothingRunningSaysSo) {
 TEST_F(DriveDownload, APrepareBusyTwiceIsRetriedAfterWaits) {
   const std::string file = microcode("drv.bin", "VX-SAS-SSD1T6", "0105");
   machine.addFault({{"opcode", "0x01130200"}, {"action", "status"}, {"status", 50}, {"count", 2}});
+  const uint64_t before = machine.state()["clock"]["offset_ms"];
   int status = -1;
   runDocument("/c0/e252/s7 download src=" + file + " mode=7", &status);
   EXPECT_EQ(0, status) << printed;
+  // Two waits of 30 s on the emulated clock.
+  EXPECT_GE(machine.state()["clock"]["offset_ms"].get<uint64_t>() - before, 60000u);
   EXPECT_EQ(2u, occurrences(console, "A MicroCode Update is already in progress. Retrying...\n"));
   EXPECT_EQ("0105", revisionOf(15));
 }

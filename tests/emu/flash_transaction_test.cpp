@@ -216,3 +216,22 @@ TEST(EmulatedMicrocode, TheReaderChecksModelOrderAndChecksum) {
   EXPECT_FALSE(reader.feed(64, code.data(), 10, "VX-MODEL", &why));
   EXPECT_EQ("a piece out of order", why);
 }
+
+TEST(EmulatedMicrocode, APreparedDriveHoldsItsArrayForAWhile) {
+  EmulatedMachine machine;
+  std::vector<uint8_t> record(1032, 0);
+  record[0] = 1;
+  record[4] = 100;
+  auto prepare = [&record](uint16_t id) {
+    return sendRawDcmd(VX_DCMD_CTRL_DEV_FW_DOWNLOAD, {static_cast<uint8_t>(id), 0}, 1032, true, record)
+        .status;
+  };
+  EXPECT_EQ(0, prepare(8));   // drives 8, 9 and 10 make one array
+  EXPECT_EQ(64, prepare(9));
+  EXPECT_EQ(0, prepare(13));  // in no array
+  EXPECT_EQ(12, prepare(99));
+  machine.edit([](nlohmann::json &m) {
+    m["clock"]["offset_ms"] = m["clock"]["offset_ms"].get<int64_t>() + 11 * 60 * 1000;
+  });
+  EXPECT_EQ(0, prepare(9));
+}
