@@ -6,6 +6,7 @@
 // 64 MiB show whether the package's size reaches the memory (it must not: it is streamed).
 //
 //   korb_flash_bench [package MiB] [drive image MiB]      (default 64 8)
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,9 +49,17 @@ int main(int argc, char **argv) {
 
   const std::string machine = writeMachine(folder);
   const uint32_t small = packageMiB / 4 > 0 ? packageMiB / 4 : 1;
-  fw_images::writeFile("small.rom", fw_images::packageOfSize(small << 20, "5.240.03-4000", "52.24.1-5000"));
-  fw_images::writeFile("large.rom", fw_images::packageOfSize(packageMiB << 20, "5.240.03-4000", "52.24.1-5000"));
-  fw_images::writeFile("drive.bin", fw_images::microcode("VX-SAS-SSD1T6", "0200", (driveMiB << 20) - 64));
+  // The images are made in a child of their own: the memory their making takes stays out of
+  // the runs' peak figures (a child starts with what its parent holds).
+  const pid_t maker = ::fork();
+  if (maker == 0) {
+    fw_images::writeFile("small.rom", fw_images::packageOfSize(small << 20, "5.240.03-4000", "52.24.1-5000"));
+    fw_images::writeFile("large.rom", fw_images::packageOfSize(packageMiB << 20, "5.240.03-4000", "52.24.1-5000"));
+    fw_images::writeFile("drive.bin", fw_images::microcode("VX-SAS-SSD1T6", "0200", (driveMiB << 20) - 64));
+    _exit(0);
+  }
+  int made = 0;
+  if (maker < 0 || ::waitpid(maker, &made, 0) != maker || made != 0) return 1;
 
   bench::runCommand(machine, {"/c0", "show", "J"});  // warms the page cache
   const bench::RunResult reference = bench::bestOf(3, machine, {"/c0", "show", "J"});
