@@ -8,7 +8,8 @@
 //                                  target) 104 for an image the controller's own reading
 //                                  refuses (emu/fw/flash_image.h); the transaction stays open
 //   VX_DCMD_CTRL_FLASH_FW_CLOSE    ends any transaction
-//   VX_DCMD_CTRL_SHUTDOWN          (byte 1 restart) activates a pending image
+//   VX_DCMD_CTRL_SHUTDOWN          (byte 1 restart) activates a pending image between the
+//                                  log's shutdown and boot events
 //   VX_DCMD_CTRL_GG_EEPROM_SET     the VPD of the battery's gas gauge, into "battery.vpd"
 //
 // A flashed controller image is pending ("pending_images", "image_lists.pending") until reset
@@ -42,12 +43,6 @@ constexpr uint8_t kStatusTryForce = 158;
 constexpr uint32_t kMaxChunk = 32768;
 constexpr size_t kMaxRunningImages = 8;
 
-inline constexpr uint32_t kEvtCtrlFlashed = 0x0105;
-inline constexpr uint32_t kEvtCtrlActivated = 0x0106;
-inline constexpr uint32_t kEvtModuleFlashed = 0x0107;
-inline constexpr uint32_t kEvtGasGaugeVpd = 0x0108;
-inline constexpr uint32_t kEvtCpldFlashed = 0x0109;
-inline constexpr uint32_t kEvtCtrlRestarted = 0x010A;
 
 const char kTransaction[] = "flash_transaction";
 
@@ -228,13 +223,19 @@ uint8_t close(DcmdExchange &x) {
   return 0;
 }
 
+// A restart shuts the controller down and starts it again, running a pending image; the log's
+// shutdown and boot marks follow. A shutdown alone changes nothing here.
 uint8_t shutdown(DcmdExchange &x) {
-  if (x.mailbox.u8(1) != 0) {
-    activatePending(x);
-    x.setChanged();
-    appendEvent(x.machine, x.controller, kEvtCtrlRestarted, kEvtClassInfo, kEvtLocaleController,
-                EventArgs(), "Controller restarted");
-  }
+  if (x.mailbox.u8(1) == 0) return 0;
+  Json &c = x.controller;
+  const uint32_t down = appendEvent(x.machine, c, kEvtCtrlShutDown, kEvtClassInfo,
+                                    kEvtLocaleController, EventArgs(), "Controller shut down");
+  objectMember(c, "event_log")["shutdown"] = down;
+  activatePending(x);
+  const uint32_t up = appendEvent(x.machine, c, kEvtCtrlBooted, kEvtClassInfo,
+                                  kEvtLocaleController, EventArgs(), "Controller started");
+  objectMember(c, "event_log")["boot"] = up;
+  x.setChanged();
   return 0;
 }
 

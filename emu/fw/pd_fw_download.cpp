@@ -49,8 +49,6 @@ constexpr uint64_t kMaxMicrocodeBytes = 64u << 20;
 // A prepared device that got nothing for this long no longer holds its array back.
 constexpr uint64_t kSessionLifeMs = 10 * 60 * 1000;
 
-inline constexpr uint32_t kEvtMicrocodeActivated = 0x0206;
-inline constexpr uint32_t kEvtMicrocodeStored = 0x0207;
 
 const char kSessions[] = "device_downloads";
 const char kOffline[] = "device_fw_offline";

@@ -58,7 +58,9 @@ TEST_F(GgFlash, ResetNowRestartsTheControllerAfterTheVpd) {
   const json doc = flash(GasGauge(), "resetnow", &status);
   EXPECT_EQ(0, status) << printed;
   EXPECT_EQ("Firmware updated", rowsOf(doc)[0]["Status"]);
-  EXPECT_EQ("Controller restarted", controller()["event_log"]["entries"].back()["text"]);
+  const json log = controller()["event_log"];
+  EXPECT_EQ("Controller started", log["entries"].back()["text"]);
+  EXPECT_EQ(log["boot"], log["entries"].back()["seq"]);
 }
 
 TEST_F(GgFlash, AnImageWithoutTheExtensionIsFlashedWithoutVersionsOrVpd) {
