@@ -90,11 +90,11 @@ bool takeFault(Json &machine, const FaultPoint &point, Fault *fault, bool *chang
     if (!matches(f, point, action)) {
       continue;
     }
-    // A fault with "skip" lets that many matching requests pass before it fires.
-    if (f.contains("skip")) {
-      uint64_t skip = getUnsigned(f, "skip", 0);
-      if (skip > 0) {
-        f["skip"] = skip - 1;
+    // Matching requests it lets pass before it fires.
+    if (f.contains("after")) {
+      const uint64_t after = getUnsigned(f, "after", 0);
+      if (after > 0) {
+        f["after"] = after - 1;
         *changed = true;
         continue;
       }

@@ -237,7 +237,7 @@ TEST_F(CtrlFlash, TheControllersOwnOpenRefusals) {
 
 TEST_F(CtrlFlash, AnOsErrorAtTheThirdChunkEndsWithItsStatusAndNoOpenTransaction) {
   const std::string file = image("big.rom", fw_images::packageOfSize(3 * 65536, "5.240.03-4000", "52.24.1-5000"));
-  machine.addFault({{"opcode", "0x010F0200"}, {"action", "os_error"}, {"error", 31}, {"skip", 2},
+  machine.addFault({{"opcode", "0x010F0200"}, {"action", "os_error"}, {"error", 31}, {"after", 2},
                     {"count", 1}});
   int status = 0;
   const json doc = runDocument("/c0 download file=" + file, &status);
@@ -249,7 +249,7 @@ TEST_F(CtrlFlash, AnOsErrorAtTheThirdChunkEndsWithItsStatusAndNoOpenTransaction)
 
 TEST_F(CtrlFlash, AFailingChunkKeepsItsFirmwareStatus) {
   const std::string file = newerPackage();
-  machine.addFault({{"opcode", "0x010F0200"}, {"action", "status"}, {"status", 3}, {"skip", 1}});
+  machine.addFault({{"opcode", "0x010F0200"}, {"action", "status"}, {"status", 3}, {"after", 1}});
   int status = 0;
   runDocument("/c0 download file=" + file, &status);
   EXPECT_EQ(3, status);
@@ -269,11 +269,11 @@ TEST_F(CtrlFlash, ATransactionLeftOpenIsClosedFirst) {
 TEST_F(CtrlFlash, ThreeBlocksGoAsSixChunks) {
   const std::string file = image("big.rom", fw_images::packageOfSize(3 * 65536, "5.240.03-4000", "52.24.1-5000"));
   // A seventh chunk would meet the fault once its six passes are used up.
-  machine.addFault({{"opcode", "0x010F0200"}, {"action", "status"}, {"status", 3}, {"skip", 6}});
+  machine.addFault({{"opcode", "0x010F0200"}, {"action", "status"}, {"status", 3}, {"after", 6}});
   EXPECT_EQ(0, run("/c0 download file=" + file)) << printed;
   const json faults = machine.state()["faults"];
   ASSERT_EQ(1u, faults.size());
-  EXPECT_EQ(0, faults[0]["skip"]);
+  EXPECT_EQ(0, faults[0]["after"]);
   // One progress line per chunk: 15, 30, 45, 65, 80 and 95 per cent.
   EXPECT_EQ(6u, occurrences(printed, " %  Download Completed")) << printed;
 }

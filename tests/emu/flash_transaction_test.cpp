@@ -164,9 +164,9 @@ TEST(EmulatedFlash, TheVpdMustAgreeWithItsLength) {
   EXPECT_EQ("a1a2a3a4", controllerOf(machine)["battery"]["vpd"]);
 }
 
-TEST(EmulatedFlash, ASkipFaultLetsItsRequestsPassFirst) {
+TEST(EmulatedFlash, AnAfterFaultLetsItsRequestsPassFirst) {
   EmulatedMachine machine;
-  machine.addFault({{"opcode", "0x010F0400"}, {"action", "status"}, {"status", 9}, {"skip", 2},
+  machine.addFault({{"opcode", "0x010F0400"}, {"action", "status"}, {"status", 9}, {"after", 2},
                     {"count", 1}});
   EXPECT_EQ(0, close());
   EXPECT_EQ(0, close());
