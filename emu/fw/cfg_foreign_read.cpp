@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
+#include "emu/fw/cfg_foreign.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/registry.h"
@@ -21,7 +22,7 @@ namespace emu {
 
 namespace {
 
-constexpr uint8_t kAllConfigs = 255;
+constexpr uint8_t kAllConfigs = kForeignAllConfigs;
 
 void appendAll(Json &into, const Json &config, const char *member) {
   const Json *list = findArray(config, member);
@@ -41,13 +42,31 @@ std::set<uint64_t> usedTargetIds(const Json &controller) {
 }
 
 uint8_t readForeign(DcmdExchange &x) {
-  const Json *configs = findArray(x.controller, "foreign_configs");
+  std::vector<uint8_t> image;
   const uint8_t index = x.mailbox.u8(0);
-  if (configs == nullptr || configs->empty()) return kStatusInvalidParameter;
-  if (index != kAllConfigs && index >= configs->size()) return kStatusInvalidParameter;
+  if (uint8_t s = foreignConfigImage(x.controller, index,
+                                     x.opcode == VX_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT, &image)) {
+    return s;
+  }
+  return x.reply(image.data(), image.size());
+}
+
+const DcmdRegistration readRegistration(VX_DCMD_CFG_FOREIGN_READ, readForeign);
+const DcmdRegistration afterImportRegistration(VX_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT, readForeign);
+
+} // namespace
+
+uint8_t foreignConfigImage(const Json &controller, uint8_t index, bool afterImport,
+                           std::vector<uint8_t> *image) {
+  const Json *configs = findArray(controller, "foreign_configs");
+  const size_t count = configs != nullptr ? configs->size() : 0;
+  if (index != kAllConfigs && index >= count) return kStatusInvalidParameter;
 
   Json foreign = Json::object();
-  for (size_t i = 0; i < configs->size(); ++i) {
+  arrayMember(foreign, "arrays");
+  arrayMember(foreign, "lds");
+  arrayMember(foreign, "spares");
+  for (size_t i = 0; i < count; ++i) {
     if (index != kAllConfigs && i != index) continue;
     const Json &config = (*configs)[i];
     if (!config.is_object()) throw StateError("foreign_configs: an entry is an object");
@@ -55,8 +74,8 @@ uint8_t readForeign(DcmdExchange &x) {
     appendAll(foreign, config, "lds");
     appendAll(foreign, config, "spares");
   }
-  if (x.opcode == VX_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT) {
-    std::set<uint64_t> used = usedTargetIds(x.controller);
+  if (afterImport) {
+    std::set<uint64_t> used = usedTargetIds(controller);
     uint64_t next = 0;
     for (Json &ld : arrayMember(foreign, "lds")) {
       while (used.count(next) != 0) ++next;
@@ -66,17 +85,50 @@ uint8_t readForeign(DcmdExchange &x) {
   }
   foreign["extended_arrays"] = false;
 
-  Json view = x.controller;
+  Json view = controller;
   view["config"] = foreign;
   view.erase("foreign_configs");
   const ConfigModel model = buildConfigModel(view);
-  std::vector<uint8_t> image = configImage(model, false, 0);
-  return x.reply(image.data(), image.size());
+  *image = configImage(model, false, 0);
+  return 0;
 }
 
-const DcmdRegistration readRegistration(VX_DCMD_CFG_FOREIGN_READ, readForeign);
-const DcmdRegistration afterImportRegistration(VX_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT, readForeign);
+std::vector<uint16_t> foreignConfigDrives(const Json &controller, uint8_t index) {
+  std::vector<uint16_t> drives;
+  std::set<uint16_t> seen;
+  const Json *configs = findArray(controller, "foreign_configs");
+  for (size_t i = 0; configs != nullptr && i < configs->size(); ++i) {
+    if (index != kAllConfigs && i != index) continue;
+    const Json &config = (*configs)[i];
+    const Json *arrays = findArray(config, "arrays");
+    for (size_t a = 0; arrays != nullptr && a < arrays->size(); ++a) {
+      const Json *rows = findArray((*arrays)[a], "drives");
+      for (size_t r = 0; rows != nullptr && r < rows->size(); ++r) {
+        const uint64_t id = (*rows)[r].is_number_unsigned() ? (*rows)[r].get<uint64_t>() : 0xFFFF;
+        if (id < 0xFFFF && seen.insert(static_cast<uint16_t>(id)).second) {
+          drives.push_back(static_cast<uint16_t>(id));
+        }
+      }
+    }
+    const Json *spares = findArray(config, "spares");
+    for (size_t s = 0; spares != nullptr && s < spares->size(); ++s) {
+      const uint64_t id = getUnsigned((*spares)[s], "device_id", 0xFFFF, 0xFFFF);
+      if (id < 0xFFFF && seen.insert(static_cast<uint16_t>(id)).second) {
+        drives.push_back(static_cast<uint16_t>(id));
+      }
+    }
+  }
+  return drives;
+}
 
-} // namespace
+void dropForeignConfigs(Json &controller, uint8_t index) {
+  Json *configs = findArray(controller, "foreign_configs");
+  if (configs == nullptr) return;
+  if (index == kAllConfigs) {
+    configs->clear();
+  } else if (index < configs->size()) {
+    configs->erase(index);
+  }
+}
 
 } // namespace emu
