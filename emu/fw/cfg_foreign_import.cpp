@@ -8,6 +8,7 @@
 // drops the entries; their drives become unconfigured good. Both check the whole request first,
 // so a refusal changes nothing.
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -79,12 +80,14 @@ uint8_t importForeign(DcmdExchange &x) {
   std::vector<uint8_t> image;
   if (uint8_t s = foreignConfigImage(x.controller, index, true, &image)) return s;
   const CfgLimits limits = cfgLimits(x.machine, x.controller, *held);
+  VX_CONFIG_DATA header = {};
+  std::memcpy(&header, image.data(), std::min(image.size(), sizeof header));
+  if (held->lds.size() + header.ld_count > std::min<size_t>(limits.maxLds, kCfgMaxLds)) {
+    return kCfgStatusMaxLds;
+  }
   CfgWrite write;
   std::string why;
   if (uint8_t s = decodeCfgWrite(Bytes(image.data(), image.size()), limits, &write, &why)) return s;
-  if (held->lds.size() + write.lds.size() > std::min<size_t>(limits.maxLds, kCfgMaxLds)) {
-    return kCfgStatusMaxLds;
-  }
   moveClashingRefs(*held, write);
 
   ConfigChange change(x);

@@ -9,6 +9,7 @@
 //                                 "spans": [{"array": 0}]}]}]
 //
 // After import the virtual drives take the lowest target ids the controller does not use.
+#include <map>
 #include <set>
 #include <vector>
 
@@ -28,6 +29,44 @@ void appendAll(Json &into, const Json &config, const char *member) {
   const Json *list = findArray(config, member);
   Json &target = arrayMember(into, member);
   for (size_t i = 0; list != nullptr && i < list->size(); ++i) target.push_back((*list)[i]);
+}
+
+// Configurations read together keep apart: an array ref an earlier one took moves to the
+// smallest free ref, and the spans and spare dedications of its configuration follow.
+void renumberArrays(Json &config, std::set<uint64_t> &taken) {
+  std::map<uint64_t, uint64_t> moved;
+  Json *arrays = findArray(config, "arrays");
+  for (size_t a = 0; arrays != nullptr && a < arrays->size(); ++a) {
+    Json &array = (*arrays)[a];
+    const uint64_t ref = getUnsigned(array, "ref", a, 0xFFFF);
+    uint64_t next = ref;
+    if (taken.count(ref) != 0) {
+      next = 0;
+      while (taken.count(next) != 0) ++next;
+      moved[ref] = next;
+    }
+    array["ref"] = next;
+    taken.insert(next);
+  }
+  if (moved.empty()) return;
+  auto follow = [&moved](Json &value) {
+    auto it = value.is_number_integer() && value.get<int64_t>() >= 0
+                  ? moved.find(value.get<uint64_t>())
+                  : moved.end();
+    if (it != moved.end()) value = it->second;
+  };
+  Json *lds = findArray(config, "lds");
+  for (size_t l = 0; lds != nullptr && l < lds->size(); ++l) {
+    Json *spans = findArray((*lds)[l], "spans");
+    for (size_t s = 0; spans != nullptr && s < spans->size(); ++s) {
+      if ((*spans)[s].is_object() && (*spans)[s].contains("array")) follow((*spans)[s]["array"]);
+    }
+  }
+  Json *spares = findArray(config, "spares");
+  for (size_t s = 0; spares != nullptr && s < spares->size(); ++s) {
+    Json *dedicated = findArray((*spares)[s], "arrays");
+    for (size_t k = 0; dedicated != nullptr && k < dedicated->size(); ++k) follow((*dedicated)[k]);
+  }
 }
 
 // The native target ids, so that imported virtual drives take the free ones.
@@ -66,10 +105,12 @@ uint8_t foreignConfigImage(const Json &controller, uint8_t index, bool afterImpo
   arrayMember(foreign, "arrays");
   arrayMember(foreign, "lds");
   arrayMember(foreign, "spares");
+  std::set<uint64_t> refs;
   for (size_t i = 0; i < count; ++i) {
     if (index != kAllConfigs && i != index) continue;
-    const Json &config = (*configs)[i];
-    if (!config.is_object()) throw StateError("foreign_configs: an entry is an object");
+    if (!(*configs)[i].is_object()) throw StateError("foreign_configs: an entry is an object");
+    Json config = (*configs)[i];
+    renumberArrays(config, refs);
     appendAll(foreign, config, "arrays");
     appendAll(foreign, config, "lds");
     appendAll(foreign, config, "spares");
@@ -104,7 +145,8 @@ std::vector<uint16_t> foreignConfigDrives(const Json &controller, uint8_t index)
     for (size_t a = 0; arrays != nullptr && a < arrays->size(); ++a) {
       const Json *rows = findArray((*arrays)[a], "drives");
       for (size_t r = 0; rows != nullptr && r < rows->size(); ++r) {
-        const uint64_t id = (*rows)[r].is_number_unsigned() ? (*rows)[r].get<uint64_t>() : 0xFFFF;
+        const Json &row = (*rows)[r];
+        const uint64_t id = row.is_number_integer() && row.get<int64_t>() >= 0 ? row.get<uint64_t>() : 0xFFFF;
         if (id < 0xFFFF && seen.insert(static_cast<uint16_t>(id)).second) {
           drives.push_back(static_cast<uint16_t>(id));
         }
