@@ -56,6 +56,7 @@ class VdDataVki : public VdData {
   // The virtual-drive list row, or (foreign) the row of a virtual drive of a foreign
   // configuration, with its "EPD" member.
   uint32_t listRow(json::Object &row, bool foreign);
+  uint16_t spanBlockSize();
   uint8_t isSchedCCEnabled(uint8_t *enabled);
   // True when every drive of the virtual drive is of the flash-volume kind (2), and when the
   // parameters cannot be read.

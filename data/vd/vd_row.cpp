@@ -222,6 +222,27 @@ bool VdDataVki::isFlaxoVd() {
 
 uint32_t VdDataVki::getVdInfo(json::Object &row) { return listRow(row, false); }
 
+// The block size of the first present drive of the first span's array: a foreign virtual
+// drive's drives are those of its own configuration, not of the controller's. 0 when unknown.
+uint16_t VdDataVki::spanBlockSize() {
+  ArrayList<Span *> *spans = nullptr;
+  Array *array = nullptr;
+  ArrayList<PhysicalDevice *> *drives = nullptr;
+  if (getSpanList(&spans) != 0 || spans == nullptr || spans->getCount() == 0 || spans->get(0) == nullptr ||
+      spans->get(0)->getArray(&array) != 0 || array == nullptr || array->getPdList(&drives) != 0 ||
+      drives == nullptr) {
+    return 0;
+  }
+  for (uint16_t i = 0; i < drives->getCount(); ++i) {
+    uint8_t missing = 1;
+    uint16_t size = 0;
+    PhysicalDevice *pd = drives->get(i);
+    if (pd == nullptr || pd->isPdMissing(&missing) != 0 || missing != 0) continue;
+    return pd->getBlockSize(&size) == 0 ? size : 0;
+  }
+  return 0;
+}
+
 // The foreign configuration's row: its properties are those of the configuration record,
 // never the controller's (another virtual drive may hold the target id there).
 uint32_t VdDataVki::getForeignVdInfo(json::Object &row) { return listRow(row, true); }
@@ -335,7 +356,9 @@ uint32_t VdDataVki::listRow(json::Object &row, bool foreign) {
     return statusByte(status);
   }
   uint16_t blockSize = 0;
-  if ((status = getBlockSizeOfVd(&blockSize)) != 0) {
+  if (foreign) {
+    blockSize = spanBlockSize();
+  } else if ((status = getBlockSizeOfVd(&blockSize)) != 0) {
     return statusByte(status);
   }
   row["Size"] = text(kbText(blocksToKB(blocks, blockSize), altTerminology != 0));
