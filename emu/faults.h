@@ -9,8 +9,11 @@
 // Matching members (all optional; an absent one matches anything): "port"; "ioctl" (device-
 // control code); "frame" (VKI frame command) and "opcode" (DCMD opcode or driver command code),
 // both read from a miniport request; "disk" (a host disk's number: its opens, device calls and
-// reads; a fault without it never touches a disk, one with it nothing else). "count" limits how often the fault fires (absent: always);
-// the entry is removed when it is used up. The first matching entry fires.
+// reads; a fault without it never touches a disk, one with it nothing else). "count" limits
+// how often the fault fires (absent: always); the entry is removed when it is used up. "after"
+// lets that many matching requests pass first (each one passing counts it down; the entry
+// then answers as if it were not there, so a later entry may fire). The first matching entry
+// fires.
 //
 // Actions:
 //   "open_error"  opening the port fails with system error "error" (default 2)
