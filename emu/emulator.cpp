@@ -223,6 +223,7 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
   point.controlCode = controlCode;
   if (controlCode == vki_wire::IOCTL_SCSI_MINIPORT) {
     peekMiniport(buffer.sub(0, inSize), &point.frameCmd, &point.opcode);
+    peekPassThrough(buffer.sub(0, inSize), &point.target, &point.cdb);
     if (point.frameCmd == 5 && point.opcode >= 0) {
       Devices &d = devices();
       std::lock_guard<std::mutex> guard(d.lock);

@@ -44,6 +44,14 @@ bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
       (point.frameCmd < 0 || getUnsigned(f, "frame", 0, 255) != static_cast<uint64_t>(point.frameCmd))) {
     return false;
   }
+  if (f.contains("cdb") &&
+      (point.cdb < 0 || getUnsigned(f, "cdb", 0, 255) != static_cast<uint64_t>(point.cdb))) {
+    return false;
+  }
+  if (f.contains("target") &&
+      (point.target < 0 || getUnsigned(f, "target", 0, 255) != static_cast<uint64_t>(point.target))) {
+    return false;
+  }
   if (f.contains("opcode") &&
       (point.opcode < 0 || getUnsigned(f, "opcode", 0, UINT32_MAX) != static_cast<uint64_t>(point.opcode))) {
     return false;

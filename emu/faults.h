@@ -8,12 +8,13 @@
 //
 // Matching members (all optional; an absent one matches anything): "port"; "ioctl" (device-
 // control code); "frame" (VKI frame command) and "opcode" (DCMD opcode or driver command code),
-// both read from a miniport request; "disk" (a host disk's number: its opens, device calls and
-// reads; a fault without it never touches a disk, one with it nothing else). "count" limits
-// how often the fault fires (absent: always); the entry is removed when it is used up. "after"
-// lets that many matching requests pass first (each one passing counts it down; the entry
-// then answers as if it were not there, so a later entry may fire). The first matching entry
-// fires.
+// both read from a miniport request; "cdb" (the CDB's operation code of a SCSI pass-through,
+// such as 3 for REQUEST SENSE) and "target" (the addressed device's target byte); "disk" (a
+// host disk's number: its opens, device calls and reads; a fault without it never touches a
+// disk, one with it nothing else). "count" limits how often the fault fires (absent: always);
+// the entry is removed when it is used up. "after" lets that many matching requests pass
+// first (each one passing counts it down; the entry then answers as if it were not there, so
+// a later entry may fire). The first matching entry fires.
 //
 // Actions:
 //   "open_error"  opening the port fails with system error "error" (default 2)
@@ -59,6 +60,8 @@ struct FaultPoint {
   uint32_t controlCode = 0;
   int frameCmd = -1;  // -1: not a miniport request
   int64_t opcode = -1; // -1: not a frame-command-5 request
+  int target = -1;     // the target byte of a pass-through request (frames 3, 4, 8)
+  int cdb = -1;        // the CDB operation code of a SCSI pass-through request (frames 3, 4)
   int64_t disk = -1;   // a host disk's number; -1: a port (controlCode 0 on a disk: a read)
 };
 

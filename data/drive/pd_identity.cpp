@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr uint8_t kDirectionRead = 2;
-constexpr size_t kInquiryBufferSize = 256;
+constexpr uint8_t kDirectionRead = kPdDirectionRead;
+constexpr size_t kInquiryBufferSize = kPdInquirySize;
 constexpr size_t kSerialTextSize = 64;
 constexpr size_t kInqInfoTextSize = 32;
 constexpr size_t kTlSerialTextSize = 32;
@@ -31,13 +31,11 @@ constexpr size_t kKeyIdSize = 256;
 
 bool haveProvider() { return VkiDataProvider::getInstance() != nullptr; }
 
-// One SCSI command to the drive (frame command 4, LUN 0, data from the device).
 uint32_t driveScsi(Controller *controller, uint16_t deviceId, const uint8_t *cdb,
                    uint8_t cdbLength, uint8_t *data, uint32_t length, uint8_t senseLength = 0,
                    void *sense = nullptr) {
-  DcdbVkiDpParams request(VKI_FRAME_PD_SCSI, static_cast<uint8_t>(deviceId), 0, cdbLength, cdb,
-                          length, DpBuffer(data, length), kDirectionRead, senseLength, sense, 0, 0);
-  return static_cast<uint32_t>(controller->sendCommand(&request));
+  return pdScsiCommand(controller, deviceId, cdb, cdbLength, data, length, kDirectionRead,
+                       senseLength, sense);
 }
 
 uint32_t inquiryPage(Controller *controller, uint16_t deviceId, uint8_t page, uint8_t allocation,
@@ -85,6 +83,23 @@ void appendHex(char *out, size_t size, const uint8_t *bytes, size_t count) {
 }
 
 } // namespace
+
+uint32_t pdScsiCommand(Controller *controller, uint16_t deviceId, const uint8_t *cdb,
+                       uint8_t cdbLength, uint8_t *data, uint32_t length, uint8_t direction,
+                       uint8_t senseLength, void *sense) {
+  if (controller == nullptr) {
+    return kStatusFailure;
+  }
+  DcdbVkiDpParams request(VKI_FRAME_PD_SCSI, static_cast<uint8_t>(deviceId), 0, cdbLength, cdb,
+                          length, DpBuffer(data, length), direction, senseLength, sense, 0, 0);
+  return static_cast<uint32_t>(controller->sendCommand(&request));
+}
+
+uint32_t pdStandardInquiry(Controller *controller, uint16_t deviceId, uint8_t *reply) {
+  std::memset(reply, 0, kPdInquirySize);
+  const uint8_t cdb[6] = {0x12, 0x00, 0x00, 0x00, 0xFF, 0x00};
+  return pdScsiCommand(controller, deviceId, cdb, sizeof cdb, reply, kPdInquirySize);
+}
 
 uint32_t PdDataVki::getSATAIdentifyData(uint8_t *identify) {
   uint32_t status = getVxPdInfo();

@@ -46,37 +46,8 @@ const char *const kJbodLegendAlternate =
 
 json::UnknownElement text(const std::string &value) { return json::String(value); }
 
-// Drive data as text: the printable characters 0x20-0x7E, every other byte a blank.
-std::string printableOrBlank(const uint8_t *bytes, size_t count) {
-  std::string out(count, ' ');
-  for (size_t i = 0; i < count; ++i) {
-    if (bytes[i] >= 0x20 && bytes[i] <= 0x7E) {
-      out[i] = static_cast<char>(bytes[i]);
-    }
-  }
-  return out;
-}
-
-std::string withoutTrailingBlanks(std::string s) {
-  size_t end = s.find_last_not_of(' ');
-  s.erase(end == std::string::npos ? 0 : end + 1);
-  return s;
-}
-
 const char *interfaceWord(uint8_t code) {
   return vxWordOf(kVxPdInterfaceWords, code, "Unknown");
-}
-
-// The sector size: "512B" for 512-byte (or unstated) blocks, else in KB; a size that is no
-// whole number of KB is shown in bytes rather than rounded down to "0 KB".
-std::string sectorSize(uint16_t blockSize) {
-  if (blockSize == 0 || blockSize == 512) {
-    return "512B";
-  }
-  if (blockSize % 1024 != 0) {
-    return std::to_string(blockSize) + "B";
-  }
-  return kbText(blockSize / 1024, false);
 }
 
 // The drive groups a dedicated spare serves, "0,2", cut after the last whole number that fits.
@@ -93,6 +64,16 @@ std::string groupList(ArrayList<uint8_t> &groups) {
 }
 
 } // namespace
+
+std::string sectorSizeText(uint32_t blockSize) {
+  if (blockSize == 0 || blockSize == 512) {
+    return "512B";
+  }
+  if (blockSize % 1024 != 0) {
+    return std::to_string(blockSize) + "B";
+  }
+  return kbText(blockSize / 1024, false);
+}
 
 const char *PdDataVki::stateText(uint16_t state) {
   const bool unsupported = pdInfo_->not_supported != 0;
@@ -163,7 +144,7 @@ uint32_t PdDataVki::PdInfo(json::Object &row) {
   }
   row["SED"] = text(pdBit(info.security_flags, 0) != 0 ? "Y" : "N");
   row["PI"] = text(pdBit(info.properties, 4) != 0 ? "Y" : "N");
-  row["SeSz"] = text(sectorSize(info.block_size));
+  row["SeSz"] = text(sectorSizeText(info.block_size));
 
   uint32_t result = 0;
   std::string model = printableOrBlank(info.inquiry_data + kVxInquiryProductOffset, 16);

@@ -213,7 +213,7 @@ TEST_F(VkiTransport, NvmeCopiesWhatTheReplyReports) {
 
 TEST_F(VkiTransport, PassThroughFramesReachTheDriverIntact) {
   // A request the driver could not lay out would fail the device call (87) instead of being
-  // answered: the drive pass-through has no device 5 (12), no firmware answers STP yet (1).
+  // answered: neither the SCSI nor the SATA pass-through has a device 5 (12).
   uint8_t cdb[6] = {0x12, 0, 0, 0, 36, 0};
   uint8_t inquiry[36];
   DcdbVkiDpParams dcdb(4, 5, 0, 6, cdb, 36, DpBuffer(inquiry), 2, 0, nullptr, 0, 0);
@@ -223,8 +223,8 @@ TEST_F(VkiTransport, PassThroughFramesReachTheDriverIntact) {
   uint8_t identify[512];
   StpVkiDpParams stp(8, 5, 0, fis, 20, DpBuffer(replyFis), 512, DpBuffer(identify), 2, 0, 0,
                      nullptr, 0, 0);
-  EXPECT_EQ(1u, send(stp, &id));
-  EXPECT_EQ(0x02010001u, getLastError());
+  EXPECT_EQ(12u, send(stp, &id));
+  EXPECT_EQ(0x0201000Cu, getLastError());
 }
 
 TEST_F(VkiTransport, LibraryRequestsAreNotCarried) {

@@ -10,6 +10,8 @@
 //   fixture          optional: the name of a machine in the fixtures folder
 //   fixture.json     optional: a machine of the case's own (instead of fixture)
 //                    (with neither, the emulator creates its built-in default machine)
+//   controller       optional: the name of a JSON Patch (RFC 6902) in the fixtures folder,
+//                    applied to the first RAID controller of that machine before the run
 //   state.json       optional: {"<JSON pointer>": value, ...} that the machine must hold after
 //                    the run
 //   files/           optional: files copied into the working directory before the run
@@ -48,6 +50,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "emu/state.h"
 
 #include <nlohmann/json.hpp>
 
@@ -318,6 +324,32 @@ bool checkStderr(const fs::path &caseDir, const fs::path &tmp, const std::string
 
 }  // namespace
 
+// The machine of the fixture (the built-in one without), its first RAID controller changed by
+// the patch, written to the path: the empty text, or what went wrong.
+std::string patchedMachine(const fs::path &fixture, const fs::path &patch, const fs::path &out) {
+  try {
+    nlohmann::json base = {{"extends", "default"}};
+    std::string text;
+    if (!fixture.empty()) {
+      if (!readFile(fixture, text)) return "cannot read " + fixture.string();
+      base = nlohmann::json::parse(text);
+    }
+    nlohmann::json machine = emu::expandMachine(base);
+    if (!readFile(patch, text)) return "cannot read " + patch.string();
+    const nlohmann::json operations = nlohmann::json::parse(text);
+    for (nlohmann::json &port : machine["ports"]) {
+      if (port.contains("controller")) {
+        port["controller"] = port["controller"].patch(operations);
+        writeFile(out, machine.dump(1));
+        return std::string();
+      }
+    }
+    return "the machine has no RAID controller";
+  } catch (const std::exception &e) {
+    return e.what();
+  }
+}
+
 int main(int argc, char **argv) {
   if (argc != 4) {
     std::cerr << "usage: korb_e2e_runner <program> <case folder> <fixtures folder>\n";
@@ -356,7 +388,17 @@ int main(int argc, char **argv) {
     if (!name.empty()) fixture = fixtures / name[0];
   }
   std::error_code error;
-  if (!fixture.empty()) fs::copy_file(fixture, machine, error);
+  std::string patchName;
+  if (readFile(caseDir / "controller", patchName) && !lines(patchName).empty()) {
+    std::string failure = patchedMachine(fixture, fixtures / lines(patchName)[0], machine);
+    if (!failure.empty()) {
+      std::cerr << "cannot set the case up: " << failure << "\n";
+      fs::remove_all(tmp);
+      return 2;
+    }
+  } else if (!fixture.empty()) {
+    fs::copy_file(fixture, machine, error);
+  }
   if (!error && fs::is_directory(caseDir / "files"))
     fs::copy(caseDir / "files", workDir, fs::copy_options::recursive, error);
   std::string report;
