@@ -90,16 +90,11 @@ bool takeFault(Json &machine, const FaultPoint &point, Fault *fault, bool *chang
     if (!matches(f, point, action)) {
       continue;
     }
-    // "after": this many matching requests pass the entry untouched (later entries may still
-    // answer them), so that a later request of the same kind can fail alone.
+    // Matching requests it lets pass before it fires.
     if (f.contains("after")) {
-      uint64_t after = getUnsigned(f, "after", 0);
+      const uint64_t after = getUnsigned(f, "after", 0);
       if (after > 0) {
-        if (after == 1) {
-          f.erase("after");
-        } else {
-          f["after"] = after - 1;
-        }
+        f["after"] = after - 1;
         *changed = true;
         continue;
       }

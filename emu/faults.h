@@ -13,8 +13,7 @@
 // host disk's number: its opens, device calls and reads; a fault without it never touches a
 // disk, one with it nothing else). "count" limits how often the fault fires (absent: always);
 // the entry is removed when it is used up. "after" lets that many matching requests pass
-// first (each one passing counts it down; the entry then answers as if it were not there, so
-// a later entry may fire). The first matching entry fires.
+// before the fault fires. The first matching entry fires.
 //
 // Actions:
 //   "open_error"  opening the port fails with system error "error" (default 2)

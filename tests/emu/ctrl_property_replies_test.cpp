@@ -66,7 +66,7 @@ TEST(EmuPrivateTable, RefusesWhatItCannotAnswer) {
       {"a shorter read", "default_machine.json", 4, 16, 0},
       {"no length", "default_machine.json", 4, 0, 0x03},
       {"past the table", "default_machine.json", 4, 257, 0x03},
-      {"the data form, not answered yet", "default_machine.json", 1, 256, 0x03},
+      {"the word form, on a module without its EEPROM", "default_machine.json", 1, 256, 0x01},
       {"an unknown table", "default_machine.json", 9, 256, 0x03},
       {"no module", "ctrl_no_battery.json", 4, 256, 0x22},
   };
