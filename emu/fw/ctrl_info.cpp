@@ -142,15 +142,6 @@ void buildCtrlInfo(const Json &machine, const Json &controller, VX_CTRL_INFO &in
   for (const TextField &f : kTexts) {
     putText(bytes + f.offset, f.size, getString(controller, f.key), f.terminated);
   }
-  if (const Json *tuner = findArray(controller, "perf_tuner_values")) {
-    if (tuner->size() > sizeof info.perf_tuner_values) {
-      throw StateError("\"perf_tuner_values\" holds more than 16 bytes");
-    }
-    for (size_t i = 0; i < tuner->size(); ++i) {
-      info.perf_tuner_values[i] =
-          static_cast<uint8_t>(asUnsigned((*tuner)[i], "perf_tuner_values", 255));
-    }
-  }
   info.image_component_count = putImages(controller, "images", info.image_component);
   info.pending_image_component_count =
       putImages(controller, "pending_images", info.pending_image_component);
