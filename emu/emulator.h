@@ -55,6 +55,8 @@ struct EmulatorStats {
   uint64_t flashErases = 0;
   // Miniport exchanges by DCMD opcode or driver command code (frame command 5).
   std::map<uint32_t, uint64_t> byOpcode;
+  // SMP exchanges (frame command 7) by SMP function.
+  std::map<uint32_t, uint64_t> bySmpFunction;
 };
 EmulatorStats emulatorStats();
 void resetEmulatorStats();
