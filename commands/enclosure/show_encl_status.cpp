@@ -65,6 +65,10 @@ bool copyElements(const EnclSesConfig &config, uint8_t type, std::vector<EnclEle
 }
 
 json::UnknownElement number(int64_t value) { return json::Long(static_cast<int32_t>(value)); }
+// A reading that may be below zero: the documents show a negative long as 255.
+json::UnknownElement signedNumber(int64_t value) {
+  return json::UInt64(static_cast<uint64_t>(value), json::FORMAT_INTEGER);
+}
 json::UnknownElement text(const char *value) { return json::String(value); }
 
 bool bit(const EnclElement &e, int byte, int b) { return (e.bytes[byte] >> b & 1) != 0; }
@@ -118,7 +122,7 @@ void fanAndTemperatureSections(const EnclStatusTable &t, json::Object &status) {
   section(status, "Temperature Sensor Info", t.types[kSesTemperatureSensor],
           [](json::Object &row, int i, const EnclElement &e) {
             row["Temperature Sensor"] = number(i);
-            row["Temperature"] = number(temperature(e));
+            row["Temperature"] = signedNumber(temperature(e));
             ShowEncInfoCp::setElementStatusText(e.code, row);
           });
 }
@@ -270,7 +274,7 @@ void ShowEncInfoCp::printEnclExStatus(const EnclStatusTable &t, json::Object &st
             setElementStatusText(e.code, row);
             const int millivolts =
                 static_cast<int16_t>(uint16_t(e.bytes[2]) << 8 | e.bytes[3]) * kSesMillivoltsPerUnit;
-            row[millivolts >= 0 ? "Voltage(in mV)" : "Voltage (in mV)"] = number(millivolts);
+            row[millivolts >= 0 ? "Voltage(in mV)" : "Voltage (in mV)"] = signedNumber(millivolts);
           });
   section(status, "Power Supply Info", t.types[kSesPowerSupply],
           [](json::Object &row, int i, const EnclElement &e) {

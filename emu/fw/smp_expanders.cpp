@@ -65,6 +65,12 @@ uint8_t driveTargets(const CfgDrive &d) {
   return d.interface == VX_PD_INTERFACE_SATA ? kSmpProtocolSata : kSmpProtocolSsp;
 }
 
+// The controller's own SAS address, as its manufacturing defaults give it.
+uint64_t controllerSasAddress(const Json &controller) {
+  const Json *defaults = findObject(controller, "mfc_defaults");
+  return defaults != nullptr ? getUnsigned(*defaults, "sas_address", 0) : 0;
+}
+
 void readLink(ExpanderModel &model, size_t index, const Json &link, const Json &controller,
               const ConfigModel &m) {
   EmuExpander &x = model.expanders[index];
@@ -81,7 +87,7 @@ void readLink(ExpanderModel &model, size_t index, const Json &link, const Json &
         ExpanderPhy p;
         p.kind = ExpanderPhy::Kind::Controller;
         p.remotePhy = static_cast<uint8_t>(cphy + i);
-        p.address = getUnsigned(controller, "sas_address", 0);
+        p.address = controllerSasAddress(controller);
         attach(x, first + i, p);
         ControllerPhyLink &c = model.controllerPhys[cphy + i];
         if (c.attached) fault("controller PHY " + std::to_string(cphy + i) + " is linked twice");
