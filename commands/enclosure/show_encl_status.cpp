@@ -2,6 +2,7 @@
 // with RECEIVE DIAGNOSTIC RESULTS through the controller, decoded into the elements of each
 // kind and shown as one section per kind. Every offset into a page is bounded by the bytes
 // received and by the page's own length, every element index by its header's count.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -28,7 +29,7 @@ const char kBasicReceiveFailed[] =
     "GetEnclStatusFunc: Receive Diagnostic for page code %d failed!!! Encl Dev Id %d, rval 0x%X\n";
 const char kBothSlotKinds[] =
     "GetEnclStatusFunc: Both Array Device and Device Elements were found!! One will override "
-    "the other depending upon occurrence in config struct";
+    "the other depending upon occurrence in config struct\n";
 
 // The plain form's kinds beside the slots, in their order.
 constexpr uint8_t kBasicKinds[] = {kSesPowerSupply, kSesCooling, kSesTemperatureSensor,
@@ -93,18 +94,55 @@ const char *fanSpeed(const EnclElement &e) {
 
 int temperature(const EnclElement &e) { return int(e.bytes[2]) - kSesTemperatureOffset; }
 
-// One section of element rows: `fill` adds the members of one filled entry.
+// The rows with every member any of them has, in their order, "-" where a row has none. The
+// text tables take their columns from the first row and fill them by position, so a member
+// one row leaves out would shift the others' values under the wrong titles.
+std::vector<json::Object> alignedRows(const std::vector<json::Object> &rows) {
+  std::vector<std::string> names;
+  for (const json::Object &row : rows) {
+    size_t at = 0;
+    for (const json::Object::Member &m : row) {
+      const auto found = std::find(names.begin(), names.end(), m.name);
+      if (found == names.end()) {
+        names.insert(names.begin() + static_cast<std::ptrdiff_t>(at), m.name);
+        ++at;
+      } else {
+        at = static_cast<size_t>(found - names.begin()) + 1;
+      }
+    }
+  }
+  std::vector<json::Object> aligned;
+  for (const json::Object &row : rows) {
+    json::Object full;
+    for (const std::string &name : names) {
+      const json::UnknownElement *value = nullptr;
+      for (const json::Object::Member &m : row) {
+        if (m.name == name) value = &m.element;
+      }
+      full[name] = value != nullptr ? *value : json::UnknownElement(json::String("-"));
+    }
+    aligned.push_back(full);
+  }
+  return aligned;
+}
+
+// One section of element rows: `fill` adds the members of one filled entry. Members a row
+// may leave out stay out of JSON output.
 template <class Fill>
 void section(json::Object &status, const char *name, const std::vector<EnclElement> &list,
              Fill fill) {
-  json::Array rows;
+  std::vector<json::Object> rows;
   for (size_t i = 0; i < list.size(); ++i) {
     if (!list[i].filled) continue;
     json::Object row;
     fill(row, static_cast<int>(i), list[i]);
-    rows.Insert(row);
+    rows.push_back(row);
   }
-  if (!rows.Empty()) status[name] = rows;
+  if (rows.empty()) return;
+  if (getOutputMode() == OUTPUT_MODE_TEXT) rows = alignedRows(rows);
+  json::Array array;
+  for (const json::Object &row : rows) array.Insert(row);
+  status[name] = array;
 }
 
 void indexAndStatus(json::Object &row, const char *label, int index, const EnclElement &e) {

@@ -51,8 +51,8 @@ uint8_t getConnectors(DcmdExchange &x) {
 // not 0) and "attached_phy".
 uint8_t getPhyConnections(DcmdExchange &x) {
   const Json &list = listOf(x.controller, "phys", VX_SAS_MAX_PHYS);
-  const auto held = loadConfigModel(x.controller);
-  const ExpanderModel expanders = buildExpanderModel(x.controller, *held);
+  const auto held = loadExpanderModel(x.controller);
+  const ExpanderModel &expanders = *held;
   VX_SAS_PHY_CONNECTIONS record = {};
   record.count = static_cast<uint32_t>(list.size());
   for (size_t i = 0; i < list.size(); ++i) {

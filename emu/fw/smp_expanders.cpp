@@ -2,6 +2,8 @@
 // (emu/fw/smp_expanders.h).
 #include "emu/fw/smp_expanders.h"
 
+#include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "access/vki_wire.h"
@@ -12,6 +14,7 @@
 #include "emu/fw/pd_scsi.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
+#include "emu/state.h"
 
 namespace emu {
 
@@ -213,8 +216,8 @@ uint32_t reportPhyErrorLog(const EmuExpander &x, uint8_t phy, Bytes response) {
 
 void smpFrame(FrameExchange &f) {
   Json &controller = *portController(f.io.port);
-  const auto held = loadConfigModel(controller);
-  const ExpanderModel model = buildExpanderModel(controller, *held);
+  const auto held = loadExpanderModel(controller);
+  const ExpanderModel &model = *held;
   const EmuExpander *x = model.find(f.frame.u64(kSmpSasAddress));
   if (x == nullptr) {
     f.status = kStatusNoDevice;
@@ -253,6 +256,30 @@ void smpFrame(FrameExchange &f) {
 const FrameRegistration smpRegistration(7, smpFrame);
 
 } // namespace
+
+std::shared_ptr<const ExpanderModel> loadExpanderModel(const Json &controller) {
+  struct Held {
+    const Json *controller;
+    uint64_t epoch;
+    std::shared_ptr<const ExpanderModel> model;
+  };
+  static std::mutex guard;
+  static std::vector<Held> held;
+  std::lock_guard<std::mutex> lock(guard);
+  const uint64_t epoch = machineEpoch();
+  for (const Held &h : held) {
+    if (h.controller == &controller && h.epoch == epoch) return h.model;
+  }
+  const auto config = loadConfigModel(controller);
+  auto model = std::make_shared<const ExpanderModel>(buildExpanderModel(controller, *config));
+  held.erase(std::remove_if(held.begin(), held.end(),
+                            [&](const Held &h) {
+                              return h.epoch != epoch || h.controller == &controller;
+                            }),
+             held.end());
+  held.push_back(Held{&controller, epoch, model});
+  return model;
+}
 
 const EmuExpander *ExpanderModel::find(uint64_t sasAddress) const {
   for (const EmuExpander &x : expanders) {

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "emu/fw/cfg_model.h"
@@ -65,5 +66,8 @@ struct ExpanderModel {
 
 // Reads and checks the expanders of a controller; throws StateError for one that cannot be.
 ExpanderModel buildExpanderModel(const Json &controller, const ConfigModel &m);
+// The same, held while the machine is unchanged (as loadConfigModel holds its model), for
+// controller objects that live in the state.
+std::shared_ptr<const ExpanderModel> loadExpanderModel(const Json &controller);
 
 } // namespace emu

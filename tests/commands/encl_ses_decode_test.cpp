@@ -183,9 +183,12 @@ TEST(EnclSesDecode, ExtendedFillReportsAKindPage1DoesNotHold) {
             reports);
 }
 
-// The rows of one section of a table with the given elements of one type.
+// The rows of one section of a table with the given elements of one type, for JSON output
+// (text output: `mode`).
 nlohmann::json rowsOf(bool extended, uint8_t type, const std::vector<std::vector<uint8_t>> &elements,
-                      const char *section) {
+                      const char *section, uint32_t mode = OUTPUT_MODE_JSON) {
+  const uint32_t before = getOutputMode();
+  setOutputMode(mode);
   EnclStatusTable table;
   std::vector<EnclElement> &list = type == 23 ? table.slots : table.types[type];
   for (const auto &bytes : elements) {
@@ -201,6 +204,7 @@ nlohmann::json rowsOf(bool extended, uint8_t type, const std::vector<std::vector
   } else {
     ShowEncInfoCp::printEnclStatus(table, status);
   }
+  setOutputMode(before);
   const nlohmann::json all = command_test::toJson(status);
   return all.contains(section) ? all[section] : nlohmann::json();
 }
@@ -251,6 +255,20 @@ TEST(EnclSesDecode, SectionRows) {
   for (const Case &c : cases) {
     EXPECT_EQ(c.rows, rowsOf(c.extended, c.type, c.elements, c.section)) << c.what;
   }
+}
+
+TEST(EnclSesDecode, TextRowsCarryEveryMember) {
+  // Text tables fill their columns by position: a member one row leaves out shows "-" there.
+  using nlohmann::json;
+  EXPECT_EQ((json{{{"Fan", 0}, {"Fan Speed", "-"}, {"Status", "OK"}},
+                  {{"Fan", 1}, {"Fan Speed", "High Speed"}, {"Status", "OK"}}}),
+            rowsOf(false, 3, {{1, 0, 0, 2}, {1, 0, 0, 7}}, "Fan Info", OUTPUT_MODE_TEXT));
+  EXPECT_EQ((json{{{"Voltage Sensor", 0}, {"State", "-"}, {"Status", "OK"}, {"Voltage(in mV)", "-"},
+                   {"Voltage (in mV)", -100}},
+                  {{"Voltage Sensor", 1}, {"State", "Warn Over"}, {"Status", "OK"},
+                   {"Voltage(in mV)", 12000}, {"Voltage (in mV)", "-"}}}),
+            rowsOf(true, 18, {{1, 0, 0xFF, 0xF6}, {1, 0x08, 0x04, 0xB0}}, "Voltage Sensor Info",
+                   OUTPUT_MODE_TEXT));
 }
 
 }  // namespace

@@ -97,6 +97,17 @@ TEST_F(ShowEncl, AMissingEnclosureGetsItsRowAndFailsTheCommand) {
             statusRows(doc));
 }
 
+TEST_F(ShowEncl, AnEnclosureListThatCannotBeReadEndsTheCommand) {
+  // Otherwise the tables would still hold what an earlier controller listed.
+  machine.addFault({{"opcode", "0x09010000"}, {"action", "status"}, {"status", 0x0C}});
+  int status = -1;
+  const json doc = runJson("/c0/eall show", &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
+  EXPECT_EQ("Failed to get Enclosure Information", doc["Command Status"]["Description"]);
+  EXPECT_FALSE(doc.contains("Response Data"));
+}
+
 TEST_F(ShowEncl, NoEnclosures) {
   editController([](json &c) {
     c["enclosures"] = json::array();
