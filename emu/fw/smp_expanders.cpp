@@ -2,19 +2,17 @@
 // (emu/fw/smp_expanders.h).
 #include "emu/fw/smp_expanders.h"
 
-#include <algorithm>
-#include <mutex>
 #include <string>
 
 #include "access/vki_wire.h"
 #include "data/records/ctrl_sas.h"
 #include "data/records/sas_smp.h"
 #include "emu/fw/ctrl_fields.h"
+#include "emu/fw/held_model.h"
 #include "emu/fw/pd_info.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
-#include "emu/state.h"
 
 namespace emu {
 
@@ -258,27 +256,10 @@ const FrameRegistration smpRegistration(7, smpFrame);
 } // namespace
 
 std::shared_ptr<const ExpanderModel> loadExpanderModel(const Json &controller) {
-  struct Held {
-    const Json *controller;
-    uint64_t epoch;
-    std::shared_ptr<const ExpanderModel> model;
-  };
-  static std::mutex guard;
-  static std::vector<Held> held;
-  std::lock_guard<std::mutex> lock(guard);
-  const uint64_t epoch = machineEpoch();
-  for (const Held &h : held) {
-    if (h.controller == &controller && h.epoch == epoch) return h.model;
-  }
-  const auto config = loadConfigModel(controller);
-  auto model = std::make_shared<const ExpanderModel>(buildExpanderModel(controller, *config));
-  held.erase(std::remove_if(held.begin(), held.end(),
-                            [&](const Held &h) {
-                              return h.epoch != epoch || h.controller == &controller;
-                            }),
-             held.end());
-  held.push_back(Held{&controller, epoch, model});
-  return model;
+  static HeldModels<ExpanderModel> held;
+  return held.get(controller, [&controller] {
+    return buildExpanderModel(controller, *loadConfigModel(controller));
+  });
 }
 
 const EmuExpander *ExpanderModel::find(uint64_t sasAddress) const {
