@@ -173,6 +173,7 @@ TEST_F(EnclosureEmulation, DriveListCarriesBothAddresses) {
   EXPECT_EQ(0x5000C50000000F81ull, drive->sas_address2);
   EXPECT_EQ(0x500605B0000000FCull, enclosure->sas_address);
   EXPECT_EQ(0u, enclosure->sas_address2);
+  VkiData::release(controller.get());
 }
 
 TEST_F(EnclosureEmulation, PhyConnectionsNameTheAttachedExpander) {
