@@ -20,6 +20,7 @@
 #include "emu/machine.h"
 #include "emu/miniport.h"
 #include "emu/registry.h"
+#include "emu/request_trace.h"
 #include "emu/state.h"
 
 namespace emu {
@@ -222,7 +223,9 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
   point.port = number;
   point.controlCode = controlCode;
   if (controlCode == vki_wire::IOCTL_SCSI_MINIPORT) {
-    peekMiniport(buffer.sub(0, inSize), &point.frameCmd, &point.opcode);
+    EmulatorStats::SeenDcmd seen;
+    peekMiniport(buffer.sub(0, inSize), &point.frameCmd, &point.opcode, seen.mailbox.data(),
+                 &seen.dataLength);
     peekPassThrough(buffer.sub(0, inSize), &point.target, &point.cdb);
     peekCdbPage(buffer.sub(0, inSize), &point.page);
     peekSmp(buffer.sub(0, inSize), &point.smp, &point.phy);
@@ -230,6 +233,7 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
       Devices &d = devices();
       std::lock_guard<std::mutex> guard(d.lock);
       ++d.stats.byOpcode[static_cast<uint32_t>(point.opcode)];
+      d.stats.lastDcmd[static_cast<uint32_t>(point.opcode)] = seen;
     }
     if (point.smp >= 0) {
       Devices &d = devices();
@@ -280,8 +284,12 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
     return changed || x.changed;
   });
   if (!ok) {
+    result = kErrorStateUnusable;
     reportStateError();
-    return kErrorStateUnusable;
+  }
+  if (requestTraceWanted()) {
+    traceExchange(number, controlCode, static_cast<const uint8_t *>(in), inSize, system.data(),
+                  result == 0 ? returned : 0, result);
   }
   if (result != 0) {
     return result;
