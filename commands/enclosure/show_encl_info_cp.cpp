@@ -515,7 +515,7 @@ std::string ShowEncInfoCp::getPortConnectorNames(uint32_t port, Adapter *adapter
   std::sort(distinct.begin(), distinct.end());
   std::string out;
   bool first = true;
-  char piece[64];
+  char entry[64];
   for (uint8_t index : distinct) {
     char *name = nullptr;
     const bool named = adapter->getConnectorName(index, &name) == 0 && name != nullptr;
@@ -524,17 +524,17 @@ std::string ShowEncInfoCp::getPortConnectorNames(uint32_t port, Adapter *adapter
     if (!named) continue;
     if (first) {
       if (distinct.size() == 1 && !altTerminology) {
-        std::snprintf(piece, sizeof piece, "%s x%u", shown.c_str(), matching);
+        std::snprintf(entry, sizeof entry, "%s x%u", shown.c_str(), matching);
       } else {
-        std::snprintf(piece, sizeof piece, "%s ", shown.c_str());
+        std::snprintf(entry, sizeof entry, "%s ", shown.c_str());
       }
       first = false;
     } else if (altTerminology) {
-      std::snprintf(piece, sizeof piece, "& %s ", shown.c_str());
+      std::snprintf(entry, sizeof entry, "& %s ", shown.c_str());
     } else {
-      std::snprintf(piece, sizeof piece, "& %s x%u", shown.c_str(), matching);
+      std::snprintf(entry, sizeof entry, "& %s x%u", shown.c_str(), matching);
     }
-    out += piece;
+    out += entry;
   }
   return out;
 }
