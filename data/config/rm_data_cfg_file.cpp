@@ -33,6 +33,9 @@ constexpr uint32_t kHeader = sizeof(VX_CONFIG_DATA);
 constexpr uint32_t kSscSizeOverCount = 15;    // the list's size field: 15 + its count
 constexpr uint8_t kVolumeEpd = 1u << 2;       // VX_LD_PARAMS.volume_flags
 constexpr uint32_t kAllTargets = 255;
+// The controller counts its arrays, virtual drives and spares in bytes: a file stating more
+// records than that was made by no controller (and would only cost time to walk).
+constexpr uint16_t kMaxRecords = 256;
 
 uint32_t loadU32(const uint8_t *p) {
   uint32_t v = 0;
@@ -102,6 +105,7 @@ bool checkLayout(const uint8_t *config, uint32_t size) {
   const uint64_t stated = uint64_t{kHeader} + uint64_t{h.array_count} * h.array_size +
                           uint64_t{h.ld_count} * h.ld_size + uint64_t{h.spare_count} * h.spare_size;
   if (stated != size) return false;
+  if (h.array_count > kMaxRecords || h.ld_count > kMaxRecords || h.spare_count > kMaxRecords) return false;
   CfgRecords r{const_cast<uint8_t *>(config), h};
   for (uint16_t i = 0; i < h.array_count; ++i) {
     const unsigned drives = r.array(i).drives();
@@ -111,9 +115,9 @@ bool checkLayout(const uint8_t *config, uint32_t size) {
     const VX_LD_CONFIG *ld = r.ld(i);
     const uint8_t depth = ld->parameters.span_depth;
     if (depth == 0 || depth > kVxLdMaxSpans) return false;
-    // A spanned drive takes consecutive array records from the one its first span names.
-    const int first = r.arrayIndex(ld->span[0].array_ref);
-    if (first < 0 || first + depth > h.array_count) return false;
+    for (uint8_t k = 0; k < depth; ++k) {
+      if (r.arrayIndex(ld->span[k].array_ref) < 0) return false;
+    }
   }
   for (uint16_t i = 0; i < h.spare_count; ++i) {
     if (r.spare(i)->array_count > kVxSpareMaxArrays) return false;
@@ -290,29 +294,28 @@ uint32_t RmDataVki::restoreConfiguration(const char *fileName) {
   }
   for (uint16_t l = 0; l < in.header.ld_count; ++l) in.ld(l)->properties.ld_ref.seq_num = 0;
 
-  // The buffer to send: EPD volumes are not recreated, nor their arrays.
+  // The buffer to send: EPD volumes are not recreated, nor the arrays only they span. Every
+  // other array goes back, also one that only a later span of a virtual drive names or that
+  // carries no virtual drive, so that spans and spare dedications find their arrays.
   std::vector<uint8_t> out(parts.configSize, 0);
   uint8_t *at = out.data() + kHeader;
   uint16_t arrays = 0, lds = 0;
   auto leftOut = [&](const VX_LD_CONFIG *ld) { return (ld->parameters.volume_flags & kVolumeEpd) != 0; };
-  for (uint16_t a = 0; a < in.header.array_count;) {
-    const VX_LD_CONFIG *owner = nullptr;
-    for (uint16_t l = 0; l < in.header.ld_count && owner == nullptr; ++l) {
-      if (in.ld(l)->span[0].array_ref == in.array(a).ref()) owner = in.ld(l);
-    }
-    if (owner == nullptr) {
-      ++a;
-      continue;
-    }
-    const uint16_t take = owner->parameters.span_depth < 2 ? 1 : owner->parameters.span_depth;
-    if (!leftOut(owner)) {
-      for (uint16_t k = 0; k < take && a + k < in.header.array_count; ++k) {
-        std::memcpy(at, in.array(a + k).at, in.header.array_size);
-        at += in.header.array_size;
-        ++arrays;
+  for (uint16_t a = 0; a < in.header.array_count; ++a) {
+    const uint16_t ref = in.array(a).ref();
+    bool spanned = false, kept = false;
+    for (uint16_t l = 0; l < in.header.ld_count; ++l) {
+      const VX_LD_CONFIG *ld = in.ld(l);
+      for (uint8_t k = 0; k < ld->parameters.span_depth; ++k) {
+        if (ld->span[k].array_ref != ref) continue;
+        spanned = true;
+        kept = kept || !leftOut(ld);
       }
     }
-    a = static_cast<uint16_t>(a + take);
+    if (spanned && !kept) continue;
+    std::memcpy(at, in.array(a).at, in.header.array_size);
+    at += in.header.array_size;
+    ++arrays;
   }
   for (uint16_t l = 0; l < in.header.ld_count; ++l) {
     if (leftOut(in.ld(l))) continue;

@@ -134,6 +134,37 @@ TEST_F(ConfigFile, ARestoreAfterAClearBringsTheConfigurationBack) {
   EXPECT_EQ(state, fileText(machine.path()));
 }
 
+// Configurations of every shape come back as they were: spans over consecutive arrays and
+// dedicated spares, two virtual drives sharing an array at set places, array refs and target
+// ids far apart, an SSD-cache drive with its association list.
+TEST_F(ConfigFile, EveryShapeOfConfigurationComesBack) {
+  struct Shape {
+    const char *fixture;
+    bool wholeMachine;  // a machine of its own, else a merge into the built-in controller
+  };
+  const Shape shapes[] = {{"model_topology_raid10.json", false},
+                          {"cfg_two_vds_one_array.json", false},
+                          {"model_shared_array.json", false},
+                          {"cfg_sscd.json", true}};
+  for (const Shape &shape : shapes) {
+    SCOPED_TRACE(shape.fixture);
+    machine.setState(test_support::fixtureJson(shape.wholeMachine ? shape.fixture : "default_machine.json"));
+    if (!shape.wholeMachine) {
+      const J patch = test_support::fixtureJson(shape.fixture);
+      editController([&patch](J &c) { c.merge_patch(patch); });
+    }
+    const J before = configuration();
+    J state = machine.state();
+    const J targets = state["ports"][1]["controller"]["config"].value("ssc_targets", J::array());
+    save();
+    ASSERT_EQ(0, run("/c0 delete config force")) << printed;
+    ASSERT_EQ(0, run("/c0 set config file=c0.cfg")) << printed;
+    EXPECT_EQ(before, configuration());
+    state = machine.state();
+    EXPECT_EQ(targets, state["ports"][1]["controller"]["config"].value("ssc_targets", J::array()));
+  }
+}
+
 TEST_F(ConfigFile, AMissingRowIsRestoredWithoutItsDrive) {
   SavedFile saved(save());
   // Row 1 of array 0 names no drive (standard or extended layout alike: device id first).
@@ -199,8 +230,18 @@ const Malformed kMalformed[] = {
        }
      })},
     {"9 spans", inside([](SavedFile &f) { f.config[f.ldAt(0) + 37] = 9; })},
-    {"spans past the last array",
-     inside([](SavedFile &f) { f.config[f.ldAt(f.header().ld_count - 1) + 37] = 2; })},
+    {"a span on an array the file lacks",
+     inside([](SavedFile &f) {
+       const size_t ld = f.ldAt(f.header().ld_count - 1);
+       f.config[ld + 37] = 2;
+       store<uint16_t>(f.config, ld + 64 + 24 + 16, 77);  // span 1's array ref
+     })},
+    {"more spares than any controller counts",
+     inside([](SavedFile &f) {
+       f.config.resize(f.config.size() + 300 * 40, 0);
+       store<uint16_t>(f.config, 12, f.header().spare_count + 300);
+       store<uint32_t>(f.config, 0, static_cast<uint32_t>(f.config.size()));
+     })},
     {"arrays of 300 bytes", inside([](SavedFile &f) { store<uint16_t>(f.config, 6, 300); })},
     {"17 spare refs", inside([](SavedFile &f) { f.config[f.spareAt(0) + 7] = 17; })},
     {"list past its room", inside([](SavedFile &f) { store<uint32_t>(f.list, 0, 40); })},
