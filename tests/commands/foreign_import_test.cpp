@@ -218,4 +218,23 @@ TEST_F(ForeignImport, TheFullViewListsGroupsVirtualDrivesAndLockedDrives) {
   EXPECT_EQ(1, data["Total Locked Foreign PDs"]);
 }
 
+TEST_F(ForeignImport, AForeignEpdVolumeCountsWithoutATopologyRow) {
+  useFixture("ctrl_foreign.json");
+  editController([](J &c) {
+    c["foreign_configs"][0] = {
+        {"arrays", {{{"ref", 0}, {"drives", {16}}}}},
+        {"lds", {{{"target_id", 0}, {"name", ""}, {"raid", 0}, {"volume_flags", 4}, {"spans", {{{"array", 0}}}}}}}};
+  });
+  const J doc = runJson("/c0/fall show all");
+  const J &data = doc["Response Data"];
+  ASSERT_EQ(1u, data["Foreign Topology"].size()) << printed;  // the locked drive alone
+  EXPECT_EQ("Locked", data["Foreign Topology"][0]["State"]);
+  ASSERT_EQ(1u, data["Foreign VD List"].size());
+  EXPECT_EQ("RAID0", data["Foreign VD List"][0]["Type"]);
+  EXPECT_EQ(1, data["Total foreign Drive Groups"]);
+  const J preview = runJson("/c0/fall import preview");
+  EXPECT_TRUE(preview["Response Data"]["FOREIGN PREVIEW"].empty()) << printed;
+  EXPECT_EQ(1, preview["Response Data"]["Total foreign Drive Groups"]);
+}
+
 }  // namespace
