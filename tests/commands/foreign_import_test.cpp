@@ -6,6 +6,7 @@
 #include "access/exp_ld.h"
 #include "emu/emulator.h"
 #include "tests/commands/command_run.h"
+#include "tests/data/pd_test_support.h"
 
 namespace {
 
@@ -152,15 +153,7 @@ TEST_F(ForeignImport, TheImportedGroupIsTheOnePreviewed) {
 TEST_F(ForeignImport, ClashingArrayRefsMoveAndTheSpansFollow) {
   useFixture("ctrl_foreign.json");
   // A second configuration whose array ref clashes with the first's and with a native one.
-  editController([](J &c) {
-    c["drives"].push_back({{"device_id", 19}, {"enclosure", 252}, {"slot", 11}, {"interface", "SAS"},
-                           {"medium", "HDD"}, {"blocks", 2344225968u}, {"foreign", true}});
-    c["drives"].push_back({{"device_id", 20}, {"enclosure", 252}, {"slot", 12}, {"interface", "SAS"},
-                           {"medium", "HDD"}, {"blocks", 2344225968u}, {"foreign", true}});
-    c["foreign_configs"].push_back(
-        {{"arrays", {{{"ref", 0}, {"drives", {19, 20}}}}},
-         {"lds", {{{"target_id", 0}, {"name", "Second"}, {"raid", 0}, {"spans", {{{"array", 0}}}}}}}});
-  });
+  test_support::patchRaidController(machine, "pd_foreign_second_config.json");
   ASSERT_EQ(0, run("/c0/fall import")) << printed;
   const J config = machine.state()["ports"][1]["controller"]["config"];
   ASSERT_EQ(4u, config["arrays"].size());
