@@ -11,7 +11,8 @@
 // both read from a miniport request; "cdb" (the CDB's operation code of a SCSI pass-through,
 // such as 3 for REQUEST SENSE) and "target" (the addressed device's target byte); "disk" (a
 // host disk's number: its opens, device calls and reads; a fault without it never touches a
-// disk, one with it nothing else). "count" limits how often the fault fires (absent: always);
+// disk, one with it nothing else); "mailbox" ({"0": 2, "1": 3}: byte index to value) the
+// mailbox bytes of a frame-command-5 request. "count" limits how often the fault fires (absent: always);
 // the entry is removed when it is used up. "after" lets that many matching requests pass
 // before the fault fires. The first matching entry fires.
 //
@@ -62,6 +63,8 @@ struct FaultPoint {
   int target = -1;     // the target byte of a pass-through request (frames 3, 4, 8)
   int cdb = -1;        // the CDB operation code of a SCSI pass-through request (frames 3, 4)
   int64_t disk = -1;   // a host disk's number; -1: a port (controlCode 0 on a disk: a read)
+  bool hasMailbox = false; // a frame-command-5 request: its 12 mailbox bytes
+  uint8_t mailbox[12] = {};
 };
 
 // Looks for the first fault that matches the point; when one does, uses it up once (which

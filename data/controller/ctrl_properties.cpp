@@ -98,3 +98,9 @@ uint32_t AdapterDataVki::getSecureAllPDs() {
   CTRL_ENTER("getSecureAllPDs");
   return getVxCtlrProp();
 }
+
+uint32_t AdapterDataVki::setEnableSnapDump(uint8_t value) {
+  return changeProperties("setEnableSnapDump", [value](VX_CTLR_PROP &p) {
+    p.on_off_properties2 = withBit(p.on_off_properties2, VX_CTLR_PROP2_BIT_SNAPDUMP, value);
+  });
+}
