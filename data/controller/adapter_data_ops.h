@@ -259,7 +259,7 @@
   OP(BUILT, uint32_t, moreThan8Phys, (uint8_t * flag), (flag))                                    \
   OP(BUILT, uint32_t, moreThan16Phys, (uint8_t * flag), (flag))                                   \
   OP(PENDING, uint32_t, adpShutDown, (uint8_t shutdown), (shutdown))                              \
-  OP(PENDING, uint32_t, adpRestart, (uint8_t restart), (restart))                                 \
+  OP(BUILT, uint32_t, adpRestart, (uint8_t restart), (restart))                                   \
   OP(BUILT, uint32_t, doesFWSupportAllowedOpValdation, (uint8_t * flag), (flag))                  \
   OP(BUILT, uint32_t, isClearConfigAllowed, (uint8_t * flag), (flag))                             \
   OP(BUILT, uint32_t, isAddConfigAllowed, (uint8_t * flag), (flag))                               \
