@@ -113,7 +113,7 @@ void addTerminalLog(Json &machine) {
                "ROC initialized, 8192 MB cache\n"
                "Cache-protection module VX-CPM2 present\n"
                "Ports 0-3 linked at 12.0 Gb/s\n"
-               "Enclosure 252 discovered, 8 slots\n"
+               "Enclosure 252 discovered, 12 slots\n"
                "Configuration restored: 2 virtual drives\n"},
               {"bbu", kBbuOn},
               {"debug_queue", {{"base_size", 64}, {"unit_size", 128}, {"unit_count", 16}, {"seed", 5}}}};
