@@ -353,6 +353,13 @@ TEST_F(SnapdumpCmd, OneIdGoesIntoTheFileNamed) {
   EXPECT_FALSE(std::filesystem::exists(machine.folder() + "/other.zip"));
 }
 
+TEST_F(SnapdumpCmd, AWriteThatFailsIsTheEntrysFailure) {
+  int status = 0;
+  const Json doc = runJson("/c0 get snapdump id=1 file=/dev/full norttdump", &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ("File write failed.", doc["Command Status"]["Detailed Status"][0]["ErrMsg"]);
+}
+
 TEST_F(SnapdumpCmd, AnIdWithoutAFileIsRefused) {
   SnapdumpCp processor(7);
   int32_t result = 0;

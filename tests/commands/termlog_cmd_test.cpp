@@ -242,3 +242,11 @@ TEST_F(TermLog, AFailedDebugQueueReadIsItsStatus) {
   EXPECT_EQ("Error reading firmware term log data.\n", doc["Command Status"]["Description"]);
   EXPECT_EQ(192u, fileText(machine.folder() + "/deq.bin").size()) << "the header read before";
 }
+
+TEST_F(TermLog, ADumpThatCannotBeWrittenFails) {
+  int status = 0;
+  const Json doc = runJson("/c0 show dequeuelog file=/dev/full", &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ("File write failed.", doc["Command Status"]["Description"]);
+  EXPECT_NE(0, run("/c0 show dequeuelog file=no/such/folder/deq.bin"));
+}
