@@ -118,3 +118,30 @@ uint8_t RmDataVki::getControllerStatus() {
   t.exit(0);
   return kHealthOptimal;
 }
+
+// Virtual drives of the snapshot whose state is not optimal; a state that cannot be read fails
+// the count rather than passing for optimal.
+uint32_t RmDataVki::getNonOptVdCount(uint16_t *count) {
+  rm_data_vki::Trace t("getNonOptVdCount");
+  if (count == nullptr) return kStatusFailure;
+  RaidManager *manager = RaidManager::getInstance(getController());
+  if (manager == nullptr) return kStatusFailure;
+  // Taking the drive list builds the snapshot when there is none yet.
+  ArrayList<PhysicalDevice *> *drives = nullptr;
+  manager->getPdList(&drives);
+  ArrayList<VirtualDisk *> *vds = nullptr;
+  uint32_t status = manager->getVdList(&vds);
+  if (status != 0) return status;
+  uint16_t notOptimal = 0;
+  for (uint16_t i = 0; vds != nullptr && i < vds->getCount(); ++i) {
+    VirtualDisk *vd = vds->get(i);
+    uint8_t state = kVdOptimal;
+    if (vd == nullptr) return kStatusFailure;
+    status = vd->getState(&state);
+    if (status != 0) return status;
+    if (state != kVdOptimal) ++notOptimal;
+  }
+  *count = notOptimal;
+  t.exit(0);
+  return 0;
+}

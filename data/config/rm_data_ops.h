@@ -109,7 +109,7 @@
   OP(PENDING, uint32_t, isVdOptimal, (uint8_t * optimal), (optimal))                              \
   OP(PENDING, uint32_t, isPdOptimal, (), ())                                                      \
   OP(PENDING, uint32_t, isEnclFaulty, (uint8_t * faulty), (faulty))                               \
-  OP(PENDING, uint32_t, getNonOptVdCount, (uint16_t * count), (count))                            \
+  OP(BUILT, uint32_t, getNonOptVdCount, (uint16_t * count), (count))                              \
   OP(PENDING, bool, isDriveMissing, (uint16_t array, uint8_t row), (array, row))                  \
   /* the held configuration; the caller must not free it */                                       \
   OP(BUILT, uint32_t, getVxCfgData, (uint8_t * *config), (config))                                \
