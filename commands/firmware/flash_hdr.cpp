@@ -1,5 +1,6 @@
 #include "commands/firmware/flash_hdr.h"
 
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -207,11 +208,22 @@ uint32_t scanFlashHeadersInMem(const uint8_t *buffer, uint32_t size,
                                FlashHdrRecord *records, uint32_t capacity, uint8_t *gapFlag) {
   if (gapFlag != nullptr) *gapFlag = 0;
   if (buffer == nullptr || records == nullptr) return 0;
+  // The first byte of a word rules out most positions before the table is searched: images
+  // are mostly code, data and erased flash.
+  static const std::array<bool, 256> firstBytes = [] {
+    std::array<bool, 256> bytes{};
+    for (size_t i = 0; i < kImageCheckWordCount; ++i) bytes[imageCheckWords[i] & 0xFF] = true;
+    return bytes;
+  }();
   uint32_t count = 0;
   int locked = -1;
   uint64_t previousEnd = 0;
   uint64_t cursor = 0;
   while (cursor + 4 <= size && count < capacity) {
+    if (!firstBytes[buffer[cursor]]) {
+      cursor += 4;
+      continue;
+    }
     const uint32_t word = readU32(buffer + cursor);
     int index = -1;
     if (locked >= 0) {

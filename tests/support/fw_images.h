@@ -1,8 +1,9 @@
 // Firmware image files made from tables at test time (never committed as binaries): controller
 // packages and their components (application, TMMC module, CPLD, boot records), gas-gauge
 // images with their VPD, drive microcode, and IT images (unsigned MPI firmware images, signed
-// images, complete flash images with their layout and option ROMs). The layouts are written here from their definitions, not with the
-// system's readers, so a reader that goes wrong is caught rather than agreed with.
+// images, complete flash images with their layout and option ROMs). The layouts are written
+// here from their definitions, not with the system's readers, so a reader that goes wrong is
+// caught rather than agreed with.
 //
 //   std::vector<fw_images::Component> parts = {{"APP ", "5.240.03-4000", "52.24.1-5000"},
 //                                              {"BIOS", "7.24.02.0"}};
@@ -296,7 +297,7 @@ inline void putFlashLayout(std::vector<uint8_t> &bytes, size_t at, const std::ve
 // One PCI expansion-ROM image at `at`: its signature, the PCI data structure at 0x1C, its
 // length in 512-byte units, code type and revision, its version bytes, whether it is the last.
 struct OptionRom {
-  uint8_t codeType;      // 0 legacy, 1 FCode, 3 EFI
+  uint8_t codeType = 0;  // 0 legacy, 1 FCode, 3 EFI
   uint16_t units = 1;
   uint16_t codeRevision = 0;
   uint8_t version[2] = {0, 0};  // legacy: the two version bytes; EFI: image bytes 27, 26
@@ -439,6 +440,40 @@ inline std::vector<uint8_t> completeFlashImage(CompleteFlashParts p) {
     rom += r.units * 512u;
   }
   return bytes;
+}
+
+// A complete flash image's parts with versions in every place: firmware 16.00.05.00, package
+// 16.17.01.00, and a legacy BIOS (08.18.03.04), an EFI BIOS (23.00.02.01) and an FCode image
+// (040A0307) in the BIOS region.
+inline CompleteFlashParts sampleCompleteFlash() {
+  CompleteFlashParts p;
+  p.firmware.firmware = {16, 0, 5, 0};
+  p.firmware.package = {16, 17, 1, 0};
+  OptionRom legacy;
+  legacy.units = 2;
+  legacy.codeRevision = 0x0812;
+  legacy.version[0] = 3;
+  legacy.version[1] = 4;
+  OptionRom efi;
+  efi.codeType = 3;
+  efi.codeRevision = 0x1700;
+  efi.version[0] = 2;  // image byte 27
+  efi.version[1] = 1;
+  OptionRom fcode;
+  fcode.codeType = 1;
+  fcode.units = 2;
+  fcode.fcodeText = "@(#) VX FCode Version 4.10.03.07 built\n";
+  fcode.last = true;
+  p.roms = {legacy, efi, fcode};
+  return p;
+}
+
+// An unsigned IT firmware image's parts: firmware 16.00.01.00, package 16.17.00.00.
+inline ItImageParts sampleItImage() {
+  ItImageParts p;
+  p.firmware.firmware = {16, 0, 1, 0};
+  p.firmware.package = {16, 17, 0, 0};
+  return p;
 }
 
 inline void writeFile(const std::string &path, const std::vector<uint8_t> &bytes) {
