@@ -4,7 +4,6 @@
 #include <new>
 
 #include "core/app_log.h"
-#include "core/run_flags.h"
 #include "core/status.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/rm_data_vki_support.h"
@@ -29,6 +28,7 @@ constexpr uint16_t kStateUnconfiguredBad = 0x01;
 constexpr uint16_t kStateOffline = 0x10;
 constexpr uint16_t kStateFailed = 0x11;
 constexpr uint8_t kVdOptimal = 3;
+constexpr uint32_t kOemAlternateTerms = 3;
 // Module status bits that need the administrator's attention under the alternate terms.
 constexpr uint32_t kModuleAttentionBits = 0x8060F;
 
@@ -70,7 +70,11 @@ uint8_t RmDataVki::getControllerStatus() {
   if (safeMode) return kHealthSafeMode;
   if (info->mem_uncorrectable_error_count != 0) return kHealthNeedsAttention;
 
-  if (altTerminology != 0) {
+  // This controller's own OEM type: in a run over several controllers the process-wide
+  // terminology follows whichever of them set it.
+  uint32_t oem = 0;
+  if (adapter->getOem(&oem) != 0) oem = 0;
+  if (oem == kOemAlternateTerms) {
     VX_BBU_STATUS module;
     adapter->getBbuStatus(&module);
     appLog(AppLogLevel::INFO, "\t getControllerStatus  fwstatus=0x%lx",
@@ -117,31 +121,4 @@ uint8_t RmDataVki::getControllerStatus() {
   }
   t.exit(0);
   return kHealthOptimal;
-}
-
-// Virtual drives of the snapshot whose state is not optimal; a state that cannot be read fails
-// the count rather than passing for optimal.
-uint32_t RmDataVki::getNonOptVdCount(uint16_t *count) {
-  rm_data_vki::Trace t("getNonOptVdCount");
-  if (count == nullptr) return kStatusFailure;
-  RaidManager *manager = RaidManager::getInstance(getController());
-  if (manager == nullptr) return kStatusFailure;
-  // Taking the drive list builds the snapshot when there is none yet.
-  ArrayList<PhysicalDevice *> *drives = nullptr;
-  manager->getPdList(&drives);
-  ArrayList<VirtualDisk *> *vds = nullptr;
-  uint32_t status = manager->getVdList(&vds);
-  if (status != 0) return status;
-  uint16_t notOptimal = 0;
-  for (uint16_t i = 0; vds != nullptr && i < vds->getCount(); ++i) {
-    VirtualDisk *vd = vds->get(i);
-    uint8_t state = kVdOptimal;
-    if (vd == nullptr) return kStatusFailure;
-    status = vd->getState(&state);
-    if (status != 0) return status;
-    if (state != kVdOptimal) ++notOptimal;
-  }
-  *count = notOptimal;
-  t.exit(0);
-  return 0;
 }
