@@ -8,6 +8,7 @@
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/size_format.h"
+#include "core/status.h"
 #include "data/config/cfg_view.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/root_cp.h"
@@ -34,17 +35,6 @@ bool readPlacement(const void *entry, uint32_t (PhysicalDevice::*read)(Value *),
 
 const char *jbodLegendOf(PhysicalDevice *pd) { return pd != nullptr ? pd->getJbodLegend() : ""; }
 const char *legendOf(PhysicalDevice *pd) { return pd != nullptr ? pd->getLegend() : ""; }
-
-// The manager's drive list, copied in table order (the manager's own list keeps its order):
-// the list query's status.
-uint32_t sortedDriveList(RaidManager *manager, ArrayList<PhysicalDevice *> *sorted) {
-  ArrayList<PhysicalDevice *> *listed = nullptr;
-  const uint32_t status = manager->getPdList(&listed);
-  if (status != 0 || listed == nullptr) return status;
-  *sorted = *listed;
-  sorted->sort(pdSortFunc);
-  return 0;
-}
 
 // The rows of the drives that `take` accepts (it fills the row and answers whether the drive
 // counts); empty rows are left out, but their drives are counted.
@@ -82,6 +72,16 @@ std::string sizeText(uint64_t kilobytes) {
 }
 
 }  // namespace
+
+uint32_t sortedDriveList(RaidManager *manager, ArrayList<PhysicalDevice *> *sorted) {
+  if (manager == nullptr || sorted == nullptr) return kStatusFailure;
+  ArrayList<PhysicalDevice *> *listed = nullptr;
+  const uint32_t status = manager->getPdList(&listed);
+  if (status != 0 || listed == nullptr) return status;
+  *sorted = *listed;
+  sorted->sort(pdSortFunc);
+  return 0;
+}
 
 int pdSortFunc(const void *a, const void *b) {
   uint16_t enclA = 0;

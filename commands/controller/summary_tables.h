@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/list.h"
 
 class CpController;
+class PhysicalDevice;
 class RaidManager;
 
 enum class SummaryTableMode : uint8_t { SUMMARY, SHOW_ALL };
@@ -37,6 +39,9 @@ struct SummaryTables {
 // Comparator of a PhysicalDevice* list: enclosure device id, then slot. A drive whose
 // enclosure or slot cannot be read goes after the drives that can be placed (a total order).
 int pdSortFunc(const void *a, const void *b);
+// The manager's drive list, copied in table order (the manager's own list keeps its order):
+// the list query's status.
+uint32_t sortedDriveList(RaidManager *manager, ArrayList<PhysicalDevice *> *sorted);
 
 // {"Ctrl", "Status" "Success"/"Failed", "ErrCd", "ErrMsg" (the text, "-" on success)}.
 void buildSummaryStatusRow(uint8_t ctrl, uint32_t status, const std::string &errorText,

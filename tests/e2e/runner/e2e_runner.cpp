@@ -16,6 +16,8 @@
 //                    the run
 //   files/           optional: files copied into the working directory before the run
 //   files.expected/  optional: files the working directory must hold after the run
+//   images           optional: lines "<file name> <image name>": firmware image files made in
+//                    the working directory before the run (the names of e2e_images.h)
 //   normalise        optional: lines "<regex>\t<replacement>" (ECMAScript syntax) applied to
 //                    the actual output and to the actual files before they are compared (for
 //                    texts that change from run to run, such as time stamps)
@@ -57,6 +59,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/e2e/runner/e2e_images.h"
 
 #include <nlohmann/json.hpp>
 
@@ -255,6 +259,26 @@ bool checkFiles(const fs::path &caseDir, const fs::path &workDir, std::string &r
   return good;
 }
 
+// Makes the image files the case's "images" file names in the working directory; false with
+// the reason.
+bool makeImages(const fs::path &caseDir, const fs::path &workDir, std::string &report) {
+  std::string text;
+  if (!readFile(caseDir / "images", text)) return true;
+  for (const std::string &line : lines(text)) {
+    std::istringstream words(line);
+    std::string file, name;
+    words >> file >> name;
+    if (file.empty()) continue;
+    std::vector<uint8_t> bytes;
+    if (!e2e_images::make(name, &bytes)) {
+      report = "no image is named \"" + name + "\"";
+      return false;
+    }
+    fw_images::writeFile((workDir / file).string(), bytes);
+  }
+  return true;
+}
+
 // Lays the state file out as the case's "machine" directives say; false with the reason.
 bool layOutMachine(const fs::path &caseDir, const fs::path &tmp, const fs::path &machine,
                    bool *linked, std::string &report) {
@@ -420,6 +444,11 @@ int main(int argc, char **argv) {
   if (!error && fs::is_directory(caseDir / "files"))
     fs::copy(caseDir / "files", workDir, fs::copy_options::recursive, error);
   std::string report;
+  if (!error && !makeImages(caseDir, workDir, report)) {
+    std::cerr << "cannot set the case up: " << report << "\n";
+    fs::remove_all(tmp);
+    return 2;
+  }
   bool linked = false;
   if (error || !layOutMachine(caseDir, tmp, machine, &linked, report)) {
     std::cerr << "cannot set the case up: " << (error ? error.message() : report) << "\n";
