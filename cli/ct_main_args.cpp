@@ -9,6 +9,7 @@
 #include "cli/command_flags.h"
 #include "cli/secret_mask.h"
 #include "cli/tokenizer.h"
+#include "core/exit_status.h"
 
 namespace {
 
@@ -60,19 +61,12 @@ bool joinArguments(int argc, char **argv, std::string &joined, bool &helpWord) {
 }
 
 std::string loggedCommandText(int argc, char **argv, int32_t lastMaskedDigitPos) {
-  std::string joined;
-  if (argc <= 1) {
-    joined = kInternalHelpCommand;
-  } else {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    for (const std::string &argument : maskSecretArguments(arguments)) joined += argument + " ";
-  }
-  std::string logged;
-  normalizeCommandText(joined.c_str(), logged, HelpWordGiven, lastMaskedDigitPos);
-  return logged;
+  std::vector<std::string> arguments;
+  if (argc > 1) arguments.assign(argv + 1, argv + argc);
+  return maskedCommandText(arguments, HelpWordGiven, lastMaskedDigitPos);
 }
 
 int exitStatusOf(uint32_t status, bool newSyntaxCommand) {
   if (!newSyntaxCommand && status == 0xFFFFFFFFu) return 1;
-  return static_cast<int>(status);
+  return processExitStatus(static_cast<int32_t>(status));
 }

@@ -9,6 +9,8 @@
 
 #include "core/format_check.h"
 
+struct FileCheck;
+
 // An open file; only the file service creates and destroys handles.
 class FileHandle {
  public:
@@ -35,6 +37,10 @@ class FileIO {
   static FileIO *getInstance();
 
   virtual FileHandle *open(const char *name, const char *mode) = 0;
+  // Opens a log for appending as the regular-file rule allows (core/regular_file.h): only a
+  // regular file, never through a link, created when absent. Null when refused, with *check
+  // telling why.
+  virtual FileHandle *openLogForAppend(const char *name, FileCheck *check) = 0;
   virtual int32_t close(FileHandle *handle) = 0;
   virtual uint64_t read(void *buffer, uint32_t itemSize, uint32_t itemCount,
                         FileHandle *handle) = 0;
@@ -65,6 +71,7 @@ class FileIOLibStdC : public FileIO {
   static FileIOLibStdC *getInstance();
 
   FileHandle *open(const char *name, const char *mode) override;
+  FileHandle *openLogForAppend(const char *name, FileCheck *check) override;
   int32_t close(FileHandle *handle) override;
   uint64_t read(void *buffer, uint32_t itemSize, uint32_t itemCount,
                 FileHandle *handle) override;

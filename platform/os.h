@@ -61,4 +61,28 @@ FILE *openSharedFile(const char *name, const char *mode);
 // Flushes a stream's buffer to the file; 0 or EOF, as fflush.
 int flushFile(FILE *file);
 
+// What a name stands for in the file system.
+enum class FileKind { ABSENT, REGULAR, DIRECTORY, LINK, FIFO, DEVICE, SOCKET, OTHER };
+
+struct FileFacts {
+  FileKind kind = FileKind::ABSENT;
+  uint64_t size = 0;  // of a regular file
+};
+
+// The facts of the name itself: a final symbolic link is not followed.
+FileFacts fileFactsOf(const char *name);
+
+// Opens an existing regular file for reading in binary mode, following links; *facts describe
+// what the name stands for. Null with *error 0 when that is no regular file (a FIFO or a
+// device is never waited on, and as a rule not even opened); null with *error the system's
+// error code when it cannot be opened (a link to nothing then counts as ABSENT).
+FILE *openForReading(const char *name, FileFacts *facts, int *error);
+
+// Opens a regular file for appending, creating it when absent. A symbolic link is never
+// followed: it counts as no regular file. Failures as above.
+FILE *openForAppending(const char *name, FileFacts *facts, int *error);
+
+// The system's text of an error code of the calls above.
+std::string errorText(int error);
+
 }  // namespace platform

@@ -26,13 +26,9 @@ const uint32_t kCtrlInfoSize = 2384;
 const uint8_t kAutoConfigEpd = 5;  // auto-configuration option that exposes drives as EPDs
 const uint32_t kSummaryMessage = 0x37232;
 
-// The exit status of a command that printed "Failure": never 0, whatever the status's low
-// byte (a status of 256 would otherwise read as success).
-int32_t failureResult(int32_t status) {
-  if (status < 0) return status;
-  const int32_t low = status & 0xFF;
-  return low != 0 ? low : 255;
-}
+// The result of a command that printed "Failure": its status, never 0. The process exit
+// status is made of it by the one rule of core/exit_status.h.
+int32_t failureResult(int32_t status) { return status != 0 ? status : 255; }
 
 }  // namespace
 

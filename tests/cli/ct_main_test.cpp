@@ -101,8 +101,13 @@ struct ExitCase {
 TEST(EntryPointExitStatus, FollowsTheCommandsSyntax) {
   const ExitCase cases[] = {
       {0, true, 0},                // a current-syntax command that succeeded
-      {0xFFFFFFFFu, true, -1},     // dispatch's failure stays -1
+      {0xFFFFFFFFu, true, 255},    // dispatch's failure (-1)
       {3, true, 3},                // a processor's own status
+      {255, true, 255},
+      {1392, true, 255},           // an OS error: its low byte (112) would be another status
+      {256, true, 255},            // a multiple of 256 would read as success
+      {512, false, 255},
+      {0xFFFFFFF7u, true, 255},    // -9
       {0xFFFFFFFFu, false, 1},     // refused legacy command, or no parse
       {0, false, 0},               // the version query
       {2, false, 2},               // the version query with dispatch's status

@@ -1,0 +1,58 @@
+#pragma once
+
+// The rule for files the system reads from outside (its configuration file, and images,
+// configuration and key files of commands) and for the log it appends to: only a regular file
+// is used, after links are followed for reading; a log is never written through a link. An
+// input file is bounded by the size its kind allows. A FIFO or a device is never waited on.
+// Whatever refuses a file says which rule did, so the caller can name it.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/os.h"
+
+// The rule that decided about a file.
+enum class FileRule {
+  ACCEPTED,
+  ABSENT,       // nothing has the name
+  UNOPENABLE,   // the system refused the open (rights, ...): error holds its code; or,
+                // with error 0, a read failed
+  NOT_REGULAR,  // a directory, a FIFO, a device, a link where none is followed, ...
+  TOO_LARGE,    // more bytes than the kind of file allows
+};
+
+struct FileCheck {
+  FileRule rule = FileRule::ABSENT;
+  platform::FileKind kind = platform::FileKind::ABSENT;
+  uint64_t size = 0;   // bytes found (TOO_LARGE: at least limit + 1)
+  uint64_t limit = 0;  // the size allowed
+  int error = 0;       // UNOPENABLE: the system's error code
+};
+
+// Size limits of the kinds of input file.
+const uint64_t kIniFileLimit = 64u << 10;  // arvocliconf.ini
+
+// Opens an input file for reading (binary). Null unless the check says ACCEPTED; the caller
+// still reads at most `limit` bytes, the file may grow after the check.
+FILE *openRegularFile(const char *name, uint64_t limit, FileCheck *check);
+
+// Reads a whole input file into contents (left empty unless ACCEPTED). A file that grows past
+// the limit while it is read is TOO_LARGE as well.
+FileRule readRegularFile(const char *name, uint64_t limit, std::string *contents,
+                         FileCheck *check);
+
+// Opens a log file for appending, creating it when absent. Null unless ACCEPTED; a symbolic
+// link is NOT_REGULAR, whatever it points at.
+FILE *openRegularFileForAppend(const char *name, FileCheck *check);
+
+// Whether the name itself (not a link's target) is a regular file; its size in *size.
+bool isRegularFile(const char *name, uint64_t *size = nullptr);
+
+// What a check refused, for a message: `"arvocliconf.ini" is a FIFO, not a regular file`,
+// `"x.rom" is larger than the 16777216 bytes allowed`, `"x" cannot be opened: Permission
+// denied`. Empty for ACCEPTED.
+std::string describeFileCheck(const char *name, const FileCheck &check);
+
+// "a directory", "a FIFO", "a symbolic link", ...
+const char *fileKindText(platform::FileKind kind);
