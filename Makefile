@@ -3,10 +3,14 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD   ?= build
 ASAN    ?= build-asan
 WINDIR  ?= build-win
+FUZZDIR ?= build-fuzz
+# Seconds each fuzz target runs (make fuzz); FUZZ_TARGETS narrows the run to some of them.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
 ARGS    ?=
 CMAKE_COMMON = -G Ninja -Wno-dev
 
-.PHONY: deps configure build run test test-release test-asan windows clean bench
+.PHONY: deps configure build run test test-release test-asan windows clean bench fuzz fuzz-build
 
 deps:
 	@scripts/install-deps
@@ -41,8 +45,20 @@ $(WINDIR)/build.ninja: | deps
 windows: deps $(WINDIR)/build.ninja
 	cmake --build $(WINDIR) -j $(JOBS)
 
+# The fuzz targets: a third build of the tree with clang, libFuzzer, ASan and UBSan.
+$(FUZZDIR)/build.ninja:
+	@scripts/install-deps fuzz
+	cmake -S . -B $(FUZZDIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKORB_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
+fuzz-build: deps $(FUZZDIR)/build.ninja
+	cmake --build $(FUZZDIR) -j $(JOBS)
+
+fuzz: fuzz-build
+	scripts/run-fuzz $(FUZZDIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 bench: build
 	@for b in bench/*.sh; do [ -f "$$b" ] && bash "$$b" $(BUILD); done; true
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(WINDIR)
+	rm -rf $(BUILD) $(ASAN) $(WINDIR) $(FUZZDIR)

@@ -11,7 +11,7 @@
 #include "cli/tokenizer.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
-#include "core/exit_status.h"
+#include "core/status_byte.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ int finishStandardOutput(int exitStatus) {
   } else {
     std::fprintf(stderr, "Standard output could not be written\n");
   }
-  return exitStatus != 0 ? exitStatus : kExitStatusOutOfRange;
+  return exitStatus != 0 ? exitStatus : kStatusByteOutOfRange;
 }
 
 CmdToolCleaner::~CmdToolCleaner() {

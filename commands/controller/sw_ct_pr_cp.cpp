@@ -12,6 +12,7 @@
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/resource.h"
+#include "core/status_byte.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -27,8 +28,8 @@ const uint8_t kAutoConfigEpd = 5;  // auto-configuration option that exposes dri
 const uint32_t kSummaryMessage = 0x37232;
 
 // The result of a command that printed "Failure": its status, never 0. The process exit
-// status is made of it by the one rule of core/exit_status.h.
-int32_t failureResult(int32_t status) { return status != 0 ? status : 255; }
+// status is made of it by the status-byte rule (core/status_byte.h).
+int32_t failureResult(int32_t status) { return status != 0 ? status : kStatusByteOutOfRange; }
 
 }  // namespace
 
@@ -120,7 +121,7 @@ int32_t SwCtPrCp::process(CpController *controller, CmdObject *command) {
 
 void SwCtPrCp::noteSection(Run &run, int32_t status, const std::string &fallback,
                            bool firmwareText) {
-  run.statusWord = static_cast<uint8_t>(status);
+  run.statusWord = statusByte(status);
   if (status == 0) return;
   run.errorText = firmwareText ? getfwerrordescription(status) : std::string();
   if (run.errorText.empty()) run.errorText = fallback;

@@ -204,7 +204,7 @@ int32_t ForeignCp::process_show(KeyValueList *options, uint8_t) {
   const uint32_t read = manager->getFrnRmCfg(&cfg, kAllForeign, kAfterImport);
   if (read != 0) {
     delete cfg;
-    return setResult(statusLowByte(read), std::string());
+    return setResult(statusByte(read), std::string());
   }
   ArrayList<DiskGroup *> *groups = cfg != nullptr ? cfg->getDgList() : nullptr;
   if (groups == nullptr) {
@@ -220,7 +220,7 @@ int32_t ForeignCp::process_show(KeyValueList *options, uint8_t) {
     const uint32_t arrayStatus = group->getArrayList(&arrays);
     if (arrayStatus != 0 || arrays == nullptr) {
       delete cfg;
-      return statusLowByte(arrayStatus != 0 ? arrayStatus : 0xFFFFFFFFu);
+      return statusByte(arrayStatus != 0 ? arrayStatus : 0xFFFFFFFFu);
     }
     ArrayList<VirtualDisk *> *vds = nullptr;
     Array *first = arrays->getCount() > 0 ? arrays->get(0) : nullptr;

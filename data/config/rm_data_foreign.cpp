@@ -4,6 +4,7 @@
 #include "access/controller.h"
 #include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
+#include "core/status_byte.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/cfg_view.h"
 #include "data/config/vki_data.h"
@@ -20,7 +21,7 @@ int32_t RmDataVki::getFrnCfgCount(uint8_t *status) {
   VX_FRN_CFG_INFO info = {};
   DcmdVkiDpParams request(VX_DCMD_CFG_FOREIGN_SCAN, 0, 0, 0, DpBuffer(info), 0, 0, 0);
   const uint32_t result = static_cast<uint32_t>(getController()->sendCommand(&request));
-  if (status != nullptr) *status = static_cast<uint8_t>(result & 0xFF);
+  if (status != nullptr) *status = statusByte(result);
   if (result != 0) return -1;
   // The count of a 196-byte record: never more than one byte can number.
   const uint32_t count = info.count < 255 ? info.count : 255;

@@ -317,7 +317,7 @@ uint8_t PdDataVki::getSasSataBridgeVersion(uint8_t *buffer, uint16_t deviceId) {
   uint8_t sense[32] = {};
   uint32_t status = driveScsi(getController(), deviceId, cdb, sizeof cdb, buffer, kBridgeLogSize,
                               sizeof sense, sense);
-  return statusLowByte(status);
+  return statusByte(status);
 }
 
 uint32_t PdDataVki::getKeyID(char *keyId) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/app_log.h"
+#include "core/status_byte.h"
 #include "data/config/cfg_view.h"
 #include "data/config/vki_data.h"
 #include "data/drive/pd_data_vki.h"
@@ -126,10 +127,10 @@ uint8_t PdDataVki::getDedicatedDGList(ArrayList<uint8_t> *out) {
   uint8_t *raw = nullptr;
   uint32_t length = 0;
   uint32_t status = data->getVxCfgData(&raw, 0, &length);
-  if (status != 0) return static_cast<uint8_t>(status);
+  if (status != 0) return statusByte(status);
   ArrayList<DiskGroup *> *groups = nullptr;
   status = manager->getDgList(&groups);
-  if (status != 0) return static_cast<uint8_t>(status);
+  if (status != 0) return statusByte(status);
   const uint16_t self = loggedId();
   CfgView config(raw, length);
   const VX_SPARE *record = nullptr;

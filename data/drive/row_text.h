@@ -1,11 +1,12 @@
-// What the drive, virtual-drive and topology rows share: sizes in KB from blocks, size texts,
-// and statuses cut to their low byte.
+// What the drive, virtual-drive and topology rows share: sizes in KB from blocks and size
+// texts. Their status bytes follow core/status_byte.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "core/size_format.h"
+#include "core/status_byte.h"
 
 // KB of `blocks` blocks of blockSize bytes (0 means 512). Exact for every block size, so that
 // a 520-byte or 4160-byte drive shows its true capacity.
@@ -25,13 +26,4 @@ inline std::string kbText(uint64_t sizeKB, bool iec) {
     sizeKBToString(sizeKB, text);
   }
   return text;
-}
-
-// Members whose result is a status cut to its low byte still report a failure whose low byte
-// happens to be zero: it reads 255, never 0.
-inline uint8_t statusLowByte(uint32_t status) {
-  if (status != 0 && (status & 0xFF) == 0) {
-    return 0xFF;
-  }
-  return static_cast<uint8_t>(status);
 }

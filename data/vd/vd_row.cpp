@@ -97,7 +97,7 @@ uint8_t VdDataVki::getDgIndex(uint16_t targetId, uint8_t *index) {
   ArrayList<DiskGroup *> *groups = nullptr;
   uint32_t status = manager->getDgList(&groups);
   if (status != 0 || groups == nullptr) {
-    return statusLowByte(status != 0 ? status : kOwnFailure);
+    return statusByte(status != 0 ? status : kOwnFailure);
   }
   int32_t counter = 0;
   bool found = false;
@@ -106,7 +106,7 @@ uint8_t VdDataVki::getDgIndex(uint16_t targetId, uint8_t *index) {
     DiskGroup *group = groups->get(g);
     status = group != nullptr ? group->getArrayList(&arrays) : kOwnFailure;
     if (status != 0) {
-      return statusLowByte(status);
+      return statusByte(status);
     }
     for (uint16_t a = 0; a < arrays->getCount() && !found; ++a) {
       Array *array = arrays->get(a);
@@ -149,7 +149,7 @@ uint8_t VdDataVki::getRAIDLvl(char *text) {
     status = getSpanDepth(&depth);
   }
   if (status != 0) {
-    return statusLowByte(status);
+    return statusByte(status);
   }
   if (text == nullptr) {
     return 0xFF;
@@ -206,14 +206,14 @@ uint8_t VdDataVki::getCacheDetails(uint8_t target, char *text) {
   uint8_t caching = 0;
   uint32_t status = manager->getRmData()->getSSDCachingStatus(target, &caching);
   if (status != 0) {
-    return statusLowByte(status);
+    return statusByte(status);
   }
   const char *word = "-";
   if (caching == 1) {
     uint8_t state = 0;
     status = manager->getRmData()->getSwiftkeepState(&state);
     if (status != 0) {
-      return statusLowByte(status);
+      return statusByte(status);
     }
     word = state == 2 ? "RW" : state == 1 ? "R" : "-";
   }
@@ -232,7 +232,7 @@ uint8_t VdDataVki::isSchedCCEnabled(uint8_t *enabled) {
   uint8_t mode = 0;
   uint32_t status = adapter->getCcSchedMode(&mode);
   if (status != 0) {
-    return statusLowByte(status);
+    return statusByte(status);
   }
   *enabled = mode != 0 ? 1 : 0;
   return 0;
@@ -265,7 +265,7 @@ uint32_t VdDataVki::getVdInfo(json::Object &row) {
   uint32_t oem = 0;
   uint32_t status = adapter->getOem(&oem);
   if (status != 0) {
-    return statusLowByte(status);
+    return statusByte(status);
   }
   uint8_t dg = 0;
   uint8_t step = getDgIndex(target, &dg);
@@ -302,27 +302,27 @@ uint32_t VdDataVki::getVdInfo(json::Object &row) {
 
   uint8_t value = 0;
   if ((status = getState(&value)) != 0) {
-    return statusLowByte(status);
+    return statusByte(status);
   }
   row["State"] = text(stateWord(value));
   if ((status = getCurrentAccessPolicy(&value)) != 0) {
-    return statusLowByte(status);
+    return statusByte(status);
   }
   row["Access"] = text(accessWord(value));
   if ((status = getConsistentState(&value)) != 0) {
-    return statusLowByte(status);
+    return statusByte(status);
   }
   row["Consist"] = text(value == 0 ? "No" : "Yes");
 
   uint8_t cache = 0;
   if ((status = getCurrentCachePolicy(&cache)) != 0 || (status = getVxLdProperties()) != 0) {
-    return statusLowByte(status);
+    return statusByte(status);
   }
   row["Cache"] = text(cacheWords(cache, ldProperties_->current_cache_policy, oem));
 
   uint8_t ssc = 0;
   if ((status = adapter->isSSCSupported(&ssc)) != 0) {
-    return statusLowByte(status);
+    return statusByte(status);
   }
   std::string swi = "-";
   if (ssc != 0) {
@@ -333,7 +333,7 @@ uint32_t VdDataVki::getVdInfo(json::Object &row) {
     }
     DcmdVkiDpParams request(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(*info), 0, 0, 0);
     if ((status = static_cast<uint32_t>(getController()->sendCommand(&request))) != 0) {
-      return statusLowByte(status);
+      return statusByte(status);
     }
     if (info->current_ssc_size != 0) {
       char details[kLevelTextSize] = {};
@@ -351,11 +351,11 @@ uint32_t VdDataVki::getVdInfo(json::Object &row) {
   uint64_t blocks = 0;
   status = sscd == 0 ? getUsableSize(&blocks) : getLdSize(&blocks);
   if (status != 0) {
-    return statusLowByte(status);
+    return statusByte(status);
   }
   uint16_t blockSize = 0;
   if ((status = getBlockSizeOfVd(&blockSize)) != 0) {
-    return statusLowByte(status);
+    return statusByte(status);
   }
   row["Size"] = text(kbText(blocksToKB(blocks, blockSize), oemType3Present != 0));
 

@@ -21,6 +21,7 @@
 #include "core/text_sink.h"
 #include "dispatch/root_cp.h"
 #include "model/raid_manager.h"
+#include "tests/support/command_state.h"
 #include "tests/support/emulated_machine.h"
 
 namespace command_test {
@@ -66,18 +67,7 @@ inline nlohmann::json toJson(const json::Object &object) {
 }
 
 // Everything process-wide that one command leaves behind, back to its start.
-inline void resetCommandState() {
-  RaidManager::deleteInstances();
-  resetDispatchState();
-  resetCommandFlags();
-  resetScannerState();
-  resetParserContext();
-  ParserFactory::getInstance()->reset();
-  resetParserRegistration();
-  OsCtPrint::getInstance()->reset();
-  resetTextSink();
-  resetDocumentOutput();
-}
+using test_support::resetCommandState;
 
 class CommandRun : public ::testing::Test {
  protected:

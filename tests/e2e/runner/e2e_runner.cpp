@@ -17,12 +17,20 @@
 //   normalise        optional: lines "<regex>\t<replacement>" (ECMAScript syntax) applied to
 //                    the actual output and to the actual files before they are compared (for
 //                    texts that change from run to run, such as time stamps)
+//   setup            optional: lines run in the working directory after files/ is copied:
+//                    "link <name> <target>" (a symbolic link), "fifo <name>", "dir <name>",
+//                    "fill <name> <count>" (appends count '#' bytes to the file)
+//   stdout.to        optional: a path standard output is written to instead (/dev/full);
+//                    the expected standard output is then empty
+//   stderr           optional: the expected standard error, normalised as standard output
+//   absent           optional: names the working directory must not hold after the run
 //
 // With KORB_E2E_UPDATE=1 the runner writes the actual output and status into the case instead
 // of comparing them; KORB_E2E_KEEP=1 keeps the temporary directory.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,7 +87,8 @@ struct Run {
 
 // Runs the program in the working directory with the machine's environment.
 Run runProgram(const std::string &program, const std::vector<std::string> &arguments,
-               const fs::path &workDir, const fs::path &machine, const fs::path &home) {
+               const fs::path &workDir, const fs::path &machine, const fs::path &home,
+               const std::string &stdoutTo) {
   Run run;
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
@@ -94,7 +103,9 @@ Run runProgram(const std::string &program, const std::vector<std::string> &argum
   if (child == 0) {
     int devNull = open("/dev/null", O_RDONLY);
     if (devNull >= 0) dup2(devNull, STDIN_FILENO);
-    dup2(outPipe[1], STDOUT_FILENO);
+    int out = stdoutTo.empty() ? outPipe[1] : open(stdoutTo.c_str(), O_WRONLY);
+    if (out < 0) _exit(125);
+    dup2(out, STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
     close(outPipe[0]);
     close(errPipe[0]);
@@ -207,6 +218,50 @@ bool checkState(const fs::path &caseDir, const fs::path &machine, std::string &r
   return good;
 }
 
+// The setup lines of the case; false with a report when one cannot be carried out.
+bool runSetup(const fs::path &caseDir, const fs::path &workDir, std::string &report) {
+  std::string text;
+  if (!readFile(caseDir / "setup", text)) return true;
+  for (const std::string &line : lines(text)) {
+    std::istringstream words(line);
+    std::string verb, name, value;
+    words >> verb >> name >> value;
+    if (verb.empty()) continue;
+    const fs::path target = workDir / name;
+    bool done = false;
+    if (verb == "link") {
+      done = symlink(value.c_str(), target.c_str()) == 0;
+    } else if (verb == "fifo") {
+      done = mkfifo(target.c_str(), 0644) == 0;
+    } else if (verb == "dir") {
+      done = mkdir(target.c_str(), 0755) == 0;
+    } else if (verb == "fill") {
+      std::ofstream out(target, std::ios::binary | std::ios::app);
+      out << std::string(static_cast<size_t>(std::atol(value.c_str())), '#');
+      done = static_cast<bool>(out);
+    }
+    if (!done) {
+      report += "setup line \"" + line + "\" failed\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool checkAbsent(const fs::path &caseDir, const fs::path &workDir, std::string &report) {
+  std::string text;
+  if (!readFile(caseDir / "absent", text)) return true;
+  bool good = true;
+  for (const std::string &name : lines(text)) {
+    struct stat st;
+    if (!name.empty() && lstat((workDir / name).c_str(), &st) == 0) {
+      report += "file " + name + " exists, expected none\n";
+      good = false;
+    }
+  }
+  return good;
+}
+
 bool checkFiles(const fs::path &caseDir, const fs::path &workDir, std::string &report) {
   fs::path expectedDir = caseDir / "files.expected";
   if (!fs::is_directory(expectedDir)) return true;
@@ -279,15 +334,29 @@ int main(int argc, char **argv) {
     return 2;
   }
 
-  Run run = runProgram(program, arguments, workDir, machine, tmp);
   std::string report;
+  if (!runSetup(caseDir, workDir, report)) {
+    std::cerr << caseDir.filename().string() << " failed:\n" << report;
+    fs::remove_all(tmp, error);
+    return 2;
+  }
+  std::string stdoutTo;
+  if (readFile(caseDir / "stdout.to", stdoutTo)) {
+    std::vector<std::string> to = lines(stdoutTo);
+    stdoutTo = to.empty() ? std::string() : to[0];
+  }
+
+  Run run = runProgram(program, arguments, workDir, machine, tmp, stdoutTo);
   bool good = run.failure.empty();
   if (!good) report += "the program " + run.failure + "\n";
   std::string actual = normalised(caseDir, run.out);
+  std::string actualErr = normalised(caseDir, run.err);
+  const bool checksErr = fs::exists(caseDir / "stderr");
 
   if (update && good) {
     writeFile(caseDir / "stdout", actual);
     writeFile(caseDir / "status", std::to_string(run.status) + "\n");
+    if (checksErr) writeFile(caseDir / "stderr", actualErr);
     std::cout << "updated " << caseDir.filename().string() << "\n";
   } else if (good) {
     std::string expected, statusText;
@@ -303,8 +372,14 @@ int main(int argc, char **argv) {
                 std::to_string(expectedStatus) + "\n";
       good = false;
     }
+    std::string expectedErr;
+    if (checksErr && readFile(caseDir / "stderr", expectedErr) && expectedErr != actualErr) {
+      report += "standard error: " + describeDifference(expectedErr, actualErr);
+      good = false;
+    }
     good = checkState(caseDir, machine, report) && good;
     good = checkFiles(caseDir, workDir, report) && good;
+    good = checkAbsent(caseDir, workDir, report) && good;
   }
 
   if (!good) {

@@ -1,0 +1,87 @@
+// Firmware replies as the system reads them: a whole command runs in-process against the
+// emulated machine while one firmware command (controller information, configuration, drive
+// and virtual-drive information, lists, battery, ...) is answered with the input's bytes
+// through the emulator's "reply" fault, so the real readers above the device seam parse them.
+//
+// Input: byte 0 picks the firmware command, byte 1 the command line (bits 0-1) and the
+// machine (bit 2: one with a foreign configuration), byte 2 the firmware status (values 0
+// to 7 as they are, anything else 0); the rest is the reply data.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cli/cmd_tool_manager.h"
+#include "emu/default_machine.h"
+#include "emu/state.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/command_state.h"
+
+namespace {
+
+// What the controller summary, the foreign-configuration view and discovery ask for.
+const uint32_t kOpcodes[] = {
+    0x01010000, 0x01080101, 0x010C0700, 0x010E0201, 0x010E0301, 0x010E8481, 0x01140200,
+    0x02010000, 0x02010100, 0x02020000, 0x02060000, 0x03020000, 0x03080000, 0x04010000,
+    0x04060100, 0x04060300, 0x05010000, 0x05030000, 0x05050100, 0x05070100, 0xF0010100,
+    0xF0010200, 0xF0020300,
+};
+const size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
+
+const char *const kCommands[] = {"/c0 show ", "/c0 show J ", "/c0/fall show ", "/call show J "};
+
+emu::Json gDefault;
+emu::Json gForeign;
+
+std::string hexText(const uint8_t *data, size_t size) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(size * 2);
+  for (size_t i = 0; i < size; ++i) {
+    text += kDigits[data[i] >> 4];
+    text += kDigits[data[i] & 15];
+  }
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzz_support::quietStandardOutput();
+  fuzz_support::privateMachineFolder();
+  gDefault = emu::defaultMachine();
+  std::ifstream in(std::string(KORB_FIXTURES_DIR) + "/ctrl_foreign.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  gForeign = emu::expandMachine(emu::Json::parse(text.str()));
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 3) return 0;
+  const uint32_t opcode = kOpcodes[data[0] % kOpcodeCount];
+  const char *line = kCommands[data[1] & 3];
+  const bool foreign = (data[1] & 4) != 0;
+  const uint32_t status = data[2] < 8 ? data[2] : 0;
+
+  emu::Json fault = {{"port", 1},   {"opcode", opcode},
+                     {"action", "reply"}, {"status", status},
+                     {"fill", 0},   {"data", hexText(data + 3, size - 3)}};
+  const bool set = emu::withMachine([&](emu::Json &machine) {
+    machine = foreign ? gForeign : gDefault;
+    machine["faults"] = emu::Json::array({fault});
+    return true;
+  });
+  fuzz_support::expect(set, "the machine can be set up");
+
+  test_support::resetCommandState();
+  std::string command;
+  CmdToolManager *manager = CmdToolManager::getInstance();
+  manager->normalizeCommand(line, command);
+  manager->processCommand(command, nullptr);
+  std::fflush(stdout);
+  test_support::resetCommandState();
+  return 0;
+}
