@@ -1,6 +1,7 @@
-// The emulator's state file: parsed as the state store parses it, then expanded and checked
-// as a machine. Every damage must end in a JSON error or a StateError, which the store turns
-// into the damaged-file error; nothing else may escape.
+// The emulator's state file: parsed, then expanded and checked as a machine through the
+// loading entry of the state store. Every damage must end in a JSON error or a StateError,
+// which the store turns into the damaged-file error; nothing else may escape, and nothing
+// may crash.
 #include <cstddef>
 #include <cstdint>
 #include <string>
