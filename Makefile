@@ -10,7 +10,8 @@ FUZZ_TARGETS ?=
 ARGS    ?=
 CMAKE_COMMON = -G Ninja -Wno-dev
 
-.PHONY: deps configure build run test test-release test-asan windows clean bench fuzz fuzz-build
+.PHONY: deps configure build run test test-release test-asan windows windows-smoke clean bench \
+        fuzz fuzz-build
 
 deps:
 	@scripts/install-deps
@@ -21,7 +22,9 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program and what it needs, not the tests.
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target korbcli
 	@test -x $(BUILD)/korbcli || { echo "korbcli is not built yet"; exit 1; }
 	@$(BUILD)/korbcli $(ARGS)
 
@@ -45,9 +48,13 @@ $(WINDIR)/build.ninja: | deps
 windows: deps $(WINDIR)/build.ninja
 	cmake --build $(WINDIR) -j $(JOBS)
 
+# Starts the Windows program under wine64 (installed here when missing) on tests/windows-smoke/cases.
+windows-smoke: windows
+	@tests/windows-smoke/run $(WINDIR)
+
 # The fuzz targets: a third build of the tree with clang, libFuzzer, ASan and UBSan.
 $(FUZZDIR)/build.ninja:
-	@scripts/install-deps fuzz
+	@scripts/install-deps clang libclang-rt-dev
 	cmake -S . -B $(FUZZDIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKORB_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 

@@ -8,6 +8,7 @@
 #include "access/data_provider.h"
 #include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
+#include "access/exp_ld.h"
 #include "access/vki_requests.h"
 
 ControllerTypeList::ControllerTypeList(uint16_t capacity)
@@ -35,7 +36,7 @@ Controller::Controller(ControllerId *id)
   std::memset(&driverInfo_, 0, sizeof driverInfo_);
 }
 
-Controller::~Controller() = default;
+Controller::~Controller() { WinExpLd::forgetController(this); }
 
 void Controller::release() { delete this; }
 
@@ -57,15 +58,21 @@ int32_t Controller::sendCommand(DpParams *request) {
       return 2;
     }
   }
-  if (providers_) {
-    for (uint16_t i = 0; i < providers_->getCount(); ++i) {
-      DataProvider *provider = providers_->get(i);
-      if (provider != nullptr && provider->isSupported(type)) {
-        return static_cast<int32_t>(provider->process(request));
-      }
-    }
+  DataProvider *provider = nullptr;
+  for (uint16_t i = 0; providers_ && provider == nullptr && i < providers_->getCount(); ++i) {
+    DataProvider *candidate = providers_->get(i);
+    if (candidate != nullptr && candidate->isSupported(type)) provider = candidate;
   }
-  return -1;
+  if (provider == nullptr) return -1;
+
+  const ReadCache::Kind kind = ReadCache::kindOf(*request);
+  if (kind == ReadCache::Kind::HELD && reads_.serve(*request)) return 0;
+  if (kind == ReadCache::Kind::CHANGE) reads_.clear();
+  const int32_t status = static_cast<int32_t>(provider->process(request));
+  if (kind == ReadCache::Kind::HELD && status == 0) reads_.store(*request);
+  // Whatever a change did, it is done now: nothing read while it ran is kept either.
+  if (kind == ReadCache::Kind::CHANGE) reads_.clear();
+  return status;
 }
 
 void Controller::addDataProvider(DataProvider *provider) {

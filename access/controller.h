@@ -8,6 +8,7 @@
 #include <string>
 
 #include "access/controller_detect.h"
+#include "access/read_cache.h"
 #include "core/list.h"
 #include "data/records/vx_driver_info.h"
 
@@ -56,7 +57,18 @@ class Controller {
   // Sends one request through the first attached transport that carries its type: that
   // transport's status; -1 when none does; 2, sending nothing, for the four direct commands
   // a controller of id type 1 refuses. The controller's id is stamped into the request first.
+  // A record read before and unchanged since is answered from the controller's read cache
+  // (access/read_cache.h) with status 0, without an exchange.
   int32_t sendCommand(DpParams *request);
+  // Forgets every answer held in the read cache: a new command starts, or the controller was
+  // changed another way.
+  void dropReads() { reads_.clear(); }
+  // Raised whenever held answers were dropped: what was read under an older generation may
+  // no longer describe the controller.
+  uint64_t readGeneration() {
+    reads_.dropIfStale();
+    return reads_.generation();
+  }
   void addDataProvider(DataProvider *provider);
 
   // The driver's PCI record of this controller, fetched anew: 0, 255 when no detection-data
@@ -75,6 +87,7 @@ class Controller {
   ControllerId *ctrlId_;
   std::unique_ptr<ArrayList<DataProvider *>> providers_;
   VX_DRV_PCI_INFO driverInfo_;
+  ReadCache reads_;
 };
 
 // Deletes a controller; nothing for null.

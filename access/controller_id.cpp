@@ -1,5 +1,7 @@
 #include "access/controller_id.h"
 
+#include "platform/device.h"
+
 ControllerId::ControllerId(uint8_t index) : index_(index) {}
 
 ControllerId::~ControllerId() = default;
@@ -11,7 +13,27 @@ WindowsCtrlId::WindowsCtrlId(uint16_t vendorId, uint16_t deviceId, uint16_t subV
   setType(type);
 }
 
-WindowsCtrlId::~WindowsCtrlId() = default;
+WindowsCtrlId::~WindowsCtrlId() {
+  if (ownsPort_) {
+    platform::closeDevice(port_);
+  }
+}
+
+void *WindowsCtrlId::portHandle() {
+  if (port_ == platform::kInvalidDevice && !devicePath_.empty()) {
+    port_ = platform::openDevice(devicePath_.c_str(), platform::kShareReadWrite);
+    ownsPort_ = port_ != platform::kInvalidDevice;
+  }
+  return port_;
+}
+
+void WindowsCtrlId::borrowPortHandle(void *handle) {
+  if (ownsPort_) {
+    platform::closeDevice(port_);
+  }
+  port_ = handle;
+  ownsPort_ = false;
+}
 
 void WindowsCtrlId::setPciLocation(uint32_t bus, uint8_t device, uint8_t function) {
   bus_ = bus;

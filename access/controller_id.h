@@ -36,6 +36,8 @@ class WindowsCtrlId : public ControllerId {
   WindowsCtrlId(uint16_t vendorId, uint16_t deviceId, uint16_t subVendorId, uint16_t subDeviceId,
                 const std::string &devicePath, uint8_t type);
   ~WindowsCtrlId() override;
+  WindowsCtrlId(const WindowsCtrlId &) = delete;
+  WindowsCtrlId &operator=(const WindowsCtrlId &) = delete;
 
   uint16_t getVendorId() const { return vendorId_; }
   uint16_t getDeviceId() const { return deviceId_; }
@@ -45,6 +47,14 @@ class WindowsCtrlId : public ControllerId {
   // The port's device path, "\\.\scsiN:".
   void getDevicePath(std::string &path) const { path = devicePath_; }
   const std::string &devicePath() const { return devicePath_; }
+
+  // The open port: opened (reads and writes shared) at the first request and kept until the id
+  // goes, so that a command opens each controller's port once. Null when the open fails (the
+  // reason in platform::lastSystemError()); the next request tries again.
+  void *portHandle();
+  // Lets the id use a handle its caller opened on the same port (discovery's); the caller keeps
+  // it and closes it after the id is gone.
+  void borrowPortHandle(void *handle);
 
   void setPciLocation(uint32_t bus, uint8_t device, uint8_t function);
   uint32_t getBusNumber() const { return bus_; }
@@ -57,6 +67,8 @@ class WindowsCtrlId : public ControllerId {
   uint16_t subVendorId_;
   uint16_t subDeviceId_;
   std::string devicePath_;
+  void *port_ = nullptr;
+  bool ownsPort_ = false;
   uint32_t bus_ = 0;
   uint8_t deviceNumber_ = 0;
   uint8_t function_ = 0;

@@ -56,9 +56,15 @@ class DpParams {
   ControllerId *getCtrlId() const { return ctrlId_; }
   void setCtrlId(ControllerId *id) { ctrlId_ = id; }
 
+  // A request marked fresh is always sent, never answered from what the controller answered
+  // before (a poll that waits for the firmware to move on).
+  bool isFresh() const { return fresh_; }
+  void setFresh(bool fresh) { fresh_ = fresh; }
+
  private:
   DpBuffer data_;
   ControllerId *ctrlId_ = nullptr;
+  bool fresh_ = false;
 };
 
 // The 64-byte VKI frame. Setters store little-endian at an offset below 64 that is a multiple

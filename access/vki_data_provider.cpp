@@ -11,6 +11,7 @@
 #include "access/vki_requests.h"
 #include "access/vki_wire.h"
 #include "core/app_log.h"
+#include "core/status.h"
 #include "core/system.h"
 #include "platform/clock.h"
 #include "platform/device.h"
@@ -70,16 +71,26 @@ bool VkiDataProvider::isSupported(uint32_t type) {
 
 uint32_t VkiDataProvider::process(DpParams *request) {
   if (request == nullptr) {
-    return 0xFFFFFFFFu;
+    return kStatusFailure;
   }
   VkiDpHandler handler = handlers_->find(static_cast<uint16_t>(request->getType()));
   if (handler == VkiDpHandler()) {
-    return 0xFFFFFFFFu;
+    return kStatusFailure;
   }
   return handler(request) & 0xFFFFu;
 }
 
 void setLastFwStatus(uint32_t value) { setLastError(value); }
+
+namespace {
+VkiExchangeObserver exchangeObserver = nullptr;
+}  // namespace
+
+VkiExchangeObserver setVkiExchangeObserver(VkiExchangeObserver observer) {
+  VkiExchangeObserver previous = exchangeObserver;
+  exchangeObserver = observer;
+  return previous;
+}
 
 // --- WindowsVkiDataProvider --------------------------------------------------------------------
 
@@ -90,7 +101,7 @@ WindowsVkiDataProvider *WindowsVkiDataProvider::getInstance() {
 
 uint32_t WindowsVkiDataProvider::forVki(DpParams *request) {
   VkiDpParams *vki = dynamic_cast<VkiDpParams *>(request);
-  return vki != nullptr ? fireIoctl(vki) : 0xFFFFFFFFu;
+  return vki != nullptr ? fireIoctl(vki) : kStatusFailure;
 }
 
 uint32_t WindowsVkiDataProvider::processDcmd(DpParams *request) {
@@ -99,9 +110,9 @@ uint32_t WindowsVkiDataProvider::processDcmd(DpParams *request) {
     if (status != kStatusBusy) {
       return status;
     }
-    platform::sleepMilliseconds(kBusyWaitMilliseconds);
+    waitMilliseconds(kBusyWaitMilliseconds);
   }
-  return kStatusStillBusy;
+  return kStatusControllerBusy;
 }
 
 uint32_t WindowsVkiDataProvider::processDcdb(DpParams *request) { return forVki(request); }
@@ -147,11 +158,6 @@ struct WireLayout {
 bool fits(uint32_t length, const DpBuffer &buffer) {
   return length == 0 || (buffer.data != nullptr && length <= buffer.capacity);
 }
-
-struct PortHandle {
-  platform::DeviceHandle handle = platform::kInvalidDevice;
-  ~PortHandle() { platform::closeDevice(handle); }
-};
 
 } // namespace
 
@@ -295,15 +301,12 @@ uint32_t WindowsVkiDataProvider::fireIoctl(VkiDpParams *request) {
     std::memcpy(buf + w.dataOffset, w.data.data, dataLength);
   }
 
-  std::string path;
+  // The controller's id keeps its port open for the command.
+  platform::DeviceHandle port = platform::kInvalidDevice;
   if (WindowsCtrlId *id = dynamic_cast<WindowsCtrlId *>(request->getCtrlId())) {
-    id->getDevicePath(path);
+    port = id->portHandle();
   }
-  PortHandle port;
-  if (!path.empty()) {
-    port.handle = platform::openDevice(path.c_str(), platform::kShareReadWrite);
-  }
-  if (port.handle == platform::kInvalidDevice) {
+  if (port == platform::kInvalidDevice) {
     std::fputs("\n Invalid device handle. \n", stdout);
     return 1;
   }
@@ -311,7 +314,7 @@ uint32_t WindowsVkiDataProvider::fireIoctl(VkiDpParams *request) {
   bool answered = false;
   for (int send = 0; send < kUnansweredSends && !answered; ++send) {
     uint32_t returned = 0;
-    uint32_t error = platform::deviceControl(port.handle, IOCTL_SCSI_MINIPORT, buf, total, buf,
+    uint32_t error = platform::deviceControl(port, IOCTL_SCSI_MINIPORT, buf, total, buf,
                                              total, &returned);
     if (error != 0) {
       setLastFwStatus(error | 2);
@@ -379,5 +382,6 @@ uint32_t WindowsVkiDataProvider::fireIoctl(VkiDpParams *request) {
   }
   appLog(AppLogLevel::CRITICAL, "WindowsVkiDataProvider::fireIoctl 1 retcode=%d",
          static_cast<int>(status));
+  if (exchangeObserver != nullptr) exchangeObserver(*request, status);
   return status;
 }

@@ -95,7 +95,6 @@ class WindowsVkiDataProvider : public VkiDataProvider {
   // Busy retries of a direct command.
   static constexpr int kBusyTries = 10;
   static constexpr uint32_t kBusyWaitMilliseconds = 1000;
-  static constexpr uint32_t kStatusStillBusy = 250;
   // Sends of one request while the driver leaves it unanswered.
   static constexpr int kUnansweredSends = 3;
 
@@ -106,3 +105,9 @@ class WindowsVkiDataProvider : public VkiDataProvider {
 // Records a failure as the process-wide last error (0x02010000 | firmware status, or the
 // system error code with bit 1 set).
 void setLastFwStatus(uint32_t value);
+
+// Sees every request the driver answered, once the caller's buffers hold the answer, with the
+// frame's status: for benchmarks that count what a command asks of each controller. One
+// observer at a time; null removes it. Answers the previous one.
+typedef void (*VkiExchangeObserver)(const VkiDpParams &request, uint32_t status);
+VkiExchangeObserver setVkiExchangeObserver(VkiExchangeObserver observer);

@@ -12,8 +12,8 @@
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "access/vki_wire.h"
+#include "core/run_flags.h"
 #include "data/records/vx_ctrl_info.h"
-#include "dispatch/controller_busy.h"
 #include "platform/device.h"
 
 ControllerExplorer::~ControllerExplorer() = default;
@@ -96,6 +96,7 @@ int32_t WindowsControllerExplorer::probePort(const std::string &path, void *hand
   if (!temp || vki == nullptr) {
     return -1;
   }
+  temp->borrowPortHandle(handle);
   uint8_t location[4] = {};
   DriverVkiDPParams probe(VX_DRIVER_CTRL_PROBE, 0, 0, 0, DpBuffer(location), 0, 0, 0);
   probe.setCtrlId(temp.get());

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "access/controller.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/build_config.h"
 #include "cli/parsed_command.h"
@@ -36,7 +37,7 @@ int32_t AppVersionCp::processParsed(CpController *controller, ParsedObject *pars
   if (device != nullptr) {
     // The reply and the status change nothing: the banner follows in every case.
     uint8_t reply[24] = {};
-    DcmdVkiDpPrvParams request(kAppVersionDcmdOpcode, 0, 0, 0, DpBuffer(reply), 0, 0, 0);
+    DcmdVkiDpPrvParams request(VX_DCMD_CTRL_OEM_GET, 0, 0, 0, DpBuffer(reply), 0, 0, 0);
     device->sendCommand(&request);
   }
   char banner[512];

@@ -10,8 +10,6 @@
 
 // The version banner's format: the program name and the version text.
 extern const char kVersionBannerFormat[];  // "\n      %s Controller Management Utility Ver %s\n\n"
-// DCMD sent to the controller of a version query before the banner.
-const uint32_t kAppVersionDcmdOpcode = 0x010E8481;
 
 class AppVersionCp : public CommandProcessor {
  public:

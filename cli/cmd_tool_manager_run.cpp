@@ -14,6 +14,7 @@
 #include "core/ct_message.h"
 #include "core/ct_print.h"
 #include "core/output_mode.h"
+#include "core/status.h"
 #include "core/text_sink.h"
 #include "dispatch/cp_controller_mgmt.h"
 #include "dispatch/run_status.h"
@@ -21,7 +22,6 @@
 namespace {
 
 const uint8_t kHighestControllerNumber = 250;
-const uint32_t kFailure = 0xFFFFFFFFu;
 
 // Command dispatch's own failures go out as the manager's status block.
 int32_t printRunStatusBlock(int32_t status, const std::string &description, uint8_t ctrlId) {
@@ -34,7 +34,7 @@ uint32_t dispatch(ArrayList<ParsedObject *> *commands) {
   if (dispatcher == nullptr) {
     for (uint16_t i = 0; i < commands->getCount(); ++i) delete commands->get(i);
     delete commands;
-    return kFailure;
+    return kStatusFailure;
   }
   return static_cast<uint32_t>(dispatcher->execute(commands));
 }
@@ -48,13 +48,13 @@ uint32_t CmdToolManager::processCommand(const std::string &command, CmdObject *g
   disableFileOutput();
   newSyntaxCommand = 0;
   std::unique_ptr<Tokenizer> tokenizer(new (std::nothrow) Tokenizer());
-  if (tokenizer == nullptr) return kFailure;
+  if (tokenizer == nullptr) return kStatusFailure;
   if (cmd == nullptr) cmd.reset(new (std::nothrow) CmdObject());
-  if (cmd == nullptr) return kFailure;
+  if (cmd == nullptr) return kStatusFailure;
 
   ArrayList<Token *> *tokens = tokenizer->tokenize(command, cmd.get());
   if (!cmd->isNewSyntax()) enableFileOutput();
-  if (tokens == nullptr) return kFailure;
+  if (tokens == nullptr) return kStatusFailure;
   applyGlobalOptions(tokens);
 
   if (!cmd->isNewSyntax()) return runLegacyCommand(tokens);
@@ -69,15 +69,15 @@ uint32_t CmdToolManager::runLegacyCommand(ArrayList<Token *> *tokens) {
   registerParsers();
   Token *first = tokens->get(0);
   if (first == nullptr || first->getType() != TOKEN_APPVERSION) {
-    printStatus(kFailure, kDeprecatedCommandText, 255);
-    return kFailure;
+    printStatus(kStatusFailure, kDeprecatedCommandText, 255);
+    return kStatusFailure;
   }
   std::unique_ptr<Parser> parser(ParserFactory::getInstance()->create(TOKEN_APPVERSION));
-  if (parser == nullptr) return kFailure;
+  if (parser == nullptr) return kStatusFailure;
   ArrayList<ParsedObject *> *parsed = parser->parse(tokens);
   if (parsed == nullptr) {
     printCtMessage(0x80001);
-    return kFailure;
+    return kStatusFailure;
   }
   return dispatch(parsed);
 }
@@ -89,7 +89,7 @@ uint32_t CmdToolManager::runCurrentCommand(CmdObject *cmd, bool helpRequested) {
   pageLength = source->getPageSize();
 
   ArrayList<ParsedObject *> *commands = new (std::nothrow) ArrayList<ParsedObject *>(4);
-  if (commands == nullptr) return kFailure;
+  if (commands == nullptr) return kStatusFailure;
 
   KeyValueList options(*source);
   if (options.countKey(TOKEN_LOG_FILE) >= 1) {
@@ -118,7 +118,7 @@ uint32_t CmdToolManager::runCurrentCommand(CmdObject *cmd, bool helpRequested) {
           // Reported as typed: /c300 is no controller 44.
           char text[64];
           std::snprintf(text, sizeof text, "Controller %d not found ", number);
-          printControllerStatus(kFailure, text, number);
+          printControllerStatus(kStatusFailure, text, number);
           someNumberMissing = true;
           continue;
         }
@@ -156,6 +156,6 @@ uint32_t CmdToolManager::runCurrentCommand(CmdObject *cmd, bool helpRequested) {
 
   uint32_t status = dispatch(commands);
   // A controller named is absent: the command did not run on it, so it failed.
-  if (someNumberMissing && status == 0) return kFailure;
+  if (someNumberMissing && status == 0) return kStatusFailure;
   return status;
 }

@@ -11,7 +11,7 @@
 #include "cli/tokenizer.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
-#include "core/status_byte.h"
+#include "core/status.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ int finishStandardOutput(int exitStatus) {
   } else {
     std::fprintf(stderr, "Standard output could not be written\n");
   }
-  return exitStatus != 0 ? exitStatus : kStatusByteOutOfRange;
+  return exitStatus != 0 ? exitStatus : kStatusByteFailure;
 }
 
 CmdToolCleaner::~CmdToolCleaner() {

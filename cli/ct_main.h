@@ -39,7 +39,7 @@ bool joinArguments(int argc, char **argv, std::string &joined, bool &helpWord);
 std::string loggedCommandText(int argc, char **argv, int32_t lastMaskedDigitPos);
 
 // The exit status of a command: -1 of a command that the current syntax did not accept
-// becomes 1; everything else follows the status-byte rule (core/status_byte.h), so a failure
+// becomes 1; everything else follows the status-byte rule (statusByte, core/status.h), so a failure
 // never exits 0 nor with a wrapped value.
 int exitStatusOf(uint32_t status, bool newSyntaxCommand);
 

@@ -9,7 +9,7 @@
 #include "cli/command_flags.h"
 #include "cli/secret_mask.h"
 #include "cli/tokenizer.h"
-#include "core/status_byte.h"
+#include "core/status.h"
 
 namespace {
 
@@ -67,6 +67,6 @@ std::string loggedCommandText(int argc, char **argv, int32_t lastMaskedDigitPos)
 }
 
 int exitStatusOf(uint32_t status, bool newSyntaxCommand) {
-  if (!newSyntaxCommand && status == 0xFFFFFFFFu) return 1;
-  return statusByte(static_cast<int32_t>(status));
+  if (!newSyntaxCommand && status == kStatusFailure) return 1;
+  return statusByte(status);
 }

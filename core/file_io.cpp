@@ -216,7 +216,7 @@ int32_t FileIOLibStdC::remove(const char *name) {
 
 int32_t FileIOLibStdC::rename(const char *oldName, const char *newName) {
   if (oldName == nullptr || newName == nullptr) return -1;
-  return ::rename(oldName, newName);
+  return platform::renameFile(oldName, newName);
 }
 
 int32_t FileIOLibStdC::flush(FileHandle *handle) {

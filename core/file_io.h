@@ -59,6 +59,7 @@ class FileIO {
   virtual int32_t vscanf(FileHandle *handle, const char *format, va_list args) = 0;
   virtual int32_t eof(FileHandle *handle) = 0;
   virtual int32_t remove(const char *name) = 0;
+  // A file that already has the new name is replaced, on Windows too.
   virtual int32_t rename(const char *oldName, const char *newName) = 0;
   // Writes the stream's buffer out: 0, or -1 when the data did not reach the file.
   virtual int32_t flush(FileHandle *handle) = 0;

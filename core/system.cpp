@@ -25,10 +25,21 @@ void *SystemWindows::getProcAddress(void *module, const std::string &procName) {
 
 void SystemWindows::log(int32_t, uint32_t, const char *, ...) {}
 
+namespace {
+uint64_t waits = 0;
+}  // namespace
+
+void waitMilliseconds(uint32_t milliseconds) {
+  ++waits;
+  platform::sleepMilliseconds(milliseconds);
+}
+
+uint64_t waitCount() { return waits; }
+
 void SystemWindows::sleep(uint32_t seconds) {
   // Whole seconds in one wait; a product past 32 bits waits as long as 32 bits allow.
   uint64_t ms = static_cast<uint64_t>(seconds) * 1000;
-  platform::sleepMilliseconds(ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms));
+  waitMilliseconds(ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms));
 }
 
 std::string SystemWindows::getModulePath(const std::string &moduleName) {

@@ -50,6 +50,13 @@ class SystemWindows : public System {
   int32_t reserved11() override { return 0; }
 };
 
+// Waits and counts the wait. What a controller answered before a wait may have moved on, so
+// the controllers' read caches drop what they hold after one; every wait of the system goes
+// through here (System::sleep does).
+void waitMilliseconds(uint32_t milliseconds);
+// Waits of this process so far.
+uint64_t waitCount();
+
 // The operating-system name for a version record ("Windows Server 2019", ..., "Unknown").
 const char *osNameForVersion(const platform::OsVersion &version);
 

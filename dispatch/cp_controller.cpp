@@ -5,24 +5,24 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "core/ct_message.h"
 #include "core/resource.h"
+#include "core/run_flags.h"
+#include "core/status.h"
 #include "dispatch/command_processor.h"
 #include "dispatch/cp_registry.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 
 Resource *currentResource = Resource::getInstance();
-bool altTerminology = false;
 
 namespace {
 
-const uint32_t kCtrlGetInfoOpcode = 0x01010000;  // VX_DCMD_CTRL_GET_INFO
 const uint32_t kCtrlInfoSize = 2384;
 const uint32_t kOemAlternateTerms = 3;
-const int32_t kStatusBusy = 250;
 
 bool isLibraryAdapter(Controller *controller) {
   ControllerId *id = controller->getControllerId();
@@ -66,9 +66,9 @@ int32_t CpController::runControllerChecks() {
 
   std::unique_ptr<uint8_t[]> info(new (std::nothrow) uint8_t[kCtrlInfoSize]());
   if (!info) return -1;
-  DcmdVkiDpParams request(kCtrlGetInfoOpcode, 0, 0, 0, DpBuffer(info.get(), kCtrlInfoSize), 0, 0,
+  DcmdVkiDpParams request(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(info.get(), kCtrlInfoSize), 0, 0,
                           0);
-  if (controller_->sendCommand(&request) != 0) return kStatusBusy;
+  if (controller_->sendCommand(&request) != 0) return kStatusControllerBusy;
   info.reset();
 
   int32_t status = static_cast<int32_t>(manager->initialize());
@@ -114,6 +114,8 @@ int32_t CpController::runControllerChecks() {
 
 int32_t CpController::process() {
   int32_t status = -1;
+  // Each pass of a command looks at the controller anew.
+  if (controller_ != nullptr) controller_->dropReads();
   if (controller_ != nullptr && !isLibraryAdapter(controller_)) {
     held_ = 0;
     const int32_t failure = runControllerChecks();

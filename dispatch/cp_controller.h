@@ -37,8 +37,6 @@ enum CpControllerKind : uint16_t {
 // the words "VD", "Drive Group" (or their alternates) from it. Starts as the resource's
 // default selection.
 extern Resource *currentResource;
-// Alternate terminology: set once a controller reports OEM code 3, never cleared.
-extern bool altTerminology;
 
 class CpController {
  public:

@@ -7,6 +7,7 @@
 #include "access/controller.h"
 #include "access/controller_id.h"
 #include "access/controller_mgmt.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/build_config.h"
 #include "cli/parsed_command.h"
@@ -15,7 +16,8 @@
 #include "core/ct_message.h"
 #include "core/dispatch_output.h"
 #include "core/json_writer.h"
-#include "dispatch/controller_busy.h"
+#include "core/run_flags.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/library_link.h"
 #include "dispatch/processor_sets.h"
@@ -24,9 +26,7 @@
 
 namespace {
 
-const uint32_t kCtrlOemGetOpcode = 0x010E8481;  // VX_DCMD_CTRL_OEM_GET
 const uint32_t kOemRecordSize = 24;
-const int32_t kStatusBusy = 250;
 const int32_t kStatusBusyAccepted = 251;
 const int32_t kStatusUnsupported = -9;
 const uint8_t kOemAlternateTerms = 3;
@@ -135,10 +135,10 @@ CpControllerMgmt::Verdict CpControllerMgmt::keepController(Controller *controlle
     return isBuildForVendor(oem) ? KEEP : DROP;
   }
   uint8_t record[kOemRecordSize] = {};
-  DcmdVkiDpParams request(kCtrlOemGetOpcode, 0, 0, 0, DpBuffer(record, sizeof record), 0, 0, 0);
+  DcmdVkiDpParams request(VX_DCMD_CTRL_OEM_GET, 0, 0, 0, DpBuffer(record, sizeof record), 0, 0, 0);
   const int32_t status = controller->sendCommand(&request);
   bool busy = false;
-  if (status == kStatusBusy) {
+  if (status == kStatusControllerBusy) {
     controllerBusy = true;
     busy = true;
   } else if (status != 0 && status != kStatusBusyAccepted) {
@@ -401,8 +401,8 @@ bool CpControllerMgmt::runControllers(ArrayList<CpController *> *list, uint8_t n
       } else {
         pending.add(cp);
       }
-    } else if (*status == kStatusBusy || *status == -1) {
-      reportControllerFailure(*status == kStatusBusy ? kBusyText : kIncompleteText, number);
+    } else if (*status == kStatusControllerBusy || *status == -1) {
+      reportControllerFailure(*status == kStatusControllerBusy ? kBusyText : kIncompleteText, number);
       delete cp;
       if (!inNewSyntaxMode()) {
         *status = -1;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/app_log.h"
+#include "core/run_flags.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/root_cp.h"
 

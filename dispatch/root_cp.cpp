@@ -5,6 +5,7 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -12,7 +13,7 @@
 #include "core/dispatch_output.h"
 #include "core/json_writer.h"
 #include "core/resource.h"
-#include "dispatch/controller_busy.h"
+#include "core/run_flags.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/cp_registry.h"
@@ -33,7 +34,6 @@ KORB_REGISTER_ROOT_PROCESSOR(CP_SET_RAID, VWCliRootCp);
 
 namespace {
 
-const uint32_t kCtrlGetInfoOpcode = 0x01010000;  // VX_DCMD_CTRL_GET_INFO
 const uint32_t kCtrlInfoSize = 2384;
 
 const uint16_t kRootWords[] = {
@@ -56,8 +56,7 @@ void resetDispatchState() {
   currentCtrlIndex = 0;
   noController = false;
   destinationFailed = false;
-  controllerBusy = false;
-  altTerminology = false;
+  resetRunFlags();
   currentResource = Resource::getInstance();
   currentResource->setPersonality(0);
   setDocumentCounts(0);
@@ -102,7 +101,7 @@ int32_t VWCliRootCp::getCtrlInfo(CpController *controller, uint8_t *buffer) {
   std::memset(buffer, 0, kCtrlInfoSize);
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   if (device == nullptr) return -1;
-  DcmdVkiDpParams request(kCtrlGetInfoOpcode, 0, 0, 0, DpBuffer(buffer, kCtrlInfoSize), 0, 0, 0);
+  DcmdVkiDpParams request(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(buffer, kCtrlInfoSize), 0, 0, 0);
   return device->sendCommand(&request);
 }
 
@@ -135,7 +134,8 @@ int32_t VWCliRootCp::process(CpController *controller, CmdObject *command) {
   if (processor == nullptr) {
     *description = "Un-supported command";
     handleOuput(-1, *description);
-    return 0;
+    // The block says Failure: the run must not end as a success.
+    return 255;
   }
   commandResult = processor->process(controller, command);
   appLog(AppLogLevel::WARNING, "VWCliRootCp::process processed for subtokenID=%d errorCode=%d",

@@ -1,6 +1,7 @@
 // The result output of the root processor: the command status block, the result document,
 // the status rows and the plain status responses.
 #include <cstdio>
+#include <utility>
 
 #include "core/app_log.h"
 #include "core/ct_error.h"
@@ -54,6 +55,10 @@ int32_t VWCliRootCp::handleOuput(int32_t status, std::string text) {
   putStatusBlockHead(block);
   putController(block);
 
+  // The response goes into the document for the print and comes back after it: it is lent,
+  // not copied.
+  json::Object *lentObject = nullptr;
+  json::Array *lentArray = nullptr;
   const char *failure = nullptr;
   if (DriveFull != 0) {
     failure = kNoSpace;
@@ -80,12 +85,19 @@ int32_t VWCliRootCp::handleOuput(int32_t status, std::string text) {
     }
     document[json::kCommandStatus] = block;
     if (!responseData->Empty()) {
-      document[json::kResponseData] = *responseData;
+      document[json::kResponseData] = std::move(*responseData);
+      lentObject = responseData;
     } else if (!responseArray->Empty()) {
-      document[json::kResponseData] = *responseArray;
+      document[json::kResponseData] = std::move(*responseArray);
+      lentArray = responseArray;
     }
   }
   printResponse(document);
+  if (lentObject != nullptr) {
+    *lentObject = std::move(static_cast<json::Object &>(document[json::kResponseData]));
+  } else if (lentArray != nullptr) {
+    *lentArray = std::move(static_cast<json::Array &>(document[json::kResponseData]));
+  }
 
   // A failure while printing is reported on the console at once; the flag is cleared with
   // it, so that the next controller's document reports its own result.

@@ -15,6 +15,8 @@
 #include "access/vki_wire.h"
 #include "emu/clock.h"
 #include "emu/faults.h"
+#include "emu/fw/machine_time.h"
+#include "emu/host/disk_device.h"
 #include "emu/machine.h"
 #include "emu/miniport.h"
 #include "emu/registry.h"
@@ -24,8 +26,11 @@ namespace emu {
 
 namespace {
 
+// An open port holds a session on the state (emu/state.h): the machine is locked and loaded
+// once while any port is open, and saved when the last one closes.
 struct OpenPort {
   uint32_t number;
+  uint64_t session;
 };
 
 struct Devices {
@@ -40,6 +45,8 @@ Devices &devices() {
   return d;
 }
 
+} // namespace
+
 // Prints each distinct state-file problem once per process.
 void reportStateError() {
   static std::mutex lock;
@@ -51,33 +58,49 @@ void reportStateError() {
   }
 }
 
-// "\\.\scsiN:" with N of at most three digits.
-bool parsePortPath(const char *path, uint32_t *number) {
+namespace {
+
+enum class DeviceKind { Port, Disk };
+
+// "\\.\scsiN:" (a port) or "\\.\PhysicalDriveN" (a host disk), any case, N of at most three
+// digits.
+bool parsePortPath(const char *path, DeviceKind *kind, uint32_t *number) {
   if (path == nullptr || std::strncmp(path, "\\\\.\\", 4) != 0) {
     return false;
   }
-  const char *p = path + 4;
-  static const char kScsi[] = "scsi";
-  for (int i = 0; i < 4; ++i, ++p) {
-    if (std::tolower(static_cast<unsigned char>(*p)) != kScsi[i]) {
+  static const struct {
+    const char *name;
+    const char *end;
+    DeviceKind kind;
+  } kKinds[] = {{"scsi", ":", DeviceKind::Port}, {"physicaldrive", "", DeviceKind::Disk}};
+  for (const auto &k : kKinds) {
+    const char *p = path + 4;
+    const char *n = k.name;
+    while (*n != '\0' && std::tolower(static_cast<unsigned char>(*p)) == *n) {
+      ++p;
+      ++n;
+    }
+    if (*n != '\0') {
+      continue;
+    }
+    if (p[0] == '0' && std::isdigit(static_cast<unsigned char>(p[1]))) {
+      return false; // "scsi01:" is another name
+    }
+    uint32_t value = 0;
+    int digits = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p)) && digits < 4) {
+      value = value * 10 + static_cast<uint32_t>(*p - '0');
+      ++p;
+      ++digits;
+    }
+    if (digits == 0 || digits > 3 || std::strcmp(p, k.end) != 0) {
       return false;
     }
+    *kind = k.kind;
+    *number = value;
+    return true;
   }
-  uint32_t n = 0;
-  int digits = 0;
-  if (p[0] == '0' && std::isdigit(static_cast<unsigned char>(p[1]))) {
-    return false; // "scsi01:" is another name
-  }
-  while (std::isdigit(static_cast<unsigned char>(*p)) && digits < 4) {
-    n = n * 10 + static_cast<uint32_t>(*p - '0');
-    ++p;
-    ++digits;
-  }
-  if (digits == 0 || digits > 3 || p[0] != ':' || p[1] != '\0') {
-    return false;
-  }
-  *number = n;
-  return true;
+  return false;
 }
 
 // Cuts or scrambles what a handler answered, for the "short" and "garble" faults.
@@ -102,16 +125,26 @@ void spoilReply(const Fault &fault, IoctlExchange &x) {
 
 Handle openDevice(const char *path, uint32_t /*shareMode*/, uint32_t *error) {
   uint32_t number = 0;
-  if (!parsePortPath(path, &number)) {
+  DeviceKind kind = DeviceKind::Port;
+  if (!parsePortPath(path, &kind, &number)) {
     *error = kErrorFileNotFound;
+    return kNoHandle;
+  }
+  if (kind == DeviceKind::Disk) {
+    return openHostDisk(number, error);
+  }
+  uint64_t session = 0;
+  if (!beginMachineSession(&session)) {
+    reportStateError();
+    *error = kErrorStateUnusable;
     return kNoHandle;
   }
   uint32_t result = 0;
   bool ok = withMachine([&](Json &machine) {
-    bool changed = false;
+    bool changed = advanceMachine(machine);
     if (findPort(machine, number) == nullptr) {
       result = kErrorFileNotFound;
-      return false;
+      return changed;
     }
     FaultPoint point;
     point.port = number;
@@ -122,31 +155,46 @@ Handle openDevice(const char *path, uint32_t /*shareMode*/, uint32_t *error) {
     }
     return changed;
   });
-  if (!ok) {
-    reportStateError();
-    *error = kErrorStateUnusable;
-    return kNoHandle;
-  }
-  if (result != 0) {
-    *error = result;
+  if (!ok || result != 0) {
+    if (!ok) {
+      reportStateError();
+    }
+    endMachineSession(session);
+    *error = ok ? result : kErrorStateUnusable;
     return kNoHandle;
   }
   Devices &d = devices();
   std::lock_guard<std::mutex> guard(d.lock);
   ++d.stats.opens;
   Handle h = d.next++;
-  d.open[h] = OpenPort{number};
+  d.open[h] = OpenPort{number, session};
   return h;
 }
 
 void closeDevice(Handle handle) {
-  Devices &d = devices();
-  std::lock_guard<std::mutex> guard(d.lock);
-  d.open.erase(handle);
+  if (isHostDiskHandle(handle)) {
+    closeHostDisk(handle);
+    return;
+  }
+  uint64_t session = 0;
+  {
+    Devices &d = devices();
+    std::lock_guard<std::mutex> guard(d.lock);
+    auto it = d.open.find(handle);
+    if (it == d.open.end()) {
+      return;
+    }
+    session = it->second.session;
+    d.open.erase(it);
+  }
+  endMachineSession(session);
 }
 
 uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint32_t inSize,
                        void *out, uint32_t outSize, uint32_t *bytesReturned) {
+  if (isHostDiskHandle(handle)) {
+    return hostDiskControl(handle, controlCode, in, inSize, out, outSize, bytesReturned);
+  }
   if (bytesReturned != nullptr) {
     *bytesReturned = 0;
   }
@@ -175,17 +223,23 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
   point.controlCode = controlCode;
   if (controlCode == vki_wire::IOCTL_SCSI_MINIPORT) {
     peekMiniport(buffer.sub(0, inSize), &point.frameCmd, &point.opcode);
+    peekPassThrough(buffer.sub(0, inSize), &point.target, &point.cdb);
+    if (point.frameCmd == 5 && point.opcode >= 0) {
+      Devices &d = devices();
+      std::lock_guard<std::mutex> guard(d.lock);
+      ++d.stats.byOpcode[static_cast<uint32_t>(point.opcode)];
+    }
   }
 
   uint32_t result = 0;
   uint32_t returned = 0;
   bool ok = withMachine([&](Json &machine) {
+    bool changed = advanceMachine(machine);
     Json *port = findPort(machine, number);
     if (port == nullptr) {
       result = kErrorDeviceRemoved;
-      return false;
+      return changed;
     }
-    bool changed = false;
     Fault fault;
     bool faulty = takeFault(machine, point, &fault, &changed);
     if (faulty && fault.action == FaultAction::OsError) {
@@ -244,6 +298,7 @@ void sleepMilliseconds(uint32_t milliseconds) {
   if (fastClock()) {
     if (!withMachine([&](Json &machine) {
           advanceClock(machine, milliseconds);
+          advanceMachine(machine);
           return true;
         })) {
       reportStateError();
@@ -261,6 +316,12 @@ EmulatorStats emulatorStats() {
   Devices &d = devices();
   std::lock_guard<std::mutex> guard(d.lock);
   return d.stats;
+}
+
+void countFlashErase() {
+  Devices &d = devices();
+  std::lock_guard<std::mutex> guard(d.lock);
+  ++d.stats.flashErases;
 }
 
 void resetEmulatorStats() {

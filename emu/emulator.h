@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 namespace emu {
 
@@ -20,8 +21,9 @@ inline constexpr uint32_t kErrorDeviceRemoved = 1617;
 // on standard error and kept in stateError().
 inline constexpr uint32_t kErrorStateUnusable = 1392;
 
-// Opens "\\.\scsiN:" (any case) for a port of the machine. Fails with kErrorFileNotFound for a
-// port the machine does not have.
+// Opens "\\.\scsiN:" (any case) for a port of the machine, or "\\.\PhysicalDriveN" for one of
+// the host's disks (emu/host/host_disks.h). Fails with kErrorFileNotFound for a port or disk
+// the machine does not have.
 Handle openDevice(const char *path, uint32_t shareMode, uint32_t *error);
 void closeDevice(Handle handle);
 
@@ -30,6 +32,15 @@ void closeDevice(Handle handle);
 // output. Answers 0 or the system error code.
 uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint32_t inSize,
                        void *out, uint32_t outSize, uint32_t *bytesReturned);
+
+// Reads from a host disk (emu/host/disk_device.cpp): offset and size in whole blocks.
+// Answers 0 or the system error code; a port answers kErrorInvalidFunction.
+uint32_t readDevice(Handle handle, uint64_t offset, void *buffer, uint32_t size,
+                    uint32_t *bytesRead);
+
+// Prints the reason of a failed state access (stateError()) on standard error, each distinct
+// reason once per process.
+void reportStateError();
 
 // A wait: real, or on the emulated clock with ARVOCLI_EMULATOR_FAST_CLOCK=1.
 void sleepMilliseconds(uint32_t milliseconds);
@@ -40,8 +51,14 @@ struct EmulatorStats {
   uint64_t exchanges = 0;
   uint64_t sleeps = 0;
   uint64_t sleptMilliseconds = 0;
+  // Erases of a cache-protection flash the firmware carried out.
+  uint64_t flashErases = 0;
+  // Miniport exchanges by DCMD opcode or driver command code (frame command 5).
+  std::map<uint32_t, uint64_t> byOpcode;
 };
 EmulatorStats emulatorStats();
 void resetEmulatorStats();
+// Counts one flash erase (the firmware's handler calls it).
+void countFlashErase();
 
 } // namespace emu

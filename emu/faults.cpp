@@ -16,7 +16,7 @@ FaultAction actionOf(const std::string &name) {
   if (name == "short") return FaultAction::Short;
   if (name == "garble") return FaultAction::Garble;
   if (name == "reply") return FaultAction::Reply;
-  throw StateError("unknown fault action \"" + name + "\"");
+  throw StateError("unknown fault action " + shownText(name));
 }
 
 bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
@@ -25,6 +25,10 @@ bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
   }
   if ((action == FaultAction::Status || action == FaultAction::Reply) &&
       point.controlCode != vki_wire::IOCTL_SCSI_MINIPORT) {
+    return false;
+  }
+  if (f.contains("disk") != (point.disk >= 0) ||
+      (point.disk >= 0 && getUnsigned(f, "disk", 0, UINT32_MAX) != static_cast<uint64_t>(point.disk))) {
     return false;
   }
   if (f.contains("port") && getUnsigned(f, "port", 0) != point.port) {
@@ -40,6 +44,14 @@ bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
       (point.frameCmd < 0 || getUnsigned(f, "frame", 0, 255) != static_cast<uint64_t>(point.frameCmd))) {
     return false;
   }
+  if (f.contains("cdb") &&
+      (point.cdb < 0 || getUnsigned(f, "cdb", 0, 255) != static_cast<uint64_t>(point.cdb))) {
+    return false;
+  }
+  if (f.contains("target") &&
+      (point.target < 0 || getUnsigned(f, "target", 0, 255) != static_cast<uint64_t>(point.target))) {
+    return false;
+  }
   if (f.contains("opcode") &&
       (point.opcode < 0 || getUnsigned(f, "opcode", 0, UINT32_MAX) != static_cast<uint64_t>(point.opcode))) {
     return false;
@@ -47,41 +59,11 @@ bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
   return true;
 }
 
-std::vector<uint8_t> hexBytes(const std::string &text) {
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::vector<uint8_t> bytes;
-  int high = -1;
-  for (char c : text) {
-    if (c == ' ') {
-      continue;
-    }
-    int d = digit(c);
-    if (d < 0) {
-      throw StateError("member \"data\" must be hex digits (found '" + std::string(1, c) + "')");
-    }
-    if (high < 0) {
-      high = d;
-    } else {
-      bytes.push_back(static_cast<uint8_t>(high << 4 | d));
-      high = -1;
-    }
-  }
-  if (high >= 0) {
-    throw StateError("member \"data\" has an odd number of hex digits");
-  }
-  return bytes;
-}
-
 void readReply(const Json &f, Fault *fault) {
   if (f.contains("fill")) {
     fault->fill = static_cast<int>(getUnsigned(f, "fill", 0, 255));
   }
-  fault->data = hexBytes(getString(f, "data"));
+  fault->data = hexBytes(getString(f, "data"), "data");
   if (const Json *words = findObject(f, "frame_u32")) {
     for (auto it = words->begin(); it != words->end(); ++it) {
       uint64_t offset = asUnsigned(Json(it.key()), "frame_u32 offset", 156);

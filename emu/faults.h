@@ -8,7 +8,10 @@
 //
 // Matching members (all optional; an absent one matches anything): "port"; "ioctl" (device-
 // control code); "frame" (VKI frame command) and "opcode" (DCMD opcode or driver command code),
-// both read from a miniport request. "count" limits how often the fault fires (absent: always);
+// both read from a miniport request; "cdb" (the CDB's operation code of a SCSI pass-through,
+// such as 3 for REQUEST SENSE) and "target" (the addressed device's target byte); "disk" (a
+// host disk's number: its opens, device calls and reads; a fault without it never touches a
+// disk, one with it nothing else). "count" limits how often the fault fires (absent: always);
 // the entry is removed when it is used up. The first matching entry fires.
 //
 // Actions:
@@ -17,7 +20,8 @@
 //   "unanswered"  the driver leaves the request as it came (the signature stays)
 //   "busy"        the request is answered with status 170 and no data
 //   "status"      the request is answered with firmware status "status" and no data
-//   "short"       the reply keeps only its first "length" data bytes, the rest zero
+//   "short"       the reply keeps only its first "length" data bytes, the rest zero (a disk's
+//                 pass-through or read: the data it moved)
 //   "garble"      the reply data are replaced by pseudo-random bytes (from "seed")
 //   "reply"       the request is answered with status "status" (default 0) and made-up data
 //                 in its data area (the SMP response area): every byte "fill", then the bytes
@@ -54,6 +58,9 @@ struct FaultPoint {
   uint32_t controlCode = 0;
   int frameCmd = -1;  // -1: not a miniport request
   int64_t opcode = -1; // -1: not a frame-command-5 request
+  int target = -1;     // the target byte of a pass-through request (frames 3, 4, 8)
+  int cdb = -1;        // the CDB operation code of a SCSI pass-through request (frames 3, 4)
+  int64_t disk = -1;   // a host disk's number; -1: a port (controlCode 0 on a disk: a read)
 };
 
 // Looks for the first fault that matches the point; when one does, uses it up once (which

@@ -8,12 +8,17 @@ namespace emu {
 
 namespace {
 
-std::string shown(const Json &value) {
-  std::string text = value.dump();
-  if (text.size() > 40) {
-    text = text.substr(0, 37) + "...";
+constexpr size_t kShownLength = 40;
+
+std::string cut(std::string text) {
+  if (text.size() > kShownLength) {
+    text = text.substr(0, kShownLength - 3) + "...";
   }
   return text;
+}
+
+std::string shown(const Json &value) {
+  return cut(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 [[noreturn]] void wrongType(const char *key, const char *expected, const Json &value) {
@@ -146,6 +151,39 @@ Json &objectMember(Json &object, const char *key) {
 Json &arrayMember(Json &object, const char *key) {
   needObject(object, key);
   return memberMade(object, key, findArray(object, key), Json::array());
+}
+
+std::string shownText(const std::string &text) { return "\"" + cut(text) + "\""; }
+
+std::vector<uint8_t> hexBytes(const std::string &text, const char *member) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::vector<uint8_t> bytes;
+  int high = -1;
+  for (char c : text) {
+    if (c == ' ') {
+      continue;
+    }
+    int d = digit(c);
+    if (d < 0) {
+      throw StateError(std::string("member \"") + member + "\" must be hex digits (found '" +
+                       std::string(1, c) + "')");
+    }
+    if (high < 0) {
+      high = d;
+    } else {
+      bytes.push_back(static_cast<uint8_t>(high << 4 | d));
+      high = -1;
+    }
+  }
+  if (high >= 0) {
+    throw StateError(std::string("member \"") + member + "\" has an odd number of hex digits");
+  }
+  return bytes;
 }
 
 std::string hexText(uint64_t value, int digits) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -37,6 +38,14 @@ Json *findArray(Json &object, const char *key);
 // The member as an object or array, created empty when absent.
 Json &objectMember(Json &object, const char *key);
 Json &arrayMember(Json &object, const char *key);
+
+// A text of the state as an error message shows it: quoted, and cut to a few dozen
+// characters ("...") so that a huge member never floods a message.
+std::string shownText(const std::string &text);
+
+// The bytes of a text of hex digits (spaces ignored), the value of the member named; StateError
+// for any other character or an odd count of digits.
+std::vector<uint8_t> hexBytes(const std::string &text, const char *member);
 
 // "0x01010000" style text of a code, for state written by the emulator.
 std::string hexText(uint64_t value, int digits = 8);

@@ -21,6 +21,19 @@ void peekMiniport(Bytes request, int *frameCmd, int64_t *opcode) {
   }
 }
 
+void peekPassThrough(Bytes request, int *target, int *cdb) {
+  if (!request.has(kFrameAreaOffset + kFrameCmd, 1)) {
+    return;
+  }
+  const uint8_t frameCmd = request.u8(kFrameAreaOffset + kFrameCmd);
+  if ((frameCmd == 3 || frameCmd == 4) && request.has(kFrameAreaOffset + kDcdbCdb, 1)) {
+    *target = request.u8(kFrameAreaOffset + kDcdbTarget);
+    *cdb = request.u8(kFrameAreaOffset + kDcdbCdb);
+  } else if (frameCmd == 8 && request.has(kFrameAreaOffset + kStpTarget, 1)) {
+    *target = request.u8(kFrameAreaOffset + kStpTarget);
+  }
+}
+
 void answerMiniport(Bytes request, uint8_t status) {
   request.put8(kFrameAreaOffset + kFrameStatus, status);
   request.putBytes(kSignatureOffset, kAnsweredSignature, kSignatureSize);

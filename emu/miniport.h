@@ -15,6 +15,10 @@ inline constexpr char kAnsweredSignature[9] = "VOLTAQEN";
 // -1 where the request is too short to tell.
 void peekMiniport(Bytes request, int *frameCmd, int64_t *opcode);
 
+// The addressed device of a pass-through request (frame commands 3, 4 and 8: the target byte)
+// and, for a SCSI one (3, 4), the CDB's operation code; -1 where there is none.
+void peekPassThrough(Bytes request, int *target, int *cdb);
+
 // Marks a request answered with a status byte and no data.
 void answerMiniport(Bytes request, uint8_t status);
 

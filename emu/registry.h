@@ -3,7 +3,7 @@
 //
 //   namespace {
 //   uint8_t getInfo(emu::DcmdExchange &x) { ...; return 0; }
-//   const emu::DcmdRegistration reg(0x01010000, getInfo);
+//   const emu::DcmdRegistration reg(VX_DCMD_CTRL_GET_INFO, getInfo);  // access/dcmd_opcodes.h
 //   }
 //
 // Levels: a device-control code (IOCTL_SCSI_MINIPORT, IOCTL_SCSI_GET_INQUIRY_DATA, ...); within
@@ -21,6 +21,7 @@
 namespace emu {
 
 struct Fault;
+struct HostDisk;
 
 // One device-control exchange on an open port.
 struct IoctlExchange {
@@ -40,6 +41,9 @@ struct IoctlExchange {
   bool changed = false; // set when the exchange changed the machine
   // A "reply" fault: the driver answers with it instead of asking the handlers.
   const Fault *madeUpReply = nullptr;
+  // The host disk the exchange was sent to (emu/host/host_disks.h), or null for a port; port
+  // and portNumber are then the disk's port (an empty object when the machine lists none).
+  const HostDisk *disk = nullptr;
 };
 
 // Answers 0 or a system error code (the device call then fails with it).

@@ -1,17 +1,20 @@
-#include <atomic>
 #include "emu/state.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <mutex>
-#include <sstream>
+#include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#include <vector>
 
 #include "emu/default_machine.h"
 #include "emu/machine.h"
@@ -19,6 +22,10 @@
 namespace emu {
 
 namespace {
+
+constexpr int kMaxLinkHops = 40;
+constexpr size_t kMaxReasonLength = 300;
+constexpr uint64_t kDefaultLockWaitMs = 20000;
 
 struct FileIdentity {
   dev_t dev = 0;
@@ -54,23 +61,157 @@ bool makeParents(const std::string &path) {
   return true;
 }
 
+// What a file that is not a regular file is, for the message that refuses it.
+const char *kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// Why a file cannot be a state file, or empty when it can.
+std::string refusedFile(const struct stat &st) {
+  if (S_ISREG(st.st_mode)) {
+    if (static_cast<uint64_t>(st.st_size) > kMaxStateFileBytes) {
+      return "is larger than the " + std::to_string(kMaxStateFileBytes >> 20) +
+             " MiB a state file may have (" + std::to_string(st.st_size) + " bytes)";
+    }
+    return std::string();
+  }
+  if (S_ISDIR(st.st_mode)) return "is a directory, not a state file";
+  return std::string("is not a regular file (it is ") + kindOf(st.st_mode) + ")";
+}
+
+// The file a path names once the symbolic links of its last part are followed; a dangling
+// link names the file it points to, which is then created there.
+bool followLinks(const std::string &path, std::string *file, std::string *why) {
+  std::string current = path;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno == ENOENT) {
+        *file = current;
+        return true;
+      }
+      *why = "cannot be examined: " + errnoText(errno);
+      return false;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      *file = current;
+      return true;
+    }
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
+    if (n <= 0) {
+      *why = "is a symbolic link that cannot be read: " + errnoText(errno);
+      return false;
+    }
+    std::string next(target, static_cast<size_t>(n));
+    if (next[0] != '/') {
+      size_t slash = current.rfind('/');
+      next = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
+    }
+    current = next;
+  }
+  *why = "is a chain of more than " + std::to_string(kMaxLinkHops) + " symbolic links";
+  return false;
+}
+
+uint64_t lockWaitMilliseconds() {
+  const char *v = std::getenv("ARVOCLI_EMULATOR_LOCK_WAIT_MS");
+  if (v == nullptr || *v == '\0') return kDefaultLockWaitMs;
+  char *end = nullptr;
+  unsigned long long ms = std::strtoull(v, &end, 10);
+  return end != nullptr && *end == '\0' ? ms : kDefaultLockWaitMs;
+}
+
+void pauseMilliseconds(uint64_t ms) {
+  struct timespec left;
+  left.tv_sec = static_cast<time_t>(ms / 1000);
+  left.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+// Takes the exclusive lock within the wait; false with errno (EWOULDBLOCK: still held).
+bool lockWithin(int fd, uint64_t waitMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  uint64_t pause = 1;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      errno = EWOULDBLOCK;
+      return false;
+    }
+    const uint64_t left = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+    pauseMilliseconds(pause < left ? pause : (left > 0 ? left : 1));
+    pause = pause < 20 ? pause * 2 : 20;
+  }
+}
+
+// Longest nesting of arrays and objects in JSON text, counted without parsing it (strings
+// skipped), stopping as soon as the limit is passed.
+bool nestingWithin(const char *text, size_t size, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < size; ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+std::string cutReason(const std::string &why) {
+  if (why.size() <= kMaxReasonLength) return why;
+  return why.substr(0, kMaxReasonLength - 3) + "...";
+}
+
 // The generation word at the start of the lock file counts the saves of the state file; a store
 // that finds it changed parses the file again. File times alone are too coarse for that.
 class Store {
  public:
   bool access(const std::function<bool(Json &)> &fn);
+  bool begin(uint64_t *session);
+  bool end(uint64_t session);
+  void endAtExit();
   const std::string &error() const { return error_; }
   StateStats stats() const { return stats_; }
 
  private:
+  bool usableSession() const;
+  void dropStaleSession();
+  bool openSession();
+  bool finishSession();
   bool fail(const std::string &why);
   bool switchTo(const std::string &path);
   bool load(bool *created);
+  bool readFile(int fd, std::string *text);
   bool save();
   uint64_t readGeneration() const;
   void writeGeneration(uint64_t generation) const;
 
-  std::string path_;
+  std::mutex mutex_;
+  std::string path_;     // the path as given
+  std::string file_;     // the file it names, links followed
+  std::string lockPath_;
   int lockFd_ = -1;
   pid_t lockOwner_ = 0;
   bool cached_ = false;
@@ -79,51 +220,67 @@ class Store {
   FileIdentity identity_;
   std::string error_;
   StateStats stats_;
+
+  // The open session.
+  int depth_ = 0;
+  uint64_t session_ = 0;
+  uint64_t lastSession_ = 0;
+  pid_t sessionOwner_ = 0;
+  std::string sessionPath_;
+  bool created_ = false; // the file does not exist yet
+  bool dirty_ = false;   // changed since loaded
+  bool failed_ = false;  // an access failed: the machine is damaged, nothing is saved
+  bool suspect_ = false; // a failed access may have changed the document half-way
+
+  // A file that failed to load, so that it is not read again until it changes.
+  bool badFile_ = false;
+  FileIdentity badIdentity_;
+  uint64_t badGeneration_ = 0;
+  std::string badWhy_;
+  bool exitHook_ = false;
 };
 
-class LockGuard {
- public:
-  explicit LockGuard(int fd) : fd_(fd) {
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~LockGuard() { ::flock(fd_, LOCK_UN); }
-  LockGuard(const LockGuard &) = delete;
-  LockGuard &operator=(const LockGuard &) = delete;
-
- private:
-  int fd_;
-};
+Store &store();
 
 bool Store::fail(const std::string &why) {
-  error_ = "emulator state file \"" + path_ + "\": " + why;
-  cached_ = false;
+  error_ = "emulator state file \"" + path_ + "\": " + cutReason(why);
   return false;
 }
 
 bool Store::switchTo(const std::string &path) {
+  path_ = path;
+  if (path_.empty()) {
+    return fail("no path (set ARVOCLI_EMULATOR or HOME)");
+  }
+  std::string file, why;
+  if (!followLinks(path_, &file, &why)) {
+    return fail(why);
+  }
   // A forked child shares its parent's lock file description, and flock does not keep the
   // two apart: a new process opens its own.
-  if (path == path_ && lockFd_ >= 0 && lockOwner_ == ::getpid()) {
+  if (file == file_ && lockFd_ >= 0 && lockOwner_ == ::getpid()) {
     return true;
   }
   if (lockFd_ >= 0) {
     ::close(lockFd_);
     lockFd_ = -1;
   }
-  path_ = path;
+  file_ = file;
   cached_ = false;
-  if (path_.empty()) {
-    return fail("no path (set ARVOCLI_EMULATOR or HOME)");
-  }
-  if (!makeParents(path_)) {
+  if (!makeParents(file_)) {
     return fail("cannot create its folder: " + errnoText(errno));
   }
-  std::string lockPath = path_ + ".lock";
-  lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  lockPath_ = file_ + ".lock";
+  lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
   lockOwner_ = ::getpid();
   if (lockFd_ < 0) {
-    return fail("cannot open the lock file " + lockPath + ": " + errnoText(errno));
+    return fail("cannot open the lock file \"" + lockPath_ + "\": " + errnoText(errno));
+  }
+  struct stat st;
+  if (::fstat(lockFd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(lockFd_);
+    lockFd_ = -1;
+    return fail("its lock file \"" + lockPath_ + "\" is not a regular file");
   }
   return true;
 }
@@ -151,48 +308,82 @@ void Store::writeGeneration(uint64_t generation) const {
   }
 }
 
+bool Store::readFile(int fd, std::string *text) {
+  char block[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail("cannot be read: " + errnoText(errno));
+    if (n == 0) return true;
+    if (text->size() + static_cast<size_t>(n) > kMaxStateFileBytes) {
+      return fail("is larger than the " + std::to_string(kMaxStateFileBytes >> 20) +
+                  " MiB a state file may have");
+    }
+    text->append(block, static_cast<size_t>(n));
+  }
+}
+
 bool Store::load(bool *created) {
   *created = false;
-  uint64_t generation = readGeneration();
+  const uint64_t generation = readGeneration();
   struct stat st;
-  if (::stat(path_.c_str(), &st) != 0) {
+  if (::stat(file_.c_str(), &st) != 0) {
     if (errno != ENOENT) {
-      return fail("cannot be read: " + errnoText(errno));
+      return fail("cannot be examined: " + errnoText(errno));
     }
     try {
       machine_ = defaultMachine();
     } catch (const std::exception &e) {
+      cached_ = false;
       return fail(std::string("the default machine cannot be built: ") + e.what());
     }
     *created = true;
     noteMachineChanged();
     cached_ = true;
     generation_ = generation;
+    identity_ = FileIdentity();
     return true;
   }
   FileIdentity identity = identityOf(st);
   if (cached_ && generation == generation_ && identity == identity_) {
     return true;
   }
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) {
+  cached_ = false;
+  if (badFile_ && generation == badGeneration_ && identity == badIdentity_) {
+    return fail(badWhy_);
+  }
+  std::string refused = refusedFile(st);
+  if (!refused.empty()) {
+    return fail(refused);
+  }
+  int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) {
     return fail("cannot be read: " + errnoText(errno));
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  Json document;
-  try {
-    document = Json::parse(text.str());
-  } catch (const Json::parse_error &e) {
-    return fail(std::string("is damaged: ") + e.what());
+  // The file may have been replaced between the look and the open.
+  if (::fstat(fd, &st) != 0 || !(refused = refusedFile(st)).empty()) {
+    ::close(fd);
+    return fail(refused.empty() ? "cannot be examined: " + errnoText(errno) : refused);
   }
-  try {
-    machine_ = expandMachine(std::move(document));
-  } catch (const StateError &e) {
-    return fail(std::string("is damaged: ") + e.what());
-  } catch (const Json::exception &e) {
-    return fail(std::string("is damaged: ") + e.what());
+  identity = identityOf(st);
+  ++stats_.reads;
+  std::string text;
+  bool read = readFile(fd, &text);
+  ::close(fd);
+  if (!read) {
+    return false;
   }
+  Json machine;
+  std::string why;
+  if (!parseStateDocument(text.data(), text.size(), &machine, &why)) {
+    badFile_ = true;
+    badIdentity_ = identity;
+    badGeneration_ = generation;
+    badWhy_ = "is damaged: " + why;
+    return fail(badWhy_);
+  }
+  badFile_ = false;
+  machine_ = std::move(machine);
   ++stats_.loads;
   noteMachineChanged();
   cached_ = true;
@@ -202,9 +393,15 @@ bool Store::load(bool *created) {
 }
 
 bool Store::save() {
-  std::string text = machine_.dump(2) + "\n";
-  std::string temp = path_ + ".tmp." + std::to_string(::getpid());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string text;
+  try {
+    // Texts taken from requests may hold any bytes; they are kept as replacement characters.
+    text = machine_.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  } catch (const std::exception &e) {
+    return fail(std::string("cannot be written: ") + e.what());
+  }
+  std::string temp = file_ + ".tmp." + std::to_string(::getpid());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
     return fail("cannot be written: " + errnoText(errno));
   }
@@ -222,7 +419,7 @@ bool Store::save() {
     }
     done += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0 || ::rename(temp.c_str(), path_.c_str()) != 0) {
+  if (::close(fd) != 0 || ::rename(temp.c_str(), file_.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
     return fail("cannot be replaced: " + errnoText(err));
@@ -230,7 +427,7 @@ bool Store::save() {
   generation_ = readGeneration() + 1;
   writeGeneration(generation_);
   struct stat st;
-  if (::stat(path_.c_str(), &st) == 0) {
+  if (::stat(file_.c_str(), &st) == 0) {
     identity_ = identityOf(st);
   } else {
     cached_ = false;
@@ -239,41 +436,152 @@ bool Store::save() {
   return true;
 }
 
-bool Store::access(const std::function<bool(Json &)> &fn) {
-  // Threads of one process share the lock file, so a process mutex keeps them apart.
-  static std::mutex processLock;
-  static thread_local bool inside = false;
-  if (inside) {
-    std::fprintf(stderr, "emulator: nested access to the machine state\n");
-    std::abort();
+bool Store::usableSession() const {
+  return depth_ > 0 && sessionOwner_ == ::getpid() && sessionPath_ == statePath();
+}
+
+void Store::dropStaleSession() {
+  if (depth_ == 0) return;
+  if (sessionOwner_ != ::getpid()) {
+    // Inherited from the parent process: its lock and its unsaved document are not ours.
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
+    cached_ = false;
+    depth_ = 0;
+    session_ = 0;
+    return;
   }
-  std::lock_guard<std::mutex> guard(processLock);
-  inside = true;
-  struct Leave {
-    ~Leave() { inside = false; }
-  } leave;
+  // The state path changed under an open session (a test switched machines): end it.
+  finishSession();
+}
+
+void exitHook() { store().endAtExit(); }
+
+bool Store::openSession() {
   ++stats_.accesses;
   if (!switchTo(statePath())) {
     return false;
   }
-  LockGuard lock(lockFd_);
+  const uint64_t waitMs = lockWaitMilliseconds();
+  if (!lockWithin(lockFd_, waitMs)) {
+    if (errno == EWOULDBLOCK) {
+      return fail("another process holds its lock file \"" + lockPath_ + "\"; gave up after " +
+                  std::to_string(waitMs) + " ms");
+    }
+    return fail("cannot lock \"" + lockPath_ + "\": " + errnoText(errno));
+  }
   bool created = false;
   if (!load(&created)) {
+    ::flock(lockFd_, LOCK_UN);
     return false;
   }
+  created_ = created;
+  dirty_ = failed_ = suspect_ = false;
+  depth_ = 1;
+  session_ = ++lastSession_;
+  sessionOwner_ = ::getpid();
+  sessionPath_ = path_;
+  if (!exitHook_) {
+    exitHook_ = true;
+    std::atexit(exitHook);
+  }
+  return true;
+}
+
+bool Store::finishSession() {
+  bool ok = true;
+  if (!failed_ && (dirty_ || created_)) {
+    ok = save();
+  }
+  if (failed_ && (dirty_ || suspect_ || created_)) {
+    cached_ = false; // the document in memory is not the file's
+  }
+  created_ = dirty_ = failed_ = suspect_ = false;
+  depth_ = 0;
+  session_ = 0;
+  if (lockFd_ >= 0) {
+    ::flock(lockFd_, LOCK_UN);
+  }
+  return ok;
+}
+
+thread_local bool insideAccess = false;
+
+struct Inside {
+  Inside() {
+    if (insideAccess) {
+      std::fprintf(stderr, "emulator: nested access to the machine state\n");
+      std::abort();
+    }
+    insideAccess = true;
+  }
+  ~Inside() { insideAccess = false; }
+};
+
+bool Store::access(const std::function<bool(Json &)> &fn) {
+  Inside inside;
+  std::lock_guard<std::mutex> guard(mutex_);
+  const bool own = !usableSession();
+  if (own) {
+    dropStaleSession();
+    if (!openSession()) {
+      return false;
+    }
+  }
+  bool ok = true;
   bool changed = false;
   try {
     changed = fn(machine_);
   } catch (const StateError &e) {
-    return fail(std::string("is damaged: ") + e.what());
+    ok = fail(std::string("is damaged: ") + e.what());
   } catch (const Json::exception &e) {
-    return fail(std::string("is damaged: ") + e.what());
+    ok = fail(std::string("is damaged: ") + e.what());
+  } catch (const std::bad_alloc &) {
+    ok = fail("holds more than fits in memory");
   }
-  if (changed) noteMachineChanged();
-  if (changed || created) {
-    return save();
+  if (!ok) {
+    failed_ = suspect_ = true;
+  } else if (changed) {
+    dirty_ = true;
+    noteMachineChanged();
   }
+  if (own) {
+    ok = finishSession() && ok;
+  }
+  return ok;
+}
+
+bool Store::begin(uint64_t *session) {
+  Inside inside;
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (usableSession()) {
+    ++depth_;
+    *session = session_;
+    return true;
+  }
+  dropStaleSession();
+  if (!openSession()) {
+    return false;
+  }
+  *session = session_;
   return true;
+}
+
+bool Store::end(uint64_t session) {
+  Inside inside;
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (depth_ == 0 || session != session_ || sessionOwner_ != ::getpid()) {
+    return true; // ended already, with the path it belonged to
+  }
+  return --depth_ > 0 || finishSession();
+}
+
+void Store::endAtExit() {
+  if (insideAccess || !mutex_.try_lock()) return;
+  if (depth_ > 0 && sessionOwner_ == ::getpid() && !finishSession()) {
+    std::fprintf(stderr, "%s\n", error_.c_str());
+  }
+  mutex_.unlock();
 }
 
 std::atomic<uint64_t> epoch{1};
@@ -299,6 +607,14 @@ std::string statePath() {
 
 bool withMachine(const std::function<bool(Json &machine)> &fn) { return store().access(fn); }
 
+bool beginMachineSession(uint64_t *session) { return store().begin(session); }
+
+void endMachineSession(uint64_t session) {
+  if (!store().end(session)) {
+    std::fprintf(stderr, "%s\n", store().error().c_str());
+  }
+}
+
 const std::string &stateError() { return store().error(); }
 
 StateStats stateStats() { return store().stats(); }
@@ -317,12 +633,54 @@ Json expandMachine(Json document) {
       throw StateError("member \"extends\" must be \"default\"");
     }
     document.erase(base);
+    Json operations = Json::array();
+    auto patch = document.find("patch");
+    if (patch != document.end()) {
+      if (!patch->is_array()) throw StateError("member \"patch\" must be an array");
+      operations = std::move(*patch);
+      document.erase(patch);
+    }
     Json machine = defaultMachine();
     machine.merge_patch(document);
-    document = std::move(machine);
+    try {
+      document = machine.patch(operations);
+    } catch (const Json::exception &e) {
+      throw StateError(std::string("member \"patch\" does not apply: ") + e.what());
+    }
   }
   validateMachine(document);
   return document;
+}
+
+bool parseStateDocument(const void *data, size_t size, Json *machine, std::string *why) {
+  const char *text = size != 0 ? static_cast<const char *>(data) : "";
+  if (size > kMaxStateFileBytes) {
+    *why = "it is larger than " + std::to_string(kMaxStateFileBytes >> 20) + " MiB";
+    return false;
+  }
+  if (text == nullptr && size != 0) {
+    *why = "no text";
+    return false;
+  }
+  if (!nestingWithin(text, size, kMaxStateNesting)) {
+    *why = "arrays and objects nest deeper than " + std::to_string(kMaxStateNesting) + " levels";
+    return false;
+  }
+  try {
+    Json document = Json::parse(text, text + size);
+    *machine = expandMachine(std::move(document));
+    return true;
+  } catch (const StateError &e) {
+    *why = e.what();
+  } catch (const Json::exception &e) {
+    *why = e.what();
+  } catch (const std::bad_alloc &) {
+    *why = "it holds more than fits in memory";
+  } catch (const std::exception &e) {
+    *why = e.what();
+  }
+  *why = cutReason(*why);
+  return false;
 }
 
 } // namespace emu

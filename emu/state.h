@@ -1,12 +1,17 @@
 // The machine's state file: one JSON document shared by every run (and every process) that
 // uses the same path. Its path is $ARVOCLI_EMULATOR, else $HOME/.local/state/arvocli/emulator.json;
-// a missing file is created from the built-in default machine on first use.
+// a missing file is created from the built-in default machine on first use. A symbolic link is
+// followed (a dangling one names the file to create); anything but a regular file is refused.
 //
-// Every access runs under an exclusive lock on "<path>.lock". The parsed document is kept
-// between accesses and parsed again only when another process (or another store) saved the file
-// since; it is written, atomically (temporary file and rename), only when the access changed it.
+// Every access runs under an exclusive lock on "<file>.lock". A session (an open port of the
+// emulator) keeps the lock and the loaded document for its whole life: the file is read at most
+// once per session, only when another process saved it since, and written once, at the end,
+// when the session changed the machine. Outside a session each access is a session of its own.
+// While another process holds the lock, an access waits up to $ARVOCLI_EMULATOR_LOCK_WAIT_MS
+// (default 20000) and then fails naming the lock file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,18 +24,26 @@ namespace emu {
 std::string statePath();
 
 // Runs fn on the machine under the lock. fn answers true when it changed the machine, which
-// is then saved before the lock is released. Answers false when the state could not be read or
-// saved or when fn threw StateError or a JSON error (nothing is saved then); stateError() tells
-// why, naming the file.
+// is then saved (at the end of the session, or at once outside one). Answers false when the
+// state could not be read or saved or when fn threw StateError or a JSON error (nothing is
+// saved then); stateError() tells why, naming the file.
 bool withMachine(const std::function<bool(Json &machine)> &fn);
 
-// The reason of the last failed withMachine, or empty.
+// Opens a session, or joins the one this process has open on the same file; false when the
+// state cannot be used (stateError() tells why). Each successful begin needs its end, which
+// saves a changed machine and releases the lock when the last one ends. A session still open
+// when the process exits is ended then.
+bool beginMachineSession(uint64_t *session);
+void endMachineSession(uint64_t session);
+
+// The reason of the last failed access, or empty.
 const std::string &stateError();
 
 // Counters of this process, for tests and benchmarks.
 struct StateStats {
-  uint64_t accesses = 0; // withMachine calls
-  uint64_t loads = 0;    // state file parsed
+  uint64_t accesses = 0; // lock taken and the file checked: sessions, and accesses outside one
+  uint64_t reads = 0;    // state file read (parsed or not)
+  uint64_t loads = 0;    // state file parsed into a machine
   uint64_t saves = 0;    // state file written
 };
 StateStats stateStats();
@@ -43,8 +56,18 @@ uint64_t machineEpoch();
 void noteMachineChanged();
 
 // A machine document as it is after loading: a file that says {"extends": "default", ...}
-// is the default machine with the rest of the file merged over it (RFC 7386 merge patch).
+// is the default machine with the rest of the file merged over it (RFC 7386 merge patch), then
+// the operations of its "patch" member applied (RFC 6902: {"op": "add", "path":
+// "/ports/1/controller/drives/2/state", "value": "failed"}), which reach into lists too.
 // Throws StateError for a document that is not a machine.
 Json expandMachine(Json document);
+
+// Limits of a state file: its size, and how deep arrays and objects may nest in it.
+inline constexpr size_t kMaxStateFileBytes = size_t{64} << 20;
+inline constexpr int kMaxStateNesting = 100;
+
+// Parses the bytes of a state file into a machine (expanded and checked) within those limits.
+// Never throws: any fault of the bytes answers false with the reason in *why.
+bool parseStateDocument(const void *data, size_t size, Json *machine, std::string *why);
 
 } // namespace emu

@@ -3,13 +3,13 @@
 #include <memory>
 #include <new>
 
+#include "core/status.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
 
 namespace {
-constexpr uint32_t kNotThere = 0xFFFFFFFFu;
 } // namespace
 
 RaidElement *Adapter::create(RaidElementData *data, Controller *) {
@@ -25,7 +25,7 @@ uint32_t Adapter::getBootPd(PhysicalDevice **pd) {
   RaidManager *manager = RaidManager::getInstance(getController());
   ArrayList<PhysicalDevice *> *drives = nullptr;
   if (manager == nullptr || manager->getPdList(&drives) != 0 || drives == nullptr) {
-    return kNotThere;
+    return kStatusFailure;
   }
   for (uint16_t i = 0; i < drives->getCount(); ++i) {
     uint16_t id = 0;
@@ -46,10 +46,10 @@ uint32_t Adapter::getBootVd(VirtualDisk **vd) {
   if (bootId == nullptr) return 0;
   RaidManager *manager = RaidManager::getInstance(getController());
   ArrayList<VirtualDisk *> *vds = nullptr;
-  if (manager == nullptr || manager->getVdList(&vds) != 0 || vds == nullptr) return kNotThere;
+  if (manager == nullptr || manager->getVdList(&vds) != 0 || vds == nullptr) return kStatusFailure;
   for (uint16_t i = 0; i < vds->getCount(); ++i) {
     RaidOwnedObject *id = vds->get(i) != nullptr ? vds->get(i)->getId() : nullptr;
-    if (id == nullptr) return kNotThere;
+    if (id == nullptr) return kStatusFailure;
     if (bootId->isEqual(id)) {
       if (vd != nullptr) *vd = vds->get(i);
       return 0;

@@ -3,16 +3,16 @@
 #include <new>
 
 #include "core/app_log.h"
+#include "core/status.h"
 #include "data/records/vx_ld_info.h"
 #include "model/adapter.h"
 #include "model/element_lists.h"
 #include "model/physical_device.h"
+#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
 #include "model/span.h"
 #include "model/spare.h"
 #include "model/virtual_disk.h"
-
-using model_lists::kNotThere;
 
 Array::~Array() {
   if (spares_ != nullptr) {
@@ -56,16 +56,16 @@ void Array::dropPd(PhysicalDevice *pd) {
 }
 
 uint32_t Array::getDiskGroup(DiskGroup **group) const {
-  if (group == nullptr || group_ == nullptr) return kNotThere;
+  if (group == nullptr || group_ == nullptr) return kStatusFailure;
   *group = group_;
   return 0;
 }
 
 uint32_t Array::recordGuard() {
   uint8_t missing = 1;
-  const uint32_t status = data_ != nullptr ? data_->isRecordMissing(&missing) : kNotThere;
+  const uint32_t status = data_ != nullptr ? data_->isRecordMissing(&missing) : kStatusFailure;
   if (status != 0) return status;
-  return missing != 0 ? kNotThere : 0;
+  return missing != 0 ? kStatusFailure : 0;
 }
 
 uint32_t Array::getPdList(ArrayList<PhysicalDevice *> **list) {
@@ -84,7 +84,7 @@ uint32_t Array::getSpareList(ArrayList<Spare *> **list) {
 }
 
 uint32_t Array::isRecordMissing(uint8_t *missing) {
-  return data_ != nullptr ? data_->isRecordMissing(missing) : kNotThere;
+  return data_ != nullptr ? data_->isRecordMissing(missing) : kStatusFailure;
 }
 
 uint32_t Array::getSize(uint64_t *size) {
@@ -103,7 +103,7 @@ uint32_t Array::getMaxLdPerArray(uint8_t *count) {
 }
 
 uint32_t Array::getMinPdSize(uint64_t *size) {
-  if (size == nullptr) return kNotThere;
+  if (size == nullptr) return kStatusFailure;
   bool any = false;
   uint64_t smallest = 0;
   for (uint16_t i = 0; pds_ != nullptr && i < pds_->getCount(); ++i) {
@@ -130,7 +130,7 @@ uint32_t Array::expandArray() {
   if (target == 0 || target < current) {
     appLog(AppLogLevel::WARNING, "Array::expandArray: size %llu refused (now %llu)",
            static_cast<unsigned long long>(target), static_cast<unsigned long long>(current));
-    return kNotThere;
+    return kStatusFailure;
   }
   return data_->resize(target);
 }
@@ -155,7 +155,7 @@ uint32_t layoutFlags(Controller *controller, uint8_t *r1e, uint8_t *srl03) {
   RaidManager *manager = RaidManager::getInstance(controller);
   Adapter *adapter = nullptr;
   if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return kNotThere;
+    return kStatusFailure;
   }
   uint32_t status = adapter->isEnhancedRaid1Esupported(r1e);
   return status != 0 ? status : adapter->isSRL03Supported(srl03);
@@ -164,12 +164,12 @@ uint32_t layoutFlags(Controller *controller, uint8_t *r1e, uint8_t *srl03) {
 uint32_t addSegment(ArrayList<ArraySpaceInfo *> *list, uint64_t start, uint64_t blocks,
                     VirtualDisk *vd) {
   ArraySpaceInfo *segment = new (std::nothrow) ArraySpaceInfo(start, blocks, vd);
-  if (segment == nullptr) return kNotThere;
+  if (segment == nullptr) return kStatusFailure;
   const uint16_t before = list->getCount();
   list->add(segment);
   if (list->getCount() == before) {
     delete segment;
-    return kNotThere;
+    return kStatusFailure;
   }
   return 0;
 }
@@ -183,7 +183,7 @@ uint32_t drivesUnderSpans(VirtualDisk *vd, uint64_t *total) {
   for (uint16_t i = 0; spans != nullptr && i < spans->getCount(); ++i) {
     Array *array = nullptr;
     if (spans->get(i) == nullptr || spans->get(i)->getArray(&array) != 0 || array == nullptr) {
-      return kNotThere;
+      return kStatusFailure;
     }
     ArrayList<PhysicalDevice *> *drives = nullptr;
     status = array->getPdList(&drives);
@@ -204,57 +204,37 @@ uint32_t Array::occupiedBlocks(VirtualDisk *vd, uint64_t arraySize, bool r1e, bo
   uint8_t prl = 0, depth = 0, perSpan = 0;
   if (vd->getUsableSize(&usable) != 0 || vd->getPrl(&prl) != 0 || vd->getSpanDepth(&depth) != 0 ||
       depth == 0) {
-    return kNotThere;
+    return kStatusFailure;
   }
   if (depth >= 2 && srl03) {
     *blocks = arraySize;
     return 0;
   }
-  if (vd->getNumDrivesPerSpan(&perSpan) != 0) return kNotThere;
-  const uint64_t perSpanData = usable / depth;
-  const uint64_t n = perSpan;
-  switch (prl) {
-    case VX_PRL_RAID0:
-      if (n == 0) return kNotThere;
-      *blocks = perSpanData / n;
-      return 0;
-    case VX_PRL_RAID1:
-      if (r1e && depth != 1) {
-        uint64_t total = 0;
-        const uint32_t status = drivesUnderSpans(vd, &total);
-        if (status != 0) return status;
-        if (total == 0) return kNotThere;
-        *blocks = 2 * usable / total;
-        return 0;
-      }
-      if (n == 0) return kNotThere;
-      *blocks = 2 * perSpanData / n;
-      return 0;
-    case VX_PRL_RAID5:
-      if (n < 2) return kNotThere;
-      *blocks = perSpanData / (n - 1);
-      return 0;
-    case VX_PRL_RAID6:
-      if (n < 3) return kNotThere;
-      *blocks = perSpanData / (n - 2);
-      return 0;
-    default:
-      return kNotThere;
+  if (vd->getNumDrivesPerSpan(&perSpan) != 0) return kStatusFailure;
+  if (prl == VX_PRL_RAID1 && r1e && depth != 1) {
+    // Enhanced RAID 1 over several spans: the data spreads over every drive of them.
+    uint64_t total = 0;
+    const uint32_t status = drivesUnderSpans(vd, &total);
+    if (status != 0) return status;
+    return raid_geometry::perDriveBlocks(prl, total, usable, blocks) ? 0 : kStatusFailure;
   }
+  // A drive count that would leave no data drive (or divide by zero) refuses the layout.
+  return raid_geometry::perDriveBlocks(prl, perSpan, usable / depth, blocks) ? 0
+                                                                             : kStatusFailure;
 }
 
 uint32_t Array::getSpaceInfoList(ArrayList<ArraySpaceInfo *> **out) {
-  if (out == nullptr) return kNotThere;
+  if (out == nullptr) return kStatusFailure;
   uint8_t r1e = 0, srl03 = 0, missing = 1;
   uint32_t status = layoutFlags(getController(), &r1e, &srl03);
   if (status != 0) return status;
   status = isRecordMissing(&missing);
   if (status != 0) return status;
-  if (missing != 0 || vds_ == nullptr) return kNotThere;
+  if (missing != 0 || vds_ == nullptr) return kStatusFailure;
 
   ArrayList<VirtualDisk *> working(*vds_);
   ArrayList<ArraySpaceInfo *> *list = new (std::nothrow) ArrayList<ArraySpaceInfo *>(4);
-  if (list == nullptr) return kNotThere;
+  if (list == nullptr) return kStatusFailure;
 
   uint8_t srl = 0;
   if (working.getCount() == 1 && working.get(0)->getSrl(&srl) == 0 && srl == 3 && r1e == 0) {
@@ -263,7 +243,7 @@ uint32_t Array::getSpaceInfoList(ArrayList<ArraySpaceInfo *> **out) {
         working.get(0)->getUsableSize(&usable) != 0 ||
         addSegment(list, start, usable, working.get(0)) != 0) {
       deleteSpaceList(list);
-      return kNotThere;
+      return kStatusFailure;
     }
     *out = list;
     return 0;
@@ -277,7 +257,7 @@ uint32_t Array::getSpaceInfoList(ArrayList<ArraySpaceInfo *> **out) {
     VirtualDisk *vd = working.get(i);
     uint64_t start = 0, blocks = 0;
     if (vd == nullptr || vd->getStartBlock(&start) != 0) {
-      status = kNotThere;
+      status = kStatusFailure;
       break;
     }
     if (start > position) {
@@ -300,14 +280,14 @@ uint32_t Array::getSpaceInfoList(ArrayList<ArraySpaceInfo *> **out) {
 }
 
 uint32_t Array::getFreeSpaceList(ArrayList<ArraySpaceInfo *> **out) {
-  if (out == nullptr) return kNotThere;
+  if (out == nullptr) return kStatusFailure;
   ArrayList<ArraySpaceInfo *> *all = nullptr;
   uint32_t status = getSpaceInfoList(&all);
   if (status != 0) return status;
   ArrayList<ArraySpaceInfo *> *free = new (std::nothrow) ArrayList<ArraySpaceInfo *>(4);
   if (free == nullptr) {
     deleteSpaceList(all);
-    return kNotThere;
+    return kStatusFailure;
   }
   for (uint16_t i = 0; i < all->getCount(); ++i) {
     ArraySpaceInfo *segment = all->get(i);
@@ -325,7 +305,7 @@ uint32_t Array::getFreeSpaceList(ArrayList<ArraySpaceInfo *> **out) {
 }
 
 uint32_t Array::doesPdContainFrnCfg(uint8_t *contains) {
-  if (contains == nullptr) return kNotThere;
+  if (contains == nullptr) return kStatusFailure;
   ArrayList<PhysicalDevice *> *drives = nullptr;
   uint32_t status = getPdList(&drives);
   if (status != 0) return status;
@@ -345,10 +325,10 @@ uint32_t Array::doesPdContainFrnCfg(uint8_t *contains) {
 }
 
 uint32_t Array::isOptimal(uint8_t *optimal) {
-  if (optimal == nullptr) return kNotThere;
+  if (optimal == nullptr) return kStatusFailure;
   for (uint16_t i = 0; vds_ != nullptr && i < vds_->getCount(); ++i) {
     uint8_t state = 0;
-    if (vds_->get(i) == nullptr) return kNotThere;
+    if (vds_->get(i) == nullptr) return kStatusFailure;
     const uint32_t status = vds_->get(i)->getState(&state);
     if (status != 0) return status;
     if (state != VX_LD_STATE_OPTIMAL) {
@@ -373,7 +353,7 @@ uint32_t ArrayHmg::isRedundant(uint8_t *redundant) {
   ArrayList<VirtualDisk *> *vds = nullptr;
   if (redundant == nullptr || getVdList(&vds) != 0 || vds->getCount() == 0 ||
       vds->get(0) == nullptr) {
-    return kNotThere;
+    return kStatusFailure;
   }
   uint8_t prl = 0;
   const uint32_t status = vds->get(0)->getPrl(&prl);
@@ -389,29 +369,12 @@ uint32_t ArrayHmg::getUsableSpace(const ArraySpaceInfo *segment, uint64_t *block
   ArrayList<PhysicalDevice *> *drives = nullptr;
   if (segment == nullptr || blocks == nullptr || getVdList(&vds) != 0 || vds->getCount() == 0 ||
       vds->get(0) == nullptr) {
-    return kNotThere;
+    return kStatusFailure;
   }
   uint8_t prl = 0;
   status = vds->get(0)->getPrl(&prl);
   if (status != 0) return status;
   const uint64_t n = getPdList(&drives) == 0 ? drives->getCount() : 0;
-  const uint64_t length = segment->getNumBlocks();
-  switch (prl) {
-    case VX_PRL_RAID0:
-      *blocks = length * n;
-      return 0;
-    case VX_PRL_RAID1:
-      *blocks = length * n / 2;
-      return 0;
-    case VX_PRL_RAID5:
-      if (n < 2) return kNotThere;
-      *blocks = length * (n - 1);
-      return 0;
-    case VX_PRL_RAID6:
-      if (n < 3) return kNotThere;
-      *blocks = length * (n - 2);
-      return 0;
-    default:
-      return kNotThere;
-  }
+  return raid_geometry::spanDataBlocks(prl, n, segment->getNumBlocks(), blocks) ? 0
+                                                                               : kStatusFailure;
 }

@@ -6,11 +6,11 @@
 #include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
+#include "core/status.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 
 namespace {
-constexpr uint32_t kNotThere = 0xFFFFFFFFu;
 } // namespace
 
 ArrayDataVki::ArrayDataVki(Controller *controller, ArrayIdVki *id)
@@ -42,13 +42,13 @@ void ArrayDataVki::setExtRecord(const VX_ARRAY_EXT *record) {
 }
 
 uint32_t ArrayDataVki::getSize(uint64_t *size) {
-  if (!hasRecord_ || size == nullptr) return kNotThere;
+  if (!hasRecord_ || size == nullptr) return kStatusFailure;
   *size = extended_ ? ext_.size : std_.size;
   return 0;
 }
 
 uint32_t ArrayDataVki::getArrayRef(uint16_t *arrayRef) {
-  if (!hasRecord_ || arrayRef == nullptr) return kNotThere;
+  if (!hasRecord_ || arrayRef == nullptr) return kStatusFailure;
   *arrayRef = extended_ ? ext_.array_ref : std_.array_ref;
   return 0;
 }
@@ -62,7 +62,7 @@ uint32_t ArrayDataVki::getMaxLdPerArray(uint8_t *count) {
   RaidManager *manager = RaidManager::getInstance(getController());
   Adapter *adapter = nullptr;
   if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return kNotThere;
+    return kStatusFailure;
   }
   return adapter->getMaxLdPerArray(count);
 }
@@ -72,7 +72,7 @@ uint32_t ArrayDataVki::getMaxLdPerArray(uint8_t *count) {
 uint32_t ArrayDataVki::resize(uint64_t newSize) {
   appLog(AppLogLevel::INFO, "Entering ArrayDataVki::resize size=%llu",
          static_cast<unsigned long long>(newSize));
-  if (!hasRecord_ || getController() == nullptr) return kNotThere;
+  if (!hasRecord_ || getController() == nullptr) return kStatusFailure;
   VX_ARRAY_EXT extCopy = ext_;
   VX_ARRAY stdCopy = std_;
   DpBuffer data = extended_ ? DpBuffer(extCopy) : DpBuffer(stdCopy);

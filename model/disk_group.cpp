@@ -2,12 +2,11 @@
 
 #include <new>
 
-#include "data/records/vx_ld_info.h"
+#include "core/status.h"
 #include "model/array.h"
 #include "model/element_lists.h"
+#include "model/raid_geometry.h"
 #include "model/virtual_disk.h"
-
-using model_lists::kNotThere;
 
 namespace {
 constexpr uint64_t kAllBits = ~uint64_t(0);
@@ -62,14 +61,8 @@ uint64_t DiskGroup::getArrayUsableSize(uint16_t index) {
   }
   const uint64_t smallest = getMinArraySize();
   if (smallest == kAllBits) return 0;
-  const uint64_t n = drives->getCount();
-  switch (prl) {
-    case VX_PRL_RAID0: return n * smallest;
-    case VX_PRL_RAID1: return (n / 2) * smallest;
-    case VX_PRL_RAID5: return n >= 1 ? (n - 1) * smallest : 0;
-    case VX_PRL_RAID6: return n >= 2 ? (n - 2) * smallest : 0;
-    default: return 0;
-  }
+  uint64_t usable = 0;
+  return raid_geometry::spanDataBlocks(prl, drives->getCount(), smallest, &usable) ? usable : 0;
 }
 
 uint64_t DiskGroup::getUsableSize() {
@@ -103,10 +96,10 @@ uint64_t DiskGroup::getFreeSpace() {
 }
 
 uint32_t DiskGroup::doesPdContainFrnCfg(uint8_t *contains) {
-  if (contains == nullptr || arrays_ == nullptr) return kNotThere;
+  if (contains == nullptr || arrays_ == nullptr) return kStatusFailure;
   for (uint16_t i = 0; i < arrays_->getCount(); ++i) {
     Array *array = arrays_->get(i);
-    if (array == nullptr) return kNotThere;
+    if (array == nullptr) return kStatusFailure;
     uint8_t missing = 0, foreign = 0;
     uint32_t status = array->isRecordMissing(&missing);
     if (status != 0) return status;
@@ -123,9 +116,9 @@ uint32_t DiskGroup::doesPdContainFrnCfg(uint8_t *contains) {
 }
 
 uint32_t DiskGroup::isOptimal(uint8_t *optimal) {
-  if (optimal == nullptr || arrays_ == nullptr) return kNotThere;
+  if (optimal == nullptr || arrays_ == nullptr) return kStatusFailure;
   for (uint16_t i = 0; i < arrays_->getCount(); ++i) {
-    if (arrays_->get(i) == nullptr) return kNotThere;
+    if (arrays_->get(i) == nullptr) return kStatusFailure;
     uint8_t arrayOptimal = 0;
     const uint32_t status = arrays_->get(i)->isOptimal(&arrayOptimal);
     if (status != 0) return status;

@@ -6,28 +6,27 @@
 #include <new>
 
 #include "core/list.h"
+#include "core/status.h"
 
 namespace model_lists {
 
-constexpr uint32_t kNotThere = 0xFFFFFFFFu;
-
-// Appends the item, making the list (room for 4) first: 0, or kNotThere when the list cannot
+// Appends the item, making the list (room for 4) first: 0, or kStatusFailure when the list cannot
 // be made or grown (the list is then as it was).
 template <class T>
 uint32_t appendTo(ArrayList<T> *&list, T item) {
   if (list == nullptr) {
     list = new (std::nothrow) ArrayList<T>(4);
-    if (list == nullptr) return kNotThere;
+    if (list == nullptr) return kStatusFailure;
   }
   const uint16_t before = list->getCount();
   list->add(item);
-  return list->getCount() > before ? 0 : kNotThere;
+  return list->getCount() > before ? 0 : kStatusFailure;
 }
 
-// 0 and the list; kNotThere when it was never made (out left alone).
+// 0 and the list; kStatusFailure when it was never made (out left alone).
 template <class T>
 uint32_t handOut(ArrayList<T> *list, ArrayList<T> **out) {
-  if (out == nullptr || list == nullptr) return kNotThere;
+  if (out == nullptr || list == nullptr) return kStatusFailure;
   *out = list;
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/app_log.h"
+#include "core/status.h"
 #include "core/system.h"
 #include "data/config/rm_data.h"
 #include "data/config/rm_data_factory.h"
@@ -10,8 +11,6 @@
 #include "model/snapshot_raid_manager.h"
 
 namespace {
-
-constexpr uint32_t kNotThere = 0xFFFFFFFFu;
 
 struct InstanceTable {
   RaidManager *entries[RaidManager::kMaxInstances] = {};
@@ -87,51 +86,51 @@ RaidManager::~RaidManager() { delete ownRmData(); }
 // same meaning, "not there" otherwise.
 PhysicalDevice *RaidManager::getPd(uint16_t deviceId) { return rmData()->getPd(deviceId); }
 PhysicalDevice *RaidManager::getPd(EnclSlotId *slot) { return rmData()->getPd(slot); }
-uint32_t RaidManager::getSingleEnclDevId(uint16_t *) { return kNotThere; }
+uint32_t RaidManager::getSingleEnclDevId(uint16_t *) { return kStatusFailure; }
 uint32_t RaidManager::initialize() { return rmData()->initialize(); }
-uint32_t RaidManager::getRmCfg(RmCfg **) { return kNotThere; }
-uint32_t RaidManager::getAdapter(Adapter **) { return kNotThere; }
-uint32_t RaidManager::getDgList(ArrayList<DiskGroup *> **) { return kNotThere; }
-uint32_t RaidManager::getVd(VdId *, VirtualDisk **) { return kNotThere; }
+uint32_t RaidManager::getRmCfg(RmCfg **) { return kStatusFailure; }
+uint32_t RaidManager::getAdapter(Adapter **) { return kStatusFailure; }
+uint32_t RaidManager::getDgList(ArrayList<DiskGroup *> **) { return kStatusFailure; }
+uint32_t RaidManager::getVd(VdId *, VirtualDisk **) { return kStatusFailure; }
 uint32_t RaidManager::deleteVd(VdId *id, uint8_t skipOsCheck, uint8_t option4, uint8_t option6) {
   return rmData()->deleteVd(id, skipOsCheck, option4, option6);
 }
-uint32_t RaidManager::getVdList(ArrayList<VirtualDisk *> **) { return kNotThere; }
-uint32_t RaidManager::getArrayList(ArrayList<Array *> **) { return kNotThere; }
-uint32_t RaidManager::getHspList(ArrayList<Spare *> **) { return kNotThere; }
-uint32_t RaidManager::getPdList(ArrayList<PhysicalDevice *> **) { return kNotThere; }
-uint32_t RaidManager::getUncfgPdList(ArrayList<PhysicalDevice *> **) { return kNotThere; }
-uint32_t RaidManager::getSystemPdList(ArrayList<PhysicalDevice *> **) { return kNotThere; }
+uint32_t RaidManager::getVdList(ArrayList<VirtualDisk *> **) { return kStatusFailure; }
+uint32_t RaidManager::getArrayList(ArrayList<Array *> **) { return kStatusFailure; }
+uint32_t RaidManager::getHspList(ArrayList<Spare *> **) { return kStatusFailure; }
+uint32_t RaidManager::getPdList(ArrayList<PhysicalDevice *> **) { return kStatusFailure; }
+uint32_t RaidManager::getUncfgPdList(ArrayList<PhysicalDevice *> **) { return kStatusFailure; }
+uint32_t RaidManager::getSystemPdList(ArrayList<PhysicalDevice *> **) { return kStatusFailure; }
 uint32_t RaidManager::getConfigurablePdList(ArrayList<PhysicalDevice *> **, bool) {
-  return kNotThere;
+  return kStatusFailure;
 }
 uint32_t RaidManager::getUpdatedPdList(ArrayList<PhysicalDevice *> **drives) {
   return rmData()->getPdList(drives);
 }
 uint32_t RaidManager::isSuitableReplacement(PhysicalDevice *, PhysicalDevice *, uint8_t *) {
-  return kNotThere;
+  return kStatusFailure;
 }
 int32_t RaidManager::getFrnCfgCount(uint8_t *status) { return rmData()->getFrnCfgCount(status); }
 uint32_t RaidManager::getFrnRmCfg(RmCfg **cfg, uint8_t index, uint8_t afterImport) {
   return rmData()->getFrnRmCfg(cfg, index, afterImport);
 }
 uint32_t RaidManager::importFrnCfg(uint8_t index) { return rmData()->importFrnCfg(index); }
-uint32_t RaidManager::isConfigOnFreshPdAllowed(uint8_t *, uint8_t *) { return kNotThere; }
-uint32_t RaidManager::isConfigOnFreeSpaceAllowed(DiskGroup *, uint8_t *) { return kNotThere; }
+uint32_t RaidManager::isConfigOnFreshPdAllowed(uint8_t *, uint8_t *) { return kStatusFailure; }
+uint32_t RaidManager::isConfigOnFreeSpaceAllowed(DiskGroup *, uint8_t *) { return kStatusFailure; }
 uint32_t RaidManager::isPdConfigurable(PhysicalDevice *pd, uint8_t *configurable) {
-  return pd != nullptr ? pd->isConfigurable(configurable) : kNotThere;
+  return pd != nullptr ? pd->isConfigurable(configurable) : kStatusFailure;
 }
-uint32_t RaidManager::isPdUsableForArray(PhysicalDevice *, Array *, uint8_t *) { return kNotThere; }
-uint32_t RaidManager::isHspValidForArray(Spare *, Array *, uint8_t *) { return kNotThere; }
+uint32_t RaidManager::isPdUsableForArray(PhysicalDevice *, Array *, uint8_t *) { return kStatusFailure; }
+uint32_t RaidManager::isHspValidForArray(Spare *, Array *, uint8_t *) { return kStatusFailure; }
 bool RaidManager::IsPdMixAllowed(PhysicalDevice *, PhysicalDevice *) { return false; }
 bool RaidManager::isPdMixAllowedWithPds(PhysicalDevice *, ArrayList<PhysicalDevice *> *) {
   return false;
 }
 uint32_t RaidManager::getDGForPdLists(List<ArrayList<PhysicalDevice *> *> *, DiskGroup **,
                                       uint8_t) {
-  return kNotThere;
+  return kStatusFailure;
 }
-uint32_t RaidManager::setVxCfgData(uint8_t *, uint32_t) { return kNotThere; }
+uint32_t RaidManager::setVxCfgData(uint8_t *, uint32_t) { return kStatusFailure; }
 uint32_t RaidManager::sortVdList(ArrayList<VirtualDisk *> *vds) {
   return rmData()->sortVdList(vds);
 }

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "core/list.h"
+#include "core/status.h"
 #include "model/rm_data_forwards.h"
 
 class Adapter;
@@ -38,11 +39,7 @@ class Spare;
 class VdId;
 class VirtualDisk;
 
-// Codes of the manager's own.
-enum : uint32_t {
-  kRmVdLimitReached = 26,    // "reached maximum supported virtual disks"
-  kRmRebuildInProgress = 28, // "rebuild in progress"
-};
+// Codes of the manager's own: kRmVdLimitReached, kRmRebuildInProgress (core/status.h).
 
 class RaidManager : private RmDataForwards {
  public:

@@ -23,18 +23,21 @@ void RmCfg::setMissingPd(PhysicalDevice *pd) {
 }
 
 uint32_t RmCfg::setDgList(ArrayList<DiskGroup *> *list) {
+  placements_.reset();
   if (list != dgs_) model_lists::deleteAll(dgs_);
   dgs_ = list;
   return 0;
 }
 
 uint32_t RmCfg::setArrayList(ArrayList<Array *> *list) {
+  placements_.reset();
   if (list != arrays_) model_lists::deleteAll(arrays_);
   arrays_ = list;
   return 0;
 }
 
 uint32_t RmCfg::setVdList(ArrayList<VirtualDisk *> *list) {
+  placements_.reset();
   if (list != vds_) model_lists::deleteAll(vds_);
   vds_ = list;
   return 0;
@@ -46,8 +49,14 @@ uint32_t RmCfg::setHspList(ArrayList<Spare *> *list) {
   return 0;
 }
 
-uint32_t RmCfg::addDg(DiskGroup *group) { return model_lists::appendTo(dgs_, group); }
-uint32_t RmCfg::addArray(Array *array) { return model_lists::appendTo(arrays_, array); }
+uint32_t RmCfg::addDg(DiskGroup *group) {
+  placements_.reset();
+  return model_lists::appendTo(dgs_, group);
+}
+uint32_t RmCfg::addArray(Array *array) {
+  placements_.reset();
+  return model_lists::appendTo(arrays_, array);
+}
 uint32_t RmCfg::addVd(VirtualDisk *vd) { return model_lists::appendTo(vds_, vd); }
 uint32_t RmCfg::addSpare(Spare *spare) { return model_lists::appendTo(spares_, spare); }
 

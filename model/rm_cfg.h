@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/list.h"
+#include "model/pd_placement_index.h"
 
 class Array;
 class DiskGroup;
@@ -65,6 +66,13 @@ class RmCfg {
   // Called after a virtual drive was deleted; the snapshot stays as it is until rebuilt. 0.
   uint32_t removeVd(VdId *id, uint8_t skipOsCheck, uint8_t option4, uint8_t option6);
 
+  // The drives' places in this snapshot, once worked out (null before; any change to the
+  // snapshot's lists forgets it).
+  const PdPlacementIndex *getPlacementIndex() const { return placements_.get(); }
+  void setPlacementIndex(std::unique_ptr<PdPlacementIndex> index) {
+    placements_ = std::move(index);
+  }
+
  private:
   ArrayList<DiskGroup *> *dgs_ = nullptr;
   ArrayList<Array *> *arrays_ = nullptr;
@@ -75,4 +83,5 @@ class RmCfg {
   std::unique_ptr<uint8_t[]> raw_;
   uint32_t rawLength_ = 0;
   uint8_t foreign_ = 0;
+  std::unique_ptr<PdPlacementIndex> placements_;
 };

@@ -2,6 +2,7 @@
 // drives, room for a new virtual drive, and the drive group that span drive lists name.
 #include <new>
 
+#include "core/status.h"
 #include "core/system.h"
 #include "data/records/vx_ld_info.h"
 #include "data/records/vx_pd_info.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kNotThere = 0xFFFFFFFFu;
 constexpr uint32_t kVdLimitError = 0x0201001A;  // recorded as a firmware failure, status 0x1A
 
 bool isPresent(PhysicalDevice *pd) {
@@ -50,7 +50,7 @@ bool SnapShotRaidManager::isPdMixAllowedWithPds(PhysicalDevice *pd,
 // the array's drives and be at least as large as the blocks each member gives.
 uint32_t SnapShotRaidManager::usableWithArray(PhysicalDevice *pd, Array *array,
                                               bool testConfigurable, uint8_t *usable) {
-  if (pd == nullptr || array == nullptr || usable == nullptr) return kNotThere;
+  if (pd == nullptr || array == nullptr || usable == nullptr) return kStatusFailure;
   uint8_t redundant = 0;
   uint32_t status = array->isRedundant(&redundant);
   if (status != 0) return status;
@@ -82,7 +82,7 @@ uint32_t SnapShotRaidManager::isPdUsableForArray(PhysicalDevice *pd, Array *arra
 
 uint32_t SnapShotRaidManager::isHspValidForArray(Spare *spare, Array *array, uint8_t *valid) {
   PhysicalDevice *pd = nullptr;
-  if (spare == nullptr) return kNotThere;
+  if (spare == nullptr) return kStatusFailure;
   const uint32_t status = spare->getPd(&pd);
   if (status != 0) return status;
   return usableWithArray(pd, array, false, valid);
@@ -90,7 +90,7 @@ uint32_t SnapShotRaidManager::isHspValidForArray(Spare *spare, Array *array, uin
 
 uint32_t SnapShotRaidManager::isSuitableReplacement(PhysicalDevice *pd, PhysicalDevice *candidate,
                                                     uint8_t *suitable) {
-  if (suitable == nullptr) return kNotThere;
+  if (suitable == nullptr) return kStatusFailure;
   *suitable = 0;
   if (pd == nullptr || candidate == nullptr) return 0;
   Array *array = nullptr;
@@ -121,7 +121,7 @@ uint32_t SnapShotRaidManager::isSuitableReplacement(PhysicalDevice *pd, Physical
         Array *own = nullptr;
         const uint32_t status = pd->getArray(&own);
         if (status != 0) return status;
-        if (own == nullptr) return kNotThere;
+        if (own == nullptr) return kStatusFailure;
         ArrayList<Spare *> *dedicated = nullptr;
         own->getSpareList(&dedicated);
         for (uint16_t i = 0; !found && dedicated != nullptr && i < dedicated->getCount(); ++i) {
@@ -148,12 +148,12 @@ uint32_t SnapShotRaidManager::vdCountAndLimit(uint8_t *count, uint8_t *limit) {
   uint32_t status = getVdCount(count);
   if (status != 0) return status;
   Adapter *adapter = current_.adapter;
-  if (adapter == nullptr) return kNotThere;
+  if (adapter == nullptr) return kStatusFailure;
   return adapter->getMaxAllowedVd(limit);
 }
 
 uint32_t SnapShotRaidManager::isConfigOnFreshPdAllowed(uint8_t *allowed, uint8_t *nonPiDriveSeen) {
-  if (allowed == nullptr || nonPiDriveSeen == nullptr) return kNotThere;
+  if (allowed == nullptr || nonPiDriveSeen == nullptr) return kStatusFailure;
   *nonPiDriveSeen = 0;
   uint8_t count = 0, limit = 0;
   uint32_t status = vdCountAndLimit(&count, &limit);
@@ -180,7 +180,7 @@ uint32_t SnapShotRaidManager::isConfigOnFreshPdAllowed(uint8_t *allowed, uint8_t
 }
 
 uint32_t SnapShotRaidManager::isConfigOnFreeSpaceAllowed(DiskGroup *group, uint8_t *allowed) {
-  if (group == nullptr || allowed == nullptr) return kNotThere;
+  if (group == nullptr || allowed == nullptr) return kStatusFailure;
   uint8_t count = 0, limit = 0;
   uint32_t status = vdCountAndLimit(&count, &limit);
   if (status != 0) return status;
@@ -194,7 +194,7 @@ uint32_t SnapShotRaidManager::isConfigOnFreeSpaceAllowed(DiskGroup *group, uint8
   if (status != 0) return status;
   for (uint16_t a = 0; a < arrays->getCount(); ++a) {
     Array *array = arrays->get(a);
-    if (array == nullptr) return kNotThere;
+    if (array == nullptr) return kStatusFailure;
     ArrayList<PhysicalDevice *> *members = nullptr;
     if (array->getPdList(&members) == 0) {
       for (uint16_t i = 0; i < members->getCount(); ++i) {
@@ -293,7 +293,7 @@ uint32_t SnapShotRaidManager::spanArrayMatch(List<ArrayList<PhysicalDevice *> *>
       if (members->get(i) != nullptr) members->get(i)->getDeviceId(&id);
       if (id != 0xFFFF) continue;
       if (!firstVdOptimal(array, &status)) {
-        if (status != 0) return kNotThere;
+        if (status != 0) return kStatusFailure;
         *degraded = true;
       }
     }
@@ -318,7 +318,7 @@ uint32_t SnapShotRaidManager::spanArrayMatch(List<ArrayList<PhysicalDevice *> *>
 
 uint32_t SnapShotRaidManager::getDGForPdLists(List<ArrayList<PhysicalDevice *> *> *spans,
                                               DiskGroup **group, uint8_t mode) {
-  if (group == nullptr) return kNotThere;
+  if (group == nullptr) return kStatusFailure;
   if (spans == nullptr) return 6;
   if (spans->getCount() == 0) return 7;
   bool kindKnown = false;

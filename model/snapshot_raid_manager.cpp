@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "access/controller.h"
 #include "core/app_log.h"
+#include "core/status.h"
 #include "core/system.h"
 #include "model/adapter.h"
 #include "model/array.h"
@@ -17,7 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kNotThere = 0xFFFFFFFFu;
 constexpr uint16_t kNoDevice = 0xFFFF;
 
 // The device id of a drive: its id's when it has one (no firmware request), else its data's.
@@ -36,7 +37,7 @@ void appendAll(ArrayList<PhysicalDevice *> *to, ArrayList<PhysicalDevice *> *fro
 
 template <class T>
 uint32_t answerList(ArrayList<T> *list, ArrayList<T> **out) {
-  if (out == nullptr || list == nullptr) return kNotThere;
+  if (out == nullptr || list == nullptr) return kStatusFailure;
   *out = list;
   return 0;
 }
@@ -90,6 +91,16 @@ bool SnapShotRaidManager::hasSnapshot() const { return current_.cfg != nullptr; 
 
 uint32_t SnapShotRaidManager::initialize() {
   appLog(AppLogLevel::INFO, "Entering SnapShotRaidManager::initialize");
+  Controller *controller = getController();
+  // One snapshot per command: nothing changed on the controller since the last build, so
+  // that build still describes it.
+  if (builtFromController_ && hasSnapshot() && controller != nullptr &&
+      builtGeneration_ == controller->readGeneration()) {
+    appLog(AppLogLevel::INFO, "Exiting SnapShotRaidManager::initialize unchanged");
+    return 0;
+  }
+  const uint64_t generation = controller != nullptr ? controller->readGeneration() : 0;
+  builtFromController_ = false;
   retireSnapshot();
   initialized_ = true;
   rmData()->initialize();
@@ -101,7 +112,7 @@ uint32_t SnapShotRaidManager::initialize() {
   uint32_t result = rmData()->getUncfgPdList(&current_.uncfg);
   if (result == 0) {
     current_.drives = new (std::nothrow) ArrayList<PhysicalDevice *>(4);
-    if (current_.drives == nullptr) result = kNotThere;
+    if (current_.drives == nullptr) result = kStatusFailure;
   }
   if (result == 0) {
     appendAll(current_.drives, current_.uncfg);
@@ -137,6 +148,8 @@ uint32_t SnapShotRaidManager::initialize() {
   }
   appLog(AppLogLevel::INFO, "Exiting SnapShotRaidManager::initialize retCode = %d",
          static_cast<int>(result));
+  builtFromController_ = result == 0;
+  builtGeneration_ = generation;
   return result;
 }
 
@@ -145,7 +158,7 @@ const PdMixMatrix *SnapShotRaidManager::getMixMatrix() const {
 }
 
 uint32_t SnapShotRaidManager::getAdapter(Adapter **adapter) {
-  if (adapter == nullptr) return kNotThere;
+  if (adapter == nullptr) return kStatusFailure;
   if (current_.adapter == nullptr) {
     Adapter *made = nullptr;
     const uint32_t status = rmData()->createAdapter(&made);
@@ -157,7 +170,7 @@ uint32_t SnapShotRaidManager::getAdapter(Adapter **adapter) {
 }
 
 uint32_t SnapShotRaidManager::getRmCfg(RmCfg **cfg) {
-  if (cfg == nullptr) return kNotThere;
+  if (cfg == nullptr) return kStatusFailure;
   if (current_.cfg == nullptr) {
     RmCfg *made = nullptr;
     const uint32_t status = rmData()->getRmCfg(&made);
@@ -170,20 +183,20 @@ uint32_t SnapShotRaidManager::getRmCfg(RmCfg **cfg) {
 
 uint32_t SnapShotRaidManager::getDgList(ArrayList<DiskGroup *> **groups) {
   if (!hasSnapshot()) initialize();
-  if (!hasSnapshot()) return kNotThere;
+  if (!hasSnapshot()) return kStatusFailure;
   return answerList(current_.cfg->getDgList(), groups);
 }
 
 uint32_t SnapShotRaidManager::getVdList(ArrayList<VirtualDisk *> **vds) {
-  return hasSnapshot() ? answerList(current_.cfg->getVdList(), vds) : kNotThere;
+  return hasSnapshot() ? answerList(current_.cfg->getVdList(), vds) : kStatusFailure;
 }
 
 uint32_t SnapShotRaidManager::getArrayList(ArrayList<Array *> **arrays) {
-  return hasSnapshot() ? answerList(current_.cfg->getArrayList(), arrays) : kNotThere;
+  return hasSnapshot() ? answerList(current_.cfg->getArrayList(), arrays) : kStatusFailure;
 }
 
 uint32_t SnapShotRaidManager::getHspList(ArrayList<Spare *> **spares) {
-  return hasSnapshot() ? answerList(current_.cfg->getHspList(), spares) : kNotThere;
+  return hasSnapshot() ? answerList(current_.cfg->getHspList(), spares) : kStatusFailure;
 }
 
 // The drive lists are always the manager's: without a snapshot one is built first, so a
@@ -231,7 +244,7 @@ PhysicalDevice *SnapShotRaidManager::getPd(EnclSlotId *slot) {
 }
 
 uint32_t SnapShotRaidManager::getVd(VdId *id, VirtualDisk **vd) {
-  if (id == nullptr || vd == nullptr) return kNotThere;
+  if (id == nullptr || vd == nullptr) return kStatusFailure;
   ArrayList<VirtualDisk *> *vds = hasSnapshot() ? current_.cfg->getVdList() : nullptr;
   for (uint16_t i = 0; vds != nullptr && i < vds->getCount(); ++i) {
     const VdId *own = vds->get(i) != nullptr ? dynamic_cast<const VdId *>(vds->get(i)->getId())
@@ -244,7 +257,7 @@ uint32_t SnapShotRaidManager::getVd(VdId *id, VirtualDisk **vd) {
     }
   }
   VirtualDisk *made = nullptr;
-  if (rmData()->getVd(id, &made) != 0 || made == nullptr) return kNotThere;
+  if (rmData()->getVd(id, &made) != 0 || made == nullptr) return kStatusFailure;
   *vd = made;
   return 0;
 }
@@ -258,9 +271,9 @@ uint32_t SnapShotRaidManager::deleteVd(VdId *id, uint8_t skipOsCheck, uint8_t op
 }
 
 uint32_t SnapShotRaidManager::getSingleEnclDevId(uint16_t *enclDevId) {
-  if (enclDevId == nullptr) return kNotThere;
+  if (enclDevId == nullptr) return kStatusFailure;
   uint32_t count = 0;
-  if (getEnclCount(&count) != 0) return kNotThere;
+  if (getEnclCount(&count) != 0) return kStatusFailure;
   if (count == 0) {
     *enclDevId = kNoDevice;
     return 0;
@@ -279,7 +292,7 @@ uint32_t SnapShotRaidManager::getSingleEnclDevId(uint16_t *enclDevId) {
   }
   if (!anyRead) {
     uint16_t only = kNoDevice;
-    if (getEnclDevId(0, &only) != 0) return kNotThere;
+    if (getEnclDevId(0, &only) != 0) return kStatusFailure;
     last = only;
   }
   *enclDevId = last;
@@ -301,17 +314,17 @@ int byCoercedSize(const void *a, const void *b) {
 
 uint32_t SnapShotRaidManager::getConfigurablePdList(ArrayList<PhysicalDevice *> **drives,
                                                     bool sataOnly) {
-  if (drives == nullptr) return kNotThere;
+  if (drives == nullptr) return kStatusFailure;
   ArrayList<PhysicalDevice *> *uncfg = nullptr;
   uint32_t status = getUncfgPdList(&uncfg);
   if (status != 0) return status;
   ArrayList<PhysicalDevice *> *list = new (std::nothrow) ArrayList<PhysicalDevice *>(4);
-  if (list == nullptr) return kNotThere;
+  if (list == nullptr) return kStatusFailure;
   for (uint16_t i = 0; i < uncfg->getCount(); ++i) {
     PhysicalDevice *pd = uncfg->get(i);
     if (pd == nullptr) {
       delete list;
-      return kNotThere;
+      return kStatusFailure;
     }
     uint8_t configurable = 0, interface = 0;
     if (pd->isConfigurable(&configurable) != 0 || configurable == 0) continue;
@@ -341,11 +354,11 @@ uint32_t allForeignAllowed(RaidManager *manager, uint8_t index) {
   Adapter *adapter = nullptr;
   uint32_t status = manager->getAdapter(&adapter);
   if (status != 0) return status;
-  if (adapter == nullptr) return kNotThere;
+  if (adapter == nullptr) return kStatusFailure;
   uint8_t supported = 0;
   status = adapter->isNewFrnCfgAPISupported(&supported);
   if (status != 0) return status;
-  return supported == 0 && index == 255 ? kNotThere : 0;
+  return supported == 0 && index == 255 ? kStatusFailure : 0;
 }
 
 } // namespace
@@ -355,6 +368,9 @@ uint32_t SnapShotRaidManager::getFrnRmCfg(RmCfg **cfg, uint8_t index, uint8_t af
     const uint32_t status = allForeignAllowed(this, index);
     if (status != 0) return status;
   }
+  // A foreign configuration marks the controller's drives with their foreign states: the
+  // next rebuild makes them anew.
+  builtFromController_ = false;
   return rmData()->getFrnRmCfg(cfg, index, afterImport);
 }
 
@@ -369,6 +385,8 @@ uint32_t SnapShotRaidManager::setVxCfgData(uint8_t *config, uint32_t length) {
   if (status != 0) return status;
   RmCfg *old = current_.cfg;
   current_.cfg = made;
+  // The snapshot no longer shows the controller's own configuration.
+  builtFromController_ = false;
   if (old == nullptr) return 0;
   // The old snapshot is kept for whoever holds its elements; drives it linked and the new one
   // did not take are let go of it.

@@ -6,7 +6,9 @@
 // drive fits, and which drive group a set of span drive lists names.
 //
 // A rebuild keeps the previous snapshot (adapter, lists, configuration snapshot) unchanged
-// until the manager is deleted, so nothing handed out before it is ever left dangling.
+// until the manager is deleted, so nothing handed out before it is ever left dangling. A
+// rebuild asked for while nothing changed on the controller (no write, no wait, no new
+// command: its read generation stands) keeps the current snapshot: one per command.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +81,10 @@ class SnapShotRaidManager : public RaidManager {
   Snapshot current_;
   ArrayList<Snapshot *> retired_;
   bool initialized_ = false;
+  // The current snapshot was built whole from the controller, under this read generation
+  // (Controller::readGeneration): until the generation moves, a rebuild would read the same.
+  bool builtFromController_ = false;
+  uint64_t builtGeneration_ = 0;
   int32_t foreignCount_ = -1;
   PdMixMatrix matrix_;
 };

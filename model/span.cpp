@@ -1,10 +1,11 @@
 #include "model/span.h"
 
+#include "core/status.h"
+
 #include <cstring>
 #include <new>
 
 namespace {
-constexpr uint32_t kNotThere = 0xFFFFFFFFu;
 } // namespace
 
 SpanDataVki::SpanDataVki(Controller *controller, const VX_LD_SPAN *record)
@@ -19,13 +20,13 @@ void SpanDataVki::setRecord(const VX_LD_SPAN *record) {
 }
 
 uint32_t SpanDataVki::getStartBlock(uint64_t *block) {
-  if (!hasRecord_ || block == nullptr) return kNotThere;
+  if (!hasRecord_ || block == nullptr) return kStatusFailure;
   *block = record_.start_block;
   return 0;
 }
 
 uint32_t SpanDataVki::getNumBlocks(uint64_t *blocks) {
-  if (!hasRecord_ || blocks == nullptr) return kNotThere;
+  if (!hasRecord_ || blocks == nullptr) return kStatusFailure;
   *blocks = record_.num_blocks;
   return 0;
 }
@@ -36,7 +37,7 @@ RaidElement *Span::create(RaidElementData *data, Controller *) {
 }
 
 uint32_t Span::getArray(Array **array) const {
-  if (array == nullptr || array_ == nullptr) return kNotThere;
+  if (array == nullptr || array_ == nullptr) return kStatusFailure;
   *array = array_;
   return 0;
 }

@@ -3,11 +3,10 @@
 #include <cstring>
 #include <new>
 
+#include "core/status.h"
 #include "model/array.h"
 #include "model/element_lists.h"
 #include "model/physical_device.h"
-
-using model_lists::kNotThere;
 
 SpareDataVki::SpareDataVki(Controller *controller, const VX_SPARE *record)
     : SpareData(controller) {
@@ -21,7 +20,7 @@ void SpareDataVki::setRecord(const VX_SPARE *record) {
 }
 
 uint32_t SpareDataVki::typeBit(uint8_t bit, uint8_t *flag) const {
-  if (!hasRecord_ || flag == nullptr) return kNotThere;
+  if (!hasRecord_ || flag == nullptr) return kStatusFailure;
   *flag = (record_.spare_type & bit) != 0 ? 1 : 0;
   return 0;
 }
@@ -57,7 +56,7 @@ void Spare::dropPd(PhysicalDevice *pd) {
 }
 
 uint32_t Spare::getPd(PhysicalDevice **pd) const {
-  if (pd == nullptr || pd_ == nullptr) return kNotThere;
+  if (pd == nullptr || pd_ == nullptr) return kStatusFailure;
   *pd = pd_;
   return 0;
 }

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "core/json.h"
+#include "core/run_flags.h"
 #include "data/drive/row_text.h"
 #include "data/records/vx_ld_info.h"
 #include "data/records/vx_pd_info.h"
-#include "dispatch/oem_flag.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"
@@ -61,14 +61,6 @@ std::string sizeText(uint64_t blocks, uint32_t blockSize, bool iec) {
   return kbText(blocksToKB(blocks, blockSize), iec);
 }
 
-const char *driveCacheWord(uint8_t policy) {
-  switch (policy) {
-  case 0: return "dflt";
-  case 1: return "enbl";
-  default: return "dsbl";
-  }
-}
-
 // The first word of a progress record: the bits of the operations running.
 template <typename Record> bool anyRunning(const Record &progress) {
   uint32_t active = 0;
@@ -98,16 +90,10 @@ struct GroupAttributes {
 
 } // namespace
 
-const char *DiskGroup::getLegend() { return oemType3Present ? kLegendAlternate : kLegend; }
+const char *DiskGroup::getLegend() { return altTerminology ? kLegendAlternate : kLegend; }
 
 const char *DiskGroup::getPowerPolicyText(uint8_t policy) {
-  switch (policy) {
-  case 1: return "auto";
-  case 2: return "max";
-  case 6: return "maxnchc";
-  case 254: return "none";
-  default: return "dflt";
-  }
+  return vxWordOf(kVxLdPowerWords, policy, "dflt");
 }
 
 std::string DiskGroup::toString() {
@@ -169,11 +155,11 @@ void DiskGroup::getTopologyInfo(json::Array &rows, uint8_t dgNumber, uint8_t ssc
     }
   }
   const uint64_t usable = getUsableSize();
-  const std::string groupSize = sizeText(usable, blockSize, oemType3Present);
+  const std::string groupSize = sizeText(usable, blockSize, altTerminology);
   const std::string driveSize = sizeText(getMinArraySize(), blockSize, false);
 
   GroupAttributes group;
-  group.pdc = driveCacheWord(driveCache);
+  group.pdc = vxWordOf(kVxLdDiskCacheWords, driveCache, "dsbl");
   group.pi = yesNo(pi != 0);
   group.sed = yesNo(encryption != 0);
   group.gw3 = getPowerPolicyText(power);
@@ -216,7 +202,7 @@ void DiskGroup::getTopologyInfo(json::Array &rows, uint8_t dgNumber, uint8_t ssc
     row["Row"] = text("-");
     row["FSpace"] = text(yesNo(getArrayFreeSpace(i) != 0));
     row["Size"] = text(r1e ? groupSize
-                           : sizeText(getArrayUsableSize(i), blockSize, oemType3Present));
+                           : sizeText(getArrayUsableSize(i), blockSize, altTerminology));
     uint8_t optimal = 0;
     if (recordMissing != 0) {
       row["State"] = text("Misng");

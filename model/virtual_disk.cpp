@@ -2,13 +2,12 @@
 
 #include <new>
 
+#include "core/status.h"
 #include "model/array.h"
 #include "model/element_lists.h"
 #include "model/physical_device.h"
 #include "model/span.h"
 #include "model/spare.h"
-
-using model_lists::kNotThere;
 
 RaidElement *VirtualDisk::create(RaidElementData *data, Controller *) {
   VdData *vd = dynamic_cast<VdData *>(data);
@@ -18,7 +17,7 @@ RaidElement *VirtualDisk::create(RaidElementData *data, Controller *) {
 VirtualDisk::~VirtualDisk() { delete dedicatedSpares_; }
 
 uint32_t VirtualDisk::getDedicatedSpareList(ArrayList<Spare *> **spares) {
-  if (spares == nullptr) return kNotThere;
+  if (spares == nullptr) return kStatusFailure;
   ArrayList<Span *> *spans = nullptr;
   uint32_t result = getSpanList(&spans);
   if (dedicatedSpares_ != nullptr) {
@@ -28,18 +27,18 @@ uint32_t VirtualDisk::getDedicatedSpareList(ArrayList<Spare *> **spares) {
   ArrayList<Spare *> *collected = new (std::nothrow) ArrayList<Spare *>(4);
   if (collected == nullptr) {
     *spares = nullptr;
-    return kNotThere;
+    return kStatusFailure;
   }
   // Every lookup sets the result: 0 when the element was there, else its status.
   auto driveOf = [&result](Spare *spare, PhysicalDevice **pd) {
     *pd = nullptr;
-    result = spare != nullptr ? spare->getPd(pd) : kNotThere;
+    result = spare != nullptr ? spare->getPd(pd) : kStatusFailure;
     return result == 0 && *pd != nullptr;
   };
   const uint16_t spanCount = spans != nullptr ? spans->getCount() : 0;
   for (uint16_t s = 0; s < spanCount; ++s) {
     Array *array = nullptr;
-    result = spans->get(s) != nullptr ? spans->get(s)->getArray(&array) : kNotThere;
+    result = spans->get(s) != nullptr ? spans->get(s)->getArray(&array) : kStatusFailure;
     if (result != 0 || array == nullptr) continue;
     ArrayList<Spare *> *own = nullptr;
     result = array->getSpareList(&own);
@@ -70,17 +69,17 @@ uint32_t VirtualDisk::getDedicatedSpareList(ArrayList<Spare *> **spares) {
 }
 
 uint32_t VirtualDisk::doesVdContainFrnCfg(uint8_t *contains) {
-  if (contains == nullptr) return kNotThere;
+  if (contains == nullptr) return kStatusFailure;
   ArrayList<Span *> *spans = nullptr;
   uint32_t status = getSpanList(&spans);
   if (status != 0) return status;
-  if (spans == nullptr) return kNotThere;
+  if (spans == nullptr) return kStatusFailure;
   for (uint16_t s = 0; s < spans->getCount(); ++s) {
     Array *array = nullptr;
-    if (spans->get(s) == nullptr) return kNotThere;
+    if (spans->get(s) == nullptr) return kStatusFailure;
     status = spans->get(s)->getArray(&array);
     if (status != 0) return status;
-    if (array == nullptr) return kNotThere;
+    if (array == nullptr) return kStatusFailure;
     uint8_t missing = 0;
     status = array->isRecordMissing(&missing);
     if (status != 0) return status;

@@ -21,7 +21,8 @@ inline constexpr uint32_t kErrorNotEnoughMemory = 8;
 inline constexpr uint32_t kErrorInvalidParameter = 87;
 inline constexpr uint32_t kErrorInsufficientBuffer = 122;
 
-// Opens a device path (such as "\\.\scsi2:") for reading and writing; an existing device only.
+// Opens a device path (a port "\\.\scsi2:", a disk "\\.\PhysicalDrive0") for reading and
+// writing; an existing device only.
 // On failure answers kInvalidDevice and leaves the reason in lastSystemError().
 DeviceHandle openDevice(const char *path, uint32_t shareMode);
 
@@ -33,6 +34,12 @@ void closeDevice(DeviceHandle device);
 // number of output bytes the device wrote.
 uint32_t deviceControl(DeviceHandle device, uint32_t controlCode, const void *in, uint32_t inSize,
                        void *out, uint32_t outSize, uint32_t *bytesReturned);
+
+// Reads size bytes from byte offset of a disk opened with openDevice ("\\.\PhysicalDriveN").
+// Offset and size must be multiples of the disk's block size. Answers 0 or the system error
+// code; *bytesRead (when given) receives the count read, less than size at the disk's end.
+uint32_t readDevice(DeviceHandle device, uint64_t offset, void *buffer, uint32_t size,
+                    uint32_t *bytesRead);
 
 // The system error code of the last failed call of this seam on this thread.
 uint32_t lastSystemError();

@@ -61,6 +61,10 @@ FILE *openSharedFile(const char *name, const char *mode);
 // Flushes a stream's buffer to the file; 0 or EOF, as fflush.
 int flushFile(FILE *file);
 
+// Renames a file, replacing a file that already has the new name, on every system (the
+// Windows C library's rename refuses to replace one). 0, or -1 on failure.
+int renameFile(const char *oldName, const char *newName);
+
 // What a name stands for in the file system.
 enum class FileKind { ABSENT, REGULAR, DIRECTORY, LINK, FIFO, DEVICE, SOCKET, OTHER };
 

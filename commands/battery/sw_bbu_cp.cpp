@@ -11,6 +11,8 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
+#include "core/run_flags.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -63,7 +65,7 @@ ArrayList<unsigned short> *SwBbuCp::getSubTokenIdList() {
 uint32_t SwBbuCp::sendCmd(uint32_t opcode, DpBuffer data, CpController *controller) {
   appLog(AppLogLevel::INFO, "Entering SwBbuCp::sendCmd dcmd=0x%08X", opcode);
   Controller *device = deviceOf(controller);
-  if (device == nullptr) return 0xFFFFFFFFu;
+  if (device == nullptr) return kStatusFailure;
   DcmdVkiDpParams request(opcode, 0, 0, 0, data, 0, 0, 0);
   return static_cast<uint32_t>(device->sendCommand(&request));
 }

@@ -39,32 +39,6 @@ std::string fieldText(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-const char *modelOfType(uint8_t type) {
-  switch (type) {
-    case 0: return "NO_BATT";
-    case 1: return "iBBU";
-    case 2: return "BBU";
-    case 3: return "iBBU-L";
-    case 4: return "iTBBU";
-    case 5: return "BBU-5";
-    default: return nullptr;
-  }
-}
-
-const char *stateWord(uint32_t state) {
-  switch (state) {
-    case 0: return "Missing";
-    case 1: return "Optimal";
-    case 2: return "Failed";
-    case 3: return "Dgd";
-    case 4:
-    case 5:
-    case 6:
-    case 7: return "Dgd (Needs Attention)";
-    default: return "Unknown";
-  }
-}
-
 std::string retentionText(uint8_t hours, uint32_t oemType) {
   if (oemType == kOemNoChargeTime && hours == 0) return "N/A";
   if (hours > 48) return "48 hours +";
@@ -125,7 +99,7 @@ int32_t SwBbuCp::handleBbuShowInfo(CpController *controller, json::Object &outpu
   VX_BBU_DESIGN_INFO design = {};
   if (sendCmd(VX_DCMD_BBU_GET_DESIGN_INFO, DpBuffer(design), controller) != 0) designOk = false;
 
-  const char *model = modelOfType(statusRecord.battery_type);
+  const char *model = vxWordOf(kVxBbuTypeWords, statusRecord.battery_type, nullptr);
   const bool namedByDesign =
       model == nullptr || (statusRecord.battery_type == 5 && statusRecord.battery_sub_type != 0);
   if (!namedByDesign) {
@@ -137,7 +111,7 @@ int32_t SwBbuCp::handleBbuShowInfo(CpController *controller, json::Object &outpu
   uint32_t state = 0;
   status = static_cast<int32_t>(adapter->getBatteryState(&state));
   if (status == 0) {
-    scratchText = stateWord(state);
+    scratchText = vxWordOf(kVxBbuStateWords, state, "Unknown");
     propertyRow["State"] = json::String(scratchText);
   }
   if (!isCG) {

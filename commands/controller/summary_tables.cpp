@@ -1,12 +1,17 @@
 #include "commands/controller/summary_tables.h"
 
+#include <utility>
+
 #include "commands/battery/sw_bbu_cp.h"
 #include "core/app_log.h"
 #include "core/list.h"
 #include "core/resource.h"
+#include "core/run_flags.h"
 #include "core/size_format.h"
-#include "data/records/vx_cfg_data.h"
+#include "core/status.h"
+#include "data/config/cfg_view.h"
 #include "dispatch/cp_controller.h"
+#include "dispatch/root_cp.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"
@@ -61,9 +66,9 @@ json::Array driveRows(const ArrayList<PhysicalDevice *> &drives, int32_t *count,
 // Writes count, table and legend; the count member and the table member come first so that
 // a later table of the same names replaces them in place.
 void writeTable(json::Object &response, const char *countName, int32_t count,
-                const char *tableName, const json::Array &rows, const std::string &legend) {
+                const char *tableName, json::Array rows, const std::string &legend) {
   response[countName] = json::Long(count);
-  response[tableName] = rows;
+  response[tableName] = std::move(rows);
   response[json::kLegacyMessage] = json::String(legend);
 }
 
@@ -75,14 +80,6 @@ std::string sizeText(uint64_t kilobytes) {
     sizeKBToString(kilobytes, text);
   }
   return text;
-}
-
-uint16_t readLe16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint64_t readLe64(const uint8_t *p) {
-  uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | p[i];
-  return value;
 }
 
 }  // namespace
@@ -112,23 +109,38 @@ void buildSummaryStatusRow(uint8_t ctrl, uint32_t status, const std::string &err
   row["ErrMsg"] = json::String(status != 0 ? errorText : std::string("-"));
 }
 
-std::vector<_PD_INCFG> findMissingDrives(const uint8_t *config, uint64_t length, bool extended) {
+int32_t failureResult(int32_t status) { return status != 0 ? status : kStatusByteFailure; }
+
+void SectionStatus::note(json::Array &details, int32_t status, const std::string &fallback,
+                         bool firmwareText) {
+  statusWord = statusByte(static_cast<uint32_t>(status));
+  if (status == 0) return;
+  std::string text = firmwareText ? VWCliRootCp::getfwerrordescription(status) : std::string();
+  if (text.empty()) text = fallback;
+  json::Object row;
+  buildSummaryStatusRow(ctrl, static_cast<uint32_t>(status), text, row);
+  details.Clear();
+  details.Insert(row);
+  failed = true;
+  lastFailure = status;
+}
+
+void SectionStatus::closeRun(json::Array &details) const {
+  if (failed) return;
+  json::Object row;
+  buildSummaryStatusRow(ctrl, statusWord, std::string(), row);
+  details.Insert(row);
+}
+
+std::vector<_PD_INCFG> findMissingDrives(const uint8_t *config, uint64_t length) {
   std::vector<_PD_INCFG> missing;
-  if (config == nullptr || length < sizeof(VX_CONFIG_DATA)) return missing;
-  const uint64_t recordSize = extended ? sizeof(VX_ARRAY_EXT) : sizeof(VX_ARRAY);
-  const uint64_t entrySize = extended ? sizeof(VX_ARRAY_EXT_PD) : sizeof(VX_ARRAY_PD);
-  const uint64_t held = (length - sizeof(VX_CONFIG_DATA)) / recordSize;
-  const uint16_t stated = readLe16(config + offsetof(VX_CONFIG_DATA, array_count));
-  const uint64_t arrays = stated < held ? stated : held;
-  for (uint64_t a = 0; a < arrays; ++a) {
-    const uint8_t *record = config + sizeof(VX_CONFIG_DATA) + a * recordSize;
-    uint16_t inUse = extended ? readLe16(record + 8) : record[8];
-    if (inUse > kVxArrayMaxDrives) inUse = kVxArrayMaxDrives;
-    const uint64_t size = readLe64(record);
-    for (uint16_t e = 0; e < inUse; ++e) {
-      if (readLe16(record + 32 + e * entrySize) == kVxNoDevice) {
-        missing.push_back(_PD_INCFG{static_cast<uint16_t>(a), static_cast<uint8_t>(e), size});
-      }
+  // The record's own header names its array layout: the layout asked for is not always the
+  // one that came.
+  const CfgView view(config, length);
+  for (uint16_t a = 0; a < view.arrayCount(); ++a) {
+    const CfgArrayView array = view.array(a);
+    for (uint8_t e = 0; e < array.driveCount(); ++e) {
+      if (array.drive(e).isMissing()) missing.push_back(_PD_INCFG{a, e, array.size()});
     }
   }
   return missing;
@@ -158,7 +170,7 @@ int32_t SummaryTables::topology(RaidManager *manager) {
   }
   const bool write = mode == SummaryTableMode::SUMMARY ? !rows.Empty() : number != 0;
   if (write) {
-    writeTable(response, Resource::getInstance()->strDgsObj, number, "TOPOLOGY", rows,
+    writeTable(response, Resource::getInstance()->strDgsObj, number, "TOPOLOGY", std::move(rows),
                DiskGroup::getLegend());
   }
   return static_cast<int32_t>(status);
@@ -172,13 +184,8 @@ int32_t SummaryTables::missingDrives(RaidManager *manager) {
   if (status != 0 || cfg == nullptr || cfg->getRawConfig() == nullptr) {
     return static_cast<int32_t>(status);
   }
-  Adapter *adapter = nullptr;
-  const bool extended = manager->getAdapter(&adapter) == 0 && adapter != nullptr &&
-                        adapter->isSupportVxArrayExt();
-
   json::Array rows;
-  for (const _PD_INCFG &drive :
-       findMissingDrives(cfg->getRawConfig(), cfg->getRawConfigLength(), extended)) {
+  for (const _PD_INCFG &drive : findMissingDrives(cfg->getRawConfig(), cfg->getRawConfigLength())) {
     json::Object row;
     row["Array"] = json::Long(drive.arrayIndex);
     row["Row"] = json::Long(drive.rowIndex);
@@ -223,7 +230,7 @@ int32_t SummaryTables::virtualDrives(RaidManager *manager) {
     const char *legend = "";
     VirtualDisk *first = vds.get(0);
     if (first == nullptr || first->getLegend(&legend, 0) != 0 || legend == nullptr) legend = "";
-    writeTable(response, "Virtual Drives", count, "VD LIST", rows, legend);
+    writeTable(response, "Virtual Drives", count, "VD LIST", std::move(rows), legend);
   }
   return static_cast<int32_t>(status);
 }
@@ -234,7 +241,7 @@ int32_t SummaryTables::epdDrives(RaidManager *manager, bool epdMode) {
   const uint32_t status = sortedDriveList(manager, &drives);
   if (status != 0) return static_cast<int32_t>(status);
   int32_t count = 0;
-  const json::Array rows = driveRows(drives, &count, [](PhysicalDevice *pd, json::Object &row) {
+  json::Array rows = driveRows(drives, &count, [](PhysicalDevice *pd, json::Object &row) {
     uint32_t epd = 0;
     if (pd->isPdEpd(&epd) != 0 || epd == 0) return false;
     VirtualDisk *vd = nullptr;
@@ -244,7 +251,7 @@ int32_t SummaryTables::epdDrives(RaidManager *manager, bool epdMode) {
   appLog(AppLogLevel::INFO, "%s::getEPDInfoTable processed total EPDs=%d", owner(), count);
   if (!rows.Empty()) {
     writeTable(response, epdMode ? "Emulated Physical Drives" : "JBOD Drives", count,
-               epdMode ? "EPD LIST" : "JBOD LIST", rows, jbodLegendOf(drives.get(0)));
+               epdMode ? "EPD LIST" : "JBOD LIST", std::move(rows), jbodLegendOf(drives.get(0)));
   }
   return 0;
 }
@@ -254,14 +261,15 @@ int32_t SummaryTables::jbodDrives(RaidManager *manager) {
   const uint32_t status = sortedDriveList(manager, &drives);
   if (status != 0) return static_cast<int32_t>(status);
   int32_t count = 0;
-  const json::Array rows = driveRows(drives, &count, [](PhysicalDevice *pd, json::Object &row) {
+  json::Array rows = driveRows(drives, &count, [](PhysicalDevice *pd, json::Object &row) {
     uint16_t state = 0;
     if (pd->getFwState(&state) != 0 || state != kFwStateJbod) return false;
     pd->PdInfo(row);
     return true;
   });
   if (!rows.Empty()) {
-    writeTable(response, "JBOD Drives", count, "JBOD LIST", rows, jbodLegendOf(drives.get(0)));
+    writeTable(response, "JBOD Drives", count, "JBOD LIST", std::move(rows),
+               jbodLegendOf(drives.get(0)));
   }
   return 0;
 }
@@ -274,7 +282,7 @@ int32_t SummaryTables::physicalDrives(RaidManager *manager) {
   appLog(AppLogLevel::INFO, "%s::getPDInfoTable procesing total PDs=%d", owner(),
          drives.getCount());
   int32_t count = 0;
-  const json::Array rows = driveRows(drives, &count, [](PhysicalDevice *pd, json::Object &row) {
+  json::Array rows = driveRows(drives, &count, [](PhysicalDevice *pd, json::Object &row) {
     pd->PdInfo(row);
     return true;
   });
@@ -282,8 +290,8 @@ int32_t SummaryTables::physicalDrives(RaidManager *manager) {
   manager->getPdCount(&total);
   if (!rows.Empty()) {
     const bool oemName = mode == SummaryTableMode::SUMMARY && altTerminology;
-    writeTable(response, "Physical Drives", total, oemName ? "Drive LIST" : "PD LIST", rows,
-               legendOf(drives.get(0)));
+    writeTable(response, "Physical Drives", total, oemName ? "Drive LIST" : "PD LIST",
+               std::move(rows), legendOf(drives.get(0)));
   }
   return 0;
 }

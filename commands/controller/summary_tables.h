@@ -42,6 +42,28 @@ int pdSortFunc(const void *a, const void *b);
 void buildSummaryStatusRow(uint8_t ctrl, uint32_t status, const std::string &errorText,
                            json::Object &row);
 
+// The result of a command that printed "Failure": its status, never 0. The process exit status
+// is made of it by statusByte (core/status.h).
+int32_t failureResult(int32_t status);
+
+// The section results of one controller's summary or report. A failing section's row
+// replaces the detail list, so the list holds the last failure; the run remembers that a
+// section failed, and its result is then a failure even when later sections worked.
+struct SectionStatus {
+  uint8_t ctrl = 0;
+  uint8_t statusWord = 0;  // the last section's status as a byte (statusByte)
+  bool failed = false;
+  int32_t lastFailure = 0;
+
+  // The row's text is the firmware's description of the status (when firmwareText), or the
+  // fallback when there is none.
+  void note(json::Array &details, int32_t status, const std::string &fallback,
+            bool firmwareText = true);
+  // The success row, when no section failed.
+  void closeRun(json::Array &details) const;
+  int32_t result() const { return failed ? failureResult(lastFailure) : statusWord; }
+};
+
 // One missing drive of the configuration record.
 struct _PD_INCFG {
   uint16_t arrayIndex;
@@ -50,6 +72,7 @@ struct _PD_INCFG {
 };
 
 // The entries marked missing (device id 0xFFFF) of the configuration record's arrays, in
-// record order. `length` is the number of bytes the record holds; the arrays and the entries
-// in use are read only as far as the bytes and each record's 32 entries reach.
-std::vector<_PD_INCFG> findMissingDrives(const uint8_t *config, uint64_t length, bool extended);
+// record order, in the array layout the record's header names. `length` is the number of
+// bytes the record holds; the arrays and the entries in use are read only as far as the bytes
+// and each record's 32 entries reach.
+std::vector<_PD_INCFG> findMissingDrives(const uint8_t *config, uint64_t length);

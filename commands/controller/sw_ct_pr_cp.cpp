@@ -12,7 +12,8 @@
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/resource.h"
-#include "core/status_byte.h"
+#include "core/run_flags.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -27,19 +28,11 @@ const uint32_t kCtrlInfoSize = 2384;
 const uint8_t kAutoConfigEpd = 5;  // auto-configuration option that exposes drives as EPDs
 const uint32_t kSummaryMessage = 0x37232;
 
-// The result of a command that printed "Failure": its status, never 0. The process exit
-// status is made of it by the status-byte rule (core/status_byte.h).
-int32_t failureResult(int32_t status) { return status != 0 ? status : kStatusByteOutOfRange; }
-
 }  // namespace
 
 struct SwCtPrCp::Run {
   CpController *controller = nullptr;
-  uint8_t ctrl = 0;
-  uint8_t statusWord = 0;
-  bool failed = false;
-  int32_t lastFailure = 0;
-  std::string errorText;
+  SectionStatus sections;
   uint8_t ctrlInfo[kCtrlInfoSize] = {0};
   RaidManager *manager = nullptr;
   Adapter *adapter = nullptr;
@@ -75,18 +68,18 @@ int32_t SwCtPrCp::process(CpController *controller, CmdObject *command) {
   run.controller = controller;
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   if (device != nullptr && device->getControllerId() != nullptr) {
-    run.ctrl = device->getControllerId()->getIndex();
+    run.sections.ctrl = device->getControllerId()->getIndex();
   }
 
   const int32_t infoStatus = getCtrlInfo(controller, run.ctrlInfo);
-  run.statusWord = static_cast<uint8_t>(infoStatus);
+  run.sections.statusWord = static_cast<uint8_t>(infoStatus);
   if (infoStatus != 0) {
     handleOuput(infoStatus, "Failed to get information from controller");
     return failureResult(infoStatus);
   }
 
   run.manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  uint32_t status = run.manager != nullptr ? run.manager->getAdapter(&run.adapter) : 0xFFFFFFFF;
+  uint32_t status = run.manager != nullptr ? run.manager->getAdapter(&run.adapter) : kStatusFailure;
   if (status != 0 || run.adapter == nullptr) {
     // The information read succeeded; without a RAID model the command still failed.
     const int32_t failure = status != 0 ? static_cast<int32_t>(status) : -1;
@@ -121,17 +114,7 @@ int32_t SwCtPrCp::process(CpController *controller, CmdObject *command) {
 
 void SwCtPrCp::noteSection(Run &run, int32_t status, const std::string &fallback,
                            bool firmwareText) {
-  run.statusWord = statusByte(status);
-  if (status == 0) return;
-  run.errorText = firmwareText ? getfwerrordescription(status) : std::string();
-  if (run.errorText.empty()) run.errorText = fallback;
-  json::Object row;
-  buildStatusRow(run.ctrl, static_cast<uint32_t>(status), run.errorText, row);
-  detailedStatus->Clear();
-  detailedStatus->Insert(row);
-  run.failed = true;
-  run.lastFailure = status;
-  run.errorText.clear();
+  run.sections.note(*detailedStatus, status, fallback, firmwareText);
 }
 
 int32_t SwCtPrCp::runSummary(Run &run) {
@@ -167,18 +150,14 @@ int32_t SwCtPrCp::runSummary(Run &run) {
   if (!altTerminology) {
     noteSection(run, getBBUInfoTable(run.controller), "Failed to get BBU Information");
   } else {
-    run.statusWord = 0;
+    run.sections.statusWord = 0;
   }
 
-  if (!run.failed) {
-    json::Object row;
-    buildStatusRow(run.ctrl, run.statusWord, run.errorText, row);
-    detailedStatus->Insert(row);
-  }
-  handleOuput(run.failed ? 1 : 0, std::string());
+  run.sections.closeRun(*detailedStatus);
+  handleOuput(run.sections.failed ? 1 : 0, std::string());
   delete foreignCp;
   // A summary with a failed section fails, even when the sections after it worked.
-  return run.failed ? failureResult(run.lastFailure) : run.statusWord;
+  return run.sections.result();
 }
 
 int32_t SwCtPrCp::runPropertyLoop(Run &run, const KeyValueList &options, uint32_t first,
@@ -203,9 +182,9 @@ int32_t SwCtPrCp::runPropertyLoop(Run &run, const KeyValueList &options, uint32_
   if (legendFlag_ != 0 && altTerminology) {
     (*responseData)[json::kLegacyMessage] = json::String(getLegend());
   }
-  handleOuput(run.failed ? 1 : 0, text);
+  handleOuput(run.sections.failed ? 1 : 0, text);
   if (unsupported) return -1;
-  return run.failed ? failureResult(run.statusWord) : run.statusWord;
+  return run.sections.failed ? failureResult(run.sections.statusWord) : run.sections.statusWord;
 }
 
 int32_t SwCtPrCp::getDGInfo(RaidManager *manager) {

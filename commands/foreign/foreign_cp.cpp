@@ -8,6 +8,8 @@
 #include "core/app_log.h"
 #include "core/json.h"
 #include "core/resource.h"
+#include "core/run_flags.h"
+#include "core/status.h"
 #include "data/drive/row_text.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
@@ -220,7 +222,7 @@ int32_t ForeignCp::process_show(KeyValueList *options, uint8_t) {
     const uint32_t arrayStatus = group->getArrayList(&arrays);
     if (arrayStatus != 0 || arrays == nullptr) {
       delete cfg;
-      return statusByte(arrayStatus != 0 ? arrayStatus : 0xFFFFFFFFu);
+      return statusByte(arrayStatus != 0 ? arrayStatus : kStatusFailure);
     }
     ArrayList<VirtualDisk *> *vds = nullptr;
     Array *first = arrays->getCount() > 0 ? arrays->get(0) : nullptr;

@@ -52,6 +52,14 @@ const VX_LD_LIST_ENTRY *LdListView::findTarget(uint8_t targetId) const {
       [targetId](const VX_LD_LIST_ENTRY &e) { return e.ld_ref.target_id == targetId; });
 }
 
+ViewListView::ViewListView(const void *data, uint64_t length)
+    : RecordListView(data, length, 4, kVxViewListHeaderSize, kVxViewListMaxEntries) {}
+
+uint32_t ViewListView::readSize(uint32_t statedCount) {
+  uint32_t n = statedCount < kVxViewListMaxEntries ? statedCount : kVxViewListMaxEntries;
+  return (n + 1) * kVxViewListFirstReadSize;
+}
+
 EnclListView::EnclListView(const void *data, uint64_t length)
     : RecordListView(data, length, 0, offsetof(VX_ENCL_LIST, encl), kVxEnclListMaxEntries) {}
 
@@ -62,6 +70,7 @@ const VX_ENCL_INFO *EnclListView::findDevice(uint16_t deviceId) const {
 template class RecordListView<VX_PD_ADDRESS>;
 template class RecordListView<VX_LD_LIST_ENTRY>;
 template class RecordListView<VX_ENCL_INFO>;
+template class RecordListView<VX_VIEW_INFO>;
 
 EnclExtListView::EnclExtListView(const void *data, uint64_t length)
     : bytes_(static_cast<const uint8_t *>(data)), length_(length) {

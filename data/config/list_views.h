@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/records/vx_cfg_lists.h"
 #include "data/records/vx_common.h"
 #include "data/records/vx_encl_list.h"
 #include "data/records/vx_ld_list.h"
@@ -62,6 +63,16 @@ class LdListView : public RecordListView<VX_LD_LIST_ENTRY> {
  public:
   LdListView(const void *data, uint64_t length);
   const VX_LD_LIST_ENTRY *findTarget(uint8_t targetId) const;
+};
+
+// The view list: 144-byte records after the 8-byte header.
+class ViewListView : public RecordListView<VX_VIEW_INFO> {
+ public:
+  ViewListView(const void *data, uint64_t length);
+
+  // Length of the second read for a stated count: (count + 1) x 152 bytes, the firmware's
+  // rule; the count is cut to kVxViewListMaxEntries.
+  static uint32_t readSize(uint32_t statedCount);
 };
 
 class EnclListView : public RecordListView<VX_ENCL_INFO> {

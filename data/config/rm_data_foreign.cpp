@@ -4,7 +4,7 @@
 #include "access/controller.h"
 #include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
-#include "core/status_byte.h"
+#include "core/status.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/cfg_view.h"
 #include "data/config/vki_data.h"
@@ -13,7 +13,6 @@
 #include "data/records/vx_cfg_lists.h"
 
 using rm_data_vki::Trace;
-using rm_data_vki::kOwnFailure;
 
 int32_t RmDataVki::getFrnCfgCount(uint8_t *status) {
   Trace t("getFrnCfgCount");
@@ -34,7 +33,7 @@ int32_t RmDataVki::getFrnCfgCount(uint8_t *status) {
 uint32_t RmDataVki::getFrnRmCfg(RmCfg **cfg, uint8_t index, uint8_t mode) {
   Trace t("getFrnRmCfg");
   Controller *controller = getController();
-  if (cfg == nullptr || controller == nullptr) return kOwnFailure;
+  if (cfg == nullptr || controller == nullptr) return kStatusFailure;
   const uint32_t opcode =
       mode != 0 ? VX_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT : VX_DCMD_CFG_FOREIGN_READ;
   uint8_t head[kVxCfgFirstReadSize] = {};
@@ -47,11 +46,11 @@ uint32_t RmDataVki::getFrnRmCfg(RmCfg **cfg, uint8_t index, uint8_t mode) {
   if (needed > kVxCfgMaxSize || needed < sizeof(VX_CONFIG_DATA)) {
     appLog(AppLogLevel::WARNING, "RmDataVki::getFrnRmCfg: configuration of %llu bytes refused",
            static_cast<unsigned long long>(needed));
-    return kOwnFailure;
+    return kStatusFailure;
   }
   const uint32_t length = static_cast<uint32_t>(needed);
   uint8_t *buffer = new (std::nothrow) uint8_t[length]();
-  if (buffer == nullptr) return kOwnFailure;
+  if (buffer == nullptr) return kStatusFailure;
   DcmdVkiDpParams whole(opcode, index, 0, 0, DpBuffer(buffer, length), length, 0, 0);
   status = static_cast<uint32_t>(controller->sendCommand(&whole));
   if (status != 0) {

@@ -2,6 +2,7 @@
 // only for a device the controller's drive list names, and kept in the object's own list.
 #include <new>
 
+#include "core/status.h"
 #include "data/config/cfg_view.h"
 #include "data/config/list_views.h"
 #include "data/config/rm_data_vki.h"
@@ -14,7 +15,6 @@
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
 
-using rm_data_vki::kOwnFailure;
 using rm_data_vki::makeElement;
 using rm_data_vki::Trace;
 
@@ -28,7 +28,7 @@ template <class Keep>
 uint32_t listOf(RmDataVki *rm, const PdListView &view, Keep keep,
                 ArrayList<PhysicalDevice *> **out) {
   ArrayList<PhysicalDevice *> *list = new (std::nothrow) ArrayList<PhysicalDevice *>(4);
-  if (list == nullptr) return kOwnFailure;
+  if (list == nullptr) return kStatusFailure;
   for (uint32_t i = 0; i < view.count(); ++i) {
     const VX_PD_ADDRESS *e = view.entry(i);
     if (e->scsi_dev_type > 1) continue;
@@ -42,7 +42,7 @@ uint32_t listOf(RmDataVki *rm, const PdListView &view, Keep keep,
     list->add(pd);
     if (list->getCount() == before) {
       delete list;
-      return kOwnFailure;
+      return kStatusFailure;
     }
   }
   *out = list;
@@ -62,6 +62,8 @@ void RmDataVki::retirePdList() {
   retiredPdLists_.add(pdListPtr_);
   if (retiredPdLists_.getCount() == before) deletePdList(pdListPtr_);
   pdListPtr_ = nullptr;
+  indexedList_ = nullptr;
+  byDeviceId_.clear();
 }
 
 PhysicalDevice *RmDataVki::getPd(uint16_t deviceId) {
@@ -135,7 +137,7 @@ PhysicalDevice *RmDataVki::createMissingPd() {
 
 uint32_t RmDataVki::getUncfgPdList(ArrayList<PhysicalDevice *> **list) {
   Trace t("getUncfgPdList");
-  if (list == nullptr || vkiData_ == nullptr) return kOwnFailure;
+  if (list == nullptr || vkiData_ == nullptr) return kStatusFailure;
   PdListView view(nullptr, 0);
   uint32_t status = heldPdList(&view);
   if (status != 0) return status;
@@ -154,7 +156,7 @@ uint32_t RmDataVki::getUncfgPdList(ArrayList<PhysicalDevice *> **list) {
 
 uint32_t RmDataVki::getSystemPdList(ArrayList<PhysicalDevice *> **list) {
   Trace t("getSystemPdList");
-  if (list == nullptr || vkiData_ == nullptr) return kOwnFailure;
+  if (list == nullptr || vkiData_ == nullptr) return kStatusFailure;
   uint8_t *raw = nullptr;
   uint32_t length = 0;
   const uint32_t status = vkiData_->getVxSystemPdList(&raw, &length);
@@ -169,7 +171,7 @@ uint32_t RmDataVki::getSystemPdList(ArrayList<PhysicalDevice *> **list) {
 uint32_t RmDataVki::getVd(VdId *id, VirtualDisk *, uint8_t flag) {
   Trace t("getVd");
   if (flag == 0 || id == nullptr || id->getTargetId() > 254 || vkiData_ == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   VdIdVki *vki = dynamic_cast<VdIdVki *>(id);
   if (vki == nullptr || vki->getSeqNum() != 0xFFFF) return t.exit(0);
@@ -184,17 +186,17 @@ uint32_t RmDataVki::getVd(VdId *id, VirtualDisk *, uint8_t flag) {
 uint32_t RmDataVki::getVd(VdId *id, VirtualDisk **vd) {
   Trace t("getVd");
   if (id == nullptr || vd == nullptr || id->getTargetId() == 255 || vkiData_ == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   VX_LD_LIST *list = nullptr;
   uint32_t status = vkiData_->getVxLdList(&list);
   if (status != 0) return status;
   const VX_LD_LIST_ENTRY *e = LdListView(list, sizeof *list).findTarget(id->getTargetId());
-  if (e == nullptr) return kOwnFailure;
+  if (e == nullptr) return kStatusFailure;
   VdIdVki *vki = dynamic_cast<VdIdVki *>(id);
   if (vki != nullptr && vki->getSeqNum() == 0xFFFF) vki->setSeqNum(e->ld_ref.seq_num);
   VdIdVki *own = new (std::nothrow) VdIdVki(0, e->ld_ref.target_id, e->ld_ref.seq_num);
-  if (own == nullptr) return kOwnFailure;
+  if (own == nullptr) return kStatusFailure;
   VirtualDisk *made = nullptr;
   status = createVd(own, nullptr, &made);
   if (status != 0) return status;
@@ -205,17 +207,17 @@ uint32_t RmDataVki::getVd(VdId *id, VirtualDisk **vd) {
 uint32_t RmDataVki::getEmptyVd(VirtualDisk **vd, uint8_t prl, uint8_t strip,
                                uint8_t currentCache, uint8_t defaultCache, uint8_t encryption) {
   Trace t("getEmptyVd");
-  if (vd == nullptr) return kOwnFailure;
+  if (vd == nullptr) return kStatusFailure;
   VdIdVki *id = new (std::nothrow) VdIdVki(0, 255, 0xFFFF);
-  if (id == nullptr) return kOwnFailure;
+  if (id == nullptr) return kStatusFailure;
   VdDataVki *data = new (std::nothrow)
       VdDataVki(getController(), id, prl, strip, currentCache, defaultCache, encryption, 0);
   if (data == nullptr) {
     delete id;
-    return kOwnFailure;
+    return kStatusFailure;
   }
   VirtualDisk *made = makeElement<VirtualDisk>(RAID_ELEMENT_VD, data, getController());
-  if (made == nullptr) return kOwnFailure;
+  if (made == nullptr) return kStatusFailure;
   *vd = made;
   return t.exit(0);
 }
@@ -237,7 +239,7 @@ int vdSortFunc(const void *a, const void *b) {
 
 uint32_t RmDataVki::sortVdList(ArrayList<VirtualDisk *> *list) {
   Trace t("sortVdList");
-  if (list == nullptr) return kOwnFailure;
+  if (list == nullptr) return kStatusFailure;
   list->sort(&vdSortFunc);
   return t.exit(0);
 }

@@ -90,7 +90,7 @@
      (config, redundant, secure, pi))                                                             \
   OP(PENDING, uint32_t, commitAutoConfig, (uint8_t * config), (config))                           \
   /* the controller health code: 0 optimal, 1 needs attention, 2 safe mode, 3 failed */           \
-  OP(PENDING, uint8_t, getControllerStatus, (), ())                                               \
+  OP(BUILT, uint8_t, getControllerStatus, (), ())                                                 \
   OP(PENDING, uint32_t, getSKVdCount, (uint8_t * count), (count))                                 \
   OP(PENDING, uint32_t, getSwiftkeepState, (uint8_t * state), (state))                            \
   OP(PENDING, uint32_t, getSscdTargetIdsList, (uint8_t * *list, uint8_t targetId),                \

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/status.h"
 #include "data/config/cfg_view.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/rm_data_vki_support.h"
@@ -18,26 +19,25 @@
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
 
-using rm_data_vki::kOwnFailure;
 using rm_data_vki::makeElement;
 using rm_data_vki::Trace;
 
 uint32_t RmDataVki::createVd(VdIdVki *id, VX_LD_CONFIG *record, VirtualDisk **vd) {
   if (id == nullptr || vd == nullptr) {
     delete id;
-    return kOwnFailure;
+    return kStatusFailure;
   }
   VdDataVki *data = new (std::nothrow) VdDataVki(getController(), id);
   if (data == nullptr) {
     delete id;
-    return kOwnFailure;
+    return kStatusFailure;
   }
   if (record != nullptr) {
     data->setLdProperties(&record->properties);
     data->setLdParameters(&record->parameters);
   }
   VirtualDisk *made = makeElement<VirtualDisk>(RAID_ELEMENT_VD, data, getController());
-  if (made == nullptr) return kOwnFailure;
+  if (made == nullptr) return kStatusFailure;
   *vd = made;
   return 0;
 }
@@ -112,7 +112,7 @@ Array *arrayFor(RmDataVki *rm, const CfgArrayView &record, uint16_t arrayRef) {
 
 uint32_t RmDataVki::assignPdToArray(const CfgView &config, uint16_t arrayRef, Array *array,
                                     uint8_t foreign, RmCfg *snapshot) {
-  if (array == nullptr || snapshot == nullptr) return kOwnFailure;
+  if (array == nullptr || snapshot == nullptr) return kStatusFailure;
   CfgArrayView record = config.findArray(arrayRef);
   if (!record.present()) return 0;
   for (uint8_t k = 0; k < record.driveCount(); ++k) {
@@ -125,15 +125,15 @@ uint32_t RmDataVki::assignPdToArray(const CfgView &config, uint16_t arrayRef, Ar
                arrayRef, entry.deviceId);
       }
       if (snapshot->getMissingPd() == nullptr) snapshot->setMissingPd(createMissingPd());
-      if (snapshot->getMissingPd() == nullptr) return kOwnFailure;
-      if (array->addPd(snapshot->getMissingPd()) != 0) return kOwnFailure;
+      if (snapshot->getMissingPd() == nullptr) return kStatusFailure;
+      if (array->addPd(snapshot->getMissingPd()) != 0) return kStatusFailure;
       continue;
     }
     if (foreign != 0) {
       pd->setFrnFwState(entry.fwState);
       if (entry.seqNum == 0) pd->markSeqNumZero();
     }
-    if (array->addPd(pd) != 0) return kOwnFailure;
+    if (array->addPd(pd) != 0) return kStatusFailure;
     pd->assignArray(array);
   }
   return 0;
@@ -157,24 +157,24 @@ struct SnapshotBuild {
       return 0;
     }
     array = arrayFor(rm, config.findArray(arrayRef), arrayRef);
-    if (array == nullptr) return kOwnFailure;
+    if (array == nullptr) return kStatusFailure;
     if (snapshot->addArray(array) != 0) {
       delete array;
-      return kOwnFailure;
+      return kStatusFailure;
     }
     uint32_t status = rm->assignPdToArray(config, arrayRef, array, foreign, snapshot);
     if (status != 0) return status;
     if (group == nullptr) {
       group = rm->createDiskGroup(nextGroup);
-      if (group == nullptr) return kOwnFailure;
+      if (group == nullptr) return kStatusFailure;
       if (snapshot->addDg(group) != 0) {
         delete group;
         group = nullptr;
-        return kOwnFailure;
+        return kStatusFailure;
       }
       ++nextGroup;
     }
-    if (group->addArray(array) != 0) return kOwnFailure;
+    if (group->addArray(array) != 0) return kStatusFailure;
     array->setDiskGroup(group);
     *out = array;
     return 0;
@@ -188,7 +188,7 @@ struct SnapshotBuild {
     if (status != 0) return status;
     if (snapshot->addVd(vd) != 0) {
       delete vd;
-      return kOwnFailure;
+      return kStatusFailure;
     }
     const uint8_t spans = CfgView::spanCount(*ld);
     // A virtual drive whose spans reach an array of an existing group joins that group, so
@@ -202,13 +202,13 @@ struct SnapshotBuild {
       Array *array = nullptr;
       status = arrayOf(ld->span[s].array_ref, group, &array);
       if (status != 0) return status;
-      if (array->addVd(vd) != 0) return kOwnFailure;
+      if (array->addVd(vd) != 0) return kStatusFailure;
       Span *span = rm->createSpan(&ld->span[s]);
-      if (span == nullptr) return kOwnFailure;
+      if (span == nullptr) return kStatusFailure;
       span->setArray(array);
       if (vd->addSpan(span) != 0) {
         delete span;
-        return kOwnFailure;
+        return kStatusFailure;
       }
     }
     return 0;
@@ -225,11 +225,11 @@ struct SnapshotBuild {
       return 0;
     }
     Spare *spare = rm->createSpare(record);
-    if (spare == nullptr) return kOwnFailure;
+    if (spare == nullptr) return kStatusFailure;
     const bool dedicated = (record->spare_type & VX_SPARE_DEDICATED) != 0;
     if ((dedicated ? snapshot->addSpare(spare) : snapshot->addGlobalSpare(spare)) != 0) {
       delete spare;
-      return kOwnFailure;
+      return kStatusFailure;
     }
     pd->setSpare(spare);
     spare->setPd(pd);
@@ -241,7 +241,7 @@ struct SnapshotBuild {
                record->device_id, record->array_ref[k]);
         continue;
       }
-      if (array->addSpare(spare) != 0 || spare->addArray(array) != 0) return kOwnFailure;
+      if (array->addSpare(spare) != 0 || spare->addArray(array) != 0) return kStatusFailure;
     }
     return 0;
   }
@@ -272,13 +272,13 @@ uint32_t RmDataVki::createRmCfg(uint8_t *buffer, uint32_t length, RmCfg **cfg, u
   RmCfg *snapshot = new (std::nothrow) RmCfg();
   if (snapshot == nullptr) {
     delete[] buffer;
-    return kOwnFailure;
+    return kStatusFailure;
   }
   snapshot->setRawConfig(buffer, length);
   CfgView config(buffer, buffer != nullptr ? length : 0);
   if (cfg == nullptr || !config.valid()) {
     delete snapshot;
-    return kOwnFailure;
+    return kStatusFailure;
   }
   if (!config.complete()) {
     appLog(AppLogLevel::WARNING,
@@ -293,7 +293,7 @@ uint32_t RmDataVki::createRmCfg(uint8_t *buffer, uint32_t length, RmCfg **cfg, u
   uint32_t status = snapshot->getDgList() != nullptr && snapshot->getArrayList() != nullptr &&
                             snapshot->getVdList() != nullptr && snapshot->getHspList() != nullptr
                         ? 0
-                        : kOwnFailure;
+                        : kStatusFailure;
   SnapshotBuild build{this, config, snapshot, foreign};
   for (uint16_t i = 0; status == 0 && i < config.ldCount(); ++i) {
     status = build.addVd(const_cast<VX_LD_CONFIG *>(config.ld(i)));
@@ -324,34 +324,34 @@ uint8_t *copyOf(const uint8_t *bytes, uint32_t length) {
 
 uint32_t RmDataVki::getRmCfg(RmCfg **cfg) {
   Trace t("getRmCfg");
-  if (cfg == nullptr || vkiData_ == nullptr) return kOwnFailure;
+  if (cfg == nullptr || vkiData_ == nullptr) return kStatusFailure;
   uint8_t *raw = nullptr;
   uint32_t length = 0;
   const uint32_t status = vkiData_->getVxCfgData(&raw, 0, &length);
   if (status != 0) return status;
   uint8_t *copy = copyOf(raw, length);
-  if (copy == nullptr) return kOwnFailure;
+  if (copy == nullptr) return kStatusFailure;
   return t.exit(createRmCfg(copy, length, cfg, 0));
 }
 
 uint32_t RmDataVki::setVxCfgData(uint8_t *config, uint32_t length, RmCfg **cfg) {
   Trace t("setVxCfgData");
-  if (config == nullptr || cfg == nullptr) return kOwnFailure;
+  if (config == nullptr || cfg == nullptr) return kStatusFailure;
   uint8_t *copy = copyOf(config, length);
-  if (copy == nullptr) return kOwnFailure;
+  if (copy == nullptr) return kStatusFailure;
   return t.exit(createRmCfg(copy, length, cfg, 0));
 }
 
 uint32_t RmDataVki::getReArrayList(ArrayList<Array *> **arrays) {
   Trace t("getReArrayList");
-  if (arrays == nullptr || vkiData_ == nullptr) return kOwnFailure;
+  if (arrays == nullptr || vkiData_ == nullptr) return kStatusFailure;
   uint8_t *raw = nullptr;
   uint32_t length = 0;
   const uint32_t status = vkiData_->getVxCfgData(&raw, 0, &length);
   if (status != 0) return status;
   CfgView config(raw, length);
   ArrayList<Array *> *list = new (std::nothrow) ArrayList<Array *>(4);
-  if (list == nullptr) return kOwnFailure;
+  if (list == nullptr) return kStatusFailure;
   for (uint16_t i = 0; i < config.arrayCount(); ++i) {
     CfgArrayView record = config.array(i);
     Array *array = arrayFor(this, record, record.arrayRef());
@@ -361,7 +361,7 @@ uint32_t RmDataVki::getReArrayList(ArrayList<Array *> **arrays) {
       delete array;
       for (uint16_t k = 0; k < list->getCount(); ++k) delete list->get(k);
       delete list;
-      return kOwnFailure;
+      return kStatusFailure;
     }
   }
   *arrays = list;

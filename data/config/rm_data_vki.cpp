@@ -4,8 +4,10 @@
 #include <new>
 
 #include "access/controller.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
+#include "core/status.h"
 #include "data/config/cfg_view.h"
 #include "data/config/list_views.h"
 #include "data/config/rm_data_vki_support.h"
@@ -17,12 +19,8 @@
 
 namespace {
 
-using rm_data_vki::kOwnFailure;
 using rm_data_vki::makeElement;
 using rm_data_vki::Trace;
-
-constexpr uint32_t VX_DCMD_PD_GET_INFO = 0x02020000;
-constexpr uint32_t VX_DCMD_ENCL_GET_LIST = 0x09010000;
 
 } // namespace
 
@@ -63,7 +61,7 @@ void RmDataVki::deletePdList(ArrayList<PhysicalDevice *> *list) {
 uint32_t RmDataVki::initialize() {
   Trace t("initialize");
   if (vkiData_ == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   vkiData_->clearCache();
   // The drives of the old list stay until the object goes: snapshots of the RAID manager
@@ -86,7 +84,7 @@ PhysicalDevice *RmDataVki::createPd(PdIdVki *id) {
 
 uint32_t RmDataVki::heldPdList(PdListView *view) {
   if (vkiData_ == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   uint8_t *raw = nullptr;
   uint32_t length = 0;
@@ -100,7 +98,7 @@ uint32_t RmDataVki::heldPdList(PdListView *view) {
 uint32_t RmDataVki::getPdList(ArrayList<PhysicalDevice *> **list) {
   Trace t("getPdList");
   if (list == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   PdListView view(nullptr, 0);
   uint32_t status = heldPdList(&view);
@@ -109,7 +107,7 @@ uint32_t RmDataVki::getPdList(ArrayList<PhysicalDevice *> **list) {
   }
   auto *drives = new (std::nothrow) ArrayList<PhysicalDevice *>(32);
   if (drives == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   for (uint32_t i = 0; i < view.count(); ++i) {
     const VX_PD_ADDRESS *e = view.entry(i);
@@ -123,7 +121,7 @@ uint32_t RmDataVki::getPdList(ArrayList<PhysicalDevice *> **list) {
     if (drives->getCount() == before) {
       delete pd;
       deletePdList(drives);
-      return kOwnFailure;
+      return kStatusFailure;
     }
   }
   *list = drives;
@@ -135,21 +133,28 @@ PhysicalDevice *RmDataVki::searchPd(uint16_t deviceId) {
   if (pdListPtr_ == nullptr) {
     return nullptr;
   }
-  for (uint16_t i = 0; i < pdListPtr_->getCount(); ++i) {
-    PhysicalDevice *pd = pdListPtr_->get(i);
-    auto *id = static_cast<PdIdVki *>(pd->getId());
-    if (id != nullptr && id->getDeviceId() == deviceId) {
-      appLog(AppLogLevel::INFO, "Exiting RmDataVki::searchPd using deviceId");
-      return pd;
+  if (indexedList_ != pdListPtr_ || indexedCount_ != pdListPtr_->getCount()) {
+    byDeviceId_.clear();
+    for (uint16_t i = 0; i < pdListPtr_->getCount(); ++i) {
+      PhysicalDevice *pd = pdListPtr_->get(i);
+      auto *id = pd != nullptr ? static_cast<PdIdVki *>(pd->getId()) : nullptr;
+      if (id != nullptr) byDeviceId_.emplace(id->getDeviceId(), pd);
     }
+    indexedList_ = pdListPtr_;
+    indexedCount_ = pdListPtr_->getCount();
   }
-  return nullptr;
+  const auto found = byDeviceId_.find(deviceId);
+  if (found == byDeviceId_.end()) {
+    return nullptr;
+  }
+  appLog(AppLogLevel::INFO, "Exiting RmDataVki::searchPd using deviceId");
+  return found->second;
 }
 
 uint32_t RmDataVki::getPdCount(uint16_t *count) {
   Trace t("getPdCount");
   if (count == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   PdListView view(nullptr, 0);
   uint32_t status = heldPdList(&view);
@@ -169,7 +174,7 @@ uint32_t RmDataVki::getPdCount(uint16_t *count) {
 uint32_t RmDataVki::getVdCount(uint8_t *count) {
   Trace t("getVdCount");
   if (count == nullptr || vkiData_ == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   VX_LD_LIST *list = nullptr;
   uint32_t status = vkiData_->getVxLdList(&list);
@@ -186,7 +191,7 @@ uint32_t RmDataVki::needEnclList() {
     return 0;
   }
   if (vkiData_ == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   VX_ENCL_LIST *list = nullptr;
   uint32_t status = vkiData_->getVxEnclList(&list);
@@ -203,7 +208,7 @@ uint32_t RmDataVki::getEnclCount(uint32_t *count) {
     return status;
   }
   if (count == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   *count = EnclListView(enclList_.get(), sizeof(VX_ENCL_LIST)).count();
   return t.exit(0);
@@ -217,7 +222,7 @@ uint32_t RmDataVki::getEnclDevId(uint32_t position, uint16_t *deviceId) {
   }
   const VX_ENCL_INFO *e = EnclListView(enclList_.get(), sizeof(VX_ENCL_LIST)).entry(position);
   if (e == nullptr || deviceId == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   *deviceId = e->device_id;
   return t.exit(0);
@@ -240,7 +245,7 @@ uint32_t RmDataVki::getEnclConnId(uint16_t enclDeviceId, uint8_t *connector) {
 uint32_t RmDataVki::getEnclListInfo(VX_ENCL_LIST *list) {
   Trace t("getEnclListInfo");
   if (list == nullptr || getController() == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   std::memset(list, 0, sizeof *list);
   DcmdVkiDpParams request(VX_DCMD_ENCL_GET_LIST, 0, 0, 0, DpBuffer(*list), 0, 0, 0);
@@ -250,7 +255,7 @@ uint32_t RmDataVki::getEnclListInfo(VX_ENCL_LIST *list) {
 uint32_t RmDataVki::getEnclPDInfo(uint16_t deviceId, VX_PD_INFO *info) {
   Trace t("getEnclPDInfo");
   if (info == nullptr || getController() == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   std::memset(info, 0, sizeof *info);
   DcmdVkiDpParams request(VX_DCMD_PD_GET_INFO, deviceId, 0, 0, DpBuffer(*info), 0, 0, 0);
@@ -260,7 +265,7 @@ uint32_t RmDataVki::getEnclPDInfo(uint16_t deviceId, VX_PD_INFO *info) {
 uint32_t RmDataVki::getVxExtEnclList(uint8_t **list) {
   Trace t("getVxExtEnclList");
   if (list == nullptr || getController() == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   uint8_t first[kVxEnclExtListFirstReadSize] = {};
   DcmdVkiDpParams head(VX_DCMD_ENCL_GET_LIST, 1, 0, 0, DpBuffer(first), sizeof first, 0, 0);
@@ -273,7 +278,7 @@ uint32_t RmDataVki::getVxExtEnclList(uint8_t **list) {
   uint32_t size = EnclExtListView::readSize(stated);
   uint8_t *whole = new (std::nothrow) uint8_t[size]();
   if (whole == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   DcmdVkiDpParams all(VX_DCMD_ENCL_GET_LIST, 1, 0, 0, DpBuffer(whole, size), size, 0, 0);
   status = static_cast<uint32_t>(getController()->sendCommand(&all));
@@ -288,7 +293,7 @@ uint32_t RmDataVki::getVxExtEnclList(uint8_t **list) {
 uint32_t RmDataVki::getVxCfgData(uint8_t **config) {
   Trace t("getVxCfgData");
   if (vkiData_ == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   return t.exit(vkiData_->getVxCfgData(config, 0));
 }
@@ -296,10 +301,10 @@ uint32_t RmDataVki::getVxCfgData(uint8_t **config) {
 uint32_t RmDataVki::getPdListInLd(ArrayList<PhysicalDevice *> *list, uint8_t targetId) {
   Trace t("getPdListInLd");
   if (list == nullptr || vkiData_ == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   if (pdListPtr_ == nullptr && getPdList(&pdListPtr_) != 0) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   uint8_t *raw = nullptr;
   uint32_t length = 0;
@@ -310,7 +315,7 @@ uint32_t RmDataVki::getPdListInLd(ArrayList<PhysicalDevice *> *list, uint8_t tar
   CfgView cfg(raw, length);
   const VX_LD_CONFIG *ld = cfg.findLd(targetId);
   if (ld == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   for (uint8_t s = 0; s < CfgView::spanCount(*ld); ++s) {
     CfgArrayView array = cfg.findArray(ld->span[s].array_ref);
@@ -328,15 +333,15 @@ uint32_t RmDataVki::getPdListInLd(ArrayList<PhysicalDevice *> *list, uint8_t tar
 uint32_t RmDataVki::createAdapter(Adapter **adapter) {
   Trace t("createAdapter");
   if (adapter == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   AdapterDataVki *data = new (std::nothrow) AdapterDataVki(getController());
   if (data == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   Adapter *created = makeElement<Adapter>(RAID_ELEMENT_ADAPTER, data, getController());
   if (created == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   *adapter = created;
   return t.exit(0);
@@ -344,7 +349,7 @@ uint32_t RmDataVki::createAdapter(Adapter **adapter) {
 
 uint32_t RmDataVki::isConfigOnFreshPdAllowed(uint8_t *allowed) {
   if (allowed == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   *allowed = 1;
   return 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "data/config/rm_data.h"
 #include "data/config/vki_data.h"
@@ -41,6 +42,8 @@ class RmDataVki : public RmData {
 
   // A drive element over a new PdDataVki (id: owned by it); null on failure.
   PhysicalDevice *createPd(PdIdVki *id);
+  // The first drive of the own list with that device id; null when none is. Looked up in an
+  // index of the list, made again whenever the list was replaced or grew.
   PhysicalDevice *searchPd(uint16_t deviceId);
   // The first disk or tape of the own list at that enclosure and slot; null when none is.
   PhysicalDevice *searchPd(EnclSlotId *slot);
@@ -78,6 +81,11 @@ class RmDataVki : public RmData {
 
   VkiData *vkiData_;
   ArrayList<PhysicalDevice *> *pdListPtr_ = nullptr;
+  // The own list by device id, first drive of each id; made for indexedList_ when it held
+  // indexedCount_ drives.
+  std::unordered_map<uint16_t, PhysicalDevice *> byDeviceId_;
+  const ArrayList<PhysicalDevice *> *indexedList_ = nullptr;
+  uint16_t indexedCount_ = 0;
   // Drive lists of earlier initializations, kept (with their drives) until the object goes.
   ArrayList<ArrayList<PhysicalDevice *> *> retiredPdLists_{4};
   std::unique_ptr<VX_ENCL_LIST> enclList_;

@@ -5,14 +5,13 @@
 #include <cstdint>
 
 #include "core/app_log.h"
+#include "core/status.h"
 #include "model/raid_element_factory.h"
 
 class Controller;
 class RaidElementData;
 
 namespace rm_data_vki {
-
-constexpr uint32_t kOwnFailure = 0xFFFFFFFFu;
 
 // "Entering RmDataVki::<member>" now, "Exiting RmDataVki::<member>" on the way out with 0.
 struct Trace {

@@ -4,8 +4,10 @@
 #include <new>
 
 #include "access/controller.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
+#include "core/status.h"
 #include "data/config/cfg_view.h"
 #include "data/config/list_views.h"
 #include "model/adapter.h"
@@ -13,22 +15,16 @@
 
 namespace {
 
-constexpr uint32_t kOwnFailure = 0xFFFFFFFFu;
-
-constexpr uint32_t VX_DCMD_PD_GET_LIST = 0x02010000;
-constexpr uint32_t VX_DCMD_PD_LIST_QUERY = 0x02010100;
-constexpr uint32_t VX_DCMD_LD_GET_LIST = 0x03010000;
-constexpr uint32_t VX_DCMD_CFG_READ = 0x04010000;
-constexpr uint32_t VX_DCMD_ENCL_GET_LIST = 0x09010000;
-
 ArrayList<VkiData *> &table() {
   static ArrayList<VkiData *> instances(32);
   return instances;
 }
 
+// fresh: asked of the controller itself, never answered from what it answered before.
 uint32_t send(Controller *controller, uint32_t opcode, uint32_t mbox0, void *data, uint32_t size,
-              uint32_t length) {
+              uint32_t length, bool fresh = false) {
   DcmdVkiDpParams request(opcode, mbox0, 0, 0, DpBuffer(data, size), length, 0, 0);
+  request.setFresh(fresh);
   return static_cast<uint32_t>(controller->sendCommand(&request));
 }
 
@@ -78,7 +74,7 @@ uint32_t VkiData::release(Controller *controller) {
       return 0;
     }
   }
-  return kOwnFailure;
+  return kStatusFailure;
 }
 
 uint16_t VkiData::instanceCount() { return table().getCount(); }
@@ -98,7 +94,7 @@ uint32_t VkiData::clearCache() {
 uint32_t VkiData::getVxCfgData(uint8_t **config, uint8_t refresh, uint32_t *length) {
   appLog(AppLogLevel::INFO, "Entering VkiData::getVxCfgData");
   if (config == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   if (cfgData_.held() && refresh == 0) {
     *config = cfgData_.data();
@@ -110,10 +106,12 @@ uint32_t VkiData::getVxCfgData(uint8_t **config, uint8_t refresh, uint32_t *leng
   cfgData_.release();
   HeldReply first;
   if (!first.allocate(kVxCfgFirstReadSize)) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   uint32_t mbox0 = cfgReadLayout(controller_);
-  uint32_t status = send(controller_, VX_DCMD_CFG_READ, mbox0, first.data(), first.length, 0);
+  const bool fresh = refresh != 0;
+  uint32_t status =
+      send(controller_, VX_DCMD_CFG_READ, mbox0, first.data(), first.length, 0, fresh);
   if (status != 0) {
     // A failed read is a failure: an empty configuration would mislead every later step.
     return status;
@@ -124,7 +122,7 @@ uint32_t VkiData::getVxCfgData(uint8_t **config, uint8_t refresh, uint32_t *leng
   if (needed > kVxCfgMaxSize) {
     appLog(AppLogLevel::WARNING, "VkiData::getVxCfgData: configuration of %llu bytes refused",
            static_cast<unsigned long long>(needed));
-    return kOwnFailure;
+    return kStatusFailure;
   }
   uint16_t lds = h->ld_count;
   uint16_t spares = h->spare_count;
@@ -134,9 +132,10 @@ uint32_t VkiData::getVxCfgData(uint8_t **config, uint8_t refresh, uint32_t *leng
     // The whole configuration, every array included, whatever the counts.
     HeldReply whole;
     if (!whole.allocate(static_cast<uint32_t>(needed))) {
-      return kOwnFailure;
+      return kStatusFailure;
     }
-    status = send(controller_, VX_DCMD_CFG_READ, mbox0, whole.data(), whole.length, whole.length);
+    status = send(controller_, VX_DCMD_CFG_READ, mbox0, whole.data(), whole.length, whole.length,
+                  fresh);
     if (status != 0) {
       return status;
     }
@@ -156,7 +155,7 @@ uint32_t VkiData::getVxCfgData(uint8_t **config, uint8_t refresh, uint32_t *leng
 uint32_t VkiData::fetchPdList(uint32_t opcode, HeldReply &cache, const char *name,
                               const char *done, uint8_t **list, uint32_t *length) {
   if (list == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   if (!cache.held()) {
     uint8_t first[kVxPdListFirstReadSize] = {};
@@ -171,7 +170,7 @@ uint32_t VkiData::fetchPdList(uint32_t opcode, HeldReply &cache, const char *nam
     }
     HeldReply whole;
     if (!whole.allocate(PdListView::readSize(count))) {
-      return kOwnFailure;
+      return kStatusFailure;
     }
     status = send(controller_, opcode, 0, whole.data(), whole.length, whole.length);
     if (status != 0) {
@@ -201,12 +200,12 @@ uint32_t VkiData::getVxSystemPdList(uint8_t **list, uint32_t *length) {
 uint32_t VkiData::getVxLdList(VX_LD_LIST **list) {
   appLog(AppLogLevel::INFO, "Entering VkiData::getVxLdList");
   if (list == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   if (!ldList_.held()) {
     HeldReply reply;
     if (!reply.allocate(sizeof(VX_LD_LIST))) {
-      return kOwnFailure;
+      return kStatusFailure;
     }
     uint32_t status = send(controller_, VX_DCMD_LD_GET_LIST, 0, reply.data(), reply.length, 0);
     if (status != 0) {
@@ -223,11 +222,11 @@ uint32_t VkiData::getVxLdList(VX_LD_LIST **list) {
 
 uint32_t VkiData::getVxEnclList(VX_ENCL_LIST **list) {
   if (list == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   VX_ENCL_LIST *reply = new (std::nothrow) VX_ENCL_LIST();
   if (reply == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   uint32_t status = send(controller_, VX_DCMD_ENCL_GET_LIST, 0, reply, sizeof *reply, 0);
   if (status != 0) {

@@ -51,7 +51,8 @@ class VkiData {
   // Frees every cache and the write buffer; 0.
   uint32_t clearCache();
 
-  // The configuration (VX_DCMD_CFG_READ): the held one unless refresh is set or none is held.
+  // The configuration (VX_DCMD_CFG_READ): the held one unless refresh is set or none is held;
+  // with refresh set it is asked of the controller itself.
   // length (may be null) gets the bytes held.
   uint32_t getVxCfgData(uint8_t **config, uint8_t refresh, uint32_t *length = nullptr);
   // The drive list of every device (VX_DCMD_PD_GET_LIST) and of the system drives.

@@ -10,6 +10,7 @@
 
 #include "core/json.h"
 #include "core/list.h"
+#include "core/status.h"
 #include "data/controller/adapter_data_ops.h"
 #include "data/records/ctrl_bbu.h"
 #include "data/records/ctrl_queries.h"
@@ -39,7 +40,7 @@ template <class Result>
 struct AdapterDataNotSupported;
 template <>
 struct AdapterDataNotSupported<uint32_t> {
-  static uint32_t value() { return 0xFFFFFFFFu; }
+  static uint32_t value() { return kStatusFailure; }
 };
 template <>
 struct AdapterDataNotSupported<int32_t> {

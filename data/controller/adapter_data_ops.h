@@ -133,22 +133,22 @@
   OP(BUILT, uint32_t, getProfileList, (void *buffer, uint16_t length), (buffer, length))          \
   OP(PENDING, uint32_t, setExposeEnclDevicesState, (uint8_t * value), (value))                    \
   OP(BUILT, uint32_t, getProfileMgmtSupport, (uint8_t * value), (value))                          \
-  OP(PENDING, uint32_t, getShowBasic, (json::Object & section), (section))                        \
-  OP(PENDING, uint32_t, getShowVersion, (json::Object & section), (section))                      \
+  OP(BUILT, uint32_t, getShowBasic, (json::Object & section), (section))                        \
+  OP(BUILT, uint32_t, getShowVersion, (json::Object & section), (section))                      \
   OP(BUILT, uint32_t, getShowBus, (json::Object & section), (section))                          \
-  OP(PENDING, uint32_t, getShowPendingImages, (json::Object & section), (section))                \
-  OP(PENDING, uint32_t, getShowStatus, (json::Object & section), (section))                       \
-  OP(PENDING, uint32_t, getShowSupportedAdpOperations, (json::Object & section), (section))       \
-  OP(PENDING, uint32_t, getShowSupportedPDOperations, (json::Object & section), (section))        \
-  OP(PENDING, uint32_t, getSecurityCapabilityInfo, (json::Object & section), (section))           \
-  OP(PENDING, uint32_t, getShowSupportedVDOperations, (json::Object & section), (section))        \
-  OP(PENDING, uint32_t, getShowHwConfig, (json::Object & section), (section))                     \
-  OP(PENDING, uint32_t, getShowPolicies, (json::Object & section), (section))                     \
-  OP(PENDING, uint32_t, getShowBoot, (json::Object & section), (section))                         \
-  OP(PENDING, uint32_t, getShowClusterInfo, (json::Object & section), (section))                  \
-  OP(PENDING, uint32_t, getShowDefaults, (json::Object & section), (section))                     \
-  OP(PENDING, uint32_t, getShowCapabilities, (json::Object & section), (section))                 \
-  OP(PENDING, uint32_t, getShowNextSchdTask, (json::Object & section), (section))                 \
+  OP(BUILT, uint32_t, getShowPendingImages, (json::Object & section), (section))                \
+  OP(BUILT, uint32_t, getShowStatus, (json::Object & section), (section))                       \
+  OP(BUILT, uint32_t, getShowSupportedAdpOperations, (json::Object & section), (section))       \
+  OP(BUILT, uint32_t, getShowSupportedPDOperations, (json::Object & section), (section))        \
+  OP(BUILT, uint32_t, getSecurityCapabilityInfo, (json::Object & section), (section))           \
+  OP(BUILT, uint32_t, getShowSupportedVDOperations, (json::Object & section), (section))        \
+  OP(BUILT, uint32_t, getShowHwConfig, (json::Object & section), (section))                     \
+  OP(BUILT, uint32_t, getShowPolicies, (json::Object & section), (section))                     \
+  OP(BUILT, uint32_t, getShowBoot, (json::Object & section), (section))                         \
+  OP(BUILT, uint32_t, getShowClusterInfo, (json::Object & section), (section))                  \
+  OP(BUILT, uint32_t, getShowDefaults, (json::Object & section), (section))                     \
+  OP(BUILT, uint32_t, getShowCapabilities, (json::Object & section), (section))                 \
+  OP(BUILT, uint32_t, getShowNextSchdTask, (json::Object & section), (section))                 \
   OP(BUILT, uint32_t, getBasicCtrlInfo, (json::Object & block), (block))                          \
   /* i32 status: 0, the fetch status, or -1 when a list that must be present is missing */        \
   OP(BUILT, int32_t, getShowDualImageInfo, (json::Object & target), (target))                   \
@@ -482,7 +482,9 @@
   /* a new record (delete[] of its bytes) */                                                      \
   OP(BUILT, uint32_t, getMemScrubPatterns, (VX_MEM_SCRUB_PATTERNS * *patterns), (patterns))       \
   OP(PENDING, uint32_t, setMemScrubPattern, (int32_t pattern, uint8_t mode), (pattern, mode))     \
-  OP(PENDING, uint32_t, adpFlashErase, (uint64_t * badBlocks, uint8_t erase, uint64_t * flashSize), \
+  /* erase 0 reads the flash's size and bad blocks (queryCacheFlash); an erase is refused */    \
+  /* without a request */                                                                     \
+  OP(BUILT, uint32_t, adpFlashErase, (uint64_t * badBlocks, uint8_t erase, uint64_t * flashSize), \
      (badBlocks, erase, flashSize))                                                               \
   OP(PENDING, uint32_t, adpSetSASAdd, (uint64_t sasAddress, uint8_t gen2), (sasAddress, gen2))    \
   OP(BUILT, uint32_t, isEnhancedRaid1Esupported, (uint8_t * flag), (flag))                        \
@@ -600,7 +602,7 @@
      (buffer, id, offset, length))                                                                \
   OP(BUILT, uint32_t, getScsiUnmap, (uint8_t * value), (value))                                   \
   OP(PENDING, uint32_t, setScsiUnmap, (uint8_t value), (value))                                   \
-  OP(PENDING, uint32_t, getSecureBootDetails, (json::Object & section), (section))                \
+  OP(BUILT, uint32_t, getSecureBootDetails, (json::Object & section), (section))                \
   OP(BUILT, bool, isClearSnapDumpSupported, (), ()) /* false on failure */                        \
   OP(BUILT, bool, isOnDemandSnapDumpSupported, (), ()) /* false on failure */                     \
   OP(BUILT, uint32_t, isPCIESupported, (uint8_t * flag), (flag))                                  \

@@ -1,5 +1,5 @@
-// Bodies of the operations whose Parts are built by later work: each answers "not supported"
-// in its own result shape and sends nothing. A row of adapter_data_ops.h turned to BUILT drops
+// Bodies of the operations not built yet: each answers "not supported" in its own result
+// shape and sends nothing. A row of adapter_data_ops.h turned to BUILT drops
 // its body here; the member is then written beside the others of its family.
 #include "data/controller/adapter_data_vki.h"
 

@@ -9,6 +9,7 @@
 #include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
+#include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
 
 void DcmdMailbox::setWord(unsigned index, uint32_t value) {
@@ -55,7 +56,7 @@ uint32_t AdapterDataVki::sendDcmd(uint32_t opcode, DcmdMailbox *mailbox, const D
                                   uint32_t length) {
   Controller *controller = getController();
   if (controller == nullptr) {
-    return kCtrlDataFailure;
+    return kStatusFailure;
   }
   DcmdVkiDpParams request(opcode, mailbox->bytes, data, length, 0, 0);
   uint32_t status = controller->sendCommand(&request);
@@ -79,7 +80,7 @@ uint32_t AdapterDataVki::fetchOnce(const char *name, HeldRecord<T> &cache, uint3
     return 0;
   }
   if (!cache.allocate()) {
-    return kCtrlDataFailure;
+    return kStatusFailure;
   }
   uint32_t status = sendDcmd(opcode, DpBuffer(*cache.get()), 0);
   if (status != 0) {
@@ -151,11 +152,11 @@ static uint32_t readScheduleForm(AdapterDataVki &data, uint32_t opcode, bool sho
   mailbox.setByte(0, shortForm ? 1 : 0);
   uint32_t status;
   if (shortForm) {
-    if (!shortRecord.allocate()) return kCtrlDataFailure;
+    if (!shortRecord.allocate()) return kStatusFailure;
     status = (data.*send)(opcode, &mailbox, DpBuffer(*shortRecord.get()), sizeof(Short));
     if (status != 0) shortRecord.release();
   } else {
-    if (!longRecord.allocate()) return kCtrlDataFailure;
+    if (!longRecord.allocate()) return kStatusFailure;
     status = (data.*send)(opcode, &mailbox, DpBuffer(*longRecord.get()), sizeof(Long));
     if (status != 0) longRecord.release();
   }
@@ -227,7 +228,7 @@ uint32_t AdapterDataVki::readImageList(uint8_t selector, ImageList *list, bool k
     return status;
   }
   if (!list->allocate(firmwareCount)) {
-    return kCtrlDataFailure;
+    return kStatusFailure;
   }
   uint8_t *bytes = list->bytes();
   uint32_t held = list->count();
@@ -290,7 +291,7 @@ uint32_t AdapterDataVki::endCtlrPropUpdate() {
   }
   propertiesChanged_ = 0;
   if (!ctlrProp_.held()) {
-    return kCtrlDataFailure;
+    return kStatusFailure;
   }
   CTRL_EXIT("endCtlrPropUpdate");
   return sendDcmd(VX_DCMD_CTRL_SET_PROPERTIES, DpBuffer(*ctlrProp_.get()), 0);
@@ -303,7 +304,7 @@ uint32_t AdapterDataVki::endBIOSDataUpdate() {
   }
   biosChanged_ = 0;
   if (!biosData_.held()) {
-    return kCtrlDataFailure;
+    return kStatusFailure;
   }
   biosData_->checksum = biosDataChecksum(*biosData_.get());
   CTRL_EXIT("endBIOSDataUpdate");
@@ -312,7 +313,7 @@ uint32_t AdapterDataVki::endBIOSDataUpdate() {
 
 uint32_t AdapterDataVki::endMuxInfoUpdate() {
   if (!muxInfo_.held()) {
-    return kCtrlDataFailure;
+    return kStatusFailure;
   }
   if (muxChanged_ == 0) {
     return 0;

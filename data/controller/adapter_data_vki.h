@@ -25,6 +25,7 @@
 #include "data/records/ctrl_sas.h"
 #include "data/records/ctrl_sched.h"
 #include "data/records/vx_ctrl_info.h"
+#include "data/records/vx_driver_info.h"
 
 struct DpBuffer;
 
@@ -112,6 +113,9 @@ class AdapterDataVki : public AdapterData {
   uint32_t getCtrlTime(VX_CTRL_TIME *time);
   uint32_t getConfigPageHeader(uint8_t pageType, uint8_t extPageType, uint8_t pageNumber,
                                uint32_t pageAddress, uint32_t *header);
+  // The miniport driver's version record (VX_DRIVER_CTRL_VERSION_GET) into the caller's copy,
+  // zeroed first: 0 or the request's status (the copy then stays zero).
+  uint32_t getDriverVersion(VX_DRV_VERSION_INFO *version);
 
   // The local calendar time of 2000-01-01 00:00:00 (daylight saving off), the base of the
   // controller's clock.
@@ -123,6 +127,17 @@ class AdapterDataVki : public AdapterData {
   static std::tm firmwareTimeToLocal(uint32_t seconds);
   // Text of a PHY link-speed code.
   static const char *GetSASPhyLinkSpeed(uint8_t code);
+  // The report label of a firmware image component ("APP" -> "Firmware Version"), or null.
+  static const char *imageComponentLabel(const char (&name)[8]);
+  // Sets "Policy", "Current", "Default" of a "Policies Table" row, in that order.
+  static void addPolicyRow(const std::string &name, const std::string &current,
+                           const std::string &defaultValue, json::Object &row);
+
+  // The cache-protection flash's bad-block count and size (MB), read with
+  // VX_DCMD_CTRL_FLASH_ERASE and mailbox byte 0 = 1, the form that erases nothing. Every show
+  // path reads the flash through this member; it can send no other form of the request.
+  // flashSize may be null.
+  uint32_t queryCacheFlash(uint64_t *badBlocks, uint64_t *flashSize);
 
   // Views of the held records for the report builders (null when not held).
   const VX_CTRL_INFO *ctrlInfo() const { return ctrlInfo_.get(); }

@@ -7,10 +7,10 @@
 #include "access/dp_params.h"
 
 #include "core/app_log.h"
+#include "core/status.h"
 #include "data/controller/adapter_data_vki.h"
 
 // The object's own failures: index out of range, missing record, no memory, unmapped value.
-inline constexpr uint32_t kCtrlDataFailure = 0xFFFFFFFFu;
 
 // Trace lines of the members.
 #define CTRL_ENTER(name) appLog(AppLogLevel::INFO, "Entering AdapterDataVki::%s", name)
@@ -26,14 +26,14 @@ uint32_t AdapterDataVki::answer(const char *name, uint32_t (AdapterDataVki::*fet
     CTRL_ENTER(name);
   }
   if (out == nullptr) {
-    return kCtrlDataFailure;
+    return kStatusFailure;
   }
   uint32_t status = (this->*fetch)();
   if (status != 0) {
     return status;
   }
   if (!cache.held()) {
-    return kCtrlDataFailure;
+    return kStatusFailure;
   }
   *out = static_cast<Out>(compute(*cache.get()));
   if (exitLine == CtrlExitLine::Plain) {
@@ -47,7 +47,7 @@ uint32_t AdapterDataVki::answer(const char *name, uint32_t (AdapterDataVki::*fet
 template <class Record>
 uint32_t AdapterDataVki::readRecord(const char *name, uint32_t opcode, Record *record) {
   CTRL_ENTER(name);
-  if (record == nullptr) return kCtrlDataFailure;
+  if (record == nullptr) return kStatusFailure;
   std::memset(static_cast<void *>(record), 0, sizeof *record);
   uint32_t status = sendDcmd(opcode, DpBuffer(*record), 0);
   CTRL_EXIT(name);

@@ -9,6 +9,7 @@
 #include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
 #include "access/vki_requests.h"
+#include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
 
 namespace {
@@ -62,11 +63,11 @@ uint32_t AdapterDataVki::getConnectorCount(uint8_t *count) {
 
 uint32_t AdapterDataVki::getConnectorLocation(uint8_t index, uint8_t *location) {
   CTRL_ENTER("getConnectorLocation");
-  if (location == nullptr) return kCtrlDataFailure;
+  if (location == nullptr) return kStatusFailure;
   uint32_t status = getConnectors();
   if (status != 0) return status;
   if (index >= atMost<uint32_t>(connectors_->count, VX_SAS_MAX_CONNECTORS)) {
-    return kCtrlDataFailure;
+    return kStatusFailure;
   }
   *location = connectors_->connector[index].location;
   CTRL_EXIT("getConnectorLocation");
@@ -75,16 +76,16 @@ uint32_t AdapterDataVki::getConnectorLocation(uint8_t index, uint8_t *location) 
 
 uint32_t AdapterDataVki::getConnectorName(uint8_t index, char **name) {
   CTRL_ENTER("getConnectorName");
-  if (name == nullptr) return kCtrlDataFailure;
+  if (name == nullptr) return kStatusFailure;
   uint32_t status = getConnectors();
   if (status != 0) return status;
   *name = nullptr;
   if (index >= atMost<uint32_t>(connectors_->count, VX_SAS_MAX_CONNECTORS)) {
-    return kCtrlDataFailure;
+    return kStatusFailure;
   }
   const VX_SAS_CONNECTOR &connector = connectors_->connector[index];
   *name = copyField(connector.name, sizeof connector.name);
-  if (*name == nullptr) return kCtrlDataFailure;
+  if (*name == nullptr) return kStatusFailure;
   CTRL_EXIT("getConnectorName");
   return 0;
 }
@@ -108,10 +109,10 @@ template <class Out, class Compute>
 static uint32_t answerForPhy(AdapterDataVki &data, const char *name, int32_t phy, Out *out,
                              Compute compute) {
   CTRL_ENTER(name);
-  if (out == nullptr) return kCtrlDataFailure;
+  if (out == nullptr) return kStatusFailure;
   uint32_t status = data.getAllPhyConnections();
   if (status != 0) return status;
-  if (phy < 0 || static_cast<uint32_t>(phy) >= VX_SAS_MAX_PHYS) return kCtrlDataFailure;
+  if (phy < 0 || static_cast<uint32_t>(phy) >= VX_SAS_MAX_PHYS) return kStatusFailure;
   *out = static_cast<Out>(compute(data.phyConnections()->phy[phy]));
   CTRL_EXIT(name);
   return 0;
@@ -148,16 +149,16 @@ uint32_t AdapterDataVki::isPhyDisable(int32_t phy, uint8_t *flag) {
 }
 
 uint32_t AdapterDataVki::getAllLaneConnectionInfo(VX_PCIE_LANE_CONNECTIONS *lanes) {
-  if (lanes == nullptr) return kCtrlDataFailure;
+  if (lanes == nullptr) return kStatusFailure;
   uint32_t status = sendDcmd(VX_DCMD_PCIE_GET_LANE_CONNECTIONS, DpBuffer(*lanes), 0);
   CTRL_EXIT("getAllLaneConnectionInfo");
   return status;
 }
 
 uint32_t AdapterDataVki::getLaneConnectionInfo(VX_PCIE_LANE_CONNECTION *entry, uint8_t lane) {
-  if (entry == nullptr) return kCtrlDataFailure;
+  if (entry == nullptr) return kStatusFailure;
   std::unique_ptr<VX_PCIE_LANE_CONNECTIONS> lanes(new (std::nothrow) VX_PCIE_LANE_CONNECTIONS());
-  if (lanes == nullptr) return kCtrlDataFailure;
+  if (lanes == nullptr) return kStatusFailure;
   uint32_t status = getAllLaneConnectionInfo(lanes.get());
   if (status != 0) return status;
   if (lane < atMost<uint32_t>(lanes->count, VX_PCIE_MAX_LANES)) {
@@ -173,11 +174,11 @@ uint32_t AdapterDataVki::getMuxCount(uint8_t *count) {
 
 uint32_t AdapterDataVki::getMuxMode(uint8_t *mode, uint8_t index) {
   CTRL_ENTER("getMuxMode");
-  if (mode == nullptr) return kCtrlDataFailure;
+  if (mode == nullptr) return kStatusFailure;
   uint8_t count = 0;
   uint32_t status = getMuxCount(&count);
   if (status != 0) return status;
-  if (index >= count) return kCtrlDataFailure;
+  if (index >= count) return kStatusFailure;
   *mode = muxInfo_->mode[index];
   CTRL_EXIT("getMuxMode");
   return 0;
@@ -186,9 +187,9 @@ uint32_t AdapterDataVki::getMuxMode(uint8_t *mode, uint8_t index) {
 uint32_t AdapterDataVki::getConfigPageHeader(uint8_t pageType, uint8_t extPageType,
                                              uint8_t pageNumber, uint32_t pageAddress,
                                              uint32_t *header) {
-  if (header == nullptr) return kCtrlDataFailure;
+  if (header == nullptr) return kStatusFailure;
   ConfigPageRecord record;
-  if (!record.allocate(4)) return kCtrlDataFailure;
+  if (!record.allocate(4)) return kStatusFailure;
   VX_SAS_CONFIG_PAGE &h = record.header();
   h.action = kActionHeader;
   h.mpi2_format = 1;
@@ -204,13 +205,13 @@ uint32_t AdapterDataVki::getConfigPageHeader(uint8_t pageType, uint8_t extPageTy
 
 // SAS PHY page 1 of one PHY: the MPI 1 form addresses PHYs 8 and up as the upper group.
 uint32_t AdapterDataVki::readPhyPage1(uint32_t phy, uint8_t *page, bool mpi2) {
-  if (page == nullptr) return kCtrlDataFailure;
+  if (page == nullptr) return kStatusFailure;
   uint32_t count = 0;
   uint32_t status = getPhyCount(&count);
   if (status != 0) return status;
-  if (count == 0 || phy >= count) return kCtrlDataFailure;
+  if (count == 0 || phy >= count) return kStatusFailure;
   ConfigPageRecord record;
-  if (!record.allocate(VX_SAS_PHY_PAGE1_SIZE)) return kCtrlDataFailure;
+  if (!record.allocate(VX_SAS_PHY_PAGE1_SIZE)) return kStatusFailure;
   VX_SAS_CONFIG_PAGE &h = record.header();
   h.action = kActionReadCurrent;
   h.mpi2_format = mpi2 ? 1 : 0;
@@ -233,7 +234,7 @@ uint32_t AdapterDataVki::readPhyPage1(uint32_t phy, uint8_t *page, bool mpi2) {
 }
 
 uint32_t AdapterDataVki::sendConfigPage(uint8_t *record, uint32_t size) {
-  if (!haveVkiProvider()) return kCtrlDataFailure;
+  if (!haveVkiProvider()) return kStatusFailure;
   return sendDcmd(VX_DCMD_SAS_CONFIG_PAGE, DpBuffer(record, size), size);
 }
 
@@ -251,14 +252,14 @@ uint32_t AdapterDataVki::getConfigPageGeneric(uint8_t pageType, uint8_t extPageT
                                               uint8_t pageNumber, uint32_t pageAddress,
                                               uint8_t nonVolatile, uint8_t **page,
                                               uint32_t *size) {
-  if (page == nullptr || size == nullptr) return kCtrlDataFailure;
+  if (page == nullptr || size == nullptr) return kStatusFailure;
   uint32_t header = 0;
   if (getConfigPageHeader(pageType, extPageType, pageNumber, pageAddress, &header) != 0) {
-    return kCtrlDataFailure;
+    return kStatusFailure;
   }
   uint32_t pageSize = ((header >> 8) & 0xFF) * 4;
   ConfigPageRecord record;
-  if (!record.allocate(pageSize)) return kCtrlDataFailure;
+  if (!record.allocate(pageSize)) return kStatusFailure;
   VX_SAS_CONFIG_PAGE &h = record.header();
   h.action = nonVolatile != 0 ? kActionReadNonVolatile : kActionReadCurrent;
   h.mpi2_format = 1;
@@ -270,7 +271,7 @@ uint32_t AdapterDataVki::getConfigPageGeneric(uint8_t pageType, uint8_t extPageT
   uint32_t status = sendConfigPage(record.bytes.get(), record.size);
   if (status != 0) return status;
   uint8_t *copy = new (std::nothrow) uint8_t[pageSize > 0 ? pageSize : 1]();
-  if (copy == nullptr) return kCtrlDataFailure;
+  if (copy == nullptr) return kStatusFailure;
   std::memcpy(copy, record.page(), pageSize);
   *page = copy;
   *size = pageSize;
@@ -280,12 +281,12 @@ uint32_t AdapterDataVki::getConfigPageGeneric(uint8_t pageType, uint8_t extPageT
 // SMP REPORT GENERAL to the expander; byte 9 of the response is its PHY count.
 uint32_t AdapterDataVki::GetExpanderNumPhy(uint64_t sasAddress, uint8_t *count) {
   CTRL_ENTER("GetExpanderNumPhy");
-  if (count == nullptr) return kCtrlDataFailure;
+  if (count == nullptr) return kStatusFailure;
   Controller *controller = getController();
-  if (controller == nullptr) return kCtrlDataFailure;
+  if (controller == nullptr) return kStatusFailure;
   uint8_t request[4] = {0x40, 0x00, 0x00, 0x00};
   std::unique_ptr<uint8_t[]> response(new (std::nothrow) uint8_t[1032]());
-  if (response == nullptr) return kCtrlDataFailure;
+  if (response == nullptr) return kStatusFailure;
   SMPVkiDpParams smp(VKI_FRAME_SMP, sasAddress, 3, DpBuffer(request), DpBuffer(response.get(), 1032),
                      sizeof request, 1032, 0, 64, 0, 0, 0);
   uint32_t status = controller->sendCommand(&smp);
@@ -296,12 +297,5 @@ uint32_t AdapterDataVki::GetExpanderNumPhy(uint64_t sasAddress, uint8_t *count) 
 
 const char *AdapterDataVki::GetSASPhyLinkSpeed(uint8_t code) {
   CTRL_ENTER("GetSASPhyLinkSpeed");
-  switch (code) {
-    case 0: return "No limit";
-    case 1: return "1.5 Gbps";
-    case 2: return "3.0 Gbps";
-    case 4: return "6.0 Gbps";
-    case 8: return "12.0 Gbps";
-    default: return "N/A";
-  }
+  return vxWordOf(kVxSasLinkSpeedWords, code, "N/A");
 }

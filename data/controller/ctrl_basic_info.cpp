@@ -9,9 +9,9 @@
 #include "access/controller_id.h"
 #include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
+#include "core/run_flags.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/records/vx_driver_info.h"
-#include "dispatch/oem_flag.h"
 
 namespace {
 
@@ -23,6 +23,23 @@ std::string fieldText(const char (&field)[N]) {
 json::String text(const std::string &value) { return json::String(value); }
 
 } // namespace
+
+uint32_t AdapterDataVki::getDriverVersion(VX_DRV_VERSION_INFO *version) {
+  CTRL_ENTER("getDriverVersion");
+  if (version == nullptr) return kStatusFailure;
+  std::memset(version, 0, sizeof *version);
+  Controller *controller = getController();
+  if (controller == nullptr) return kStatusFailure;
+  DriverVkiDPParams request(VX_DRIVER_CTRL_VERSION_GET, 0, 0, 0, DpBuffer(*version), 0, 0, 0);
+  const uint32_t status = static_cast<uint32_t>(controller->sendCommand(&request));
+  if (status != 0) {
+    // A failed request may have left part of a reply: nothing of it is shown.
+    std::memset(version, 0, sizeof *version);
+    return status;
+  }
+  CTRL_EXIT("getDriverVersion");
+  return 0;
+}
 
 uint32_t AdapterDataVki::getBasicCtrlInfo(json::Object &block) {
   CTRL_ENTER("getBasicCtrlInfo");
@@ -47,7 +64,7 @@ uint32_t AdapterDataVki::getBasicCtrlInfo(json::Object &block) {
   block["Product Name"] = text(fieldText(info.product_name));
   if (markedId) {
     block["Serial Number"] = text("NA");
-  } else if (oemType3Present == 0) {
+  } else if (altTerminology == 0) {
     block["Serial Number"] = text(fieldText(mfg.serial_no));
   } else {
     block["Serial Number"] = text(fieldText(info.serial_no));
@@ -105,15 +122,11 @@ uint32_t AdapterDataVki::getBasicCtrlInfo(json::Object &block) {
     }
   }
 
-  // The driver rows are shown only from an answered version query.
+  // The driver rows stand whatever the version query answers (empty texts when it failed).
   VX_DRV_VERSION_INFO version = {};
-  if (controller != nullptr) {
-    DriverVkiDPParams request(VX_DRIVER_CTRL_VERSION_GET, 0, 0, 0, DpBuffer(version), 0, 0, 0);
-    if (controller->sendCommand(&request) == 0) {
-      block["Driver Name"] = text(fieldText(version.driver_name));
-      block["Driver Version"] = text(fieldText(version.driver_version));
-    }
-  }
+  getDriverVersion(&version);
+  block["Driver Name"] = text(fieldText(version.driver_name));
+  block["Driver Version"] = text(fieldText(version.driver_version));
 
   if ((info.adapter_operations4 & 3) != 0) {
     VX_PERSONALITY_INFO personality = {};

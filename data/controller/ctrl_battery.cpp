@@ -4,6 +4,7 @@
 
 #include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
+#include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
 
 namespace {
@@ -71,7 +72,7 @@ uint32_t AdapterDataVki::getBatteryDesignInfoTransparentLearnsSupport(uint8_t *o
 // bytes behind it; the text lives as long as the object.
 uint32_t AdapterDataVki::getBatteryDeviceName(const char **name) {
   CTRL_ENTER("getBatteryDeviceName");
-  if (name == nullptr) return kCtrlDataFailure;
+  if (name == nullptr) return kStatusFailure;
   uint32_t status = getBatteryDesignInfo();
   if (status != 0) return status;
   const VX_BBU_DESIGN_INFO &design = *bbuDesign_.get();
@@ -86,7 +87,7 @@ uint32_t AdapterDataVki::getBatteryDeviceName(const char **name) {
 // Temperature values are given only when a module is fitted.
 uint32_t AdapterDataVki::getBatteryTemperature(uint8_t *temperature) {
   CTRL_ENTER("getBatteryTemperature");
-  if (temperature == nullptr) return kCtrlDataFailure;
+  if (temperature == nullptr) return kStatusFailure;
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
   status = getBatteryInfo();
@@ -98,7 +99,7 @@ uint32_t AdapterDataVki::getBatteryTemperature(uint8_t *temperature) {
 
 uint32_t AdapterDataVki::getBatteryTemperatureStatus(uint32_t *high) {
   CTRL_ENTER("getBatteryTemperatureStatus");
-  if (high == nullptr) return kCtrlDataFailure;
+  if (high == nullptr) return kStatusFailure;
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
   status = getBatteryInfo();
@@ -114,7 +115,7 @@ uint32_t AdapterDataVki::getCtrlInfoBbu(uint8_t *supported) {
 }
 
 uint32_t AdapterDataVki::getBbuStatus(VX_BBU_STATUS *status) {
-  if (status == nullptr) return kCtrlDataFailure;
+  if (status == nullptr) return kStatusFailure;
   std::memset(status, 0, sizeof *status);
   uint32_t rc = sendDcmd(VX_DCMD_BBU_GET_STATUS, DpBuffer(*status), 0);
   CTRL_EXIT_RC("getBbuStatus", rc);
@@ -123,7 +124,7 @@ uint32_t AdapterDataVki::getBbuStatus(VX_BBU_STATUS *status) {
 
 uint32_t AdapterDataVki::getBbuFwStatus(uint32_t *fwStatus) {
   CTRL_ENTER("getBbuFwStatus");
-  if (fwStatus == nullptr) return kCtrlDataFailure;
+  if (fwStatus == nullptr) return kStatusFailure;
   VX_BBU_STATUS record;
   uint32_t status = getBbuStatus(&record);
   if (status == 0) *fwStatus = record.fw_status;
@@ -132,7 +133,7 @@ uint32_t AdapterDataVki::getBbuFwStatus(uint32_t *fwStatus) {
 
 // 0 missing, 1 optimal, 2 failed, 3 learning, 4 to 7 degraded; 255 when no state applies.
 uint32_t AdapterDataVki::getBatteryState(uint32_t *state) {
-  if (state == nullptr) return kCtrlDataFailure;
+  if (state == nullptr) return kStatusFailure;
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
   *state = 255;
@@ -141,7 +142,7 @@ uint32_t AdapterDataVki::getBatteryState(uint32_t *state) {
     *state = 0;
     return 0;
   }
-  if (status != 0) return kCtrlDataFailure;
+  if (status != 0) return kStatusFailure;
   uint32_t fw = bbuStatus_->fw_status;
   if (bit(fw, 0) || bbuStatus_->battery_type == 0) {
     *state = 0;
@@ -189,7 +190,7 @@ uint32_t AdapterDataVki::getBatteryState(uint32_t *state) {
 // 0 good, 1 no module or module missing, 3, 4 or 5 for other module kinds with problems; a
 // pack of a masked type with problems leaves the output as the caller set it.
 uint32_t AdapterDataVki::getBbuOverallStatus(uint8_t *overall) {
-  if (overall == nullptr) return kCtrlDataFailure;
+  if (overall == nullptr) return kStatusFailure;
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
   if (!bit(ctrlInfo_->hw_present, 0)) {
@@ -216,7 +217,7 @@ uint32_t AdapterDataVki::getBbuOverallStatus(uint8_t *overall) {
 // Why write-back caching is not in force: 0 none, 1 replace pack, 2 capacity low, 3 charging
 // or learning, 4 to 7 further module conditions.
 uint32_t AdapterDataVki::getWritePolicyChngReason(uint8_t *reason) {
-  if (reason == nullptr) return kCtrlDataFailure;
+  if (reason == nullptr) return kStatusFailure;
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
   uint32_t batteryStatus = getBatteryInfo();

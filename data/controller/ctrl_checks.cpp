@@ -8,6 +8,7 @@
 
 #include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
+#include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/records/vx_ld_list.h"
 
@@ -94,7 +95,7 @@ uint32_t AdapterDataVki::isSupportDisableSESMonitoring() {
 // Sensor present, and its temperature whether or not the sensor is present.
 uint32_t AdapterDataVki::istempSensorCtrlSpt(uint8_t *present, uint8_t *temperature) {
   CTRL_ENTER("istempSensorCtrlSpt");
-  if (present == nullptr || temperature == nullptr) return kCtrlDataFailure;
+  if (present == nullptr || temperature == nullptr) return kStatusFailure;
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
   *present = static_cast<uint8_t>(bitOf(ctrlInfo_->hw_present, 11));
@@ -105,7 +106,7 @@ uint32_t AdapterDataVki::istempSensorCtrlSpt(uint8_t *present, uint8_t *temperat
 
 uint32_t AdapterDataVki::istempSensorRocSpt(uint8_t *present, uint8_t *temperature) {
   CTRL_ENTER("istempSensorRocSpt");
-  if (present == nullptr || temperature == nullptr) return kCtrlDataFailure;
+  if (present == nullptr || temperature == nullptr) return kStatusFailure;
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
   *present = static_cast<uint8_t>(bitOf(ctrlInfo_->hw_present, 10));
@@ -151,7 +152,7 @@ uint32_t AdapterDataVki::isI2cErrorsDetected(uint8_t *flag) {
 
 uint32_t AdapterDataVki::isBbuPackPresent(uint8_t *flag) {
   CTRL_ENTER("isBbuPackPresent");
-  if (flag == nullptr) return kCtrlDataFailure;
+  if (flag == nullptr) return kStatusFailure;
   uint32_t status = getBatteryInfo();
   if (status != 0) {
     *flag = 0;
@@ -164,7 +165,7 @@ uint32_t AdapterDataVki::isBbuPackPresent(uint8_t *flag) {
 
 uint32_t AdapterDataVki::isSlicingSupportedWithSpanning(uint8_t *flag) {
   CTRL_ENTER("isSlicingSupportedWithSpanning");
-  if (flag == nullptr) return kCtrlDataFailure;
+  if (flag == nullptr) return kStatusFailure;
   *flag = 1;
   CTRL_EXIT("isSlicingSupportedWithSpanning");
   return 0;
@@ -190,7 +191,7 @@ uint32_t AdapterDataVki::isAutoDeleteLastSnapshotSupported(uint8_t *flag) {
 // operations and its allowed-operations word says no (bit 0 add, bit 1 clear).
 uint32_t AdapterDataVki::configChangeAllowed(const char *name, unsigned bit, uint8_t *flag) {
   CTRL_ENTER(name);
-  if (flag == nullptr) return kCtrlDataFailure;
+  if (flag == nullptr) return kStatusFailure;
   uint8_t validates = 0;
   uint32_t status = doesFWSupportAllowedOpValdation(&validates);
   if (status != 0) return status;
@@ -217,7 +218,7 @@ uint32_t AdapterDataVki::isClearConfigAllowed(uint8_t *flag) {
 // failure 0 only when no module is fitted. The result is the battery request's status.
 uint32_t AdapterDataVki::isBBUPresent(uint8_t *flag) {
   CTRL_ENTER("isBBUPresent");
-  if (flag == nullptr) return kCtrlDataFailure;
+  if (flag == nullptr) return kStatusFailure;
   VX_BBU_STATUS record;
   uint32_t batteryStatus = getBbuStatus(&record);
   uint32_t status = getCtlrInfo();
@@ -240,7 +241,7 @@ uint32_t AdapterDataVki::isPassPhraseError(uint8_t *flag) {
 
 // The reboot-required bit changes with security operations, so the information is read anew.
 uint32_t AdapterDataVki::islockKeyRebootRequired(uint8_t *flag) {
-  if (flag == nullptr) return kCtrlDataFailure;
+  if (flag == nullptr) return kStatusFailure;
   ctrlInfo_.release();
   return answerFromInfo("islockKeyRebootRequired", flag,
                         [](const VX_CTRL_INFO &i) { return bitOf(i.status_flags, 6); });
@@ -249,9 +250,9 @@ uint32_t AdapterDataVki::islockKeyRebootRequired(uint8_t *flag) {
 // A fresh read of its own; the held information is neither used nor changed.
 uint32_t AdapterDataVki::isWritePolicy(uint8_t *flag) {
   CTRL_ENTER("isWritePolicy");
-  if (flag == nullptr) return kCtrlDataFailure;
+  if (flag == nullptr) return kStatusFailure;
   std::unique_ptr<VX_CTRL_INFO> info(new (std::nothrow) VX_CTRL_INFO());
-  if (info == nullptr) return kCtrlDataFailure;
+  if (info == nullptr) return kStatusFailure;
   uint32_t status = sendDcmd(VX_DCMD_CTRL_GET_INFO, DpBuffer(*info), 0);
   if (status == 0) *flag = static_cast<uint8_t>(bitOf(info->ld_operations, 1));
   CTRL_EXIT("isWritePolicy");
@@ -312,7 +313,7 @@ uint8_t AdapterDataVki::isCtrlhas64VDLimit() {
 uint32_t AdapterDataVki::doesAppNeedToBeUpdated(uint8_t *needed, uint16_t *fwVersion,
                                                 uint16_t *appVersion) {
   CTRL_ENTER("doesAppNeedToBeUpdated");
-  if (needed == nullptr || fwVersion == nullptr || appVersion == nullptr) return kCtrlDataFailure;
+  if (needed == nullptr || fwVersion == nullptr || appVersion == nullptr) return kStatusFailure;
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
   *fwVersion = ctrlInfo_->fw_forward_compat_version;
@@ -325,7 +326,7 @@ uint32_t AdapterDataVki::doesAppNeedToBeUpdated(uint8_t *needed, uint16_t *fwVer
 uint32_t AdapterDataVki::doesFwNeedToBeUpdated(uint8_t *needed, uint16_t *fwVersion,
                                                uint16_t *appVersion) {
   CTRL_ENTER("doesFwNeedToBeUpdated");
-  if (needed == nullptr || fwVersion == nullptr || appVersion == nullptr) return kCtrlDataFailure;
+  if (needed == nullptr || fwVersion == nullptr || appVersion == nullptr) return kStatusFailure;
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
   *fwVersion = ctrlInfo_->fw_backward_compat_version;

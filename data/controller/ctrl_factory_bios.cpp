@@ -5,6 +5,7 @@
 
 #include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
+#include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/records/vx_mfc_oem.h"
 #include "model/vd_id.h"
@@ -48,7 +49,7 @@ uint32_t AdapterDataVki::getDefaultStrpSz(uint8_t *code) {
 // output as it was.
 static uint32_t answerMapped(uint32_t status, int mapped, uint8_t *out) {
   if (status != 0) return status;
-  if (mapped == kUnmapped || out == nullptr) return kCtrlDataFailure;
+  if (mapped == kUnmapped || out == nullptr) return kStatusFailure;
   *out = static_cast<uint8_t>(mapped);
   return 0;
 }
@@ -89,7 +90,7 @@ uint32_t AdapterDataVki::getDiskCertificationPolicy(uint8_t *policy) {
 
 uint32_t AdapterDataVki::getDefaultDiskCachePolicy(uint8_t *policy) {
   CTRL_ENTER("getDefaultDiskCachePolicy");
-  if (policy == nullptr) return kCtrlDataFailure;
+  if (policy == nullptr) return kStatusFailure;
   uint32_t oem = 0;
   uint32_t status = getOem(&oem);
   if (status != 0) return status;
@@ -100,7 +101,7 @@ uint32_t AdapterDataVki::getDefaultDiskCachePolicy(uint8_t *policy) {
 
 uint32_t AdapterDataVki::getWrPolicyDefaultChng(uint8_t *policy) {
   CTRL_ENTER("getWrPolicyDefaultChng");
-  if (policy == nullptr) return kCtrlDataFailure;
+  if (policy == nullptr) return kStatusFailure;
   uint32_t status = getMFCdata();
   if (status != 0) return status;
   uint8_t battery = 0;
@@ -122,7 +123,7 @@ uint32_t AdapterDataVki::getWrPolicyDefaultChng(uint8_t *policy) {
 // The OEM record is read on every call; its first byte is the vendor variant.
 uint32_t AdapterDataVki::getOem(uint32_t *oemType) {
   CTRL_ENTER("getOem");
-  if (oemType == nullptr || !haveVkiProvider()) return kCtrlDataFailure;
+  if (oemType == nullptr || !haveVkiProvider()) return kStatusFailure;
   VX_MFC_OEM oem = {};
   uint32_t status = sendDcmd(VX_DCMD_CTRL_OEM_GET, DpBuffer(oem), 0);
   if (status == 0) {
@@ -136,7 +137,7 @@ uint32_t AdapterDataVki::getOem(uint32_t *oemType) {
 // serial does not run on into the dates and revision behind it.
 uint32_t AdapterDataVki::getCtrlManfactureSno(char **serial, uint8_t page) {
   CTRL_ENTER("getCtrlManfactureSno");
-  if (serial == nullptr) return kCtrlDataFailure;
+  if (serial == nullptr) return kStatusFailure;
   *serial = nullptr;
   DcmdMailbox mailbox;
   mailbox.setByte(0, page);
@@ -145,7 +146,7 @@ uint32_t AdapterDataVki::getCtrlManfactureSno(char **serial, uint8_t page) {
   if (status == 0) {
     size_t length = strnlen(mfg.serial_no, sizeof mfg.serial_no);
     char *text = new (std::nothrow) char[length + 1];
-    if (text == nullptr) return kCtrlDataFailure;
+    if (text == nullptr) return kStatusFailure;
     std::memcpy(text, mfg.serial_no, length);
     text[length] = '\0';
     *serial = text;
@@ -174,7 +175,7 @@ BIOS_GETTER(getbiosEKMStatus, b.ekm_boot_agent)
 
 uint32_t AdapterDataVki::getBootPdDevId(uint16_t *deviceId) {
   CTRL_ENTER("getBootPdDevId");
-  if (deviceId == nullptr) return kCtrlDataFailure;
+  if (deviceId == nullptr) return kStatusFailure;
   uint32_t status = getBIOSData();
   if (status != 0) return status;
   if (biosData_->boot_device_is_pd == 0) {
@@ -188,7 +189,7 @@ uint32_t AdapterDataVki::getBootPdDevId(uint16_t *deviceId) {
 
 uint32_t AdapterDataVki::getBootVdId(VdId **vdId) {
   CTRL_ENTER("getBootVdId");
-  if (vdId == nullptr) return kCtrlDataFailure;
+  if (vdId == nullptr) return kStatusFailure;
   *vdId = nullptr;
   uint32_t status = getBIOSData();
   if (status != 0) return status;
@@ -196,14 +197,14 @@ uint32_t AdapterDataVki::getBootVdId(VdId **vdId) {
     return 0;
   }
   VdIdVki *id = new (std::nothrow) VdIdVki(0, biosData_->boot_target_id, 0xFFFF);
-  if (id == nullptr) return kCtrlDataFailure;
+  if (id == nullptr) return kStatusFailure;
   *vdId = id;
   CTRL_EXIT_RC("getBootVdId", 0);
   return 0;
 }
 
 uint32_t AdapterDataVki::getPCISlotNumber(uint8_t *slot) {
-  if (slot == nullptr) return kCtrlDataFailure;
+  if (slot == nullptr) return kStatusFailure;
   VX_BIOS_INFO info = {};
   uint32_t status = sendDcmd(VX_DCMD_CTRL_BIOS_INFO_GET, DpBuffer(info), 0);
   if (status == 0) *slot = info.pci_slot;

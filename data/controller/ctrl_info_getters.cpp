@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
 
 #define INFO_GETTERS(G)                                                                           \
@@ -100,9 +101,9 @@ ArrayList<unsigned char> *newCodeList() {
 
 // Hands out a fixed list of codes.
 uint32_t fixedList(ArrayList<unsigned char> **out, std::initializer_list<unsigned char> codes) {
-  if (out == nullptr) return kCtrlDataFailure;
+  if (out == nullptr) return kStatusFailure;
   ArrayList<unsigned char> *list = newCodeList();
-  if (list == nullptr) return kCtrlDataFailure;
+  if (list == nullptr) return kStatusFailure;
   for (unsigned char code : codes) list->add(code);
   *out = list;
   return 0;
@@ -134,13 +135,13 @@ uint32_t AdapterDataVki::getDomainId(std::string *domainId) {
 uint32_t AdapterDataVki::getVersionOf(const char *name, const char *prefix,
                                       size_t prefixLength, std::string *version) {
   CTRL_ENTER(name);
-  if (version == nullptr) return kCtrlDataFailure;
+  if (version == nullptr) return kStatusFailure;
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
   const VX_CTRL_INFO &info = *ctrlInfo_.get();
   uint32_t count = info.image_component_count;
   if (count > 8) count = 8;
-  uint32_t rc = kCtrlDataFailure;
+  uint32_t rc = kStatusFailure;
   for (uint32_t c = 0; c < count; ++c) {
     const VX_IMAGE_COMPONENT &component = info.image_component[c];
     if (strncmp(component.name, prefix, prefixLength) == 0) {
@@ -167,10 +168,10 @@ uint32_t AdapterDataVki::getBootBlkVersion(std::string *version) {
 
 uint32_t AdapterDataVki::getPerfTunerValue(uint8_t index, uint8_t *first, uint8_t *second) {
   CTRL_ENTER("getPerfTunerValue");
-  if (first == nullptr || second == nullptr) return kCtrlDataFailure;
+  if (first == nullptr || second == nullptr) return kStatusFailure;
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
-  if (2u * index + 1 >= sizeof ctrlInfo_->perf_tuner_values) return kCtrlDataFailure;
+  if (2u * index + 1 >= sizeof ctrlInfo_->perf_tuner_values) return kStatusFailure;
   *first = ctrlInfo_->perf_tuner_values[2 * index];
   *second = ctrlInfo_->perf_tuner_values[2 * index + 1];
   CTRL_EXIT("getPerfTunerValue");
@@ -180,10 +181,10 @@ uint32_t AdapterDataVki::getPerfTunerValue(uint8_t index, uint8_t *first, uint8_
 // The package version of the backup image, at most 32 characters, always terminated within
 // the caller's buffer.
 uint32_t AdapterDataVki::getImagePackageVersion(char *buffer, uint32_t size) {
-  if (buffer == nullptr || size == 0) return kCtrlDataFailure;
+  if (buffer == nullptr || size == 0) return kStatusFailure;
   uint32_t status = getFlashImageInfo();
   if (status != 0) return status;
-  if (!backupImages_.held()) return kCtrlDataFailure;
+  if (!backupImages_.held()) return kStatusFailure;
   for (uint32_t e = 0; e < backupImages_.count(); ++e) {
     const VX_IMAGE_COMPONENT &component = backupImages_.entry(e);
     if (strncmp(component.name, "PACKAGE", 7) != 0) continue;
@@ -197,7 +198,7 @@ uint32_t AdapterDataVki::getImagePackageVersion(char *buffer, uint32_t size) {
 
 uint32_t AdapterDataVki::getMaxPdPerSpan(uint8_t *count, uint8_t level) {
   CTRL_ENTER("getMaxPdPerSpan");
-  if (count == nullptr) return kCtrlDataFailure;
+  if (count == nullptr) return kStatusFailure;
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
   uint8_t prl11 = 0;
@@ -216,7 +217,7 @@ uint32_t AdapterDataVki::getMaxPdPerSpan(uint8_t *count, uint8_t level) {
     case kRaid10:
       if (prl11 != 0 && oem == 2) {
         // Drives per span of the total limit; a controller reporting no spans has no answer.
-        if (info.max_spans == 0) return kCtrlDataFailure;
+        if (info.max_spans == 0) return kStatusFailure;
         value = limitMax(info, kLimitRaid10Prl11) / info.max_spans;
       } else {
         value = info.max_arms;
@@ -225,7 +226,7 @@ uint32_t AdapterDataVki::getMaxPdPerSpan(uint8_t *count, uint8_t level) {
     case kRaid50:
     case kRaid60: value = info.max_arms; break;
     case kRaidLevel35: value = limitMax(info, kLimitLevel35); break;
-    default: return kCtrlDataFailure;
+    default: return kStatusFailure;
   }
   *count = static_cast<uint8_t>(value);
   CTRL_EXIT("getMaxPdPerSpan");
@@ -234,7 +235,7 @@ uint32_t AdapterDataVki::getMaxPdPerSpan(uint8_t *count, uint8_t level) {
 
 uint32_t AdapterDataVki::getMinPdPerSpan(uint8_t *count, uint8_t level) {
   CTRL_ENTER("getMinPdPerSpan");
-  if (count == nullptr) return kCtrlDataFailure;
+  if (count == nullptr) return kStatusFailure;
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
   const VX_CTRL_INFO &info = *ctrlInfo_.get();
@@ -255,7 +256,7 @@ uint32_t AdapterDataVki::getMinPdPerSpan(uint8_t *count, uint8_t level) {
     case kRaid50: value = limitMinSpanned(info, kLimitRaid50); break;
     case kRaid60: value = oem2 ? 4 : limitMinSpanned(info, kLimitRaid60); break;
     case kRaidLevel35: value = limitMin(info, kLimitLevel35); break;
-    default: return kCtrlDataFailure;
+    default: return kStatusFailure;
   }
   *count = static_cast<uint8_t>(value);
   CTRL_EXIT("getMinPdPerSpan");
@@ -264,7 +265,7 @@ uint32_t AdapterDataVki::getMinPdPerSpan(uint8_t *count, uint8_t level) {
 
 uint32_t AdapterDataVki::getMaxSpanCount(uint8_t *count, uint8_t level) {
   appLog(AppLogLevel::INFO, "Exntering AdapterDataVki::getMaxSpanCount");
-  if (count == nullptr) return kCtrlDataFailure;
+  if (count == nullptr) return kStatusFailure;
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
   bool spans = isMultiSpanRaidLevel(level) ||
@@ -276,18 +277,18 @@ uint32_t AdapterDataVki::getMaxSpanCount(uint8_t *count, uint8_t level) {
 
 uint32_t AdapterDataVki::getMinSpanCount(uint8_t *count, uint8_t level) {
   appLog(AppLogLevel::INFO, "Exntering AdapterDataVki::getMinSpanCount");
-  if (count == nullptr) return kCtrlDataFailure;
+  if (count == nullptr) return kStatusFailure;
   *count = isMultiSpanRaidLevel(level) ? 2 : 1;
   return 0;
 }
 
 uint32_t AdapterDataVki::getSupportedRaidLevels(ArrayList<unsigned char> **levels) {
   CTRL_ENTER("getSupportedRaidLevels");
-  if (levels == nullptr) return kCtrlDataFailure;
+  if (levels == nullptr) return kStatusFailure;
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
   ArrayList<unsigned char> *list = newCodeList();
-  if (list == nullptr) return kCtrlDataFailure;
+  if (list == nullptr) return kStatusFailure;
   uint32_t bits = ctrlInfo_->raid_levels;
   struct {
     bool present;
@@ -320,11 +321,11 @@ bool AdapterDataVki::getSupportedRaidLevelsForBV(uint8_t level) {
 
 uint32_t AdapterDataVki::getValidStrpSzLst(ArrayList<unsigned char> **codes) {
   CTRL_ENTER("getValidStrpSzLst");
-  if (codes == nullptr) return kCtrlDataFailure;
+  if (codes == nullptr) return kStatusFailure;
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
   ArrayList<unsigned char> *list = newCodeList();
-  if (list == nullptr) return kCtrlDataFailure;
+  if (list == nullptr) return kStatusFailure;
   for (unsigned code = ctrlInfo_->stripe_size_min; code <= ctrlInfo_->stripe_size_max; ++code) {
     list->add(static_cast<unsigned char>(code));
   }
@@ -349,9 +350,9 @@ uint32_t AdapterDataVki::getValidCachePolicy(ArrayList<unsigned char> **codes) {
 
 uint32_t AdapterDataVki::getValidWrPolicyLstChng(ArrayList<unsigned char> **codes) {
   CTRL_ENTER("getValidWrPolicyLstChng");
-  if (codes == nullptr) return kCtrlDataFailure;
+  if (codes == nullptr) return kStatusFailure;
   std::unique_ptr<ArrayList<unsigned char>> list(newCodeList());
-  if (list == nullptr) return kCtrlDataFailure;
+  if (list == nullptr) return kStatusFailure;
   uint8_t battery = 0;
   uint8_t writePolicy = 0;
   uint8_t cacheWhenBad = 0;

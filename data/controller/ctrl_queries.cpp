@@ -6,6 +6,7 @@
 
 #include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
+#include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/records/vx_ld_list.h"
 
@@ -32,8 +33,8 @@ std::string replyText(const uint8_t *reply, size_t size) {
 // The event-log information buffer is the object's own; it is read afresh on every call.
 uint32_t AdapterDataVki::getEventLogInfo(VX_EVT_LOG_INFO **info) {
   CTRL_ENTER("getEventLogInfo");
-  if (info == nullptr) return kCtrlDataFailure;
-  if (!eventLogInfo_.held() && !eventLogInfo_.allocate()) return kCtrlDataFailure;
+  if (info == nullptr) return kStatusFailure;
+  if (!eventLogInfo_.held() && !eventLogInfo_.allocate()) return kStatusFailure;
   std::memset(eventLogInfo_.get(), 0, sizeof(VX_EVT_LOG_INFO));
   uint32_t status = sendDcmd(VX_DCMD_CTRL_EVENT_GET_INFO, DpBuffer(*eventLogInfo_.get()), 0);
   if (status != 0) {
@@ -47,7 +48,7 @@ uint32_t AdapterDataVki::getEventLogInfo(VX_EVT_LOG_INFO **info) {
 
 uint32_t AdapterDataVki::getEventCnt(uint32_t *count, uint32_t word0, uint32_t word1) {
   CTRL_ENTER("getEventCnt");
-  if (count == nullptr) return kCtrlDataFailure;
+  if (count == nullptr) return kStatusFailure;
   DcmdMailbox mailbox;
   mailbox.setWord(0, word0);
   mailbox.setWord(1, word1);
@@ -57,7 +58,7 @@ uint32_t AdapterDataVki::getEventCnt(uint32_t *count, uint32_t word0, uint32_t w
 uint32_t AdapterDataVki::getEventList(uint32_t word0, void *buffer, uint32_t length,
                                       uint32_t word1) {
   CTRL_ENTER("getEventList");
-  if (buffer == nullptr) return kCtrlDataFailure;
+  if (buffer == nullptr) return kStatusFailure;
   DcmdMailbox mailbox;
   mailbox.setWord(0, word0);
   mailbox.setWord(1, word1);
@@ -67,7 +68,7 @@ uint32_t AdapterDataVki::getEventList(uint32_t word0, void *buffer, uint32_t len
 uint32_t AdapterDataVki::getAutoConfigParam(VX_AUTO_CONFIG_PARAMS *params, uint8_t a,
                                             uint8_t b) {
   CTRL_ENTER("getAutoConfigParam");
-  if (params == nullptr) return kCtrlDataFailure;
+  if (params == nullptr) return kStatusFailure;
   std::memset(params, 0, sizeof *params);
   DcmdMailbox mailbox;
   mailbox.setWord(0, a != 0 ? 3 : 0);
@@ -78,7 +79,7 @@ uint32_t AdapterDataVki::getAutoConfigParam(VX_AUTO_CONFIG_PARAMS *params, uint8
 
 uint32_t AdapterDataVki::getAutoPDCache(uint8_t *policy) {
   CTRL_ENTER("getAutoPDCache");
-  if (policy == nullptr) return kCtrlDataFailure;
+  if (policy == nullptr) return kStatusFailure;
   VX_AUTO_CONFIG_PARAMS params = {};
   uint32_t status = sendDcmd(VX_DCMD_CFG_AUTO_CONFIG_PARAMS, DpBuffer(params), 0);
   if (status == 0) *policy = static_cast<uint8_t>(params.auto_pd_cache);
@@ -88,7 +89,7 @@ uint32_t AdapterDataVki::getAutoPDCache(uint8_t *policy) {
 
 uint32_t AdapterDataVki::getAEC(VX_AEC_BUFFER *buffer, uint8_t selector, uint32_t *word) {
   CTRL_ENTER("getAEC");
-  if (buffer == nullptr || word == nullptr) return kCtrlDataFailure;
+  if (buffer == nullptr || word == nullptr) return kStatusFailure;
   DcmdMailbox mailbox;
   mailbox.setByte(0, selector);
   uint32_t status =
@@ -100,7 +101,7 @@ uint32_t AdapterDataVki::getAEC(VX_AEC_BUFFER *buffer, uint8_t selector, uint32_
 
 uint32_t AdapterDataVki::getControllerHA(uint8_t *mode) {
   CTRL_ENTER("getControllerHA");
-  if (mode == nullptr) return kCtrlDataFailure;
+  if (mode == nullptr) return kStatusFailure;
   uint8_t reply = 0;
   uint32_t status = sendDcmd(VX_DCMD_CTRL_HA_GET, DpBuffer(reply), 1);
   *mode = status == 0 ? reply : 0;
@@ -116,10 +117,10 @@ uint32_t AdapterDataVki::getControllerInfo(VX_CTRL_INFO *info) {
 // read in the array layout the controller uses.
 uint32_t AdapterDataVki::getCurrentConfigSSCSize(uint64_t *size) {
   CTRL_ENTER("getCurrentConfigSSCSize");
-  if (size == nullptr) return kCtrlDataFailure;
+  if (size == nullptr) return kStatusFailure;
   constexpr uint32_t kConfigReplySize = 872;
   std::unique_ptr<uint8_t[]> reply(new (std::nothrow) uint8_t[kConfigReplySize]());
-  if (reply == nullptr) return kCtrlDataFailure;
+  if (reply == nullptr) return kStatusFailure;
   DcmdMailbox mailbox;
   mailbox.setByte(0, isSupportVxArrayExt() ? 2 : 0);
   uint32_t status =
@@ -133,7 +134,7 @@ uint32_t AdapterDataVki::getCurrentConfigSSCSize(uint64_t *size) {
 
 uint32_t AdapterDataVki::getDPMCfg(uint8_t *state, VX_DPM_CONFIG *config) {
   CTRL_ENTER("getDPMCfg");
-  if (state == nullptr) return kCtrlDataFailure;
+  if (state == nullptr) return kStatusFailure;
   VX_DPM_CONFIG reply = {};
   uint32_t status = sendDcmd(VX_DCMD_DPM_GET_CONFIG, DpBuffer(reply), 0);
   if (status == 0) {
@@ -150,7 +151,7 @@ uint32_t AdapterDataVki::getIOVPrivateInfo(VX_IOV_PRIVATE_INFO *info) {
 
 uint32_t AdapterDataVki::getKeyID(std::string *keyId, uint8_t selector) {
   CTRL_ENTER("getKeyID");
-  if (keyId == nullptr) return kCtrlDataFailure;
+  if (keyId == nullptr) return kStatusFailure;
   uint8_t reply[VX_LOCK_KEY_TEXT_SIZE] = {};
   DcmdMailbox mailbox;
   mailbox.setByte(0, 0xFF);
@@ -165,7 +166,7 @@ uint32_t AdapterDataVki::getKeyID(std::string *keyId, uint8_t selector) {
 // A suggested security key is a secret: the reply is wiped before it goes out of scope.
 uint32_t AdapterDataVki::getSuggestedSecurityKey(std::string *key) {
   CTRL_ENTER("getSuggestedSecurityKey");
-  if (key == nullptr) return kCtrlDataFailure;
+  if (key == nullptr) return kStatusFailure;
   uint8_t reply[VX_LOCK_KEY_TEXT_SIZE] = {};
   uint32_t status = sendDcmd(VX_DCMD_CTRL_LOCK_KEY_SUGGEST_GET, DpBuffer(reply), 0);
   if (status == 0) *key = replyText(reply, sizeof reply);
@@ -178,10 +179,10 @@ uint32_t AdapterDataVki::getSuggestedSecurityKey(std::string *key) {
 // The caller states its buffer's size in the buffer's first u32.
 uint32_t AdapterDataVki::getLDSpanList(uint8_t **buffer) {
   CTRL_ENTER("getLDSpanList");
-  if (buffer == nullptr || *buffer == nullptr) return kCtrlDataFailure;
+  if (buffer == nullptr || *buffer == nullptr) return kStatusFailure;
   uint32_t length = 0;
   std::memcpy(&length, *buffer, sizeof length);
-  if (length < sizeof length) return kCtrlDataFailure;
+  if (length < sizeof length) return kStatusFailure;
   uint32_t status = sendDcmd(VX_DCMD_LD_GET_SPAN_LIST, DpBuffer(*buffer, length), length);
   CTRL_EXIT("getLDSpanList");
   return status;
@@ -191,14 +192,14 @@ uint32_t AdapterDataVki::getLDSpanList(uint8_t **buffer) {
 // new record (released by the caller with delete[] of its bytes).
 uint32_t AdapterDataVki::getMemScrubPatterns(VX_MEM_SCRUB_PATTERNS **patterns) {
   CTRL_ENTER("getMemScrubPatterns");
-  if (patterns == nullptr) return kCtrlDataFailure;
+  if (patterns == nullptr) return kStatusFailure;
   VX_MEM_SCRUB_PATTERNS first = {};
   uint32_t status = sendDcmd(VX_DCMD_CTRL_MEM_SCRUB_PATTERNS_GET, DpBuffer(first), 0);
   if (status != 0) return status;
   uint32_t count = first.count < kMaxScrubPatterns ? first.count : kMaxScrubPatterns;
   uint32_t size = count == 0 ? sizeof first : 8 + 64 * count;
   uint8_t *bytes = new (std::nothrow) uint8_t[size]();
-  if (bytes == nullptr) return kCtrlDataFailure;
+  if (bytes == nullptr) return kStatusFailure;
   if (count == 0) {
     std::memcpy(bytes, &first, sizeof first);
   } else {
@@ -217,7 +218,7 @@ uint32_t AdapterDataVki::getMemScrubPatterns(VX_MEM_SCRUB_PATTERNS **patterns) {
 uint32_t AdapterDataVki::getOOBInfo(uint8_t *flag, uint16_t *first, uint16_t *second,
                                     uint8_t selector) {
   CTRL_ENTER("getOOBInfo");
-  if (flag == nullptr || first == nullptr || second == nullptr) return kCtrlDataFailure;
+  if (flag == nullptr || first == nullptr || second == nullptr) return kStatusFailure;
   VX_OOB_INFO reply = {};
   DcmdMailbox mailbox;
   mailbox.setByte(0, selector);
@@ -236,25 +237,25 @@ uint32_t AdapterDataVki::getPersonality(VX_PERSONALITY_INFO *info) {
 }
 
 uint32_t AdapterDataVki::getProfileList(void *buffer, uint16_t length) {
-  if (buffer == nullptr) return kCtrlDataFailure;
+  if (buffer == nullptr) return kStatusFailure;
   return sendDcmd(VX_DCMD_CTRL_PROFILE_GET, DpBuffer(buffer, length), length);
 }
 
 uint32_t AdapterDataVki::getPreservedCacheVDBits(uint8_t *map8) {
   CTRL_ENTER("getPreservedCacheVDBits");
-  if (map8 == nullptr) return kCtrlDataFailure;
+  if (map8 == nullptr) return kStatusFailure;
   return sendDcmd(VX_DCMD_LD_PRESERVED_CACHE_GET, DpBuffer(map8, 8), 0);
 }
 
 uint32_t AdapterDataVki::getPreservedCacheVDBitsExt(uint8_t *map32) {
   CTRL_ENTER("getPreservedCacheVDBitsExt");
-  if (map32 == nullptr) return kCtrlDataFailure;
+  if (map32 == nullptr) return kStatusFailure;
   return sendDcmd(VX_DCMD_LD_PRESERVED_CACHE_GET, DpBuffer(map32, 32), 32);
 }
 
 uint32_t AdapterDataVki::getSnapDumpInfo(uint8_t *saveCount, uint8_t *delayOcr) {
   CTRL_ENTER("getSnapDumpInfo");
-  if (saveCount == nullptr || delayOcr == nullptr) return kCtrlDataFailure;
+  if (saveCount == nullptr || delayOcr == nullptr) return kStatusFailure;
   VX_SNAPDUMP_PROPERTIES reply = {};
   uint32_t status = sendDcmd(VX_DCMD_CTRL_SNAPDUMP_GET_PROPERTIES, DpBuffer(reply), 0);
   if (status == 0) {
@@ -268,7 +269,7 @@ uint32_t AdapterDataVki::getSnapDumpInfo(uint8_t *saveCount, uint8_t *delayOcr) 
 
 uint32_t AdapterDataVki::getSnapDumpHDR(void *buffer, uint32_t length) {
   CTRL_ENTER("getSnapDumpHDR");
-  if (buffer == nullptr) return kCtrlDataFailure;
+  if (buffer == nullptr) return kStatusFailure;
   DcmdMailbox mailbox;
   mailbox.setByte(0, 1);
   return sendDcmd(VX_DCMD_CTRL_SNAPDUMP_GET_DATA, &mailbox, DpBuffer(buffer, length), length);
@@ -277,7 +278,7 @@ uint32_t AdapterDataVki::getSnapDumpHDR(void *buffer, uint32_t length) {
 uint32_t AdapterDataVki::getSnapDumpData(void *buffer, uint8_t id, uint32_t offset,
                                          uint32_t length) {
   CTRL_ENTER("getSnapDumpData");
-  if (buffer == nullptr) return kCtrlDataFailure;
+  if (buffer == nullptr) return kStatusFailure;
   DcmdMailbox mailbox;
   mailbox.setByte(0, 2);
   mailbox.setByte(1, id);
@@ -289,7 +290,7 @@ uint32_t AdapterDataVki::getSnapDumpData(void *buffer, uint8_t id, uint32_t offs
 // buffer (released by the caller with delete[]).
 uint32_t AdapterDataVki::getSscdTargetIds(uint8_t **list, uint8_t selector) {
   CTRL_ENTER("getSscdTargetIds");
-  if (list == nullptr) return kCtrlDataFailure;
+  if (list == nullptr) return kStatusFailure;
   uint8_t first[16] = {};
   DcmdMailbox mailbox;
   mailbox.setByte(0, selector);
@@ -300,7 +301,7 @@ uint32_t AdapterDataVki::getSscdTargetIds(uint8_t **list, uint8_t selector) {
   if (n > kMaxSscdTargetIds) n = kMaxSscdTargetIds;
   uint32_t size = n == 0 ? sizeof first : 16 * n;
   uint8_t *bytes = new (std::nothrow) uint8_t[size]();
-  if (bytes == nullptr) return kCtrlDataFailure;
+  if (bytes == nullptr) return kStatusFailure;
   if (n == 0) {
     std::memcpy(bytes, first, sizeof first);
     *list = bytes;
@@ -326,7 +327,7 @@ uint32_t AdapterDataVki::getSscdTargetIds(uint8_t **list, uint8_t selector) {
 // 0 off, 1 on, 2 silenced, 3 no alarm fitted. A reply outside these is not an answer.
 uint32_t AdapterDataVki::getalarmState(uint8_t *state) {
   CTRL_ENTER("getalarmState");
-  if (state == nullptr) return kCtrlDataFailure;
+  if (state == nullptr) return kStatusFailure;
   uint8_t reply = 0;
   uint32_t status = sendDcmd(VX_DCMD_CTRL_ALARM_GET, DpBuffer(reply), 0);
   if (status == kStatusNoAlarm) {
@@ -334,7 +335,7 @@ uint32_t AdapterDataVki::getalarmState(uint8_t *state) {
     return 0;
   }
   if (status != 0) return status;
-  if (reply > 2) return kCtrlDataFailure;
+  if (reply > 2) return kStatusFailure;
   *state = reply;
   CTRL_EXIT("getalarmState");
   return 0;

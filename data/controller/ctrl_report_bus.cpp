@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "access/controller.h"
+#include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
+#include "data/controller/ctrl_report_rows.h"
 #include "data/records/vx_driver_info.h"
 
 namespace {
@@ -28,22 +30,7 @@ const char *firstBitWord(const BitWord (&table)[N], uint8_t bits) {
   return "UNKNOWN";
 }
 
-const char *linkSpeedWord(uint8_t speed) {
-  switch (speed) {
-    case 1: return "2.5GT/s";
-    case 2: return "5GT/s";
-    case 3: return "8GT/s";
-    default: return "Unrecognized Link Rate";
-  }
-}
-
-struct ImageLabel {
-  const char *name;
-  size_t compared;
-  const char *label;
-};
-
-const ImageLabel kImageLabels[] = {
+const report::ImageLabel kImageLabels[] = {
     {"BIOS", 4, "BIOS Version"},  {"HIIM", 4, "HIIM Version"},
     {"HIIA", 4, "HIIA Version"},  {"APP ", 4, "FW Version"},
     {"NVDT", 4, "NVDATA Version"}, {"BOOT", 4, "BOOT Version"},
@@ -53,18 +40,11 @@ const ImageLabel kImageLabels[] = {
     {"CBB ", 4, "CBB Version"},   {"PACKAGE", 7, "FW Package Build"},
 };
 
-const char *imageLabel(const char (&name)[8]) {
-  for (const ImageLabel &entry : kImageLabels) {
-    if (std::strncmp(name, entry.name, entry.compared) == 0) return entry.label;
-  }
-  return nullptr;
-}
-
 json::Object imageVersions(const ImageList &list) {
   json::Object versions;
   for (uint32_t i = 0; i < list.count(); ++i) {
     const VX_IMAGE_COMPONENT &component = list.entry(i);
-    const char *label = imageLabel(component.name);
+    const char *label = report::imageLabelOf(kImageLabels, component.name);
     if (label == nullptr) continue;
     const size_t room = sizeof component.version < 32 ? sizeof component.version : 32;
     versions[label] = json::String(std::string(component.version, strnlen(component.version, room)));
@@ -88,7 +68,7 @@ uint32_t AdapterDataVki::getShowBus(json::Object &section) {
   if ((info.host_interface & 0x02) != 0 && linkShown) {
     char text[256] = {0};
     std::snprintf(text, sizeof text, "0x%02x (%s)", info.pcie_link_speed,
-                  linkSpeedWord(info.pcie_link_speed));
+                  vxWordOf(kVxPcieLinkSpeedWords, info.pcie_link_speed, "Unrecognized Link Rate"));
     section["PCIe Link Rate"] = json::String(text);
   }
   section["Device Interface"] = json::String(firstBitWord(kDeviceInterfaces, info.device_interface));
@@ -96,7 +76,7 @@ uint32_t AdapterDataVki::getShowBus(json::Object &section) {
   appLog(AppLogLevel::INFO, "Entering AdapterDataVki::getShowBus - Getting PCI info");
   VX_DRV_PCI_INFO pci = {};
   Controller *controller = getController();
-  status = controller != nullptr ? controller->getDriverInfo(&pci) : kCtrlDataFailure;
+  status = controller != nullptr ? controller->getDriverInfo(&pci) : kStatusFailure;
   if (status != 0) return status;
   section["Bus Number"] = json::Long(static_cast<int32_t>(pci.bus));
   section["Device Number"] = json::Long(pci.device);

@@ -2,6 +2,7 @@
 // controller uses, and their status records.
 #include <ctime>
 
+#include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
 
 namespace {
@@ -62,11 +63,11 @@ bool AdapterDataVki::prView(ScheduleFields *fields) const {
 template <class Out, class Compute>
 static uint32_t answerFromCc(AdapterDataVki &data, const char *name, Out *out, Compute compute) {
   CTRL_ENTER(name);
-  if (out == nullptr) return kCtrlDataFailure;
+  if (out == nullptr) return kStatusFailure;
   uint32_t status = data.getCcScProperties();
   if (status != 0) return status;
   AdapterDataVki::ScheduleFields fields;
-  if (!data.ccView(&fields)) return kCtrlDataFailure;
+  if (!data.ccView(&fields)) return kStatusFailure;
   *out = static_cast<Out>(compute(fields));
   CTRL_EXIT(name);
   return 0;
@@ -89,7 +90,7 @@ uint32_t AdapterDataVki::getCcSchedStartTime(std::tm *start) {
 
 uint32_t AdapterDataVki::getCcSchedExcludedLdList(List<uint16_t> *lds) {
   CTRL_ENTER("getCcSchedExcludedLdList");
-  if (lds == nullptr) return kCtrlDataFailure;
+  if (lds == nullptr) return kStatusFailure;
   uint32_t status = getCcScProperties();
   if (status != 0) return status;
   if (ccShort_.held()) {
@@ -106,7 +107,7 @@ template <class Out, class Compute>
 static uint32_t answerFromCcStatus(AdapterDataVki &data, const char *name, Out *out,
                                    Compute compute) {
   CTRL_ENTER(name);
-  if (out == nullptr) return kCtrlDataFailure;
+  if (out == nullptr) return kStatusFailure;
   VX_CC_STATUS status = {};
   uint32_t rc = data.getCcScStatus(&status);
   if (rc != 0) return rc;
@@ -186,11 +187,11 @@ uint8_t AdapterDataVki::getPrNumPdComplete() {
 template <class Out, class Compute>
 static uint32_t answerFromPr(AdapterDataVki &data, const char *name, Out *out, Compute compute) {
   CTRL_ENTER(name);
-  if (out == nullptr) return kCtrlDataFailure;
+  if (out == nullptr) return kStatusFailure;
   uint32_t status = data.getPrProperties();
   if (status != 0) return status;
   AdapterDataVki::ScheduleFields fields;
-  if (!data.prView(&fields)) return kCtrlDataFailure;
+  if (!data.prView(&fields)) return kStatusFailure;
   *out = static_cast<Out>(compute(fields));
   CTRL_EXIT(name);
   return 0;
@@ -204,7 +205,7 @@ uint32_t AdapterDataVki::getMaxConcurrentPD(uint8_t *value) {
 // The SSD patrol-read setting lives in the patrol-read record; the controller properties are
 // read first, as the setting's callers expect them held.
 uint32_t AdapterDataVki::getSSDPrStatus(uint8_t *value) {
-  if (value == nullptr) return kCtrlDataFailure;
+  if (value == nullptr) return kStatusFailure;
   uint32_t status = getVxCtlrProp();
   if (status != 0) return status;
   return answerFromPr(*this, "getSSDPrStatus", value,
@@ -218,7 +219,7 @@ uint32_t AdapterDataVki::getPatrolReadSchedStartTime(std::tm *start) {
 
 uint32_t AdapterDataVki::getPRSchedExcludedLdList(List<uint16_t> *lds) {
   CTRL_ENTER("getPRSchedExcludedLdList");
-  if (lds == nullptr) return kCtrlDataFailure;
+  if (lds == nullptr) return kStatusFailure;
   uint32_t status = getPrProperties();
   if (status != 0) return status;
   if (prShort_.held()) {

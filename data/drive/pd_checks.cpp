@@ -4,24 +4,20 @@
 #include <new>
 
 #include "access/controller.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
+#include "core/status.h"
 #include "data/drive/pd_support.h"
 #include "model/adapter.h"
 
-namespace {
-
-constexpr uint32_t VX_DCMD_PD_VALIDATION_CHECK = 0x020A0000;
-
-} // namespace
-
 uint32_t PdDataVki::doesFWSupportPdValidation(uint8_t *supported) {
   if (supported == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   *supported = 0;
   Adapter *adapter = nullptr;
   if (getAdapter(&adapter) != 0) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   uint32_t status = adapter->doesFWSupportAllowedOpValdation(supported);
   appLog(AppLogLevel::EVERYTHING,
@@ -54,7 +50,7 @@ uint32_t PdDataVki::doesFWSupportPdValidation(uint8_t *supported) {
       return status;                                                                               \
     }                                                                                              \
     if (valid == nullptr) {                                                                        \
-      return kPdOwnFailure;                                                                        \
+      return kStatusFailure;                                                                       \
     }                                                                                              \
     if (supported == 0) {                                                                          \
       *valid = 1;                                                                                  \
@@ -88,7 +84,7 @@ uint32_t PdDataVki::isPdFwDownloadNotAllowed(uint8_t *answer) {
     return status;
   }
   if (answer == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   // The word as last fetched, 0 when the firmware never validated.
   *answer = static_cast<uint8_t>(pdBit(validationWord_, 16));
@@ -227,7 +223,7 @@ uint32_t PdDataVki::isPdServiceable(uint8_t *answer) {
     return status;
   }
   if (answer == nullptr || pdSmartInfo_ == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   *answer = static_cast<uint8_t>(pdBit(pdSmartInfo_->flags, 2));
   pdLogValue(pdLoggedId(*this), "isPdServiceable", "value", *answer);
@@ -240,7 +236,7 @@ uint32_t PdDataVki::isConfigurable(uint8_t *answer) {
     return status;
   }
   if (answer == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   const VX_PD_INFO &info = *pdInfo_;
   bool roleFree = info.not_supported == 0 && info.fw_state == VX_PD_STATE_UNCONFIGURED_GOOD &&

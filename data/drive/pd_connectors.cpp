@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "core/status.h"
 #include "data/config/rm_data.h"
 #include "data/drive/pd_support.h"
 #include "data/records/ctrl_sas.h"
@@ -205,7 +206,7 @@ uint32_t PdDataVki::getPDConnectorName(char *name) {
     }
   }
   if (name == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   if (named[0] && named[1]) {
     sortConName(names[0], names[1], name, kPdConnectorNameSize);
@@ -270,15 +271,15 @@ namespace {
 uint32_t enclosurePrologue(PdDataVki &pd, bool checkEnclosure, RaidManager **manager,
                            Adapter **adapter) {
   if (checkEnclosure && !pd.isPdInEnclosure()) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   *manager = RaidManager::getInstance(pd.getController());
   if (*manager == nullptr || pd.getAdapter(adapter) != 0) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   uint8_t supported = 0;
   if ((*adapter)->isEnclEnumSupported(&supported) != 0 || supported != 1) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   return pd.getVxPdInfo();
 }
@@ -304,7 +305,7 @@ bool isEnclosureDevice(const VX_PD_INFO &info) { return info.encl_device_id == i
 
 uint32_t PdDataVki::getEnclosurePosition(uint8_t *position, uint8_t skipCheck) {
   if (position == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   RaidManager *manager = nullptr;
   Adapter *adapter = nullptr;
@@ -321,14 +322,14 @@ uint32_t PdDataVki::getEnclosurePosition(uint8_t *position, uint8_t skipCheck) {
   }
   PhysicalDevice *enclosure = enclosureOf(manager, info);
   if (enclosure == nullptr || enclosure->getEnclosurePosition(position, skipCheck) != 0) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   return 0;
 }
 
 uint32_t PdDataVki::getEnclosureConnectorIndex(uint8_t *index, uint8_t skipCheck) {
   if (index == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   RaidManager *manager = nullptr;
   Adapter *adapter = nullptr;
@@ -345,7 +346,7 @@ uint32_t PdDataVki::getEnclosureConnectorIndex(uint8_t *index, uint8_t skipCheck
   } else {
     PhysicalDevice *enclosure = enclosureOf(manager, info);
     if (enclosure == nullptr || enclosure->getEnclosureConnectorIndex(index, skipCheck) != 0) {
-      return kPdOwnFailure;
+      return kStatusFailure;
     }
   }
   appLog(AppLogLevel::EVERYTHING,
@@ -358,7 +359,7 @@ uint32_t PdDataVki::getEnclosureConnectorLocation(uint8_t *location) {
   appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::getEnclosureConnectorLocation) ",
          pdLoggedId(*this));
   if (location == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   RaidManager *manager = nullptr;
   Adapter *adapter = nullptr;
@@ -372,12 +373,12 @@ uint32_t PdDataVki::getEnclosureConnectorLocation(uint8_t *location) {
   } else if (PhysicalDevice *enclosure = enclosureOf(manager, *pdInfo_)) {
     enclosure->getEnclosureConnectorIndex(&connector, 0);
   }
-  return adapter->getConnectorLocation(connector, location) != 0 ? kPdOwnFailure : 0;
+  return adapter->getConnectorLocation(connector, location) != 0 ? kStatusFailure : 0;
 }
 
 uint32_t PdDataVki::getEnclosureConnectorName(char *name, uint8_t skipCheck) {
   if (name == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   RaidManager *manager = nullptr;
   Adapter *adapter = nullptr;
@@ -392,13 +393,13 @@ uint32_t PdDataVki::getEnclosureConnectorName(char *name, uint8_t skipCheck) {
   } else {
     PhysicalDevice *enclosure = enclosureOf(manager, info);
     if (enclosure == nullptr || enclosure->getEnclosureConnectorIndex(&connector, skipCheck) != 0) {
-      return kPdOwnFailure;
+      return kStatusFailure;
     }
   }
   if (connector == kNoConnector) {
     uint8_t partnerIds = 0;
     if (adapter->isEnclPartnerDevIdSupported(&partnerIds) != 0) {
-      return kPdOwnFailure;
+      return kStatusFailure;
     }
     connector = 0;
     if (partnerIds == 1) {
@@ -411,7 +412,7 @@ uint32_t PdDataVki::getEnclosureConnectorName(char *name, uint8_t skipCheck) {
   }
   std::string text;
   if (!connectorName(adapter, connector, &text)) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   copyOut(text, name, kConnectorNameSize);
   appLog(AppLogLevel::EVERYTHING, "Drive deviceID=%d (PdDataVki::getEnclosureConnectorName) connName=%s",
@@ -422,11 +423,11 @@ uint32_t PdDataVki::getEnclosureConnectorName(char *name, uint8_t skipCheck) {
 uint32_t PdDataVki::getEnclPartnerDevId(uint16_t *partner) {
   Adapter *adapter = nullptr;
   if (RaidManager::getInstance(getController()) == nullptr || getAdapter(&adapter) != 0) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   uint8_t supported = 0;
   if (adapter->isEnclPartnerDevIdSupported(&supported) != 0 || supported != 1 || partner == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   uint32_t status = getVxPdInfo();
   if (status != 0) {
@@ -446,7 +447,7 @@ uint32_t PdDataVki::getPDConnectorIndexes(uint8_t *index0, uint8_t *index1) {
     return status;
   }
   if (index0 == nullptr || index1 == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   *index0 = pdInfo_->connector_index[0];
   *index1 = pdInfo_->connector_index[1];

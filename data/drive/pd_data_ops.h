@@ -20,9 +20,10 @@
 #define PD_DATA_OPERATIONS(OP)                                                                     \
   OP(BUILT, uint32_t, PdInfo, (json::Object & row), (row))                                      \
   OP(BUILT, uint32_t, pdJbodInfo, (json::Object & row), (row))                                  \
-  OP(PENDING, uint32_t, PdInfoDetail, (json::Object & report), (report))                          \
-  OP(PENDING, uint32_t, getSmartCarrierInfo, (json::Object & report), (report))                   \
-  OP(PENDING, uint32_t, getPDPowerOnHours, (uint64_t * hours, char *message, uint8_t skipSelfTest), \
+  OP(BUILT, uint32_t, PdInfoDetail, (json::Object & report), (report))                          \
+  OP(BUILT, uint32_t, getSmartCarrierInfo, (json::Object & report), (report))                   \
+  /* message: kPdMessageSize bytes, written on failure for the user */                            \
+  OP(BUILT, uint32_t, getPDPowerOnHours, (uint64_t * hours, char *message, uint8_t skipSelfTest), \
      (hours, message, skipSelfTest))                                                              \
   /* the legend text of the drive table */                                                        \
   OP(BUILT, const char *, getLegend, (), ())                                                    \
@@ -160,8 +161,8 @@
   OP(BUILT, uint32_t, isCopyBackResumeAllowed, (uint8_t * answer), (answer))                    \
   OP(PENDING, uint32_t, suspendCopyBack, (), ())                                                  \
   OP(PENDING, uint32_t, resumeCopyBack, (), ())                                                   \
-  OP(PENDING, uint32_t, checkifQUAMETdrive, (uint8_t * partner, char *fruText), (partner, fruText)) \
-  OP(PENDING, uint32_t, checkifQUAMETEnclosure,                                                   \
+  OP(BUILT, uint32_t, checkifQUAMETdrive, (uint8_t * partner, char *fruText), (partner, fruText)) \
+  OP(BUILT, uint32_t, checkifQUAMETEnclosure,                                                   \
      (uint8_t * partner, char *serial, uint8_t *three, char *fruPartNumber, char *esmSerial,      \
       uint32_t *zoningMode),                                                                      \
      (partner, serial, three, fruPartNumber, esmSerial, zoningMode))                              \
@@ -175,7 +176,7 @@
   OP(PENDING, uint32_t, replaceMissingDrive, (uint16_t arrayRef, uint8_t row), (arrayRef, row))   \
   OP(BUILT, bool, isPartOfVD, (), ())                                                           \
   /* 1 when the drive holds a boot or user partition */                                           \
-  OP(PENDING, uint8_t, scanPdPartitions, (), ())                                                  \
+  OP(BUILT, uint8_t, scanPdPartitions, (), ())                                                  \
   OP(BUILT, uint32_t, getDeviceInterfaceType, (uint8_t * value), (value))                         \
   OP(BUILT, uint32_t, isPdValidToMakeGHS, (uint8_t * answer), (answer))                         \
   OP(BUILT, uint32_t, getPDConnectorIndexes, (uint8_t * index0, uint8_t *index1),               \

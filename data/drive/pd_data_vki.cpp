@@ -6,20 +6,17 @@
 #include <new>
 
 #include "access/controller.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/size_format.h"
+#include "core/status.h"
 #include "core/system.h"
 #include "model/raid_manager.h"
 
 namespace {
 
-constexpr uint32_t kOwnFailure = 0xFFFFFFFFu;
 constexpr uint32_t kStatusNoDevice = 12;
-
-constexpr uint32_t VX_DCMD_PD_GET_INFO = 0x02020000;
-constexpr uint32_t VX_DCMD_PD_GET_SMART_INFO = 0x02020100;
-constexpr uint32_t VX_DCMD_PD_GET_INFO_EXT = 0x02020300;
 
 } // namespace
 
@@ -39,14 +36,14 @@ uint16_t PdDataVki::loggedId() const {
 template <class Record>
 uint32_t PdDataVki::fetch(std::unique_ptr<Record> &held, uint32_t opcode) {
   if (pdId_ == nullptr || getController() == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   if (held != nullptr) {
     return 0;
   }
   std::unique_ptr<Record> record(new (std::nothrow) Record());
   if (record == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   DcmdVkiDpParams request(opcode, pdId_->getDeviceId(), 0, 0, DpBuffer(*record), 0, 0, 0);
   uint32_t status = static_cast<uint32_t>(getController()->sendCommand(&request));
@@ -82,13 +79,13 @@ uint32_t PdDataVki::getSecondaryPdInfo() { return fetch(pdInfoExt_, VX_DCMD_PD_G
 
 uint32_t PdDataVki::getAdapter(Adapter **adapter) {
   if (adapter == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   *adapter = nullptr;
   RaidManager *manager = RaidManager::getInstance(getController());
   if (manager == nullptr || manager->getAdapter(adapter) != 0 || *adapter == nullptr) {
     *adapter = nullptr;
-    return kOwnFailure;
+    return kStatusFailure;
   }
   return 0;
 }
@@ -100,7 +97,7 @@ uint32_t PdDataVki::answer(const char *name, Out *out, Value value, bool logged)
     return status;
   }
   if (out == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   *out = static_cast<Out>(value(*pdInfo_));
   if (logged) {
@@ -160,7 +157,7 @@ uint32_t PdDataVki::getPathInfoSasAddr(const uint64_t **addresses) {
     return status;
   }
   if (addresses == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   // The held record is a heap block, so its 8-aligned offset 200 stays aligned.
   *addresses = reinterpret_cast<const uint64_t *>(reinterpret_cast<const uint8_t *>(pdInfo_.get()) +
@@ -176,7 +173,7 @@ uint32_t PdDataVki::getInquiryData(const uint8_t **inquiry) {
     return status;
   }
   if (inquiry == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   *inquiry = pdInfo_->inquiry_data;
   return 0;
@@ -188,7 +185,7 @@ uint32_t PdDataVki::getPDInfo(VX_PD_INFO *info) {
     return status;
   }
   if (info == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   std::memcpy(info, pdInfo_.get(), sizeof *info);
   return 0;
@@ -200,7 +197,7 @@ uint32_t PdDataVki::getPDVendorName(char *vendor) {
     return status;
   }
   if (vendor == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   const uint8_t *id = pdInfo_->inquiry_data + kVxInquiryVendorOffset;
   size_t n = 0;
@@ -237,7 +234,7 @@ uint32_t PdDataVki::setFrnFwState(uint16_t state) {
 
 uint32_t PdDataVki::getFrnFwState(uint16_t *state) {
   if (state == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   // The stored state is logged, not whatever the caller's variable held before.
   appLog(AppLogLevel::EVERYTHING, "Drive deviceID=%d (PdDataVki::getFrnFwState) frnFwState=%d",
@@ -282,7 +279,7 @@ char *PdDataVki::trim(char *text) { return ltrim(rtrim(text)); }
 
 uint32_t PdDataVki::getSizeAndUnit(uint64_t sizeKB, double *value, uint16_t *unit) {
   if (value == nullptr || unit == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   char text[32] = {};
   sizeKBToString(sizeKB, text);

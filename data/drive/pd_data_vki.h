@@ -6,11 +6,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "data/drive/pd_data.h"
 #include "model/pd_id.h"
 
 class Adapter;
+struct ExtEnclEntry;
+
+// The room of the message texts the drive members leave for the user.
+inline constexpr size_t kPdMessageSize = 128;
 
 class PdDataVki : public PdData {
  public:
@@ -83,6 +88,49 @@ class PdDataVki : public PdData {
   static uint32_t sortConName(const char *first, const char *second, char *out, size_t size);
   // The decimal number from the first digit of the text: 0, or 1 with -1 when it has none.
   static uint32_t splitConnectorName(const char *text, uint32_t *number);
+
+  // The detailed report (pd_detail.cpp, pd_detail_sections.cpp). Each section appends its
+  // members to the object it is given; the enclosure entry is the drive's entry of the
+  // controller's enclosure table (null when it has none). 0, or the status that ends the
+  // report.
+  uint32_t buildStateSection(json::Object &section, Adapter *adapter);
+  uint32_t buildDeviceAttributes(json::Object &section, Adapter *adapter,
+                                 const ExtEnclEntry *enclosure);
+  uint32_t buildPoliciesSettings(json::Object &section, Adapter *adapter,
+                                 const ExtEnclEntry *enclosure);
+  uint32_t buildTapeReport(json::Object &tape);
+  // The first 128 bytes of the drive's identify (native SATA) or standard INQUIRY data, each
+  // as "%02x ": 0 with the text (empty when the drive does not answer), or 0xFFFFFFFF without
+  // a firmware-frame data provider.
+  uint32_t inquiryDataText(std::string *text);
+  // The drive's name in the reports: "/c%d/e%d/s%d", or "/c%d/s%d" outside any enclosure.
+  std::string driveName();
+
+  // Health (pd_health.cpp). The last self-test results page (LOG SENSE page 0x10) and the
+  // cumulative temperature page (page 0x0D), 32 bytes each: the request's status, whole.
+  uint32_t getSASPdPOH(uint8_t *page);
+  uint32_t getPdTemparatureData(uint8_t *page);
+  // SMART READ DATA of a SATA drive through the SATA pass-through, 512 bytes.
+  uint32_t smartReadData(uint8_t *data);
+  // The longest a self-test is waited for before it counts as failed, and the pause between
+  // two looks at it.
+  static constexpr uint32_t kSelfTestWaitLimitMs = 5 * 60 * 1000;
+  static constexpr uint32_t kSelfTestPollMs = 3500;
+
+  // Sectors (pd_sectors.cpp). count blocks from firstBlock, one READ(10) each, into buffer
+  // (size bytes; a request that does not fit it is refused with 0xFFFFFFFF before anything is
+  // sent). 0, the drive information's status, or the status of the first failing read.
+  uint32_t readSector(uint8_t *buffer, size_t size, uint32_t firstBlock, int32_t count);
+  // REQUEST SENSE to the target: key, code and qualifier of the reply. On failure the message
+  // (kPdMessageSize bytes) says so and the status is returned whole.
+  uint32_t requestSenseData(uint8_t target, uint8_t *key, uint8_t *asc, uint8_t *ascq,
+                            char *message);
+
+  // Partner drives and enclosures (pd_partner.cpp): the texts their INQUIRY or identify data
+  // are compared with.
+  static bool isPartnerDriveVendor(const char *vendor);
+  static bool isPartnerDriveModel(const char *name);
+  static bool isPartnerEnclosure(const char *vendor, const char *product);
 
   // White-space trimming in place; a null text is returned as it is. rtrim never clears the
   // first character, so an all-blank text keeps one blank; trim (rtrim, then ltrim) of an

@@ -9,17 +9,17 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
+#include "core/status.h"
 #include "data/drive/pd_support.h"
 #include "data/drive/row_text.h"
 
 namespace {
 
-constexpr uint32_t VX_DCMD_CTRL_LOCK_KEY_KEYID_GET = 0x01150301;
-
-constexpr uint8_t kDirectionRead = 2;
-constexpr size_t kInquiryBufferSize = 256;
+constexpr uint8_t kDirectionRead = kPdDirectionRead;
+constexpr size_t kInquiryBufferSize = kPdInquirySize;
 constexpr size_t kSerialTextSize = 64;
 constexpr size_t kInqInfoTextSize = 32;
 constexpr size_t kTlSerialTextSize = 32;
@@ -31,13 +31,11 @@ constexpr size_t kKeyIdSize = 256;
 
 bool haveProvider() { return VkiDataProvider::getInstance() != nullptr; }
 
-// One SCSI command to the drive (frame command 4, LUN 0, data from the device).
 uint32_t driveScsi(Controller *controller, uint16_t deviceId, const uint8_t *cdb,
                    uint8_t cdbLength, uint8_t *data, uint32_t length, uint8_t senseLength = 0,
                    void *sense = nullptr) {
-  DcdbVkiDpParams request(VKI_FRAME_PD_SCSI, static_cast<uint8_t>(deviceId), 0, cdbLength, cdb,
-                          length, DpBuffer(data, length), kDirectionRead, senseLength, sense, 0, 0);
-  return static_cast<uint32_t>(controller->sendCommand(&request));
+  return pdScsiCommand(controller, deviceId, cdb, cdbLength, data, length, kDirectionRead,
+                       senseLength, sense);
 }
 
 uint32_t inquiryPage(Controller *controller, uint16_t deviceId, uint8_t page, uint8_t allocation,
@@ -86,6 +84,23 @@ void appendHex(char *out, size_t size, const uint8_t *bytes, size_t count) {
 
 } // namespace
 
+uint32_t pdScsiCommand(Controller *controller, uint16_t deviceId, const uint8_t *cdb,
+                       uint8_t cdbLength, uint8_t *data, uint32_t length, uint8_t direction,
+                       uint8_t senseLength, void *sense) {
+  if (controller == nullptr) {
+    return kStatusFailure;
+  }
+  DcdbVkiDpParams request(VKI_FRAME_PD_SCSI, static_cast<uint8_t>(deviceId), 0, cdbLength, cdb,
+                          length, DpBuffer(data, length), direction, senseLength, sense, 0, 0);
+  return static_cast<uint32_t>(controller->sendCommand(&request));
+}
+
+uint32_t pdStandardInquiry(Controller *controller, uint16_t deviceId, uint8_t *reply) {
+  std::memset(reply, 0, kPdInquirySize);
+  const uint8_t cdb[6] = {0x12, 0x00, 0x00, 0x00, 0xFF, 0x00};
+  return pdScsiCommand(controller, deviceId, cdb, sizeof cdb, reply, kPdInquirySize);
+}
+
 uint32_t PdDataVki::getSATAIdentifyData(uint8_t *identify) {
   uint32_t status = getVxPdInfo();
   if (status != 0) {
@@ -94,7 +109,7 @@ uint32_t PdDataVki::getSATAIdentifyData(uint8_t *identify) {
   appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::getSATAIdentifyData) ",
          pdInfo_->device_id);
   if (!haveProvider() || identify == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   const uint8_t cdb[12] = {0xA1, 0x08, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xEC, 0x00, 0x00};
   return driveScsi(getController(), pdInfo_->device_id, cdb, sizeof cdb, identify, kIdentifySize);
@@ -104,7 +119,7 @@ uint32_t PdDataVki::getSATAPDRevision(char *text, uint8_t *length) {
   appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::getSATAPDRevision) ",
          pdLoggedId(*this));
   if (text == nullptr || length == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   uint8_t identify[kIdentifySize] = {};
   uint32_t status = getSATAIdentifyData(identify);
@@ -157,7 +172,7 @@ void PdDataVki::getVPDPage80SNo(char *serial) {
 uint32_t PdDataVki::tlReadUnitSerialPage(char *serial) {
   appLog(AppLogLevel::INFO, "Entering (PdDataVki::tlReadUnitSerialPage) ");
   if (serial == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   std::memset(serial, 0, kTlSerialTextSize);
   ControllerId *id = getController() != nullptr ? getController()->getControllerId() : nullptr;
@@ -167,14 +182,14 @@ uint32_t PdDataVki::tlReadUnitSerialPage(char *serial) {
   }
   // The unit serial page of a library-driven adapter's drive goes through the in-house
   // library's SCSI pass-through; that library is not part of this build yet.
-  return kPdOwnFailure;
+  return kStatusFailure;
 }
 
 uint32_t PdDataVki::getSASDriveInqInfo(char *text) {
   appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::getSASDriveInqInfo) ",
          pdLoggedId(*this));
   if (!haveProvider() || text == nullptr || pdId_ == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   uint16_t id = pdId_->getDeviceId();
   uint8_t reply[kInquiryBufferSize];
@@ -219,7 +234,7 @@ uint32_t PdDataVki::getWWN(char *text, size_t size) {
     return status;
   }
   if (text == nullptr || size == 0) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   // The device-identification page image, in its two halves.
   uint8_t image[128];
@@ -290,7 +305,7 @@ uint32_t PdDataVki::getNVMeIdentityData(uint8_t *identify) {
   appLog(AppLogLevel::EVERYTHING, "PdDataVki::getNVMeIdentityData  Drive deviceID=%d ",
          pdInfo_->device_id);
   if (!haveProvider() || identify == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   // A header word, then the submission entry: Identify (opcode 6), CNS 1 (the controller).
   uint8_t command[kNvmeCommandSize] = {};
@@ -311,7 +326,7 @@ uint32_t PdDataVki::getNVMeIdentityData(uint8_t *identify) {
 uint8_t PdDataVki::getSasSataBridgeVersion(uint8_t *buffer, uint16_t deviceId) {
   appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::getSasSataBridgeVersion) ", deviceId);
   if (buffer == nullptr || getController() == nullptr) {
-    return 0xFF;
+    return kStatusByteFailure;
   }
   const uint8_t cdb[10] = {0x4D, 0x00, 0x75, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9E, 0x00};
   uint8_t sense[32] = {};
@@ -327,7 +342,7 @@ uint32_t PdDataVki::getKeyID(char *keyId) {
     return status;
   }
   if (keyId == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   uint8_t reply[kKeyIdSize] = {};
   DcmdVkiDpParams request(VX_DCMD_CTRL_LOCK_KEY_KEYID_GET, deviceId, 0, 0, DpBuffer(reply), 0, 0, 0);

@@ -2,14 +2,10 @@
 #include <cstring>
 
 #include "access/controller.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
+#include "core/status.h"
 #include "data/drive/pd_support.h"
-
-namespace {
-
-constexpr uint32_t VX_DCMD_PD_GET_PROGRESS = 0x02060000;
-
-} // namespace
 
 uint32_t PdDataVki::getProgress(VX_PD_PROGRESS *progress) {
   appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::getProgress) ", pdLoggedId(*this));
@@ -18,7 +14,7 @@ uint32_t PdDataVki::getProgress(VX_PD_PROGRESS *progress) {
     return status;
   }
   if (progress == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   std::memset(progress, 0, sizeof *progress);
   VX_PD_PROGRESS reply = {};

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/app_log.h"
+#include "core/run_flags.h"
 #include "data/drive/pd_support.h"
 #include "data/drive/row_text.h"
-#include "dispatch/oem_flag.h"
 #include "model/adapter.h"
 
 namespace {
@@ -46,54 +46,8 @@ const char *const kJbodLegendAlternate =
 
 json::UnknownElement text(const std::string &value) { return json::String(value); }
 
-// Drive data as text: the printable characters 0x20-0x7E, every other byte a blank.
-std::string printableOrBlank(const uint8_t *bytes, size_t count) {
-  std::string out(count, ' ');
-  for (size_t i = 0; i < count; ++i) {
-    if (bytes[i] >= 0x20 && bytes[i] <= 0x7E) {
-      out[i] = static_cast<char>(bytes[i]);
-    }
-  }
-  return out;
-}
-
-std::string withoutTrailingBlanks(std::string s) {
-  size_t end = s.find_last_not_of(' ');
-  s.erase(end == std::string::npos ? 0 : end + 1);
-  return s;
-}
-
 const char *interfaceWord(uint8_t code) {
-  switch (code) {
-  case VX_PD_INTERFACE_SCSI: return "Parallel SCSI";
-  case VX_PD_INTERFACE_SAS: return "SAS";
-  case VX_PD_INTERFACE_SATA: return "SATA";
-  case VX_PD_INTERFACE_FC: return "FC";
-  case VX_PD_INTERFACE_NVME: return "NVMe";
-  case VX_PD_INTERFACE_AHCI: return "AHCI";
-  default: return "Unknown";
-  }
-}
-
-const char *powerWord(uint8_t state) {
-  switch (state) {
-  case 0: return "U";
-  case 1: return "D";
-  case 255: return "T";
-  default: return "-";
-  }
-}
-
-// The sector size: "512B" for 512-byte (or unstated) blocks, else in KB; a size that is no
-// whole number of KB is shown in bytes rather than rounded down to "0 KB".
-std::string sectorSize(uint16_t blockSize) {
-  if (blockSize == 0 || blockSize == 512) {
-    return "512B";
-  }
-  if (blockSize % 1024 != 0) {
-    return std::to_string(blockSize) + "B";
-  }
-  return kbText(blockSize / 1024, false);
+  return vxWordOf(kVxPdInterfaceWords, code, "Unknown");
 }
 
 // The drive groups a dedicated spare serves, "0,2", cut after the last whole number that fits.
@@ -111,24 +65,23 @@ std::string groupList(ArrayList<uint8_t> &groups) {
 
 } // namespace
 
-const char *PdDataVki::stateText(uint16_t state) {
-  switch (state) {
-  case VX_PD_STATE_UNCONFIGURED_GOOD: return pdInfo_->not_supported != 0 ? "UGUnsp" : "UGood";
-  case VX_PD_STATE_UNCONFIGURED_BAD: return pdInfo_->not_supported != 0 ? "UBUnsp" : "UBad";
-  case VX_PD_STATE_HOT_SPARE:
-    return isGlobalHSP() ? "GHS" : isDedicatedHSP() ? "DHS" : "HSP";
-  case VX_PD_STATE_SANITIZE: return "Sntze";
-  case VX_PD_STATE_OFFLINE: return "Offln";
-  case VX_PD_STATE_FAILED: return "Failed";
-  case VX_PD_STATE_REBUILD: return "Rbld";
-  case VX_PD_STATE_ONLINE: return "Onln";
-  case VX_PD_STATE_COPYBACK: return "Cpybck";
-  case VX_PD_STATE_SYSTEM: return "JBOD";
-  case VX_PD_STATE_UNCONFIGURED_SHIELDED: return "UGShld";
-  case VX_PD_STATE_HOT_SPARE_SHIELDED: return "HSPShld";
-  case VX_PD_STATE_CONFIGURED_SHIELDED: return "CFShld";
-  default: return "-";
+std::string sectorSizeText(uint32_t blockSize) {
+  if (blockSize == 0 || blockSize == 512) {
+    return "512B";
   }
+  if (blockSize % 1024 != 0) {
+    return std::to_string(blockSize) + "B";
+  }
+  return kbText(blockSize / 1024, false);
+}
+
+const char *PdDataVki::stateText(uint16_t state) {
+  const bool unsupported = pdInfo_->not_supported != 0;
+  if (state == VX_PD_STATE_UNCONFIGURED_GOOD && unsupported) return "UGUnsp";
+  if (state == VX_PD_STATE_UNCONFIGURED_BAD && unsupported) return "UBUnsp";
+  if (state == VX_PD_STATE_HOT_SPARE && isGlobalHSP()) return "GHS";
+  if (state == VX_PD_STATE_HOT_SPARE && isDedicatedHSP()) return "DHS";
+  return vxWordOf(kVxPdStateWords, state, "-");
 }
 
 uint32_t PdDataVki::PdInfo(json::Object &row) {
@@ -174,7 +127,7 @@ uint32_t PdDataVki::PdInfo(json::Object &row) {
   }
 
   const uint32_t blockSize = info.block_size;
-  if (oemType3Present != 0) {
+  if (altTerminology != 0) {
     char capacity[32] = {};
     capacityToString(info.raw_size, capacity, static_cast<int32_t>(blockSize));
     row["Size"] = text(capacity);
@@ -191,7 +144,7 @@ uint32_t PdDataVki::PdInfo(json::Object &row) {
   }
   row["SED"] = text(pdBit(info.security_flags, 0) != 0 ? "Y" : "N");
   row["PI"] = text(pdBit(info.properties, 4) != 0 ? "Y" : "N");
-  row["SeSz"] = text(sectorSize(info.block_size));
+  row["SeSz"] = text(sectorSizeText(info.block_size));
 
   uint32_t result = 0;
   std::string model = printableOrBlank(info.inquiry_data + kVxInquiryProductOffset, 16);
@@ -216,7 +169,7 @@ uint32_t PdDataVki::PdInfo(json::Object &row) {
     model = "N/A";
   }
   row["Model"] = text(model);
-  row["Sp"] = text(powerWord(info.power_state));
+  row["Sp"] = text(vxWordOf(kVxPdPowerWords, info.power_state, "-"));
 
   if (pdBit(info.properties, 15) == 0) {
     row["Type"] = text("-");
@@ -252,8 +205,8 @@ uint32_t PdDataVki::pdJbodInfo(json::Object &row) {
   return 0;
 }
 
-const char *PdDataVki::getLegend() { return oemType3Present != 0 ? kLegendAlternate : kLegend; }
+const char *PdDataVki::getLegend() { return altTerminology != 0 ? kLegendAlternate : kLegend; }
 
 const char *PdDataVki::getJbodLegend() {
-  return oemType3Present != 0 ? kJbodLegendAlternate : kJbodLegend;
+  return altTerminology != 0 ? kJbodLegendAlternate : kJbodLegend;
 }

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/app_log.h"
+#include "core/status.h"
 #include "data/drive/pd_data_vki.h"
 
-inline constexpr uint32_t kPdOwnFailure = 0xFFFFFFFFu;
+class Controller;
 
 inline uint32_t pdBit(uint64_t word, unsigned bit) { return static_cast<uint32_t>((word >> bit) & 1); }
 
@@ -26,7 +28,7 @@ uint32_t pdAnswerFromInfo(PdDataVki &pd, const char *member, Out *out, Value val
     return status;
   }
   if (out == nullptr || pd.heldPdInfo() == nullptr) {
-    return kPdOwnFailure;
+    return kStatusFailure;
   }
   *out = static_cast<Out>(value(*pd.heldPdInfo()));
   pdLogValue(pd.heldPdInfo()->device_id, member, "value", static_cast<long long>(*out));
@@ -40,3 +42,71 @@ inline uint16_t pdLoggedId(const PdDataVki &pd) {
   }
   return pd.pdId() != nullptr ? pd.pdId()->getDeviceId() : 0xFFFF;
 }
+
+// Report values: a text, a number (a long of the document).
+inline json::UnknownElement pdText(const std::string &value) { return json::String(value); }
+inline json::UnknownElement pdNumber(int64_t value) { return json::Long(static_cast<int32_t>(value)); }
+
+// Drive data as text: the printable characters 0x20-0x7E, every other byte a blank.
+inline std::string printableOrBlank(const uint8_t *bytes, size_t count) {
+  std::string out(count, ' ');
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] >= 0x20 && bytes[i] <= 0x7E) {
+      out[i] = static_cast<char>(bytes[i]);
+    }
+  }
+  return out;
+}
+
+inline std::string withoutTrailingBlanks(std::string s) {
+  size_t end = s.find_last_not_of(' ');
+  s.erase(end == std::string::npos ? 0 : end + 1);
+  return s;
+}
+
+// A fixed field of drive data read as text up to its first zero byte, never past the field.
+inline std::string fieldText(const uint8_t *field, size_t size) {
+  size_t n = 0;
+  while (n < size && field[n] != 0) {
+    ++n;
+  }
+  return std::string(reinterpret_cast<const char *>(field), n);
+}
+
+// The bytes of a field taken as characters, zero bytes left out.
+inline std::string charactersOf(const uint8_t *field, size_t size) {
+  std::string out;
+  for (size_t i = 0; i < size; ++i) {
+    if (field[i] != 0) {
+      out += static_cast<char>(field[i]);
+    }
+  }
+  return out;
+}
+
+// The sector size: "512B" for 512-byte (or unstated) blocks, else in KB; a size that is no
+// whole number of KB is shown in bytes rather than rounded down to "0 KB".
+std::string sectorSizeText(uint32_t blockSize);
+
+// The interface code of a drive (bits 12-15 of its ddf word), and whether it is a SATA drive
+// that answers ATA commands itself (not behind a SAS-SATA bridge).
+inline uint8_t pdInterfaceCode(const VX_PD_INFO &info) {
+  return static_cast<uint8_t>((info.ddf_type >> kVxPdDdfInterfaceShift) & 0xF);
+}
+inline bool isNativeSata(const VX_PD_INFO &info) {
+  return pdInterfaceCode(info) == VX_PD_INTERFACE_SATA && info.sat_bridge_exists == 0;
+}
+
+// Data directions of the pass-through requests.
+inline constexpr uint8_t kPdDirectionNone = 0;
+inline constexpr uint8_t kPdDirectionRead = 2;
+
+// One SCSI command to a drive (frame command 4, target the low byte of the device id, LUN 0):
+// the transport or firmware status, unchanged.
+uint32_t pdScsiCommand(Controller *controller, uint16_t deviceId, const uint8_t *cdb,
+                       uint8_t cdbLength, uint8_t *data, uint32_t length,
+                       uint8_t direction = kPdDirectionRead, uint8_t senseLength = 0,
+                       void *sense = nullptr);
+// A standard INQUIRY (12 00 00 00 FF 00) into 256 bytes, zeroed first.
+inline constexpr size_t kPdInquirySize = 256;
+uint32_t pdStandardInquiry(Controller *controller, uint16_t deviceId, uint8_t *reply);

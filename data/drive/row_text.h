@@ -1,12 +1,12 @@
 // What the drive, virtual-drive and topology rows share: sizes in KB from blocks and size
-// texts. Their status bytes follow core/status_byte.h.
+// texts. (Statuses cut to a byte: statusByte, core/status.h.)
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "core/size_format.h"
-#include "core/status_byte.h"
+#include "core/status.h"
 
 // KB of `blocks` blocks of blockSize bytes (0 means 512). Exact for every block size, so that
 // a 520-byte or 4160-byte drive shows its true capacity.

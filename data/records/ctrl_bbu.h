@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/records/vx_common.h"
+
 #pragma pack(push, 1)
 
 struct VX_BBU_STATUS {
@@ -107,6 +109,17 @@ struct VX_BBU_MODE_DATA {
 };
 
 #pragma pack(pop)
+
+// VX_BBU_STATUS.battery_type as the battery summary names the model; the others (the
+// cache-protection module) are named by their design record.
+inline constexpr VxCodeWord kVxBbuTypeWords[] = {{0, "NO_BATT"}, {1, "iBBU"},   {2, "BBU"},
+                                                 {3, "iBBU-L"},  {4, "iTBBU"}, {5, "BBU-5"}};
+
+// The battery states derived from this record (AdapterDataVki::getBatteryState) as the battery
+// summary shows them ("Unknown" for other values).
+inline constexpr VxCodeWord kVxBbuStateWords[] = {
+    {0, "Missing"}, {1, "Optimal"}, {2, "Failed"}, {3, "Dgd"}, {4, "Dgd (Needs Attention)"},
+    {5, "Dgd (Needs Attention)"}, {6, "Dgd (Needs Attention)"}, {7, "Dgd (Needs Attention)"}};
 
 static_assert(sizeof(VX_BBU_STATUS) == 64, "VX_BBU_STATUS is 64 bytes");
 static_assert(offsetof(VX_BBU_STATUS, battery_sub_type) == 1, "battery_sub_type at 1");

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/records/vx_common.h"
+
 #pragma pack(push, 1)
 
 struct VX_SAS_CONNECTOR {
@@ -78,6 +80,10 @@ struct VX_SAS_CONFIG_PAGE {
 };
 
 #pragma pack(pop)
+
+// A PHY's link-speed setting: 0 no limit, then one bit per rate ("N/A" for other values).
+inline constexpr VxCodeWord kVxSasLinkSpeedWords[] = {
+    {0, "No limit"}, {1, "1.5 Gbps"}, {2, "3.0 Gbps"}, {4, "6.0 Gbps"}, {8, "12.0 Gbps"}};
 
 inline constexpr uint32_t VX_SAS_CONFIG_PAGE_DATA = 31; // offset of the page in the record
 inline constexpr uint32_t VX_SAS_PHY_PAGE1_SIZE = 28;   // MPI SAS PHY page 1

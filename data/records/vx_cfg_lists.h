@@ -43,6 +43,9 @@ struct VX_SNAPSHOT_INFO_HEAD {
 #pragma pack(pop)
 
 inline constexpr uint32_t kVxViewListFirstReadSize = 152;
+inline constexpr uint32_t kVxViewListHeaderSize = 8;
+// Views one list read takes at most (the view id is a byte).
+inline constexpr uint32_t kVxViewListMaxEntries = 256;
 inline constexpr uint32_t kVxSnapshotInfoFirstReadSize = 288;
 inline constexpr uint32_t kVxLdVfAffiliationEntrySize = 32;
 
@@ -51,6 +54,7 @@ static_assert(sizeof(VX_VIEW_INFO) == 144, "VX_VIEW_INFO is 144 bytes");
 static_assert(offsetof(VX_VIEW_INFO, view_id) == 65, "view_id at 65");
 static_assert(offsetof(VX_VIEW_INFO, vpd_page83) == 72, "view vpd_page83 at 72");
 static_assert(offsetof(VX_VIEW_LIST, count) == 4, "view count at 4");
+static_assert(offsetof(VX_VIEW_LIST, view) == kVxViewListHeaderSize, "view records at 8");
 static_assert(sizeof(VX_VIEW_LIST) == kVxViewListFirstReadSize, "first view-list read");
 static_assert(sizeof(VX_SNAPSHOT_INFO_HEAD) == kVxSnapshotInfoFirstReadSize,
               "first snapshot-information read");

@@ -5,3 +5,20 @@
 
 // The device id of an entry that holds no device (array entries, partner and enclosure ids).
 inline constexpr uint16_t kVxNoDevice = 0xFFFF;
+
+// A firmware code and the word a view prints for it. Each table lies beside the record that
+// carries the code; decoders look the code up instead of switching on numbers.
+struct VxCodeWord {
+  uint32_t code;
+  const char *word;
+};
+
+// The word of `code` in `table`; `otherwise` for a code the table does not list.
+template <unsigned N>
+constexpr const char *vxWordOf(const VxCodeWord (&table)[N], uint32_t code,
+                               const char *otherwise) {
+  for (const VxCodeWord &entry : table) {
+    if (entry.code == code) return entry.word;
+  }
+  return otherwise;
+}

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/records/vx_common.h"
+
 #pragma pack(push, 1)
 
 struct VX_IMAGE_COMPONENT {
@@ -32,7 +34,7 @@ struct VX_CTRL_INFO {
   uint8_t reserved_12[20];
   uint8_t host_interface; // 32: 0x01 PCI-X, 0x02 PCI-E, 0x04 iSCSI, 0x08 SAS-3G
   uint8_t reserved_33;
-  uint8_t pcie_link_speed; // 34: 1 2.5 GT/s, 2 5 GT/s, 3 8 GT/s
+  uint8_t pcie_link_speed; // 34: kVxPcieLinkSpeedWords
   uint8_t reserved_35[4];
   uint8_t front_end_port_count; // 39
   uint8_t reserved_40[64];
@@ -132,6 +134,9 @@ struct VX_CTRL_INFO {
 };
 
 #pragma pack(pop)
+
+// VX_CTRL_INFO.pcie_link_speed in the bus rows ("Unrecognized Link Rate" for other values).
+inline constexpr VxCodeWord kVxPcieLinkSpeedWords[] = {{1, "2.5GT/s"}, {2, "5GT/s"}, {3, "8GT/s"}};
 
 static_assert(sizeof(VX_IMAGE_COMPONENT) == 72, "VX_IMAGE_COMPONENT is 72 bytes");
 static_assert(offsetof(VX_IMAGE_COMPONENT, version) == 8, "component version at 8");

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/records/vx_common.h"
+
 #pragma pack(push, 1)
 
 // First mailbox word of every per-VD DCMD.
@@ -20,12 +22,12 @@ struct VX_LD_PROP {
   VX_LD_REF ld_ref;              // 0
   char name[16];                 // 4: zero-terminated, at most 15 characters
   uint8_t default_cache_policy;  // 20: VX_LD_CACHE_* bits
-  uint8_t access_policy;         // 21: 2 read only, 3 blocked, 14 transport ready, 15 hidden
-  uint8_t disk_cache_policy;     // 22: 0 drive default, 1 enabled, other disabled
+  uint8_t access_policy;         // 21: VX_LD_ACCESS_*
+  uint8_t disk_cache_policy;     // 22: VX_LD_DISK_CACHE_*, other values disabled
   uint8_t current_cache_policy;  // 23
   uint8_t no_bgi;                // 24
   uint8_t flags;                 // 25: VX_LD_FLAG_* bits
-  uint8_t power_policy;          // 26
+  uint8_t power_policy;          // 26: VX_LD_POWER_*
   uint8_t current_power_savings; // 27
   uint8_t cache_bypass;          // 28: bits 2-4 size code, bits 5-7 mode
   uint8_t reserved_29[3];
@@ -51,7 +53,7 @@ struct VX_LD_PARAMS {
   uint8_t power_savings_options; // 16
   uint8_t pi_state;              // 17
   uint8_t access_policy_status;  // 18
-  uint8_t current_access_policy; // 19
+  uint8_t current_access_policy; // 19: VX_LD_ACCESS_*
   uint8_t volume_flags;          // 20: bit 0 flash volume, bit 2 EPD volume
   uint8_t reserved_21[11];
 };
@@ -156,6 +158,62 @@ enum : uint8_t {
   VX_LD_STATE_OPTIMAL = 3,
 };
 
+// The state in the list row ("Optl" for any other value) and in the description ("Optimal").
+inline constexpr VxCodeWord kVxLdStateShortWords[] = {
+    {VX_LD_STATE_OFFLINE, "OfLn"},
+    {VX_LD_STATE_PARTIALLY_DEGRADED, "Pdgd"},
+    {VX_LD_STATE_DEGRADED, "Dgrd"},
+};
+inline constexpr VxCodeWord kVxLdStateWords[] = {
+    {VX_LD_STATE_OFFLINE, "Offline"},
+    {VX_LD_STATE_PARTIALLY_DEGRADED, "Partially Degraded"},
+    {VX_LD_STATE_DEGRADED, "Degraded"},
+};
+
+// VX_LD_PROP.access_policy and VX_LD_PARAMS.current_access_policy; other values read-write.
+enum : uint8_t {
+  VX_LD_ACCESS_READ_ONLY = 2,
+  VX_LD_ACCESS_BLOCKED = 3,
+  VX_LD_ACCESS_TRANSPORT_READY = 14,
+  VX_LD_ACCESS_HIDDEN = 15,
+};
+
+// The access in the list row ("RW" for any other value).
+inline constexpr VxCodeWord kVxLdAccessWords[] = {
+    {VX_LD_ACCESS_READ_ONLY, "RO"},
+    {VX_LD_ACCESS_BLOCKED, "B"},
+    {VX_LD_ACCESS_TRANSPORT_READY, "TRANS"},
+    {VX_LD_ACCESS_HIDDEN, "HD"},
+};
+
+// VX_LD_PROP.disk_cache_policy.
+enum : uint8_t {
+  VX_LD_DISK_CACHE_DEFAULT = 0,
+  VX_LD_DISK_CACHE_ENABLED = 1,
+};
+
+// The drive cache in the topology ("dsbl" for any other value).
+inline constexpr VxCodeWord kVxLdDiskCacheWords[] = {
+    {VX_LD_DISK_CACHE_DEFAULT, "dflt"},
+    {VX_LD_DISK_CACHE_ENABLED, "enbl"},
+};
+
+// VX_LD_PROP.power_policy; other values the controller's default.
+enum : uint8_t {
+  VX_LD_POWER_AUTO = 1,
+  VX_LD_POWER_MAX = 2,
+  VX_LD_POWER_MAX_NO_CACHE = 6,
+  VX_LD_POWER_NONE = 254,
+};
+
+// The power-saving policy in the topology ("dflt" for any other value).
+inline constexpr VxCodeWord kVxLdPowerWords[] = {
+    {VX_LD_POWER_AUTO, "auto"},
+    {VX_LD_POWER_MAX, "max"},
+    {VX_LD_POWER_MAX_NO_CACHE, "maxnchc"},
+    {VX_LD_POWER_NONE, "none"},
+};
+
 // RAID level codes of VX_LD_PARAMS.prl.
 enum : uint8_t {
   VX_PRL_RAID0 = 0,
@@ -164,6 +222,13 @@ enum : uint8_t {
   VX_PRL_RAID6 = 6,
   VX_PRL_RAID1E = 0x11,
 };
+
+// The level text of a virtual drive of several spans, and of one span (RAID 1 there may
+// read "10" when the controller treats RAID 1E as RAID 10).
+inline constexpr VxCodeWord kVxPrlSpannedWords[] = {
+    {VX_PRL_RAID0, "00"}, {VX_PRL_RAID1, "10"}, {VX_PRL_RAID5, "50"}, {VX_PRL_RAID6, "60"}};
+inline constexpr VxCodeWord kVxPrlWords[] = {
+    {VX_PRL_RAID0, "0"}, {VX_PRL_RAID1, "1"}, {VX_PRL_RAID5, "5"}, {VX_PRL_RAID6, "6"}};
 
 // VX_LD_INFO.ld_flags.
 enum : uint8_t {

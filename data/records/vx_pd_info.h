@@ -44,7 +44,7 @@ struct VX_PD_INFO {
   uint8_t slot_number;        // 259
   uint8_t reserved_260[34];
   uint8_t vpd_page83_ext[64]; // 294: second half of the page image
-  uint8_t power_state;        // 358: 0 spun up, 1 spun down, 255 in transition
+  uint8_t power_state;        // 358: VX_PD_POWER_*
   uint8_t encl_position;      // 359
   uint32_t allowed_ops;       // 360: VX_PD_ALLOWED_* bits
   uint16_t copyback_partner_id;    // 364: 0xFFFF none
@@ -155,6 +155,24 @@ enum : uint16_t {
   VX_PD_STATE_CONFIGURED_SHIELDED = 0x90,
 };
 
+// The firmware state in the drive rows ("-" for other values). Unconfigured drives the
+// controller does not support, and hot spares by their kind, have words of their own.
+inline constexpr VxCodeWord kVxPdStateWords[] = {
+    {VX_PD_STATE_UNCONFIGURED_GOOD, "UGood"},
+    {VX_PD_STATE_UNCONFIGURED_BAD, "UBad"},
+    {VX_PD_STATE_HOT_SPARE, "HSP"},
+    {VX_PD_STATE_SANITIZE, "Sntze"},
+    {VX_PD_STATE_OFFLINE, "Offln"},
+    {VX_PD_STATE_FAILED, "Failed"},
+    {VX_PD_STATE_REBUILD, "Rbld"},
+    {VX_PD_STATE_ONLINE, "Onln"},
+    {VX_PD_STATE_COPYBACK, "Cpybck"},
+    {VX_PD_STATE_SYSTEM, "JBOD"},
+    {VX_PD_STATE_UNCONFIGURED_SHIELDED, "UGShld"},
+    {VX_PD_STATE_HOT_SPARE_SHIELDED, "HSPShld"},
+    {VX_PD_STATE_CONFIGURED_SHIELDED, "CFShld"},
+};
+
 // VX_PD_INFO.ddf_type.
 enum : uint16_t {
   VX_PD_DDF_PART_OF_VD = 1u << 1,
@@ -172,6 +190,27 @@ enum : uint8_t {
   VX_PD_INTERFACE_FC = 4,
   VX_PD_INTERFACE_NVME = 5,
   VX_PD_INTERFACE_AHCI = 6,
+};
+
+// The interface in the drive rows ("Unknown" for any other value).
+inline constexpr VxCodeWord kVxPdInterfaceWords[] = {
+    {VX_PD_INTERFACE_SCSI, "Parallel SCSI"}, {VX_PD_INTERFACE_SAS, "SAS"},
+    {VX_PD_INTERFACE_SATA, "SATA"},          {VX_PD_INTERFACE_FC, "FC"},
+    {VX_PD_INTERFACE_NVME, "NVMe"},          {VX_PD_INTERFACE_AHCI, "AHCI"},
+};
+
+// VX_PD_INFO.power_state.
+enum : uint8_t {
+  VX_PD_POWER_SPUN_UP = 0,
+  VX_PD_POWER_SPUN_DOWN = 1,
+  VX_PD_POWER_TRANSITION = 255,
+};
+
+// The spin state in the drive rows ("-" for any other value).
+inline constexpr VxCodeWord kVxPdPowerWords[] = {
+    {VX_PD_POWER_SPUN_UP, "U"},
+    {VX_PD_POWER_SPUN_DOWN, "D"},
+    {VX_PD_POWER_TRANSITION, "T"},
 };
 
 // VX_PD_INFO.allowed_ops.

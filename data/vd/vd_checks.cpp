@@ -4,17 +4,15 @@
 #include <cstring>
 
 #include "access/controller.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
+#include "core/status.h"
 #include "data/vd/vd_data_vki.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 
 namespace {
-
-constexpr uint32_t kOwnFailure = 0xFFFFFFFFu;
-constexpr uint32_t VX_DCMD_LD_GET_ALLOWED_OPS = 0x030B0000;
-constexpr uint32_t VX_DCMD_LD_GET_SPECIFIC_INFO = 0x03080000;
 
 uint8_t bitOf(uint32_t word, unsigned bit) { return static_cast<uint8_t>((word >> bit) & 1); }
 
@@ -29,13 +27,13 @@ void logAnswer(uint32_t level, const char *format, uint8_t targetId, uint8_t ans
 
 uint32_t VdDataVki::fetchAllowedOps(uint8_t *supported) {
   if (supported == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   *supported = 0;
   RaidManager *manager = RaidManager::getInstance(getController());
   Adapter *adapter = nullptr;
   if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   uint32_t status = adapter->doesFWSupportAllowedOpValdation(supported);
   if (status != 0) {
@@ -70,7 +68,7 @@ uint32_t VdDataVki::fetchAllowedOps(uint8_t *supported) {
       return status;                                                                               \
     }                                                                                              \
     if (valid == nullptr) {                                                                        \
-      return kOwnFailure;                                                                          \
+      return kStatusFailure;                                                                       \
     }                                                                                              \
     if (supported == 0) {                                                                          \
       *valid = 1;                                                                                  \
@@ -108,7 +106,7 @@ uint32_t VdDataVki::canBeAsstdToSSC(uint8_t *answer) {
     return status;
   }
   if (answer == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   // Also without validation: the word of an earlier fetch, or zero.
   *answer = bitOf(allowedOps_, 14);
@@ -123,7 +121,7 @@ uint32_t VdDataVki::getVdAllowedOps(uint32_t *ops) {
     return status;
   }
   if (ops == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   *ops = allowedOps_;
   return 0;
@@ -176,7 +174,7 @@ uint8_t VdDataVki::isStopSecureEraseAllowed() {
 
 uint32_t VdDataVki::getProgress(VX_LD_PROGRESS *progress) {
   if (progress == nullptr || getController() == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   DcmdVkiDpParams request(VX_DCMD_LD_GET_SPECIFIC_INFO, targetId(), 0, 0, DpBuffer(*progress), 0,
                           0, 0);
@@ -191,7 +189,7 @@ uint32_t VdDataVki::getProgress(VX_LD_PROGRESS *progress) {
       return status;                                                                               \
     }                                                                                              \
     if (answer == nullptr) {                                                                       \
-      return kOwnFailure;                                                                          \
+      return kStatusFailure;                                                                       \
     }                                                                                              \
     *answer = bitOf(progress.active, bit);                                                         \
     appLog(AppLogLevel::INFO, format, targetId(), *answer);                                        \

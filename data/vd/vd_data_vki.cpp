@@ -5,22 +5,15 @@
 #include <new>
 
 #include "access/controller.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
+#include "core/status.h"
 #include "data/config/list_views.h"
 #include "model/array.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/span.h"
-
-namespace {
-
-constexpr uint32_t kOwnFailure = 0xFFFFFFFFu;
-
-constexpr uint32_t VX_DCMD_LD_GET_INFO = 0x03020000;
-constexpr uint32_t VX_DCMD_LD_SSC_TARGET_IDS_GET = 0x03100200;
-
-} // namespace
 
 VdDataVki::VdDataVki(Controller *controller, VdIdVki *id) : VdData(controller, id), vdId_(id) {}
 
@@ -72,17 +65,17 @@ uint32_t VdDataVki::getVxLdInfo() {
     return 0;
   }
   if (vdId_ == nullptr || getController() == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   appLog(AppLogLevel::INFO, "VdDataVki::getVxLdInfo targetId=%d", targetId());
   std::unique_ptr<VX_LD_INFO> reply(new (std::nothrow) VX_LD_INFO());
   if (reply == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   if (ldInfo_ == nullptr) {
     ldInfo_.reset(new (std::nothrow) VX_LD_INFO());
     if (ldInfo_ == nullptr) {
-      return kOwnFailure;
+      return kStatusFailure;
     }
   }
   DcmdVkiDpParams request(VX_DCMD_LD_GET_INFO, targetId(), 0, 0, DpBuffer(*reply), 0, 0, 0);
@@ -153,7 +146,7 @@ uint32_t VdDataVki::needParameters() { return ldParameters_ != nullptr ? 0 : get
       return status;                                                                               \
     }                                                                                              \
     if (value == nullptr) {                                                                        \
-      return kOwnFailure;                                                                          \
+      return kStatusFailure;                                                                       \
     }                                                                                              \
     const auto &b = *block;                                                                        \
     *value = static_cast<uint8_t>(expression);                                                     \
@@ -221,7 +214,7 @@ uint32_t VdDataVki::getNonShared(uint8_t *value) {
     return status;
   }
   if (value == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   *value = (ldProperties_->flags & VX_LD_FLAG_NON_SHARED) != 0;
   return 0;
@@ -233,7 +226,7 @@ uint32_t VdDataVki::getName(const char **name) {
     return status;
   }
   if (name == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   // A copy that ends within its 16 bytes, whatever the firmware's field holds.
   std::memcpy(name_, ldProperties_->name, sizeof name_ - 1);
@@ -246,7 +239,7 @@ uint32_t VdDataVki::getName(const char **name) {
 // Properties that are only read when already held.
 uint32_t VdDataVki::getEmulationType(uint8_t *value) {
   if (ldProperties_ == nullptr || value == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   *value = (ldProperties_->flags & VX_LD_FLAG_EMULATION) != 0;
   appLog(kTrace, "VdDataVki::getEmulationType ID=%d emulationType=%d", targetId(), *value);
@@ -255,7 +248,7 @@ uint32_t VdDataVki::getEmulationType(uint8_t *value) {
 
 uint32_t VdDataVki::getForceEmulation(uint8_t *value) {
   if (ldProperties_ == nullptr || value == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   *value = (ldProperties_->flags & VX_LD_FLAG_FORCE_EMULATION) != 0;
   appLog(kTrace, "VdDataVki::getForceEmulation ID=%d forceEmulType=%d", targetId(), *value);
@@ -267,7 +260,7 @@ uint32_t VdDataVki::getCachebypassType(uint8_t *size, uint8_t *mode) {
     getVxLdProperties();
   }
   if (ldProperties_ == nullptr || size == nullptr || mode == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   *size = (ldProperties_->cache_bypass >> 2) & 7;
   *mode = (ldProperties_->cache_bypass >> 5) & 7;
@@ -284,7 +277,7 @@ uint32_t VdDataVki::getLdSize(uint64_t *blocks) {
     }
   }
   if (blocks == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   *blocks = ldInfo_->size;
   return 0;
@@ -342,11 +335,11 @@ uint32_t VdDataVki::getVDOverAllHealth(uint32_t *health, uint32_t *reason) {
     return status;
   }
   if (health == nullptr || reason == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   const VX_LD_PARAMS *p = ldInfo_ != nullptr ? &ldInfo_->parameters : ldParameters_;
   if (p == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   *health = 0;
   if (p->state == VX_LD_STATE_OFFLINE) {
@@ -365,7 +358,7 @@ uint32_t VdDataVki::addSpan(Span *span) {
   if (spanList_ == nullptr) {
     spanList_ = new (std::nothrow) ArrayList<Span *>(4);
     if (spanList_ == nullptr) {
-      return kOwnFailure;
+      return kStatusFailure;
     }
   }
   spanList_->add(span);
@@ -374,7 +367,7 @@ uint32_t VdDataVki::addSpan(Span *span) {
 
 uint32_t VdDataVki::getSpanList(ArrayList<Span *> **spans) {
   if (spanList_ == nullptr || spans == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   *spans = spanList_;
   return 0;
@@ -387,7 +380,7 @@ uint32_t VdDataVki::keepLdInfo() {
 
 uint32_t VdDataVki::getSscdTargetIdsList(uint8_t **list) {
   if (list == nullptr || getController() == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   appLog(kTrace, "VdDataVki::getSscdTargetIdsList targetId=%d", targetId());
   uint8_t first[kVxTargetIdListFirstReadSize] = {};
@@ -400,7 +393,7 @@ uint32_t VdDataVki::getSscdTargetIdsList(uint8_t **list) {
   uint32_t size = count == 0 ? uint32_t(sizeof first) : TargetIdListView::readSize(count);
   uint8_t *whole = new (std::nothrow) uint8_t[size]();
   if (whole == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   if (count == 0) {
     std::memcpy(whole, first, sizeof first);
@@ -452,7 +445,7 @@ uint32_t VdDataVki::getDataAndParitySize(uint64_t *data, uint64_t *parity) {
     return status;
   }
   if (data == nullptr || parity == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   if (depth > kVxLdMaxSpans) {
     depth = kVxLdMaxSpans;
@@ -475,7 +468,7 @@ uint32_t VdDataVki::getUsableSize(uint64_t *blocks) {
     return status;
   }
   if (blocks == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   if (depth > kVxLdMaxSpans) {
     depth = kVxLdMaxSpans;
@@ -490,14 +483,14 @@ uint32_t VdDataVki::getUsableSize(uint64_t *blocks) {
 
 uint32_t VdDataVki::getStartBlock(uint64_t *block) {
   if (spanList_ == nullptr || spanList_->getCount() == 0) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   return spanList_->get(0)->getStartBlock(block);
 }
 
 uint32_t VdDataVki::getNumSpanBlocks(uint64_t *blocks, uint8_t span) {
   if (spanList_ == nullptr || span >= spanList_->getCount()) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   return spanList_->get(span)->getNumBlocks(blocks);
 }
@@ -505,14 +498,14 @@ uint32_t VdDataVki::getNumSpanBlocks(uint64_t *blocks, uint8_t span) {
 uint32_t VdDataVki::listDrives(ArrayList<PhysicalDevice *> *list) {
   RaidManager *manager = RaidManager::getInstance(getController());
   if (manager == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   return manager->getPdListInLd(list, targetId());
 }
 
 uint32_t VdDataVki::getBlockSizeOfVd(uint16_t *blockSize) {
   if (blockSize == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   ArrayList<PhysicalDevice *> drives(32);
   listDrives(&drives);
@@ -536,7 +529,7 @@ uint32_t VdDataVki::getBlockSizeOfVd(uint16_t *blockSize) {
 
 uint32_t VdDataVki::isVdEmulated(uint16_t *emulated) {
   if (emulated == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   ArrayList<PhysicalDevice *> drives(32);
   uint32_t status = listDrives(&drives);
@@ -558,7 +551,7 @@ uint32_t VdDataVki::isVdEmulated(uint16_t *emulated) {
 
 uint32_t VdDataVki::getNumberOfDrives(uint8_t *count) {
   if (count == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   ArrayList<PhysicalDevice *> drives(32);
   uint32_t status = listDrives(&drives);
@@ -573,7 +566,7 @@ uint32_t VdDataVki::getNumberOfDrives(uint8_t *count) {
 
 uint32_t VdDataVki::IntToDateTime(uint32_t seconds, VdDateTime *dateTime) {
   if (dateTime == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   vdSecondsToDateTime(seconds, dateTime);
   return 0;
@@ -585,7 +578,7 @@ uint32_t VdDataVki::getVdCreatedDateTime(char *date, char *time) {
     return status;
   }
   if (date == nullptr || time == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   const uint8_t *at = reinterpret_cast<const uint8_t *>(ldInfo_.get()) + kVxLdInfoCreateTimeOffset;
   uint32_t seconds = uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
@@ -595,7 +588,7 @@ uint32_t VdDataVki::getVdCreatedDateTime(char *date, char *time) {
     return 0;
   }
   if (seconds == 0) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
   VdDateTime t;
   vdSecondsToDateTime(seconds, &t);

@@ -2,33 +2,26 @@
 
 #include <cstdio>
 
+#include "core/status.h"
+
 #include "data/records/vx_ld_info.h"
+#include "model/raid_geometry.h"
 
 namespace {
 
 bool isLeap(uint32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-// One span's data and parity shares; false for a level without a rule.
+// Adds one span's data and parity shares; false for a level without a rule.
 bool spanShares(uint8_t prl, uint64_t n, uint64_t b, uint64_t *data, uint64_t *parity) {
-  switch (prl) {
-    case VX_PRL_RAID0:
-      *data += n * b;
-      return true;
-    case VX_PRL_RAID1:
-      *data += n * b / 2;
-      *parity += n * b / 2;
-      return true;
-    case VX_PRL_RAID5:
-      *data += (n > 0 ? n - 1 : 0) * b;
-      *parity += b;
-      return true;
-    case VX_PRL_RAID6:
-      *data += (n > 1 ? n - 2 : 0) * b;
-      *parity += 2 * b;
-      return true;
-    default:
-      return false;
+  uint64_t spanData = 0;
+  uint64_t spanParity = 0;
+  if (!raid_geometry::spanDataBlocks(prl, n, b, &spanData) ||
+      !raid_geometry::spanParityBlocks(prl, n, b, &spanParity)) {
+    return false;
   }
+  *data += spanData;
+  *parity += spanParity;
+  return true;
 }
 
 } // namespace
@@ -40,7 +33,7 @@ uint32_t vdDataAndParityBlocks(uint8_t prl, uint8_t drivesPerSpan, const VdSpanS
   uint32_t status = 0;
   for (uint8_t i = 0; i < spanCount; ++i) {
     if (!spanShares(prl, drivesPerSpan, spans[i].blocksPerDrive, &d, &p)) {
-      status = 0xFFFFFFFF;
+      status = kStatusFailure;
       break;
     }
   }
@@ -59,7 +52,7 @@ uint32_t vdUsableBlocks(uint8_t prl, uint8_t rawPrl, uint8_t drivesPerSpan,
     // Each span of an enhanced RAID 1 counts its own array's drives.
     uint8_t n = enhanced && spans[i].arrayDrives != 0 ? spans[i].arrayDrives : drivesPerSpan;
     if (!spanShares(prl, n, spans[i].blocksPerDrive, &d, &p)) {
-      status = 0xFFFFFFFF;
+      status = kStatusFailure;
       break;
     }
   }

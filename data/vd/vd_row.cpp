@@ -8,26 +8,27 @@
 #include <string>
 
 #include "access/controller.h"
+#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
+#include "core/run_flags.h"
+#include "core/status.h"
 #include "data/config/list_views.h"
 #include "data/config/rm_data.h"
 #include "data/drive/row_text.h"
 #include "data/records/vx_ctrl_info.h"
 #include "data/vd/vd_data_vki.h"
-#include "dispatch/oem_flag.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"
 #include "model/physical_device.h"
+#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
 #include "model/span.h"
 #include "model/virtual_disk.h"
 
 namespace {
 
-constexpr uint32_t kOwnFailure = 0xFFFFFFFFu;
-constexpr uint32_t VX_DCMD_CTRL_GET_INFO = 0x01010000;
 constexpr size_t kLevelTextSize = 8;
 
 const char *const kLegendAlternate =
@@ -53,25 +54,6 @@ const char *const kLegendDefault =
 
 json::UnknownElement text(const std::string &value) { return json::String(value); }
 
-const char *stateWord(uint8_t state) {
-  switch (state) {
-  case 0: return "OfLn";
-  case 1: return "Pdgd";
-  case 2: return "Dgrd";
-  default: return "Optl";
-  }
-}
-
-const char *accessWord(uint8_t policy) {
-  switch (policy) {
-  case 2: return "RO";
-  case 3: return "B";
-  case 14: return "TRANS";
-  case 15: return "HD";
-  default: return "RW";
-  }
-}
-
 // Read policy, write policy and I/O policy of the current cache policy c.
 std::string cacheWords(uint8_t c, uint8_t properties, uint32_t oem) {
   uint8_t readAhead = (c >> 2) & 3;
@@ -92,26 +74,26 @@ std::string cacheWords(uint8_t c, uint8_t properties, uint32_t oem) {
 uint8_t VdDataVki::getDgIndex(uint16_t targetId, uint8_t *index) {
   RaidManager *manager = RaidManager::getInstance(getController());
   if (manager == nullptr || index == nullptr) {
-    return 0xFF;
+    return kStatusByteFailure;
   }
   ArrayList<DiskGroup *> *groups = nullptr;
   uint32_t status = manager->getDgList(&groups);
   if (status != 0 || groups == nullptr) {
-    return statusByte(status != 0 ? status : kOwnFailure);
+    return statusByte(status != 0 ? status : kStatusFailure);
   }
   int32_t counter = 0;
   bool found = false;
   for (uint16_t g = 0; g < groups->getCount() && !found; ++g) {
     ArrayList<Array *> *arrays = nullptr;
     DiskGroup *group = groups->get(g);
-    status = group != nullptr ? group->getArrayList(&arrays) : kOwnFailure;
+    status = group != nullptr ? group->getArrayList(&arrays) : kStatusFailure;
     if (status != 0) {
       return statusByte(status);
     }
     for (uint16_t a = 0; a < arrays->getCount() && !found; ++a) {
       Array *array = arrays->get(a);
       if (array == nullptr) {
-        return 0xFF;
+        return kStatusByteFailure;
       }
       ArrayList<VirtualDisk *> *vds = nullptr;
       if (array->getVdList(&vds) != 0 || vds == nullptr) {
@@ -138,8 +120,9 @@ uint8_t VdDataVki::getDgIndex(uint16_t targetId, uint8_t *index) {
   }
   appLog(AppLogLevel::EVERYTHING, "VdDataVki::getDgIndex targetId=%d, dgNum =%d", targetId,
          found ? *index : -1);
-  // A virtual drive no group holds has no drive-group number to show.
-  return found ? 0 : 0xFF;
+  // A virtual drive outside the controller's own groups (a foreign one) keeps the index the
+  // caller preset; the row still shows its level.
+  return 0;
 }
 
 uint8_t VdDataVki::getRAIDLvl(char *text) {
@@ -152,7 +135,7 @@ uint8_t VdDataVki::getRAIDLvl(char *text) {
     return statusByte(status);
   }
   if (text == nullptr) {
-    return 0xFF;
+    return kStatusByteFailure;
   }
   appLog(AppLogLevel::EVERYTHING, "VdDataVki::getRAIDLvl ID=%d prl=%d, spanDepth=%d", targetId(),
          prl, depth);
@@ -163,33 +146,15 @@ uint8_t VdDataVki::getRAIDLvl(char *text) {
       adapter->isTreatR1EAsR10(&treatR1EAsR10) != 0) {
     treatR1EAsR10 = 0;
   }
-  const char *level = nullptr;
-  if (depth >= 2) {
-    switch (prl) {
-    case 0: level = "00"; break;
-    case 1: level = "10"; break;
-    case 5: level = "50"; break;
-    case 6: level = "60"; break;
-    default: break;
-    }
-  } else {
-    switch (prl) {
-    case 0: level = "0"; break;
-    case 5: level = "5"; break;
-    case 6: level = "6"; break;
-    case 1: {
-      level = "1";
-      ArrayList<Span *> *spans = nullptr;
-      Array *array = nullptr;
-      ArrayList<PhysicalDevice *> *drives = nullptr;
-      if (treatR1EAsR10 != 0 && getSpanList(&spans) == 0 && spans->getCount() > 0 &&
-          spans->get(0)->getArray(&array) == 0 && array->getPdList(&drives) == 0 &&
-          drives->getCount() > 2) {
-        level = "10";
-      }
-      break;
-    }
-    default: break;
+  // Any other level leaves the text as it was.
+  const char *level = vxWordOf(depth >= 2 ? kVxPrlSpannedWords : kVxPrlWords, prl, nullptr);
+  if (depth < 2 && prl == VX_PRL_RAID1 && treatR1EAsR10 != 0) {
+    ArrayList<Span *> *spans = nullptr;
+    Array *array = nullptr;
+    ArrayList<PhysicalDevice *> *drives = nullptr;
+    if (getSpanList(&spans) == 0 && spans->getCount() > 0 && spans->get(0)->getArray(&array) == 0 &&
+        array->getPdList(&drives) == 0 && drives->getCount() > 2) {
+      level = "10";
     }
   }
   if (level != nullptr) {
@@ -201,7 +166,7 @@ uint8_t VdDataVki::getRAIDLvl(char *text) {
 uint8_t VdDataVki::getCacheDetails(uint8_t target, char *text) {
   RaidManager *manager = RaidManager::getInstance(getController());
   if (manager == nullptr || manager->getRmData() == nullptr || text == nullptr) {
-    return 0xFF;
+    return kStatusByteFailure;
   }
   uint8_t caching = 0;
   uint32_t status = manager->getRmData()->getSSDCachingStatus(target, &caching);
@@ -227,7 +192,7 @@ uint8_t VdDataVki::isSchedCCEnabled(uint8_t *enabled) {
   Adapter *adapter = nullptr;
   if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr ||
       enabled == nullptr) {
-    return 0xFF;
+    return kStatusByteFailure;
   }
   uint8_t mode = 0;
   uint32_t status = adapter->getCcSchedMode(&mode);
@@ -260,7 +225,7 @@ uint32_t VdDataVki::getVdInfo(json::Object &row) {
   RaidManager *manager = RaidManager::getInstance(getController());
   Adapter *adapter = nullptr;
   if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return 0xFF;
+    return kStatusByteFailure;
   }
   uint32_t oem = 0;
   uint32_t status = adapter->getOem(&oem);
@@ -304,11 +269,11 @@ uint32_t VdDataVki::getVdInfo(json::Object &row) {
   if ((status = getState(&value)) != 0) {
     return statusByte(status);
   }
-  row["State"] = text(stateWord(value));
+  row["State"] = text(vxWordOf(kVxLdStateShortWords, value, "Optl"));
   if ((status = getCurrentAccessPolicy(&value)) != 0) {
     return statusByte(status);
   }
-  row["Access"] = text(accessWord(value));
+  row["Access"] = text(vxWordOf(kVxLdAccessWords, value, "RW"));
   if ((status = getConsistentState(&value)) != 0) {
     return statusByte(status);
   }
@@ -329,7 +294,7 @@ uint32_t VdDataVki::getVdInfo(json::Object &row) {
     // Without a configured SSD cache nothing is cached: the caching state is not asked.
     std::unique_ptr<VX_CTRL_INFO> info(new (std::nothrow) VX_CTRL_INFO());
     if (info == nullptr) {
-      return 0xFF;
+      return kStatusByteFailure;
     }
     DcmdVkiDpParams request(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(*info), 0, 0, 0);
     if ((status = static_cast<uint32_t>(getController()->sendCommand(&request))) != 0) {
@@ -357,7 +322,7 @@ uint32_t VdDataVki::getVdInfo(json::Object &row) {
   if ((status = getBlockSizeOfVd(&blockSize)) != 0) {
     return statusByte(status);
   }
-  row["Size"] = text(kbText(blocksToKB(blocks, blockSize), oemType3Present != 0));
+  row["Size"] = text(kbText(blocksToKB(blocks, blockSize), altTerminology != 0));
 
   const char *name = nullptr;
   if (getName(&name) == 0) {
@@ -368,9 +333,9 @@ uint32_t VdDataVki::getVdInfo(json::Object &row) {
 
 uint32_t VdDataVki::getLegend(const char **legend, uint32_t oemId) {
   if (legend == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
-  *legend = oemType3Present != 0 ? kLegendAlternate : oemId == 2 ? kLegendOem2 : kLegendDefault;
+  *legend = altTerminology != 0 ? kLegendAlternate : oemId == 2 ? kLegendOem2 : kLegendDefault;
   return 0;
 }
 
@@ -389,9 +354,9 @@ uint32_t VdDataVki::VdInfo(json::Object &info) {
   RaidManager *manager = RaidManager::getInstance(getController());
   Adapter *adapter = nullptr;
   if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return kOwnFailure;
+    return kStatusFailure;
   }
-  const bool iec = oemType3Present != 0;
+  const bool iec = altTerminology != 0;
   const VX_LD_PARAMS &p = *ldParameters_;
   const char *name = nullptr;
   getName(&name);
@@ -427,10 +392,7 @@ uint32_t VdDataVki::VdInfo(json::Object &info) {
     info["Virtual Drive Type"] = text("Flaxo");
   }
   info["Name"] = text(name != nullptr ? name : "");
-  info["State"] = text(p.state == 0   ? "Offline"
-                       : p.state == 1 ? "Partially Degraded"
-                       : p.state == 2 ? "Degraded"
-                                      : "Optimal");
+  info["State"] = text(vxWordOf(kVxLdStateWords, p.state, "Optimal"));
   uint8_t prl = 0;
   getPrl(&prl);
   char raid[24];
@@ -442,7 +404,7 @@ uint32_t VdDataVki::VdInfo(json::Object &info) {
     blocks = data;
   }
   info["Size"] = text(kbText(blocks / 2, iec));
-  unsigned shift = p.strip_size == 0 ? 0 : p.strip_size - 1u;
-  info["Strip"] = text(p.strip_size == 0 ? "512Bytes" : kbText(uint64_t(1) << (shift < 63 ? shift : 63), false));
+  info["Strip"] =
+      text(p.strip_size == 0 ? "512Bytes" : kbText(raid_geometry::stripKB(p.strip_size), false));
   return 0;
 }

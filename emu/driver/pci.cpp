@@ -1,6 +1,7 @@
 // Driver commands about the controller's place on the PCI bus: VX_DRIVER_CTRL_PROBE (the
 // location in one u32) and VX_DRIVER_CTRL_INFO_GET (VX_DRV_PCI_INFO). Both come from the
 // port's "pci" member and, for the link, "pcie_link": {"width": 8, "speed": 3}.
+#include "access/dcmd_opcodes.h"
 #include "data/records/vx_driver_info.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
@@ -30,8 +31,8 @@ uint8_t pciInfo(DcmdExchange &x) {
   return x.reply(&info, sizeof info);
 }
 
-const DriverCommandRegistration probeRegistration(0xF0020300, probe);
-const DriverCommandRegistration pciInfoRegistration(0xF0010200, pciInfo);
+const DriverCommandRegistration probeRegistration(VX_DRIVER_CTRL_PROBE, probe);
+const DriverCommandRegistration pciInfoRegistration(VX_DRIVER_CTRL_INFO_GET, pciInfo);
 
 } // namespace
 

@@ -92,7 +92,7 @@ void addModuleDetails(Json &machine) {
   });
   (*module)["pages"] = Json::array({Json::array({0x01, 0x00, 0x0A, 0x00, 0x02, 0x00}),
                                     Json::array({0x02, 0x00, 0x11, 0x22})});
-  controller["mfg2"] = {{"battery_fru", ""}, {"module_fru", "03X1D4F"}};
+  controller["mfg2"] = {{"battery_fru", ""}, {"module_fru", "VX0M4F2"}};
 }
 
 const DcmdRegistration modesRegistration(VX_DCMD_BBU_MODES_GET, getModes);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "access/dcmd_opcodes.h"
 #include "data/records/pd_progress.h"
 #include "emu/clock.h"
 #include "emu/fw/pd_address.h"
@@ -45,7 +46,7 @@ const KindSlot &slotOf(const KindSlot (&kinds)[N], const Json &operation) {
       return k;
     }
   }
-  throw StateError("background operation \"" + kind + "\" is not known here");
+  throw StateError("background operation " + shownText(kind) + " is not known here");
 }
 
 // Walks the running operations of an owner ("operations" of a drive or LD object).
@@ -76,7 +77,8 @@ void putPair(uint8_t *record, size_t offset, const BgProgress &p) {
 void putWord(uint8_t *record, size_t offset, uint32_t word) { std::memcpy(record + offset, &word, 4); }
 
 uint8_t getPdProgress(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   uint8_t status = 0;
   const CfgDrive *d = addressedDrive(m, x, &status);
   if (d == nullptr) {
@@ -88,7 +90,8 @@ uint8_t getPdProgress(DcmdExchange &x) {
 }
 
 uint8_t getLdProgress(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   const CfgLd *ld = m.ld(x.mailbox.u8(0));
   if (ld == nullptr) {
     return kStatusNoDevice;
@@ -98,8 +101,8 @@ uint8_t getLdProgress(DcmdExchange &x) {
   return x.reply(&record, sizeof record);
 }
 
-const DcmdRegistration pdProgressRegistration(0x02060000, getPdProgress);
-const DcmdRegistration ldProgressRegistration(0x03080000, getLdProgress);
+const DcmdRegistration pdProgressRegistration(VX_DCMD_PD_GET_PROGRESS, getPdProgress);
+const DcmdRegistration ldProgressRegistration(VX_DCMD_LD_GET_SPECIFIC_INFO, getLdProgress);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // not be below the array's present size nor above the smallest of its drives.
 #include <cstring>
 
+#include "access/dcmd_opcodes.h"
 #include "data/records/vx_cfg_data.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/registry.h"
@@ -19,7 +20,8 @@ uint8_t resizeArray(DcmdExchange &x) {
   if (!extended && x.data.size() < sizeof(VX_ARRAY)) return kStatusInvalidArguments;
   const uint64_t size = x.data.u64(0);
   const uint16_t ref = x.data.u16(extended ? 12 : 10);
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   const CfgArray *array = m.array(ref);
   if (array == nullptr) return kStatusNoObject;
   uint64_t smallest = UINT64_MAX;
@@ -29,22 +31,13 @@ uint8_t resizeArray(DcmdExchange &x) {
   }
   if (size < array->size) return kStatusInvalidArguments;
   if (smallest == UINT64_MAX || size > smallest) return kStatusNoCapacity;
-  Json *config = findObject(x.controller, "config");
-  Json *arrays = config != nullptr ? findArray(*config, "arrays") : nullptr;
-  if (arrays == nullptr) return kStatusNoObject;
-  size_t position = 0;
-  for (Json &a : *arrays) {
-    if (getUnsigned(a, "ref", position, 0xFFFF) == ref) {
-      a["size"] = size;
-      x.setChanged();
-      return 0;
-    }
-    ++position;
-  }
-  return kStatusNoObject;
+  ConfigChange change(x);
+  if (uint8_t refused = change.setArraySize(ref, size)) return refused;
+  change.commit();
+  return 0;
 }
 
-const DcmdRegistration registration(0x04060000, resizeArray);
+const DcmdRegistration registration(VX_DCMD_CFG_ARRAY_QUERY, resizeArray);
 
 } // namespace
 

@@ -10,7 +10,8 @@ namespace {
 
 void configInInfo(const Json &machine, const Json &controller, VX_CTRL_INFO &info) {
   (void)machine;
-  ConfigModel m = loadConfigModel(controller);
+  const auto held = loadConfigModel(controller);
+  const ConfigModel &m = *held;
   info.pd_present_count = static_cast<uint16_t>(m.drives.size());
   info.ld_present_count = static_cast<uint16_t>(m.lds.size());
   if (m.extendedArrays) {

@@ -26,12 +26,12 @@ void addStorage(Json &machine) {
   const uint64_t kHdd2T = 3907029168;   // 2 TB
   const uint64_t kSsd1T6k = 390703446;  // 1.6 TB in 4096-byte blocks
   Json drives = Json::array({
-      drive(8, 0, "SAS", "HDD", kHdd12T, "SEAGATE", "ST1200MM0129", "WFK0A1B2"),
-      drive(9, 1, "SAS", "HDD", kHdd12T, "SEAGATE", "ST1200MM0129", "WFK0A1C7"),
-      drive(10, 2, "SAS", "HDD", kHdd12T, "SEAGATE", "ST1200MM0129", "WFK0A1D3"),
+      drive(8, 0, "SAS", "HDD", kHdd12T, "VANTORIX", "VX-SAS-HDD1T2", "WFK0A1B2"),
+      drive(9, 1, "SAS", "HDD", kHdd12T, "VANTORIX", "VX-SAS-HDD1T2", "WFK0A1C7"),
+      drive(10, 2, "SAS", "HDD", kHdd12T, "VANTORIX", "VX-SAS-HDD1T2", "WFK0A1D3"),
       drive(11, 3, "SATA", "SSD", kSsd960, "ATA", "VX-SATA-SSD960", "S4NHNA0M51220"),
       drive(12, 4, "SATA", "SSD", kSsd960, "ATA", "VX-SATA-SSD960", "S4NHNA0M51231"),
-      drive(13, 5, "SAS", "HDD", kHdd12T, "SEAGATE", "ST1200MM0129", "WFK0A1E9"),
+      drive(13, 5, "SAS", "HDD", kHdd12T, "VANTORIX", "VX-SAS-HDD1T2", "WFK0A1E9"),
       drive(14, 6, "SATA", "HDD", kHdd2T, "ATA", "VX-SATA-HDD2T", "ZFL1K3QX"),
       drive(15, 7, "SAS", "SSD", kSsd1T6k, "VANTORIX", "VX-SAS-SSD1T6", "7RG0A00Q"),
   });

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "access/dcmd_opcodes.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/registry.h"
@@ -54,7 +55,7 @@ uint8_t readForeign(DcmdExchange &x) {
     appendAll(foreign, config, "lds");
     appendAll(foreign, config, "spares");
   }
-  if (x.opcode == 0x04060300) {
+  if (x.opcode == VX_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT) {
     std::set<uint64_t> used = usedTargetIds(x.controller);
     uint64_t next = 0;
     for (Json &ld : arrayMember(foreign, "lds")) {
@@ -73,8 +74,8 @@ uint8_t readForeign(DcmdExchange &x) {
   return x.reply(image.data(), image.size());
 }
 
-const DcmdRegistration readRegistration(0x04060200, readForeign);
-const DcmdRegistration afterImportRegistration(0x04060300, readForeign);
+const DcmdRegistration readRegistration(VX_DCMD_CFG_FOREIGN_READ, readForeign);
+const DcmdRegistration afterImportRegistration(VX_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT, readForeign);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // VX_DCMD_CFG_FOREIGN_SCAN: the number of foreign configurations on the controller's drives,
 // "foreign_configs" in the controller's object (a list, one entry per configuration).
+#include "access/dcmd_opcodes.h"
 #include "data/records/vx_cfg_lists.h"
 #include "emu/json_access.h"
 #include "emu/registry.h"
@@ -15,7 +16,7 @@ uint8_t scanForeign(DcmdExchange &x) {
   return x.reply(&info, sizeof info);
 }
 
-const DcmdRegistration registration(0x04060100, scanForeign);
+const DcmdRegistration registration(VX_DCMD_CFG_FOREIGN_SCAN, scanForeign);
 
 } // namespace
 

@@ -62,7 +62,7 @@ int explicitState(const Json &drive) {
     try {
       code = asUnsigned(*it, "state", 0xFFFF);
     } catch (const StateError &) {
-      fault("drive state \"" + name + "\" is not known");
+      fault("drive state " + shownText(name) + " is not known");
     }
     return static_cast<int>(code);
   }
@@ -75,7 +75,7 @@ uint8_t interfaceCode(const Json &drive) {
   if (name == "SATA") return VX_PD_INTERFACE_SATA;
   if (name == "NVMe") return VX_PD_INTERFACE_NVME;
   if (name == "SCSI") return VX_PD_INTERFACE_SCSI;
-  fault("drive interface \"" + name + "\" is not SAS, SATA, NVMe or SCSI");
+  fault("drive interface " + shownText(name) + " is not SAS, SATA, NVMe or SCSI");
 }
 
 uint8_t shiftOf(uint32_t ratio) {
@@ -159,7 +159,7 @@ void loadDrives(const Json &controller, ConfigModel &m, std::set<uint16_t> &ids)
     c.interface = interfaceCode(d);
     std::string medium = getString(d, "medium", "HDD");
     if (medium != "HDD" && medium != "SSD") {
-      fault("drive medium \"" + medium + "\" is not HDD or SSD");
+      fault("drive medium " + shownText(medium) + " is not HDD or SSD");
     }
     c.medium = medium == "SSD" ? 1 : 0;
     c.blockSize = u16Of(d, "block_size", 512);
@@ -488,7 +488,7 @@ namespace {
 struct HeldModel {
   const Json *controller;
   uint64_t epoch;
-  ConfigModel model;
+  std::shared_ptr<const ConfigModel> model;
 };
 
 std::vector<HeldModel> &heldModels() {
@@ -496,28 +496,10 @@ std::vector<HeldModel> &heldModels() {
   return held;
 }
 
-} // namespace
+const char *const kModelMembers[] = {"enclosures", "drives", "config"};
 
-ConfigModel loadConfigModel(const Json &controller) {
-  static std::mutex guard;
-  std::lock_guard<std::mutex> lock(guard);
-  std::vector<HeldModel> &held = heldModels();
-  const uint64_t epoch = machineEpoch();
-  for (const HeldModel &h : held) {
-    if (h.controller == &controller && h.epoch == epoch) return h.model;
-  }
-  ConfigModel model = buildConfigModel(controller);
-  held.erase(std::remove_if(held.begin(), held.end(),
-                            [&](const HeldModel &h) {
-                              return h.epoch != epoch || h.controller == &controller;
-                            }),
-             held.end());
-  held.push_back(HeldModel{&controller, epoch, model});
-  return model;
-}
-
-ConfigModel buildConfigModel(const Json &controller) {
-  ConfigModel m;
+void buildFrom(ConfigModel &m) {
+  const Json &controller = *m.source;
   std::set<uint16_t> ids;
   loadEnclosures(controller, m, ids);
   loadDrives(controller, m, ids);
@@ -533,23 +515,47 @@ ConfigModel buildConfigModel(const Json &controller) {
     int given = l.json->contains("state") ? static_cast<int>(getUnsigned(*l.json, "state", 3, 255)) : -1;
     l.state = given < 0 ? derivedLdState(m, l) : static_cast<uint8_t>(given);
   }
+}
+
+} // namespace
+
+std::shared_ptr<const ConfigModel> loadConfigModel(const Json &controller) {
+  static std::mutex guard;
+  std::lock_guard<std::mutex> lock(guard);
+  std::vector<HeldModel> &held = heldModels();
+  const uint64_t epoch = machineEpoch();
+  for (const HeldModel &h : held) {
+    if (h.controller == &controller && h.epoch == epoch) return h.model;
+  }
+  auto model = std::make_shared<const ConfigModel>(buildConfigModel(controller));
+  held.erase(std::remove_if(held.begin(), held.end(),
+                            [&](const HeldModel &h) {
+                              return h.epoch != epoch || h.controller == &controller;
+                            }),
+             held.end());
+  held.push_back(HeldModel{&controller, epoch, model});
+  return model;
+}
+
+ConfigModel buildConfigModel(const Json &controller) {
+  auto source = std::make_shared<Json>(Json::object());
+  if (controller.is_object()) {
+    for (const char *key : kModelMembers) {
+      auto it = controller.find(key);
+      if (it != controller.end()) (*source)[key] = *it;
+    }
+  }
+  ConfigModel m;
+  m.source = std::move(source);
+  buildFrom(m);
   return m;
 }
 
-Json *findLdJson(Json &controller, uint8_t targetId) {
-  Json *config = findObject(controller, "config");
-  Json *lds = config != nullptr ? findArray(*config, "lds") : nullptr;
-  if (lds == nullptr) {
-    return nullptr;
+std::string driveStateName(uint16_t code) {
+  for (size_t i = 0; i < kDriveStateCount; ++i) {
+    if (kDriveStates[i].code == code) return kDriveStates[i].name;
   }
-  size_t position = 0;
-  for (Json &l : *lds) {
-    if (getUnsigned(l, "target_id", position, 254) == targetId) {
-      return &l;
-    }
-    ++position;
-  }
-  return nullptr;
+  return std::to_string(code);
 }
 
 void putPadded(uint8_t *field, size_t size, const std::string &text, char pad) {

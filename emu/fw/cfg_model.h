@@ -14,7 +14,9 @@
 //
 // The firmware's replies (drive list and information, virtual-drive list and information, the
 // configuration, the enclosure lists) are all computed from this one model, so they agree with
-// one another. Values a drive's role implies are derived: an array member is online, a spare is
+// one another. A model owns a copy of the members it was built from: the records' "json"
+// pointers point into that copy, never into the machine's document, so a model stays valid
+// (and unchanged) however the document changes after it was built. Values a drive's role implies are derived: an array member is online, a spare is
 // a hot spare, everything else unconfigured good, unless "state" says otherwise; a virtual
 // drive's state follows its drives unless "state" says otherwise. loadConfigModel checks the
 // model and throws StateError, naming the fault, for one that no controller could hold.
@@ -39,6 +41,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +123,9 @@ struct ConfigModel {
   std::vector<CfgLd> lds;
   std::vector<CfgSpare> spares;
   bool extendedArrays = true;
+  // The controller's "enclosures", "drives" and "config" as they were when the model was
+  // built; the records point into it.
+  std::shared_ptr<const Json> source;
 
   const CfgDrive *drive(uint16_t deviceId) const;
   const CfgEnclosure *enclosure(uint16_t deviceId) const;
@@ -135,9 +141,9 @@ inline constexpr size_t kCfgMaxArrays = 128;
 inline constexpr size_t kCfgMaxSpares = 64;
 
 // Reads and checks the model of a controller object of the machine state; throws StateError.
-// The model is held while the machine is unchanged, keyed by the object's address, so it is
-// only for objects that live in the state.
-ConfigModel loadConfigModel(const Json &controller);
+// The model is held while the machine is unchanged (machineEpoch), keyed by the object's
+// address, so it is only for objects that live in the state; every caller shares it.
+std::shared_ptr<const ConfigModel> loadConfigModel(const Json &controller);
 
 // The same, built afresh every time: for a temporary controller object.
 ConfigModel buildConfigModel(const Json &controller);
@@ -154,8 +160,149 @@ struct DriveStateName {
 extern const DriveStateName kDriveStates[];
 extern const size_t kDriveStateCount;
 
-// The JSON object of a virtual drive, for the handlers that change it.
-Json *findLdJson(Json &controller, uint8_t targetId);
+// The name of a drive state code ("online"), or its number as text.
+std::string driveStateName(uint16_t code);
+
+// --- The write side ----------------------------------------------------------------------
+//
+// ConfigChange is the one code that writes a controller's "enclosures", "drives" and "config"
+// (arrays, virtual drives, spares) and the "operations" of its drives and virtual drives.
+// It works on a draft: each mutator applies its change to the draft and checks the model of
+// the result; a change the model refuses leaves the draft as it was before the call and answers
+// a firmware status (refusal() tells why). Nothing reaches the document before commit(), so a
+// firmware command that fails half-way changes nothing: it simply does not commit.
+//
+//   ConfigChange change(x);                          // x: the DcmdExchange
+//   uint16_t ref = 0;
+//   if (uint8_t s = change.addArray({14, 15}, &ref)) return s;
+//   if (uint8_t s = change.addLd(plan)) return s;
+//   change.commit();                                  // saved, with its events
+//
+// The events a change implies are found by comparing the models before and after each
+// mutator (drive and virtual-drive state changes, drives added and removed, virtual drives
+// created, deleted and changed, spares, drive groups), plus those of the operations; commit
+// appends them to the controller's event log (emu/fw/event_log.h) in that order.
+
+// Firmware statuses of refused changes.
+inline constexpr uint8_t kCfgStatusInvalid = 0x03;     // invalid arguments
+inline constexpr uint8_t kCfgStatusNoDevice = 0x0C;    // device does not exist
+inline constexpr uint8_t kCfgStatusMaxLds = 0x1A;      // no room for another virtual drive
+inline constexpr uint8_t kCfgStatusMaxSpares = 0x1F;   // no room for another hot spare
+inline constexpr uint8_t kCfgStatusNoObject = 0x23;    // object does not exist
+inline constexpr uint8_t kCfgStatusWrongState = 0x32;  // device state does not allow it
+
+// Where an LD span starts when the plan leaves it: after the spans already in the array.
+inline constexpr uint64_t kCfgNextFreeBlock = UINT64_MAX;
+
+struct SpanPlan {
+  uint16_t array = 0;
+  uint64_t start = kCfgNextFreeBlock;
+  uint64_t blocks = 0; // per drive; 0: the rest of the array from start
+};
+
+struct LdPlan {
+  int targetId = -1; // -1: the lowest free target id
+  std::string name;
+  uint8_t raid = 0;  // 0, 1, 5, 6, 17
+  std::vector<SpanPlan> spans;
+  // Further LD members (strip, default_cache, access, ...), checked like any LD member.
+  Json members = Json::object();
+};
+
+struct SparePlan {
+  uint16_t deviceId = 0;
+  std::vector<uint16_t> arrays = {}; // dedicated to these array refs; empty: a global spare
+  bool revertible = false;
+  bool affinity = false;
+};
+
+enum class OpOwner { Drive, Ld };
+
+struct DcmdExchange;
+struct EventArgs;
+
+class ConfigChange {
+ public:
+  ConfigChange(Json &machine, Json &controller);
+  // The change of a firmware command: commit() marks the exchange changed.
+  explicit ConfigChange(DcmdExchange &x);
+  ConfigChange(const ConfigChange &) = delete;
+  ConfigChange &operator=(const ConfigChange &) = delete;
+  ~ConfigChange();
+
+  // The model as the change stands: the controller's until a mutator succeeds.
+  const ConfigModel &model() const { return *model_; }
+  std::shared_ptr<const ConfigModel> heldModel() const { return model_; }
+  // Why the last refused mutator was refused.
+  const std::string &refusal() const { return refusal_; }
+  bool changed() const { return touched_; }
+
+  // Arrays (drive groups). addArray takes the lowest free ref.
+  uint8_t addArray(const std::vector<uint16_t> &drives, uint16_t *ref = nullptr);
+  uint8_t removeArray(uint16_t ref);
+  uint8_t setArraySize(uint16_t ref, uint64_t blocksPerDrive);
+  // Puts a drive in a row of an array (kVxNoDevice: the row's drive goes missing).
+  uint8_t setArrayDrive(uint16_t ref, size_t row, uint16_t deviceId);
+
+  // Virtual drives. removeLd also removes the arrays no virtual drive spans any more, and
+  // their dedication from the hot spares (a dedicated spare left without array goes).
+  uint8_t addLd(const LdPlan &plan, uint8_t *targetId = nullptr);
+  uint8_t removeLd(uint8_t targetId);
+  // Sets (or, with null, removes) members of a virtual drive, all in one step; the members
+  // that place it (target_id, spans) and its operations are refused.
+  uint8_t setLdField(uint8_t targetId, const std::string &key, const Json &value);
+  uint8_t setLdFields(uint8_t targetId, const Json &members);
+
+  // Drives. A removed drive leaves its array row missing and stops being a spare.
+  uint8_t addDrive(const Json &drive);
+  uint8_t removeDrive(uint16_t deviceId);
+  // The drive's firmware state (VX_PD_STATE_*); the state its role implies is not stored.
+  uint8_t setDriveState(uint16_t deviceId, uint16_t state);
+  // Sets (or, with null, removes) one drive member; device_id, state and operations are refused.
+  uint8_t setDriveField(uint16_t deviceId, const std::string &key, const Json &value);
+
+  uint8_t addSpare(const SparePlan &plan);
+  uint8_t removeSpare(uint16_t deviceId);
+
+  // Background operations of a drive or virtual drive (emu/fw/bg_ops.h). start appends one that
+  // moves with the clock from now; stop removes it (aborted); finish removes it and applies
+  // its end state (emu/fw/machine_time.h); update merges members into the entry at index.
+  uint8_t startOperation(OpOwner owner, uint16_t id, const std::string &kind, uint32_t durationS);
+  uint8_t stopOperation(OpOwner owner, uint16_t id, const std::string &kind);
+  uint8_t finishOperation(OpOwner owner, uint16_t id, size_t index);
+  uint8_t updateOperation(OpOwner owner, uint16_t id, size_t index, const Json &members);
+  // Logs that an operation passed a progress milestone (percent).
+  void logOperationProgress(OpOwner owner, uint16_t id, const std::string &kind, unsigned percent);
+
+  // The events that follow are stamped with this time (seconds since 2000-01-01, local)
+  // instead of the controller's present time.
+  void stampEventsAt(uint32_t timeStamp);
+
+  // Writes the draft into the controller and appends the change's events; answers whether
+  // anything changed.
+  bool commit();
+
+  struct PendingEvent;
+
+ private:
+  template <class F> uint8_t apply(F edit);
+  uint8_t refuse(uint8_t status, const std::string &why);
+  Json &draft();
+  Json *ownerJson(Json &draft, OpOwner owner, uint16_t id);
+  void queue(uint32_t code, int8_t eventClass, uint16_t locale, const EventArgs &args,
+             const std::string &text);
+  void diffEvents(const ConfigModel &before, const ConfigModel &after);
+
+  Json &machine_;
+  Json &controller_;
+  DcmdExchange *exchange_ = nullptr;
+  std::unique_ptr<Json> draft_;
+  std::shared_ptr<const ConfigModel> model_;
+  std::vector<PendingEvent> events_;
+  uint32_t stamp_; // kEventTimeNow: the controller clock
+  bool touched_ = false;
+  std::string refusal_;
+};
 
 // Text member of a JSON object copied into a fixed field, space-padded (INQUIRY style) or
 // zero-padded; what does not fit is cut.

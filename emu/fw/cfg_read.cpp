@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "access/dcmd_opcodes.h"
 #include "data/records/vx_cfg_data.h"
 #include "emu/fw/ld_info.h"
 #include "emu/fw/pd_info.h"
@@ -30,7 +31,8 @@ void putArray(const ConfigModel &m, const CfgArray &a, uint8_t *at) {
 }
 
 uint8_t readConfig(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   bool extended = m.extendedArrays && (x.mailbox.u8(0) & kVxCfgReadExtendedArrays) != 0;
   const Json *config = findObject(x.controller, "config");
   std::vector<uint8_t> image =
@@ -38,7 +40,7 @@ uint8_t readConfig(DcmdExchange &x) {
   return x.reply(image.data(), image.size());
 }
 
-const DcmdRegistration readConfigRegistration(0x04010000, readConfig);
+const DcmdRegistration readConfigRegistration(VX_DCMD_CFG_READ, readConfig);
 
 } // namespace
 

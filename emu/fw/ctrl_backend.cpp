@@ -14,6 +14,7 @@
 #include "access/dcmd_opcodes.h"
 #include "data/records/ctrl_sas.h"
 #include "emu/fw/ctrl_fields.h"
+#include "emu/fw/event_log.h"
 #include "emu/registry.h"
 
 namespace emu {
@@ -92,6 +93,8 @@ uint8_t setMux(DcmdExchange &x) {
   for (size_t i = 0; i < modes.size(); ++i) stored.push_back(record.mode[i]);
   x.controller["mux"] = stored;
   x.setChanged();
+  appendEvent(x.machine, x.controller, kEvtCtrlMuxChanged, kEvtClassInfo,
+              kEvtLocaleController, EventArgs(), "SAS multiplexer modes changed");
   return 0;
 }
 

@@ -2,7 +2,7 @@
 //
 //   "battery": {"type": 6, "sub_type": 0, "temperature": 28, "fw_status": "0x00000000",
 //               "capacity": {"relative_state_of_charge": 100, ...},
-//               "design": {"device_name": "CVPM05", "transparent_learn_support": 1},
+//               "design": {"device_name": "VX-CPM2", "transparent_learn_support": 1},
 //               "properties": {"auto_learn_period": 2419200, "next_learn_time": ..., ...}}
 //
 // A controller without the member has no module: the battery requests answer status 34 and

@@ -7,6 +7,7 @@
 #include "data/records/ctrl_bios.h"
 #include "emu/clock.h"
 #include "emu/fw/ctrl_fields.h"
+#include "emu/fw/event_log.h"
 #include "emu/registry.h"
 
 namespace emu {
@@ -35,6 +36,8 @@ uint8_t setBiosData(DcmdExchange &x) {
   }
   storeRecord(objectMember(x.controller, "bios"), kFields, record);
   x.setChanged();
+  appendEvent(x.machine, x.controller, kEvtCtrlBiosChanged, kEvtClassInfo,
+              kEvtLocaleController, EventArgs(), "BIOS settings changed");
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "access/dcmd_opcodes.h"
 #include "data/records/vx_ctrl_info.h"
 #include "emu/fw/ctrl_fields.h"
+#include "emu/fw/ctrl_info.h"
 #include "emu/registry.h"
 
 namespace emu {
@@ -40,11 +41,11 @@ uint8_t getImageList(DcmdExchange &x) {
   x.data.fill(0, x.data.size(), 0);
   x.data.put32(0, static_cast<uint32_t>(8 + sizeof(VX_IMAGE_COMPONENT) * count));
   x.data.put32(4, count);
-  const RecordField fields[] = {EMU_TEXT(VX_IMAGE_COMPONENT, name),
-                                EMU_TEXT(VX_IMAGE_COMPONENT, version)};
+  const RecordField fields[] = {EMU_TEXT(VX_IMAGE_COMPONENT, version)};
   for (uint32_t i = 0; i < count; ++i) {
     VX_IMAGE_COMPONENT entry = {};
     fillRecord(&list[i], fields, entry);
+    putImageName(entry.name, getString(list[i], "name"));
     // The version stays zero-terminated within its field.
     entry.version[sizeof entry.version - 1] = '\0';
     x.data.putBytes(8 + sizeof entry * i, &entry, sizeof entry);

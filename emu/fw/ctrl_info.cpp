@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "access/dcmd_opcodes.h"
 #include "emu/clock.h"
 #include "emu/registry.h"
 
@@ -76,6 +77,18 @@ void putText(uint8_t *at, size_t size, const std::string &text, bool terminated)
   std::memcpy(at, text.data(), n < room ? n : room);
 }
 
+} // namespace
+
+void putImageName(char (&name)[sizeof(VX_IMAGE_COMPONENT::name)], const std::string &text) {
+  constexpr size_t kPadded = 4;
+  std::memset(name, 0, sizeof name);
+  const size_t n = text.size() < sizeof name ? text.size() : sizeof name;
+  std::memcpy(name, text.data(), n);
+  for (size_t i = n; i < kPadded; ++i) name[i] = ' ';
+}
+
+namespace {
+
 uint32_t putImages(const Json &controller, const char *key, VX_IMAGE_COMPONENT *images) {
   const Json *list = findArray(controller, key);
   if (list == nullptr) {
@@ -87,7 +100,7 @@ uint32_t putImages(const Json &controller, const char *key, VX_IMAGE_COMPONENT *
       throw StateError(std::string("\"") + key + "\" holds more than 8 images");
     }
     VX_IMAGE_COMPONENT &c = images[count++];
-    putText(reinterpret_cast<uint8_t *>(c.name), sizeof c.name, getString(image, "name"), false);
+    putImageName(c.name, getString(image, "name"));
     putText(reinterpret_cast<uint8_t *>(c.version), sizeof c.version,
             getString(image, "version"), true);
   }
@@ -108,7 +121,7 @@ uint8_t getInfo(DcmdExchange &x) {
   return x.reply(&info, sizeof info);
 }
 
-const DcmdRegistration getInfoRegistration(0x01010000, getInfo);
+const DcmdRegistration getInfoRegistration(VX_DCMD_CTRL_GET_INFO, getInfo);
 
 } // namespace
 

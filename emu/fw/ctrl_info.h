@@ -23,4 +23,8 @@ struct CtrlInfoContribution {
 
 void buildCtrlInfo(const Json &machine, const Json &controller, VX_CTRL_INFO &info);
 
+// An image component's name as firmware lays it out: padded with blanks to four characters
+// ("APP " for "APP"), zero bytes after; a longer name is cut to the field.
+void putImageName(char (&name)[sizeof(VX_IMAGE_COMPONENT::name)], const std::string &text);
+
 } // namespace emu

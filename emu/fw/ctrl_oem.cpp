@@ -1,4 +1,5 @@
 // VX_DCMD_CTRL_OEM_GET: the controller's OEM record.
+#include "access/dcmd_opcodes.h"
 #include "data/records/vx_mfc_oem.h"
 #include "emu/registry.h"
 
@@ -13,7 +14,7 @@ uint8_t getOem(DcmdExchange &x) {
   return x.reply(&oem, sizeof oem);
 }
 
-const DcmdRegistration getOemRegistration(0x010E8481, getOem);
+const DcmdRegistration getOemRegistration(VX_DCMD_CTRL_OEM_GET, getOem);
 
 } // namespace
 

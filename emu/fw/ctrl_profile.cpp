@@ -26,7 +26,11 @@ void addControllerData(Json &machine) {
   c["adapter_operations3"] = "0x3133EBCF";
   c["adapter_operations4"] = "0x5C5F3B0C";
   c["adapter_operations5"] = "0x0401";
-  c["adapter_operations6"] = "0x00006111";
+  c["adapter_operations6"] = "0x00007111";  // with secure boot (bit 12)
+  c["secure_boot_flags"] = "0x04";          // secure boot enabled, no secure mode
+  c["secure_boot_key_slots"] = 3;
+  c["capability_flags"] = "0x10";           // snapdump
+  c["direct_spinup_per_min"] = 8;
   c["stripe_size_min"] = 7;
   c["stripe_size_max"] = 11;
   c["max_configurable_ssc_size"] = 512;
@@ -76,7 +80,7 @@ void addControllerData(Json &machine) {
       {"capacity",
        {{"relative_state_of_charge", 100}, {"remaining_capacity", 4096},
         {"full_charge_capacity", 4096}, {"average_time_to_empty", 65535}}},
-      {"design", {{"device_name", "CVPM05"}, {"transparent_learn_support", 1}}},
+      {"design", {{"device_name", "VX-CPM2"}, {"transparent_learn_support", 1}}},
       {"properties",
        {{"auto_learn_period", 2419200}, {"next_learn_time", 825000000}, {"auto_learn_mode", 0}}}};
   c["connectors"] = Json::array({{{"location", 1}, {"name", "C0"}},

@@ -3,6 +3,7 @@
 #include "access/dcmd_opcodes.h"
 #include "data/records/ctrl_prop.h"
 #include "emu/fw/ctrl_fields.h"
+#include "emu/fw/event_log.h"
 #include "emu/registry.h"
 
 namespace emu {
@@ -39,6 +40,8 @@ uint8_t setProperties(DcmdExchange &x) {
   }
   storeRecord(objectMember(x.controller, "properties"), kFields, record);
   x.setChanged();
+  appendEvent(x.machine, x.controller, kEvtCtrlPropertiesChanged, kEvtClassInfo,
+              kEvtLocaleController, EventArgs(), "Controller properties changed");
   return 0;
 }
 

@@ -7,7 +7,7 @@
 //   "ha_mode": 0, "personality": 1, "dpm": {"state": 0}
 //   "oob": {"first": 0, "second": 0, "flag": 0}
 //   "snapdump": {"save_count": 2, "delay_ocr": 15}
-//   "key_id": "...", "suggested_key": "..."
+//   "key_id": "...", "suggested_key": "..."   (a drive's "key_id" names the key securing it)
 //   "preserved_cache": [3]            target ids with preserved cache
 //   "scrub_patterns": ["...", ...]    texts of the memory scrub patterns
 #include <cstring>
@@ -16,11 +16,14 @@
 #include "access/dcmd_opcodes.h"
 #include "data/records/ctrl_queries.h"
 #include "emu/fw/ctrl_fields.h"
+#include "emu/fw/event_log.h"
 #include "emu/registry.h"
 
 namespace emu {
 
 namespace {
+
+constexpr uint8_t kStatusNoDevice = 0x0C; // "device does not exist"
 
 uint8_t getEventLogInfo(DcmdExchange &x) {
   const Json *log = findObject(x.controller, "event_log");
@@ -53,6 +56,8 @@ uint8_t autoConfig(DcmdExchange &x) {
   if (!takeWritten(x.data, record)) return kStatusInvalidParameter;
   storeRecord(objectMember(x.controller, "auto_config"), fields, record);
   x.setChanged();
+  appendEvent(x.machine, x.controller, kEvtCtrlAutoConfigChanged, kEvtClassInfo,
+              kEvtLocaleController, EventArgs(), "Auto-configuration settings changed");
   return 0;
 }
 
@@ -105,7 +110,30 @@ uint8_t replyText(DcmdExchange &x, const char *key) {
   return x.reply(reply, sizeof reply);
 }
 
-uint8_t getKeyId(DcmdExchange &x) { return replyText(x, "key_id"); }
+// Mailbox bytes 0-1: 0xFFFF for the controller's key id, else a drive's device id: the key id
+// of the key that secures the drive (its own "key_id", else the controller's for a secured
+// drive, else none).
+uint8_t getKeyId(DcmdExchange &x) {
+  const uint16_t deviceId = x.mailbox.u16(0);
+  if (deviceId == 0xFFFF) {
+    return replyText(x, "key_id");
+  }
+  const Json *drives = findArray(x.controller, "drives");
+  const Json *drive = nullptr;
+  for (size_t i = 0; drives != nullptr && i < drives->size(); ++i) {
+    if (getUnsigned((*drives)[i], "device_id", 0xFFFF, 0xFFFF) == deviceId) {
+      drive = &(*drives)[i];
+    }
+  }
+  if (drive == nullptr) {
+    return kStatusNoDevice;
+  }
+  const bool secured = (getUnsigned(*drive, "security_flags", 0, 0xFFFF) & 0x4) != 0;
+  std::string text = getString(*drive, "key_id", secured ? getString(x.controller, "key_id") : "");
+  uint8_t reply[VX_LOCK_KEY_TEXT_SIZE] = {};
+  std::memcpy(reply, text.data(), text.size() < sizeof reply - 1 ? text.size() : sizeof reply - 1);
+  return x.reply(reply, sizeof reply);
+}
 uint8_t getSuggestedKey(DcmdExchange &x) { return replyText(x, "suggested_key"); }
 
 // One bit per target id; the request's length chooses the plain (8 bytes) or extended

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "access/dcmd_opcodes.h"
 #include "data/records/vx_common.h"
 #include "data/records/vx_encl_list.h"
 #include "emu/fw/cfg_model.h"
@@ -92,11 +93,12 @@ uint8_t extendedList(DcmdExchange &x, const ConfigModel &m) {
 }
 
 uint8_t getEnclosureList(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   return x.mailbox.u8(0) == 1 ? extendedList(x, m) : plainList(x, m);
 }
 
-const DcmdRegistration enclosureListRegistration(0x09010000, getEnclosureList);
+const DcmdRegistration enclosureListRegistration(VX_DCMD_ENCL_GET_LIST, getEnclosureList);
 
 } // namespace
 

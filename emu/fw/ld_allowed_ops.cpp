@@ -4,6 +4,7 @@
 // "allowed_ops" member replaces the computed word, "ext_allowed_ops" gives bits 32-63.
 #include <cstring>
 
+#include "access/dcmd_opcodes.h"
 #include "data/records/vx_ld_info.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/registry.h"
@@ -70,7 +71,8 @@ uint32_t allowedWord(const Json &machine, const ConfigModel &m, const CfgLd &ld)
 }
 
 uint8_t getAllowedOps(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   const CfgLd *ld = m.ld(x.mailbox.u8(0));
   if (ld == nullptr) {
     return kStatusNoDevice;
@@ -82,7 +84,7 @@ uint8_t getAllowedOps(DcmdExchange &x) {
   return x.reply(bytes, x.data.size() >= 8 ? 8 : 4);
 }
 
-const DcmdRegistration allowedOpsRegistration(0x030B0000, getAllowedOps);
+const DcmdRegistration allowedOpsRegistration(VX_DCMD_LD_GET_ALLOWED_OPS, getAllowedOps);
 
 } // namespace
 

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "access/dcmd_opcodes.h"
 #include "data/records/vx_ld_list.h"
+#include "emu/machine.h"
 #include "emu/registry.h"
 
 namespace emu {
@@ -31,7 +33,8 @@ const CfgLd *addressedLd(const ConfigModel &m, const DcmdExchange &x, uint8_t *s
 }
 
 uint8_t getLdList(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   VX_LD_LIST list = {};
   list.count = static_cast<uint32_t>(m.lds.size());
   for (size_t i = 0; i < m.lds.size(); ++i) {
@@ -44,7 +47,8 @@ uint8_t getLdList(DcmdExchange &x) {
 }
 
 uint8_t getLdInfo(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   uint8_t status = 0;
   const CfgLd *ld = addressedLd(m, x, &status);
   if (ld == nullptr) {
@@ -56,31 +60,15 @@ uint8_t getLdInfo(DcmdExchange &x) {
   std::memcpy(&info, &record, sizeof record);
   info.size = ld->size;
   info.ld_flags = byteOf(*ld->json, "ld_flags", VX_LD_INFO_FLAG_SIZE_VALID);
-  // Device-identification page: one 16-byte NAA designator whose bytes 8-11 hold the
-  // creation time, most significant byte first.
-  uint8_t *page = info.vpd_page83;
-  page[1] = 0x83;
-  page[3] = 20;
-  page[4] = 0x01;
-  page[5] = 0x03;
-  page[7] = 16;
-  uint8_t *naa = reinterpret_cast<uint8_t *>(&info) + kVxLdInfoNaaIdOffset;
-  static const uint8_t kNaaHead[8] = {0x60, 0x0F, 0xC4, 0x20, 0x4C, 0x42, 0x17, 0x00};
-  std::memcpy(naa, kNaaHead, sizeof kNaaHead);
-  uint32_t created = ldCreationTime(*ld);
-  for (int i = 0; i < 4; ++i) {
-    naa[8 + i] = static_cast<uint8_t>(created >> (24 - 8 * i));
-  }
-  naa[12] = ld->targetId;
-  naa[14] = static_cast<uint8_t>(ld->seqNum >> 8);
-  naa[15] = static_cast<uint8_t>(ld->seqNum);
+  ldIdentificationPage(x.port, *ld, info.vpd_page83);
   return x.reply(&info, sizeof info);
 }
 
 // The properties block replaces the drive's settable properties; its LD reference and the
 // mailbox's must name the same drive, and its name must end within its 16 bytes.
 uint8_t setLdProperties(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   uint8_t status = 0;
   const CfgLd *ld = addressedLd(m, x, &status);
   if (ld == nullptr) {
@@ -96,25 +84,52 @@ uint8_t setLdProperties(DcmdExchange &x) {
       std::memchr(prop.name, 0, sizeof prop.name) == nullptr) {
     return kStatusInvalidArguments;
   }
-  Json &j = *findLdJson(x.controller, ld->targetId);
-  j["name"] = std::string(prop.name);
-  j["default_cache"] = prop.default_cache_policy;
-  j["current_cache"] = prop.current_cache_policy;
-  j["access"] = prop.access_policy;
-  j["disk_cache"] = prop.disk_cache_policy;
-  j["no_bgi"] = prop.no_bgi;
-  j["flags"] = prop.flags;
-  j["power_policy"] = prop.power_policy;
-  j["cache_bypass"] = prop.cache_bypass;
-  x.setChanged();
+  const Json fields = {{"name", std::string(prop.name)},
+                       {"default_cache", prop.default_cache_policy},
+                       {"current_cache", prop.current_cache_policy},
+                       {"access", prop.access_policy},
+                       {"disk_cache", prop.disk_cache_policy},
+                       {"no_bgi", prop.no_bgi},
+                       {"flags", prop.flags},
+                       {"power_policy", prop.power_policy},
+                       {"cache_bypass", prop.cache_bypass}};
+  ConfigChange change(x);
+  if (uint8_t refused = change.setLdFields(ld->targetId, fields)) return refused;
+  change.commit();
   return 0;
 }
 
-const DcmdRegistration ldListRegistration(0x03010000, getLdList);
-const DcmdRegistration ldInfoRegistration(0x03020000, getLdInfo);
-const DcmdRegistration ldSetPropertiesRegistration(0x03040000, setLdProperties);
+const DcmdRegistration ldListRegistration(VX_DCMD_LD_GET_LIST, getLdList);
+const DcmdRegistration ldInfoRegistration(VX_DCMD_LD_GET_INFO, getLdInfo);
+const DcmdRegistration ldSetPropertiesRegistration(VX_DCMD_LD_SET_PROPERTIES, setLdProperties);
 
 } // namespace
+
+void naaIdentificationPage(const Json &port, uint32_t created, uint8_t id, uint8_t kind,
+                           uint16_t seq, uint8_t (&page)[64]) {
+  std::memset(page, 0, sizeof page);
+  page[1] = 0x83;
+  page[3] = 20;
+  page[4] = 0x01;
+  page[5] = 0x03;
+  page[7] = 16;
+  uint8_t *naa = page + (kVxLdInfoNaaIdOffset - offsetof(VX_LD_INFO, vpd_page83));
+  PciLocation pci = portPciLocation(port);
+  const uint8_t head[8] = {0x60, 0x0F, 0xC4, 0x20, 0x4C, 0x42, static_cast<uint8_t>(pci.bus),
+                           static_cast<uint8_t>(pci.device << 3 | pci.function)};
+  std::memcpy(naa, head, sizeof head);
+  for (int i = 0; i < 4; ++i) {
+    naa[8 + i] = static_cast<uint8_t>(created >> (24 - 8 * i));
+  }
+  naa[12] = id;
+  naa[13] = kind;
+  naa[14] = static_cast<uint8_t>(seq >> 8);
+  naa[15] = static_cast<uint8_t>(seq);
+}
+
+void ldIdentificationPage(const Json &port, const CfgLd &ld, uint8_t (&page)[64]) {
+  naaIdentificationPage(port, ldCreationTime(ld), ld.targetId, 0, ld.seqNum, page);
+}
 
 uint32_t ldCreationTime(const CfgLd &ld) {
   return static_cast<uint32_t>(getUnsigned(*ld.json, "created", 0xFFFFFFFFu, 0xFFFFFFFFu));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "access/dcmd_opcodes.h"
 #include "data/records/vx_pd_list.h"
 #include "emu/registry.h"
 
@@ -143,12 +144,14 @@ uint8_t replyList(DcmdExchange &x, const std::vector<ListedDevice> &devices, con
 }
 
 uint8_t getPdList(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   return replyList(x, listedDevices(m), m);
 }
 
 uint8_t getSystemPdList(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   std::vector<ListedDevice> jbods;
   for (const ListedDevice &dev : listedDevices(m)) {
     if (dev.drive != nullptr && dev.drive->fwState == VX_PD_STATE_SYSTEM) {
@@ -160,8 +163,106 @@ uint8_t getSystemPdList(DcmdExchange &x) {
 
 uint16_t mailboxDeviceId(const DcmdExchange &x) { return x.mailbox.u16(0); }
 
+// The named property bits a drive object may set beside its raw "properties".
+struct NamedBit {
+  const char *member;
+  uint32_t bit;
+};
+const NamedBit kPropertyFlags[] = {
+    {"commissioned_spare", 7}, {"emergency_spare", 8}, {"write_cache", 6},
+    {"crypto_erase", 16},      {"unmap_for_lds", 22},  {"pi_eligible", 4},
+};
+const NamedBit kSanitizeKinds[] = {{"crypto", 17}, {"overwrite", 18}, {"block", 19}};
+
+// Everything the detailed drive report reads beyond the drive list row:
+//   "shield_counter", "bbm_errors" (a count: the record marks it valid), "last_pred_fail_seq",
+//   "diag_time" [year, month, day, hour, minute, second], "fde_type" (1 TCG Enterprise,
+//   2 TCG Opal), "pi_eligible", "pi_type" (1-7: eligible and formatted with that type),
+//   "sanitize" ["crypto", "overwrite", "block"], "commissioned_spare", "emergency_spare",
+//   "write_cache", "crypto_erase", "unmap_for_lds", "ssd_life_days" (solid-state drives report
+//   their wear), "second_path" {"sas_address", "link_speed", "passive"}, "wide_port",
+//   "connected_ports" (bitmap), "bridge" {"vendor", "product", "revision"} (a SAS-SATA bridge).
+void addReportFields(const Json &j, const CfgDrive &d, VX_PD_INFO &info) {
+  info.shield_counter = static_cast<uint8_t>(getUnsigned(j, "shield_counter", 0, 255));
+  if (j.contains("bbm_errors")) {
+    info.bbm_error_count =
+        static_cast<uint32_t>(getUnsigned(j, "bbm_errors", 0, 0x7FFFFFFF) << 1 | 1u);
+  }
+  info.last_pred_fail_event_seq_num =
+      static_cast<uint32_t>(getUnsigned(j, "last_pred_fail_seq", 0, UINT32_MAX));
+  if (const Json *t = findArray(j, "diag_time")) {
+    const uint64_t limits[6] = {65535, 12, 31, 23, 59, 59};
+    uint64_t v[6] = {};
+    for (size_t i = 0; i < 6 && i < t->size(); ++i) {
+      v[i] = asUnsigned((*t)[i], "diag_time", limits[i]);
+    }
+    info.diag_completion_time[0] = static_cast<uint8_t>(v[0]);
+    info.diag_completion_time[1] = static_cast<uint8_t>(v[0] >> 8);
+    for (size_t i = 1; i < 6; ++i) {
+      info.diag_completion_time[i + 1] = static_cast<uint8_t>(v[i]);
+    }
+  }
+  info.security_flags = static_cast<uint16_t>(info.security_flags |
+                                              getUnsigned(j, "fde_type", 0, 7) << 6);
+  for (const NamedBit &flag : kPropertyFlags) {
+    if (getBool(j, flag.member, false)) {
+      info.properties |= 1u << flag.bit;
+    }
+  }
+  const uint32_t piType = static_cast<uint32_t>(getUnsigned(j, "pi_type", 0, 7));
+  if (piType != 0) {
+    info.properties |= VX_PD_PROP_PI_ELIGIBLE | VX_PD_PROP_PI_FORMATTED | piType;
+  }
+  if (const Json *kinds = findArray(j, "sanitize")) {
+    for (const Json &kind : *kinds) {
+      const std::string name = kind.is_string() ? kind.get<std::string>() : std::string();
+      bool known = false;
+      for (const NamedBit &k : kSanitizeKinds) {
+        if (name == k.member) {
+          info.properties |= 1u << k.bit;
+          known = true;
+        }
+      }
+      if (!known) {
+        throw StateError("unknown sanitize kind \"" + name + "\"");
+      }
+    }
+  }
+  if (d.medium != 0) {
+    info.properties |= VX_PD_PROP_SSD_WEAR_VALID;
+    info.ssd_life_remaining_days =
+        static_cast<uint16_t>(getUnsigned(j, "ssd_life_days", 0, 0xFFFF));
+  }
+  if (const Json *second = findObject(j, "second_path")) {
+    info.path_count = 2;
+    info.sas_address[1] = getUnsigned(*second, "sas_address", info.sas_address[0] + 1);
+    info.second_link_speed =
+        static_cast<uint8_t>(getUnsigned(*second, "link_speed", info.link_speed, 255));
+    if (getBool(*second, "passive", false)) {
+      info.path_flags |= 0x02;
+    }
+    info.connector_index[1] = info.connector_index[0];
+    info.port_number[1] = info.port_number[0];
+  }
+  if (getBool(j, "wide_port", false)) {
+    info.path_flags |= 0x80;
+  }
+  info.connected_port_bitmap =
+      static_cast<uint8_t>(getUnsigned(j, "connected_ports", info.connected_port_bitmap, 255));
+  if (const Json *bridge = findObject(j, "bridge")) {
+    info.sat_bridge_exists = 1;
+    putPadded(reinterpret_cast<uint8_t *>(info.bridge_vendor_id), sizeof info.bridge_vendor_id,
+              getString(*bridge, "vendor", "VANTORIX"), ' ');
+    putPadded(reinterpret_cast<uint8_t *>(info.bridge_product_id), sizeof info.bridge_product_id,
+              getString(*bridge, "product", "VX-SATB-12G"), ' ');
+    putPadded(reinterpret_cast<uint8_t *>(info.bridge_revision), sizeof info.bridge_revision,
+              getString(*bridge, "revision", "0101"), ' ');
+  }
+}
+
 uint8_t getPdInfo(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   VX_PD_INFO info;
   uint16_t id = mailboxDeviceId(x);
   if (const CfgDrive *d = m.drive(id)) {
@@ -177,7 +278,8 @@ uint8_t getPdInfo(DcmdExchange &x) {
 // A per-drive record that only drives have (an enclosure device is refused).
 template <class Record, void (*build)(const ConfigModel &, const CfgDrive &, Record &)>
 uint8_t replyDriveRecord(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   uint16_t id = mailboxDeviceId(x);
   const CfgDrive *d = m.drive(id);
   if (d == nullptr) {
@@ -193,11 +295,11 @@ uint8_t getPdSmartInfo(DcmdExchange &x) {
   return replyDriveRecord<VX_PD_SMART_INFO, buildPdSmartInfo>(x);
 }
 
-const DcmdRegistration pdListRegistration(0x02010000, getPdList);
-const DcmdRegistration systemPdListRegistration(0x02010100, getSystemPdList);
-const DcmdRegistration pdInfoRegistration(0x02020000, getPdInfo);
-const DcmdRegistration pdSmartInfoRegistration(0x02020100, getPdSmartInfo);
-const DcmdRegistration pdInfoExtRegistration(0x02020300, getPdInfoExt);
+const DcmdRegistration pdListRegistration(VX_DCMD_PD_GET_LIST, getPdList);
+const DcmdRegistration systemPdListRegistration(VX_DCMD_PD_LIST_QUERY, getSystemPdList);
+const DcmdRegistration pdInfoRegistration(VX_DCMD_PD_GET_INFO, getPdInfo);
+const DcmdRegistration pdSmartInfoRegistration(VX_DCMD_PD_GET_SMART_INFO, getPdSmartInfo);
+const DcmdRegistration pdInfoExtRegistration(VX_DCMD_PD_GET_INFO_EXT, getPdInfoExt);
 
 } // namespace
 
@@ -212,7 +314,7 @@ void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
   info.seq_num = d.seqNum;
   bool sata = d.interface == VX_PD_INTERFACE_SATA;
   uint8_t deviceType = static_cast<uint8_t>(getUnsigned(j, "scsi_dev_type", 0, 255));
-  putInquiry(info.inquiry_data, deviceType, getString(j, "vendor", sata ? "ATA" : "SEAGATE"),
+  putInquiry(info.inquiry_data, deviceType, getString(j, "vendor", sata ? "ATA" : "VANTORIX"),
              getString(j, "product", d.medium ? "VX-SSD-960" : "VX-HDD-1000"),
              getString(j, "revision", "V100"), getString(j, "serial", defaultSerial(d)));
   uint64_t sas = driveSasAddress(d);
@@ -262,6 +364,7 @@ void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
   info.properties = static_cast<uint32_t>(getUnsigned(j, "properties", properties, UINT32_MAX));
   info.box_number = static_cast<uint8_t>(getUnsigned(j, "box", 0, 255));
   info.ssd_percent_used = static_cast<uint8_t>(getUnsigned(j, "ssd_percent_used", 0, 255));
+  addReportFields(j, d, info);
 }
 
 void buildEnclosurePdInfo(const ConfigModel &m, const CfgEnclosure &e, VX_PD_INFO &info) {

@@ -19,15 +19,9 @@ constexpr uint32_t kCnsController = 1;
 
 void nvmeCommand(FrameExchange &f) {
   Json &controller = *portController(f.io.port);
-  ConfigModel m = loadConfigModel(controller);
-  uint8_t target = f.frame.u8(kNvmeTarget);
-  const CfgDrive *drive = nullptr;
-  for (const CfgDrive &d : m.drives) {
-    if ((d.deviceId & 0xFF) == target) {
-      drive = &d;
-      break;
-    }
-  }
+  const auto held = loadConfigModel(controller);
+  const ConfigModel &m = *held;
+  const CfgDrive *drive = driveByTarget(m, f.frame.u8(kNvmeTarget));
   if (drive == nullptr) {
     f.status = kStatusNoDevice;
     return;

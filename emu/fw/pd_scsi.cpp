@@ -54,17 +54,11 @@ ScsiCdbHandler find(Bytes cdb) {
 
 void driveScsi(FrameExchange &f) {
   Json &controller = *portController(f.io.port);
-  ConfigModel m = loadConfigModel(controller);
-  // The frame carries only the low byte of the device id.
+  const auto held = loadConfigModel(controller);
+  const ConfigModel &m = *held;
   uint8_t target = f.frame.u8(kDcdbTarget);
-  const CfgDrive *drive = nullptr;
+  const CfgDrive *drive = driveByTarget(m, target);
   const CfgEnclosure *enclosure = nullptr;
-  for (const CfgDrive &d : m.drives) {
-    if ((d.deviceId & 0xFF) == target) {
-      drive = &d;
-      break;
-    }
-  }
   if (drive == nullptr) {
     for (const CfgEnclosure &e : m.enclosures) {
       if ((e.deviceId & 0xFF) == target) {
@@ -108,6 +102,15 @@ void registerScsiCdb(uint8_t opcode, uint16_t page, ScsiCdbHandler handler) {
                  page);
     std::abort();
   }
+}
+
+const CfgDrive *driveByTarget(const ConfigModel &m, uint8_t target) {
+  for (const CfgDrive &d : m.drives) {
+    if ((d.deviceId & 0xFF) == target) {
+      return &d;
+    }
+  }
+  return nullptr;
 }
 
 void putBigEndian(Bytes at, size_t offset, uint64_t value, size_t width) {

@@ -55,6 +55,10 @@ struct ScsiCdbRegistration {
   }
 };
 
+// The drive a pass-through frame addresses: frames carry only the low byte of the device id,
+// and the first drive with that low byte answers. Null when there is none.
+const CfgDrive *driveByTarget(const ConfigModel &m, uint8_t target);
+
 // Big-endian writes of the SCSI, ATA and NVMe data, bounded by the view.
 void putBigEndian(Bytes at, size_t offset, uint64_t value, size_t width);
 

@@ -2,6 +2,7 @@
 // operations the firmware allows now, from the drive's state. A drive's "validation" member
 // replaces the computed word; "foreign_importable": false sets the no-import bit of a foreign
 // drive.
+#include "access/dcmd_opcodes.h"
 #include "data/records/vx_pd_info.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/fw/pd_address.h"
@@ -65,7 +66,8 @@ uint32_t validationWord(const Json &machine, const ConfigModel &m, const CfgDriv
 }
 
 uint8_t validationCheck(DcmdExchange &x) {
-  ConfigModel m = loadConfigModel(x.controller);
+  const auto held = loadConfigModel(x.controller);
+  const ConfigModel &m = *held;
   uint8_t status = 0;
   const CfgDrive *d = addressedDrive(m, x, &status);
   if (d == nullptr) {
@@ -76,7 +78,7 @@ uint8_t validationCheck(DcmdExchange &x) {
   return x.reply(&word, sizeof word);
 }
 
-const DcmdRegistration validationRegistration(0x020A0000, validationCheck);
+const DcmdRegistration validationRegistration(VX_DCMD_PD_VALIDATION_CHECK, validationCheck);
 
 } // namespace
 

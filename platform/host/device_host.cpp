@@ -39,6 +39,15 @@ uint32_t deviceControl(DeviceHandle device, uint32_t controlCode, const void *in
   return error;
 }
 
+uint32_t readDevice(DeviceHandle device, uint64_t offset, void *buffer, uint32_t size,
+                    uint32_t *bytesRead) {
+  uint32_t error = emu::readDevice(toEmu(device), offset, buffer, size, bytesRead);
+  if (error != 0) {
+    t_lastError = error;
+  }
+  return error;
+}
+
 uint32_t lastSystemError() { return t_lastError; }
 
 } // namespace platform

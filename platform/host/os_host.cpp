@@ -203,4 +203,8 @@ FILE *openForAppending(const char *name, FileFacts *facts, int *error) {
 
 std::string errorText(int error) { return std::strerror(error); }
 
+int renameFile(const char *oldName, const char *newName) {
+  return rename(oldName, newName) == 0 ? 0 : -1;
+}
+
 }  // namespace platform

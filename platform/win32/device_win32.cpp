@@ -42,6 +42,25 @@ uint32_t deviceControl(DeviceHandle device, uint32_t controlCode, const void *in
   return 0;
 }
 
+uint32_t readDevice(DeviceHandle device, uint64_t offset, void *buffer, uint32_t size,
+                    uint32_t *bytesRead) {
+  if (bytesRead != nullptr) {
+    *bytesRead = 0;
+  }
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  HANDLE h = static_cast<HANDLE>(device);
+  DWORD read = 0;
+  if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN) || !ReadFile(h, buffer, size, &read, nullptr)) {
+    t_lastError = GetLastError();
+    return t_lastError;
+  }
+  if (bytesRead != nullptr) {
+    *bytesRead = read;
+  }
+  return 0;
+}
+
 uint32_t lastSystemError() { return t_lastError; }
 
 } // namespace platform

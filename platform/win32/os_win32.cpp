@@ -244,4 +244,8 @@ std::string errorText(int error) {
   return std::string(text, n);
 }
 
+int renameFile(const char *oldName, const char *newName) {
+  return MoveFileExA(oldName, newName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) ? 0 : -1;
+}
+
 }  // namespace platform

@@ -57,7 +57,7 @@ TEST_F(VkiTransport, ControllerInformationComesFromTheMachine) {
   EXPECT_STREQ("Vantorix VX-4240-16i", info.product_name);
   EXPECT_STREQ("VXR4C2A0178", info.serial_no);
   EXPECT_EQ(6u, info.image_component_count);
-  EXPECT_STREQ("APP", info.image_component[1].name);
+  EXPECT_STREQ("APP ", info.image_component[1].name) << "blank-padded as firmware pads it";
   EXPECT_EQ(0, info.reserved_2124[0]); // the rest is zero
   EXPECT_EQ(1u, emu::emulatorStats().exchanges);
   EXPECT_EQ(0u, getLastError());
@@ -75,7 +75,8 @@ TEST_F(VkiTransport, ReadOnlyExchangesNeitherParseNorWriteTheState) {
   emu::StateStats after = emu::stateStats();
   EXPECT_EQ(before.loads, after.loads);
   EXPECT_EQ(before.saves, after.saves);
-  EXPECT_EQ(before.accesses + 200, after.accesses); // an open and an exchange each
+  EXPECT_EQ(before.accesses, after.accesses); // the id keeps its port, and the state, open
+  EXPECT_EQ(1u, emu::emulatorStats().opens);
 }
 
 TEST_F(VkiTransport, OemRecordThroughThePrivateRequest) {
@@ -212,7 +213,7 @@ TEST_F(VkiTransport, NvmeCopiesWhatTheReplyReports) {
 
 TEST_F(VkiTransport, PassThroughFramesReachTheDriverIntact) {
   // A request the driver could not lay out would fail the device call (87) instead of being
-  // answered: the drive pass-through has no device 5 (12), no firmware answers STP yet (1).
+  // answered: neither the SCSI nor the SATA pass-through has a device 5 (12).
   uint8_t cdb[6] = {0x12, 0, 0, 0, 36, 0};
   uint8_t inquiry[36];
   DcdbVkiDpParams dcdb(4, 5, 0, 6, cdb, 36, DpBuffer(inquiry), 2, 0, nullptr, 0, 0);
@@ -222,8 +223,8 @@ TEST_F(VkiTransport, PassThroughFramesReachTheDriverIntact) {
   uint8_t identify[512];
   StpVkiDpParams stp(8, 5, 0, fis, 20, DpBuffer(replyFis), 512, DpBuffer(identify), 2, 0, 0,
                      nullptr, 0, 0);
-  EXPECT_EQ(1u, send(stp, &id));
-  EXPECT_EQ(0x02010001u, getLastError());
+  EXPECT_EQ(12u, send(stp, &id));
+  EXPECT_EQ(0x0201000Cu, getLastError());
 }
 
 TEST_F(VkiTransport, LibraryRequestsAreNotCarried) {

@@ -11,7 +11,7 @@
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "access/windows_controller_mgmt.h"
-#include "dispatch/controller_busy.h"
+#include "core/run_flags.h"
 #include "emu/emulator.h"
 #include "tests/support/emulated_machine.h"
 

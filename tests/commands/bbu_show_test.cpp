@@ -29,7 +29,7 @@ TEST_F(BbuShow, TheBuiltInModuleShowsItsSummaryRow) {
   json doc = runJson("/c0/cg show", &status);
   EXPECT_EQ(0, status) << printed;
   EXPECT_EQ("Success", doc["Command Status"]["Status"]);
-  const json expected = {{"Model", "CVPM05"}, {"State", "Optimal"}, {"Temp", "28C"},
+  const json expected = {{"Model", "VX-CPM2"}, {"State", "Optimal"}, {"Temp", "28C"},
                          {"Mode", "-"},       {"MfgDate", "2019/05/21"}};
   EXPECT_EQ(expected, doc["Response Data"]["Cellguard_Info"][0]) << printed;
   EXPECT_FALSE(doc["Response Data"].contains("BBU_Info"));
@@ -39,7 +39,7 @@ TEST_F(BbuShow, TheBuiltInModuleShowsItsSummaryRow) {
 TEST_F(BbuShow, TheTextTableKeepsTheMemberOrderAndTheModeText) {
   editController([](json &c) { c["battery"]["properties"]["bbu_mode"] = 3; });
   EXPECT_EQ(0, run("/c0/cg show")) << printed;
-  EXPECT_NE(std::string::npos, printed.find("Model  State   Temp Mode MfgDate")) << printed;
+  EXPECT_NE(std::string::npos, printed.find("Model   State   Temp Mode MfgDate")) << printed;
   EXPECT_NE(std::string::npos,
             printed.find("Mode 3: 24+ Hrs retention with a transparent learn cycle \n"
                          "           and balanced service life."))
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"GenericBattery", json::object(), 0, {{"Model", "BBU"}}},
         RowCase{"NoBatteryType", {{"type", 0}}, 0, {{"Model", "NO_BATT"}}},
         RowCase{"NamedType", {{"type", 5}, {"sub_type", 0}}, 0, {{"Model", "BBU-5"}}},
-        RowCase{"NamedSubType", {{"type", 5}, {"sub_type", 1}}, 0, {{"Model", "CVPM05"}}},
+        RowCase{"NamedSubType", {{"type", 5}, {"sub_type", 1}}, 0, {{"Model", "VX-CPM2"}}},
         RowCase{"Retention48", {{"charge_time", 48}}, 0, {{"RetentionTime", "48 hour(s)"}}},
         RowCase{"Retention49", {{"charge_time", 49}}, 0, {{"RetentionTime", "48 hours +"}}},
         RowCase{"RetentionNotKept", {{"charge_time", 0}}, 6, {{"RetentionTime", "N/A"}}},
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                 0, {{"Next Learn", "None"}}},
         RowCase{"NoNextLearnForOem2", json::object(), 2, {{"Next Learn", nullptr}}},
         RowCase{"ModuleHasNoBatteryRows", {{"type", 6}}, 0,
-                {{"RetentionTime", nullptr}, {"Next Learn", nullptr}, {"Model", "CVPM05"}}}),
+                {{"RetentionTime", nullptr}, {"Next Learn", nullptr}, {"Model", "VX-CPM2"}}}),
     [](const ::testing::TestParamInfo<RowCase> &info) { return info.param.name; });
 
 TEST_F(BbuSummary, NoModuleAddsNothing) {

@@ -121,8 +121,8 @@ class CommandRun : public ::testing::Test {
 template <class T>
 void expectRaidProcessor(uint16_t cpid) {
   for (uint16_t kind : {0, 15, 10}) EXPECT_EQ(nullptr, T::create(kind)) << kind;
-  T *made = T::create(7);
-  ASSERT_NE(nullptr, made);
+  CommandProcessor *made = T::create(7);
+  EXPECT_NE(nullptr, dynamic_cast<T *>(made));
   delete made;
   ArrayList<unsigned short> *ids = T::getSubTokenIdList();
   ASSERT_NE(nullptr, ids);

@@ -9,6 +9,7 @@
 #include "cli/token_ids.h"
 #include "commands/controller/summary_tables.h"
 #include "commands/controller/sw_ct_pr_cp.h"
+#include "core/run_flags.h"
 #include "data/records/vx_cfg_data.h"
 #include "dispatch/cp_controller.h"
 #include "tests/dispatch/dispatch_test_support.h"
@@ -22,15 +23,16 @@ struct ArraySpec {
   std::vector<uint16_t> devices;  // the entries written
 };
 
-// A configuration record of the given arrays; `statedArrays` overrides the header's count.
+// A configuration record of the given arrays; `statedArrays` overrides the header's count,
+// `statedSize` the record size it names.
 std::vector<uint8_t> configOf(const std::vector<ArraySpec> &arrays, bool extended,
-                              int statedArrays = -1) {
+                              int statedArrays = -1, int statedSize = -1) {
   const size_t recordSize = extended ? sizeof(VX_ARRAY_EXT) : sizeof(VX_ARRAY);
   const size_t entrySize = extended ? sizeof(VX_ARRAY_EXT_PD) : sizeof(VX_ARRAY_PD);
   std::vector<uint8_t> bytes(sizeof(VX_CONFIG_DATA) + arrays.size() * recordSize, 0);
   VX_CONFIG_DATA header = {};
   header.array_count = static_cast<uint16_t>(statedArrays < 0 ? arrays.size() : statedArrays);
-  header.array_size = static_cast<uint16_t>(recordSize);
+  header.array_size = static_cast<uint16_t>(statedSize < 0 ? recordSize : statedSize);
   std::memcpy(bytes.data(), &header, sizeof header);
   for (size_t a = 0; a < arrays.size(); ++a) {
     uint8_t *record = bytes.data() + sizeof header + a * recordSize;
@@ -56,9 +58,9 @@ struct Found {
   }
 };
 
-std::vector<Found> walk(const std::vector<uint8_t> &config, bool extended, size_t length) {
+std::vector<Found> walk(const std::vector<uint8_t> &config, size_t length) {
   std::vector<Found> out;
-  for (const _PD_INCFG &d : findMissingDrives(config.data(), length, extended)) {
+  for (const _PD_INCFG &d : findMissingDrives(config.data(), length)) {
     out.push_back({d.arrayIndex, d.rowIndex, d.arraySize});
   }
   return out;
@@ -80,6 +82,7 @@ struct MissingCase {
   int statedArrays;
   long trimBytes;  // bytes cut off the end of the record
   std::vector<Found> expected;
+  int statedSize = -1;  // the array record size the header names, when not the layout's
 };
 
 TEST(SummaryMissingDrives, WalkTable) {
@@ -91,6 +94,10 @@ TEST(SummaryMissingDrives, WalkTable) {
        {{0, 0, 100}}},
       {"second array, extended layout", {{10, 2, {8, 9}}, {20, 3, {10, M, 12}}}, true, -1, 0,
        {{1, 1, 20}}},
+      // A controller that supports the extended layout may still answer standard records.
+      {"second array, standard layout", {{10, 2, {8, 9}}, {20, 3, {10, M, 12}}}, false, -1, 0,
+       {{1, 1, 20}}},
+      {"records too small for either layout", {{7, 1, {M}}}, false, -1, 0, {}, 100},
       {"a count in use above the record's 32 entries", {{5, 255, all}}, false, -1, 0,
        everyRow(5)},
       {"an extended count of 65535", {{5, 65535, all}}, true, -1, 0,
@@ -100,13 +107,14 @@ TEST(SummaryMissingDrives, WalkTable) {
       {"a record shorter than its header", {{7, 1, {M}}}, false, -1, 300, {}},
   };
   for (const MissingCase &c : cases) {
-    const std::vector<uint8_t> config = configOf(c.arrays, c.extended, c.statedArrays);
+    const std::vector<uint8_t> config =
+        configOf(c.arrays, c.extended, c.statedArrays, c.statedSize);
     const size_t length = config.size() - static_cast<size_t>(c.trimBytes);
-    EXPECT_EQ(c.expected, walk(config, c.extended, length)) << c.name;
+    EXPECT_EQ(c.expected, walk(config, length)) << c.name;
   }
 }
 
-TEST(SummaryMissingDrives, NoRecord) { EXPECT_TRUE(findMissingDrives(nullptr, 4096, false).empty()); }
+TEST(SummaryMissingDrives, NoRecord) { EXPECT_TRUE(findMissingDrives(nullptr, 4096).empty()); }
 
 TEST(SummaryStatusRow, SuccessAndFailure) {
   json::Object ok;

@@ -143,6 +143,10 @@ TEST_F(FileIOTest, PrintfRemoveAndRename) {
   EXPECT_EQ("key=42", testsupport::readFile(a));
   EXPECT_EQ(0, io->rename(a.c_str(), b.c_str()));
   EXPECT_EQ("key=42", testsupport::readFile(b));
+  testsupport::writeFile(a, "newer");  // onto an existing file: replaced
+  EXPECT_EQ(0, io->rename(a.c_str(), b.c_str()));
+  EXPECT_EQ("newer", testsupport::readFile(b));
+  EXPECT_EQ(-1, io->rename(a.c_str(), b.c_str()));  // nothing left to rename
   EXPECT_EQ(0, io->remove(b.c_str()));
   EXPECT_EQ(-1, io->remove(b.c_str()));
 }

@@ -269,6 +269,16 @@ TEST(LinkedList, RemoveTakesOnlyTheFirstEqualElement) {
   EXPECT_TRUE(list.begin() == list.end());
 }
 
+TEST(LinkedList, RemoveOfAValueHeldTwiceTakesTheFirstAndSetsTheFoundFlag) {
+  LinkedList<int> list = linkedListOf({5, 753, 9, 753});
+  list.remove(753);
+  EXPECT_EQ(1, list.getFound());
+  EXPECT_EQ((std::vector<int>{5, 9, 753}), itemsOf(list));
+  list.remove(42);
+  EXPECT_EQ(0, list.getFound());
+  EXPECT_EQ(3u, list.getCount());
+}
+
 TEST(LinkedList, ClearOfEqualElementsEmptiesTheList) {
   LinkedList<int> list = linkedListOf({6, 6, 6, 6});
   list.clear();

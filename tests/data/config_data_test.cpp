@@ -246,6 +246,10 @@ TEST_F(ConfigDataTest, InitializeRebuildsOneDriveList) {
   EXPECT_EQ(2u, once) << "the drive list in two reads";
   ASSERT_EQ(0u, rm.initialize());
   EXPECT_EQ(9, rm.ownPdList()->getCount());
+  EXPECT_EQ(once, exchanges()) << "nothing changed: the controller's held answers serve";
+  controller.get()->dropReads();
+  ASSERT_EQ(0u, rm.initialize());
+  EXPECT_EQ(9, rm.ownPdList()->getCount());
   EXPECT_EQ(2 * once, exchanges()) << "a fresh drive list";
   // A drive of the list is found; a device the controller does not list gets no element.
   PhysicalDevice *pd = rm.getPd(10);

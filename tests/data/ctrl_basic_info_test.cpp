@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "dispatch/oem_flag.h"
+#include "core/run_flags.h"
 #include "tests/data/ctrl_data_support.h"
 
 namespace {
@@ -41,7 +41,8 @@ TEST_F(CtrlBasicInfo, RowsInTheirOrder) {
                                       "SAS Address", "PCI Address", "System Time", "Mfg. Date",
                                       "Controller Time", "FW Package Build",
                                       // in the order of the components: BIOS comes first
-                                      "BIOS Version", "FW Version", "Current Personality",
+                                      "BIOS Version", "FW Version", "Driver Name",
+                                      "Driver Version", "Current Personality",
                                       // the bus rows close the block
                                       "Vendor Id", "Device Id", "SubVendor Id", "SubDevice Id",
                                       "Host Interface", "Device Interface", "Bus Number",
@@ -59,6 +60,27 @@ TEST_F(CtrlBasicInfo, RowsInTheirOrder) {
   // Personality 0x09 on OEM type 2.
   EXPECT_EQ("RAID-Mode eHBA-Mode", text(block, "Current Personality"));
   EXPECT_EQ(19u, text(block, "System Time").size());
+}
+
+// The driver rows stand whatever the driver answers: its name and version, or empty texts.
+TEST_F(CtrlBasicInfo, DriverRowsFromTheDriversAnswer) {
+  json::Object block;
+  data().getBasicCtrlInfo(block);
+  EXPECT_EQ("vxraid", text(block, "Driver Name"));
+  EXPECT_EQ("8.12.0.1044", text(block, "Driver Version"));
+
+  machine().edit([](nlohmann::json &m) { m["ports"][0]["driver_version"] = "8.14.2.1207"; });
+  reopen();
+  json::Object newer;
+  data().getBasicCtrlInfo(newer);
+  EXPECT_EQ("8.14.2.1207", text(newer, "Driver Version"));
+
+  failOpcode(VX_DRIVER_CTRL_VERSION_GET, 0x01, 1);
+  reopen();
+  json::Object failed;
+  EXPECT_EQ(0u, data().getBasicCtrlInfo(failed)) << "the query's status is not the block's";
+  EXPECT_EQ("", text(failed, "Driver Name"));
+  EXPECT_EQ("", text(failed, "Driver Version"));
 }
 
 TEST_F(CtrlBasicInfo, PersonalityWordingOfOtherOemTypes) {
@@ -97,6 +119,25 @@ TEST_F(CtrlBasicInfo, DualImagesLeaveOutTheVersionRows) {
   EXPECT_FALSE(has(block, "BIOS Version"));
 }
 
+// Firmware names its components with blank-padded names ("APP "): each list shows the
+// firmware version beside the package build.
+TEST_F(CtrlBasicInfo, DualImageListsShowTheirFirmwareVersions) {
+  open("ctrl_dual_image.json");
+  json::Object target;
+  ASSERT_EQ(0, data().getShowDualImageInfo(target));
+  const struct {
+    const char *list, *package, *firmware;
+  } cases[] = {{"Active Firmware", "52.24.0-4872", "5.240.02-3957"},
+               {"Backup Firmware", "52.22.0-4544-ABCDEFGHIJKLMNOPQR", "5.220.01-3691"},
+               {"Pending Firmware", "52.26.0-5011", "5.260.00-4101"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.list);
+    json::Object &versions = target[c.list];
+    EXPECT_EQ(c.package, text(versions, "FW Package Build"));
+    EXPECT_EQ(c.firmware, text(versions, "FW Version"));
+  }
+}
+
 TEST_F(CtrlBasicInfo, AMarkedIdShowsNoSerialAndNoPackage) {
   open("ctrl_plain.json", 1);
   json::Object block;
@@ -107,11 +148,11 @@ TEST_F(CtrlBasicInfo, AMarkedIdShowsNoSerialAndNoPackage) {
 
 TEST_F(CtrlBasicInfo, TheAlternateTerminologyTakesTheControllerSerial) {
   open("ctrl_oem3.json");
-  oemType3Present = 1;
+  altTerminology = 1;
   json::Object block;
   data().getBasicCtrlInfo(block);
   EXPECT_EQ("VXR4C3B0201", text(block, "Serial Number"));
-  oemType3Present = 0;
+  altTerminology = 0;
   reopen();
   json::Object board;
   data().getBasicCtrlInfo(board);

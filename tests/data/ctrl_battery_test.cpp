@@ -110,7 +110,7 @@ TEST_F(CtrlBattery, FieldGetters) {
   EXPECT_EQ(0u, data().getBattAvgTimeToEmpty(&v16));
   EXPECT_EQ(65535, v16);
   EXPECT_EQ(0u, data().getBatteryDeviceName(&name));
-  EXPECT_STREQ("CVPM05", name);
+  EXPECT_STREQ("VX-CPM2", name);
   EXPECT_EQ(0u, data().getBatteryDesignInfoTransparentLearnsSupport(&v8));
   EXPECT_EQ(1, v8);
   EXPECT_EQ(0u, data().getBatteryAutoLearnPeriod(&v32));

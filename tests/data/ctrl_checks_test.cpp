@@ -286,18 +286,16 @@ TEST_F(CtrlChecks, ConfigurationChangesAllowed) {
 TEST_F(CtrlChecks, SixtyFourVirtualDriveLimit) {
   // The list query fails: the answer is 1.
   EXPECT_EQ(1, data().isCtrlhas64VDLimit());
-  // An empty list, then a list holding id 70, then one whose count runs past its size.
+  // An empty list, then a list holding id 70, then one whose count runs past its size. Each
+  // fits the first read, so the second, the same request, is answered by the first answer.
   auto reply = [&](const char *data) {
     machine().addFault({{"port", 1}, {"opcode", "0x03010100"}, {"action", "reply"},
                         {"count", 1}, {"data", data}});
   };
   reply("10000000000000000000000000000000");
-  reply("10000000000000000000000000000000");
   EXPECT_EQ(0, data().isCtrlhas64VDLimit());
   reply("10000000020000000000000546000000");
-  reply("10000000020000000000000546000000");
   EXPECT_EQ(1, data().isCtrlhas64VDLimit());
-  reply("10000000FF0000000000000102030405");
   reply("10000000FF0000000000000102030405");
   EXPECT_EQ(0, data().isCtrlhas64VDLimit());
 }

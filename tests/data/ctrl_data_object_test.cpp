@@ -36,8 +36,9 @@ TEST_F(CtrlDataObject, GettersOfOneRecordShareOneRequest) {
   ASSERT_EQ(0u, data().getOem(&oem));
   EXPECT_EQ(64, maxLds);
   EXPECT_EQ(2u, oem);
-  // One for the information, and the OEM record on every call.
-  EXPECT_EQ(4u, exchanges());
+  // One for the information and one for the OEM record: the data object asks for it on every
+  // call, and the controller answers the second from the first.
+  EXPECT_EQ(3u, exchanges());
 }
 
 TEST_F(CtrlDataObject, AFailedFetchKeepsNothingAndTheNextCallAsksAgain) {

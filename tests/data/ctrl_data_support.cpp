@@ -5,14 +5,14 @@
 
 #include "access/controller_mgmt.h"
 #include "access/windows_controller_mgmt.h"
-#include "dispatch/oem_flag.h"
+#include "core/run_flags.h"
 #include "emu/emulator.h"
 #include "emu/json_access.h"
 
 CtrlDataTest::~CtrlDataTest() {
   data_.reset();
   releaseController(controller_);
-  resetOemType3Present();
+  resetRunFlags();
 }
 
 void CtrlDataTest::open(const std::string &fixture, uint8_t idType) {
@@ -30,7 +30,11 @@ void CtrlDataTest::open(const std::string &fixture, uint8_t idType) {
   resetExchanges();
 }
 
-void CtrlDataTest::reopen() { data_ = std::make_unique<ProbeAdapterData>(controller_); }
+// A fresh data object looks at the controller anew, as the next command would.
+void CtrlDataTest::reopen() {
+  controller_->dropReads();
+  data_ = std::make_unique<ProbeAdapterData>(controller_);
+}
 
 nlohmann::json CtrlDataTest::controllerState() const {
   nlohmann::json state = machine_->state();
@@ -46,6 +50,8 @@ void CtrlDataTest::editController(const std::function<void(nlohmann::json &)> &c
       if (port.value("port", 0) == 1) change(port["controller"]);
     }
   });
+  // What the controller answered before no longer holds.
+  if (controller_ != nullptr) controller_->dropReads();
 }
 
 void CtrlDataTest::setController(const nlohmann::json &patch) {
@@ -58,6 +64,7 @@ void CtrlDataTest::failOpcode(uint32_t opcode, uint32_t status, int count) {
                           {"status", status}};
   if (count >= 0) fault["count"] = count;
   machine_->addFault(fault);
+  if (controller_ != nullptr) controller_->dropReads();
 }
 
 uint64_t CtrlDataTest::exchanges() const { return emu::emulatorStats().exchanges; }
@@ -80,3 +87,26 @@ ScopedTimeZone::~ScopedTimeZone() {
   }
   tzset();
 }
+
+namespace section_rows {
+
+std::vector<std::string> names(const json::Object &section) {
+  std::vector<std::string> out;
+  for (const json::Object::Member &m : section) out.push_back(m.name);
+  return out;
+}
+
+bool has(const json::Object &section, const std::string &name) {
+  return section.Find(name) != section.end();
+}
+
+std::string text(json::Object &section, const std::string &name) {
+  if (!has(section, name)) return "<absent>";
+  return static_cast<json::String &>(section[name]).Value();
+}
+
+int32_t number(json::Object &section, const std::string &name) {
+  return section[name].ConvertTo<json::Long>().Value();
+}
+
+}  // namespace section_rows

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -36,7 +37,7 @@ class CtrlDataTest : public testing::Test {
   // fresh data object; the exchange count starts at 0.
   // idType: the controller id's kind (1: found on a port with the marker device).
   void open(const std::string &fixture, uint8_t idType = 0);
-  // A new data object on the same controller (nothing held).
+  // A new data object on the same controller (nothing held, by it or the controller).
   void reopen();
 
   ProbeAdapterData &data() { return *data_; }
@@ -46,7 +47,8 @@ class CtrlDataTest : public testing::Test {
   test_support::EmulatedMachine &machine() { return *machine_; }
   // The controller object of port 1 as the emulator has it now.
   nlohmann::json controllerState() const;
-  // Changes the controller object of port 1, as another program would.
+  // Changes the controller object of port 1, as another program would between two commands
+  // (the controller's read cache forgets what it held).
   void editController(const std::function<void(nlohmann::json &)> &change);
   // Merges the patch into the controller object of port 1 (objects merge, other values are
   // replaced) and starts a fresh data object, which reads everything anew.
@@ -75,3 +77,14 @@ class ScopedTimeZone {
   bool had_ = false;
   std::string old_;
 };
+
+// Reading a report section in the tests: its member names in order, whether it has one, and
+// a member's text ("<absent>" when it has none) or number.
+namespace section_rows {
+
+std::vector<std::string> names(const json::Object &section);
+bool has(const json::Object &section, const std::string &name);
+std::string text(json::Object &section, const std::string &name);
+int32_t number(json::Object &section, const std::string &name);
+
+}  // namespace section_rows

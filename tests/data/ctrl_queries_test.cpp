@@ -141,7 +141,9 @@ TEST_F(CtrlQueries, SmallRecords) {
   EXPECT_EQ("KeyId-0001", text);
   EXPECT_EQ(0u, data().getSuggestedSecurityKey(&text));
   EXPECT_EQ("Suggested#Key1", text);
-  EXPECT_EQ(10u, exchanges()); // nothing is held: one request per call
+  // The data object holds nothing; the controller answers the repeated drive-power record from
+  // its first answer.
+  EXPECT_EQ(9u, exchanges());
 }
 
 TEST_F(CtrlQueries, HighAvailabilityOnFailure) {

@@ -128,7 +128,7 @@ TEST_F(PdDataTest, ForeignStateAndSequenceFlag) {
 TEST_F(PdDataTest, OperationsNotBuiltYetRefuse) {
   PdDataVki pd = drive(8);
   EXPECT_EQ(0xFFFFFFFFu, pd.startRebuild());
-  EXPECT_EQ(0, pd.scanPdPartitions());
+  EXPECT_EQ(0xFFFFFFFFu, pd.markMissing());
   EXPECT_EQ(0u, exchanges());
 }
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "core/run_flags.h"
 #include "data/drive/pd_data_vki.h"
-#include "dispatch/oem_flag.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 
@@ -28,8 +28,8 @@ VX_PD_INFO looseDrive() {
   VX_PD_INFO i = {};
   i.device_id = kLoose;
   i.seq_num = 1;
-  std::memcpy(i.inquiry_data + kVxInquiryVendorOffset, "SEAGATE ", 8);
-  std::memcpy(i.inquiry_data + kVxInquiryProductOffset, "ST2000NM0045    ", 16);
+  std::memcpy(i.inquiry_data + kVxInquiryVendorOffset, "VANTORIX", 8);
+  std::memcpy(i.inquiry_data + kVxInquiryProductOffset, "VX-SAS-HDD2T0   ", 16);
   i.fw_state = VX_PD_STATE_ONLINE;
   i.ddf_type = static_cast<uint16_t>(VX_PD_INTERFACE_SAS << kVxPdDdfInterfaceShift);
   i.raw_size = 3907029168ull;
@@ -58,7 +58,7 @@ std::string member(const json::Object &row, const char *name) {
 struct PdRowTest : testing::Test {
   EmulatedMachine machine{"default_machine.json"};
   TestController controller;
-  ~PdRowTest() override { resetOemType3Present(); }
+  ~PdRowTest() override { resetRunFlags(); }
 
   PdDataVki drive(uint16_t deviceId) {
     return PdDataVki(controller.get(), new PdIdVki(0xFF, 0xFF, deviceId, 0xFFFF));
@@ -83,7 +83,7 @@ struct PdRowTest : testing::Test {
 
 TEST_F(PdRowTest, TheWholeRowInItsOrder) {
   EXPECT_EQ("EID:Slt=\"252:3\"|DID=99|State=\"Onln\"|DG=\"-\"|Size=\"1.818 TB\"|Intf=\"SAS\"|"
-            "Med=\"HDD\"|SED=\"N\"|PI=\"N\"|SeSz=\"512B\"|Model=\"ST2000NM0045    \"|Sp=\"U\"|"
+            "Med=\"HDD\"|SED=\"N\"|PI=\"N\"|SeSz=\"512B\"|Model=\"VX-SAS-HDD2T0   \"|Sp=\"U\"|"
             "Type=\"-\"",
             rowText(rowOf(looseDrive())));
 }
@@ -143,7 +143,7 @@ TEST_F(PdRowTest, MembersByTheRecord) {
          i.ddf_type = static_cast<uint16_t>(VX_PD_INTERFACE_SATA << kVxPdDdfInterfaceShift);
          i.sat_bridge_exists = 1;
        },
-       "Model", "ST2000NM0045    "},
+       "Model", "VX-SAS-HDD2T0   "},
   };
   for (const RowCase &c : cases) {
     VX_PD_INFO info = looseDrive();
@@ -232,7 +232,7 @@ TEST_F(PdRowTest, ModelsAskedOfTheDrive) {
   EXPECT_EQ("VX5300 SATA SSD 960GB", member(sata, "Model")) << "trailing blanks removed";
   EXPECT_EQ("VX NVMe PCIe SSD 3.84TB                 ", member(nvme, "Model"))
       << "all 40 characters";
-  EXPECT_EQ("ST1200MM0129    ", member(sas, "Model")) << "the INQUIRY's 16, blanks kept";
+  EXPECT_EQ("VX-SAS-HDD1T2   ", member(sas, "Model")) << "the INQUIRY's 16, blanks kept";
   EXPECT_EQ(" :6", member(nvme, "EID:Slt"));
   EXPECT_EQ("NVMe", member(nvme, "Intf"));
 }
@@ -278,7 +278,7 @@ TEST_F(PdRowTest, EpdTypeFromTheAutoConfiguration) {
 }
 
 TEST_F(PdRowTest, AlternateTerminologyShowsDecimalCapacity) {
-  oemType3Present = 1;
+  altTerminology = 1;
   VX_PD_INFO info = looseDrive();
   info.coerced_size = 1000;
   json::Object row = rowOf(info);
@@ -295,7 +295,7 @@ TEST_F(PdRowTest, JbodRow) {
   json::Object row;
   ASSERT_EQ(0u, pd.pdJbodInfo(row));
   EXPECT_EQ("EID:Slt=\"252:3\"|DID=99|State=\"JBOD\"|Intf=\"SAS\"|Med=\"<Null>\"|"
-            "Size=\"976.562 MB\"|SeSz=\"512B\"|Model=\"ST2000NM0045    \"|Vendor=\"SEAGATE \"|"
+            "Size=\"976.562 MB\"|SeSz=\"512B\"|Model=\"VX-SAS-HDD2T0   \"|Vendor=\"VANTORIX\"|"
             "Port=\"C0 \"",
             rowText(row))
       << "exactly ten members";
@@ -329,10 +329,10 @@ TEST(PdLegends, WordForWord) {
             "Offln=Offline|Intf=Interface|Med=Media Type|SeSz=Sector Size\n",
             jbod);
   EXPECT_EQ(8, std::count(legend.begin(), legend.end(), '\n'));
-  oemType3Present = 1;
+  altTerminology = 1;
   std::string alternate = pd.getLegend();
   std::string jbodAlternate = pd.getJbodLegend();
-  resetOemType3Present();
+  resetRunFlags();
   EXPECT_EQ(522u, alternate.size());
   EXPECT_EQ(129u, jbodAlternate.size());
   EXPECT_NE(std::string::npos, alternate.find("|Slt=Drive Bay No|DID=Device ID|DG=Arrays\n"));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -53,6 +54,14 @@ inline std::string rowText(const json::Object &row) {
     out += (out.empty() ? "" : "|") + m.name + "=" + (v.kind == 2 ? v.text : '"' + v.text + '"');
   }
   return out;
+}
+
+// Applies a JSON Patch of tests/fixtures/ (pd_*.json: changes of the built-in RAID controller,
+// as the end-to-end cases use them) to the machine's RAID controller.
+inline void patchRaidController(EmulatedMachine &machine, const std::string &fixture) {
+  std::ifstream in(fixturePath(fixture));
+  const nlohmann::json patch = nlohmann::json::parse(in);
+  machine.edit([&patch](nlohmann::json &m) { raidController(m) = raidController(m).patch(patch); });
 }
 
 } // namespace test_support

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "core/run_flags.h"
 #include "data/drive/row_text.h"
 #include "data/vd/vd_data_vki.h"
-#include "dispatch/oem_flag.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 #include "model/virtual_disk.h"
@@ -25,7 +25,7 @@ namespace {
 struct VdRowTest : testing::Test {
   EmulatedMachine machine{"default_machine.json"};
   TestController controller;
-  ~VdRowTest() override { resetOemType3Present(); }
+  ~VdRowTest() override { resetRunFlags(); }
   std::unique_ptr<VdDataVki> vd(uint8_t targetId) {
     return std::make_unique<VdDataVki>(controller.get(), new VdIdVki(0, targetId, 0xFFFF));
   }
@@ -54,9 +54,9 @@ TEST(VdLegends, ThreeWordings) {
       "FWB=Force WriteBack|WT=WriteThrough|C=Cached IO|D=Direct IO|sCC=Scheduled\n"
       "Check Consistency\n",
       legend);
-  oemType3Present = 1;
+  altTerminology = 1;
   ASSERT_EQ(0u, v.getLegend(&legend, 2));
-  resetOemType3Present();
+  resetRunFlags();
   EXPECT_STREQ(
       "DG=Arrays|VD=Virtual Drive/Logical Drive|EID=Enclosure Device ID|Rec=Recovery\n"
       "Swi=SwiftKeep|OfLn=OffLine|Pdgd=Partially Degraded|Dgrd=Degraded\n"
@@ -125,9 +125,10 @@ TEST_F(VdRowTest, DescriptionOfAnSsdCache) {
 
 TEST_F(VdRowTest, SsdCacheListCountsAreBounded) {
   editLd(1, [](nlohmann::json &l) { l["sscd"] = 2; });
-  // The first reply says 1 id, the second 200: only what the buffer holds is read.
-  uint8_t first[16] = {16, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 7};
-  uint8_t second[16] = {16, 0, 0, 0, 200, 0, 0, 0, 0, 0, 0, 7, 8, 9, 10, 11};
+  // The first reply says 2 ids (a 32-byte read follows), the second 200: only what the
+  // buffer holds is read.
+  uint8_t first[16] = {16, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 7, 8};
+  uint8_t second[16] = {32, 0, 0, 0, 200, 0, 0, 0, 0, 0, 0, 7, 8, 9, 10, 11};
   machine.addFault({{"port", 1}, {"opcode", "0x03100200"}, {"action", "reply"}, {"status", 0},
                     {"data", hexOf(first, sizeof first)}, {"count", 1}});
   machine.addFault({{"port", 1}, {"opcode", "0x03100200"}, {"action", "reply"}, {"status", 0},
@@ -137,7 +138,7 @@ TEST_F(VdRowTest, SsdCacheListCountsAreBounded) {
   ASSERT_EQ(0u, v->VdInfo(info));
   auto it = info.Find("Target Id of the Associated LDs :");
   ASSERT_NE(info.end(), it);
-  EXPECT_EQ(5u, it->element.ConvertTo<json::Array>().Size()) << "16 bytes hold 5 ids";
+  EXPECT_EQ(21u, it->element.ConvertTo<json::Array>().Size()) << "32 bytes hold 21 ids";
   machine.edit([](nlohmann::json &m) { m["faults"] = nlohmann::json::array(); });
   uint8_t none[16] = {16, 0, 0, 0, 0};
   machine.addFault({{"port", 1}, {"opcode", "0x03100200"}, {"action", "reply"}, {"status", 0},

@@ -14,7 +14,7 @@
 #include "cli/token_ids.h"
 #include "core/dispatch_output.h"
 #include "core/output_mode.h"
-#include "dispatch/controller_busy.h"
+#include "core/run_flags.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_controller_mgmt.h"
 #include "dispatch/cp_registration.h"
@@ -209,7 +209,7 @@ TEST_F(ControllerManager, NoProcessorForTheKind) {
   int32_t status = -5;
   const Json shown =
       blocks(execute({makeCommand(TOKEN_SHOW, TOKEN_CPID_CTRL_BBUMFG, 0)}, &status));
-  EXPECT_EQ(0, status);
+  EXPECT_EQ(255, status);
   EXPECT_EQ(Json::parse(R"([{"Controller": 0, "Status": "Failure",
                              "Description": "Un-supported command"}])"),
             shown);

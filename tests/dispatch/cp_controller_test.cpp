@@ -5,6 +5,7 @@
 
 #include "cli/token_ids.h"
 #include "core/resource.h"
+#include "core/run_flags.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/cp_registry.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/run_flags.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/fw_status_texts.h"
 #include "dispatch/root_cp.h"

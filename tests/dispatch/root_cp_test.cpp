@@ -77,7 +77,7 @@ TEST_F(RootCp, ResultBecomesTheExitStatus) {
 TEST_F(RootCp, NoProcessorForTheKind) {
   int32_t result = 7;
   const Json blocks = statusBlocks(run(&result, TOKEN_CPID_CTRL_BBUMFG));
-  EXPECT_EQ(0, result);  // the status block says Failure; the exit status stays 0
+  EXPECT_EQ(255, result);  // the status block says Failure
   EXPECT_EQ(Json::parse(R"([{"Command Status":
       {"Status": "Failure", "Description": "Un-supported command"}}])"),
             blocks);

@@ -28,7 +28,7 @@ TEST(EmulatedDevices, PortPaths) {
       {"\\\\.\\scsi01:", emu::kErrorFileNotFound},
       {"\\\\.\\scsi1000:", emu::kErrorFileNotFound},
       {"\\\\.\\scsi:", emu::kErrorFileNotFound},
-      {"\\\\.\\PhysicalDrive0", emu::kErrorFileNotFound},
+      {"\\\\.\\PhysicalDrive3", emu::kErrorFileNotFound}, // the built-in machine has disks 0-2
       {"scsi1:", emu::kErrorFileNotFound},
       {"", emu::kErrorFileNotFound},
   };

@@ -1,12 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <set>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "access/dcmd_opcodes.h"
+#include "data/records/ctrl_prop.h"
 #include "emu/emulator.h"
+#include "emu/fw/event_log.h"
 #include "emu/state.h"
+#include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
 
 using test_support::EmulatedMachine;
@@ -115,4 +128,235 @@ TEST(EmulatorState, ExtendedFixtureIsTheDefaultMachineWithChanges) {
   nlohmann::json state = machine.state();
   EXPECT_EQ("small", state["note"]);
   EXPECT_EQ("Vantorix VX-4240-16i", state["ports"][1]["controller"]["product_name"]);
+}
+
+namespace {
+
+std::string fileText(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Opens the RAID port with standard error captured: the open's error and what was printed.
+uint32_t openCapturing(std::string *printed) {
+  testing::internal::CaptureStderr();
+  uint32_t error = test_support::tryOpenDevice(kRaidPort);
+  *printed = testing::internal::GetCapturedStderr();
+  return error;
+}
+
+} // namespace
+
+// Whatever the bytes, a bad state file is the damaged-file error naming the file, and the file
+// stays as it was.
+TEST(EmulatorState, DamagedBytesFailCleanlyAndLeaveTheFile) {
+  const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+  const std::string hugeInterface =
+      R"({"extends": "default", "ports": [{"port": 1, "controller": {"drives": [)"
+      R"({"device_id": 1, "interface": ")" + std::string(100000, 'X') + R"("}]}}]})";
+  struct Case {
+    const char *name;
+    std::string text;
+    const char *why;
+  } cases[] = {
+      {"number out of range", R"({"q": 1e999})", "number overflow"},
+      {"deep nesting", deep, "nest deeper than 100 levels"},
+      {"invalid UTF-8", "{\"q\": \"\xC3\x28\"}", "is damaged"},
+      {"huge member echoed", hugeInterface, "drive interface \"XXXX"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EmulatedMachine machine;
+    machine.writeFile(c.text);
+    // The drive list reads every drive: a damaged one fails it if the open did not fail.
+    testing::internal::CaptureStderr();
+    test_support::DcmdAnswer list = test_support::sendRawDcmd(0x02010000, {}, 64);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(emu::kErrorStateUnusable, list.error);
+    const std::string &why = emu::stateError();
+    EXPECT_NE(std::string::npos, why.find(machine.path())) << why;
+    EXPECT_NE(std::string::npos, why.find(c.why)) << why;
+    EXPECT_LT(why.size(), 400u) << "echoed values are cut";
+    EXPECT_NE(std::string::npos, printed.find(machine.path())) << printed;
+    EXPECT_EQ(c.text, fileText(machine.path()));
+  }
+}
+
+// Files that are no regular state file are refused by the rule they break, and stay as they are.
+TEST(EmulatorState, OnlyARegularFileOfBoundedSizeIsRead) {
+  struct Case {
+    const char *name;
+    std::function<void(const std::string &)> make;
+    const char *why;
+    mode_t kind;
+  } cases[] = {
+      {"directory", [](const std::string &p) { ::mkdir(p.c_str(), 0755); }, "is a directory", S_IFDIR},
+      {"FIFO", [](const std::string &p) { ::mkfifo(p.c_str(), 0644); }, "(it is a FIFO)", S_IFIFO},
+      {"link to /dev/zero", [](const std::string &p) { ASSERT_EQ(0, ::symlink("/dev/zero", p.c_str())); },
+       "(it is a character device)", S_IFCHR},
+      {"too large",
+       [](const std::string &p) {
+         int fd = ::open(p.c_str(), O_WRONLY | O_CREAT, 0644);
+         ASSERT_EQ(0, ::ftruncate(fd, static_cast<off_t>(emu::kMaxStateFileBytes) + 1));
+         ::close(fd);
+       },
+       "is larger than the 64 MiB", S_IFREG},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EmulatedMachine machine;
+    c.make(machine.path());
+    std::string printed;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(emu::kErrorStateUnusable, openCapturing(&printed));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "never blocks";
+    EXPECT_NE(std::string::npos, emu::stateError().find(c.why)) << emu::stateError();
+    EXPECT_NE(std::string::npos, printed.find(machine.path())) << printed;
+    struct stat st;
+    ASSERT_EQ(0, ::stat(machine.path().c_str(), &st));
+    EXPECT_EQ(c.kind, st.st_mode & S_IFMT);
+  }
+}
+
+// A dangling link names the file to create; saving writes through the link, never over it.
+TEST(EmulatorState, LinkedStateFileIsFollowedAndKept) {
+  EmulatedMachine machine;
+  const std::string target = machine.folder() + "/elsewhere/machine.json";
+  ASSERT_EQ(0, ::symlink(target.c_str(), machine.path().c_str()));
+  EXPECT_EQ(0u, test_support::tryOpenDevice(kRaidPort));
+  machine.edit([](nlohmann::json &m) { m["note"] = "through the link"; });
+  struct stat st;
+  ASSERT_EQ(0, ::lstat(machine.path().c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(0, ::lstat(target.c_str(), &st));
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_NE(std::string::npos, fileText(target).find("through the link"));
+}
+
+// One command opens its ports many times (discovery probes 250): a damaged file is read and
+// reported once, not at every open.
+TEST(EmulatorState, DamagedFileIsReadOnceUntilItChanges) {
+  EmulatedMachine machine;
+  machine.writeFile(R"({"ports": [)");
+  const emu::StateStats before = emu::stateStats();
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 250; ++i) {
+    EXPECT_EQ(emu::kErrorStateUnusable, test_support::tryOpenDevice(kRaidPort));
+  }
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(before.reads + 1, emu::stateStats().reads);
+  EXPECT_EQ(printed.find(machine.path()), printed.rfind(machine.path())) << printed;
+  machine.writeFile(R"({"extends": "default"})");
+  EXPECT_EQ(0u, test_support::tryOpenDevice(kRaidPort));
+  EXPECT_EQ(before.reads + 2, emu::stateStats().reads);
+}
+
+// While another process holds the lock, an access waits its bounded time and then fails,
+// naming the lock file; once the lock is free it succeeds.
+TEST(EmulatorState, HeldLockFailsAfterTheWaitNamingTheLockFile) {
+  EmulatedMachine machine("default_machine.json");
+  const std::string lockPath = machine.path() + ".lock";
+  int ready[2], release[2];
+  ASSERT_EQ(0, ::pipe(ready));
+  ASSERT_EQ(0, ::pipe(release));
+  pid_t holder = ::fork();
+  if (holder == 0) {
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0644);
+    char byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+    ::read(release[0], &byte, 1);
+    ::_exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(1, ::read(ready[0], &held, 1));
+  ASSERT_EQ(1, held);
+  ::setenv("ARVOCLI_EMULATOR_LOCK_WAIT_MS", "300", 1);
+  std::string printed;
+  const auto start = std::chrono::steady_clock::now();
+  const uint32_t error = openCapturing(&printed);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ::unsetenv("ARVOCLI_EMULATOR_LOCK_WAIT_MS");
+  char go = 1;
+  ASSERT_EQ(1, ::write(release[1], &go, 1));
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  EXPECT_EQ(emu::kErrorStateUnusable, error);
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+  EXPECT_NE(std::string::npos, emu::stateError().find(lockPath)) << emu::stateError();
+  EXPECT_NE(std::string::npos, printed.find(lockPath)) << printed;
+  EXPECT_EQ(0u, test_support::tryOpenDevice(kRaidPort));
+}
+
+// The parser that state files (and fuzzers) use never throws and refuses by its limits.
+TEST(EmulatorState, ParsingABufferAnswersInsteadOfThrowing) {
+  struct Case {
+    std::string bytes;
+    bool good;
+    const char *why;
+  } cases[] = {
+      {"", false, "parse error"},
+      {"{", false, "parse error"},
+      {"[1e999]", false, "number overflow"},
+      {std::string(101, '[') + std::string(101, ']'), false, "nest deeper than 100"},
+      {"{\"a\": \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"}",
+       true, ""},
+      {"{\"ports\": 5}", false, "\"ports\" must be an array"},
+      {std::string("{\"a\":\"\0\"}", 9), false, "parse error"},
+      {"{\"extends\": \"default\"}", true, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 40));
+    nlohmann::json machine;
+    std::string why;
+    EXPECT_EQ(c.good, emu::parseStateDocument(c.bytes.data(), c.bytes.size(), &machine, &why));
+    EXPECT_NE(std::string::npos, why.find(c.why)) << why;
+  }
+}
+
+// Thirty processes change one machine at once, each through a firmware command and an access
+// of its own: every change is there afterwards.
+TEST(EmulatorState, ThirtyProcessesLoseNoChange) {
+  EmulatedMachine machine("default_machine.json");
+  machine.edit([](nlohmann::json &m) { m["counter"] = 0; });
+  constexpr int kProcesses = 30;
+  int start[2];
+  ASSERT_EQ(0, ::pipe(start));
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::close(start[1]);
+      char byte;
+      ::read(start[0], &byte, 1); // all set off together when the pipe closes
+      VX_CTLR_PROP record = {};
+      record.rebuild_rate = static_cast<uint8_t>(i);
+      std::vector<uint8_t> bytes(sizeof record);
+      std::memcpy(bytes.data(), &record, sizeof record);
+      test_support::DcmdAnswer a = test_support::sendRawDcmd(
+          VX_DCMD_CTRL_SET_PROPERTIES, {}, sizeof record, true, bytes);
+      bool counted = emu::withMachine([](nlohmann::json &m) {
+        m["counter"] = m["counter"].get<int>() + 1;
+        return true;
+      });
+      ::_exit(a.error == 0 && a.status == 0 && counted ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  nlohmann::json state = machine.state();
+  EXPECT_EQ(kProcesses, state["counter"].get<int>());
+  std::set<uint64_t> seqs;
+  for (const nlohmann::json &e : state["ports"][1]["controller"]["event_log"]["entries"]) {
+    if (e["code"] == emu::kEvtCtrlPropertiesChanged) seqs.insert(e["seq"].get<uint64_t>());
+  }
+  EXPECT_EQ(size_t(kProcesses), seqs.size());
 }

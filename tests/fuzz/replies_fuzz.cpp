@@ -3,9 +3,9 @@
 // and virtual-drive information, lists, battery, ...) is answered with the input's bytes
 // through the emulator's "reply" fault, so the real readers above the device seam parse them.
 //
-// Input: byte 0 picks the firmware command, byte 1 the command line (bits 0-1) and the
-// machine (bit 2: one with a foreign configuration), byte 2 the firmware status (values 0
-// to 7 as they are, anything else 0); the rest is the reply data.
+// Input: byte 0 picks the answered request, byte 1 the command line (bits 0-1) and the
+// machine (bit 2: one with a foreign configuration), byte 2 the status (values 0 to 7 as
+// they are, anything else 0); the rest is the reply data.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,16 +21,28 @@
 
 namespace {
 
-// What the controller summary, the foreign-configuration view and discovery ask for.
-const uint32_t kOpcodes[] = {
-    0x01010000, 0x01080101, 0x010C0700, 0x010E0201, 0x010E0301, 0x010E8481, 0x01140200,
-    0x02010000, 0x02010100, 0x02020000, 0x02060000, 0x03020000, 0x03080000, 0x04010000,
-    0x04060100, 0x04060300, 0x05010000, 0x05030000, 0x05050100, 0x05070100, 0xF0010100,
-    0xF0010200, 0xF0020300,
+// What the commands below and discovery ask for: firmware commands (frame 5) by opcode, and
+// the drives' own answers (frame 4: INQUIRY and its pages, ATA identify, log pages) whatever
+// their command.
+struct Answered {
+  int frame;
+  uint32_t opcode;  // frame 5 only
 };
-const size_t kOpcodeCount = sizeof kOpcodes / sizeof kOpcodes[0];
+const Answered kAnswered[] = {
+    {5, 0x01010000}, {5, 0x01020100}, {5, 0x01030100}, {5, 0x01070200}, {5, 0x01080101},
+    {5, 0x010C0100}, {5, 0x010C0700}, {5, 0x010E0201}, {5, 0x010E0301}, {5, 0x010E0302},
+    {5, 0x010E8481}, {5, 0x01140200}, {5, 0x02010000}, {5, 0x02010100}, {5, 0x02020000},
+    {5, 0x02020100}, {5, 0x02060000}, {5, 0x020A0000}, {5, 0x03020000}, {5, 0x03080000},
+    {5, 0x04010000}, {5, 0x04060100}, {5, 0x04060300}, {5, 0x05010000}, {5, 0x05030000},
+    {5, 0x05050100}, {5, 0x05070100}, {5, 0x07010000}, {5, 0x07030000}, {5, 0x09010000},
+    {5, 0xF0010100}, {5, 0xF0010200}, {5, 0xF0020300}, {4, 0},
+};
+const size_t kAnsweredCount = sizeof kAnswered / sizeof kAnswered[0];
 
-const char *const kCommands[] = {"/c0 show ", "/c0 show J ", "/c0/fall show ", "/call show J "};
+// The controller summary, the full controller report, the foreign-configuration view and
+// every drive's detailed report.
+const char *const kCommands[] = {"/c0 show ", "/c0 show all J ", "/c0/fall show ",
+                                 "/c0/eall/sall show all J "};
 
 emu::Json gDefault;
 emu::Json gForeign;
@@ -61,14 +73,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 3) return 0;
-  const uint32_t opcode = kOpcodes[data[0] % kOpcodeCount];
+  const Answered &answered = kAnswered[data[0] % kAnsweredCount];
   const char *line = kCommands[data[1] & 3];
   const bool foreign = (data[1] & 4) != 0;
   const uint32_t status = data[2] < 8 ? data[2] : 0;
 
-  emu::Json fault = {{"port", 1},   {"opcode", opcode},
-                     {"action", "reply"}, {"status", status},
-                     {"fill", 0},   {"data", hexText(data + 3, size - 3)}};
+  emu::Json fault = {{"port", 1},          {"frame", answered.frame},
+                     {"action", "reply"},  {"status", status},
+                     {"fill", 0},          {"data", hexText(data + 3, size - 3)}};
+  if (answered.frame == 5) fault["opcode"] = answered.opcode;
   const bool set = emu::withMachine([&](emu::Json &machine) {
     machine = foreign ? gForeign : gDefault;
     machine["faults"] = emu::Json::array({fault});

@@ -1,26 +1,18 @@
-// The emulator's state file: parsed, then expanded and checked as a machine through the
-// loading entry of the state store. Every damage must end in a JSON error or a StateError,
-// which the store turns into the damaged-file error; nothing else may escape, and nothing
-// may crash.
+// The emulator's state file: its bytes through the state store's own parse (the limits of
+// size and nesting, the JSON, the expansion over the built-in machine, the machine's checks).
+// Whatever the bytes, the parse answers a machine or a reason; nothing may throw or crash.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "emu/json_access.h"
 #include "emu/state.h"
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const std::string text(reinterpret_cast<const char *>(data), size);
-  emu::Json document;
-  try {
-    document = emu::Json::parse(text);
-  } catch (const emu::Json::exception &) {
-    return 0;
-  }
-  try {
-    emu::Json machine = emu::expandMachine(std::move(document));
-  } catch (const emu::StateError &) {
-  } catch (const emu::Json::exception &) {
-  }
+  emu::Json machine;
+  std::string why;
+  const bool parsed = emu::parseStateDocument(data, size, &machine, &why);
+  fuzz_support::expect(parsed == why.empty(), "a refused state file says why, and only then");
+  fuzz_support::expect(!parsed || machine.is_object(), "a parsed state file is a machine");
   return 0;
 }

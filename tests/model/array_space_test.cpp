@@ -107,4 +107,38 @@ TEST_F(FullArray, NoFreeSegment) {
   EXPECT_EQ(2 * size, group->getUsableSize()) << "one drive's worth holds parity";
 }
 
+// A mirror over three drives keeps every strip twice: the group holds one and a half drives'
+// worth, as its virtual drive does, not one (the integer half of three).
+class OddMirror : public ModelTest {
+ protected:
+  OddMirror() {
+    patchController(machine,
+                    {{"config",
+                      {{"arrays", {{{"ref", 0}, {"drives", {8, 9, 10}}}}},
+                       {"lds", {{{"target_id", 0}, {"raid", 0x11}, {"spans", {{{"array", 0}}}}}}},
+                       {"spares", nlohmann::json::array()}}}});
+  }
+};
+
+TEST_F(OddMirror, GroupAndVirtualDriveHoldTheSame) {
+  RaidManager *m = built();
+  Array *array = arrayOf(m, 0);
+  ASSERT_NE(nullptr, array);
+  uint64_t size = 0;
+  ASSERT_EQ(0u, array->getSize(&size));
+  DiskGroup *group = nullptr;
+  ASSERT_EQ(0u, array->getDiskGroup(&group));
+  EXPECT_EQ(3 * size / 2, group->getArrayUsableSize(0));
+  EXPECT_EQ(3 * size / 2, group->getUsableSize());
+  ArrayList<VirtualDisk *> *vds = nullptr;
+  ASSERT_EQ(0u, array->getVdList(&vds));
+  uint64_t usable = 0;
+  ASSERT_EQ(0u, vds->get(0)->getUsableSize(&usable));
+  EXPECT_EQ(group->getUsableSize(), usable);
+  ArrayList<ArraySpaceInfo *> *layout = nullptr;
+  ASSERT_EQ(0u, array->getSpaceInfoList(&layout));
+  EXPECT_EQ((std::vector<Segment>{{0, size, 0}}), segments(layout)) << "fills its array";
+  Array::deleteSpaceList(layout);
+}
+
 } // namespace

@@ -279,6 +279,7 @@ TEST_F(ManagerChecks, ForeignCountReadOncePerRun) {
   EXPECT_EQ(2, m->getFrnCfgCount(&status));
   const uint64_t before = test_support::exchanges();
   EXPECT_EQ(2, m->getFrnCfgCount(&status));
+  controller.get()->dropReads();  // a change came between: the rebuild reads the controller anew
   ASSERT_EQ(0u, m->initialize());
   const uint64_t afterRebuild = test_support::exchanges();
   EXPECT_EQ(2, m->getFrnCfgCount(nullptr)) << "kept across a rebuild";

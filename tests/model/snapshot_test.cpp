@@ -3,8 +3,14 @@
 // rebuild leaves valid.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "access/dcmd_opcodes.h"
+#include "access/vki_requests.h"
+#include "core/system.h"
 #include "data/config/cfg_view.h"
 #include "data/config/rm_data_vki.h"
+#include "data/records/ctrl_prop.h"
 #include "model/encl_slot_id.h"
 #include "model/rm_cfg.h"
 #include "model/snapshot_raid_manager.h"
@@ -160,7 +166,10 @@ TEST_F(SharedArraySnapshot, RebuildLeavesEarlierElementsValid) {
   ASSERT_EQ(0u, m->getPdList(&drives));
   Adapter *adapter = nullptr;
   ASSERT_EQ(0u, m->getAdapter(&adapter));
+  // Two changes on the controller, each followed by a rebuild.
+  m->getController()->dropReads();
   ASSERT_EQ(0u, m->initialize());
+  m->getController()->dropReads();
   ASSERT_EQ(0u, m->initialize());
   EXPECT_EQ(2u, static_cast<SnapShotRaidManager *>(m)->retiredSnapshotCount());
   EXPECT_NE(vd, vdOf(m, 2));
@@ -178,6 +187,45 @@ TEST_F(SharedArraySnapshot, RebuildLeavesEarlierElementsValid) {
 }
 
 class SnapshotTest : public ModelTest {};
+
+// One snapshot per command: a rebuild asked for while nothing changed on the controller keeps
+// it; a write to the controller, a wait or a foreign view that marked the drives makes it anew.
+TEST_F(SnapshotTest, RebuiltOnlyWhenSomethingChangedBetween) {
+  RaidManager *m = built();
+  auto *snapshots = static_cast<SnapShotRaidManager *>(m);
+  VirtualDisk *vd = vdOf(m, 0);
+  const uint64_t before = test_support::exchanges();
+  ASSERT_EQ(0u, m->initialize());
+  EXPECT_EQ(vd, vdOf(m, 0));
+  EXPECT_EQ(0u, snapshots->retiredSnapshotCount());
+  EXPECT_EQ(before, test_support::exchanges()) << "nothing asked again";
+
+  const struct {
+    const char *name;
+    std::function<void()> change;
+  } changes[] = {
+      {"a write", [&] {
+         VX_CTLR_PROP prop = {};
+         DcmdVkiDpParams set(VX_DCMD_CTRL_SET_PROPERTIES, 0, 0, 0, DpBuffer(prop), 0, 0, 0);
+         controller.get()->sendCommand(&set);
+       }},
+      {"a wait", [] { System::getInstance()->sleep(1); }},
+      {"a foreign view", [&] {
+         RmCfg *foreign = nullptr;
+         m->getFrnRmCfg(&foreign, 0, 0);
+         delete foreign;
+       }},
+  };
+  for (const auto &c : changes) {
+    SCOPED_TRACE(c.name);
+    const uint16_t retired = snapshots->retiredSnapshotCount();
+    c.change();
+    ASSERT_EQ(0u, m->initialize());
+    EXPECT_EQ(retired + 1, snapshots->retiredSnapshotCount());
+    ASSERT_EQ(0u, m->initialize());
+    EXPECT_EQ(retired + 1, snapshots->retiredSnapshotCount()) << "and then kept";
+  }
+}
 
 TEST_F(SnapshotTest, DriveListsAreTheManagersAndBuiltOnFirstUse) {
   RaidManager *m = manager();

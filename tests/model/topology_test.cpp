@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dispatch/oem_flag.h"
+#include "core/run_flags.h"
 #include "tests/data/pd_test_support.h"
 #include "tests/model/model_test_support.h"
 
@@ -18,7 +18,7 @@ namespace {
 class TopologyTest : public ModelTest {
  protected:
   explicit TopologyTest(const std::string &fixture = "") : ModelTest(fixture) {}
-  ~TopologyTest() override { resetOemType3Present(); }
+  ~TopologyTest() override { resetRunFlags(); }
 
   DiskGroup *group(uint16_t index) {
     RaidManager *m = built();
@@ -125,9 +125,9 @@ TEST_F(TopologyTest, BackgroundTasksOfTheVirtualDriveAndOfADrive) {
 }
 
 TEST_F(TopologyTest, AlternateTerminologySizesGroupAndArrayInIecUnits) {
-  oemType3Present = true;
+  altTerminology = true;
   std::vector<std::string> table = rows(0);
-  resetOemType3Present();
+  resetRunFlags();
   ASSERT_EQ(5u, table.size());
   EXPECT_NE(std::string::npos, table[0].find("Size=\"2.182 TiB\"")) << table[0];
   EXPECT_NE(std::string::npos, table[1].find("Size=\"2.182 TiB\"")) << table[1];
@@ -314,9 +314,9 @@ TEST(TopologyTexts, LegendInBothWordings) {
       "GW3=Glow Dial 3|dflt=Default|Msng=Missing|FSpace=Free Space Present\n"
       "TR=Transport Ready\n",
       DiskGroup::getLegend());
-  oemType3Present = true;
+  altTerminology = true;
   std::string alternate = DiskGroup::getLegend();
-  resetOemType3Present();
+  resetRunFlags();
   EXPECT_EQ(
       "DG=Array|VD=Logical Drive|Slot=Drive Bay No|Span=Span Index|Row=Row Index|"
       "EID=Enclosure Device ID\n"

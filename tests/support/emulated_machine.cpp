@@ -1,13 +1,18 @@
 #include "tests/support/emulated_machine.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "access/dcmd_opcodes.h"
+#include "access/read_cache.h"
+#include "data/records/vx_driver_info.h"
 #include "emu/emulator.h"
+#include "emu/json_access.h"
 #include "emu/state.h"
 
 namespace test_support {
@@ -106,6 +111,8 @@ void EmulatedMachine::edit(const std::function<void(nlohmann::json &)> &change) 
       })) {
     throw std::runtime_error(emu::stateError());
   }
+  // Another program changed the machine: nothing a controller answered before holds.
+  ReadCache::dropEverywhere();
 }
 
 void EmulatedMachine::setState(const nlohmann::json &machine) {
@@ -124,6 +131,26 @@ void EmulatedMachine::writeFile(const std::string &text) {
     out << text;
   }
   std::filesystem::rename(temp, path_);
+  ReadCache::dropEverywhere();
+}
+
+nlohmann::json replyFault(uint32_t port, uint32_t opcode, const void *bytes, size_t size) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  const uint8_t *p = static_cast<const uint8_t *>(bytes);
+  for (size_t i = 0; i < size; ++i) {
+    hex += kDigits[p[i] >> 4];
+    hex += kDigits[p[i] & 15];
+  }
+  return {{"port", port},   {"opcode", emu::hexText(opcode)}, {"action", "reply"},
+          {"status", 0},    {"fill", 0},                      {"data", hex}};
+}
+
+nlohmann::json driverVersionReply(uint32_t port) {
+  VX_DRV_VERSION_INFO version = {};
+  std::strncpy(version.driver_name, "vxraid", sizeof version.driver_name - 1);
+  std::strncpy(version.driver_version, "7.724.03.0", sizeof version.driver_version - 1);
+  return replyFault(port, VX_DRIVER_CTRL_VERSION_GET, &version, sizeof version);
 }
 
 } // namespace test_support

@@ -9,6 +9,7 @@
 //   EXPECT_EQ(0u, machine.state()["faults"].size());
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -57,5 +58,13 @@ bool inTwoProcesses(const std::function<int()> &body);
 
 // The full path of a file of tests/fixtures/.
 std::string fixturePath(const std::string &name);
+
+// A "reply" fault that answers every request of the opcode on the port with status 0 and
+// the bytes as data (the rest of the data area zero).
+nlohmann::json replyFault(uint32_t port, uint32_t opcode, const void *bytes, size_t size);
+
+// The miniport driver's answer to its version query (VX_DRIVER_CTRL_VERSION_GET), made up by
+// a reply fault, for tests that need the whole version section.
+nlohmann::json driverVersionReply(uint32_t port = 1);
 
 } // namespace test_support

@@ -10,6 +10,8 @@
 //   fixture          optional: the name of a machine in the fixtures folder
 //   fixture.json     optional: a machine of the case's own (instead of fixture)
 //                    (with neither, the emulator creates its built-in default machine)
+//   controller       optional: the name of a JSON Patch (RFC 6902) in the fixtures folder,
+//                    applied to the first RAID controller of that machine before the run
 //   state.json       optional: {"<JSON pointer>": value, ...} that the machine must hold after
 //                    the run
 //   files/           optional: files copied into the working directory before the run
@@ -17,12 +19,20 @@
 //   normalise        optional: lines "<regex>\t<replacement>" (ECMAScript syntax) applied to
 //                    the actual output and to the actual files before they are compared (for
 //                    texts that change from run to run, such as time stamps)
+//   machine          optional: how the state file is laid out before the run, one directive a
+//                    line, after the fixture is copied: "fifo", "directory", "link <target>" (a
+//                    symbolic link; a relative target lies in the case's temporary directory,
+//                    and the path must still be a link after the run), "size <bytes>" (a sparse
+//                    file of that size), "repeat <count> <text>" (the text appended count times)
+//   stderr           optional: the expected standard error, the temporary directory shown as
+//                    <tmp>
+//   untouched        optional, empty: the state file must be as it was before the run (the
+//                    same bytes, or the same kind of file)
 //   setup            optional: lines run in the working directory after files/ is copied:
 //                    "link <name> <target>" (a symbolic link), "fifo <name>", "dir <name>",
 //                    "fill <name> <count>" (appends count '#' bytes to the file)
 //   stdout.to        optional: a path standard output is written to instead (/dev/full);
 //                    the expected standard output is then empty
-//   stderr           optional: the expected standard error, normalised as standard output
 //   absent           optional: names the working directory must not hold after the run
 //
 // With KORB_E2E_UPDATE=1 the runner writes the actual output and status into the case instead
@@ -46,6 +56,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "emu/state.h"
 
 #include <nlohmann/json.hpp>
 
@@ -113,6 +127,8 @@ Run runProgram(const std::string &program, const std::vector<std::string> &argum
     setenv("ARVOCLI_EMULATOR", machine.c_str(), 1);
     setenv("ARVOCLI_EMULATOR_FAST_CLOCK", "1", 1);
     setenv("HOME", home.c_str(), 1);
+    // Dates the controllers keep in local time read the same on every machine.
+    setenv("TZ", "UTC0", 1);
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
@@ -285,7 +301,107 @@ bool checkFiles(const fs::path &caseDir, const fs::path &workDir, std::string &r
   return good;
 }
 
+// Lays the state file out as the case's "machine" directives say; false with the reason.
+bool layOutMachine(const fs::path &caseDir, const fs::path &tmp, const fs::path &machine,
+                   bool *linked, std::string &report) {
+  std::string text;
+  if (!readFile(caseDir / "machine", text)) return true;
+  for (const std::string &line : lines(text)) {
+    std::istringstream words(line);
+    std::string directive;
+    words >> directive;
+    bool done = true;
+    if (directive == "fifo") {
+      done = mkfifo(machine.c_str(), 0644) == 0;
+    } else if (directive == "directory") {
+      done = mkdir(machine.c_str(), 0755) == 0;
+    } else if (directive == "link") {
+      std::string target;
+      words >> target;
+      fs::path to = target[0] == '/' ? fs::path(target) : tmp / target;
+      done = symlink(to.c_str(), machine.c_str()) == 0;
+      *linked = true;
+    } else if (directive == "size") {
+      unsigned long long size = 0;
+      words >> size;
+      int fd = open(machine.c_str(), O_WRONLY | O_CREAT, 0644);
+      done = fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) == 0;
+      if (fd >= 0) close(fd);
+    } else if (directive == "repeat") {
+      unsigned long long count = 0;
+      std::string piece;
+      words >> count >> piece;
+      std::ofstream out(machine, std::ios::binary | std::ios::app);
+      for (unsigned long long i = 0; i < count; ++i) out << piece;
+      done = static_cast<bool>(out);
+    } else if (!directive.empty()) {
+      report += "machine: unknown directive \"" + directive + "\"\n";
+      return false;
+    }
+    if (!done) {
+      report += "machine: \"" + line + "\" failed: " + std::strerror(errno) + "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+// What the state file is: its kind and, for a regular file, its bytes.
+std::string stateFingerprint(const fs::path &machine) {
+  struct stat st;
+  if (stat(machine.c_str(), &st) != 0) return "absent";
+  std::string kind = std::to_string(st.st_mode & S_IFMT) + " " + std::to_string(st.st_size) + "\n";
+  std::string bytes;
+  if (S_ISREG(st.st_mode) && st.st_size < (1 << 24) && readFile(machine, bytes)) kind += bytes;
+  return kind;
+}
+
+// Standard error as the case's file holds it: the temporary directory shown as <tmp>.
+std::string errorText(const fs::path &caseDir, const fs::path &tmp, std::string err) {
+  const std::string dir = tmp.string();
+  for (size_t at = err.find(dir); at != std::string::npos; at = err.find(dir, at)) {
+    err.replace(at, dir.size(), "<tmp>");
+  }
+  return normalised(caseDir, err);
+}
+
+bool checkStderr(const fs::path &caseDir, const fs::path &tmp, const std::string &err,
+                 std::string &report) {
+  std::string expected;
+  if (!readFile(caseDir / "stderr", expected)) return true;
+  const std::string actual = errorText(caseDir, tmp, err);
+  if (actual == expected) return true;
+  report += "standard error: " + describeDifference(expected, actual);
+  return false;
+}
+
 }  // namespace
+
+// The machine of the fixture (the built-in one without), its first RAID controller changed by
+// the patch, written to the path: the empty text, or what went wrong.
+std::string patchedMachine(const fs::path &fixture, const fs::path &patch, const fs::path &out) {
+  try {
+    nlohmann::json base = {{"extends", "default"}};
+    std::string text;
+    if (!fixture.empty()) {
+      if (!readFile(fixture, text)) return "cannot read " + fixture.string();
+      base = nlohmann::json::parse(text);
+    }
+    nlohmann::json machine = emu::expandMachine(base);
+    if (!readFile(patch, text)) return "cannot read " + patch.string();
+    const nlohmann::json operations = nlohmann::json::parse(text);
+    for (nlohmann::json &port : machine["ports"]) {
+      if (port.contains("controller")) {
+        port["controller"] = port["controller"].patch(operations);
+        writeFile(out, machine.dump(1));
+        return std::string();
+      }
+    }
+    return "the machine has no RAID controller";
+  } catch (const std::exception &e) {
+    return e.what();
+  }
+}
 
 int main(int argc, char **argv) {
   if (argc != 4) {
@@ -325,16 +441,29 @@ int main(int argc, char **argv) {
     if (!name.empty()) fixture = fixtures / name[0];
   }
   std::error_code error;
-  if (!fixture.empty()) fs::copy_file(fixture, machine, error);
+  std::string patchName;
+  if (readFile(caseDir / "controller", patchName) && !lines(patchName).empty()) {
+    std::string failure = patchedMachine(fixture, fixtures / lines(patchName)[0], machine);
+    if (!failure.empty()) {
+      std::cerr << "cannot set the case up: " << failure << "\n";
+      fs::remove_all(tmp);
+      return 2;
+    }
+  } else if (!fixture.empty()) {
+    fs::copy_file(fixture, machine, error);
+  }
   if (!error && fs::is_directory(caseDir / "files"))
     fs::copy(caseDir / "files", workDir, fs::copy_options::recursive, error);
-  if (error) {
-    std::cerr << "cannot set the case up: " << error.message() << "\n";
+  std::string report;
+  bool linked = false;
+  if (error || !layOutMachine(caseDir, tmp, machine, &linked, report)) {
+    std::cerr << "cannot set the case up: " << (error ? error.message() : report) << "\n";
     fs::remove_all(tmp);
     return 2;
   }
+  const bool untouched = fs::exists(caseDir / "untouched");
+  const std::string before = untouched ? stateFingerprint(machine) : std::string();
 
-  std::string report;
   if (!runSetup(caseDir, workDir, report)) {
     std::cerr << caseDir.filename().string() << " failed:\n" << report;
     fs::remove_all(tmp, error);
@@ -350,13 +479,11 @@ int main(int argc, char **argv) {
   bool good = run.failure.empty();
   if (!good) report += "the program " + run.failure + "\n";
   std::string actual = normalised(caseDir, run.out);
-  std::string actualErr = normalised(caseDir, run.err);
-  const bool checksErr = fs::exists(caseDir / "stderr");
 
   if (update && good) {
     writeFile(caseDir / "stdout", actual);
     writeFile(caseDir / "status", std::to_string(run.status) + "\n");
-    if (checksErr) writeFile(caseDir / "stderr", actualErr);
+    if (fs::exists(caseDir / "stderr")) writeFile(caseDir / "stderr", errorText(caseDir, tmp, run.err));
     std::cout << "updated " << caseDir.filename().string() << "\n";
   } else if (good) {
     std::string expected, statusText;
@@ -372,14 +499,19 @@ int main(int argc, char **argv) {
                 std::to_string(expectedStatus) + "\n";
       good = false;
     }
-    std::string expectedErr;
-    if (checksErr && readFile(caseDir / "stderr", expectedErr) && expectedErr != actualErr) {
-      report += "standard error: " + describeDifference(expectedErr, actualErr);
-      good = false;
-    }
     good = checkState(caseDir, machine, report) && good;
     good = checkFiles(caseDir, workDir, report) && good;
     good = checkAbsent(caseDir, workDir, report) && good;
+    good = checkStderr(caseDir, tmp, run.err, report) && good;
+    if (untouched && stateFingerprint(machine) != before) {
+      report += "the state file changed\n";
+      good = false;
+    }
+    struct stat st;
+    if (linked && (lstat(machine.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))) {
+      report += "the state file is no symbolic link any more\n";
+      good = false;
+    }
   }
 
   if (!good) {

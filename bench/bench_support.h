@@ -1,0 +1,186 @@
+// What the benchmarks over large emulated machines share: the machine generated at run time
+// (RAID controllers of the built-in kind with many drives in 24-slot enclosures and RAID 5
+// virtual drives on three-drive arrays) and one command run as a fresh child process, with
+// its wall and CPU time, peak memory and firmware exchanges (in all and by opcode).
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/ct_main.h"
+#include "emu/default_machine.h"
+#include "emu/emulator.h"
+#include "emu/machine.h"
+
+namespace bench {
+
+
+const int kSlotsPerEnclosure = 24;
+const int kDrivesPerArray = 3;
+
+// One RAID controller of the built-in kind with `drives` drives in enclosures of 24 slots and
+// `vds` RAID 5 virtual drives, one per array of three drives; the other drives stay
+// unconfigured.
+inline nlohmann::json controllerWith(const nlohmann::json &model, int drives, int vds) {
+  nlohmann::json controller = model;
+  const nlohmann::json driveModel = model["drives"][0];
+  const nlohmann::json enclosureModel = model["enclosures"][0];
+  nlohmann::json enclosures = nlohmann::json::array();
+  const int enclosureCount = (drives + kSlotsPerEnclosure - 1) / kSlotsPerEnclosure;
+  for (int e = 0; e < enclosureCount; ++e) {
+    nlohmann::json enclosure = enclosureModel;
+    enclosure["device_id"] = 2 + e;
+    enclosure["position"] = 1 + e;
+    enclosure["slots"] = kSlotsPerEnclosure;
+    enclosures.push_back(enclosure);
+  }
+  nlohmann::json list = nlohmann::json::array();
+  for (int d = 0; d < drives; ++d) {
+    nlohmann::json drive = driveModel;
+    drive["device_id"] = 100 + d;
+    drive["enclosure"] = 2 + d / kSlotsPerEnclosure;
+    drive["slot"] = d % kSlotsPerEnclosure;
+    drive["serial"] = "WFK" + std::to_string(100000 + d);
+    list.push_back(drive);
+  }
+  nlohmann::json arrays = nlohmann::json::array();
+  nlohmann::json lds = nlohmann::json::array();
+  const nlohmann::json ldModel = model["config"]["lds"][0];
+  for (int v = 0; v < vds && (v + 1) * kDrivesPerArray <= drives; ++v) {
+    nlohmann::json members = nlohmann::json::array();
+    for (int m = 0; m < kDrivesPerArray; ++m) members.push_back(100 + v * kDrivesPerArray + m);
+    arrays.push_back({{"drives", members}, {"ref", v}});
+    nlohmann::json ld = ldModel;
+    ld["target_id"] = v;
+    ld["seq"] = v + 1;
+    ld["name"] = "Vol" + std::to_string(v);
+    ld["spans"] = nlohmann::json::array({{{"array", v}}});
+    lds.push_back(ld);
+  }
+  controller["enclosures"] = enclosures;
+  controller["drives"] = list;
+  controller["config"]["arrays"] = arrays;
+  controller["config"]["lds"] = lds;
+  controller["config"]["spares"] = nlohmann::json::array();
+  return controller;
+}
+
+inline std::string writeMachine(const std::string &folder, int controllers, int drives, int vds) {
+  nlohmann::json machine = emu::defaultMachine();
+  const nlohmann::json raid = *emu::findPort(machine, emu::kDefaultRaidPort);
+  nlohmann::json ports = nlohmann::json::array();
+  for (int c = 0; c < controllers; ++c) {
+    nlohmann::json port = raid;
+    port["port"] = 1 + c;
+    port["pci"]["bus"] = 0x20 + c;
+    port["controller"] = controllerWith(raid["controller"], drives, vds);
+    ports.push_back(port);
+  }
+  machine["ports"] = ports;
+  const std::string path = folder + "/machine-" + std::to_string(controllers) + "x" +
+                           std::to_string(drives) + ".json";
+  std::ofstream(path) << machine.dump(1);
+  return path;
+}
+
+struct RunResult {
+  double seconds = 0;
+  double cpuSeconds = 0;
+  long peakKb = 0;
+  unsigned long long exchanges = 0;
+  // DCMD opcode or driver command code -> exchanges.
+  std::map<uint32_t, uint64_t> byOpcode;
+  int status = -1;
+};
+
+// Runs one command in a child process on the machine; its output goes to /dev/null.
+inline RunResult runCommand(const std::string &machine, const std::vector<std::string> &words) {
+  int pipeEnds[2];
+  RunResult result;
+  if (::pipe(pipeEnds) != 0) return result;
+  std::fflush(stdout);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    std::freopen("/dev/null", "w", stdout);
+    ::setenv("ARVOCLI_EMULATOR", machine.c_str(), 1);
+    std::vector<std::string> args = {"korbcli"};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    emu::resetEmulatorStats();
+    const int exitStatus = CtMain::main(static_cast<int>(args.size()), argv.data());
+    const emu::EmulatorStats stats = emu::emulatorStats();
+    const unsigned long long exchanges = stats.exchanges;
+    bool written = ::write(pipeEnds[1], &exchanges, sizeof exchanges) == sizeof exchanges;
+    for (const auto &entry : stats.byOpcode) {
+      const uint64_t pair[2] = {entry.first, entry.second};
+      written = written && ::write(pipeEnds[1], pair, sizeof pair) == sizeof pair;
+    }
+    std::fflush(stdout);
+    _exit(written ? (exitStatus & 0xFF) : 254);
+  }
+  ::close(pipeEnds[1]);
+  int status = 0;
+  struct rusage usage = {};
+  ::wait4(child, &status, 0, &usage);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.peakKb = usage.ru_maxrss;
+  result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  if (::read(pipeEnds[0], &result.exchanges, sizeof result.exchanges) != sizeof result.exchanges) {
+    result.exchanges = 0;
+  }
+  uint64_t pair[2];
+  while (::read(pipeEnds[0], pair, sizeof pair) == sizeof pair) {
+    result.byOpcode[static_cast<uint32_t>(pair[0])] = pair[1];
+  }
+  ::close(pipeEnds[0]);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// The best of a few runs: the machine's noise only ever adds time.
+inline RunResult bestOf(int runs, const std::string &machine, const std::vector<std::string> &words) {
+  RunResult best;
+  for (int i = 0; i < runs; ++i) {
+    RunResult r = runCommand(machine, words);
+    if (i == 0 || r.seconds < best.seconds) best = r;
+  }
+  return best;
+}
+
+// A fresh temporary folder for the run's machines, made the working directory and HOME, with
+// the emulated clock fast; empty when it cannot be made.
+inline std::string benchFolder() {
+  std::string folder = std::filesystem::temp_directory_path().string() + "/korb-bench-XXXXXX";
+  if (::mkdtemp(&folder[0]) == nullptr) return std::string();
+  ::setenv("ARVOCLI_EMULATOR_FAST_CLOCK", "1", 1);
+  ::setenv("HOME", folder.c_str(), 1);
+  if (::chdir(folder.c_str()) != 0) return std::string();
+  return folder;
+}
+
+// Removes the folder, unless BENCH_KEEP asks to keep it.
+inline void dropBenchFolder(const std::string &folder) {
+  if (std::getenv("BENCH_KEEP") != nullptr) {
+    std::printf("machines kept in %s\n", folder.c_str());
+  } else {
+    std::filesystem::remove_all(folder);
+  }
+}
+
+}  // namespace bench

@@ -1,0 +1,33 @@
+// The statuses the system makes itself. Members answer a status: 0 for success, a firmware or
+// transport status passed on unchanged, or one of these. Members whose result is a byte fold
+// their status with statusByte.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint32_t kStatusSuccess = 0;
+
+// The object's own failure (-1): an id, record, list, element, manager or data provider that
+// is not there, memory that could not be had, an index or a value outside its table, a
+// request refused before it was sent.
+inline constexpr uint32_t kStatusFailure = 0xFFFFFFFFu;
+
+// The byte form of kStatusFailure, answered by the members whose result is a byte.
+inline constexpr uint8_t kStatusByteFailure = 0xFF;
+
+// A direct command that found the controller busy (firmware status 170) on every try.
+inline constexpr int32_t kStatusControllerBusy = 250;
+
+// Codes of the RAID manager's own checks (they reuse the firmware's numbers and texts).
+enum : uint32_t {
+  kRmVdLimitReached = 26,    // "reached maximum supported virtual disks"
+  kRmRebuildInProgress = 28, // "rebuild in progress"
+};
+
+// A status as a byte, the one rule of the members whose result is a byte and of the process
+// exit status: 0 only for success, 1 to 255 as they are, anything else (kStatusFailure and
+// the other negative statuses, an OS error such as 1392, 256) reads 255. The low byte alone
+// would turn 1392 into another status (112) and 256 into success.
+inline constexpr uint8_t statusByte(uint32_t status) {
+  return status <= 0xFFu ? static_cast<uint8_t>(status) : kStatusByteFailure;
+}

@@ -1,0 +1,201 @@
+// PdDataVki: the drive's own sectors and sense data through the SCSI pass-through, and the
+// partition scan that asks, before a drive is released, reconfigured or erased, whether it
+// holds an operating system or user data.
+//
+// The scan decides whether data may be destroyed without "force", so it leans to "holds
+// partitions" whenever it cannot tell: a drive whose information, block size or sectors
+// cannot be read counts as partitioned. A readable disk that simply has no valid table is
+// empty.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "data/drive/pd_support.h"
+
+namespace {
+
+constexpr size_t kSectorBufferSize = 4096;
+constexpr size_t kSenseBufferSize = 512;
+constexpr uint32_t kSenseDataLength = 256;
+constexpr size_t kReadSenseSize = 32;
+
+constexpr size_t kMbrEntries = 446;
+constexpr size_t kMbrEntrySize = 16;
+constexpr uint8_t kBootIndicator = 0x80;
+constexpr uint8_t kGptProtective = 0xEE;
+
+constexpr size_t kGptEntrySize = 128;
+// Entry arrays of up to 512 entries (64 KiB) are scanned; a standard disk has 128.
+constexpr uint64_t kGptMaxEntryBytes = 512 * kGptEntrySize;
+
+// C12A7328-F81F-11D2-BA4B-00A0C93EC93B as it lies on the disk.
+constexpr uint8_t kEfiSystemPartition[16] = {0x28, 0x73, 0x2A, 0xC1, 0x1F, 0xF8, 0xD2, 0x11,
+                                             0xBA, 0x4B, 0x00, 0xA0, 0xC9, 0x3E, 0xC9, 0x3B};
+
+uint32_t le32(const uint8_t *p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint64_t le64(const uint8_t *p) { return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32; }
+
+struct ScanResult {
+  bool boot = false;
+  bool user = false;
+  bool gpt = false;
+};
+
+// The four MBR entries in order: a protective entry means a GPT, an active one a boot
+// partition; either ends the walk.
+void walkMbr(const uint8_t *sector, uint64_t coerced, ScanResult &r) {
+  for (size_t i = 0; i < 4; ++i) {
+    const uint8_t *entry = sector + kMbrEntries + i * kMbrEntrySize;
+    if (entry[0] == 0 && entry[4] == kGptProtective) {
+      r.gpt = true;
+      return;
+    }
+    if (le32(entry + 8) < coerced && le32(entry + 12) != 0) {
+      r.user = true;
+    }
+    if (entry[0] == kBootIndicator) {
+      r.boot = true;
+      return;
+    }
+  }
+}
+
+void walkGpt(const uint8_t *entries, uint32_t count, uint64_t coerced, ScanResult &r) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t *entry = entries + size_t(i) * kGptEntrySize;
+    if (std::memcmp(entry, kEfiSystemPartition, sizeof kEfiSystemPartition) == 0) {
+      r.boot = true;
+      return;
+    }
+    const uint64_t first = le64(entry + 32);
+    const uint64_t last = le64(entry + 40);
+    if (last > first && first < coerced && last < coerced) {
+      r.user = true;
+    }
+  }
+}
+
+} // namespace
+
+uint32_t PdDataVki::readSector(uint8_t *buffer, size_t size, uint32_t firstBlock, int32_t count) {
+  appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::readSector) first=%u count=%d",
+         pdLoggedId(*this), firstBlock, count);
+  uint16_t blockSize = 512;
+  uint32_t status = getBlockSize(&blockSize);
+  if (status != 0) {
+    // Nothing read is a failure, never an empty disk.
+    return status;
+  }
+  if (count < 1) {
+    return 0;
+  }
+  if (buffer == nullptr || uint64_t(count) * blockSize > size) {
+    return kStatusFailure;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t lba = firstBlock + static_cast<uint32_t>(i);
+    const uint8_t cdb[10] = {0x28,
+                             0x00,
+                             static_cast<uint8_t>(lba >> 24),
+                             static_cast<uint8_t>(lba >> 16),
+                             static_cast<uint8_t>(lba >> 8),
+                             static_cast<uint8_t>(lba),
+                             0x00,
+                             0x00,
+                             0x01,
+                             0x00};
+    uint8_t sense[kReadSenseSize] = {};
+    status = pdScsiCommand(getController(), pdInfo_->device_id, cdb, sizeof cdb,
+                           buffer + size_t(i) * blockSize, blockSize, kPdDirectionRead,
+                           sizeof sense, sense);
+    if (status != 0) {
+      return status;
+    }
+  }
+  return 0;
+}
+
+uint32_t PdDataVki::requestSenseData(uint8_t target, uint8_t *key, uint8_t *asc, uint8_t *ascq,
+                                     char *message) {
+  appLog(AppLogLevel::EVERYTHING, "Drive deviceID=%d (PdDataVki::requestSenseData) target=%d",
+         pdLoggedId(*this), target);
+  uint8_t reply[kSenseBufferSize] = {};
+  const uint8_t cdb[6] = {0x03, 0x00, 0x00, 0x00, 0x14, 0x00};
+  const uint32_t status =
+      pdScsiCommand(getController(), target, cdb, sizeof cdb, reply, kSenseDataLength);
+  if (status != 0) {
+    if (message != nullptr) {
+      std::snprintf(message, kPdMessageSize, "%s", "Unable to retrieve the sense data from the drive");
+    }
+    return status;
+  }
+  if (key != nullptr) *key = reply[2];
+  if (asc != nullptr) *asc = reply[12];
+  if (ascq != nullptr) *ascq = reply[13];
+  return 0;
+}
+
+uint8_t PdDataVki::scanPdPartitions() {
+  const uint16_t self = pdLoggedId(*this);
+  appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::scanPdPartitions) ", self);
+  uint16_t blockSize = 0;
+  uint64_t coerced = 0;
+  if (getBlockSize(&blockSize) != 0 || getCoercedSize(&coerced) != 0) {
+    return 1;
+  }
+  if (blockSize == 0) {
+    blockSize = 512;
+  }
+  appLog(AppLogLevel::EVERYTHING, "Drive deviceID=%d (PdDataVki::scanPdPartitions) coercedSize=%llu",
+         self, static_cast<unsigned long long>(coerced));
+  // Sector 0 must fit the buffer, or nothing can be said about the disk.
+  if (blockSize > kSectorBufferSize) {
+    return 1;
+  }
+  uint8_t sector[kSectorBufferSize] = {};
+  if (readSector(sector, sizeof sector, 0, 1) != 0) {
+    return 1;
+  }
+  appLog(AppLogLevel::EVERYTHING,
+         "Drive deviceID=%d (PdDataVki::scanPdPartitions) sector0[508]=0x%02X sector0[509]=0x%02X",
+         self, sector[508], sector[509]);
+  ScanResult r;
+  if (sector[510] == 0x55 && sector[511] == 0xAA) {
+    walkMbr(sector, coerced, r);
+    appLog(AppLogLevel::EVERYTHING, "Drive deviceID=%d (PdDataVki::scanPdPartitions) gpt=%d", self,
+           r.gpt ? 1 : 0);
+  }
+  if (r.gpt) {
+    std::memset(sector, 0, sizeof sector);
+    if (readSector(sector, sizeof sector, 1, 1) != 0) {
+      return 1;
+    }
+    if (std::memcmp(sector, "EFI PART", 8) != 0) {
+      return 0;
+    }
+    const uint32_t entryLba = le32(sector + 72);
+    uint64_t entryBytes = uint64_t(le32(sector + 80)) * kGptEntrySize;
+    if (entryBytes > kGptMaxEntryBytes) {
+      entryBytes = kGptMaxEntryBytes;
+    }
+    const uint32_t sectors = static_cast<uint32_t>((entryBytes + blockSize - 1) / blockSize);
+    const size_t size = size_t(sectors) * blockSize;
+    std::unique_ptr<uint8_t[]> entries(new (std::nothrow) uint8_t[size > 0 ? size : 1]());
+    if (entries == nullptr) {
+      return 1;
+    }
+    if (sectors > 0 && readSector(entries.get(), size, entryLba, static_cast<int32_t>(sectors)) != 0) {
+      return 1;
+    }
+    walkGpt(entries.get(), static_cast<uint32_t>(entryBytes / kGptEntrySize), coerced, r);
+  }
+  appLog(AppLogLevel::EVERYTHING,
+         "Drive deviceID=%d (PdDataVki::scanPdPartitions) _hasBootPartition=%d, "
+         "_hasUserPartition=%d ",
+         self, r.boot ? 1 : 0, r.user ? 1 : 0);
+  return r.boot || r.user ? 1 : 0;
+}

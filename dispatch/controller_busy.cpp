@@ -1,3 +1,0 @@
-#include "dispatch/controller_busy.h"
-
-bool controllerBusy = false;

@@ -1,0 +1,375 @@
+#include "emu/host/host_disks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "data/records/vx_pd_info.h"
+#include "emu/fw/cfg_model.h"
+#include "emu/fw/ld_info.h"
+#include "emu/fw/ld_views.h"
+#include "emu/fw/pd_identity.h"
+#include "emu/fw/pd_info.h"
+#include "emu/machine.h"
+#include "emu/state.h"
+
+namespace emu {
+
+namespace {
+
+constexpr uint8_t kVdPath = 2;
+constexpr uint8_t kDrivePath = 0;
+constexpr uint8_t kViewPath = 3;
+constexpr size_t kMbrSize = 512;
+constexpr size_t kMaxPartitions = 4;
+constexpr size_t kMaxPageSize = 4 + 0xFFFF;
+
+// A page of one NAA designator.
+std::vector<uint8_t> naaPage(uint64_t naa) {
+  std::vector<uint8_t> page = {0x00, 0x83, 0x00, 0x0C, 0x01, 0x03, 0x00, 0x08};
+  for (int i = 0; i < 8; ++i) {
+    page.push_back(static_cast<uint8_t>(naa >> (56 - 8 * i)));
+  }
+  return page;
+}
+
+// A page copy as a controller keeps it: its page length says how much of it is the page.
+std::vector<uint8_t> pageOf(const uint8_t *copy, size_t room) {
+  size_t length = 4 + (size_t(copy[2]) << 8 | copy[3]);
+  return std::vector<uint8_t>(copy, copy + std::min(length, room));
+}
+
+void putChs(uint8_t *at, uint64_t lba) {
+  uint64_t cylinder = lba / (255 * 63);
+  if (cylinder > 1023) {
+    at[0] = 0xFE;
+    at[1] = 0xFF;
+    at[2] = 0xFF;
+    return;
+  }
+  at[0] = static_cast<uint8_t>(lba / 63 % 255);
+  at[1] = static_cast<uint8_t>((lba % 63 + 1) | ((cylinder >> 2) & 0xC0));
+  at[2] = static_cast<uint8_t>(cylinder);
+}
+
+void putLe32(uint8_t *at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) {
+    at[i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+}
+
+// Block 0 of an object with "partitions": a partition table of up to four primary entries.
+std::vector<uint8_t> partitionTable(const Json &object, uint64_t blocks) {
+  const Json *list = findArray(object, "partitions");
+  if (list == nullptr) {
+    return {};
+  }
+  if (list->size() > kMaxPartitions) {
+    throw StateError("a disk has more than four partitions");
+  }
+  std::vector<uint8_t> mbr(kMbrSize, 0);
+  putLe32(&mbr[440], static_cast<uint32_t>(getUnsigned(object, "signature", 0, UINT32_MAX)));
+  for (size_t i = 0; i < list->size(); ++i) {
+    const Json &p = (*list)[i];
+    if (!p.is_object()) {
+      throw StateError("every entry of \"partitions\" must be an object");
+    }
+    uint64_t start = getUnsigned(p, "start", 2048, UINT32_MAX);
+    uint64_t count = getUnsigned(p, "blocks", 0, UINT32_MAX);
+    if (count == 0 || start == 0 || start + count > blocks) {
+      throw StateError("partition " + std::to_string(i + 1) + " does not lie on its disk");
+    }
+    uint8_t *e = &mbr[446 + 16 * i];
+    e[0] = getBool(p, "boot", false) ? 0x80 : 0x00;
+    putChs(e + 1, start);
+    e[4] = static_cast<uint8_t>(getUnsigned(p, "type", 0x07, 0xFF));
+    putChs(e + 5, start + count - 1);
+    putLe32(e + 8, static_cast<uint32_t>(start));
+    putLe32(e + 12, static_cast<uint32_t>(count));
+  }
+  mbr[510] = 0x55;
+  mbr[511] = 0xAA;
+  return mbr;
+}
+
+bool visible(const Json &object) { return getBool(object, "host_visible", true); }
+
+// A disk of a controller's object, at the controller's port.
+struct ControllerDisks {
+  const Json &port;
+  const Json &controller;
+  std::shared_ptr<const ConfigModel> held;
+  const ConfigModel &model;
+  std::vector<CfgView> views;
+
+  ControllerDisks(const Json &p, const Json &c)
+      : port(p), controller(c), held(loadConfigModel(c)), model(*held), views(controllerViews(c)) {}
+
+  uint8_t portByte() const { return static_cast<uint8_t>(getUnsigned(port, "port", 0)); }
+
+  uint32_t ldBlockSize(const CfgLd &ld) const {
+    for (const CfgSpan &span : ld.spans) {
+      const CfgArray *a = model.array(span.arrayRef);
+      for (uint16_t id : a != nullptr ? a->drives : std::vector<uint16_t>()) {
+        if (const CfgDrive *d = model.drive(id)) {
+          return d->blockSize;
+        }
+      }
+    }
+    return 512;
+  }
+
+  HostDisk vdDisk(const CfgLd &ld) const {
+    HostDisk disk;
+    disk.port = portByte();
+    disk.path = kVdPath;
+    disk.target = ld.targetId;
+    uint8_t page[64];
+    ldIdentificationPage(port, ld, page);
+    disk.page83 = pageOf(page, sizeof page);
+    disk.vendor = "VANTORIX";
+    disk.product = "VX Virtual Drive";
+    disk.revision = "5.24";
+    disk.serial = hexText(ld.targetId, 2).substr(2) + hexText(ldCreationTime(ld), 8).substr(2);
+    disk.blocks = ld.size;
+    disk.blockSize = ldBlockSize(ld);
+    disk.firstBlock = partitionTable(*ld.json, disk.blocks);
+    return disk;
+  }
+
+  HostDisk driveDisk(const CfgDrive &d) const {
+    HostDisk disk;
+    disk.port = portByte();
+    disk.path = kDrivePath;
+    disk.target = static_cast<uint8_t>(d.deviceId);
+    VX_PD_INFO info;
+    buildPdInfo(model, d, info);
+    uint8_t image[128];
+    std::memcpy(image, info.vpd_page83, 64);
+    std::memcpy(image + 64, info.vpd_page83_ext, 64);
+    disk.page83 = pageOf(image, sizeof image);
+    DriveIdentity identity = driveIdentity(model, d);
+    disk.vendor = identity.vendor;
+    disk.product = identity.product;
+    disk.revision = identity.revision;
+    disk.serial = identity.serial;
+    disk.blocks = d.nonCoercedBlocks != 0 ? d.nonCoercedBlocks : d.rawBlocks;
+    disk.blockSize = d.blockSize;
+    disk.firstBlock = partitionTable(*d.json, disk.blocks);
+    return disk;
+  }
+
+  HostDisk viewDisk(const CfgView &v) const {
+    HostDisk disk;
+    disk.port = portByte();
+    disk.path = kViewPath;
+    disk.target = v.id;
+    uint8_t page[64];
+    viewIdentificationPage(port, v, page);
+    disk.page83 = pageOf(page, sizeof page);
+    disk.vendor = "VANTORIX";
+    disk.product = "VX Drive View";
+    disk.revision = "5.24";
+    disk.serial = "V" + hexText(v.id, 2).substr(2);
+    disk.blocks = getUnsigned(*v.json, "blocks", 0);
+    disk.firstBlock = partitionTable(*v.json, disk.blocks);
+    return disk;
+  }
+
+  // Every object the controller shows the host, in the host's order.
+  std::vector<HostDisk> all() const {
+    std::vector<HostDisk> disks;
+    std::vector<const CfgLd *> lds;
+    for (const CfgLd &ld : model.lds) {
+      lds.push_back(&ld);
+    }
+    std::sort(lds.begin(), lds.end(),
+              [](const CfgLd *a, const CfgLd *b) { return a->targetId < b->targetId; });
+    for (const CfgLd *ld : lds) {
+      if (visible(*ld->json)) {
+        disks.push_back(vdDisk(*ld));
+      }
+    }
+    std::vector<const CfgDrive *> jbods;
+    for (const CfgDrive &d : model.drives) {
+      if (d.fwState == VX_PD_STATE_SYSTEM && visible(*d.json)) {
+        jbods.push_back(&d);
+      }
+    }
+    std::sort(jbods.begin(), jbods.end(),
+              [](const CfgDrive *a, const CfgDrive *b) { return a->deviceId < b->deviceId; });
+    for (const CfgDrive *d : jbods) {
+      disks.push_back(driveDisk(*d));
+    }
+    for (const CfgView &v : views) {
+      if (visible(*v.json)) {
+        disks.push_back(viewDisk(v));
+      }
+    }
+    return disks;
+  }
+
+  // The disk of the object a "shows" entry names; false when the controller has none such.
+  bool shown(const Json &shows, HostDisk *disk) const {
+    if (shows.contains("vd")) {
+      const CfgLd *ld = model.ld(static_cast<uint8_t>(getUnsigned(shows, "vd", 0, 255)));
+      if (ld != nullptr) *disk = vdDisk(*ld);
+      return ld != nullptr;
+    }
+    if (shows.contains("drive")) {
+      const CfgDrive *d = model.drive(static_cast<uint16_t>(getUnsigned(shows, "drive", 0, 0xFFFF)));
+      if (d != nullptr) *disk = driveDisk(*d);
+      return d != nullptr;
+    }
+    if (shows.contains("view")) {
+      uint64_t id = getUnsigned(shows, "view", 0, 255);
+      for (const CfgView &v : views) {
+        if (v.id == id) {
+          *disk = viewDisk(v);
+          return true;
+        }
+      }
+      return false;
+    }
+    throw StateError("\"shows\" names no \"vd\", \"drive\" or \"view\"");
+  }
+};
+
+HostDisk ownDisk(const Json &entry) {
+  HostDisk disk;
+  if (entry.contains("naa")) {
+    disk.page83 = naaPage(getUnsigned(entry, "naa", 0));
+  }
+  if (entry.contains("page83")) {
+    disk.page83 = hexBytes(getString(entry, "page83"), "page83");
+    if (disk.page83.size() > kMaxPageSize) {
+      throw StateError("member \"page83\" is longer than a page");
+    }
+  }
+  if (disk.page83.empty()) {
+    disk.page83 = {0x00, 0x83, 0x00, 0x00};
+  }
+  disk.vendor = getString(entry, "vendor", "ATA");
+  disk.product = getString(entry, "product", "VX-SATA-DISK");
+  disk.revision = getString(entry, "revision", "1.00");
+  disk.serial = getString(entry, "serial", "");
+  disk.blocks = getUnsigned(entry, "blocks", 0);
+  disk.blockSize = static_cast<uint32_t>(getUnsigned(entry, "block_size", 512, 4096));
+  if (disk.blockSize != 512 && disk.blockSize != 4096) {
+    throw StateError("a host disk's \"block_size\" must be 512 or 4096");
+  }
+  disk.firstBlock = partitionTable(entry, disk.blocks);
+  return disk;
+}
+
+void setAddress(const Json &entry, HostDisk *disk) {
+  disk->port = static_cast<uint8_t>(getUnsigned(entry, "port", 0, 255));
+  disk->path = static_cast<uint8_t>(getUnsigned(entry, "path", 0, 255));
+  disk->target = static_cast<uint8_t>(getUnsigned(entry, "target", 0, 255));
+  disk->lun = static_cast<uint8_t>(getUnsigned(entry, "lun", 0, 255));
+}
+
+std::vector<HostDisk> deriveDisks(Json &machine) {
+  std::vector<ControllerDisks> controllers;
+  if (Json *ports = findArray(machine, "ports")) {
+    std::vector<Json *> ordered;
+    for (Json &port : *ports) {
+      if (port.is_object() && portController(port) != nullptr) {
+        ordered.push_back(&port);
+      }
+    }
+    std::sort(ordered.begin(), ordered.end(), [](const Json *a, const Json *b) {
+      return getUnsigned(*a, "port", 0) < getUnsigned(*b, "port", 0);
+    });
+    controllers.reserve(ordered.size());
+    for (Json *port : ordered) {
+      controllers.emplace_back(*port, *portController(*port));
+    }
+  }
+
+  std::vector<HostDisk> numbered; // entries that name their number
+  std::vector<HostDisk> queued;   // the others, in order
+  std::set<uint32_t> taken;
+  if (const Json *entries = findArray(machine, "host_disks")) {
+    for (const Json &entry : *entries) {
+      if (!entry.is_object()) {
+        throw StateError("every entry of \"host_disks\" must be an object");
+      }
+      HostDisk disk;
+      if (const Json *shows = findObject(entry, "shows")) {
+        uint64_t port = getUnsigned(*shows, "port", 0);
+        auto c = std::find_if(controllers.begin(), controllers.end(), [&](const ControllerDisks &d) {
+          return getUnsigned(d.port, "port", 0) == port;
+        });
+        if (c == controllers.end() || !c->shown(*shows, &disk)) {
+          continue;
+        }
+      } else {
+        disk = ownDisk(entry);
+      }
+      setAddress(entry, &disk);
+      if (entry.contains("disk")) {
+        disk.number = static_cast<uint32_t>(getUnsigned(entry, "disk", 0, kMaxHostDiskNumber));
+        if (!taken.insert(disk.number).second) {
+          throw StateError("disk " + std::to_string(disk.number) + " is listed twice");
+        }
+        numbered.push_back(disk);
+      } else {
+        queued.push_back(disk);
+      }
+    }
+  }
+  for (const ControllerDisks &c : controllers) {
+    for (HostDisk &disk : c.all()) {
+      queued.push_back(std::move(disk));
+    }
+  }
+
+  std::vector<HostDisk> disks = numbered;
+  uint32_t next = 0;
+  for (HostDisk &disk : queued) {
+    while (taken.count(next) != 0) {
+      ++next;
+    }
+    if (next > kMaxHostDiskNumber) {
+      break; // the host numbers no more disks
+    }
+    disk.number = next;
+    taken.insert(next);
+    disks.push_back(std::move(disk));
+  }
+  std::sort(disks.begin(), disks.end(),
+            [](const HostDisk &a, const HostDisk &b) { return a.number < b.number; });
+  return disks;
+}
+
+struct HeldDisks {
+  bool valid = false;
+  uint64_t epoch = 0;
+  const Json *machine = nullptr;
+  std::vector<HostDisk> disks;
+};
+
+} // namespace
+
+const std::vector<HostDisk> &hostDisks(Json &machine) {
+  static HeldDisks held;
+  uint64_t epoch = machineEpoch();
+  if (!held.valid || held.epoch != epoch || held.machine != &machine) {
+    held.valid = false;
+    held.disks = deriveDisks(machine);
+    held.epoch = epoch;
+    held.machine = &machine;
+    held.valid = true;
+  }
+  return held.disks;
+}
+
+const HostDisk *findHostDisk(Json &machine, uint32_t number) {
+  const std::vector<HostDisk> &disks = hostDisks(machine);
+  auto it = std::lower_bound(disks.begin(), disks.end(), number,
+                             [](const HostDisk &d, uint32_t n) { return d.number < n; });
+  return it != disks.end() && it->number == number ? &*it : nullptr;
+}
+
+} // namespace emu

@@ -1,0 +1,84 @@
+// The arithmetic of the RAID levels, one rule per level, for everything that sizes a drive
+// group, an array, a free segment or a virtual drive: the data and parity a span holds, the
+// share of each drive a virtual drive takes, and the strip size of a strip code. Spanned
+// levels (RAID 10, 50, 60, 00) are their primary level on each span.
+//
+// Levels (primary RAID level codes): RAID 0 stripes, RAID 1 mirrors (over three or more
+// drives as RAID 1E: every strip kept twice, so n drives hold n/2 drives' worth, odd n
+// included), RAID 5 keeps one drive's worth of parity per span, RAID 6 two.
+//
+// Header only, with no state: the system and the emulator may both use it.
+#pragma once
+
+#include <cstdint>
+
+#include "data/records/vx_ld_info.h"
+
+namespace raid_geometry {
+
+// n x b / 2, rounded down, for any n and b without overflowing: the half of a mirrored span.
+inline uint64_t halfOf(uint64_t drives, uint64_t blocks) {
+  return drives / 2 * blocks + (drives % 2) * (blocks / 2);
+}
+
+// true for the primary levels this arithmetic knows: 0, 1, 5 and 6.
+inline bool knownLevel(uint8_t prl) {
+  return prl == VX_PRL_RAID0 || prl == VX_PRL_RAID1 || prl == VX_PRL_RAID5 ||
+         prl == VX_PRL_RAID6;
+}
+
+// Drives of a span's parity: RAID 5 one, RAID 6 two, the others none (a mirror's copy is
+// half of every drive, not whole drives).
+inline uint64_t parityDrives(uint8_t prl) {
+  return prl == VX_PRL_RAID5 ? 1 : prl == VX_PRL_RAID6 ? 2 : 0;
+}
+
+// Data blocks of one span of `drives` drives with `blocks` blocks on each: RAID 0 n x b,
+// RAID 1 n x b / 2, RAID 5 (n - 1) x b, RAID 6 (n - 2) x b, and 0 for a span with no more
+// drives than its parity. false (data untouched) for another level.
+inline bool spanDataBlocks(uint8_t prl, uint64_t drives, uint64_t blocks, uint64_t *data) {
+  if (!knownLevel(prl)) return false;
+  if (prl == VX_PRL_RAID1) {
+    *data = halfOf(drives, blocks);
+  } else {
+    const uint64_t parity = parityDrives(prl);
+    *data = drives > parity ? (drives - parity) * blocks : 0;
+  }
+  return true;
+}
+
+// Parity (mirror) blocks of that span: RAID 1 n x b / 2, RAID 5 b, RAID 6 2 x b, RAID 0 none.
+// false (parity untouched) for another level.
+inline bool spanParityBlocks(uint8_t prl, uint64_t drives, uint64_t blocks, uint64_t *parity) {
+  if (!knownLevel(prl)) return false;
+  *parity = prl == VX_PRL_RAID1 ? halfOf(drives, blocks) : parityDrives(prl) * blocks;
+  return true;
+}
+
+// The blocks each drive of a span of `drives` drives gives to `data` blocks of a virtual
+// drive, the inverse of spanDataBlocks (integer division): RAID 0 data / n, RAID 1
+// 2 x data / n, RAID 5 data / (n - 1), RAID 6 data / (n - 2). false for another level and for
+// a span without a data drive (nothing to divide by).
+inline bool perDriveBlocks(uint8_t prl, uint64_t drives, uint64_t data, uint64_t *perDrive) {
+  if (!knownLevel(prl)) return false;
+  const uint64_t parity = parityDrives(prl);
+  if (drives <= parity) return false;
+  const uint64_t divisor = drives - parity;
+  if (prl == VX_PRL_RAID1) {
+    // 2 x data / n without overflowing 2 x data.
+    *perDrive = data / divisor * 2 + (data % divisor) * 2 / divisor;
+  } else {
+    *perDrive = data / divisor;
+  }
+  return true;
+}
+
+// The strip size of a strip code in KB: code c from 1 is 2^(c - 1) KB (code 7 is 64 KB).
+// Code 0 is a 512-byte strip, which has no whole KB: 0. Codes past 64 read as 64.
+inline uint64_t stripKB(uint8_t code) {
+  if (code == 0) return 0;
+  const unsigned shift = code - 1u < 63u ? code - 1u : 63u;
+  return uint64_t{1} << shift;
+}
+
+} // namespace raid_geometry

@@ -1,0 +1,41 @@
+// What one command costs the emulated machine: discovery probes every port once, then each
+// controller's port is opened once and the state locked and read once for the whole command,
+// however many requests the command sends.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "access/windows_controller_mgmt.h"
+#include "emu/emulator.h"
+#include "emu/state.h"
+#include "tests/commands/command_run.h"
+
+namespace {
+
+class CommandAccess : public command_test::CommandRun {};
+
+TEST_F(CommandAccess, OneStateAccessAndOnePortOpenPerControllerAfterDiscovery) {
+  std::ifstream in(test_support::fixturePath("two_controllers.json"));
+  machine.setState(nlohmann::json::parse(in)); // ports 0, 1 and 3; RAID controllers on 1 and 3
+  struct Case {
+    const char *command;
+    uint64_t controllers;
+  } cases[] = {{"/c0 show", 1}, {"/call show", 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    emu::resetEmulatorStats();
+    const emu::StateStats before = emu::stateStats();
+    ASSERT_EQ(0, run(c.command)) << printed;
+    const emu::EmulatorStats stats = emu::emulatorStats();
+    const emu::StateStats after = emu::stateStats();
+    const uint64_t probedPorts = WindowsControllerExplorer::kPortCount;
+    EXPECT_GT(stats.exchanges, 20u) << "many requests";
+    EXPECT_EQ(3u + c.controllers, stats.opens) << "discovery opens the three ports";
+    EXPECT_LE(after.accesses - before.accesses, probedPorts + c.controllers);
+    EXPECT_GE(after.accesses - before.accesses, probedPorts + 1);
+    EXPECT_EQ(before.reads, after.reads) << "the unchanged file is not read again";
+    EXPECT_EQ(before.saves, after.saves);
+  }
+}
+
+} // namespace
