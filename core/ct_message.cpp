@@ -31,29 +31,38 @@ void formatMessage(char *buffer, size_t size, const std::string &format, va_list
 #pragma GCC diagnostic pop
 }  // namespace
 
-void printCtMessage(uint32_t id, ...) {
+void vprintCtMessage(uint32_t id, va_list args) {
   CtMessage message(id);
   const std::string &format = message.getText();
   if (format.empty()) return;
   char buffer[2048] = {0};
-  va_list args;
-  va_start(args, id);
   formatMessage(buffer, sizeof(buffer), format, args);
-  va_end(args);
   CtPrint::getInstance()->print(std::string(buffer), id == CT_MSG_EXIT_CODE);
 }
 
-int32_t fprintCtMessage(FileHandle *file, uint32_t id, ...) {
+void printCtMessage(uint32_t id, ...) {
+  va_list args;
+  va_start(args, id);
+  vprintCtMessage(id, args);
+  va_end(args);
+}
+
+int32_t vfprintCtMessage(FileHandle *file, uint32_t id, va_list args) {
   CtMessage message(id);
   FileIO *io = FileIO::getInstance();
   const std::string &format = message.getText();
   if (format.empty()) return 0;
   char buffer[1024] = {0};
-  va_list args;
-  va_start(args, id);
   formatMessage(buffer, sizeof(buffer), format, args);
-  va_end(args);
   // A buffered write fails only when the stream spills; its error flag tells.
   if (io->printf(file, "%s", buffer) < 0 || io->error(file) != 0) return -1;
   return 0;
+}
+
+int32_t fprintCtMessage(FileHandle *file, uint32_t id, ...) {
+  va_list args;
+  va_start(args, id);
+  const int32_t result = vfprintCtMessage(file, id, args);
+  va_end(args);
+  return result;
 }

@@ -4,6 +4,7 @@
 // nothing. Arguments: int32_t/uint32_t for %d/%u/%x, uint64_t/int64_t for %ll*, C strings
 // for %s.
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 
@@ -35,3 +36,6 @@ void printCtMessage(uint32_t id, ...);
 // Formats the text (at most 1023 characters) into an open file: 0, or -1 when the write
 // failed. An id without a text writes nothing and gives 0.
 int32_t fprintCtMessage(FileHandle *file, uint32_t id, ...);
+// The same with the arguments as a va_list, for printers that serve console and file alike.
+void vprintCtMessage(uint32_t id, va_list args);
+int32_t vfprintCtMessage(FileHandle *file, uint32_t id, va_list args);

@@ -398,7 +398,7 @@ const CtMessageRow kCtMessageTable[] = {
     {0x3401D, "Index: %d\n"},
     {0x3401E, "Pass Count: %d\nDiag Name : %.64s\n"},
     {0x3401F, "Pass Count: %d\nOffset of Failure: %d\nGood Data: %d\nBad Data: %d\nDiag Name : %.64s\n"},
-    {0x34020, "Bad LBA     : %u\nRemapped LBA: %u\n"},
+    {0x34020, "Bad LBA     : %llu\nRemapped LBA: %llu\n"},
     {0x34021, "Port: %u\nPhy : %u\n"},
     {0x34022, "Array: %u\nRow: %u\n"},
     {0x34023, "None\n"},

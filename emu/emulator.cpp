@@ -20,6 +20,7 @@
 #include "emu/machine.h"
 #include "emu/miniport.h"
 #include "emu/registry.h"
+#include "emu/request_trace.h"
 #include "emu/state.h"
 
 namespace emu {
@@ -273,8 +274,12 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
     return changed || x.changed;
   });
   if (!ok) {
+    result = kErrorStateUnusable;
     reportStateError();
-    return kErrorStateUnusable;
+  }
+  if (requestTraceWanted()) {
+    traceExchange(number, controlCode, static_cast<const uint8_t *>(in), inSize, system.data(),
+                  result == 0 ? returned : 0, result);
   }
   if (result != 0) {
     return result;

@@ -13,6 +13,7 @@
 #include "access/vki_requests.h"
 #include "commands/battery/sw_bbu_cp.h"
 #include "core/app_log.h"
+#include "core/fw_time.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
@@ -225,51 +226,17 @@ void SwBbuCp::formatFwTime(uint32_t fwTime, std::string &text) {
   text = buffer;
 }
 
-namespace {
-
-bool toLocal(time_t at, struct tm &out) {
-  const struct tm *converted = std::localtime(&at);
-  if (converted == nullptr) return false;
-  out = *converted;
-  return true;
-}
-
-time_t localBase(int isDst) {
-  struct tm base = {};
-  base.tm_year = 100;
-  base.tm_mon = 0;
-  base.tm_mday = 1;
-  base.tm_isdst = isDst;
-  return mktime(&base);
-}
-
-}  // namespace
-
-int32_t SwBbuCp::getDstOffset() {
-  const time_t standard = localBase(0);
-  const time_t summer = localBase(1);
-  const double difference = difftime(standard, summer);
-  return static_cast<int32_t>(difference < 0 ? -difference : difference);
-}
+int32_t SwBbuCp::getDstOffset() { return localDaylightOffset(); }
 
 void SwBbuCp::formatLearnClock(uint32_t fwTime, bool completed, std::string &text) {
   static const char *const kDays[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
   static const char *const kMonths[] = {"January", "February", "March",     "April",
                                         "May",     "June",     "July",      "August",
                                         "September", "October", "November", "December"};
-  const time_t base = localBase(0);
-  time_t at = base + static_cast<time_t>(fwTime);
   struct tm local = {};
-  if (!toLocal(at, local)) {
+  if (!firmwareStampToLocal(fwTime, true, local)) {
     text.clear();
     return;
-  }
-  if (local.tm_isdst > 0) {
-    at -= getDstOffset();
-    if (!toLocal(at, local)) {
-      text.clear();
-      return;
-    }
   }
   char buffer[128];
   std::snprintf(buffer, sizeof buffer, "%s%s, %s %d, %d at %.2d:%.2d:%.2d",

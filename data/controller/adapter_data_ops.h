@@ -186,7 +186,7 @@
   OP(BUILT, uint32_t, endBIOSDataUpdate, (), ())                                                  \
   OP(PENDING, uint32_t, setfactoryDefaults, (), ())                                               \
   OP(PENDING, uint32_t, flushCache, (), ())                                                       \
-  OP(PENDING, uint32_t, clearEventLog, (), ())                                                    \
+  OP(BUILT, uint32_t, clearEventLog, (), ())                                                      \
   /* points *info at the object's own buffer, valid until the next call */                       \
   OP(BUILT, uint32_t, getEventLogInfo, (VX_EVT_LOG_INFO * *info), (info))                         \
   OP(BUILT, uint32_t, getEventCnt, (uint32_t * count, uint32_t word0, uint32_t word1),            \

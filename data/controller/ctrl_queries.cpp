@@ -65,6 +65,13 @@ uint32_t AdapterDataVki::getEventList(uint32_t word0, void *buffer, uint32_t len
   return sendDcmd(VX_DCMD_CTRL_EVENT_GET, &mailbox, DpBuffer(buffer, length), length);
 }
 
+uint32_t AdapterDataVki::clearEventLog() {
+  CTRL_ENTER("clearEventLog");
+  const uint32_t status = sendDcmd(VX_DCMD_CTRL_EVENT_CLEAR, DpBuffer(), 0);
+  CTRL_EXIT_RC("clearEventLog", status);
+  return status;
+}
+
 uint32_t AdapterDataVki::getAutoConfigParam(VX_AUTO_CONFIG_PARAMS *params, uint8_t a,
                                             uint8_t b) {
   CTRL_ENTER("getAutoConfigParam");

@@ -106,7 +106,7 @@ void addControllerData(Json &machine) {
                       {"excluded_lds", Json::array()}, {"next_exec", 825105600},
                       {"exec_freq", 604800}};
   c["pr_status"] = {{"num_iterations", 52}, {"state", 1}, {"num_done", 0}};
-  c["event_log"] = {{"newest", 5241}, {"oldest", 1}, {"clear", 0}, {"shutdown", 5198},
+  c["event_log"] = {{"newest", 5241}, {"oldest", 1}, {"clear", 5230}, {"shutdown", 5198},
                     {"boot", 5199}};
   c["allowed_ops"] = 3;
   c["alarm"] = 1;

@@ -1,6 +1,5 @@
 // Small controller replies read on demand:
 //
-//   "event_log": {"newest": 1200, "oldest": 1, "clear": 0, "shutdown": 1190, "boot": 1191}
 //   "allowed_ops": 3                  bit 0 adding configuration, bit 1 clearing it
 //   "auto_config": {"auto_pd_cache": 0}
 //   "alarm": 1                        0 off, 1 on, 2 silenced; absent: no alarm (status 34)
@@ -24,19 +23,6 @@ namespace emu {
 namespace {
 
 constexpr uint8_t kStatusNoDevice = 0x0C; // "device does not exist"
-
-uint8_t getEventLogInfo(DcmdExchange &x) {
-  const Json *log = findObject(x.controller, "event_log");
-  VX_EVT_LOG_INFO record = {};
-  if (log != nullptr) {
-    record.newestSeqNum = static_cast<uint32_t>(getUnsigned(*log, "newest", 0, UINT32_MAX));
-    record.oldestSeqNum = static_cast<uint32_t>(getUnsigned(*log, "oldest", 0, UINT32_MAX));
-    record.clearSeqNum = static_cast<uint32_t>(getUnsigned(*log, "clear", 0, UINT32_MAX));
-    record.shutdownSeqNum = static_cast<uint32_t>(getUnsigned(*log, "shutdown", 0, UINT32_MAX));
-    record.bootSeqNum = static_cast<uint32_t>(getUnsigned(*log, "boot", 0, UINT32_MAX));
-  }
-  return x.reply(&record, sizeof record);
-}
 
 uint8_t getAllowedOps(DcmdExchange &x) {
   uint32_t ops = static_cast<uint32_t>(getUnsigned(x.controller, "allowed_ops", 3, UINT32_MAX));
@@ -163,7 +149,6 @@ uint8_t getScrubPatterns(DcmdExchange &x) {
   return 0;
 }
 
-const DcmdRegistration eventInfoRegistration(VX_DCMD_CTRL_EVENT_GET_INFO, getEventLogInfo);
 const DcmdRegistration allowedOpsRegistration(VX_DCMD_CFG_GET_ALLOWED_OPS, getAllowedOps);
 const DcmdRegistration autoConfigRegistration(VX_DCMD_CFG_AUTO_CONFIG_PARAMS, autoConfig);
 const DcmdRegistration alarmRegistration(VX_DCMD_CTRL_ALARM_GET, getAlarm);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/records/vx_cfg_data.h"
+#include "data/records/vx_evt.h"
 #include "data/records/vx_ld_info.h"
 #include "data/records/vx_pd_info.h"
 #include "emu/clock.h"
@@ -104,8 +105,8 @@ EventArgs eventArgsLdProp(uint8_t targetId, const void *before, const void *afte
   EventArgs a;
   a.form = kEvtArgsLdProp;
   put16(a.bytes, targetId);
-  std::memcpy(a.bytes + 8, before, sizeof(VX_LD_PROP));
-  std::memcpy(a.bytes + 8 + sizeof(VX_LD_PROP), after, sizeof(VX_LD_PROP));
+  std::memcpy(a.bytes + (vx_evt::kLdPropPrevious - vx_evt::kArgs), before, sizeof(VX_LD_PROP));
+  std::memcpy(a.bytes + (vx_evt::kLdPropNew - vx_evt::kArgs), after, sizeof(VX_LD_PROP));
   return a;
 }
 
@@ -141,10 +142,10 @@ uint32_t eventTimeAt(uint64_t clockMs) {
 uint32_t appendEvent(Json &machine, Json &controller, uint32_t code, int8_t eventClass,
                      uint16_t locale, const EventArgs &args, const std::string &text,
                      uint32_t timeStamp) {
+  const EventCounters before = eventCounters(controller);
   Json &log = logOf(controller);
   Json &entries = arrayMember(log, "entries");
-  const uint64_t capacity = getUnsigned(log, "capacity", kDefaultEventCapacity, kMaxEventCapacity);
-  const uint32_t seq = counter(log, "newest") + 1;
+  const uint32_t seq = before.newest + 1;
   size_t used = kEventArgsSize;
   while (used > 0 && args.bytes[used - 1] == 0) --used;
   Json entry = {{"seq", seq},
@@ -156,35 +157,49 @@ uint32_t appendEvent(Json &machine, Json &controller, uint32_t code, int8_t even
                 {"args", hexOf(args.bytes, used)},
                 {"text", text.substr(0, kEventTextSize - 1)}};
   entries.push_back(std::move(entry));
-  const size_t keep = capacity > 0 ? static_cast<size_t>(capacity) : 1;
-  if (entries.size() > keep) {
-    entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(entries.size() - keep));
-  }
+  // An empty log starts at the new record; a full one lets its oldest go.
+  uint64_t oldest = before.empty() ? seq : before.oldest;
+  const uint64_t keep = before.capacity > 0 ? before.capacity : 1;
+  if (seq - oldest + 1 > keep) oldest = seq - keep + 1;
+  size_t drop = 0;
+  while (drop < entries.size() && getUnsigned(entries[drop], "seq", 0, UINT32_MAX) < oldest) ++drop;
+  if (drop > 0) entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(drop));
   log["newest"] = seq;
-  log["oldest"] = getUnsigned(entries.front(), "seq", seq, UINT32_MAX);
+  log["oldest"] = oldest;
   return seq;
 }
+
+namespace {
+
+EventEntry entryOf(const Json &e) {
+  if (!e.is_object()) throw StateError("an event entry is not an object");
+  EventEntry entry;
+  entry.seq = static_cast<uint32_t>(getUnsigned(e, "seq", 0, UINT32_MAX));
+  entry.time = static_cast<uint32_t>(getUnsigned(e, "time", 0, UINT32_MAX));
+  entry.code = static_cast<uint32_t>(getUnsigned(e, "code", 0, UINT32_MAX));
+  entry.locale = static_cast<uint16_t>(getUnsigned(e, "locale", 0, 0xFFFF));
+  const int64_t eventClass = getSigned(e, "class", 0);
+  if (eventClass < -128 || eventClass > 127) throw StateError("an event's \"class\" is not -128 to 127");
+  entry.eventClass = static_cast<int8_t>(eventClass);
+  entry.form = static_cast<uint8_t>(getUnsigned(e, "arg_type", 0, 255));
+  bytesOfHex(getString(e, "args"), entry.args);
+  entry.text = getString(e, "text").substr(0, kEventTextSize - 1);
+  return entry;
+}
+
+uint32_t seqOf(const Json &e) {
+  if (!e.is_object()) throw StateError("an event entry is not an object");
+  return static_cast<uint32_t>(getUnsigned(e, "seq", 0, UINT32_MAX));
+}
+
+} // namespace
 
 std::vector<EventEntry> eventEntries(const Json &controller) {
   std::vector<EventEntry> result;
   const Json *log = findObject(controller, "event_log");
   const Json *entries = log != nullptr ? findArray(*log, "entries") : nullptr;
   if (entries == nullptr) return result;
-  for (const Json &e : *entries) {
-    if (!e.is_object()) throw StateError("an event entry is not an object");
-    EventEntry entry;
-    entry.seq = static_cast<uint32_t>(getUnsigned(e, "seq", 0, UINT32_MAX));
-    entry.time = static_cast<uint32_t>(getUnsigned(e, "time", 0, UINT32_MAX));
-    entry.code = static_cast<uint32_t>(getUnsigned(e, "code", 0, UINT32_MAX));
-    entry.locale = static_cast<uint16_t>(getUnsigned(e, "locale", 0, 0xFFFF));
-    const int64_t eventClass = getSigned(e, "class", 0);
-    if (eventClass < -128 || eventClass > 127) throw StateError("an event's \"class\" is not -128 to 127");
-    entry.eventClass = static_cast<int8_t>(eventClass);
-    entry.form = static_cast<uint8_t>(getUnsigned(e, "arg_type", 0, 255));
-    bytesOfHex(getString(e, "args"), entry.args);
-    entry.text = getString(e, "text").substr(0, kEventTextSize - 1);
-    result.push_back(std::move(entry));
-  }
+  for (const Json &e : *entries) result.push_back(entryOf(e));
   return result;
 }
 
@@ -192,18 +207,72 @@ EventCounters eventCounters(const Json &controller) {
   EventCounters c;
   const Json *log = findObject(controller, "event_log");
   if (log == nullptr) return c;
+  c.present = true;
   c.newest = counter(*log, "newest");
   c.oldest = counter(*log, "oldest");
   c.clear = counter(*log, "clear");
   c.shutdown = counter(*log, "shutdown");
   c.boot = counter(*log, "boot");
   c.capacity = getUnsigned(*log, "capacity", kDefaultEventCapacity, kMaxEventCapacity);
+  const uint64_t keep = c.capacity > 0 ? c.capacity : 1;
+  if (!c.empty() && uint64_t{c.newest} - c.oldest + 1 > keep) {
+    c.oldest = static_cast<uint32_t>(c.newest - keep + 1);
+  }
   return c;
 }
 
-void clearEventLog(Json &controller) {
-  Json &log = logOf(controller);
-  log["clear"] = static_cast<uint64_t>(counter(log, "newest")) + 1;
+uint32_t clearEventLog(Json &machine, Json &controller) {
+  const EventCounters c = eventCounters(controller);
+  logOf(controller)["clear"] = static_cast<uint64_t>(c.newest) + 1;
+  return appendEvent(machine, controller, kEvtLogCleared, kEvtClassInfo, kEvtLocaleController,
+                     EventArgs(), "Event log cleared");
+}
+
+EventLogReader::EventLogReader(const Json &controller) : counters_(eventCounters(controller)) {
+  const Json *log = findObject(controller, "event_log");
+  entries_ = log != nullptr ? findArray(*log, "entries") : nullptr;
+  if (entries_ == nullptr) return;
+  for (size_t i = 1; i < entries_->size(); ++i) {
+    if (seqOf((*entries_)[i]) <= seqOf((*entries_)[i - 1])) {
+      throw StateError("event entries must be in ascending order of their \"seq\"");
+    }
+  }
+}
+
+void EventLogReader::forEach(uint32_t from,
+                             const std::function<bool(const EventEntry &)> &visit) const {
+  if (counters_.empty()) return;
+  uint64_t seq = from < counters_.oldest ? counters_.oldest : from;
+  size_t next = 0;
+  if (entries_ != nullptr) {
+    size_t low = 0, high = entries_->size();
+    while (low < high) {
+      const size_t middle = low + (high - low) / 2;
+      if (seqOf((*entries_)[middle]) < seq) low = middle + 1; else high = middle;
+    }
+    next = low;
+  }
+  for (; seq <= counters_.newest; ++seq) {
+    const uint32_t number = static_cast<uint32_t>(seq);
+    bool stored = entries_ != nullptr && next < entries_->size() && seqOf((*entries_)[next]) == number;
+    const EventEntry entry = stored ? entryOf((*entries_)[next++]) : generatedEvent(counters_, number);
+    if (!visit(entry)) return;
+  }
+}
+
+void eventRecord(const EventEntry &entry, uint8_t *record) {
+  VX_EVT_DETAIL detail = {};
+  detail.seqNum = entry.seq;
+  detail.timeStamp = entry.time;
+  detail.code = entry.code;
+  detail.locale = entry.locale;
+  detail.eventClass = entry.eventClass;
+  detail.argType = entry.form;
+  std::memcpy(detail.args, entry.args, sizeof detail.args);
+  std::memcpy(detail.description, entry.text.data(),
+              entry.text.size() < sizeof detail.description - 1 ? entry.text.size()
+                                                                 : sizeof detail.description - 1);
+  std::memcpy(record, &detail, sizeof detail);
 }
 
 const OperationEvents *operationEvents(OpOwner owner, const std::string &kind) {

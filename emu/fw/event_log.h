@@ -1,25 +1,30 @@
-// The event log an emulated controller keeps: a bounded ring of event entries in the
-// controller's "event_log", with the sequence counters the event-log information reports.
+// The event log an emulated controller keeps in its "event_log": the sequence counters the
+// event-log information reports, the records appended since, and the history before them.
 //
-//   "event_log": {"newest": 5243, "oldest": 5242, "clear": 0, "shutdown": 5198, "boot": 5199,
-//                 "capacity": 512,
+//   "event_log": {"newest": 5243, "oldest": 1, "clear": 5230, "shutdown": 5198, "boot": 5199,
+//                 "capacity": 8192,
 //                 "entries": [{"seq": 5242, "time": 825000000, "code": 513, "class": 0,
 //                              "locale": 2, "arg_type": 15, "args": "0a000102...",
 //                              "text": "Drive 252:2 (device 10) changed from Rebuild to Online"},
 //                             ...]}
 //
-// Each entry holds what one event record carries: sequence number, time stamp (seconds since
-// 2000-01-01 local time, as the controller clock counts), code, class (-2 debug to 4 dead),
-// locale bits, argument form and the argument area (hex of its 96 bytes, trailing zeros left
-// out), and the description. Entries are kept oldest first; past "capacity" (default 512) the
-// oldest go. "oldest" is the sequence number of the oldest entry kept (the counters a machine
-// starts with stand until its first event), "newest" that of the last one appended.
+// The log holds the records oldest..newest. Each entry holds what one event record carries:
+// sequence number, time stamp (seconds since 2000-01-01 local time, as the controller clock
+// counts), code, class (-2 debug to 4 dead), locale bits, argument form and the argument area
+// (hex of its 96 bytes, trailing zeros left out), and the description. Entries are kept in
+// ascending sequence order; a number of the range that no entry lists has the record the
+// history generates from the number alone (generatedEvent), so a fixture states only the
+// records it cares about. At most "capacity" (default 8192) records are held: past it the
+// oldest go, and "oldest" moves on. A controller without "event_log", or one whose newest is
+// below its oldest, has an empty log.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "data/records/vx_evt.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/json_access.h"
 
@@ -27,17 +32,17 @@ namespace emu {
 
 inline constexpr size_t kEventArgsSize = 96;
 inline constexpr size_t kEventTextSize = 128; // with its terminating zero
-inline constexpr uint64_t kDefaultEventCapacity = 512;
+inline constexpr uint64_t kDefaultEventCapacity = 8192;
 inline constexpr uint64_t kMaxEventCapacity = 65536;
 
-// Classes (severity).
-inline constexpr int8_t kEvtClassDebug = -2;
-inline constexpr int8_t kEvtClassProgress = -1;
-inline constexpr int8_t kEvtClassInfo = 0;
-inline constexpr int8_t kEvtClassWarning = 1;
-inline constexpr int8_t kEvtClassCritical = 2;
-inline constexpr int8_t kEvtClassFatal = 3;
-inline constexpr int8_t kEvtClassDead = 4;
+// Classes (severity), as the records carry them.
+inline constexpr int8_t kEvtClassDebug = VX_EVT_CLASS_DEBUG;
+inline constexpr int8_t kEvtClassProgress = VX_EVT_CLASS_PROGRESS;
+inline constexpr int8_t kEvtClassInfo = VX_EVT_CLASS_INFO;
+inline constexpr int8_t kEvtClassWarning = VX_EVT_CLASS_WARNING;
+inline constexpr int8_t kEvtClassCritical = VX_EVT_CLASS_CRITICAL;
+inline constexpr int8_t kEvtClassFatal = VX_EVT_CLASS_FATAL;
+inline constexpr int8_t kEvtClassDead = VX_EVT_CLASS_DEAD;
 
 // Locale bits: what an event concerns.
 inline constexpr uint16_t kEvtLocaleLd = 0x0001;
@@ -57,8 +62,16 @@ inline constexpr uint8_t kEvtArgsPdState = 15;
 inline constexpr uint8_t kEvtArgsText = 18;
 inline constexpr uint8_t kEvtArgsLdProp = 21;
 inline constexpr uint8_t kEvtArgsPdSpare = 22;
+inline constexpr uint8_t kEvtArgsLdStrip = 9;
+inline constexpr uint8_t kEvtArgsPdLba = 12;
+inline constexpr uint8_t kEvtArgsTime = 19;
+inline constexpr uint8_t kEvtArgsPortPhy = 27;
+inline constexpr uint8_t kEvtArgsPdMediaErrors = 51;
 
-// The emulator's event codes (docs/emulator.md lists which change logs which).
+// The emulator's event codes (docs/emulator.md lists which change logs which). The log's own:
+inline constexpr uint32_t kEvtCtrlBooted = 0x0001;
+inline constexpr uint32_t kEvtCtrlShutDown = 0x0002;
+inline constexpr uint32_t kEvtLogCleared = 0x0003;
 inline constexpr uint32_t kEvtCtrlPropertiesChanged = 0x0101;
 inline constexpr uint32_t kEvtCtrlBiosChanged = 0x0102;
 inline constexpr uint32_t kEvtCtrlAutoConfigChanged = 0x0103;
@@ -91,7 +104,7 @@ EventArgs eventArgsPd(const CfgDrive &d);
 EventArgs eventArgsPdState(const CfgDrive &d, uint32_t previous, uint32_t next);
 EventArgs eventArgsLd(uint8_t targetId);
 EventArgs eventArgsLdState(uint8_t targetId, uint32_t previous, uint32_t next);
-// The two 32-byte VX_LD_PROP records, before and after.
+// The two 32-byte VX_LD_PROP records, before and after, whole (each with its own reference).
 EventArgs eventArgsLdProp(uint8_t targetId, const void *before, const void *after);
 EventArgs eventArgsPdSpare(const CfgDrive &d, const CfgSpare &spare);
 EventArgs eventArgsText(const std::string &text);
@@ -122,14 +135,42 @@ struct EventEntry {
 };
 std::vector<EventEntry> eventEntries(const Json &controller);
 
+// The counters; "oldest" as the log holds it (never more than "capacity" records below the
+// newest).
 struct EventCounters {
   uint32_t newest = 0, oldest = 0, clear = 0, shutdown = 0, boot = 0;
   uint64_t capacity = kDefaultEventCapacity;
+  bool present = false; // the controller has an "event_log"
+  bool empty() const { return !present || newest < oldest; }
 };
 EventCounters eventCounters(const Json &controller);
 
-// The log cleared: "clear" becomes the next sequence number; the entries stay readable.
-void clearEventLog(Json &controller);
+// The log cleared: "clear" becomes the next sequence number, then the log's own "cleared"
+// event is appended; the cleared records stay readable. Answers the cleared event's number.
+uint32_t clearEventLog(Json &machine, Json &controller);
+
+// The record of a sequence number that no entry lists, made from the number and the counters
+// alone: a boot and a shutdown event at their numbers, else a mix of classes, locales and
+// argument forms (never fatal, never a consistency-check or media-error report).
+EventEntry generatedEvent(const EventCounters &counters, uint32_t seq);
+
+// The log's records in sequence order, stored or generated. The entries must be in ascending
+// order of unique sequence numbers (StateError otherwise).
+class EventLogReader {
+ public:
+  explicit EventLogReader(const Json &controller);
+  const EventCounters &counters() const { return counters_; }
+  // Calls visit with each record from `from` (the oldest when lower) to the newest, in order,
+  // while visit answers true.
+  void forEach(uint32_t from, const std::function<bool(const EventEntry &)> &visit) const;
+
+ private:
+  const Json *entries_ = nullptr;
+  EventCounters counters_;
+};
+
+// The 256-byte VX_EVT_DETAIL of an entry.
+void eventRecord(const EventEntry &entry, uint8_t *record);
 
 // Codes and nouns of the background operations' events.
 struct OperationEvents {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "access/dcmd_opcodes.h"
+#include "emu/request_trace.h"
 #include "tests/data/ctrl_data_support.h"
 
 namespace {
@@ -197,4 +198,21 @@ TEST_F(CtrlQueries, AllowedOperationsWord) {
   failOpcode(VX_DCMD_CFG_GET_ALLOWED_OPS, 0x0C, 1);
   EXPECT_EQ(0x0Cu, data().getConfigAllowedOps());
   EXPECT_EQ(0u, data().configAllowedOps());
+}
+
+// The clear: one request, no data and an all-zero mailbox; the firmware's status unchanged.
+TEST_F(CtrlQueries, ClearEventLog) {
+  emu::startRequestTrace();
+  EXPECT_EQ(0u, data().clearEventLog());
+  const std::vector<emu::TracedRequest> trace = emu::requestTrace();
+  emu::stopRequestTrace();
+  ASSERT_EQ(1u, trace.size());
+  EXPECT_EQ(VX_DCMD_CTRL_EVENT_CLEAR, trace[0].opcode);
+  EXPECT_EQ(std::vector<uint8_t>(12, 0), trace[0].mailbox);
+  EXPECT_EQ(0u, trace[0].dataLength);
+  VX_EVT_LOG_INFO *info = nullptr;
+  ASSERT_EQ(0u, data().getEventLogInfo(&info));
+  EXPECT_EQ(5242u, info->clearSeqNum);
+  failOpcode(VX_DCMD_CTRL_EVENT_CLEAR, 0x0C, 1);
+  EXPECT_EQ(0x0Cu, data().clearEventLog());
 }

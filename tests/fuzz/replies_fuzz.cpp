@@ -1,10 +1,10 @@
 // Firmware replies as the system reads them: a whole command runs in-process against the
 // emulated machine while one firmware command (controller information, configuration, drive
-// and virtual-drive information, lists, battery, ...) is answered with the input's bytes
+// and virtual-drive information, lists, battery, event records, ...) is answered with the input's bytes
 // through the emulator's "reply" fault, so the real readers above the device seam parse them.
 //
-// Input: byte 0 picks the answered request, byte 1 the command line (bits 0-1) and the
-// machine (bit 2: one with a foreign configuration), byte 2 the status (values 0 to 7 as
+// Input: byte 0 picks the answered request, byte 1 the command line (bits 0-2) and the
+// machine (bit 3: one with a foreign configuration), byte 2 the status (values 0 to 7 as
 // they are, anything else 0); the rest is the reply data.
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +31,7 @@ struct Answered {
 const Answered kAnswered[] = {
     {5, 0x01010000}, {5, 0x01020100}, {5, 0x01030100}, {5, 0x01070200}, {5, 0x01080101},
     {5, 0x010C0100}, {5, 0x010C0700}, {5, 0x010E0201}, {5, 0x010E0301}, {5, 0x010E0302},
+    {5, 0x01040100}, {5, 0x01040300}, {5, 0x01040400},
     {5, 0x010E8481}, {5, 0x01140200}, {5, 0x02010000}, {5, 0x02010100}, {5, 0x02020000},
     {5, 0x02020100}, {5, 0x02060000}, {5, 0x020A0000}, {5, 0x03020000}, {5, 0x03080000},
     {5, 0x04010000}, {5, 0x04060100}, {5, 0x04060300}, {5, 0x05010000}, {5, 0x05030000},
@@ -39,10 +40,12 @@ const Answered kAnswered[] = {
 };
 const size_t kAnsweredCount = sizeof kAnswered / sizeof kAnswered[0];
 
-// The controller summary, the full controller report, the foreign-configuration view and
-// every drive's detailed report.
-const char *const kCommands[] = {"/c0 show ", "/c0 show all J ", "/c0/fall show ",
-                                 "/c0/eall/sall show all J "};
+// The controller summary and report, the foreign-configuration view, every drive's detailed
+// report, the event log and its information, and discovery of all controllers.
+const char *const kCommands[] = {"/c0 show ",          "/c0 show all J ",
+                                 "/c0/fall show ",     "/c0/eall/sall show all J ",
+                                 "/c0 show events ",   "/c0 show eventloginfo ",
+                                 "/c0 show events J ", "/call show J "};
 
 emu::Json gDefault;
 emu::Json gForeign;
@@ -74,8 +77,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 3) return 0;
   const Answered &answered = kAnswered[data[0] % kAnsweredCount];
-  const char *line = kCommands[data[1] & 3];
-  const bool foreign = (data[1] & 4) != 0;
+  const char *line = kCommands[data[1] & 7];
+  const bool foreign = (data[1] & 8) != 0;
   const uint32_t status = data[2] < 8 ? data[2] : 0;
 
   emu::Json fault = {{"port", 1},          {"frame", answered.frame},

@@ -1,0 +1,340 @@
+#include "commands/events/sw_evt_cp.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "access/controller.h"
+#include "access/controller_id.h"
+#include "cli/parsed_command.h"
+#include "cli/token_ids.h"
+#include "core/run_flags.h"
+#include "core/status.h"
+#include "core/app_log.h"
+#include "core/ct_message.h"
+#include "core/output_mode.h"
+#include "dispatch/cp_controller.h"
+#include "commands/events/sw_evt_support.h"
+#include "dispatch/processor_sets.h"
+#include "model/adapter.h"
+#include "model/raid_manager.h"
+
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SwEvtCp);
+
+namespace {
+
+using sw_evt::ListingFile;
+
+// The command's result when the media-error export fails.
+constexpr int32_t kPdFailEventsFailure = 25;
+
+std::string upperCased(const std::string &text) {
+  std::string word = text;
+  for (char &c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return word;
+}
+
+std::string filePathOf(const KeyValueList &options) {
+  KeyValue *path = options.findKey(TOKEN_FILEPATH, 0);
+  return path != nullptr ? path->getValue() : std::string();
+}
+
+} // namespace
+
+bool EventList::allocate(size_t bytesWanted) {
+  bytes.reset(new (std::nothrow) uint8_t[bytesWanted]);
+  size = bytes != nullptr ? bytesWanted : 0;
+  return bytes != nullptr;
+}
+
+uint32_t EventList::count() const {
+  if (bytes == nullptr || size < VX_EVT_LIST_HEADER_SIZE) return 0;
+  uint32_t n = 0;
+  std::memcpy(&n, bytes.get(), sizeof n);
+  const size_t held = (size - VX_EVT_LIST_HEADER_SIZE) / VX_EVT_DETAIL_SIZE;
+  return n < held ? n : static_cast<uint32_t>(held);
+}
+
+const VX_EVT_DETAIL *EventList::record(uint32_t index) const {
+  return reinterpret_cast<const VX_EVT_DETAIL *>(bytes.get() + VX_EVT_LIST_HEADER_SIZE +
+                                                 size_t{index} * VX_EVT_DETAIL_SIZE);
+}
+
+SwEvtCp::SwEvtCp(uint16_t) {}
+
+SwEvtCp::~SwEvtCp() {}
+
+SwEvtCp *SwEvtCp::create(uint16_t kind) {
+  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
+  if (!isAcceptedKind(kKinds, kind)) return nullptr;
+  return new (std::nothrow) SwEvtCp(kind);
+}
+
+ArrayList<unsigned short> *SwEvtCp::getSubTokenIdList() {
+  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
+  if (ids != nullptr) ids->add(TOKEN_CPID_CTRL_EVNT_INFO);
+  return ids;
+}
+
+Adapter *SwEvtCp::adapterOf(CpController *controller, RaidManager **manager) {
+  Controller *device = controller != nullptr ? controller->getController() : nullptr;
+  RaidManager *rm = device != nullptr ? RaidManager::getInstance(device) : nullptr;
+  if (manager != nullptr) *manager = rm;
+  if (rm == nullptr) return nullptr;
+  Adapter *adapter = nullptr;
+  if (rm->getAdapter(&adapter) != 0) return nullptr;
+  return adapter;
+}
+
+void SwEvtCp::addResultRow(uint8_t ctrl, uint32_t status, const std::string &method,
+                           const std::string &value, json::Object &row) {
+  row.Clear();
+  row["Ctrl"] = json::Long(ctrl);
+  row["Status"] = json::String(status == 0 ? "Success" : "Failed");
+  row["Method"] = json::String(method);
+  if (status == 0) {
+    row["Value"] = json::String(value);
+  } else {
+    row["ErrMsg"] = json::String(value);
+    row["ErrCd"] = json::Long(static_cast<int32_t>(status));
+  }
+}
+
+bool SwEvtCp::passesClassFilter(const KeyValueList &options, const VX_EVT_DETAIL &record) {
+  if (options.countKey(TOKEN_FILTER) == 0) return true;
+  static const struct {
+    uint32_t key;
+    int8_t eventClass;
+  } kClasses[] = {{TOKEN_PRINFO, VX_EVT_CLASS_INFO},
+                  {TOKEN_EVENT_WARNING, VX_EVT_CLASS_WARNING},
+                  {TOKEN_EVENT_CRITICAL, VX_EVT_CLASS_CRITICAL},
+                  {TOKEN_EVENT_FATAL, VX_EVT_CLASS_FATAL}};
+  bool any = false;
+  for (const auto &c : kClasses) {
+    if (options.countKey(c.key) == 0) continue;
+    any = true;
+    if (record.eventClass == c.eventClass) return true;
+  }
+  return !any;
+}
+
+int32_t SwEvtCp::process(CpController *controller, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "Entering SwEvtCp::process");
+  lastOneDay = 0;
+  lastSeqNum = kNoSeqNum;
+  csvHeaderPending = 1;
+  sasLineFound = 0;
+  controllerSasAddress = 0;
+  setCtrlIndex(controller);
+  ctrlNum = getCtrlId();
+  if (command == nullptr) return handleOuput(-1, std::string());
+  appLog(AppLogLevel::INFO, "SwEvtCp::process operation=%d", static_cast<int>(command->getTokenId()));
+  const KeyValueList options(*command);
+
+  json::Array successRows;
+  json::Array failureRows;
+  json::Object row;
+  // Both lists: failures as the detailed status, successes as "Controller Properties".
+  auto outputBoth = [&](int32_t status) {
+    (status == 0 ? successRows : failureRows).Insert(json::UnknownElement(row));
+    *detailedStatus = failureRows;
+    if (!successRows.Empty()) (*responseData)["Controller Properties"] = successRows;
+    handleOuput(status != 0 ? 1 : 0, std::string());
+  };
+
+  if (command->getTokenId() == TOKEN_DELETE) {
+    const int32_t status = handleDeleteSuboption(controller, command);
+    addResultRow(ctrlNum, static_cast<uint32_t>(status), "DeleteEvents",
+                 status == 0 ? "Events" : "Delete Events failed", row);
+    outputBoth(status);
+    return status;
+  }
+
+  std::string typeWord = "GETEVENTS";
+  uint32_t type = 4;
+  uint64_t latest = 0;
+  if (command->getTokenId() == TOKEN_SHOW) {
+    for (uint32_t i = 0; i < options.size(); ++i) {
+      KeyValue *item = options.itemAt(i);
+      if (item == nullptr) continue;
+      switch (item->getKey()) {
+      case TOKEN_EVENTLOG_INFO: {
+        const int32_t status = handleGetEventLogSuboption(controller, command);
+        addResultRow(ctrlNum, static_cast<uint32_t>(status), "EventLogInfo",
+                     status == 0 ? "Events" : "GetEventLog failed", row);
+        outputBoth(status);
+        return status;
+      }
+      case TOKEN_PDFAILEVENTS: {
+        if (options.countKey(TOKEN_LASTONEDAY) > 0) lastOneDay = 1;
+        if (KeyValue *seq = options.findKey(TOKEN_LASTSEQNUM, 0)) {
+          lastSeqNum = static_cast<uint32_t>(seq->getIntValue());
+        }
+        const int32_t status = handleGetPDFailEventLogSuboption(controller, command);
+        if (status == 0) {
+          addResultRow(ctrlNum, 0, "PDEventLog", "Events", row);
+          outputBoth(0);
+          return 0;
+        }
+        const char *text = status == -4   ? "SasAddress present in the file is different"
+                           : status == -3 ? "Error in the SeqNum input"
+                           : status == -2 ? "File read Error"
+                                          : "GetEventLog failed";
+        addResultRow(ctrlNum, static_cast<uint32_t>(status), "PDEventLog", text, row);
+        failureRows.Insert(json::UnknownElement(row));
+        *detailedStatus = failureRows;
+        handleOuput(1, std::string());
+        return kPdFailEventsFailure;
+      }
+      case TOKEN_RAID_TYPE: {
+        const std::string word = upperCased(item->getValue());
+        static const char *const kTypes[] = {"SINCEREBOOT", "SINCESHUTDOWN", "INCLUDEDELETED",
+                                             "GETEVENTS"};
+        for (uint32_t t = 0; t < 4; ++t) {
+          if (word == kTypes[t]) type = t + 1;
+        }
+        typeWord = word;
+        break;
+      }
+      case TOKEN_LATEST:
+        latest = static_cast<uint32_t>(item->getIntValue());
+        break;
+      default:
+        break;
+      }
+    }
+  }
+
+  int32_t status = 0;
+  bool ran = false;
+  if (command->getTokenId() == TOKEN_SHOW) {
+    setOutputMode(OUTPUT_MODE_TEXT);
+    if (typeWord == "SINCEREBOOT" || typeWord == "SINCESHUTDOWN" || typeWord == "INCLUDEDELETED" ||
+        typeWord == "GETEVENTS") {
+      (*responseData)["Events"] = json::String(typeWord);
+      status = handleSuboption(controller, command, type);
+      addResultRow(ctrlNum, static_cast<uint32_t>(status), "handleSuboption",
+                   status == 0 ? "Events" : "handleSuboption failed", row);
+      ran = true;
+    } else if (typeWord == "LATEST") {
+      (*responseData)["Latest Event:"] = json::UInt64(latest, json::FORMAT_INTEGER);
+      status = handleGetLatestSuboption(controller, command);
+      addResultRow(ctrlNum, static_cast<uint32_t>(status), "GetLatest",
+                   status == 0 ? "Latest Event" : "Latest failed", row);
+      ran = true;
+    } else if (typeWord == "CCINCON") {
+      (*responseData)["CCINCON:"] = json::String("Event with Included VDs");
+      status = handleGetCCInconSuboption(controller, command);
+      addResultRow(ctrlNum, static_cast<uint32_t>(status), "GetCCIncon",
+                   status == 0 ? "CCINCON" : "handleGetCCInconSuboption failed", row);
+      ran = true;
+    }
+  }
+  // The show form: a failure as the detailed status; a success with its row, printed now.
+  if (ran) (status == 0 ? successRows : failureRows).Insert(json::UnknownElement(row));
+  *detailedStatus = failureRows;
+  if (status != 0) {
+    handleOuput(1, std::string());
+    return status;
+  }
+  if (!successRows.Empty()) (*responseData)["Controller Properties"] = successRows;
+  handleOuput(0, std::string());
+  responsePrinted = true;
+  return 0;
+}
+
+int32_t SwEvtCp::handleDeleteSuboption(CpController *controller, CmdObject *) {
+  appLog(AppLogLevel::INFO, "Entering SwEvtCp::handleDeleteSuboption");
+  Adapter *adapter = adapterOf(controller);
+  if (adapter == nullptr) return -1;
+  const uint32_t status = adapter->clearEventLog();
+  appLog(AppLogLevel::EVERYTHING, "SwEvtCp::handleDeleteSuboption clearEventLog returned with retCode=%d",
+         static_cast<int>(status));
+  return static_cast<int32_t>(status);
+}
+
+int32_t SwEvtCp::handleGetEventLogSuboption(CpController *controller, CmdObject *) {
+  appLog(AppLogLevel::INFO, "Entering SwEvtCp::handleGetEventLogSuboption");
+  Adapter *adapter = adapterOf(controller);
+  if (adapter == nullptr) return -1;
+  VX_EVT_LOG_INFO *info = nullptr;
+  const uint32_t status = adapter->getEventLogInfo(&info);
+  if (status != 0 || info == nullptr) {
+    appLog(AppLogLevel::EVERYTHING,
+           "SwEvtCp::handleGetEventLogSuboption getEventLogInfo returned with retCode=%d",
+           static_cast<int>(status));
+    return -1;
+  }
+  static const char *const kNames[] = {"Newest Sequence Number", "Oldest Sequence Number",
+                                       "Clear Sequence Number", "Shutdown Sequence Number",
+                                       "Reboot Sequence Number"};
+  const uint32_t values[] = {info->newestSeqNum, info->oldestSeqNum, info->clearSeqNum,
+                             info->shutdownSeqNum, info->bootSeqNum};
+  for (size_t i = 0; i < 5; ++i) {
+    char text[32];
+    if (altTerminology) {
+      std::snprintf(text, sizeof text, "%08d", static_cast<int32_t>(values[i]));
+    } else {
+      std::snprintf(text, sizeof text, "0x%08x", values[i]);
+    }
+    (*responseData)[kNames[i]] = json::String(text);
+  }
+  return 0;
+}
+
+int32_t SwEvtCp::handleSuboption(CpController *controller, CmdObject *command, uint32_t type) {
+  appLog(AppLogLevel::INFO, "Entering SwEvtCp::handleSuboption suboption=%d", static_cast<int>(type));
+  const KeyValueList options(*command);
+  Adapter *adapter = adapterOf(controller);
+  if (adapter == nullptr) return -1;
+  VX_EVT_LOG_INFO *info = nullptr;
+  const uint32_t infoStatus = adapter->getEventLogInfo(&info);
+  if (infoStatus != 0 || info == nullptr) return static_cast<int32_t>(infoStatus != 0 ? infoStatus : kStatusFailure);
+  const VX_EVT_LOG_INFO log = *info;
+
+  ListingFile file;
+  const std::string path = filePathOf(options);
+  if (!path.empty() && !file.open(path)) return -1;
+
+  uint32_t start = type == 1 ? log.bootSeqNum : type == 2 ? log.shutdownSeqNum
+                 : type == 4 ? log.clearSeqNum : 0;
+  if (start < log.oldestSeqNum) start = log.oldestSeqNum;
+  const uint32_t filter = vxEventFilter(VX_EVT_LOCALE_ALL, VX_EVT_CLASS_PROGRESS);
+  EventList batch;
+  if (!batch.allocate(VX_EVT_BATCH_SIZE)) return -1;
+
+  uint32_t count = 0;
+  const uint32_t countStatus = adapter->getEventCnt(&count, start, filter);
+  appLog(AppLogLevel::EVERYTHING, "SwEvtCp::handleSuboption getEventCnt return with=%d evtCount=%u",
+         static_cast<int>(countStatus), count);
+  if (!sw_evt::countSucceeded(countStatus)) return -1;
+  if (file.handle != nullptr) {
+    if (fprintCtMessage(file.handle, 0x00002) != 0 ||
+        fprintCtMessage(file.handle, 0x34002, static_cast<int>(ctrlNum), count) != 0) {
+      return -1;
+    }
+  }
+
+  uint32_t status = 0;
+  uint32_t size = VX_EVT_BATCH;
+  while (size == VX_EVT_BATCH && start <= log.newestSeqNum) {
+    status = readBatch(adapter, start, filter, batch);
+    if (status != 0) break;
+    size = batch.count();
+    for (uint32_t i = 0; i < size; ++i) {
+      const VX_EVT_DETAIL &record = *batch.record(i);
+      if (!passesClassFilter(options, record)) continue;
+      if (file.handle != nullptr) {
+        if (printEventDetailToFile(record, file.handle) != 0) return -1;
+      } else {
+        printEventDetail(record);
+      }
+    }
+    const uint32_t next = size > 0 ? batch.record(size - 1)->seqNum + 1 : start;
+    // A reply that does not move the walk on ends it.
+    if (size == 0 || next <= start) break;
+    start = next;
+  }
+  return static_cast<int32_t>(status);
+}

@@ -1,0 +1,51 @@
+// What the event-log processor's files share: the file a listing writes, the record's
+// little-endian fields by offset, and the count status that still counts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/file_io.h"
+#include "data/records/vx_evt.h"
+
+namespace sw_evt {
+
+// Status of a count request that counted all the same.
+inline constexpr uint32_t kCountStatusCounted = 35;
+
+inline bool countSucceeded(uint32_t status) { return status == 0 || status == kCountStatusCounted; }
+
+// The file of a listing, closed on every way out.
+struct ListingFile {
+  FileHandle *handle = nullptr;
+  ListingFile() = default;
+  ListingFile(const ListingFile &) = delete;
+  ListingFile &operator=(const ListingFile &) = delete;
+  ~ListingFile() {
+    if (handle != nullptr) FileIO::getInstance()->close(handle);
+  }
+  // Opens the path for appending; false when it cannot be opened.
+  bool open(const std::string &path) {
+    handle = FileIO::getInstance()->open(path.c_str(), "a+");
+    return handle != nullptr;
+  }
+};
+
+inline uint8_t u8At(const VX_EVT_DETAIL &r, size_t at) {
+  return reinterpret_cast<const uint8_t *>(&r)[at];
+}
+inline uint16_t u16At(const VX_EVT_DETAIL &r, size_t at) {
+  return static_cast<uint16_t>(u8At(r, at) | (u8At(r, at + 1) << 8));
+}
+inline uint32_t u32At(const VX_EVT_DETAIL &r, size_t at) {
+  return static_cast<uint32_t>(u16At(r, at)) | (static_cast<uint32_t>(u16At(r, at + 2)) << 16);
+}
+inline uint64_t u64At(const VX_EVT_DETAIL &r, size_t at) {
+  return static_cast<uint64_t>(u32At(r, at)) | (static_cast<uint64_t>(u32At(r, at + 4)) << 32);
+}
+inline const char *textAt(const VX_EVT_DETAIL &r, size_t at) {
+  return reinterpret_cast<const char *>(&r) + at;
+}
+
+} // namespace sw_evt
