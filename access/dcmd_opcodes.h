@@ -29,6 +29,9 @@ inline constexpr uint32_t VX_DCMD_CTRL_PR_SUSPEND_RESUME = 0x01070600;
 inline constexpr uint32_t VX_DCMD_CTRL_TIME_GET = 0x01080101;
 inline constexpr uint32_t VX_DCMD_CTRL_TIME_SET = 0x01080102;
 inline constexpr uint32_t VX_DCMD_CTRL_BBU_MODE_SET = 0x01080201;
+// What 0x01080201 does, whatever the table's name: it reads the controller clock as seconds
+// since 2000-01-01 00:00:00 (4 bytes).
+inline constexpr uint32_t VX_DCMD_CTRL_TIME_SECS_GET = VX_DCMD_CTRL_BBU_MODE_SET;
 inline constexpr uint32_t VX_DCMD_CTRL_TTY_CLEAR = 0x01090100;
 inline constexpr uint32_t VX_DCMD_CTRL_TTY_READ = 0x01090200;
 inline constexpr uint32_t VX_DCMD_CTRL_TTY_BBU_GET = 0x010A0100;

@@ -39,8 +39,14 @@ class ExpLd {
   ExpLd &operator=(const ExpLd &) = delete;
 
   // Whether the operating system uses the object (a virtual drive's target id or a drive's
-  // device id); callers refuse to destroy an object it uses.
+  // device id), or, after a configuration was added (mode 0), could not take the controller's
+  // new drives; callers refuse to destroy an object it uses. Non-zero: in use, not taken.
   virtual uint32_t isInUseByOs(Controller *controller, uint16_t objectId, uint32_t mode) = 0;
+
+  // The answer isInUseByOs gives in place of the system's, for the tests of its callers;
+  // clearInUseAnswer goes back to the system's.
+  static void setInUseAnswer(uint32_t answer);
+  static void clearInUseAnswer();
   // The disk name of a virtual drive, or "N/A"; kOsEveryObject maps every virtual drive.
   // The name is written whatever the status.
   virtual int32_t getVdOsDriveName(uint32_t targetId, OsDriveName &name, Controller *controller) = 0;

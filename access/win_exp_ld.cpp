@@ -105,7 +105,28 @@ const VX_CTRL_INFO *WinExpLd::controllerInfo(Controller *controller, int32_t *st
   return held_.back().info.get();
 }
 
-uint32_t WinExpLd::isInUseByOs(Controller *, uint16_t, uint32_t) { return 0; }
+namespace {
+
+// The answer the tests set, when they set one.
+struct InUseAnswer {
+  bool set = false;
+  uint32_t value = 0;
+};
+InUseAnswer &inUseAnswer() {
+  static InUseAnswer answer;
+  return answer;
+}
+
+} // namespace
+
+void ExpLd::setInUseAnswer(uint32_t answer) { inUseAnswer() = InUseAnswer{true, answer}; }
+void ExpLd::clearInUseAnswer() { inUseAnswer() = InUseAnswer(); }
+
+// The system keeps no hold on a controller's disks that this program could see: nothing is in
+// use, and every new drive is taken.
+uint32_t WinExpLd::isInUseByOs(Controller *, uint16_t, uint32_t) {
+  return inUseAnswer().set ? inUseAnswer().value : 0;
+}
 
 // ---- identities ----
 

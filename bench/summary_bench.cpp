@@ -33,6 +33,7 @@
 #include "access/vki_data_provider.h"
 #include "access/vki_wire.h"
 #include "access/windows_controller_mgmt.h"
+#include "bench/bench_support.h"
 #include "cli/ct_main.h"
 #include "emu/default_machine.h"
 #include "emu/emulator.h"
@@ -40,74 +41,6 @@
 #include "emu/state.h"
 
 namespace {
-
-const int kSlotsPerEnclosure = 24;
-const int kDrivesPerArray = 3;
-
-// One RAID controller of the built-in kind with `drives` drives in enclosures of 24 slots and
-// `vds` RAID 5 virtual drives, one per array of three drives; the other drives stay
-// unconfigured.
-nlohmann::json controllerWith(const nlohmann::json &model, int drives, int vds) {
-  nlohmann::json controller = model;
-  const nlohmann::json driveModel = model["drives"][0];
-  const nlohmann::json enclosureModel = model["enclosures"][0];
-  nlohmann::json enclosures = nlohmann::json::array();
-  const int enclosureCount = (drives + kSlotsPerEnclosure - 1) / kSlotsPerEnclosure;
-  for (int e = 0; e < enclosureCount; ++e) {
-    nlohmann::json enclosure = enclosureModel;
-    enclosure["device_id"] = 2 + e;
-    enclosure["position"] = 1 + e;
-    enclosure["slots"] = kSlotsPerEnclosure;
-    enclosures.push_back(enclosure);
-  }
-  nlohmann::json list = nlohmann::json::array();
-  for (int d = 0; d < drives; ++d) {
-    nlohmann::json drive = driveModel;
-    drive["device_id"] = 100 + d;
-    drive["enclosure"] = 2 + d / kSlotsPerEnclosure;
-    drive["slot"] = d % kSlotsPerEnclosure;
-    drive["serial"] = "WFK" + std::to_string(100000 + d);
-    list.push_back(drive);
-  }
-  nlohmann::json arrays = nlohmann::json::array();
-  nlohmann::json lds = nlohmann::json::array();
-  const nlohmann::json ldModel = model["config"]["lds"][0];
-  for (int v = 0; v < vds && (v + 1) * kDrivesPerArray <= drives; ++v) {
-    nlohmann::json members = nlohmann::json::array();
-    for (int m = 0; m < kDrivesPerArray; ++m) members.push_back(100 + v * kDrivesPerArray + m);
-    arrays.push_back({{"drives", members}, {"ref", v}});
-    nlohmann::json ld = ldModel;
-    ld["target_id"] = v;
-    ld["seq"] = v + 1;
-    ld["name"] = "Vol" + std::to_string(v);
-    ld["spans"] = nlohmann::json::array({{{"array", v}}});
-    lds.push_back(ld);
-  }
-  controller["enclosures"] = enclosures;
-  controller["drives"] = list;
-  controller["config"]["arrays"] = arrays;
-  controller["config"]["lds"] = lds;
-  controller["config"]["spares"] = nlohmann::json::array();
-  return controller;
-}
-
-std::string writeMachine(const std::string &folder, int controllers, int drives, int vds) {
-  nlohmann::json machine = emu::defaultMachine();
-  const nlohmann::json raid = *emu::findPort(machine, emu::kDefaultRaidPort);
-  nlohmann::json ports = nlohmann::json::array();
-  for (int c = 0; c < controllers; ++c) {
-    nlohmann::json port = raid;
-    port["port"] = 1 + c;
-    port["pci"]["bus"] = 0x20 + c;
-    port["controller"] = controllerWith(raid["controller"], drives, vds);
-    ports.push_back(port);
-  }
-  machine["ports"] = ports;
-  const std::string path = folder + "/machine-" + std::to_string(controllers) + "x" +
-                           std::to_string(drives) + ".json";
-  std::ofstream(path) << machine.dump(1);
-  return path;
-}
 
 // What the child counted, sent back through a pipe.
 struct Counts {
@@ -344,7 +277,7 @@ int main(int argc, char **argv) {
   if (::chdir(folder.c_str()) != 0) return 1;
   int failed = 0;
 
-  const std::string large = writeMachine(folder, controllers, drives, vds);
+  const std::string large = bench::writeMachine(folder, controllers, drives, vds);
   // The first run writes nothing back; warm the page cache once, and keep its output for
   // the reference.
   const std::string output = folder + "/call-show.json";
@@ -385,7 +318,7 @@ int main(int argc, char **argv) {
               "exch.", "distinct", "instr./drive", "accesses", "opens");
   for (int n : {drives / 4, drives / 2, drives}) {
     const int v = vds * n / (drives > 0 ? drives : 1);
-    const std::string one = writeMachine(folder, 1, n, v);
+    const std::string one = bench::writeMachine(folder, 1, n, v);
     const RunResult r = bestOf(3, one, {"/c0", "show", "J"});
     if (r.status != 0) failed = 1;
     const unsigned long long instructions = instructionsOf(valgrind, korbcli, one);

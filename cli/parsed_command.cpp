@@ -6,6 +6,22 @@
 
 int32_t KeyValue::getIntValue() const { return parseLeadingInt(text.c_str()); }
 
+int64_t KeyValue::getInt64Value() const {
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  // The magnitude up to the limit of its sign: 2^63 - 1, or 2^63 below zero.
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  uint64_t value = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    const uint64_t digit = static_cast<uint64_t>(text[at] - '0');
+    value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+  }
+  if (!negative) return static_cast<int64_t>(value);
+  return value == uint64_t{1} << 63 ? INT64_MIN : -static_cast<int64_t>(value);
+}
+
 CmdObject::CmdObject()
     : ParsedObject(kNoRootToken, kNoControllerId), store(std::make_shared<OptionStore>()) {}
 

@@ -47,6 +47,12 @@ class KeyValue {
   std::string getValue() const { return text; }
   // The text read as a decimal number the way atoi reads it, saturating at 32 bits.
   int32_t getIntValue() const;
+  // The same in 64 bits: blanks, a sign and the digits up to the first other character
+  // (none: 0), saturating at the signed limits.
+  int64_t getInt64Value() const;
+  // The text itself, which a command may rewrite (a size given as "REMAINING" becomes the
+  // size it stood for); copies of the command share it.
+  std::string &getValueRef() { return text; }
 
  private:
   uint16_t key;

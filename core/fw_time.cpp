@@ -21,6 +21,15 @@ time_t firmwareEpoch(int isDst) {
 }
 
 int32_t localDaylightOffset() {
+  // A zone that keeps no summer time has no shift, whatever the C library makes of a summer
+  // time flag asked for in it.
+  struct tm local = {};
+  const time_t january = firmwareEpoch(0);
+  const time_t july = january + 182 * 86400;
+  if (!(toLocal(january, local) && local.tm_isdst > 0) &&
+      !(toLocal(july, local) && local.tm_isdst > 0)) {
+    return 0;
+  }
   const double difference = std::difftime(firmwareEpoch(0), firmwareEpoch(1));
   return static_cast<int32_t>(difference < 0 ? -difference : difference);
 }

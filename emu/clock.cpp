@@ -14,8 +14,10 @@ bool fastClock() {
 
 uint64_t clockMilliseconds(const Json &machine) {
   uint64_t offset = 0;
-  if (const Json *clock = findObject(machine, "clock")) {
+  const Json *clock = findObject(machine, "clock");
+  if (clock != nullptr) {
     offset = getUnsigned(*clock, "offset_ms", 0);
+    if (clock->contains("pinned_ms")) return getUnsigned(*clock, "pinned_ms", 0) + offset;
   }
   auto now = std::chrono::system_clock::now().time_since_epoch();
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()) +

@@ -223,12 +223,15 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
   point.port = number;
   point.controlCode = controlCode;
   if (controlCode == vki_wire::IOCTL_SCSI_MINIPORT) {
-    peekMiniport(buffer.sub(0, inSize), &point.frameCmd, &point.opcode);
+    EmulatorStats::SeenDcmd seen;
+    peekMiniport(buffer.sub(0, inSize), &point.frameCmd, &point.opcode, seen.mailbox.data(),
+                 &seen.dataLength);
     peekPassThrough(buffer.sub(0, inSize), &point.target, &point.cdb);
     if (point.frameCmd == 5 && point.opcode >= 0) {
       Devices &d = devices();
       std::lock_guard<std::mutex> guard(d.lock);
       ++d.stats.byOpcode[static_cast<uint32_t>(point.opcode)];
+      d.stats.lastDcmd[static_cast<uint32_t>(point.opcode)] = seen;
     }
   }
 

@@ -3,6 +3,7 @@
 // machine's state file (emu/state.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 
@@ -53,8 +54,14 @@ struct EmulatorStats {
   uint64_t sleptMilliseconds = 0;
   // Erases of a cache-protection flash the firmware carried out.
   uint64_t flashErases = 0;
-  // Miniport exchanges by DCMD opcode or driver command code (frame command 5).
+  // Miniport exchanges by DCMD opcode or driver command code (frame command 5), and the
+  // mailbox and data length of the last exchange of each.
   std::map<uint32_t, uint64_t> byOpcode;
+  struct SeenDcmd {
+    std::array<uint8_t, 12> mailbox{};
+    uint32_t dataLength = 0;
+  };
+  std::map<uint32_t, SeenDcmd> lastDcmd;
 };
 EmulatorStats emulatorStats();
 void resetEmulatorStats();

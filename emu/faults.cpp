@@ -90,6 +90,15 @@ bool takeFault(Json &machine, const FaultPoint &point, Fault *fault, bool *chang
     if (!matches(f, point, action)) {
       continue;
     }
+    // Matching requests it lets pass before it fires.
+    if (f.contains("after")) {
+      const uint64_t after = getUnsigned(f, "after", 0);
+      if (after > 0) {
+        f["after"] = after - 1;
+        *changed = true;
+        continue;
+      }
+    }
     Fault found;
     found.action = action;
     found.error = static_cast<uint32_t>(

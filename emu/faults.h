@@ -12,7 +12,8 @@
 // such as 3 for REQUEST SENSE) and "target" (the addressed device's target byte); "disk" (a
 // host disk's number: its opens, device calls and reads; a fault without it never touches a
 // disk, one with it nothing else). "count" limits how often the fault fires (absent: always);
-// the entry is removed when it is used up. The first matching entry fires.
+// the entry is removed when it is used up. "after" lets that many matching requests pass
+// before the fault fires. The first matching entry fires.
 //
 // Actions:
 //   "open_error"  opening the port fails with system error "error" (default 2)

@@ -12,12 +12,21 @@ namespace emu {
 
 using namespace vki_wire;
 
-void peekMiniport(Bytes request, int *frameCmd, int64_t *opcode) {
+void peekMiniport(Bytes request, int *frameCmd, int64_t *opcode, uint8_t *mailbox,
+                  uint32_t *dataLength) {
   if (request.has(kFrameAreaOffset + kFrameCmd, 1)) {
     *frameCmd = request.u8(kFrameAreaOffset + kFrameCmd);
   }
   if (*frameCmd == 5 && request.has(kFrameAreaOffset + kDcmdOpcode, 4)) {
     *opcode = request.u32(kFrameAreaOffset + kDcmdOpcode);
+  }
+  if (*frameCmd == 5 && mailbox != nullptr &&
+      request.has(kFrameAreaOffset + kDcmdMailbox, kDcmdMailboxSize)) {
+    request.getBytes(kFrameAreaOffset + kDcmdMailbox, mailbox, kDcmdMailboxSize);
+  }
+  if (*frameCmd == 5 && dataLength != nullptr &&
+      request.has(kFrameAreaOffset + kFrameDataLength, 4)) {
+    *dataLength = request.u32(kFrameAreaOffset + kFrameDataLength);
   }
 }
 

@@ -11,9 +11,11 @@ namespace emu {
 // What the driver writes over the signature of a request it has answered.
 inline constexpr char kAnsweredSignature[9] = "VOLTAQEN";
 
-// Reads the frame command and, for frame command 5, the opcode of a miniport request; leaves
-// -1 where the request is too short to tell.
-void peekMiniport(Bytes request, int *frameCmd, int64_t *opcode);
+// Reads the frame command and, for frame command 5, the opcode and, when asked, the 12
+// mailbox bytes and the frame's data length of a miniport request; leaves -1 (the others as
+// they were) where the request is too short to tell.
+void peekMiniport(Bytes request, int *frameCmd, int64_t *opcode, uint8_t *mailbox = nullptr,
+                  uint32_t *dataLength = nullptr);
 
 // The addressed device of a pass-through request (frame commands 3, 4 and 8: the target byte)
 // and, for a SCSI one (3, 4), the CDB's operation code; -1 where there is none.

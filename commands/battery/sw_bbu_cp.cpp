@@ -10,6 +10,7 @@
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/battery/bbu_text.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
@@ -64,10 +65,7 @@ ArrayList<unsigned short> *SwBbuCp::getSubTokenIdList() {
 
 uint32_t SwBbuCp::sendCmd(uint32_t opcode, DpBuffer data, CpController *controller) {
   appLog(AppLogLevel::INFO, "Entering SwBbuCp::sendCmd dcmd=0x%08X", opcode);
-  Controller *device = deviceOf(controller);
-  if (device == nullptr) return kStatusFailure;
-  DcmdVkiDpParams request(opcode, 0, 0, 0, data, 0, 0, 0);
-  return static_cast<uint32_t>(device->sendCommand(&request));
+  return bbu_text::sendDefault(opcode, data, controller);
 }
 
 void SwBbuCp::buildRow(uint32_t code, const std::string &property, const std::string &value,
@@ -151,11 +149,11 @@ int32_t SwBbuCp::process(CpController *controller, CmdObject *command) {
   const bool onModule = options.countKey(TOKEN_OBJ_CG) > 0;
   std::memset(&bbuStatus, 0, sizeof bbuStatus);
   fwStatus = nullptr;
-  const uint32_t statusRead = sendCmd(VX_DCMD_BBU_GET_STATUS, DpBuffer(bbuStatus), controller);
-  if (statusRead == 0) {
+  statusReadStatus = sendCmd(VX_DCMD_BBU_GET_STATUS, DpBuffer(bbuStatus), controller);
+  if (statusReadStatus == 0) {
     fwStatus = &bbuStatus.fw_status;
-  } else if (isNoModule(statusRead)) {
-    return fail(static_cast<int32_t>(statusRead),
+  } else if (isNoModule(statusReadStatus)) {
+    return fail(static_cast<int32_t>(statusReadStatus),
                 onModule ? "Cellguard is absent!" : "Battery is absent!");
   }
 
@@ -181,10 +179,13 @@ int32_t SwBbuCp::process(CpController *controller, CmdObject *command) {
   }
 
   if (options.countKey(TOKEN_ALL) > 0) {
-    status = handleGetBbuStatus(controller);
-    status = handleGetBbuCapacityInfo(controller);
-    status = handleGetBbuDesignInfo(controller);
-    status = handleGetBbuProperties(controller);
+    // The report goes on past a failing part; the first failure is the command's.
+    const int32_t parts[] = {handleGetBbuStatus(controller), handleGetBbuCapacityInfo(controller),
+                             handleGetBbuDesignInfo(controller), handleGetBbuProperties(controller)};
+    status = 0;
+    for (int32_t part : parts) {
+      if (status == 0) status = part;
+    }
   }
   if (options.countKey(TOKEN_STATUS) > 0) status = handleGetBbuStatus(controller);
   if (options.countKey(TOKEN_BBU_SHOW) > 0) {
@@ -205,6 +206,9 @@ int32_t SwBbuCp::process(CpController *controller, CmdObject *command) {
     status = handleGetGasGaugeEEPData(controller, command);
   }
   if (options.countKey(TOKEN_LEARNJOB) > 0) status = handleShowBbuLearn(controller);
+  // Views shown on a status record that could not be read are no success.
+  if (status == 0 && statusReadStatus != 0) status = static_cast<int32_t>(statusReadStatus);
+  if (!failureRows.Empty()) *detailedStatus = failureRows;
   return handleOuput(status, descriptionText);
 }
 
@@ -213,18 +217,12 @@ void SwBbuCp::storeSection(json::Object &output, const char *name) {
   propertyRows.Clear();
 }
 
-// The views below come with the battery's detailed reports.
-int32_t SwBbuCp::viewNotAvailable() {
-  descriptionText = "Unsupported Command";
-  return -1;
+void SwBbuCp::addRow(const std::string &property, const std::string &value) {
+  buildRow(0, property, value, std::string());
+  propertyRows.Insert(json::UnknownElement(propertyRow));
 }
 
-int32_t SwBbuCp::handleGetBbuStatus(CpController *) { return viewNotAvailable(); }
-int32_t SwBbuCp::handleGetBbuCapacityInfo(CpController *) { return viewNotAvailable(); }
-int32_t SwBbuCp::handleGetBbuDesignInfo(CpController *) { return viewNotAvailable(); }
-int32_t SwBbuCp::handleGetBbuProperties(CpController *) { return viewNotAvailable(); }
-int32_t SwBbuCp::handleShowBbuLearn(CpController *) { return viewNotAvailable(); }
-int32_t SwBbuCp::handleShowAvailableBbuModes(CpController *) { return viewNotAvailable(); }
-int32_t SwBbuCp::handleGetGasGaugeEEPData(CpController *, CmdObject *) {
-  return viewNotAvailable();
+void SwBbuCp::addNumberRow(const std::string &property, uint32_t value) {
+  buildRowNum(0, property, value, std::string());
+  propertyRows.Insert(json::UnknownElement(propertyRow));
 }

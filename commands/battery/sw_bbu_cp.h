@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "access/dp_params.h"
@@ -17,6 +18,7 @@
 #include "core/list.h"
 #include "data/records/ctrl_bbu.h"
 #include "data/records/ctrl_mfg2.h"
+#include "data/records/vx_ctrl_info.h"
 #include "dispatch/root_cp.h"
 
 class Adapter;
@@ -44,7 +46,9 @@ class SwBbuCp : public VWCliRootCp {
   int32_t printBbuDesignMode(CpController *controller, std::string &modeLine,
                              std::string &lifeLine);
 
-  // The views of the other show forms.
+  // The views of the other show forms, each on the records process read. Each answers its
+  // status; the status report answers the failure of the controller information or of the
+  // battery state it met (its rows stand), the others 0 unless their own request failed.
   int32_t handleGetBbuStatus(CpController *controller);
   int32_t handleGetBbuCapacityInfo(CpController *controller);
   int32_t handleGetBbuDesignInfo(CpController *controller);
@@ -52,6 +56,20 @@ class SwBbuCp : public VWCliRootCp {
   int32_t handleShowBbuLearn(CpController *controller);
   int32_t handleShowAvailableBbuModes(CpController *controller);
   int32_t handleGetGasGaugeEEPData(CpController *controller, CmdObject *command);
+
+  // The status report: the module section, then the firmware-status and gas-gauge sections.
+  int32_t printBbuStatus(CpController *controller);
+  // The design section (the cache-protection module's asks the flash's size, read only).
+  void printBbuDesignInfo();
+  // The eight capacity rows.
+  void printBbuCapInfo();
+  void printBbuProperties();
+  // The whole mode list into a new buffer, with the number of entries it holds: 0, 255 when
+  // the buffer cannot be had, else the request's status in 8 bits.
+  uint8_t getBBUModeList(CpController *controller, std::unique_ptr<uint8_t[]> &list,
+                         uint32_t *entries);
+  void printBbuModes(const uint8_t *list, uint32_t entries);
+  int32_t printGaugeEEPData(CpController *controller, CmdObject *command);
 
   // One direct command with an all-zero mailbox and the opcode's own data length: the
   // firmware or transport status, unchanged (-1 without a controller).
@@ -72,6 +90,10 @@ class SwBbuCp : public VWCliRootCp {
   static void formatLearnClock(uint32_t fwTime, bool completed, std::string &text);
   // Seconds of the local daylight-saving offset.
   static int32_t getDstOffset();
+
+  // The texts of a last successful learn time other than 0: "Unknown" for 1, "Completed, time
+  // unknown" for 0xFFFFFFFF, else the "Completed, " learn clock.
+  static std::string lastLearnText(uint32_t fwTime);
 
   // Read by the tests.
   bool isCacheProtection() const { return isCG; }
@@ -111,6 +133,19 @@ class SwBbuCp : public VWCliRootCp {
   bool readComponentPage(CpController *controller, uint8_t page, VX_BBU_MODE_DATA &record);
   // Stores propertyRows as the named section of the output and clears it.
   void storeSection(json::Object &output, const char *name);
-  // A view this build does not have yet.
-  int32_t viewNotAvailable();
+  // A property row appended to propertyRows.
+  void addRow(const std::string &property, const std::string &value);
+  void addNumberRow(const std::string &property, uint32_t value);
+  // The firmware-status and gas-gauge sections of the status report.
+  void printFirmwareStatus(const VX_CTRL_INFO &info);
+  void printGasGauge();
+  // The rows of a component page of the cache-protection module.
+  void addComponentPageRows(const VX_BBU_MODE_DATA &page, const char *prefix, bool prefixedPcb);
+  // The head of the mode list, then the list as long as its (bounded) count asks.
+  uint8_t readModeHead(CpController *controller, VX_BBU_MODES &head);
+  uint8_t readModeList(CpController *controller, uint32_t count, std::unique_ptr<uint8_t[]> &list,
+                       uint32_t *entries);
+
+  // The status of the status request of process (0: read).
+  uint32_t statusReadStatus = 0;
 };

@@ -11,6 +11,7 @@
 #include "access/controller_id.h"
 #include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
+#include "commands/battery/bbu_text.h"
 #include "commands/battery/sw_bbu_cp.h"
 #include "core/app_log.h"
 #include "core/fw_time.h"
@@ -20,31 +21,11 @@
 
 namespace {
 
+using bbu_text::fieldText;
+using bbu_text::printed;
+
 constexpr uint8_t kCacheProtectionType = 6;
-constexpr uint32_t kOemNoNextLearn = 2;
-constexpr uint32_t kOemNoChargeTime = 6;
-// The mode list is read whole up to this many entries; a larger count from the firmware is
-// not believed beyond it.
-constexpr uint32_t kMaxModes = 255;
 constexpr int64_t kDays1970To2000 = 10957;
-
-std::string printed(const char *format, int value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-// The name in a text field of the design record, never read past the field.
-template <size_t N>
-std::string fieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
-std::string retentionText(uint8_t hours, uint32_t oemType) {
-  if (oemType == kOemNoChargeTime && hours == 0) return "N/A";
-  if (hours > 48) return "48 hours +";
-  return printed("%d hour(s)", hours);
-}
 
 std::string mfgDateText(uint32_t word) {
   char text[32];
@@ -116,7 +97,7 @@ int32_t SwBbuCp::handleBbuShowInfo(CpController *controller, json::Object &outpu
     propertyRow["State"] = json::String(scratchText);
   }
   if (!isCG) {
-    propertyRow["RetentionTime"] = json::String(retentionText(statusRecord.charge_time, oemType));
+    propertyRow["RetentionTime"] = json::String(bbu_text::chargeTimeText(statusRecord.charge_time, oemType));
   }
   propertyRow["Temp"] = json::String(printed("%dC", statusRecord.temperature));
   if (designOk) {
@@ -128,7 +109,7 @@ int32_t SwBbuCp::handleBbuShowInfo(CpController *controller, json::Object &outpu
     VX_BBU_PROPERTIES properties = {};
     status = static_cast<int32_t>(
         sendCmd(VX_DCMD_BBU_GET_PROPERTIES, DpBuffer(properties), controller));
-    if (status == 0 && oemType != kOemNoNextLearn) {
+    if (status == 0 && oemType != bbu_text::kOemNoNextLearn) {
       std::string next = "None";
       if (properties.auto_learn_mode == 0 || properties.auto_learn_mode == 2) {
         formatFwTime(properties.next_learn_time, next);
@@ -155,24 +136,16 @@ int32_t SwBbuCp::printBbuDesignMode(CpController *controller, std::string &modeL
   VX_BBU_PROPERTIES properties = {};
   if (sendCmd(VX_DCMD_BBU_GET_PROPERTIES, DpBuffer(properties), controller) != 0) return 0;
   VX_BBU_MODES head = {};
-  if (sendCmd(VX_DCMD_BBU_MODES_GET, DpBuffer(head), controller) != 0) return 0;
+  if (readModeHead(controller, head) != 0) return 0;
   if (head.count < 1) return 0;
-
-  // The size is worked out wide: a one-byte size would wrap for 32 modes and more while the
-  // search still walked them all.
-  const uint32_t count = head.count < kMaxModes ? head.count : kMaxModes;
-  const uint32_t size = (count - 1) * sizeof(VX_BBU_MODE_INFO) + sizeof(VX_BBU_MODES);
-  std::unique_ptr<uint8_t[]> list(new (std::nothrow) uint8_t[size]());
-  if (list == nullptr) return 0;
-  Controller *device = deviceOf(controller);
-  if (device == nullptr) return 0;
-  DcmdVkiDpParams request(VX_DCMD_BBU_MODES_GET, 0, 0, 0, DpBuffer(list.get(), size), size, 0, 0);
-  if (device->sendCommand(&request) != 0) return 0;
+  std::unique_ptr<uint8_t[]> list;
+  uint32_t entries = 0;
+  if (readModeList(controller, head.count, list, &entries) != 0) return 0;
 
   const uint8_t current = properties.bbu_mode;
   if (current == 0) return 1;
   const VX_BBU_MODE_INFO *found = nullptr;
-  for (uint32_t i = 0; i < count && found == nullptr; ++i) {
+  for (uint32_t i = 0; i < entries && found == nullptr; ++i) {
     const VX_BBU_MODE_INFO *entry = reinterpret_cast<const VX_BBU_MODE_INFO *>(
         list.get() + offsetof(VX_BBU_MODES, mode) + i * sizeof(VX_BBU_MODE_INFO));
     if (entry->mode == current) found = entry;
@@ -243,4 +216,12 @@ void SwBbuCp::formatLearnClock(uint32_t fwTime, bool completed, std::string &tex
                 completed ? "Completed, " : "", kDays[local.tm_wday % 7], kMonths[local.tm_mon % 12],
                 local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
   text = buffer;
+}
+
+std::string SwBbuCp::lastLearnText(uint32_t fwTime) {
+  if (fwTime == 1) return "Unknown";
+  if (fwTime == 0xFFFFFFFFu) return "Completed, time unknown";
+  std::string text;
+  formatLearnClock(fwTime, true, text);
+  return text;
 }

@@ -22,9 +22,11 @@
   /* a new element (the caller's) for a listed virtual drive */                                   \
   OP(BUILT, uint32_t, getVd, (VdId * id, VirtualDisk **vd), (id, vd))                             \
   OP(BUILT, uint32_t, getVdCount, (uint8_t * count), (count))                                     \
-  OP(PENDING, uint32_t, SpinUpPds,                                                                \
-     (List<ArrayList<PhysicalDevice *> *> * spans, uint32_t *count, uint32_t unused),             \
-     (spans, count, unused))                                                                      \
+  /* spins up the drives of the span lists that are spun down (first those whose request */    \
+  /* failed before): how many the firmware spun up, how many needed it */                        \
+  OP(BUILT, uint32_t, SpinUpPds,                                                                  \
+     (List<ArrayList<PhysicalDevice *> *> * spans, uint32_t *spunUp, uint32_t *needed),           \
+     (spans, spunUp, needed))                                                                     \
   OP(BUILT, uint32_t, initialize, (), ())                                                         \
   OP(PENDING, uint32_t, clearConfiguration, (uint8_t force), (force))                             \
   OP(PENDING, uint32_t, saveConfiguration, (const char *fileName), (fileName))                    \
@@ -44,8 +46,8 @@
   OP(PENDING, uint32_t, deleteVd, (VdId * id, uint8_t skipOsCheck, uint8_t option4,               \
                                    uint8_t option6),                                              \
      (id, skipOsCheck, option4, option6))                                                         \
-  OP(PENDING, uint32_t, addVd, (VdCreateParams * params), (params))                               \
-  OP(PENDING, uint32_t, CreateSvd,                                                                \
+  OP(BUILT, uint32_t, addVd, (VdCreateParams * params), (params))                                 \
+  OP(BUILT, uint32_t, CreateSvd,                                                                \
      (VirtualDisk * templateVd, List<ArrayList<PhysicalDevice *> *> *spans,                       \
       VdCreateParams *params),                                                                    \
      (templateVd, spans, params))                                                                 \
@@ -65,16 +67,20 @@
   OP(BUILT, uint32_t, isConfigOnFreshPdAllowed, (uint8_t * allowed), (allowed))                   \
   OP(BUILT, uint32_t, isConfigOnFreeSpaceAllowed, (DiskGroup * group, uint8_t *allowed),          \
      (group, allowed))                                                                            \
-  OP(PENDING, uint32_t, commitConfig, (UnCfgdVdOnFreeSpOnPd * plan), (plan))                      \
-  OP(PENDING, uint32_t, commitConfig, (UnCfgdVdOnFreshPd * plan), (plan))                         \
+  /* the planned virtual drive written to the controller; -2 when it was written but the */     \
+  /* operating system could not take it */                                                       \
+  OP(BUILT, uint32_t, commitConfig, (UnCfgdVdOnFreeSpOnPd * plan), (plan))                        \
+  OP(BUILT, uint32_t, commitConfig, (UnCfgdVdOnFreshPd * plan), (plan))                           \
   OP(BUILT, uint32_t, getSystemPdList, (ArrayList<PhysicalDevice *> * *list), (list))             \
   OP(PENDING, uint32_t, snapshotQuery, (uint32_t word, uint8_t *buffer, uint32_t length),         \
      (word, buffer, length))                                                                      \
   OP(PENDING, uint32_t, getSnapshotInfo, (uint8_t targetId, uint8_t **info), (targetId, info))    \
   OP(PENDING, uint32_t, getViewInfo, (uint8_t viewId, VX_VIEW_INFO *info), (viewId, info))        \
   OP(PENDING, uint32_t, getViewList, (uint8_t * *list), (list))                                   \
-  OP(PENDING, uint32_t, getPinnedTargetIdsList, (uint8_t * *list), (list))                        \
-  OP(PENDING, bool, isTargetIdUsed, (uint8_t targetId, uint8_t refresh), (targetId, refresh))     \
+  /* the target-id list of kind 2: a new buffer the caller frees with delete[] */                \
+  OP(BUILT, uint32_t, getPinnedTargetIdsList, (uint8_t * *list), (list))                          \
+  /* a virtual drive of the configuration (read afresh with refresh 1) has the target id */      \
+  OP(BUILT, bool, isTargetIdUsed, (uint8_t targetId, uint8_t refresh), (targetId, refresh))       \
   /* in place, by target id */                                                                    \
   OP(BUILT, uint32_t, sortVdList, (ArrayList<VirtualDisk *> * list), (list))                      \
   /* a new snapshot (the caller's) of a configuration record of `length` bytes, copied */         \

@@ -13,6 +13,7 @@
 
 class Array;
 class CfgView;
+class UnConfiguredVd;
 class PdIdVki;
 class PdListView;
 class Spare;
@@ -72,6 +73,19 @@ class RmDataVki : public RmData {
   // A new list (the caller's, with its arrays) of one unlinked array per array record of
   // the held configuration.
   uint32_t getReArrayList(ArrayList<Array *> **arrays);
+
+  // The configuration writes of the planners (the buffer is the caller's; VX_CONFIG_DATA with
+  // the new arrays, or the group's arrays restated, one LD record and the dedicated spares).
+  uint32_t fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd *plan, HeldReply &buffer);
+  uint32_t fillWrCfgStructForFreeSpOnPds(UnCfgdVdOnFreeSpOnPd *plan, HeldReply &buffer);
+  // The lowest target id below the controller's limit that no virtual drive of the
+  // configuration (read afresh), of a peer or of the pinned list holds: 0; kStatusFailure with
+  // the limit in *targetId when none is left.
+  uint32_t getAvailableTargetId(uint8_t *targetId);
+  // The cache-policy byte of the planner's policies on this controller.
+  uint32_t getCachePolicy(UnConfiguredVd *plan, uint8_t *policy);
+  // True when the controller keeps the id back; also when its list cannot be read.
+  bool isTargetIdPinned(uint8_t targetId);
 
  private:
   void retirePdList();

@@ -19,6 +19,9 @@
 #include "data/records/vx_ld_list.h"
 
 class Controller;
+class PhysicalDevice;
+class VirtualDisk;
+struct VdCreateParams;
 
 // A reply held on the heap with the number of bytes it holds.
 struct HeldReply {
@@ -63,6 +66,43 @@ class VkiData {
   // A new enclosure list the caller owns (delete): 0, the status, or 0xFFFFFFFF.
   uint32_t getVxEnclList(VX_ENCL_LIST **list);
 
+  // The writer of new virtual drives (VX_DCMD_CFG_ADD). addVd: one array of the block's
+  // drives (or the array that already holds them) and one virtual drive on it; CreateSvd: one
+  // array per span list and a spanned virtual drive with the template's level and policies.
+  // The id of the new drive goes into the block (addVd) or the template (CreateSvd).
+  uint32_t addVd(VdCreateParams *params);
+  uint32_t CreateSvd(VirtualDisk *templateVd, List<ArrayList<PhysicalDevice *> *> *spans,
+                     VdCreateParams *params);
+  uint32_t fillWrConfigStruct(VdCreateParams *params, uint8_t diskCachePolicy);
+  uint32_t fillWrConfigStructForSpan(VirtualDisk *templateVd,
+                                     List<ArrayList<PhysicalDevice *> *> *spans,
+                                     VdCreateParams *params, uint8_t diskCachePolicy);
+  // The cache-policy byte of the block's policies, and its strip code; 0.
+  uint32_t fillPolicies(const VdCreateParams *params, uint8_t *cachePolicy, uint8_t *stripCode);
+
+  // Target ids: the lowest below the controller's virtual-drive limit that no virtual drive of
+  // the configuration (read afresh), of a peer controller, or of the controller's pinned list
+  // holds; kStatusFailure when none is left.
+  uint32_t getAvailableTargetId(uint8_t *targetId);
+  bool isTargetIdAlreadyUsed(uint8_t targetId);
+  bool isTargetIdAlreadyUsedOnAnotherNode(uint8_t targetId);
+  // True also when the pinned list cannot be read.
+  bool isTargetIdPinned(uint8_t targetId);
+  // The target-id list of kind 1 (a new buffer the caller frees with delete[]).
+  uint32_t getPinnedTargetIdsList(uint8_t **list);
+
+  // The listed disk at that enclosure and slot: its device id, or -1.
+  int32_t getDeviceIdFromEnclSlotId(uint16_t enclDeviceId, uint8_t slot);
+  // True when an array of the configuration holds the drive (either layout); the array's
+  // position becomes existingArrayIndex.
+  bool isDeviceAlreadyConfigured(uint16_t enclDeviceId, uint8_t slot);
+  // All ones shifted left by the code (modulo 64); 0.
+  static uint32_t getPdBlkSzMask(uint8_t code, uint64_t *mask);
+
+  // Sends a spin-up request for the drives (none: nothing sent) and waits for them; answered
+  // holds the number the firmware spun up.
+  uint32_t SpinUpPds(uint32_t count, const uint16_t *deviceIds, uint32_t *answered);
+
   // State of the configuration writer.
   uint16_t existingArrayIndex = 0;
   uint8_t existingArrayFlag = 0;
@@ -71,6 +111,9 @@ class VkiData {
   uint64_t spanMinSize[256] = {};
   // The target ids used on another node (VX_LD_TARGETID_LIST of kind 2), fetched once.
   HeldReply otherNodeTargetIds;
+  // Drives whose spin-up request failed, sent first by the next spin-up (this controller's).
+  ArrayList<uint16_t> pendingSpinUp{4};
+  static constexpr uint16_t kMaxPendingSpinUp = 256;
 
  private:
   explicit VkiData(Controller *controller) : controller_(controller) {}

@@ -12,6 +12,59 @@
 
 #pragma pack(push, 1)
 
+// The gas-gauge part of the status record (bytes 32-45), laid out by battery type.
+// Types 1, 3, 4 and 5:
+struct VX_BBU_GAUGE_NAMED {
+  uint16_t gas_gauge_status;          // 32: VX_BBU_GAUGE_BIT_*
+  uint16_t relative_state_of_charge;  // 34: per cent
+  uint16_t charger_system_state;      // 36
+  uint16_t charger_system_ctrl;       // 38
+  uint16_t charging_current;          // 40: milliamperes
+  uint16_t absolute_state_of_charge;  // 42: per cent
+  uint16_t max_error;                 // 44: per cent
+};
+
+// Type 2, the generic battery:
+struct VX_BBU_GAUGE_GENERIC {
+  uint16_t gas_gauge_status;          // 32: VX_BBU_GAUGE_BIT_*
+  uint16_t relative_state_of_charge;  // 34: per cent
+  uint16_t charger_status;            // 36: 0 off, 1 complete, 2 in progress
+  uint16_t remaining_capacity;        // 38
+  uint16_t full_charge_capacity;      // 40
+  uint8_t is_soh_good;                // 42: state of health good
+  uint8_t auto_learn_mode_support;    // 43: the auto-learn mode can be set
+  uint8_t reserved_44[2];
+};
+
+// Type 6, the cache-protection module: pack energy in joules = high x 256 + low.
+struct VX_BBU_GAUGE_MODULE {
+  uint8_t pack_energy_low;            // 32
+  uint8_t capacitance;                // 33: per cent
+  uint8_t remaining_reserve_space;    // 34
+  uint8_t pack_energy_high;           // 35
+  uint8_t reserved_36[10];
+};
+
+union VX_BBU_GAUGE {
+  VX_BBU_GAUGE_NAMED named;
+  VX_BBU_GAUGE_GENERIC generic;
+  VX_BBU_GAUGE_MODULE module;
+  uint8_t bytes[14];
+};
+
+// Bits of the gas-gauge status word.
+enum : uint32_t {
+  VX_BBU_GAUGE_BIT_FULLY_DISCHARGED = 4,
+  VX_BBU_GAUGE_BIT_FULLY_CHARGED = 5,
+  VX_BBU_GAUGE_BIT_DISCHARGING = 6,
+  VX_BBU_GAUGE_BIT_INITIALIZED = 7,
+  VX_BBU_GAUGE_BIT_REMAINING_TIME_ALARM = 8,
+  VX_BBU_GAUGE_BIT_TERMINATE_DISCHARGE_ALARM = 11,
+  VX_BBU_GAUGE_BIT_OVER_TEMPERATURE = 12,
+  VX_BBU_GAUGE_BIT_CHARGING_TERMINATED = 14,
+  VX_BBU_GAUGE_BIT_OVER_CHARGED = 15,
+};
+
 struct VX_BBU_STATUS {
   uint8_t battery_type;     // 0: 0 none, 1-5 battery models, 6 the cache-protection module
   uint8_t battery_sub_type; // 1
@@ -20,7 +73,7 @@ struct VX_BBU_STATUS {
   uint16_t temperature;     // 6: degrees Celsius
   uint32_t fw_status;       // 8: VX_BBU_FW_STATUS_BIT_*
   uint8_t reserved_12[20];
-  uint8_t detail[14];       // 32: laid out by battery type
+  VX_BBU_GAUGE detail;      // 32: laid out by battery type
   uint8_t charge_time;      // 46: backup charge time, hours
   uint8_t reserved_47[17];
 };
@@ -46,16 +99,23 @@ enum : uint32_t {
   VX_BBU_FW_STATUS_BIT_16 = 16,
   VX_BBU_FW_STATUS_BIT_MICROCODE_UPDATE = 17,
   VX_BBU_FW_STATUS_BIT_CACHE_FAULTY = 18,
+  VX_BBU_FW_STATUS_BIT_CABLE_MISSING = 19,
 };
 
+// The three times count minutes; 0xFFFF: not available.
 struct VX_BBU_CAPACITY_INFO {
   uint16_t relative_state_of_charge; // 0: per cent
-  uint16_t reserved_2;
-  uint16_t remaining_capacity;       // 4
-  uint16_t full_charge_capacity;     // 6
-  uint16_t reserved_8;
+  uint16_t absolute_state_of_charge; // 2: per cent
+  uint16_t remaining_capacity;       // 4: mAh
+  uint16_t full_charge_capacity;     // 6: mAh
+  uint16_t run_time_to_empty;        // 8
   uint16_t average_time_to_empty;    // 10
-  uint8_t reserved_12[36];
+  uint16_t average_time_to_full;     // 12
+  uint16_t cycle_count;              // 14
+  uint16_t max_error;                // 16: per cent
+  uint16_t remaining_capacity_alarm; // 18: mAh
+  uint16_t remaining_time_alarm;     // 20: minutes
+  uint8_t reserved_22[26];
 };
 
 struct VX_BBU_DESIGN_INFO {
@@ -103,9 +163,17 @@ struct VX_BBU_MODES {
   VX_BBU_MODE_INFO mode[1];
 };
 
-// A component page of the cache-protection module.
+// A component page of the cache-protection module (page 1 the part the rows call "tmm", page 2
+// the "scap" part).
 struct VX_BBU_MODE_DATA {
-  uint8_t bytes[64];
+  uint8_t reserved_0[2];
+  char pcb_version[2];          // 2: two characters
+  char battery_version[2];      // 4: two characters
+  uint8_t serial_number[2];     // 6
+  uint16_t mfg_date;            // 8: day bits 0-4, month bits 5-8, year - 1980 bits 9-15
+  char pcb_assembly_no[11];     // 10: zero-terminated only when shorter than the field
+  char pack_assembly_no[10];    // 21: likewise
+  uint8_t reserved_31[33];
 };
 
 #pragma pack(pop)
@@ -120,6 +188,16 @@ inline constexpr VxCodeWord kVxBbuTypeWords[] = {{0, "NO_BATT"}, {1, "iBBU"},   
 inline constexpr VxCodeWord kVxBbuStateWords[] = {
     {0, "Missing"}, {1, "Optimal"}, {2, "Failed"}, {3, "Dgd"}, {4, "Dgd (Needs Attention)"},
     {5, "Dgd (Needs Attention)"}, {6, "Dgd (Needs Attention)"}, {7, "Dgd (Needs Attention)"}};
+
+// The same states as the battery status report shows them (an empty text for other values).
+inline constexpr VxCodeWord kVxBbuReportStateWords[] = {
+    {0, "Missng"},        {1, "Optimal"},       {2, "Failed"},         {3, "Learning"},
+    {4, "Dgrd-NdAtn"},    {5, "Dgrd-NdAtn"},    {6, "Dgrd-NdAtn"},     {7, "Dgrd-NdAtn"},
+    {8, "Dgrd-Charging"}, {9, "Dgrd-Comm Fail"}, {255, "Unknown"}};
+
+// VX_BBU_GAUGE_GENERIC.charger_status as the status report names it ("Unknown" otherwise).
+inline constexpr VxCodeWord kVxBbuChargerWords[] = {{0, "Off"}, {1, "Complete"},
+                                                    {2, "In Progress"}};
 
 static_assert(sizeof(VX_BBU_STATUS) == 64, "VX_BBU_STATUS is 64 bytes");
 static_assert(offsetof(VX_BBU_STATUS, battery_sub_type) == 1, "battery_sub_type at 1");
@@ -151,3 +229,23 @@ static_assert(offsetof(VX_BBU_MODE_INFO, flags) == 4, "mode flags at 4");
 static_assert(sizeof(VX_BBU_MODES) == 12, "the mode list head is 12 bytes");
 static_assert(offsetof(VX_BBU_MODES, mode) == 4, "mode entries from 4");
 static_assert(sizeof(VX_BBU_MODE_DATA) == 64, "VX_BBU_MODE_DATA is 64 bytes");
+static_assert(offsetof(VX_BBU_MODE_DATA, pcb_version) == 2, "pcb_version at 2");
+static_assert(offsetof(VX_BBU_MODE_DATA, battery_version) == 4, "battery_version at 4");
+static_assert(offsetof(VX_BBU_MODE_DATA, serial_number) == 6, "serial_number at 6");
+static_assert(offsetof(VX_BBU_MODE_DATA, mfg_date) == 8, "page mfg_date at 8");
+static_assert(offsetof(VX_BBU_MODE_DATA, pcb_assembly_no) == 10, "pcb_assembly_no at 10");
+static_assert(offsetof(VX_BBU_MODE_DATA, pack_assembly_no) == 21, "pack_assembly_no at 21");
+static_assert(sizeof(VX_BBU_GAUGE) == 14, "the gauge part is 14 bytes");
+static_assert(sizeof(VX_BBU_GAUGE_NAMED) == 14, "VX_BBU_GAUGE_NAMED is 14 bytes");
+static_assert(sizeof(VX_BBU_GAUGE_GENERIC) == 14, "VX_BBU_GAUGE_GENERIC is 14 bytes");
+static_assert(sizeof(VX_BBU_GAUGE_MODULE) == 14, "VX_BBU_GAUGE_MODULE is 14 bytes");
+static_assert(offsetof(VX_BBU_STATUS, detail) + offsetof(VX_BBU_GAUGE_NAMED, max_error) == 44,
+              "max_error at 44");
+static_assert(offsetof(VX_BBU_STATUS, detail) +
+                      offsetof(VX_BBU_GAUGE_GENERIC, auto_learn_mode_support) == 43,
+              "auto_learn_mode_support at 43");
+static_assert(offsetof(VX_BBU_STATUS, detail) + offsetof(VX_BBU_GAUGE_MODULE, pack_energy_high) ==
+                  35,
+              "pack_energy_high at 35");
+static_assert(offsetof(VX_BBU_CAPACITY_INFO, cycle_count) == 14, "cycle_count at 14");
+static_assert(offsetof(VX_BBU_CAPACITY_INFO, remaining_time_alarm) == 20, "time alarm at 20");

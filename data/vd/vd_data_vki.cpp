@@ -9,6 +9,7 @@
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
+#include "data/config/cfg_image.h"
 #include "data/config/list_views.h"
 #include "model/array.h"
 #include "model/physical_device.h"
@@ -383,37 +384,7 @@ uint32_t VdDataVki::getSscdTargetIdsList(uint8_t **list) {
     return kStatusFailure;
   }
   appLog(kTrace, "VdDataVki::getSscdTargetIdsList targetId=%d", targetId());
-  uint8_t first[kVxTargetIdListFirstReadSize] = {};
-  DcmdVkiDpParams head(VX_DCMD_LD_SSC_TARGET_IDS_GET, targetId(), 0, 0, DpBuffer(first), 0, 0, 0);
-  uint32_t status = static_cast<uint32_t>(getController()->sendCommand(&head));
-  if (status != 0) {
-    return status;
-  }
-  uint32_t count = TargetIdListView(first, sizeof first).statedCount();
-  uint32_t size = count == 0 ? uint32_t(sizeof first) : TargetIdListView::readSize(count);
-  uint8_t *whole = new (std::nothrow) uint8_t[size]();
-  if (whole == nullptr) {
-    return kStatusFailure;
-  }
-  if (count == 0) {
-    std::memcpy(whole, first, sizeof first);
-  } else {
-    DcmdVkiDpParams all(VX_DCMD_LD_SSC_TARGET_IDS_GET, targetId(), 0, 0, DpBuffer(whole, size),
-                        size, 0, 0);
-    status = static_cast<uint32_t>(getController()->sendCommand(&all));
-    if (status != 0) {
-      delete[] whole;
-      return status;
-    }
-    // The count of the second reply may say more than the buffer sized from the first holds.
-    uint32_t stated = TargetIdListView(whole, size).statedCount();
-    uint32_t room = size - kVxTargetIdListHeaderSize;
-    if (stated > room) {
-      std::memcpy(whole + 4, &room, 4);
-    }
-  }
-  *list = whole;
-  return 0;
+  return fetchTargetIdList(getController(), VX_DCMD_LD_SSC_TARGET_IDS_GET, targetId(), list);
 }
 
 // Geometry: sizes from the RAID level and the spans, the drives' block size.

@@ -3,8 +3,12 @@
 //
 //   "battery": {...,
 //               "modes": [{"mode": 3, "retention_hours": 24, "service_life": 3, "flags": 1}],
-//               "pages": [[1, 2, ...], [...]]}        component pages 1 and 2, byte values
+//               "pages": [{"pcb_version": "A2", ...}, [2, 0, ...]]}   component pages 1, 2
 //   "mfg2": {"battery_fru": "...", "module_fru": "..."}
+//
+// A component page is an object of the VX_BBU_MODE_DATA fields (pcb_version, battery_version:
+// two characters; serial_number: two byte values; mfg_date; pcb_assembly_no,
+// pack_assembly_no), or the page's byte values.
 //
 // The mode list answers as many entries as the request's data length holds, with the count of
 // the whole list, as the firmware does; a controller without a module answers 34.
@@ -24,6 +28,15 @@ const RecordField kMode[] = {
     EMU_FIELD(VX_BBU_MODE_INFO, retention_hours),
     EMU_FIELD(VX_BBU_MODE_INFO, service_life),
     EMU_FIELD(VX_BBU_MODE_INFO, flags),
+};
+
+const RecordField kPage[] = {
+    EMU_TEXT(VX_BBU_MODE_DATA, pcb_version),
+    EMU_TEXT(VX_BBU_MODE_DATA, battery_version),
+    EMU_BYTES(VX_BBU_MODE_DATA, serial_number),
+    EMU_FIELD(VX_BBU_MODE_DATA, mfg_date),
+    EMU_TEXT(VX_BBU_MODE_DATA, pcb_assembly_no),
+    EMU_TEXT(VX_BBU_MODE_DATA, pack_assembly_no),
 };
 
 const RecordField kMfg2[] = {
@@ -53,11 +66,17 @@ uint8_t getComponentPage(DcmdExchange &x) {
   const uint8_t page = x.mailbox.u8(0);
   const Json *pages = findArray(*module, "pages");
   if (page < 1 || pages == nullptr || page > pages->size()) return kStatusInvalidParameter;
-  const Json &bytes = (*pages)[page - 1];
-  if (!bytes.is_array()) throw StateError("battery pages: a page is a list of byte values");
+  const Json &shown = (*pages)[page - 1];
   VX_BBU_MODE_DATA record = {};
-  for (size_t i = 0; i < bytes.size() && i < sizeof record.bytes; ++i) {
-    record.bytes[i] = static_cast<uint8_t>(asUnsigned(bytes[i], "battery page byte", 255));
+  if (shown.is_object()) {
+    fillRecord(&shown, kPage, record);
+  } else if (shown.is_array()) {
+    uint8_t *bytes = reinterpret_cast<uint8_t *>(&record);
+    for (size_t i = 0; i < shown.size() && i < sizeof record; ++i) {
+      bytes[i] = static_cast<uint8_t>(asUnsigned(shown[i], "battery page byte", 255));
+    }
+  } else {
+    throw StateError("battery pages: a page is an object or a list of byte values");
   }
   return x.reply(&record, sizeof record);
 }
@@ -81,6 +100,9 @@ void addModuleDetails(Json &machine) {
   design["device_chemistry"] = "EDLC";
   design["design_mode"] = 0;
   design["module_version"] = "6635-02A";
+  design["serial_number"] = 4127;
+  (*module)["current"] = 0;
+  (*module)["gauge"] = {{"pack_energy", 436}, {"capacitance", 100}, {"remaining_reserve_space", 0}};
   objectMember(*module, "properties")["bbu_mode"] = 0;
   (*module)["charge_time"] = 0;
   (*module)["voltage"] = 9438;
@@ -90,8 +112,14 @@ void addModuleDetails(Json &machine) {
       {{"mode", 3}, {"retention_hours", 24}, {"service_life", 3}, {"flags", 1}},
       {{"mode", 4}, {"retention_hours", 48}, {"service_life", 0}, {"flags", 0}},
   });
-  (*module)["pages"] = Json::array({Json::array({0x01, 0x00, 0x0A, 0x00, 0x02, 0x00}),
-                                    Json::array({0x02, 0x00, 0x11, 0x22})});
+  // Manufactured 2019-03-14 and 2019-07-02 (years counted from 1980).
+  (*module)["pages"] = Json::array(
+      {{{"pcb_version", "A2"}, {"battery_version", "03"}, {"serial_number", {0x1A, 0x2B}},
+        {"mfg_date", (39u << 9) | (3u << 5) | 14u}, {"pcb_assembly_no", "VX-TMM0412"},
+        {"pack_assembly_no", "VX-PK-0233"}},
+       {{"pcb_version", "B1"}, {"battery_version", "01"}, {"serial_number", {0x3C, 0x4D}},
+        {"mfg_date", (39u << 9) | (7u << 5) | 2u}, {"pcb_assembly_no", "VX-SCP-0107"},
+        {"pack_assembly_no", "VX-SC-118"}}});
   controller["mfg2"] = {{"battery_fru", ""}, {"module_fru", "VX0M4F2"}};
 }
 

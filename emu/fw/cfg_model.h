@@ -194,6 +194,12 @@ inline constexpr uint8_t kCfgStatusWrongState = 0x32;  // device state does not 
 // Where an LD span starts when the plan leaves it: after the spans already in the array.
 inline constexpr uint64_t kCfgNextFreeBlock = UINT64_MAX;
 
+struct ArrayPlan {
+  int ref = -1;                  // -1: the lowest free ref
+  std::vector<uint16_t> drives;  // kVxNoDevice: a missing row
+  uint64_t size = 0;             // usable blocks per drive; 0: the smallest member's
+};
+
 struct SpanPlan {
   uint16_t array = 0;
   uint64_t start = kCfgNextFreeBlock;
@@ -237,14 +243,17 @@ class ConfigChange {
   const std::string &refusal() const { return refusal_; }
   bool changed() const { return touched_; }
 
-  // Arrays (drive groups). addArray takes the lowest free ref.
+  // Arrays (drive groups). addArray takes the lowest free ref; addPlannedArray takes the plan's
+  // ref and size, and missing rows. A member's explicit unconfigured state goes: it is online.
   uint8_t addArray(const std::vector<uint16_t> &drives, uint16_t *ref = nullptr);
+  uint8_t addPlannedArray(const ArrayPlan &plan, uint16_t *ref = nullptr);
   uint8_t removeArray(uint16_t ref);
   uint8_t setArraySize(uint16_t ref, uint64_t blocksPerDrive);
   // Puts a drive in a row of an array (kVxNoDevice: the row's drive goes missing).
   uint8_t setArrayDrive(uint16_t ref, size_t row, uint16_t deviceId);
 
-  // Virtual drives. removeLd also removes the arrays no virtual drive spans any more, and
+  // Virtual drives. addLd gives the drive the controller's next sequence number (a counter
+  // kept in "config.next_ld_seq", never reused) and its creation time. removeLd also removes the arrays no virtual drive spans any more, and
   // their dedication from the hot spares (a dedicated spare left without array goes).
   uint8_t addLd(const LdPlan &plan, uint8_t *targetId = nullptr);
   uint8_t removeLd(uint8_t targetId);
@@ -261,6 +270,7 @@ class ConfigChange {
   // Sets (or, with null, removes) one drive member; device_id, state and operations are refused.
   uint8_t setDriveField(uint16_t deviceId, const std::string &key, const Json &value);
 
+  // A drive's explicit unconfigured state goes: it is a hot spare.
   uint8_t addSpare(const SparePlan &plan);
   uint8_t removeSpare(uint16_t deviceId);
 

@@ -274,16 +274,36 @@ void ConfigChange::diffEvents(const ConfigModel &before, const ConfigModel &afte
 // --- Arrays ----------------------------------------------------------------------------------
 
 uint8_t ConfigChange::addArray(const std::vector<uint16_t> &drives, uint16_t *ref) {
+  ArrayPlan plan;
+  plan.drives = drives;
+  return addPlannedArray(plan, ref);
+}
+
+namespace {
+
+// An unconfigured state written out in a drive's object would contradict the role it takes.
+void dropUnconfiguredState(Json &draft, uint16_t deviceId) {
+  Json *drive = entryWith(findArray(draft, "drives"), "device_id", deviceId);
+  if (drive != nullptr && drive->contains("state") &&
+      getString(*drive, "state") == driveStateName(VX_PD_STATE_UNCONFIGURED_GOOD)) {
+    drive->erase("state");
+  }
+}
+
+} // namespace
+
+uint8_t ConfigChange::addPlannedArray(const ArrayPlan &plan, uint16_t *ref) {
   return apply([&](Json &d) -> uint8_t {
     const ConfigModel &m = *model_;
-    if (drives.empty() || drives.size() > kVxArrayMaxDrives) {
+    if (plan.drives.empty() || plan.drives.size() > kVxArrayMaxDrives) {
       return refuse(kCfgStatusInvalid, "an array holds 1 to 32 drives");
     }
     if (m.arrays.size() >= kCfgMaxArrays) {
       return refuse(kCfgStatusInvalid, "no room for another array");
     }
     uint64_t smallest = UINT64_MAX;
-    for (uint16_t id : drives) {
+    for (uint16_t id : plan.drives) {
+      if (id == kVxNoDevice) continue;
       const CfgDrive *drive = m.drive(id);
       if (drive == nullptr) return refuse(kCfgStatusNoDevice, "device " + std::to_string(id) + " is no drive");
       if (drive->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || drive->foreign) {
@@ -292,8 +312,20 @@ uint8_t ConfigChange::addArray(const std::vector<uint16_t> &drives, uint16_t *re
       smallest = std::min(smallest, drive->coercedBlocks);
     }
     uint16_t next = 0;
-    while (m.array(next) != nullptr) ++next;
-    arrayMember(configOf(d), "arrays").push_back({{"ref", next}, {"drives", drives}, {"size", smallest}});
+    if (plan.ref >= 0) {
+      if (plan.ref > 0xFFFF || m.array(static_cast<uint16_t>(plan.ref)) != nullptr) {
+        return refuse(kCfgStatusInvalid, "array " + std::to_string(plan.ref) + " exists");
+      }
+      next = static_cast<uint16_t>(plan.ref);
+    } else {
+      while (m.array(next) != nullptr) ++next;
+    }
+    const uint64_t size = plan.size != 0 ? plan.size : (smallest == UINT64_MAX ? 0 : smallest);
+    if (size == 0) return refuse(kCfgStatusInvalid, "an array needs a size");
+    for (uint16_t id : plan.drives) {
+      if (id != kVxNoDevice) dropUnconfiguredState(d, id);
+    }
+    arrayMember(configOf(d), "arrays").push_back({{"ref", next}, {"drives", plan.drives}, {"size", size}});
     if (ref != nullptr) *ref = next;
     return 0;
   });
@@ -350,11 +382,15 @@ uint8_t ConfigChange::addLd(const LdPlan &plan, uint8_t *targetId) {
     }
     if (!plan.members.is_object()) return refuse(kCfgStatusInvalid, "the LD members are no object");
     if (plan.spans.empty()) return refuse(kCfgStatusInvalid, "a virtual drive needs a span");
-    uint16_t seq = 0;
-    for (const CfgLd &l : m.lds) seq = std::max(seq, l.seqNum);
+    // The sequence number counts up per controller and is never given twice, also after the
+    // newest drive went.
+    Json &config = configOf(d);
+    uint64_t seq = getUnsigned(config, "next_ld_seq", 1, 0xFFFF);
+    for (const CfgLd &l : m.lds) seq = std::max<uint64_t>(seq, uint64_t{l.seqNum} + 1);
+    if (seq > 0xFFFE) return refuse(kCfgStatusInvalid, "no sequence number left");
     Json ld = plan.members;
     ld["target_id"] = target;
-    ld["seq"] = seq + 1;
+    ld["seq"] = seq;
     ld["name"] = plan.name;
     ld["raid"] = plan.raid;
     if (!ld.contains("created")) ld["created"] = eventTimeNow(machine_);
@@ -380,7 +416,8 @@ uint8_t ConfigChange::addLd(const LdPlan &plan, uint8_t *targetId) {
       ends.emplace_back(s.array, start + blocks);
     }
     ld["spans"] = spans;
-    arrayMember(configOf(d), "lds").push_back(std::move(ld));
+    arrayMember(config, "lds").push_back(std::move(ld));
+    config["next_ld_seq"] = seq + 1;
     if (targetId != nullptr) *targetId = static_cast<uint8_t>(target);
     return 0;
   });
@@ -492,6 +529,7 @@ uint8_t ConfigChange::addSpare(const SparePlan &plan) {
     for (uint16_t ref : plan.arrays) {
       if (m.array(ref) == nullptr) return refuse(kCfgStatusNoObject, "array " + std::to_string(ref) + " does not exist");
     }
+    dropUnconfiguredState(d, plan.deviceId);
     Json spare = {{"device_id", plan.deviceId}};
     if (!plan.arrays.empty()) spare["arrays"] = plan.arrays;
     if (plan.revertible) spare["revertible"] = true;

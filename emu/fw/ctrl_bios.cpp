@@ -1,5 +1,6 @@
 // BIOS settings (VX_DCMD_CTRL_BIOS_DATA_GET / SET, "bios"), the BIOS information with the PCI
-// slot (VX_DCMD_CTRL_BIOS_INFO_GET, "pci_slot") and the controller clock (VX_DCMD_CTRL_TIME_GET).
+// slot (VX_DCMD_CTRL_BIOS_INFO_GET, "pci_slot") and the controller clock (VX_DCMD_CTRL_TIME_GET,
+// VX_DCMD_CTRL_TIME_SECS_GET).
 // A BIOS record whose bytes do not sum to 0 modulo 256 is refused, as the firmware does.
 #include <ctime>
 
@@ -63,10 +64,18 @@ uint8_t getTime(DcmdExchange &x) {
   return x.reply(&record, sizeof record);
 }
 
+// The same clock as a count of seconds since 2000-01-01 00:00:00 local time, as the event
+// time stamps count it.
+uint8_t getTimeSeconds(DcmdExchange &x) {
+  const uint32_t seconds = eventTimeNow(x.machine);
+  return x.reply(&seconds, sizeof seconds);
+}
+
 const DcmdRegistration getRegistration(VX_DCMD_CTRL_BIOS_DATA_GET, getBiosData);
 const DcmdRegistration setRegistration(VX_DCMD_CTRL_BIOS_DATA_SET, setBiosData);
 const DcmdRegistration infoRegistration(VX_DCMD_CTRL_BIOS_INFO_GET, getBiosInfo);
 const DcmdRegistration timeRegistration(VX_DCMD_CTRL_TIME_GET, getTime);
+const DcmdRegistration secondsRegistration(VX_DCMD_CTRL_TIME_SECS_GET, getTimeSeconds);
 
 } // namespace
 

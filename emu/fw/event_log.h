@@ -88,6 +88,9 @@ inline constexpr uint32_t kEvtLdPropertiesChanged = 0x0304;
 inline constexpr uint32_t kEvtArrayCreated = 0x0401;
 inline constexpr uint32_t kEvtArrayDeleted = 0x0402;
 inline constexpr uint32_t kEvtArrayResized = 0x0403;
+inline constexpr uint32_t kEvtBbuPropertiesChanged = 0x0701;
+inline constexpr uint32_t kEvtBbuLearnStarted = 0x0702;
+inline constexpr uint32_t kEvtBbuLearnComplete = 0x0703;
 // Operations: the kind's base code (see operationEvents) plus one of these.
 inline constexpr uint32_t kEvtOpStarted = 0;
 inline constexpr uint32_t kEvtOpProgress = 1;

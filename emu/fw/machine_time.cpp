@@ -1,4 +1,5 @@
-// Time acting on the machine: the background operations that move with the clock.
+// Time acting on the machine: the background operations and the battery learn cycles that
+// move with the clock.
 #include "emu/fw/machine_time.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "emu/clock.h"
+#include "emu/fw/bbu_learn.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/event_log.h"
 #include "emu/machine.h"
@@ -140,6 +142,27 @@ void happen(ConfigChange &change, const Happening &h) {
   }
 }
 
+// A battery learn that is due to end.
+struct LearnEnd {
+  uint64_t atMs;
+  size_t port;
+};
+
+void planLearn(const Json &controller, size_t port, uint64_t now, std::vector<LearnEnd> &due,
+               uint64_t *next) {
+  uint64_t end = 0;
+  try {
+    if (!batteryLearnEnd(controller, &end)) return;
+  } catch (const StateError &) {
+    return; // the battery requests report a malformed entry
+  }
+  if (end > now) {
+    *next = std::min(*next, end);
+  } else {
+    due.push_back({end, port});
+  }
+}
+
 } // namespace
 
 bool advanceMachine(Json &machine) {
@@ -148,11 +171,13 @@ bool advanceMachine(Json &machine) {
   if (cache.epoch == machineEpoch() && now < cache.nextMs) return false;
 
   std::vector<Happening> due;
+  std::vector<LearnEnd> learnsDue;
   uint64_t next = UINT64_MAX;
   Json *ports = findArray(machine, "ports");
   for (size_t p = 0; ports != nullptr && p < ports->size(); ++p) {
     Json *controller = (*ports)[p].is_object() ? findObject((*ports)[p], "controller") : nullptr;
     if (controller == nullptr) continue;
+    planLearn(*controller, p, now, learnsDue, &next);
     Happening base{0, 0, p, OpOwner::Drive, 0, std::string(), Happening::End, 0};
     if (const Json *drives = findArray(*controller, "drives")) {
       for (const Json &d : *drives) {
@@ -172,7 +197,7 @@ bool advanceMachine(Json &machine) {
       planOwner(l, now, base, due, &next);
     }
   }
-  if (due.empty()) {
+  if (due.empty() && learnsDue.empty()) {
     cache.epoch = machineEpoch();
     cache.nextMs = next;
     return false;
@@ -194,6 +219,17 @@ bool advanceMachine(Json &machine) {
   bool changed = false;
   for (auto &entry : changes) {
     if (entry.second) changed = entry.second->commit() || changed;
+  }
+  // The learns touch only the battery, which no configuration change writes.
+  std::sort(learnsDue.begin(), learnsDue.end(),
+            [](const LearnEnd &a, const LearnEnd &b) { return a.atMs < b.atMs; });
+  for (const LearnEnd &end : learnsDue) {
+    try {
+      Json *controller = findObject((*ports)[end.port], "controller");
+      if (controller != nullptr) changed = finishBatteryLearn(machine, *controller, end.atMs) || changed;
+    } catch (const StateError &) {
+      // Reported by the battery requests.
+    }
   }
   if (!changed) {
     // What could not be applied waits for the machine to change.

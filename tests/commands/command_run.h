@@ -8,10 +8,16 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/cmd_tool_manager.h"
+#include "cli/parsed_command.h"
+#include "core/output_mode.h"
+#include "dispatch/cp_controller.h"
+#include "tests/data/data_test_support.h"
 #include "core/json.h"
 #include "cli/command_flags.h"
 #include "cli/parser_factory.h"
@@ -103,6 +109,43 @@ class CommandRun : public ::testing::Test {
     nlohmann::json document = nlohmann::json::parse(printed, nullptr, false);
     EXPECT_FALSE(document.is_discarded()) << printed;
     if (document.is_discarded()) return nlohmann::json::object();
+    return document["Controllers"][0];
+  }
+
+  // A processor run by itself on the controller of port 1, with the options given (key, value
+  // text), as the command layer runs it once it has prepared the command: for what this build
+  // serves no controller of (an OEM type other than 2). The JSON document printed, members in
+  // the order printed; the processor's result in *result.
+  nlohmann::ordered_json runDirect(CommandProcessor &processor,
+                                   const std::vector<std::pair<uint16_t, std::string>> &options,
+                                   int32_t *result) {
+    resetAll();
+    test_support::TestController controller;
+    QenSasHwrCpController cp(controller.get(), nullptr);
+    currentRaidManager = RaidManager::getInstance(controller.get());
+    currentCpController = &cp;
+    CmdObject command;
+    for (const auto &option : options) command.addOption(option.first, option.second);
+    setOutputMode(OUTPUT_MODE_JSON);
+    CtPrint::getInstance()->setMode(CTPRINT_CONSOLE);
+    testing::internal::CaptureStdout();
+    *result = processor.process(&cp, &command);
+    fflush(stdout);
+    printed = testing::internal::GetCapturedStdout();
+    setOutputMode(OUTPUT_MODE_TEXT);
+    RaidManager::deleteInstances();
+    nlohmann::ordered_json document = nlohmann::ordered_json::parse(printed, nullptr, false);
+    EXPECT_FALSE(document.is_discarded()) << printed;
+    return document.is_discarded() ? nlohmann::ordered_json::object() : document["Controllers"][0];
+  }
+
+  // The one controller's document of a JSON run, members in the order printed.
+  nlohmann::ordered_json runOrdered(const std::string &line, int *status = nullptr) {
+    const int exit = run(line + " J");
+    if (status != nullptr) *status = exit;
+    nlohmann::ordered_json document = nlohmann::ordered_json::parse(printed, nullptr, false);
+    EXPECT_FALSE(document.is_discarded()) << printed;
+    if (document.is_discarded()) return nlohmann::ordered_json::object();
     return document["Controllers"][0];
   }
 

@@ -347,7 +347,9 @@ TEST_F(ShowAll, NoShowCommandErasesTheFlash) {
   // Every show command there is; each later one adds its keywords here.
   const char *const commands[] = {"/c0 show",      "/c0 show J",      "/c0 show all",
                                   "/c0 show all J", "/call show all", "/c0/fall show",
-                                  "/c0/bbu show",  "/c0/cg show"};
+                                  "/c0/bbu show",  "/c0/cg show",     "/c0/cg show all",
+                                  "/c0/cg show all J", "/c0/cg show status", "/c0/cg show learn",
+                                  "/c0 show energypack"};
   emu::resetEmulatorStats();
   for (const char *command : commands) run(command);
   EXPECT_EQ(0u, emu::emulatorStats().flashErases);

@@ -24,10 +24,7 @@
 
 namespace model_test {
 
-inline nlohmann::json readFixture(const std::string &name) {
-  std::ifstream in(test_support::fixturePath(name));
-  return nlohmann::json::parse(in);
-}
+inline nlohmann::json readFixture(const std::string &name) { return test_support::fixtureJson(name); }
 
 // Merges a patch into the RAID controller of the machine (objects merge, arrays replace).
 inline void patchController(test_support::EmulatedMachine &machine, const nlohmann::json &patch) {

@@ -66,6 +66,11 @@ bool inTwoProcesses(const std::function<int()> &body) {
 
 std::string fixturePath(const std::string &name) { return std::string(KORB_FIXTURES_DIR) + "/" + name; }
 
+nlohmann::json fixtureJson(const std::string &name) {
+  std::ifstream in(fixturePath(name));
+  return nlohmann::json::parse(in);
+}
+
 EmulatedMachine::EmulatedMachine() { setUp(""); }
 
 EmulatedMachine::EmulatedMachine(const std::string &fixture) { setUp(fixture); }

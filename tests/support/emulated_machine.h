@@ -56,8 +56,10 @@ uint32_t tryOpenDevice(const char *path);
 // Runs body in two child processes at once; true when both answered 0.
 bool inTwoProcesses(const std::function<int()> &body);
 
-// The full path of a file of tests/fixtures/.
+// The full path of a file of tests/fixtures/, and the machine it holds (unexpanded: an
+// "extends" stays as written; EmulatedMachine::setState expands it).
 std::string fixturePath(const std::string &name);
+nlohmann::json fixtureJson(const std::string &name);
 
 // A "reply" fault that answers every request of the opcode on the port with status 0 and
 // the bytes as data (the rest of the data area zero).

@@ -34,6 +34,12 @@
 //   stdout.to        optional: a path standard output is written to instead (/dev/full);
 //                    the expected standard output is then empty
 //   absent           optional: names the working directory must not hold after the run
+//   steps/           instead of cmd, stdout, status, stderr, stdout.to and untouched: several commands run
+//                    in turn on the one machine, one subfolder each, in the order of their
+//                    names ("1-add", "2-show"), each with those files of its own (untouched:
+//                    this command left the state file as the one before it found it); the
+//                    other files are the case's and hold for the whole run (state.json and
+//                    files.expected after the last command)
 //
 // With KORB_E2E_UPDATE=1 the runner writes the actual output and status into the case instead
 // of comparing them; KORB_E2E_KEEP=1 keeps the temporary directory.
@@ -45,6 +51,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -365,10 +372,11 @@ std::string errorText(const fs::path &caseDir, const fs::path &tmp, std::string 
   return normalised(caseDir, err);
 }
 
-bool checkStderr(const fs::path &caseDir, const fs::path &tmp, const std::string &err,
-                 std::string &report) {
+// The expected text is the command's (the case's, or its step's); the rules are the case's.
+bool checkStderr(const fs::path &caseDir, const fs::path &command, const fs::path &tmp,
+                 const std::string &err, std::string &report) {
   std::string expected;
-  if (!readFile(caseDir / "stderr", expected)) return true;
+  if (!readFile(command / "stderr", expected)) return true;
   const std::string actual = errorText(caseDir, tmp, err);
   if (actual == expected) return true;
   report += "standard error: " + describeDifference(expected, actual);
@@ -415,12 +423,22 @@ int main(int argc, char **argv) {
   const bool update = std::getenv("KORB_E2E_UPDATE") != nullptr &&
                       std::string(std::getenv("KORB_E2E_UPDATE")) == "1";
 
-  std::string cmdText;
-  if (!readFile(caseDir / "cmd", cmdText)) {
-    std::cerr << caseDir << ": no cmd file\n";
-    return 2;
+  // The commands of the case: its own files, or one step folder each.
+  std::vector<fs::path> steps;
+  if (fs::is_directory(caseDir / "steps")) {
+    for (const fs::directory_entry &entry : fs::directory_iterator(caseDir / "steps")) {
+      if (entry.is_directory()) steps.push_back(entry.path());
+    }
+    std::sort(steps.begin(), steps.end());
+  } else {
+    steps.push_back(caseDir);
   }
-  std::vector<std::string> arguments = lines(cmdText);
+  for (const fs::path &step : steps) {
+    if (!fs::exists(step / "cmd")) {
+      std::cerr << step << ": no cmd file\n";
+      return 2;
+    }
+  }
 
   std::string tmpTemplate = (fs::temp_directory_path() / "korb-e2e-XXXXXX").string();
   if (mkdtemp(&tmpTemplate[0]) == nullptr) {
@@ -461,52 +479,63 @@ int main(int argc, char **argv) {
     fs::remove_all(tmp);
     return 2;
   }
-  const bool untouched = fs::exists(caseDir / "untouched");
-  const std::string before = untouched ? stateFingerprint(machine) : std::string();
-
   if (!runSetup(caseDir, workDir, report)) {
     std::cerr << caseDir.filename().string() << " failed:\n" << report;
     fs::remove_all(tmp, error);
     return 2;
   }
-  std::string stdoutTo;
-  if (readFile(caseDir / "stdout.to", stdoutTo)) {
-    std::vector<std::string> to = lines(stdoutTo);
-    stdoutTo = to.empty() ? std::string() : to[0];
-  }
+  bool good = true, ran = true;
+  std::string errors;
+  for (const fs::path &step : steps) {
+    const std::string label = step == caseDir ? std::string() : step.filename().string() + ": ";
+    std::string cmdText;
+    readFile(step / "cmd", cmdText);
+    const bool untouched = fs::exists(step / "untouched");
+    const std::string before = untouched ? stateFingerprint(machine) : std::string();
 
-  Run run = runProgram(program, arguments, workDir, machine, tmp, stdoutTo);
-  bool good = run.failure.empty();
-  if (!good) report += "the program " + run.failure + "\n";
-  std::string actual = normalised(caseDir, run.out);
-
-  if (update && good) {
-    writeFile(caseDir / "stdout", actual);
-    writeFile(caseDir / "status", std::to_string(run.status) + "\n");
-    if (fs::exists(caseDir / "stderr")) writeFile(caseDir / "stderr", errorText(caseDir, tmp, run.err));
-    std::cout << "updated " << caseDir.filename().string() << "\n";
-  } else if (good) {
-    std::string expected, statusText;
-    readFile(caseDir / "stdout", expected);
-    readFile(caseDir / "status", statusText);
+    std::string stdoutTo;
+    if (readFile(step / "stdout.to", stdoutTo)) {
+      std::vector<std::string> to = lines(stdoutTo);
+      stdoutTo = to.empty() ? std::string() : to[0];
+    }
+    Run run = runProgram(program, lines(cmdText), workDir, machine, tmp, stdoutTo);
+    if (!run.err.empty()) errors += label + run.err;
+    if (!run.failure.empty()) {
+      report += label + "the program " + run.failure + "\n";
+      good = ran = false;
+      break;
+    }
+    std::string actual = normalised(caseDir, run.out);
+    if (update) {
+      writeFile(step / "stdout", actual);
+      writeFile(step / "status", std::to_string(run.status) + "\n");
+      if (fs::exists(step / "stderr")) writeFile(step / "stderr", errorText(caseDir, tmp, run.err));
+      std::cout << "updated " << caseDir.filename().string() << (label.empty() ? "" : "/")
+                << step.filename().string() << "\n";
+      continue;
+    }
+    std::string expected, statusText, stepReport;
+    readFile(step / "stdout", expected);
+    readFile(step / "status", statusText);
     int expectedStatus = std::atoi(statusText.c_str());
     if (expected != actual) {
-      report += "standard output: " + describeDifference(expected, actual);
-      good = false;
+      stepReport += "standard output: " + describeDifference(expected, actual);
     }
     if (run.status != expectedStatus) {
-      report += "exit status " + std::to_string(run.status) + ", expected " +
-                std::to_string(expectedStatus) + "\n";
+      stepReport += "exit status " + std::to_string(run.status) + ", expected " +
+                    std::to_string(expectedStatus) + "\n";
+    }
+    checkStderr(caseDir, step, tmp, run.err, stepReport);
+    if (untouched && stateFingerprint(machine) != before) stepReport += "the state file changed\n";
+    if (!stepReport.empty()) {
+      report += label + stepReport;
       good = false;
     }
+  }
+  if (ran && !update) {
     good = checkState(caseDir, machine, report) && good;
     good = checkFiles(caseDir, workDir, report) && good;
     good = checkAbsent(caseDir, workDir, report) && good;
-    good = checkStderr(caseDir, tmp, run.err, report) && good;
-    if (untouched && stateFingerprint(machine) != before) {
-      report += "the state file changed\n";
-      good = false;
-    }
     struct stat st;
     if (linked && (lstat(machine.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))) {
       report += "the state file is no symbolic link any more\n";
@@ -516,7 +545,7 @@ int main(int argc, char **argv) {
 
   if (!good) {
     std::cerr << caseDir.filename().string() << " failed:\n" << report;
-    if (!run.err.empty()) std::cerr << "standard error:\n" << run.err;
+    if (!errors.empty()) std::cerr << "standard error:\n" << errors;
   }
   const char *keep = std::getenv("KORB_E2E_KEEP");
   if (keep != nullptr && std::string(keep) == "1") {

@@ -1,0 +1,63 @@
+// StBbuCp: set and start on the battery (/cx/bbu) or the cache-protection module (/cx/cg) of
+// a firmware-frame RAID controller: the learn delay, the battery mode, the auto-learn mode and
+// the learn start time, sleep and seal, and a learn cycle started now.
+//
+//   korbcli /c0/bbu set learnDelayInterval=24 learnStartTime=MON 3
+//   korbcli /c0/cg start learn
+//
+// Every option of a command is checked before anything is sent, so a refused command changes
+// nothing; each accepted option then writes what it changes (the properties record whole, so
+// a later option carries the earlier ones' changes) and reports a row.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "access/dp_params.h"
+#include "core/json.h"
+#include "core/list.h"
+#include "dispatch/root_cp.h"
+
+class CmdObject;
+class CpController;
+
+class StBbuCp : public VWCliRootCp {
+ public:
+  explicit StBbuCp(uint16_t kind);
+  ~StBbuCp() override {}
+
+  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
+  static StBbuCp *create(uint16_t kind);
+  // The command-processor id of battery set and start (31); the caller deletes the list.
+  static ArrayList<unsigned short> *getSubTokenIdList();
+
+  // The status of the last request made for an option, the last failing one's when an option
+  // failed (0 when no option was handled), -1 after a refusal, or the status of a failed
+  // controller-clock read.
+  int32_t process(CpController *controller, CmdObject *command) override;
+
+  // One direct command with an all-zero mailbox and the opcode's own data length.
+  uint32_t sendCmd(uint32_t opcode, DpBuffer data, CpController *controller);
+  // The controller clock in seconds since 2000-01-01 00:00 local; on failure the response is
+  // printed ("BBU Mode not supported ") and the request's status answered.
+  uint32_t getControllerSeconds(CpController *controller, uint32_t *seconds);
+  // Seconds of the local daylight-saving shift (3600 in a zone with a one-hour shift).
+  static int64_t getDstBias();
+  // The rows of one option: a failure fills statusRow {"Ctrl", "Status" "Failed",
+  // "Cellguard-Prop"/"Bbu-Prop", "ErrMsg", "ErrCd"}; a success fills propertyRow
+  // {"Cellguard-Prop"/"BBU-Prop", "Description"} and statusRow {"Ctrl", "Status" "Success",
+  // "BBU-Prop", "ErrMsg" "-", "ErrCd" 0}. Both rows are emptied first.
+  void fillResultRows(uint8_t controllerNumber, uint32_t status, const std::string &property,
+                      const std::string &text, json::Object &statusRow, json::Object &propertyRow);
+
+  // Seconds from the local time `now` to the next start on the weekday (0 Sunday) at the
+  // hour (0-23): later today, or on a later day, or next week when the hour has begun today.
+  static int32_t secondsToLearnStart(const struct tm &now, int weekday, int hour);
+  // The next learn time (firmware time) for a start on the weekday at the hour, with the
+  // controller clock at `controllerSeconds`; a start in summer time is moved one shift later.
+  static uint32_t nextLearnTime(uint32_t controllerSeconds, int weekday, int hour);
+
+ private:
+  bool isCG = false;
+};
