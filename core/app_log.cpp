@@ -170,8 +170,7 @@ int32_t AppLogConfig::readConfig() {
   std::string text;
   FileCheck check;
   readRegularFile(kConfigFileName, kIniFileLimit, &text, &check);
-  if (check.rule == FileRule::NOT_REGULAR || check.rule == FileRule::TOO_LARGE ||
-      (check.rule == FileRule::UNOPENABLE && check.error == 0)) {
+  if (refusedByRule(check)) {
     fprintf(stderr, "%s: the log settings are not read\n",
             describeFileCheck(kConfigFileName, check).c_str());
   }

@@ -104,6 +104,14 @@ FileHandle *FileIOLibStdC::openLogForAppend(const char *name, FileCheck *check) 
   return handleOf(openRegularFileForAppend(name, check != nullptr ? check : &ignored));
 }
 
+FileHandle *FileIOLibStdC::openOutputFile(const char *name, bool readable) {
+  if (name == nullptr) return nullptr;
+  FileCheck check;
+  FILE *file = openRegularOutputFile(name, readable, &check);
+  if (file == nullptr) reportRefusedFile(name, check, "nothing is written to it");
+  return handleOf(file);
+}
+
 int32_t FileIOLibStdC::close(FileHandle *handle) {
   if (handle == nullptr || !registry().take(handle)) return 0;
   FileHandleLibStdC *h = static_cast<FileHandleLibStdC *>(handle);

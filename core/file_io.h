@@ -41,6 +41,10 @@ class FileIO {
   // regular file, never through a link, created when absent. Null when refused, with *check
   // telling why.
   virtual FileHandle *openLogForAppend(const char *name, FileCheck *check) = 0;
+  // Opens an output file a command names for appending (readable: for reading too), as the
+  // regular-file rule allows: links followed, only a regular file, created when absent. A
+  // refusal of the rule is named on standard error, once per name.
+  virtual FileHandle *openOutputFile(const char *name, bool readable) = 0;
   virtual int32_t close(FileHandle *handle) = 0;
   virtual uint64_t read(void *buffer, uint32_t itemSize, uint32_t itemCount,
                         FileHandle *handle) = 0;
@@ -73,6 +77,7 @@ class FileIOLibStdC : public FileIO {
 
   FileHandle *open(const char *name, const char *mode) override;
   FileHandle *openLogForAppend(const char *name, FileCheck *check) override;
+  FileHandle *openOutputFile(const char *name, bool readable) override;
   int32_t close(FileHandle *handle) override;
   uint64_t read(void *buffer, uint32_t itemSize, uint32_t itemCount,
                 FileHandle *handle) override;

@@ -1,5 +1,7 @@
 #include "core/regular_file.h"
 
+#include <mutex>
+#include <set>
 #include <vector>
 
 using platform::FileFacts;
@@ -74,13 +76,25 @@ FileRule readRegularFile(const char *name, uint64_t limit, std::string *contents
   return check->rule;
 }
 
-FILE *openRegularFileForAppend(const char *name, FileCheck *check) {
+namespace {
+
+FILE *openAppended(const char *name, bool followLinks, bool readable, FileCheck *check) {
   FileFacts facts;
   int error = 0;
-  FILE *file = platform::openForAppending(name, &facts, &error);
+  FILE *file = platform::openForAppending(name, followLinks, readable, &facts, &error);
   if (judge(file, facts, error, UINT64_MAX, check)) return file;
   if (file != nullptr) fclose(file);
   return nullptr;
+}
+
+}  // namespace
+
+FILE *openRegularFileForAppend(const char *name, FileCheck *check) {
+  return openAppended(name, false, false, check);
+}
+
+FILE *openRegularOutputFile(const char *name, bool readable, FileCheck *check) {
+  return openAppended(name, true, readable, check);
 }
 
 bool isRegularFile(const char *name, uint64_t *size) {
@@ -117,4 +131,20 @@ std::string describeFileCheck(const char *name, const FileCheck &check) {
       return quoted + " is larger than the " + std::to_string(check.limit) + " bytes allowed";
   }
   return std::string();
+}
+
+bool refusedByRule(const FileCheck &check) {
+  return check.rule == FileRule::NOT_REGULAR || check.rule == FileRule::TOO_LARGE ||
+         (check.rule == FileRule::UNOPENABLE && check.error == 0);
+}
+
+void reportRefusedFile(const char *name, const FileCheck &check, const char *consequence) {
+  if (!refusedByRule(check)) return;
+  static std::mutex guard;
+  static std::set<std::string> reported;
+  {
+    std::lock_guard<std::mutex> lock(guard);
+    if (!reported.insert(name != nullptr ? name : "").second) return;
+  }
+  fprintf(stderr, "%s: %s\n", describeFileCheck(name, check).c_str(), consequence);
 }

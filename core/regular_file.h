@@ -1,10 +1,11 @@
 #pragma once
 
 // The rule for files the system reads from outside (its configuration file, and images,
-// configuration and key files of commands) and for the log it appends to: only a regular file
-// is used, after links are followed for reading; a log is never written through a link. An
-// input file is bounded by the size its kind allows. A FIFO or a device is never waited on.
-// Whatever refuses a file says which rule did, so the caller can name it.
+// configuration and key files of commands), for the log it appends to and for the output
+// files commands name: only a regular file is used, after links are followed for reading and
+// for a named output; a log is never written through a link. An input file is bounded by
+// the size its kind allows. A FIFO or a device is never waited on. Whatever refuses a file
+// says which rule did, so the caller can name it.
 
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +47,12 @@ FileRule readRegularFile(const char *name, uint64_t limit, std::string *contents
 // link is NOT_REGULAR, whatever it points at.
 FILE *openRegularFileForAppend(const char *name, FileCheck *check);
 
+// Opens an output file a command names (file=, logfile=) for appending, creating it when
+// absent; with readable, for reading too (a file that a later run continues). Links are
+// followed, as the name is the user's own choice; what they lead to must be a regular file
+// or nothing. Null unless ACCEPTED: a FIFO or a device is never written, nor waited on.
+FILE *openRegularOutputFile(const char *name, bool readable, FileCheck *check);
+
 // Whether the name itself (not a link's target) is a regular file; its size in *size.
 bool isRegularFile(const char *name, uint64_t *size = nullptr);
 
@@ -53,6 +60,15 @@ bool isRegularFile(const char *name, uint64_t *size = nullptr);
 // `"x.rom" is larger than the 16777216 bytes allowed`, `"x" cannot be opened: Permission
 // denied`. Empty for ACCEPTED.
 std::string describeFileCheck(const char *name, const FileCheck &check);
+
+// Whether the rule itself refused a file the system would have let be used (no regular file,
+// too large, a read that failed), as against a missing file or an open the system refused,
+// which callers report in their own words.
+bool refusedByRule(const FileCheck &check);
+
+// When the rule refused the file, prints `<describeFileCheck>: <consequence>` on standard
+// error, once per name in a run (a file several writers open is named once).
+void reportRefusedFile(const char *name, const FileCheck &check, const char *consequence);
 
 // "a directory", "a FIFO", "a symbolic link", ...
 const char *fileKindText(platform::FileKind kind);

@@ -82,9 +82,11 @@ FileFacts fileFactsOf(const char *name);
 // error code when it cannot be opened (a link to nothing then counts as ABSENT).
 FILE *openForReading(const char *name, FileFacts *facts, int *error);
 
-// Opens a regular file for appending, creating it when absent. A symbolic link is never
-// followed: it counts as no regular file. Failures as above.
-FILE *openForAppending(const char *name, FileFacts *facts, int *error);
+// Opens a regular file for appending (with readable, for reading too), creating it when
+// absent. Without followLinks a symbolic link is never followed: it counts as no regular
+// file; with it, what the link points at is opened (created when missing). Failures as above.
+FILE *openForAppending(const char *name, bool followLinks, bool readable, FileFacts *facts,
+                       int *error);
 
 // The system's text of an error code of the calls above.
 std::string errorText(int error);

@@ -25,9 +25,10 @@ struct ListingFile {
   ~ListingFile() {
     if (handle != nullptr) FileIO::getInstance()->close(handle);
   }
-  // Opens the path for appending; false when it cannot be opened.
+  // Opens the path for appending and reading; false when it cannot be opened or is no
+  // regular file.
   bool open(const std::string &path) {
-    handle = FileIO::getInstance()->open(path.c_str(), "a+");
+    handle = FileIO::getInstance()->openOutputFile(path.c_str(), true);
     return handle != nullptr;
   }
 };

@@ -184,21 +184,30 @@ FILE *openForReading(const char *name, FileFacts *facts, int *error) {
                   facts, error);
 }
 
-FILE *openForAppending(const char *name, FileFacts *facts, int *error) {
+FILE *openForAppending(const char *name, bool followLinks, bool readable, FileFacts *facts,
+                       int *error) {
   *facts = FileFacts();
   *error = 0;
   if (name == nullptr) {
     *error = EINVAL;
     return nullptr;
   }
-  FileFacts named = fileFactsOf(name);
+  FileFacts named;
+  struct stat st;
+  if (!followLinks) {
+    named = fileFactsOf(name);
+  } else if (stat(name, &st) == 0) {
+    named = factsOf(st);
+  }
   if (named.kind != FileKind::ABSENT && named.kind != FileKind::REGULAR) {
     *facts = named;
     return nullptr;
   }
-  int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                0666);
-  return streamOf(fd, name, false, "a", facts, error);
+  int flags = (readable ? O_RDWR : O_WRONLY) | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC |
+              O_NOCTTY;
+  if (!followLinks) flags |= O_NOFOLLOW;
+  return streamOf(open(name, flags, 0666), name, followLinks, readable ? "a+" : "a", facts,
+                  error);
 }
 
 std::string errorText(int error) { return std::strerror(error); }

@@ -211,7 +211,8 @@ FILE *openForReading(const char *name, FileFacts *facts, int *error) {
   return streamOf(handle, _O_RDONLY | _O_BINARY, "rb", facts, error);
 }
 
-FILE *openForAppending(const char *name, FileFacts *facts, int *error) {
+FILE *openForAppending(const char *name, bool followLinks, bool readable, FileFacts *facts,
+                       int *error) {
   *facts = FileFacts();
   *error = 0;
   if (name == nullptr) {
@@ -219,20 +220,24 @@ FILE *openForAppending(const char *name, FileFacts *facts, int *error) {
     return nullptr;
   }
   FileFacts named = fileFactsOf(name);
-  if (named.kind != FileKind::ABSENT && named.kind != FileKind::REGULAR) {
+  if (named.kind != FileKind::ABSENT && named.kind != FileKind::REGULAR &&
+      !(followLinks && named.kind == FileKind::LINK)) {
     *facts = named;
     return nullptr;
   }
-  // The link itself is opened, never its target, so a link put in place meanwhile is seen.
-  HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                              nullptr);
+  // Without followLinks the link itself is opened, never its target, so a link put in place
+  // meanwhile is seen.
+  DWORD access = GENERIC_WRITE | (readable ? GENERIC_READ : 0);
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE handle = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, attributes, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     *error = static_cast<int>(GetLastError());
     *facts = fileFactsOf(name);
     return nullptr;
   }
-  return streamOf(handle, _O_WRONLY | _O_APPEND | _O_TEXT, "a", facts, error);
+  return streamOf(handle, (readable ? _O_RDWR : _O_WRONLY) | _O_APPEND | _O_TEXT,
+                  readable ? "a+" : "a", facts, error);
 }
 
 std::string errorText(int error) {

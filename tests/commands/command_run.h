@@ -16,6 +16,7 @@
 #include "cli/cmd_tool_manager.h"
 #include "cli/parsed_command.h"
 #include "core/output_mode.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "tests/data/data_test_support.h"
 #include "core/json.h"
@@ -99,7 +100,7 @@ class CommandRun : public ::testing::Test {
     const uint32_t status = CmdToolManager::getInstance()->processCommand(command, nullptr);
     fflush(stdout);
     printed = testing::internal::GetCapturedStdout();
-    return static_cast<int>(status & 0xFF);
+    return statusByte(status);
   }
 
   // The one controller's document of a JSON run.

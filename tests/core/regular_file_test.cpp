@@ -58,12 +58,15 @@ TEST_F(RegularFileTest, ReadsOnlyRegularFilesWithinTheirLimit) {
   }
 }
 
+// What an open of a name decides.
+struct OpenCase {
+  const char *name;
+  FileRule rule;
+  FileKind kind;
+};
+
 TEST_F(RegularFileTest, AppendsOnlyToRegularFilesAndNeverThroughALink) {
-  const struct {
-    const char *name;
-    FileRule rule;
-    FileKind kind;
-  } cases[] = {
+  const OpenCase cases[] = {
       {"plain", FileRule::ACCEPTED, FileKind::REGULAR},
       {"new.log", FileRule::ACCEPTED, FileKind::REGULAR},  // created
       {"to-plain", FileRule::NOT_REGULAR, FileKind::LINK},
@@ -72,7 +75,7 @@ TEST_F(RegularFileTest, AppendsOnlyToRegularFilesAndNeverThroughALink) {
       {"folder", FileRule::NOT_REGULAR, FileKind::DIRECTORY},
       {"fifo", FileRule::NOT_REGULAR, FileKind::FIFO},
   };
-  for (const auto &c : cases) {
+  for (const OpenCase &c : cases) {
     FileCheck check;
     FILE *file = openRegularFileForAppend(path(c.name).c_str(), &check);
     EXPECT_EQ(c.rule, check.rule) << c.name;
@@ -86,6 +89,40 @@ TEST_F(RegularFileTest, AppendsOnlyToRegularFilesAndNeverThroughALink) {
   EXPECT_EQ("12345678+", readFile(path("plain")));
   EXPECT_EQ("+", readFile(path("new.log")));
   EXPECT_FALSE(testsupport::fileExists(path("missing")));
+}
+
+// A command's output file (file=, logfile=) is the user's own choice of name: links lead
+// to it, but only a regular file is written, and one that is read as well keeps its text.
+TEST_F(RegularFileTest, OutputFilesFollowLinksToRegularFilesOnly) {
+  const OpenCase cases[] = {
+      {"plain", FileRule::ACCEPTED, FileKind::REGULAR},
+      {"to-plain", FileRule::ACCEPTED, FileKind::REGULAR},
+      {"dangling", FileRule::ACCEPTED, FileKind::REGULAR},  // the target is created
+      {"new.csv", FileRule::ACCEPTED, FileKind::REGULAR},
+      {"to-zero", FileRule::NOT_REGULAR, FileKind::DEVICE},
+      {"folder", FileRule::NOT_REGULAR, FileKind::DIRECTORY},
+      {"fifo", FileRule::NOT_REGULAR, FileKind::FIFO},  // never waited on for a reader
+  };
+  for (bool readable : {false, true}) {
+    for (const OpenCase &c : cases) {
+      FileCheck check;
+      FILE *file = openRegularOutputFile(path(c.name).c_str(), readable, &check);
+      EXPECT_EQ(c.rule, check.rule) << c.name << " " << readable;
+      EXPECT_EQ(c.kind, check.kind) << c.name << " " << readable;
+      EXPECT_EQ(c.rule == FileRule::ACCEPTED, file != nullptr) << c.name;
+      if (file == nullptr) continue;
+      if (readable) {  // read from the start: what the first pass left
+        const std::string name = c.name;
+        const int first = name == "plain" || name == "to-plain" ? '1' : '+';
+        EXPECT_EQ(first, fgetc(file)) << c.name;
+      }
+      fputs("+", file);
+      fclose(file);
+    }
+  }
+  EXPECT_EQ("12345678++++", readFile(path("plain")));
+  EXPECT_EQ("++", readFile(path("missing")));
+  EXPECT_EQ("++", readFile(path("new.csv")));
 }
 
 TEST_F(RegularFileTest, TheLimitHoldsForWhatIsReadNotOnlyForTheSizeShown) {

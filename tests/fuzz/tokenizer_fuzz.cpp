@@ -12,6 +12,7 @@
 #include "cli/parsed_command.h"
 #include "cli/parser_context.h"
 #include "cli/secret_mask.h"
+#include "cli/token_ids.h"
 #include "cli/tokenizer.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/command_state.h"
@@ -23,6 +24,34 @@ bool mayNameASecret(const std::string &text) {
   std::string upper;
   for (char c : text) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return upper.find("KEY") != std::string::npos || upper.find("PHRASE") != std::string::npos;
+}
+
+size_t occurrences(const std::string &text, const std::string &part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The options the current grammar fills with a secret value (TOKEN_KEY: the security key of
+// a foreign import).
+const uint32_t kSecretOptions[] = {TOKEN_SECURITYKEY, TOKEN_OLDSECURITYKEY, TOKEN_PASSPHRASE,
+                                   TOKEN_OLDPASSPHRASE, TOKEN_KEYID, TOKEN_KEY};
+
+// Every secret value the parsed command holds is masked in the log: it shows there fewer
+// times than in the command (the same text may stand elsewhere as well).
+void expectSecretsMasked(const CmdObject &cmd, const std::string &command,
+                         const std::string &logged) {
+  const KeyValueList options(cmd);
+  for (uint32_t key : kSecretOptions) {
+    for (int32_t n = 0; n < options.countKey(key); ++n) {
+      const KeyValue *option = options.findKey(key, static_cast<uint32_t>(n));
+      const std::string value = option != nullptr ? option->getValue() : std::string();
+      if (value.empty() || value.find('*') != std::string::npos) continue;
+      const size_t shown = occurrences(command, value);
+      if (shown == 0) continue;  // the grammar reworded it
+      fuzz_support::expect(occurrences(logged, value) < shown, "a secret value is masked");
+    }
+  }
 }
 
 }  // namespace
@@ -57,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CmdObject cmd;
     Tokenizer tokenizer;
     tokenizer.tokenize(command, &cmd);
+    expectSecretsMasked(cmd, command, logged);
   }
   // A second command of the process: the current keyword table from the start.
   NewSyntaxMode = 1;

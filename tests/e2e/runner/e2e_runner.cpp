@@ -510,8 +510,8 @@ int main(int argc, char **argv) {
       writeFile(step / "stdout", actual);
       writeFile(step / "status", std::to_string(run.status) + "\n");
       if (fs::exists(step / "stderr")) writeFile(step / "stderr", errorText(caseDir, tmp, run.err));
-      std::cout << "updated " << caseDir.filename().string() << (label.empty() ? "" : "/")
-                << step.filename().string() << "\n";
+      std::cout << "updated " << caseDir.filename().string()
+                << (label.empty() ? std::string() : "/" + step.filename().string()) << "\n";
       continue;
     }
     std::string expected, statusText, stepReport;
