@@ -31,3 +31,9 @@ enum : uint32_t {
 inline constexpr uint8_t statusByte(uint32_t status) {
   return status <= 0xFFu ? static_cast<uint8_t>(status) : kStatusByteFailure;
 }
+
+// The result of a command that printed "Failure": its own status, or kStatusByteFailure when
+// the failure carried none, so that its exit status (statusByte) is never 0.
+inline constexpr int32_t failureResult(int32_t status) {
+  return status != 0 ? status : kStatusByteFailure;
+}

@@ -155,6 +155,17 @@ Json &arrayMember(Json &object, const char *key) {
 
 std::string shownText(const std::string &text) { return "\"" + cut(text) + "\""; }
 
+std::string hexOfBytes(const uint8_t *bytes, size_t size) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(2 * size);
+  for (size_t i = 0; i < size; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 15];
+  }
+  return text;
+}
+
 std::vector<uint8_t> hexBytes(const std::string &text, const char *member) {
   auto digit = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';

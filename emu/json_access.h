@@ -46,6 +46,8 @@ std::string shownText(const std::string &text);
 // The bytes of a text of hex digits (spaces ignored), the value of the member named; StateError
 // for any other character or an odd count of digits.
 std::vector<uint8_t> hexBytes(const std::string &text, const char *member);
+// The hex text of bytes (lower case, no spaces), as hexBytes reads it.
+std::string hexOfBytes(const uint8_t *bytes, size_t size);
 
 // "0x01010000" style text of a code, for state written by the emulator.
 std::string hexText(uint64_t value, int digits = 8);

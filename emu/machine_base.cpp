@@ -1,5 +1,6 @@
 // The ports of the built-in machine and its RAID controller's identity.
 #include "access/ctrl_pci_ids.h"
+#include "data/records/flash_product.h"
 #include "emu/default_machine.h"
 
 namespace emu {
@@ -16,6 +17,7 @@ Json raidController() {
       {"product_name", "Vantorix VX-4240-16i"},
       {"serial_no", "VXR4C2A0178"},
       {"package_version", "52.24.0-4872"},
+      {"image_check_word", hexText(flash_product::kEmulatedFamilyWord, 8)},
       {"images",
        Json::array({
            {{"name", "BIOS"}, {"version", "7.24.01.0_0x07180100"}},

@@ -109,8 +109,6 @@ void buildSummaryStatusRow(uint8_t ctrl, uint32_t status, const std::string &err
   row["ErrMsg"] = json::String(status != 0 ? errorText : std::string("-"));
 }
 
-int32_t failureResult(int32_t status) { return status != 0 ? status : kStatusByteFailure; }
-
 void SectionStatus::note(json::Array &details, int32_t status, const std::string &fallback,
                          bool firmwareText) {
   statusWord = statusByte(static_cast<uint32_t>(status));

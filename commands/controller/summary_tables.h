@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/status.h"
 
 class CpController;
 class RaidManager;
@@ -41,10 +42,6 @@ int pdSortFunc(const void *a, const void *b);
 // {"Ctrl", "Status" "Success"/"Failed", "ErrCd", "ErrMsg" (the text, "-" on success)}.
 void buildSummaryStatusRow(uint8_t ctrl, uint32_t status, const std::string &errorText,
                            json::Object &row);
-
-// The result of a command that printed "Failure": its status, never 0. The process exit status
-// is made of it by statusByte (core/status.h).
-int32_t failureResult(int32_t status);
 
 // The section results of one controller's summary or report. A failing section's row
 // replaces the detail list, so the list holds the last failure; the run remembers that a

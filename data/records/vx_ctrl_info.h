@@ -122,8 +122,9 @@ struct VX_CTRL_INFO {
   uint8_t num_vfs_enabled; // 2021
   uint8_t reserved_2022[2];
   uint32_t adapter_operations4; // 2024
-  uint8_t reserved_2028[4];
-  char cpld_version[12];        // 2032
+  uint8_t cpld_flags;           // 2028: bit 0 the CPLD version test is not required
+  uint8_t reserved_2029[3];
+  char cpld_version[12];        // 2032: base part number and revision joined by a hyphen
   uint16_t adapter_operations5; // 2044
   uint8_t reserved_2046[74];
   uint32_t adapter_operations6; // 2120
@@ -218,6 +219,7 @@ VX_CTRL_INFO_AT(cluster_status, 2000);
 VX_CTRL_INFO_AT(domain_id, 2004);
 VX_CTRL_INFO_AT(num_vfs_enabled, 2021);
 VX_CTRL_INFO_AT(adapter_operations4, 2024);
+VX_CTRL_INFO_AT(cpld_flags, 2028);
 VX_CTRL_INFO_AT(cpld_version, 2032);
 VX_CTRL_INFO_AT(adapter_operations5, 2044);
 VX_CTRL_INFO_AT(adapter_operations6, 2120);

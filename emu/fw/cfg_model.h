@@ -269,6 +269,8 @@ class ConfigChange {
   uint8_t setDriveState(uint16_t deviceId, uint16_t state);
   // Sets (or, with null, removes) one drive member; device_id, state and operations are refused.
   uint8_t setDriveField(uint16_t deviceId, const std::string &key, const Json &value);
+  // The same for one member of an enclosure; device_id is refused.
+  uint8_t setEnclosureField(uint16_t deviceId, const std::string &key, const Json &value);
 
   // A drive's explicit unconfigured state goes: it is a hot spare.
   uint8_t addSpare(const SparePlan &plan);

@@ -517,6 +517,19 @@ uint8_t ConfigChange::setDriveField(uint16_t deviceId, const std::string &key, c
   });
 }
 
+uint8_t ConfigChange::setEnclosureField(uint16_t deviceId, const std::string &key,
+                                        const Json &value) {
+  return apply([&](Json &d) -> uint8_t {
+    if (key == "device_id") return refuse(kCfgStatusInvalid, "\"device_id\" is not set as a field");
+    Json *j = entryWith(findArray(d, "enclosures"), "device_id", deviceId);
+    if (j == nullptr) {
+      return refuse(kCfgStatusNoDevice, "device " + std::to_string(deviceId) + " is no enclosure");
+    }
+    setMember(*j, key, value);
+    return 0;
+  });
+}
+
 uint8_t ConfigChange::addSpare(const SparePlan &plan) {
   return apply([&](Json &d) -> uint8_t {
     const ConfigModel &m = *model_;

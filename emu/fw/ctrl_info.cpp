@@ -51,6 +51,7 @@ const NumberField kNumbers[] = {
     NUMBER(max_transportable_dgs), NUMBER(cluster_status),
     NUMBER(num_vfs_enabled),      NUMBER(adapter_operations4),
     NUMBER(adapter_operations5),  NUMBER(adapter_operations6),
+    NUMBER(cpld_flags),
     NUMBER(shutdown_required),    NUMBER(secure_boot_key_slots),
     NUMBER(secure_boot_flags),
 };

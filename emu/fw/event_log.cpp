@@ -31,16 +31,6 @@ void putPd(uint8_t *at, const CfgDrive &d) {
   at[3] = d.slot;
 }
 
-std::string hexOf(const uint8_t *bytes, size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (size_t i = 0; i < size; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 15];
-  }
-  return text;
-}
-
 void bytesOfHex(const std::string &text, uint8_t (&out)[kEventArgsSize]) {
   const std::vector<uint8_t> bytes = hexBytes(text, "args");
   if (bytes.size() > kEventArgsSize) {
@@ -154,7 +144,7 @@ uint32_t appendEvent(Json &machine, Json &controller, uint32_t code, int8_t even
                 {"class", eventClass},
                 {"locale", locale},
                 {"arg_type", args.form},
-                {"args", hexOf(args.bytes, used)},
+                {"args", hexOfBytes(args.bytes, used)},
                 {"text", text.substr(0, kEventTextSize - 1)}};
   entries.push_back(std::move(entry));
   // An empty log starts at the new record; a full one lets its oldest go.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "emu/fw/pd_identity.h"
+#include "emu/fw/pd_fw_download.h"
 #include "emu/fw/pd_info.h"
 #include "emu/fw/pd_scsi.h"
 
@@ -157,11 +158,15 @@ uint8_t partnerZoningPage(ScsiExchange &s) {
   return s.reply(page, sizeof page, allocation16(s));
 }
 
-// ATA PASS-THROUGH(12): IDENTIFY DEVICE (command 0xEC, PIO data-in) for SATA drives.
+// ATA PASS-THROUGH(12): IDENTIFY DEVICE (command 0xEC, PIO data-in) and DOWNLOAD MICROCODE
+// (0x92, PIO data-out) for SATA drives.
 uint8_t ataPassThrough12(ScsiExchange &s) {
   bool sata = s.drive != nullptr && s.drive->interface == VX_PD_INTERFACE_SATA;
   if (!sata) {
     return s.checkCondition(0x05, 0x20, 0x00);
+  }
+  if (s.cdb.u8(9) == 0x92 && ((s.cdb.u8(1) >> 1) & 0x0F) == 5) {
+    return ataDownloadMicrocode(s);
   }
   if (s.cdb.u8(9) != 0xEC || ((s.cdb.u8(1) >> 1) & 0x0F) != 4) {
     return s.invalidField();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command_flags.h"
+#include "core/status.h"
 
 namespace {
 
@@ -114,6 +115,17 @@ TEST(EntryPointExitStatus, FollowsTheCommandsSyntax) {
   };
   for (const ExitCase &c : cases)
     EXPECT_EQ(c.exitStatus, exitStatusOf(c.status, c.newSyntax)) << c.status << " " << c.newSyntax;
+}
+
+// A command that printed "Failure" exits non-zero whatever status its failure carried.
+TEST(EntryPointExitStatus, PrintedFailureNeverExitsZero) {
+  const struct {
+    int32_t status;
+    int exitStatus;
+  } cases[] = {{0, 255}, {3, 3}, {256, 255}, {1392, 255}, {-1, 255}};
+  for (const auto &c : cases)
+    EXPECT_EQ(c.exitStatus, exitStatusOf(static_cast<uint32_t>(failureResult(c.status)), true))
+        << c.status;
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+// CtFlshCp: "/cx download file=<package> [fwtype=0|1|3] [nosigchk] [noverchk] [resetnow]
+// [force] [locale=...]" on a firmware-frame RAID controller. It checks the file and the
+// controller, finds the package's components (file scan, commands/firmware/flash_hdr.h),
+// compares check word and versions with what runs, and then streams the whole file to the
+// controller in one flash transaction:
+//
+//   close (ends any transaction an earlier run left open)
+//   open (word 0 = file size; three attempts, 30 s apart)
+//   download (32 KB chunks, word 0 = the chunk's file offset)   -> close on any failure
+//   flash (byte 0 reset now, byte 1 force / boot block, byte 2 dual-image target)
+//                                                               -> close on any failure
+//
+// The file is read through one 32 KB buffer, so memory stays flat whatever its size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "access/dp_params.h"
+#include "commands/firmware/flash_hdr.h"
+#include "core/list.h"
+#include "dispatch/root_cp.h"
+
+class CmdObject;
+class CpController;
+
+class CtFlshCp : public VWCliRootCp {
+ public:
+  static constexpr uint32_t kChunkBytes = 32768;
+  static constexpr uint32_t kOpenAttempts = 3;
+  static constexpr uint32_t kOpenRetrySeconds = 30;
+  // Variant builds of the program; both off in this build, which refuses fwtype=3 and the
+  // dual-image targets.
+  static constexpr bool kVariantBuildOne = false;
+  static constexpr bool kVariantBuildTwo = false;
+
+  CtFlshCp();
+  ~CtFlshCp() override;
+
+  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
+  static CtFlshCp *create(uint16_t kind);
+  // The command-processor id 103; the caller deletes the list.
+  static ArrayList<unsigned short> *getSubTokenIdList();
+
+  int32_t process(CpController *controller, CmdObject *command) override;
+
+  // One flash direct command with mailbox {word 0, 0, 0}: the status (-1 without controller).
+  int32_t SendFlashCmd(uint32_t opcode, uint32_t mbox0, DpBuffer data, uint32_t length);
+  // The size of the file, -1 when it cannot be opened or measured.
+  static int32_t getFileSize(const char *path);
+  // Above 0 when a is newer, 0 when equal, below 0 when older. Fields are runs of decimal
+  // digits compared as unsigned numbers of any length; any other character separates them; a
+  // text with more fields is newer. At most 127 characters of each text count.
+  static int16_t CompareVersion(const char *a, const char *b);
+  // Base part (before the first hyphen) and revision (up to the next one) of a CPLD version;
+  // leading hyphens are skipped and a run of hyphens counts as one. False when either is
+  // missing.
+  static bool splitCpldVersion(const std::string &text, std::string *base, std::string *revision);
+
+  // The file scan (flash_hdr.h) over the package of this command.
+  _FLASH_HDR *findFlashHdr(FileHandle *file, uint32_t start, uint32_t length, uint8_t type);
+  int32_t findFlashHdrList(FileHandle *file, uint32_t size);
+
+  const ArrayList<_FLASH_HDR *> *getHeaderList() const { return headers_; }
+  uint8_t getFwType() const { return fwType_; }
+
+ private:
+  struct Options;
+  int32_t fail(int32_t status, const std::string &text);
+  // The version tests: 0 newer (current and new texts set when a test ran), 1 not newer, or
+  // a refusal already reported (its status).
+  int32_t compareVersions(const uint8_t *info, bool backupTarget, bool force, bool *compared,
+                          bool *packageCompared, std::string *current, std::string *next);
+  // Streams the file in chunks: 0, a chunk's status, or -1 after a read error.
+  int32_t downloadFile(FileHandle *file, uint32_t size);
+  int32_t closeAfterFailure(int32_t status);
+
+  ArrayList<_FLASH_HDR *> *headers_ = nullptr;
+  uint8_t fwType_ = 0;
+  uint32_t fileSize_ = 0;
+  CpController *controller_ = nullptr;
+};

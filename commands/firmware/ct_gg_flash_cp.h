@@ -1,0 +1,63 @@
+// CtGGFlashCp: "/cx download file=<image> fwtype=2 [resetnow] [nosigchk] [noverchk]": the
+// gas-gauge firmware of the controller's battery or cache-protection module and its VPD, both
+// from one image file holding a single "BQMI" component:
+//
+//   [BQMI header | gas-gauge firmware ...]  (flash length bytes, from the header)
+//   [VPD ...]                                (VPD length bytes)
+//
+// The component is checked against the controller (check word) and the fitted module (model
+// and revision), stamped with its CRC, flashed through the image handler, and the VPD written
+// after it. Each step leaves a row of "Flash Details".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "commands/firmware/image_handler.h"
+#include "core/json.h"
+#include "dispatch/root_cp.h"
+
+class CmdObject;
+class CpController;
+
+class CtGGFlashCp : public VWCliRootCp {
+ public:
+  CtGGFlashCp();
+  ~CtGGFlashCp() override {}
+
+  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
+  static CtGGFlashCp *create(uint16_t kind);
+  // The command-processor id 74; the caller deletes the list.
+  static ArrayList<unsigned short> *getSubTokenIdList();
+
+  int32_t process(CpController *controller, CmdObject *command) override;
+
+  // Reads the battery design record; on success the module version (8 characters at 49) and
+  // its model and revision. The status.
+  int32_t getGGDesign(CpController *controller);
+  // VX_DCMD_CTRL_GG_EEPROM_SET with the VPD bytes: the status.
+  int32_t updateGGvpd(const uint8_t *vpd, uint32_t length, CpController *controller);
+  // Model: the characters of the 8-character text before its first NUL, ".", "-" or "_";
+  // revision: at most two characters after that separator. Both buffers hold 10 bytes.
+  static void extractModuleVersion(const char *text, char *model, char *revision);
+  // The reflected CRC-32 (polynomial 0xEDB88320), register starting at crc, no inversion.
+  static uint32_t crc32(uint32_t crc, const uint8_t *data, uint32_t length);
+  // The CRC of a component of size bytes: bytes 0 to 55 and 60 to size (the CRC field skipped).
+  static uint32_t componentCrc(const uint8_t *component, uint32_t size);
+
+  const char *getModuleVersion() const { return moduleVersion_; }
+
+ private:
+  void addRow(const std::string &type, const std::string &status, int32_t code,
+              const std::string &imageVersion, const std::string &moduleVersion);
+  int32_t finish(int32_t result, const std::string &description);
+
+  ImageHandler image_;
+  char moduleVersion_[10] = {};
+  char moduleModel_[10] = {};
+  char moduleRevision_[10] = {};
+  char imageVersion_[10] = {};
+  char imageModel_[10] = {};
+  char imageRevision_[10] = {};
+  json::Array rows_;
+};

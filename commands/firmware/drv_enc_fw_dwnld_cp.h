@@ -1,0 +1,113 @@
+// DrvOrEncFWDwnldCp: microcode for the drives and enclosures behind a firmware-frame RAID
+// controller.
+//
+//   /cx[/ex]/sy download src=<file> [mode=5|7] [parallel [force]]   drives, one by one or all
+//   /cx[/ex]/sy download src=<file> mode=e offline [activatenow [delay=n]]   staged: store
+//   /cx[/ex]/sy download mode=f offline [delay=n]                           staged: activate
+//   /cx/ex download src=<file> [forceactivate]                            enclosures
+//   /cx[/ex]/sy download status                                           parallel progress
+//
+// The controller frames a download with its own requests (prepare, offline enable, status);
+// the bytes go to the device in pass-through frames: WRITE BUFFER (modes 05, 07, 0E, 0F) for
+// SAS devices, ATA PASS-THROUGH(12) DOWNLOAD MICROCODE for SATA drives. Every field those
+// frames carry is narrow (an 8-bit target, an 8-bit transfer count, 24-bit SCSI offsets and
+// lengths, 16-bit ATA block fields), so an image or a device that does not fit them is refused
+// before any request instead of being sent with wrapped values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/list.h"
+#include "dispatch/root_cp.h"
+
+class Adapter;
+class CmdObject;
+class CpController;
+class PhysicalDevice;
+
+class DrvOrEncFWDwnldCp : public VWCliRootCp {
+ public:
+  static constexpr uint32_t kChunkBytes = 32768;
+  static constexpr uint32_t kBlockBytes = 512;
+  static constexpr uint32_t kRetrySeconds = 30;
+  static constexpr uint32_t kNotAllowedAnswers = 10;
+  static constexpr uint32_t kPrepareAttempts = 11;
+  static constexpr uint32_t kPrepareRecordBytes = 1032;
+  static constexpr uint32_t kStatusRecordBytes = 16928;
+  static constexpr uint8_t kModeE = 0x0E;
+  static constexpr uint8_t kModeF = 0x0F;
+
+  struct DeviceStatus {
+    uint16_t deviceId;
+    uint8_t status;
+  };
+
+  DrvOrEncFWDwnldCp();
+  ~DrvOrEncFWDwnldCp() override;
+
+  static DrvOrEncFWDwnldCp *create(uint16_t kind);
+  // The command-processor id 46; the caller deletes the list.
+  static ArrayList<unsigned short> *getSubTokenIdList();
+
+  int32_t process(CpController *controller, CmdObject *command) override;
+
+  int32_t DisplayFWDwnloadStatus(CpController *controller, ArrayList<PhysicalDevice *> *drives);
+  int32_t sendEnableOfflineCmd(CpController *controller, uint8_t flag);
+  int32_t ModeEPdFwDownload(CpController *controller, uint16_t deviceId, const std::string &path,
+                            uint8_t interfaceCode, std::string *message);
+  int32_t ModeFPdFwdownLoad(CpController *controller, uint16_t deviceId, uint8_t interfaceCode,
+                            std::string *message);
+
+  // --- Encodings, pure -----------------------------------------------------------------
+  // The number of transfers the prepare record announces.
+  static uint32_t transferCount(uint32_t size, uint8_t mode, bool forceActivate);
+  // Null when an image of size bytes fits the frames of the mode (and, for a SATA drive,
+  // the ATA fields), else the refusal.
+  static const char *imageFitProblem(uint32_t size, uint8_t mode, bool sata, bool forceActivate);
+  // A chunk at offset with length bytes (mode 0x07 or 0x0E; SATA: ATA PASS-THROUGH(12)
+  // features 0x03, the length a whole number of blocks). Answers the CDB length.
+  static uint8_t chunkCdb(bool sata, uint8_t mode, uint32_t offset, uint32_t length,
+                          uint8_t (&cdb)[16]);
+  // The one-shot mode 5 transfer of a file of size bytes, padded bytes sent.
+  static uint8_t mode5Cdb(bool sata, uint32_t size, uint32_t padded, uint8_t (&cdb)[16]);
+  static uint8_t activationCdb(uint8_t (&cdb)[16]);
+  static uint8_t inquiryCdb(uint8_t (&cdb)[16]);
+
+  const DeviceStatus *getStatusList() const { return statusList_; }
+  uint32_t getStatusCount() const { return statusCount_; }
+
+ private:
+  struct Request;
+  int32_t report(int32_t result, const std::string &description);
+  void row(const std::string &path, const std::string &message, int32_t status);
+  std::string drivePath(PhysicalDevice *drive) const;
+  bool waitUntilAllowed(PhysicalDevice *drive);
+  int32_t fileSize(const std::string &path) const;
+  int32_t prepare(CpController *controller, uint16_t deviceId, const std::string &path,
+                  uint8_t mode, bool forceActivate, std::string *message);
+  int32_t sendPrepare(CpController *controller, const uint8_t (&mailbox)[12], uint8_t *record,
+                      std::string *message);
+  int32_t readinessCheck(CpController *controller);
+  int32_t chunkedDownload(CpController *controller, uint16_t deviceId, const std::string &path,
+                          bool sata, bool deferred, uint8_t mode, std::string *message);
+  int32_t mode5Download(CpController *controller, uint16_t deviceId, const std::string &path,
+                        bool sata, std::string *message);
+  int32_t activate(CpController *controller, uint16_t deviceId, std::string *message);
+  int32_t inquiry(CpController *controller, uint16_t deviceId);
+  int32_t passThrough(CpController *controller, uint16_t deviceId, bool toDevice,
+                      const uint8_t (&cdb)[16], uint8_t cdbLength, uint8_t *data,
+                      uint32_t length);
+  int32_t oneByOne(CpController *controller, ArrayList<PhysicalDevice *> *drives,
+                   const Request &r);
+  int32_t staged(CpController *controller, const std::string &path, uint16_t deviceId,
+                 uint8_t interfaceCode, const Request &r, int32_t *result);
+  int32_t parallel(CpController *controller, Adapter *adapter,
+                   ArrayList<PhysicalDevice *> *drives, const Request &r);
+  int32_t enclosures(CpController *controller, CmdObject *command, const Request &r);
+
+  DeviceStatus *statusList_ = nullptr;
+  uint32_t statusCount_ = 0;
+  bool statusRequest_ = false;
+  int32_t result_ = 0;
+};

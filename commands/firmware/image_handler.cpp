@@ -1,0 +1,106 @@
+#include "commands/firmware/image_handler.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "access/controller.h"
+#include "access/dcmd_opcodes.h"
+#include "access/vki_requests.h"
+#include "core/app_log.h"
+#include "core/file_io.h"
+#include "dispatch/cp_controller.h"
+
+ImageHandler::ImageHandler() { std::memset(records_, 0, sizeof records_); }
+
+const uint8_t *ImageHandler::readFile2Buffer(const char *path) {
+  appLog(AppLogLevel::INFO, "Entering ImageHandler::readFile2Buffer");
+  buffer_.reset();
+  size_ = 0;
+  FileIO *io = FileIO::getInstance();
+  FileHandle *file = path != nullptr ? io->open(path, "rb") : nullptr;
+  if (file == nullptr) {
+    std::printf("Image file %s open failed \n\n", path != nullptr ? path : "");
+    std::fflush(stdout);
+    return nullptr;
+  }
+  int32_t end = -1;
+  if (io->seek(file, 0, 2) == 0) end = io->tell(file);
+  if (end < 0 || io->seek(file, 0, 0) != 0) end = 0;
+  const uint32_t size = static_cast<uint32_t>(end);
+  if (size > kMaxImageBytes) {
+    std::printf("Image file %s is larger than %u bytes \n\n", path, kMaxImageBytes);
+    std::fflush(stdout);
+    io->close(file);
+    return nullptr;
+  }
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
+  if (!bytes) {
+    std::printf("Could not allocate buffer of %u bytes \n\n", size);
+    std::fflush(stdout);
+    io->close(file);
+    return nullptr;
+  }
+  const uint64_t read = size > 0 ? io->read(bytes.get(), 1, size, file) : 0;
+  io->close(file);
+  if (size == 0 || read != size) {
+    std::printf("Could not read file into buffer \n\n");
+    std::fflush(stdout);
+    return nullptr;
+  }
+  buffer_ = std::move(bytes);
+  size_ = size;
+  return buffer_.get();
+}
+
+uint32_t ImageHandler::getFlashHeadersInMem() {
+  std::memset(records_, 0, sizeof records_);
+  count_ = scanFlashHeadersInMem(buffer_.get(), size_, imageComponentTypes,
+                                 kImageComponentTypeCount, records_, kMaxFlashHdrRecords, &gap_);
+  return count_;
+}
+
+int32_t sendFlashDcmd(CpController *controller, uint32_t opcode, uint32_t mbox0, DpBuffer data,
+                      uint32_t length) {
+  Controller *device = controller != nullptr ? controller->getController() : nullptr;
+  if (device == nullptr) return -1;
+  DcmdVkiDpParams request(opcode, mbox0, 0, 0, data, length, 0, 0);
+  return device->sendCommand(&request);
+}
+
+int32_t ImageHandler::SendFlashCmd(uint32_t opcode, uint32_t mbox0, DpBuffer data,
+                                   CpController *controller, uint32_t length) {
+  return sendFlashDcmd(controller, opcode, mbox0, data, length);
+}
+
+int32_t ImageHandler::FlashImage(FlashHdrRecord &record, CpController *controller) {
+  appLog(AppLogLevel::INFO, "Entering ImageHandler::FlashImage");
+  const uint32_t size = record.header.size;
+  const uint32_t offset = record.offset;
+  if (!buffer_ || offset >= size_ || size < kFlashHdrSize || size > size_ - offset) {
+    appLog(AppLogLevel::CRITICAL, "ImageHandler::FlashImage component of %u bytes at %u does "
+           "not fit the image of %u bytes", size, offset, size_);
+    return -1;
+  }
+  SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_CLOSE, 0, nullptr, controller, 0);
+  int32_t status = SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_OPEN, size, nullptr, controller, 0);
+  if (status != 0) return status;
+  uint8_t *component = buffer_.get() + offset;
+  uint32_t sent = 0;
+  while (sent < size) {
+    const uint32_t chunk = size - sent < kChunkBytes ? size - sent : kChunkBytes;
+    status = SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_DOWNLOAD, sent, DpBuffer(component + sent, chunk),
+                          controller, chunk);
+    if (status != 0) {
+      SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_CLOSE, 0, nullptr, controller, 0);
+      return status;
+    }
+    sent += chunk;
+  }
+  status = SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_FLASH, 0, nullptr, controller, 0);
+  if (status != 0) {
+    SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_CLOSE, 0, nullptr, controller, 0);
+    return status;
+  }
+  return 0;
+}

@@ -1,0 +1,59 @@
+// ImageHandler: a whole firmware image file in memory, its component headers, and the flash of
+// one component through the controller's flash transaction (close, open, download in 32 KB
+// chunks, flash). Embedded by value in the processors that flash a single component:
+//
+//   ImageHandler image;
+//   if (image.readFile2Buffer(path) == nullptr) ...           // the reason is printed
+//   if (image.getFlashHeadersInMem() == 0) ...
+//   int32_t status = image.FlashImage(image.record(0), controller);
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "commands/firmware/flash_hdr.h"
+#include "access/dp_params.h"
+
+class CpController;
+
+// One direct command of the flash family with mailbox {word 0, 0, 0} to the controller: the
+// status (-1 without a controller). A length of 0 takes the opcode's own.
+int32_t sendFlashDcmd(CpController *controller, uint32_t opcode, uint32_t mbox0, DpBuffer data,
+                      uint32_t length);
+
+class ImageHandler {
+ public:
+  // Whole-file images above this size are refused before any allocation.
+  static constexpr uint32_t kMaxImageBytes = 64u << 20;
+  static constexpr uint32_t kChunkBytes = 32768;
+
+  ImageHandler();
+  ImageHandler(const ImageHandler &) = delete;
+  ImageHandler &operator=(const ImageHandler &) = delete;
+
+  // Reads the file whole: the buffer, or null after printing why (the file cannot be opened,
+  // is empty, is larger than kMaxImageBytes, cannot be allocated or read).
+  const uint8_t *readFile2Buffer(const char *path);
+  // The in-memory scan with the image component types: the header count (0 to 64).
+  uint32_t getFlashHeadersInMem();
+  // Flashes the component of the record: its size S from the record's header copy, its bytes
+  // from the buffer at the record's offset. 0, the failing firmware status, or -1 when S is
+  // smaller than a header or runs past the buffer (nothing is sent then).
+  int32_t FlashImage(FlashHdrRecord &record, CpController *controller);
+  // One direct command with mailbox {word 0, 0, 0}: the status (-1 without a controller).
+  int32_t SendFlashCmd(uint32_t opcode, uint32_t mbox0, DpBuffer data, CpController *controller,
+                       uint32_t length);
+
+  uint32_t getCount() const { return count_; }
+  FlashHdrRecord &record(uint32_t index) { return records_[index < kMaxFlashHdrRecords ? index : 0]; }
+  uint8_t getGapFlag() const { return gap_; }
+  uint8_t *buffer() { return buffer_.get(); }
+  uint32_t bufferSize() const { return size_; }
+
+ private:
+  FlashHdrRecord records_[kMaxFlashHdrRecords];
+  uint32_t count_ = 0;
+  uint8_t gap_ = 0;
+  std::unique_ptr<uint8_t[]> buffer_;
+  uint32_t size_ = 0;
+};

@@ -1,0 +1,288 @@
+// "/cx[/ex]/sy download ..." and "/cx/ex download ...": microcode for the emulated drives and
+// enclosure, in each form, with the devices' own checks of what they receive.
+#include <string>
+#include <vector>
+
+#include "commands/firmware/drv_enc_fw_dwnld_cp.h"
+#include "tests/commands/fw_download_support.h"
+
+namespace {
+
+using nlohmann::json;
+
+// The built-in machine: enclosure 252 ("VXB-12G Backplane"), slot 6 a SATA drive (device 14,
+// "VX-SATA-HDD2T"), slot 7 a SAS drive (device 15, "VX-SAS-SSD1T6"), slot 5 a SAS drive
+// (device 13, "VX-SAS-HDD1T2"); all three unconfigured.
+class DriveDownload : public fw_test::DownloadRun {
+ protected:
+  std::string microcode(const std::string &name, const std::string &model,
+                        const std::string &revision, uint32_t body = 70000 - 64) {
+    return image(name, fw_images::microcode(model, revision, body));
+  }
+  json drive(uint16_t id) const {
+    const json c = controller();
+    for (const json &d : c["drives"]) {
+      if (d["device_id"] == id) return d;
+    }
+    return json();
+  }
+  std::string revisionOf(uint16_t id) const { return drive(id).value("revision", ""); }
+  static json rowOf(const std::string &path, const std::string &message, int code) {
+    return {{"Drive", path}, {"Status", code == 0 ? "Success" : "Failure"},
+            {"ErrCd", code < 0 ? 255 : code}, {"ErrMsg", message}};
+  }
+};
+
+TEST(DrvOrEncFWDwnldCpRegistration, ServesRaidControllersUnderItsId) {
+  command_test::expectRaidProcessor<DrvOrEncFWDwnldCp>(46);
+}
+
+TEST_F(DriveDownload, ASasDriveTakesItsMicrocodeAndShowsTheNewRevision) {
+  const std::string file = microcode("drv.bin", "VX-SAS-SSD1T6", "0102");
+  int status = -1;
+  const json doc = runDocument("/c0/e252/s7 download src=" + file, &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ(json::array({rowOf("/c0/e252/s7", "-", 0)}), doc["Response Data"]);
+  EXPECT_NE(std::string::npos, console.find("Starting microcode update .....please wait...\n"));
+  EXPECT_NE(std::string::npos, console.find("Flashing PD image .....please wait...\n"));
+  EXPECT_EQ("0102", revisionOf(15));
+  EXPECT_FALSE(controller().contains("device_downloads") &&
+               controller()["device_downloads"].contains("15"));
+  EXPECT_EQ("Microcode revision 0102 activated on drive 252:7 (device 15)",
+            controller()["event_log"]["entries"].back()["text"]);
+}
+
+TEST_F(DriveDownload, ASataDriveTakesItsMicrocodeThroughAtaCommands) {
+  // Not a whole number of blocks: the last piece is sent zero-filled to its block's end.
+  const std::string file = microcode("sata.bin", "VX-SATA-HDD2T", "0S02", 70000 - 64);
+  for (const char *mode : {"mode=7", "mode=5"}) {
+    int status = -1;
+    runDocument("/c0/e252/s6 download src=" + file + " " + mode, &status);
+    EXPECT_EQ(0, status) << mode << printed;
+    EXPECT_EQ("0S02", revisionOf(14)) << mode;
+    editController([](json &c) {
+      for (json &d : c["drives"]) {
+        if (d["device_id"] == 14) d["revision"] = "0004";
+      }
+    });
+  }
+}
+
+TEST_F(DriveDownload, StagedModesStoreThenActivate) {
+  const std::string file = microcode("drv.bin", "VX-SAS-SSD1T6", "0103");
+  int status = -1;
+  json doc = runDocument("/c0/e252/s7 download src=" + file + " mode=e offline", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("0004", revisionOf(15));
+  EXPECT_EQ("0103", drive(15)["deferred_revision"]);
+  EXPECT_FALSE(controller().value("device_fw_offline", false));
+
+  doc = runDocument("/c0/e252/s7 download mode=f offline delay=1", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ(json::array({rowOf("/c0/e252/s7", "-", 0)}), doc["Response Data"]);
+  EXPECT_EQ("0103", revisionOf(15));
+  EXPECT_FALSE(drive(15).contains("deferred_revision"));
+  EXPECT_FALSE(controller().value("device_fw_offline", false));
+
+  // Nothing stored any more: the activation fails and the drive is brought back online.
+  doc = runDocument("/c0/e252/s7 download mode=f offline delay=1", &status);
+  EXPECT_NE(0, status);
+  EXPECT_EQ("ModeF PD FW Download failed.", doc["Response Data"][0]["ErrMsg"]);
+  EXPECT_FALSE(controller().value("device_fw_offline", false));
+}
+
+TEST_F(DriveDownload, ModeEWithActivateNowActivatesAtOnceAndSataIsRefused) {
+  const std::string file = microcode("drv.bin", "VX-SAS-SSD1T6", "0104");
+  int status = -1;
+  runDocument("/c0/e252/s7 download src=" + file + " mode=e offline activatenow delay=2", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("0104", revisionOf(15));
+  const json doc = runDocument("/c0/e252/s6 download src=" + file + " mode=e offline", &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ(json::array({rowOf("/c0/e252/s6", "ModeE PD FW Flash is not supported on SATA Drives.", -1)}),
+            doc["Response Data"]);
+}
+
+TEST_F(DriveDownload, WrongModelMicrocodeFailsAndTheRevisionStays) {
+  const std::string file = microcode("other.bin", "VX-OTHER-MODEL", "9999");
+  int status = 0;
+  const json doc = runDocument("/c0/e252/s7 download src=" + file, &status);
+  EXPECT_NE(0, status);
+  const json row = doc["Response Data"][0];
+  EXPECT_EQ("Failure", row["Status"]);
+  EXPECT_EQ("device busy or unexpected error occurred", row["ErrMsg"]);
+  EXPECT_EQ("0004", revisionOf(15));
+  EXPECT_FALSE(drive(15).contains("deferred_revision"));
+}
+
+TEST_F(DriveDownload, AMixOfSasAndSataInParallelIsRefusedBeforeAnyPrepare) {
+  const std::string file = microcode("drv.bin", "VX-SAS-SSD1T6", "0102");
+  run("/c0 show");
+  const std::string before = stateBytes();
+  int status = 0;
+  const json doc = runDocument("/c0/e252/s6-7 download src=" + file + " parallel", &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ("Mix of SAS and SATA drives in FW download is not allowed",
+            doc["Command Status"]["Description"]);
+  EXPECT_EQ(before, stateBytes());
+}
+
+TEST_F(DriveDownload, AParallelUpdateReachesEveryDriveAndItsStatusShows) {
+  editController([](json &c) {
+    for (json &d : c["drives"]) {
+      if (d["device_id"] == 13) d["product"] = "VX-SAS-SSD1T6";
+    }
+  });
+  const std::string file = microcode("drv.bin", "VX-SAS-SSD1T6", "0202");
+  int status = -1;
+  json doc = runDocument("/c0/e252/s5,7 download src=" + file + " parallel", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("Drive Firmware Download Initiated", doc["Command Status"]["Description"]);
+  EXPECT_EQ("0202", revisionOf(13));
+  EXPECT_EQ("0202", revisionOf(15));
+
+  doc = runDocument("/c0/e252/s5,7 download status", &status);
+  EXPECT_EQ(0, status) << printed;
+  const json rows = doc["Response Data"]["Drive Firmware Download status"];
+  ASSERT_EQ(2u, rows.size()) << printed;
+  EXPECT_EQ(json({{"EID:Slot", "252:5"}, {"DeviceID", 13}, {"RetCode", 0}, {"Description", "Success"}}),
+            rows[0]);
+  EXPECT_EQ(13 + 2, rows[1]["DeviceID"]);
+}
+
+TEST_F(DriveDownload, TheStatusWithNothingRunningSaysSo) {
+  int status = 0;
+  const json doc = runDocument("/c0/e252/s7 download status", &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ("Drive FW Update is not in progress", doc["Command Status"]["Description"]);
+}
+
+TEST_F(DriveDownload, APrepareBusyTwiceIsRetriedAfterWaits) {
+  const std::string file = microcode("drv.bin", "VX-SAS-SSD1T6", "0105");
+  machine.addFault({{"opcode", "0x01130200"}, {"action", "status"}, {"status", 50}, {"count", 2}});
+  const uint64_t before = machine.state()["clock"]["offset_ms"];
+  int status = -1;
+  runDocument("/c0/e252/s7 download src=" + file + " mode=7", &status);
+  EXPECT_EQ(0, status) << printed;
+  // Two waits of 30 s on the emulated clock.
+  EXPECT_GE(machine.state()["clock"]["offset_ms"].get<uint64_t>() - before, 60000u);
+  EXPECT_EQ(2u, occurrences(console, "A MicroCode Update is already in progress. Retrying...\n"));
+  EXPECT_EQ("0105", revisionOf(15));
+}
+
+TEST_F(DriveDownload, PrepareRefusalsLeaveTheirRows) {
+  const std::string file = microcode("drv.bin", "VX-SAS-SSD1T6", "0106");
+  struct Case {
+    int status;
+    const char *message;
+  };
+  for (const Case &c : {Case{64, "Only one Drive can be updated within an array at once"},
+                        Case{12, "Invalid device ID"}, Case{99, "Prepare for download failed"}}) {
+    machine.addFault({{"opcode", "0x01130200"}, {"action", "status"}, {"status", c.status}, {"count", 1}});
+    int status = 0;
+    const json doc = runDocument("/c0/e252/s7 download src=" + file + " mode=7", &status);
+    EXPECT_EQ(255, status);
+    EXPECT_EQ(c.message, doc["Response Data"][0]["ErrMsg"]) << c.status;
+    EXPECT_EQ("0004", revisionOf(15));
+  }
+  editController([](json &ctrl) {
+    for (json &d : ctrl["drives"]) {
+      if (d["device_id"] == 15) d["microcode_update"] = false;
+    }
+  });
+  int status = 0;
+  const json doc = runDocument("/c0/e252/s7 download src=" + file + " mode=7", &status);
+  EXPECT_EQ(json::array({rowOf("/c0/e252/s7", "Unsupported Hardware", 61)}), doc["Response Data"]);
+}
+
+TEST_F(DriveDownload, ImagesTheFramesCannotCarryAreRefusedBeforeAnyRequest) {
+  // 256 chunks of 32 KiB: the prepare's transfer count would wrap.
+  const std::string big = microcode("big.bin", "VX-SAS-SSD1T6", "0300", (8u << 20) - 64);
+  run("/c0 show");
+  const std::string before = stateBytes();
+  int status = 0;
+  const json doc = runDocument("/c0/e252/s7 download src=" + big + " mode=7", &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ(json::array({rowOf("/c0/e252/s7", "The image needs more than 255 transfers; use mode=5", -1)}),
+            doc["Response Data"]);
+  EXPECT_EQ(before, stateBytes());
+  // Without a mode the download goes the fall-back's way, mode 5, at once.
+  runDocument("/c0/e252/s7 download src=" + big, &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("0300", revisionOf(15));
+}
+
+TEST_F(DriveDownload, ADeviceIdPastTheTargetByteIsRefused) {
+  editController([](json &c) {
+    for (json &d : c["drives"]) {
+      if (d["device_id"] == 15) d["device_id"] = 300;
+    }
+  });
+  const std::string file = microcode("drv.bin", "VX-SAS-SSD1T6", "0107");
+  run("/c0 show");
+  const std::string before = stateBytes();
+  int status = 0;
+  json doc = runDocument("/c0/e252/s7 download src=" + file, &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ("The device ID does not fit the pass-through target.", doc["Response Data"][0]["ErrMsg"]);
+  // In parallel the only drive is refused too, and nothing is prepared for no drive.
+  doc = runDocument("/c0/e252/s7 download src=" + file + " parallel", &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ("No drive can take part in the download", doc["Command Status"]["Description"]);
+  EXPECT_EQ(before, stateBytes());
+}
+
+TEST_F(DriveDownload, TheEnclosureTakesItsMicrocode) {
+  const std::string file = microcode("ses.bin", "VXB-12G Backplane", "0301");
+  int status = -1;
+  json doc = runDocument("/c0/e252 download src=" + file, &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("Expander FW update is in progress. It takes several minutes to complete",
+            doc["Command Status"]["Description"]);
+  EXPECT_EQ("0301", controller()["enclosures"][0]["revision"]);
+  doc = runDocument("/c0/e9 download src=" + file, &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ(json::array({rowOf("/c0/e9", "Invalid Enclosure Device ID.", -1)}), doc["Response Data"]);
+}
+
+TEST_F(DriveDownload, ADriveThatDoesNotAllowTheDownloadIsAskedTenTimes) {
+  editController([](json &c) {
+    for (json &d : c["drives"]) {
+      if (d["device_id"] == 15) d["validation"] = "0x00010000";
+    }
+  });
+  const std::string file = microcode("drv.bin", "VX-SAS-SSD1T6", "0108");
+  int status = 0;
+  const json doc = runDocument("/c0/e252/s7 download src=" + file, &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ(10u, occurrences(console, "MicroCode Update Operation not allowed. Retrying...\n"));
+  EXPECT_EQ(json::array({rowOf("/c0/e252/s7", "Operation not allowed.", -1)}), doc["Response Data"]);
+}
+
+TEST_F(DriveDownload, OptionRefusals) {
+  const std::string file = microcode("drv.bin", "VX-SAS-SSD1T6", "0109");
+  struct Case {
+    std::string options;
+    const char *description;
+  };
+  const std::vector<Case> cases = {
+      {"src=pkg.dlp", "This command is deprecated."},
+      {"src=" + file + " mode=6", "Unsupported mode."},
+      {"src=" + file + " mode=e offline activatenow delay=0", "Please enter a delay range between 1 and 300."},
+      {"src=" + file + " mode=e offline activatenow delay=301", "Please enter a delay range between 1 and 300."},
+  };
+  for (const Case &c : cases) {
+    int status = 0;
+    const json doc = runDocument("/c0/e252/s7 download " + c.options, &status);
+    EXPECT_EQ(255, status) << c.options;
+    EXPECT_EQ(c.description, doc["Command Status"]["Description"]) << c.options;
+  }
+  int status = 0;
+  runDocument("/c0/e252/s7 download src=" + file + " mode=e offline activatenow delay=300", &status);
+  EXPECT_EQ(0, status) << printed;
+  // A dot in a folder's name is not taken for the package's.
+  const json doc = runDocument("/c0/e252/s7 download src=.\\fw\\drive.bin", &status);
+  EXPECT_NE("This command is deprecated.", doc["Command Status"]["Description"]);
+}
+
+}  // namespace
