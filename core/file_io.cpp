@@ -112,6 +112,14 @@ FileHandle *FileIOLibStdC::openOutputFile(const char *name, bool readable) {
   return handleOf(file);
 }
 
+FileHandle *FileIOLibStdC::openInputFile(const char *name, uint64_t limit) {
+  if (name == nullptr) return nullptr;
+  FileCheck check;
+  FILE *file = openRegularFile(name, limit, &check);
+  if (file == nullptr) reportRefusedFile(name, check, "it is not read");
+  return handleOf(file);
+}
+
 int32_t FileIOLibStdC::close(FileHandle *handle) {
   if (handle == nullptr || !registry().take(handle)) return 0;
   FileHandleLibStdC *h = static_cast<FileHandleLibStdC *>(handle);

@@ -33,6 +33,9 @@ struct FileCheck {
 
 // Size limits of the kinds of input file.
 const uint64_t kIniFileLimit = 64u << 10;  // arvocliconf.ini
+// Controller packages and drive or enclosure microcode: far above any image, and within the
+// 32-bit sizes and offsets the download steps use.
+const uint64_t kImageFileLimit = 512u << 20;
 
 // Opens an input file for reading (binary). Null unless the check says ACCEPTED; the caller
 // still reads at most `limit` bytes, the file may grow after the check.

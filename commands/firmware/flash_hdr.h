@@ -106,8 +106,9 @@ bool flashHdrVersion(const _FLASH_HDR &header, std::string *version);
 // whose offset or length lies outside the header.
 int flashHdrEnvValue(const _FLASH_HDR &header, const char *name, std::string *value);
 
-// The size of an image file: -1 when it cannot be opened or measured (a file of 2 GiB or
-// more cannot be measured).
+// The size of an image file: -1 when it cannot be opened or measured, or the regular-file
+// rule refuses it (no regular file, more than kImageFileLimit bytes; the refusal is named on
+// standard error).
 int32_t imageFileSize(const char *path);
 
 // --- File scan ---------------------------------------------------------------------------

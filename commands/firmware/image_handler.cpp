@@ -9,6 +9,7 @@
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/file_io.h"
+#include "core/regular_file.h"
 #include "dispatch/cp_controller.h"
 
 ImageHandler::ImageHandler() { std::memset(records_, 0, sizeof records_); }
@@ -18,7 +19,7 @@ const uint8_t *ImageHandler::readFile2Buffer(const char *path) {
   buffer_.reset();
   size_ = 0;
   FileIO *io = FileIO::getInstance();
-  FileHandle *file = path != nullptr ? io->open(path, "rb") : nullptr;
+  FileHandle *file = path != nullptr ? io->openInputFile(path, kImageFileLimit) : nullptr;
   if (file == nullptr) {
     std::printf("Image file %s open failed \n\n", path != nullptr ? path : "");
     std::fflush(stdout);
