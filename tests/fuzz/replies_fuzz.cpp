@@ -1,8 +1,8 @@
 // Firmware replies as the system reads them: a whole command runs in-process against the
 // emulated machine while one firmware command (controller information, configuration, drive
-// and virtual-drive information, lists, battery, event records, ...) or the drives' own
-// answers are answered with the input's bytes through the emulator's "reply" fault, so the
-// real readers above the device seam parse them. The input's layout: replies_input.h.
+// and virtual-drive information, lists, battery, event records, ...), the drives' and
+// enclosures' own answers or an expander's SMP response are answered with the input's bytes
+// through the emulator's "reply" fault, so the real readers above the device seam parse them. The input's layout: replies_input.h.
 #include <cstddef>
 #include <cstdint>
 #include <string>

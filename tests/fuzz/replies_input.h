@@ -2,8 +2,8 @@
 // program that records its seed inputs (replies_seeds.cpp).
 //
 // Input: byte 0 picks the answered request (kAnswered), byte 1 the command line and the
-// machine (kLines: bits 0-2 the line of a table, bit 4 the table, bit 3 the table's second
-// machine), byte 2 the status (values 0 to 7 as they are, anything else 0); the rest is the
+// machine (kLines: bits 0-2 the line of a table, bits 4-5 the table (3 reads as 0), bit 3
+// the table's second machine), byte 2 the status (values 0 to 7 as they are, anything else 0); the rest is the
 // reply data. New requests and lines go at the ends of the tables, so that the inputs kept
 // in tests/fuzz/replies/ keep their meaning.
 #pragma once
@@ -21,9 +21,9 @@
 
 namespace replies_input {
 
-// What the commands below and discovery ask for: firmware commands (frame 5) by opcode, and
-// the drives' own answers (frame 4: INQUIRY and its pages, ATA identify, log pages) whatever
-// their command.
+// What the commands below and discovery ask for: firmware commands (frame 5) by opcode, the
+// drives' and enclosures' own answers (frame 4: INQUIRY and its pages, ATA identify, log
+// pages, SES pages) whatever their command, and the expanders' SMP responses (frame 7).
 struct Answered {
   int frame;
   uint32_t opcode;  // frame 5 only
@@ -41,6 +41,8 @@ const Answered kAnswered[] = {
     // battery and cache-protection views; the virtual-drive lists and the configuration write of add vd.
     {5, 0x010EE100}, {5, 0x010F0600}, {5, 0x05070200}, {5, 0x05020000}, {5, 0x03010000},
     {5, 0x03010100}, {5, 0x04020000},
+    // The expanders' SMP responses of the enclosure views; reads of the property views.
+    {7, 0}, {5, 0x01070100}, {5, 0x01140100}, {5, 0x01170300}, {5, 0x01190200},
 };
 const size_t kAnsweredCount = sizeof kAnswered / sizeof kAnswered[0];
 
@@ -56,20 +58,42 @@ inline size_t answeredIndex(int frame, uint32_t opcode) {
 // detailed report, the event log and its information, and discovery of all controllers;
 // its second machine holds a foreign configuration. Table 1: the battery's views, the
 // cache-protection module and the energy pack, add vd and the drive table; its first
-// machine has four unconfigured drives, its second a battery.
-const char *const kLines[2][8] = {
+// machine has four unconfigured drives, its second a battery. Table 2: the enclosure views
+// (SES pages, the expanders' topology and PHY counters) and the controller property views;
+// its first machine has expanders in cascade, its second an OEM enclosure with extended
+// status.
+const int kTables = 3;
+const char *const kLines[kTables][8] = {
     {"/c0 show ", "/c0 show all J ", "/c0/fall show ", "/c0/eall/sall show all J ",
      "/c0 show events ", "/c0 show eventloginfo ", "/c0 show events J ", "/call show J "},
     {"/c0/bbu show all J ", "/c0/bbu show modes ", "/c0/bbu show gasgauge offset=0x0 numbytes=32 ",
      "/c0/bbu show learn ", "/c0/cg show all J ", "/c0 show energypack ",
      "/c0 add vd r5 drives=252:8-10 ", "/c0/eall/sall show "},
+    {"/c0/eall show all J ", "/c0/e252 show ", "/c0/eall show status J ",
+     "/c0/eall show status extended ", "/c0/eall show phyerrorcounters J ",
+     "/c0 show alarm autorebuild backplane badblocks bios bootdrive cc coercion copyback J ",
+     "/c0 show eghs iov jbod pr perfmode personality pi powermonitoringinfo sesmonitoring J ",
+     "/c0 show time pci pdfaileventoptions perfmodevalues ncq ocr maintenance "},
 };
-const char *const kMachineFixtures[2][2] = {
-    {nullptr, "ctrl_foreign.json"},  // nullptr: the built-in machine
-    {"cfg_unconfigured.json", "bbu_type1.json"},
+// A machine fixture (nullptr: the built-in machine), and a patch of its first controller.
+struct MachineFixture {
+  const char *machine;
+  const char *controllerPatch;
+};
+const MachineFixture kMachineFixtures[kTables][2] = {
+    {{nullptr, nullptr}, {"ctrl_foreign.json", nullptr}},
+    {{"cfg_unconfigured.json", nullptr}, {"bbu_type1.json", nullptr}},
+    {{nullptr, "encl_cascade.json"}, {"encl_oem1.json", nullptr}},
 };
 
-inline int tableOf(uint8_t selector) { return (selector >> 4) & 1; }
+inline emu::Json fixtureJson(const char *name) {
+  std::ifstream in(std::string(KORB_FIXTURES_DIR) + "/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return emu::Json::parse(text.str());
+}
+
+inline int tableOf(uint8_t selector) { return ((selector >> 4) & 3) % kTables; }
 inline const char *lineOf(uint8_t selector) { return kLines[tableOf(selector)][selector & 7]; }
 inline int machineOf(uint8_t selector) { return (selector >> 3) & 1; }
 
@@ -77,17 +101,19 @@ inline int machineOf(uint8_t selector) { return (selector >> 3) & 1; }
 class Machines {
  public:
   Machines() {
-    for (int t = 0; t < 2; ++t) {
+    for (int t = 0; t < kTables; ++t) {
       for (int m = 0; m < 2; ++m) {
-        const char *fixture = kMachineFixtures[t][m];
-        if (fixture == nullptr) {
-          machines_[t][m] = emu::defaultMachine();
-          continue;
+        const MachineFixture &fixture = kMachineFixtures[t][m];
+        emu::Json &machine = machines_[t][m];
+        machine = fixture.machine == nullptr ? emu::defaultMachine()
+                                             : emu::expandMachine(fixtureJson(fixture.machine));
+        if (fixture.controllerPatch == nullptr) continue;
+        const emu::Json operations = fixtureJson(fixture.controllerPatch);
+        for (emu::Json &port : machine["ports"]) {
+          if (!port.contains("controller")) continue;
+          port["controller"] = port["controller"].patch(operations);
+          break;
         }
-        std::ifstream in(std::string(KORB_FIXTURES_DIR) + "/" + fixture);
-        std::stringstream text;
-        text << in.rdbuf();
-        machines_[t][m] = emu::expandMachine(emu::Json::parse(text.str()));
       }
     }
   }
@@ -96,7 +122,7 @@ class Machines {
   }
 
  private:
-  emu::Json machines_[2][2];
+  emu::Json machines_[kTables][2];
 };
 
 // Runs one command line in-process, as the program runs it.

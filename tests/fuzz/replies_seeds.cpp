@@ -2,8 +2,9 @@
 // their machines with the request trace on and, for each request the target can answer,
 // writes the first reply the emulator gave as an input named
 // <frame>-<opcode>-<hash>-<selector>, unless the folder holds one for that request and
-// selector already, or an earlier selector of the run gave the same reply to it. Requests of the first controller's port that the target does not answer
-// are listed on standard error, to be added to kAnswered when their readers matter.
+// selector already, or an earlier selector of the run gave the same reply to it. Requests of
+// the first controller's port that the target does not answer are listed on standard error,
+// to be added to kAnswered when their readers matter.
 //
 //   fuzz_replies_seeds <folder> [selector ...]   (selector: byte 1 of an input; default all)
 #include <sys/stat.h>
@@ -57,8 +58,7 @@ int main(int argc, char **argv) {
   std::vector<int> selectors;
   for (int i = 2; i < argc; ++i) selectors.push_back(std::atoi(argv[i]));
   if (selectors.empty()) {
-    for (int s = 0; s < 32; ++s)
-      if ((s & 0xE0) == 0) selectors.push_back(s);
+    for (int s = 0; s < 16 * replies_input::kTables; ++s) selectors.push_back(s);
   }
   fuzz_support::quietStandardOutput();
   fuzz_support::privateMachineFolder();
@@ -83,7 +83,7 @@ int main(int argc, char **argv) {
 
     std::set<size_t> done;
     for (const emu::TracedRequest &r : trace) {
-      if (r.port != 1 || (r.frameCmd != 4 && r.frameCmd != 5)) continue;
+      if (r.port != 1 || (r.frameCmd != 4 && r.frameCmd != 5 && r.frameCmd != 7)) continue;
       const uint32_t opcode = r.frameCmd == 5 ? static_cast<uint32_t>(r.opcode) : 0;
       const size_t index = replies_input::answeredIndex(r.frameCmd, opcode);
       if (index == kAnsweredCount) {
