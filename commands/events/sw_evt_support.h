@@ -17,17 +17,11 @@ inline constexpr uint32_t kCountStatusCounted = 35;
 inline bool countSucceeded(uint32_t status) { return status == 0 || status == kCountStatusCounted; }
 
 // The file of a listing, closed on every way out.
-struct ListingFile {
-  FileHandle *handle = nullptr;
-  ListingFile() = default;
-  ListingFile(const ListingFile &) = delete;
-  ListingFile &operator=(const ListingFile &) = delete;
-  ~ListingFile() {
-    if (handle != nullptr) FileIO::getInstance()->close(handle);
-  }
+struct ListingFile : ScopedFile {
   // Opens the path for appending and reading; false when it cannot be opened or is no
   // regular file.
   bool open(const std::string &path) {
+    close();
     handle = FileIO::getInstance()->openOutputFile(path.c_str(), true);
     return handle != nullptr;
   }

@@ -73,6 +73,9 @@ class VdDataVki : public VdData {
   void markPropsDirty() { propsDirty_ = 1; }
 
  private:
+  // Reads the first sectors (and a GPT behind a protective MBR) into hasBootPartition_ and
+  // hasUserPartition_: 0, or the status of what could not be read.
+  uint32_t scanPartitions();
   uint32_t needProperties();
   uint32_t needParameters();
   uint32_t spanShapes(VdSpanShape *shapes, uint8_t depth, bool arrayDrives);
