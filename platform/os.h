@@ -65,4 +65,30 @@ int flushFile(FILE *file);
 // Windows C library's rename refuses to replace one). 0, or -1 on failure.
 int renameFile(const char *oldName, const char *newName);
 
+// What a name stands for in the file system.
+enum class FileKind { ABSENT, REGULAR, DIRECTORY, LINK, FIFO, DEVICE, SOCKET, OTHER };
+
+struct FileFacts {
+  FileKind kind = FileKind::ABSENT;
+  uint64_t size = 0;  // of a regular file
+};
+
+// The facts of the name itself: a final symbolic link is not followed.
+FileFacts fileFactsOf(const char *name);
+
+// Opens an existing regular file for reading in binary mode, following links; *facts describe
+// what the name stands for. Null with *error 0 when that is no regular file (a FIFO or a
+// device is never waited on, and as a rule not even opened); null with *error the system's
+// error code when it cannot be opened (a link to nothing then counts as ABSENT).
+FILE *openForReading(const char *name, FileFacts *facts, int *error);
+
+// Opens a regular file for appending (with readable, for reading too), creating it when
+// absent. Without followLinks a symbolic link is never followed: it counts as no regular
+// file; with it, what the link points at is opened (created when missing). Failures as above.
+FILE *openForAppending(const char *name, bool followLinks, bool readable, FileFacts *facts,
+                       int *error);
+
+// The system's text of an error code of the calls above.
+std::string errorText(int error);
+
 }  // namespace platform

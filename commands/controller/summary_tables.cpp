@@ -108,15 +108,9 @@ void buildSummaryStatusRow(uint8_t ctrl, uint32_t status, const std::string &err
   row["ErrMsg"] = json::String(status != 0 ? errorText : std::string("-"));
 }
 
-int32_t failureResult(int32_t status) {
-  if (status < 0) return status;
-  const int32_t low = status & 0xFF;
-  return low != 0 ? low : 255;
-}
-
 void SectionStatus::note(json::Array &details, int32_t status, const std::string &fallback,
                          bool firmwareText) {
-  statusWord = static_cast<uint8_t>(status);
+  statusWord = statusByte(static_cast<uint32_t>(status));
   if (status == 0) return;
   std::string text = firmwareText ? VWCliRootCp::getfwerrordescription(status) : std::string();
   if (text.empty()) text = fallback;

@@ -14,6 +14,7 @@
 
 #include "core/json.h"
 #include "core/list.h"
+#include "core/status.h"
 
 class CpController;
 class PhysicalDevice;
@@ -47,16 +48,12 @@ uint32_t sortedDriveList(RaidManager *manager, ArrayList<PhysicalDevice *> *sort
 void buildSummaryStatusRow(uint8_t ctrl, uint32_t status, const std::string &errorText,
                            json::Object &row);
 
-// The exit status of a command that printed "Failure": never 0, whatever the status's low
-// byte (a status of 256 would otherwise read as success).
-int32_t failureResult(int32_t status);
-
 // The section results of one controller's summary or report. A failing section's row
 // replaces the detail list, so the list holds the last failure; the run remembers that a
 // section failed, and its result is then a failure even when later sections worked.
 struct SectionStatus {
   uint8_t ctrl = 0;
-  uint8_t statusWord = 0;  // the last section's status, cut to 8 bits
+  uint8_t statusWord = 0;  // the last section's status as a byte (statusByte)
   bool failed = false;
   int32_t lastFailure = 0;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/regular_file.h"
 #include "data/records/flash_product.h"
 
 const uint32_t *const flashHdrCheckWords = flash_product::kFlashHdrCheckWords;
@@ -131,7 +132,7 @@ int flashEnvValueIn(const uint8_t *component, uint32_t room, uint32_t componentS
 
 int32_t imageFileSize(const char *path) {
   FileIO *io = FileIO::getInstance();
-  FileHandle *file = path != nullptr ? io->open(path, "rb") : nullptr;
+  FileHandle *file = path != nullptr ? io->openInputFile(path, kImageFileLimit) : nullptr;
   if (file == nullptr) return -1;
   int32_t size = -1;
   if (io->seek(file, 0, 2) == 0) size = io->tell(file);

@@ -115,8 +115,9 @@ int flashHdrEnvValue(const _FLASH_HDR &header, const char *name, std::string *va
 int flashEnvValueIn(const uint8_t *component, uint32_t room, uint32_t componentSize,
                     uint32_t offset, const char *name, std::string *value);
 
-// The size of an image file: -1 when it cannot be opened or measured (a file of 2 GiB or
-// more cannot be measured).
+// The size of an image file: -1 when it cannot be opened or measured, or the regular-file
+// rule refuses it (no regular file, more than kImageFileLimit bytes; the refusal is named on
+// standard error).
 int32_t imageFileSize(const char *path);
 
 // --- File scan ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/file_io.h"
+#include "core/regular_file.h"
 #include "dispatch/cp_controller.h"
 
 ImageHandler::ImageHandler() { std::memset(records_, 0, sizeof records_); }
@@ -17,7 +18,7 @@ ImageHandler::LoadStatus ImageHandler::loadFile(const char *path, uint32_t *meas
   buffer_.reset();
   size_ = 0;
   FileIO *io = FileIO::getInstance();
-  FileHandle *file = path != nullptr ? io->open(path, "rb") : nullptr;
+  FileHandle *file = path != nullptr ? io->openInputFile(path, kImageFileLimit) : nullptr;
   if (file == nullptr) return OPEN_FAILED;
   int32_t end = -1;
   if (io->seek(file, 0, 2) == 0) end = io->tell(file);
