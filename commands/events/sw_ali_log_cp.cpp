@@ -14,6 +14,7 @@
 #include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/token_ids.h"
+#include "commands/battery/bbu_text.h"
 #include "commands/events/sw_ali_log_text.h"
 #include "commands/events/trm_lg_cp.h"
 #include "core/app_log.h"
@@ -33,6 +34,7 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SwAliLogCp);
 using ali_log::printed;
 using ali_log::put;
 using ali_log::putLine;
+using bbu_text::fieldText;
 
 namespace {
 
@@ -84,11 +86,6 @@ const char *batteryModel(uint8_t type) { return vxWordOf(kVxBbuTypeWords, type, 
 std::string upperCased(std::string text) {
   for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
-}
-
-template <size_t N>
-std::string fieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
 }
 
 // A byte of the controller properties the information record carries from offset 1536.

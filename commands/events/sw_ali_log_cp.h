@@ -60,7 +60,7 @@ class SwAliLogCp : public VWCliRootCp {
   static std::string dateTimeLine(const std::tm &local);
   // The RAID levels a controller supports, "NONE" when none applies.
   static std::string raidLevelList(uint32_t levels);
-  // A count of blocks in MB: blocks x (size / 1024) KB, or blocks / 2 KB for 0 or 512.
+  // A count of blocks in MB: blocks x size / 1024 KB (a size of 0 counts as 512).
   static uint64_t sizeInMb(uint64_t blocks, uint16_t blockSize);
   // The redundant blocks of a virtual drive by its primary RAID level (0 where the level
   // keeps no copy or the drives per span leave no data drive).

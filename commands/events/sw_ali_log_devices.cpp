@@ -107,7 +107,10 @@ const char *cacheIoText(uint8_t policy) { return (policy & 0x60) == 0x60 ? "Cach
 }  // namespace
 
 uint64_t SwAliLogCp::sizeInMb(uint64_t blocks, uint16_t blockSize) {
-  const uint64_t kb = blockSize != 0 && blockSize != 512 ? blocks * (blockSize / 1024) : blocks / 2;
+  // blocks x size / 1024 KB, exact and without overflow for any block size (a size of 0
+  // stands for 512).
+  const uint64_t size = blockSize != 0 ? blockSize : 512;
+  const uint64_t kb = blocks / 1024 * size + blocks % 1024 * size / 1024;
   return kb / 1024;
 }
 
