@@ -44,7 +44,6 @@ constexpr uint8_t kDefectListGrown = 0x0D;
 // Record fields the shared layouts keep in reserved bytes, read by offset.
 constexpr size_t kPdProgressActive = 260;
 constexpr size_t kPdProgress = 264;  // rebuild, patrol read, clear: u16 progress, u16 seconds
-constexpr size_t kLdPreservedCache = 43;
 constexpr size_t kLdProgressActive = 264;
 constexpr size_t kLdProgress = 268;  // cc, bgi, fgi, reconstruction
 constexpr size_t kLdOwner = 300;
@@ -380,7 +379,7 @@ int32_t SwAliLogCp::PrintLDInfo(CpController *controller, uint8_t) {
     block += printed("\nStrip Size per DDF            : %d (%dK)", static_cast<int>(g.strip_size), stripKb);
     block += printed("\n# of drivers per span          : %d", static_cast<int>(g.num_drives));
     block += printed("\n# of spans                     : %d", static_cast<int>(g.span_depth));
-    if (fieldAt<uint8_t>(&ld, sizeof ld, kLdPreservedCache) != 0) {
+    if (g.preserved_cache != 0) {
       block += "\nPreserved Cache Data\t\t   : Yes";
     }
     switch (g.init_state) {

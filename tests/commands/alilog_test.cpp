@@ -391,3 +391,46 @@ TEST_F(AliLog, UnreadableControllerInformationEndsTheCommandWithItsStatus) {
   EXPECT_EQ("Failed to get ALILog Information.", doc["Command Status"]["Description"]);
   EXPECT_EQ(std::string::npos, printed.find("Adapter #0"));
 }
+
+TEST_F(AliLog, RunningOperationsAndPreservedCache) {
+  editDrive(8, [](Json &d) {
+    d["operations"] = {{{"kind", "rebuild"}, {"progress", 32768}, {"elapsed", 600}}};
+  });
+  editController([](Json &c) {
+    c["config"]["lds"][0]["operations"] = {{{"kind", "cc"}, {"progress", 16384}, {"elapsed", 60}},
+                                           {{"kind", "recon"}, {"progress", 65535}, {"elapsed", 7}}};
+    c["config"]["lds"][1]["owner"] = 9;
+    c["preserved_cache"] = {1};
+  });
+  EXPECT_EQ(0, run("/c0 show alilog"));
+  expectInOrder({"Device ID:           8 ",
+                 "\nDrive Progress Information          :Rebuild in progress                 : "
+                 "Progress = 50; Elapsed Seconds = 600\n",
+                 "Device ID:           9 ", "Logical Drive# 0 ",
+                 "Total size of the logical drive: 2289152MBProgress Information\n"
+                 "\tCheck Consistency in progress : Progress = 25; Elapsed Secs = 60\n"
+                 "\tReconstruction in progress : Progress = 100; Elapsed Secs = 7\n"
+                 "\nLogical Drive owner's Device ID: 0\n",
+                 "Logical Drive# 1 ", "\nPreserved Cache Data\t\t   : Yes",
+                 "\nLogical Drive owner's Device ID: 9\n"});
+  EXPECT_EQ(1u, occurrences(printed, "Drive Progress Information")) << "only the drive at work";
+  EXPECT_EQ(1u, occurrences(printed, "Preserved Cache Data")) << "only the drive with cache held";
+}
+
+TEST_F(AliLog, ADriveIdBeyondTheTargetByteIsNotAskedForDefects) {
+  // 264 shares its low byte with drive 8: a request would read drive 8's lists.
+  editDrive(15, [](Json &d) { d["device_id"] = 264; });
+  editDrive(8, [](Json &d) { d["defects"] = {{"primary", 5}, {"grown", 1}}; });
+  emu::startRequestTrace();
+  EXPECT_EQ(0, run("/c0 show alilog"));
+  const auto reads = defectReads();
+  emu::stopRequestTrace();
+  EXPECT_EQ(14u, reads.size()) << "two lists for each of the seven other disks";
+  size_t toEight = 0;
+  for (const emu::TracedRequest &r : reads) toEight += r.target == 8 ? 1 : 0;
+  EXPECT_EQ(2u, toEight);
+  const size_t drive = printed.find("Device ID:           264 ");
+  ASSERT_NE(std::string::npos, drive);
+  EXPECT_EQ(printed.find("Primary Defect:    ---                      Grown Defect:        ---", drive),
+            printed.find("Primary Defect:", drive));
+}
