@@ -383,6 +383,8 @@ void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
   info.box_number = static_cast<uint8_t>(getUnsigned(j, "box", 0, 255));
   info.ssd_percent_used = static_cast<uint8_t>(getUnsigned(j, "ssd_percent_used", 0, 255));
   addReportFields(j, d, info);
+  // A drive whose paths are all down reports "path_count": 0.
+  info.path_count = static_cast<uint8_t>(getUnsigned(j, "path_count", info.path_count, 2));
 }
 
 void buildEnclosurePdInfo(const ConfigModel &m, const CfgEnclosure &e, VX_PD_INFO &info) {

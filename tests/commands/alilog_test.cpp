@@ -261,11 +261,17 @@ TEST_F(AliLog, DriveStatesSizesAndPaths) {
   editDrive(15, [](Json &d) { d["power_state"] = 1; });
   editDrive(14, [](Json &d) { d["reported_block_size"] = 520; });
   editDrive(8, [](Json &d) { d["second_path"] = {{"sas_address", "0x5000C50000000081"}}; });
+  editDrive(9, [](Json &d) { d["path_count"] = 0; });
   EXPECT_EQ(0, run("/c0 show alilog"));
   EXPECT_NE(std::string::npos, printed.find("Firmware State:      Unconfigured(good), Spun down"));
   EXPECT_NE(std::string::npos,
             printed.find("SAS Address 0:     0x5000c50000000080       SAS Address 1:       0x5000c50000000081"));
   EXPECT_NE(std::string::npos, printed.find("Path Count:        2 "));
+  const size_t lost = printed.find("Vendor Specific:     WFK0A1C7");
+  ASSERT_NE(std::string::npos, lost);
+  const size_t next = printed.find("Device Name:", lost);
+  EXPECT_EQ(std::string::npos, printed.substr(lost, next - lost).find("SAS Address")) << "no path, no address";
+  EXPECT_NE(std::string::npos, printed.find("Path Count:        0 "));
   // 520-byte blocks count 520 / 1024 KB each, not 0.
   EXPECT_NE(std::string::npos, printed.find("Raw size:          1937537 MB"));
 }
