@@ -440,3 +440,15 @@ TEST_F(AliLog, ADriveIdBeyondTheTargetByteIsNotAskedForDefects) {
   EXPECT_EQ(printed.find("Primary Defect:    ---                      Grown Defect:        ---", drive),
             printed.find("Primary Defect:", drive));
 }
+
+TEST_F(AliLog, UnderTheOemTermsTheBatteryIsNeitherAskedNorShown) {
+  reportOem(3);
+  emu::startRequestTrace();
+  EXPECT_EQ(0, run("/c0 show alilog"));
+  EXPECT_TRUE(requests(VX_DCMD_BBU_GET_STATUS).empty());
+  emu::stopRequestTrace();
+  EXPECT_EQ(std::string::npos, printed.find("BBU Properties"));
+  EXPECT_NE(std::string::npos,
+            printed.find("Expose Enclosure Devices                      : YES\n\n\n\n\n"
+                         "                              Device Information"));
+}
