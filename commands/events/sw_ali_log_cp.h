@@ -5,6 +5,7 @@
 // to the console in text (the front end copies it into the log file).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -51,7 +52,8 @@ class SwAliLogCp : public VWCliRootCp {
   int32_t PrintEventDetails(CpController *controller);
 
   // The time of an event in the report's own calendar (no time zone): "yy-mm-dd,hh:mm:ss "
-  // from 2000-01-01, or "days:hours:minutes " after power-on. text holds at least 32 bytes.
+  // from 2000-01-01, or "days:hours:minutes " after power-on, into kEventTimeTextSize bytes.
+  static constexpr size_t kEventTimeTextSize = 100;
   static int32_t formatEventTime(uint32_t timeStamp, char *text);
   static bool isLeapYear(int32_t year);
 

@@ -52,8 +52,9 @@ int32_t SwAliLogCp::formatEventTime(uint32_t timeStamp, char *text) {
   const uint32_t minutes = rest / 60;
   const uint32_t secs = rest - minutes * 60;
   if (sinceBoot) {
-    std::snprintf(text, 32, "%d:%d:%d ", static_cast<int>(days), static_cast<int>(hours),
-                  static_cast<int>(minutes));
+    const std::string shown = printed("%d:%d:%d ", static_cast<int>(days), static_cast<int>(hours),
+                                      static_cast<int>(minutes));
+    std::snprintf(text, kEventTimeTextSize, "%s", shown.c_str());
     return 0;
   }
   int32_t year = 2000;
@@ -69,15 +70,17 @@ int32_t SwAliLogCp::formatEventTime(uint32_t timeStamp, char *text) {
     if (days < length) break;
     days -= length;
   }
-  std::snprintf(text, 32, "%02d-%02d-%02d,%02d:%02d:%02d ", static_cast<int>(year - 2000), month + 1,
-                static_cast<int>(days + 1), static_cast<int>(hours), static_cast<int>(minutes),
-                static_cast<int>(secs));
+  const std::string shown =
+      printed("%02d-%02d-%02d,%02d:%02d:%02d ", static_cast<int>(year - 2000), month + 1,
+              static_cast<int>(days + 1), static_cast<int>(hours), static_cast<int>(minutes),
+              static_cast<int>(secs));
+  std::snprintf(text, kEventTimeTextSize, "%s", shown.c_str());
   return 0;
 }
 
 std::string SwAliLogCp::eventLine(const VX_EVT_DETAIL &event) {
   std::string line = printed("%u: ", event.seqNum);
-  char time[32] = {0};
+  char time[kEventTimeTextSize] = {0};
   formatEventTime(event.timeStamp, time);
   line += time;
   const int32_t classIndex = static_cast<int32_t>(event.eventClass) + 2;

@@ -18,7 +18,7 @@ namespace {
 using Json = nlohmann::json;
 
 std::string eventTime(uint32_t stamp) {
-  char text[32] = {0};
+  char text[SwAliLogCp::kEventTimeTextSize] = {0};
   EXPECT_EQ(0, SwAliLogCp::formatEventTime(stamp, text));
   return text;
 }
