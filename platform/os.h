@@ -37,6 +37,25 @@ struct OsVersion {
 // 0 on success, else the system's error code (the record is then left as it was).
 uint32_t queryOsVersion(OsVersion *out);
 
+// The service-pack text of the running operating system (empty when it has none).
+std::string osServicePack();
+
+// The host's physical memory, as the Windows memory status query reports it.
+struct MemoryStatus {
+  uint64_t totalPhysical;  // bytes
+};
+// 0 on success, else the system's error code (the record is then left as it was).
+uint32_t queryMemoryStatus(MemoryStatus *out);
+
+// The host's processors, as the Windows system information query reports them: the
+// processor level is the family, the revision's high byte the model.
+struct ProcessorInfo {
+  uint16_t level;
+  uint16_t revision;
+  uint32_t count;
+};
+void queryProcessorInfo(ProcessorInfo *out);
+
 // Writes the computer name (zero-terminated) into buf of size bytes; 0 or the system's error code.
 uint32_t computerName(char *buf, uint32_t size);
 

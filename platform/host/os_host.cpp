@@ -3,6 +3,8 @@
 
 #include "platform/os.h"
 
+#include "emu/emulator.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -44,6 +46,25 @@ uint32_t queryOsVersion(OsVersion *out) {
   out->suiteMask = 0x0110;
   out->processorArchitecture = 9;
   return 0;
+}
+
+std::string osServicePack() { return std::string(); }
+
+uint32_t queryMemoryStatus(MemoryStatus *out) {
+  if (out == nullptr) return EINVAL;
+  emu::HostInfo host;
+  if (!emu::hostInfo(&host)) return EIO;
+  out->totalPhysical = host.totalMemory;
+  return 0;
+}
+
+void queryProcessorInfo(ProcessorInfo *out) {
+  if (out == nullptr) return;
+  emu::HostInfo host;
+  emu::hostInfo(&host);
+  out->level = host.processorLevel;
+  out->revision = host.processorRevision;
+  out->count = host.processorCount;
 }
 
 uint32_t computerName(char *buf, uint32_t size) {

@@ -68,6 +68,34 @@ uint32_t queryOsVersion(OsVersion *out) {
   return 0;
 }
 
+std::string osServicePack() {
+  OSVERSIONINFOEXW kernel;
+  if (!kernelVersion(&kernel) || kernel.szCSDVersion[0] == L'\0') return std::string();
+  char text[256];
+  const int n = WideCharToMultiByte(CP_ACP, 0, kernel.szCSDVersion, -1, text, sizeof text,
+                                    nullptr, nullptr);
+  return n > 0 ? std::string(text) : std::string();
+}
+
+uint32_t queryMemoryStatus(MemoryStatus *out) {
+  if (out == nullptr) return ERROR_INVALID_PARAMETER;
+  MEMORYSTATUSEX status;
+  ZeroMemory(&status, sizeof status);
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return GetLastError();
+  out->totalPhysical = status.ullTotalPhys;
+  return 0;
+}
+
+void queryProcessorInfo(ProcessorInfo *out) {
+  if (out == nullptr) return;
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  out->level = si.wProcessorLevel;
+  out->revision = si.wProcessorRevision;
+  out->count = si.dwNumberOfProcessors;
+}
+
 uint32_t computerName(char *buf, uint32_t size) {
   if (buf == nullptr || size == 0) return ERROR_INVALID_PARAMETER;
   DWORD length = size;
