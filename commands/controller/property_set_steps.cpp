@@ -328,50 +328,26 @@ void setPdFailEventOptions(SetRun &run, const Setting &) {
 }
 
 void setPerfMode(SetRun &run, const Setting &) {
-  uint8_t mode = static_cast<uint8_t>(run.number);
   const bool modeGiven = run.word != "PERFMODE";
-  uint8_t flushLines = 255;
-  uint8_t orderIos = 255;
-  uint8_t latency = 255;
-  if (modeGiven) {
-    if ((run.info.adapter_operations6 >> 15) & 1u) {
-      run.refuse("FW does not support setting Perf Mode");
-    } else if (static_cast<uint32_t>(run.number) > 1) {
-      run.refuse("Valid range for Performance tuning parameter is from 0 to 1");
-      return;
-    } else {
-      const uint32_t status = run.adapter->setPerfMode(mode);
-      run.status = static_cast<int32_t>(status);
-      if (status != 0) {
-        run.failure(status, fwText(status));
-        return;
-      }
-      run.pending = true;
-      run.success(numberText("%lld", mode), true);
-    }
-  } else {
-    mode = static_cast<uint8_t>(run.info.perf_mode & 3u);
-  }
-  uint8_t first = 0;
-  uint8_t second = 0;
-  run.adapter->getPerfTunerValue(mode, &first, &second);
   const bool oem2 = run.oemType == 2;
-  flushLines = first;
-  if (oem2) {
-    latency = static_cast<uint8_t>(second * 25);
-  } else {
-    orderIos = static_cast<uint8_t>(second * 10);
+  if (modeGiven && ((run.info.adapter_operations6 >> 15) & 1u) != 0) {
+    run.refuse("FW does not support setting Perf Mode");
+    return;
   }
-  // A value wider than its byte is refused, never stored cut.
+  if (modeGiven && static_cast<uint32_t>(run.number) > 1) {
+    run.refuse("Valid range for Performance tuning parameter is from 0 to 1");
+    return;
+  }
+  // Every tuning value is checked before anything changes: a value wider than its byte is
+  // refused, never stored cut.
   struct Tuning {
     uint16_t key;
     const char *label;
-    uint8_t *target;
   };
-  const Tuning tunings[] = {{TOKEN_MAXFLUSHLINES, "Max Flush Lines", &flushLines},
-                            {TOKEN_NUMIOSTOORDER, "Number Order IOs", &orderIos},
-                            {TOKEN_MAXPDLATENCYMS, "Number Order IOs", &latency}};
-  for (const Tuning &t : tunings) {
+  static const Tuning kTunings[] = {{TOKEN_MAXFLUSHLINES, "Max Flush Lines"},
+                                    {TOKEN_NUMIOSTOORDER, "Number Order IOs"},
+                                    {TOKEN_MAXPDLATENCYMS, "Number Order IOs"}};
+  for (const Tuning &t : kTunings) {
     if (!has(run, t.key)) continue;
     run.label = t.label;
     if (t.key == TOKEN_NUMIOSTOORDER && oem2) {
@@ -382,15 +358,37 @@ void setPerfMode(SetRun &run, const Setting &) {
       run.refuse("maxPDLatency is an Invalid option");
       return;
     }
-    const int32_t value = numberOf(run, t.key);
-    if (static_cast<uint32_t>(value) > 255) {
+    if (static_cast<uint32_t>(numberOf(run, t.key)) > 255) {
       run.refuse("Valid range for " + std::string(t.label) + " is from 0 to 255");
       return;
     }
-    *t.target = static_cast<uint8_t>(value);
   }
+  uint8_t mode = static_cast<uint8_t>(run.info.perf_mode & 3u);
+  if (modeGiven) {
+    mode = static_cast<uint8_t>(run.number);
+    run.label = "Perf Mode";
+    const uint32_t status = run.adapter->setPerfMode(mode);
+    run.status = static_cast<int32_t>(status);
+    if (status != 0) {
+      run.failure(status, fwText(status));
+      return;
+    }
+    run.pending = true;
+    run.success(numberText("%lld", mode), true);
+  }
+  const bool flushGiven = has(run, TOKEN_MAXFLUSHLINES);
+  const bool secondGiven = has(run, TOKEN_NUMIOSTOORDER) || has(run, TOKEN_MAXPDLATENCYMS);
+  if (!flushGiven && !secondGiven) return;
+  uint8_t flushLines = 0;
+  uint8_t second = 0;
+  run.adapter->getPerfTunerValue(mode, &flushLines, &second);
+  // The second value counts 25 ms of latency under OEM type 2, else 10 ordered requests.
+  uint32_t secondValue = second * (oem2 ? 25u : 10u);
+  if (flushGiven) flushLines = static_cast<uint8_t>(numberOf(run, TOKEN_MAXFLUSHLINES));
+  if (has(run, TOKEN_NUMIOSTOORDER)) secondValue = static_cast<uint32_t>(numberOf(run, TOKEN_NUMIOSTOORDER));
+  if (has(run, TOKEN_MAXPDLATENCYMS)) secondValue = static_cast<uint32_t>(numberOf(run, TOKEN_MAXPDLATENCYMS));
   if (run.failed) return;
-  const uint8_t tuned = oem2 ? static_cast<uint8_t>(latency / 25) : static_cast<uint8_t>(orderIos / 10);
+  const uint8_t tuned = static_cast<uint8_t>(secondValue / (oem2 ? 25u : 10u));
   const uint32_t status = run.adapter->setPerfTunerValue(mode, flushLines, tuned);
   run.status = static_cast<int32_t>(status);
   if (status != 0) {
@@ -398,13 +396,10 @@ void setPerfMode(SetRun &run, const Setting &) {
     return;
   }
   run.pending = true;
-  if (has(run, TOKEN_MAXFLUSHLINES)) rowOf(run, "Max Flush Lines", 0, numberText("%lld", flushLines), true);
-  if (has(run, TOKEN_NUMIOSTOORDER) || has(run, TOKEN_MAXPDLATENCYMS)) {
-    if (oem2) {
-      rowOf(run, "Max PD I/O Latency(ms)", 0, numberText("%lld", latency), true);
-    } else {
-      rowOf(run, "Number of Order IOs", 0, numberText("%lld", orderIos), true);
-    }
+  if (flushGiven) rowOf(run, "Max Flush Lines", 0, numberText("%lld", flushLines), true);
+  if (secondGiven) {
+    rowOf(run, oem2 ? "Max PD I/O Latency(ms)" : "Number of Order IOs", 0,
+          numberText("%lld", secondValue), true);
   }
 }
 
