@@ -40,7 +40,7 @@ std::string withText(const char *pattern, const std::string &text) {
   return buffer;
 }
 
-std::string withNumber(const char *pattern, long long value) {
+std::string withNumber(const char *pattern, int value) {
   char buffer[100] = {0};
   std::snprintf(buffer, sizeof buffer, pattern, value);
   return buffer;
@@ -205,7 +205,7 @@ void setCc(SetRun &run, const Setting &) {
         }
         const uint32_t seconds = hours == 0 ? kContinuous : hours * 3600;
         status = run.adapter->setCcScExecDelay(seconds);
-        outcome(run, status, withNumber("%lld", static_cast<int32_t>(seconds) / 3600),
+        outcome(run, status, withNumber("%d", static_cast<int32_t>(seconds) / 3600),
                 "setCcScExecDelay failed");
         break;
       }
@@ -281,11 +281,11 @@ void setPatrolRead(SetRun &run, const Setting &) {
         }
         const int32_t value = item->getIntValue();
         if (value < 1 || value > limit || value > 255) {
-          run.refuse(withNumber("Valid range for Concurrent Physical drive is from 1 to %lld", limit));
+          run.refuse(withNumber("Valid range for Concurrent Physical drive is from 1 to %d", limit));
           break;
         }
         status = run.adapter->setMaxConcurrentPD(static_cast<uint8_t>(value));
-        outcome(run, status, withNumber("%lld", value), fwText(status));
+        outcome(run, status, withNumber("%d", value), fwText(status));
         break;
       }
       case TOKEN_INCLUDESSDS: {
@@ -373,7 +373,7 @@ void setPatrolRead(SetRun &run, const Setting &) {
         }
         const uint32_t seconds = hours == 0 ? kContinuous : static_cast<uint32_t>(hours) * 3600;
         status = run.adapter->setPrExecDelay(seconds);
-        outcome(run, status, withNumber("%lld hours", static_cast<int32_t>(seconds) / 3600),
+        outcome(run, status, withNumber("%d hours", static_cast<int32_t>(seconds) / 3600),
                 "setPrExecDelay failed");
         break;
       }

@@ -43,7 +43,7 @@ std::string format(const char *pattern, const char *text) {
   return buffer;
 }
 
-std::string numberText(const char *pattern, long long value) {
+std::string numberText(const char *pattern, int value) {
   char buffer[64] = {0};
   std::snprintf(buffer, sizeof buffer, pattern, value);
   return buffer;
@@ -225,7 +225,7 @@ void setDeviceExposure(SetRun &run, const Setting &) {
     return;
   }
   if (static_cast<uint32_t>(run.number) > run.info.max_lds) {
-    run.refuse(numberText("MaxLDs supported by the Controller is %lld", run.info.max_lds));
+    run.refuse(numberText("MaxLDs supported by the Controller is %d", run.info.max_lds));
     return;
   }
   uint32_t status = run.adapter->setbiosDeviceExposure(static_cast<uint8_t>(run.number));
@@ -235,7 +235,7 @@ void setDeviceExposure(SetRun &run, const Setting &) {
   if (status != 0) {
     run.failure(status, "setbios Device exposure failed");
   } else {
-    run.success(numberText("%lld", run.number));
+    run.success(numberText("%d", run.number));
   }
 }
 
@@ -323,7 +323,7 @@ void setPdFailEventOptions(SetRun &run, const Setting &) {
       continue;
     }
     run.pending = true;
-    run.success(numberText("%lld", value), true);
+    run.success(numberText("%d", value), true);
   }
 }
 
@@ -374,7 +374,7 @@ void setPerfMode(SetRun &run, const Setting &) {
       return;
     }
     run.pending = true;
-    run.success(numberText("%lld", mode), true);
+    run.success(numberText("%d", mode), true);
   }
   const bool flushGiven = has(run, TOKEN_MAXFLUSHLINES);
   const bool secondGiven = has(run, TOKEN_NUMIOSTOORDER) || has(run, TOKEN_MAXPDLATENCYMS);
@@ -396,10 +396,10 @@ void setPerfMode(SetRun &run, const Setting &) {
     return;
   }
   run.pending = true;
-  if (flushGiven) rowOf(run, "Max Flush Lines", 0, numberText("%lld", flushLines), true);
+  if (flushGiven) rowOf(run, "Max Flush Lines", 0, numberText("%d", flushLines), true);
   if (secondGiven) {
     rowOf(run, oem2 ? "Max PD I/O Latency(ms)" : "Number of Order IOs", 0,
-          numberText("%lld", secondValue), true);
+          numberText("%d", secondValue), true);
   }
 }
 

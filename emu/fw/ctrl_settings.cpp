@@ -7,7 +7,7 @@
 //   personality set                  "requested_personality" (allowed targets only)
 //   firmware debug                   "fw_debug": {"type", "option", "level"}
 //   HA mode, OOB, scrub pattern      "ha_mode", "oob", "scrub_pattern"
-//   link speed                       "phy_link_speeds": {"<phy>": code}
+//   link speed                       "phy_link_speeds": {"<phy>": code}, for a PHY of "phys"
 //   manufacturing defaults           "mfc_defaults" (the whole record)
 //   schedule records                 "cc_schedule" and "patrol_read", in the form mailbox
 //                                    byte 0 names; a virtual drive the controller lacks is
@@ -138,7 +138,8 @@ uint8_t setHa(DcmdExchange &x) {
 
 uint8_t setLinkSpeed(DcmdExchange &x) {
   const uint8_t phy = x.mailbox.u8(0);
-  if (phy >= getUnsigned(x.controller, "phy_count", 8, 255)) return kStatusNoDevice;
+  const Json *phys = findArray(x.controller, "phys");
+  if (phys == nullptr || phy >= phys->size()) return kStatusNoDevice;
   objectMember(x.controller, "phy_link_speeds")[std::to_string(phy)] = x.mailbox.u8(1);
   noteChanged(x, "PHY link speed changed");
   return 0;
