@@ -15,6 +15,10 @@ inline constexpr uint32_t kStatusFailure = 0xFFFFFFFFu;
 // The byte form of kStatusFailure, answered by the members whose result is a byte.
 inline constexpr uint8_t kStatusByteFailure = 0xFF;
 
+// A change the controller made while the operating system still uses (or could not take) the
+// disks it touched: -2.
+inline constexpr uint32_t kStatusOsStillUses = 0xFFFFFFFEu;
+
 // A direct command that found the controller busy (firmware status 170) on every try.
 inline constexpr int32_t kStatusControllerBusy = 250;
 

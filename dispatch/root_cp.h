@@ -97,6 +97,11 @@ class VWCliRootCp : public CommandProcessor {
   // Writes the text into a buffer of at least 98 bytes: "-" for a code outside 1 to 254; the
   // buffer is left as it was for a code without a row.
   static void getFWErrorMsg(uint32_t code, char *buffer);
+  // getFWErrorMsg as a text: "-" for a code without a text.
+  static std::string fwErrorMessage(uint32_t code);
+  // The drive address of rows and messages: "/c0/e252/s3", or "/c0/s3" for a drive in no
+  // enclosure (enclosure id 0xFFFF).
+  static std::string driveAddressText(uint8_t ctrl, uint16_t encl, uint8_t slot);
 
   // Object lists (firmware-frame controllers, through currentRaidManager).
   int32_t extractDriveList(CpController *controller, CmdObject *command,

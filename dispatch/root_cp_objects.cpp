@@ -15,6 +15,7 @@
 #include "model/ext_encl_list.h"
 #include "model/adapter.h"
 #include "model/array.h"
+#include "model/dg_numbering.h"
 #include "model/disk_group.h"
 #include "model/physical_device.h"
 #include "model/vd_id.h"
@@ -104,36 +105,6 @@ std::string format(const char *pattern, int32_t a, int32_t b = 0, int32_t c = 0)
   char text[128];
   std::snprintf(text, sizeof text, pattern, a, b, c);
   return text;
-}
-
-// The first virtual drive of the group's first array is an EPD. False when the group has no
-// array or the array no virtual drive; *readable is false when the array list cannot be read.
-bool firstVdIsEpd(DiskGroup *group, bool *readable) {
-  ArrayList<Array *> *arrays = nullptr;
-  *readable = group != nullptr && group->getArrayList(&arrays) == 0 && arrays != nullptr;
-  if (!*readable || arrays->getCount() == 0 || arrays->get(0) == nullptr) return false;
-  ArrayList<VirtualDisk *> *vds = nullptr;
-  if (arrays->get(0)->getVdList(&vds) != 0 || vds == nullptr || vds->getCount() == 0) return false;
-  return vds->get(0) != nullptr && vds->get(0)->isVolumeEPD();
-}
-
-// The drive groups as the user numbers them: every group of the controller except those whose
-// first virtual drive is an EPD; a group whose arrays cannot be read is left out. Null
-// without a RAID model, a group list or memory.
-std::unique_ptr<ArrayList<DiskGroup *>> buildDgNumbering() {
-  ArrayList<DiskGroup *> *groups = nullptr;
-  if (currentRaidManager == nullptr || currentRaidManager->getDgList(&groups) != 0 ||
-      groups == nullptr) {
-    return nullptr;
-  }
-  std::unique_ptr<ArrayList<DiskGroup *>> numbering(new (std::nothrow) ArrayList<DiskGroup *>(4));
-  if (!numbering) return nullptr;
-  for (uint16_t i = 0; i < groups->getCount(); ++i) {
-    bool readable = false;
-    const bool epd = firstVdIsEpd(groups->get(i), &readable);
-    if (readable && !epd) numbering->add(groups->get(i));
-  }
-  return numbering;
 }
 
 }  // namespace
@@ -352,7 +323,7 @@ bool VWCliRootCp::GivenDgsValid(CmdObject *command) {
   if (numbers.count() == 0 || numbers.firstIsAll()) return true;
   // Counted as the other drive-group operations number the groups, so that a number that
   // passes names a group there.
-  std::unique_ptr<ArrayList<DiskGroup *>> numbering = buildDgNumbering();
+  std::unique_ptr<ArrayList<DiskGroup *>> numbering = numberedDiskGroups(currentRaidManager);
   if (!numbering) return false;
   for (int32_t i = 0; i < numbers.count(); ++i) {
     const int32_t dg = numbers.at(i);
@@ -379,7 +350,7 @@ bool VWCliRootCp::isVdInGivenDgList(VirtualDisk *vd, CmdObject *command) {
   if (vd == nullptr || command == nullptr) return false;
   const OptionValues numbers(command, TOKEN_OBJ_DG);
   if (numbers.firstIsAll()) return true;
-  std::unique_ptr<ArrayList<DiskGroup *>> numbering = buildDgNumbering();
+  std::unique_ptr<ArrayList<DiskGroup *>> numbering = numberedDiskGroups(currentRaidManager);
   if (numbering) {
     for (int32_t i = 0; i < numbers.count(); ++i) {
       const int32_t d = numbers.at(i);
@@ -413,7 +384,7 @@ bool VWCliRootCp::isPdInGivenDgList(PhysicalDevice *pd, CmdObject *command) {
   const uint16_t id = deviceIdOf(pd);
   appLog(AppLogLevel::EVERYTHING, "VWCliRootCp::isPdInGivenDgList for pdDeviceid=%d dgAll=%d", id,
          all);
-  std::unique_ptr<ArrayList<DiskGroup *>> numbering = buildDgNumbering();
+  std::unique_ptr<ArrayList<DiskGroup *>> numbering = numberedDiskGroups(currentRaidManager);
   if (!numbering) return false;
 
   auto groupHoldsDrive = [&](DiskGroup *group, bool *readable) {

@@ -118,6 +118,22 @@ void VWCliRootCp::setStatus(int32_t status, std::string text) {
   *description = text;
 }
 
+std::string VWCliRootCp::fwErrorMessage(uint32_t code) {
+  char text[128] = "-";
+  getFWErrorMsg(code, text);
+  return text;
+}
+
+std::string VWCliRootCp::driveAddressText(uint8_t ctrl, uint16_t encl, uint8_t slot) {
+  char name[40];
+  if (encl == 0xFFFF) {
+    std::snprintf(name, sizeof name, "/c%d/s%d", ctrl, slot);
+  } else {
+    std::snprintf(name, sizeof name, "/c%d/e%d/s%d", ctrl, encl, slot);
+  }
+  return name;
+}
+
 void VWCliRootCp::buildDriveStatusRow(const std::string &drive, const std::string &message,
                                       uint32_t code) {
   json::Object row;

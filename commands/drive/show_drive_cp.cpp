@@ -34,22 +34,6 @@ const char kTapeOnly[] =
 
 Resource *words() { return currentResource != nullptr ? currentResource : Resource::getInstance(); }
 
-std::string driveName(uint8_t ctrl, uint16_t encl, uint8_t slot) {
-  char name[40];
-  if (encl == kNoEnclosure) {
-    std::snprintf(name, sizeof name, "/c%d/s%d", ctrl, slot);
-  } else {
-    std::snprintf(name, sizeof name, "/c%d/e%d/s%d", ctrl, encl, slot);
-  }
-  return name;
-}
-
-std::string firmwareMessage(uint32_t code) {
-  char text[128] = "-";
-  VWCliRootCp::getFWErrorMsg(code, text);
-  return text;
-}
-
 }  // namespace
 
 ShowDriveCp::ShowDriveCp() { *operationName = "Show Drive Information"; }
@@ -123,7 +107,7 @@ int32_t ShowDriveCp::process(CpController *controller, CmdObject *command) {
     pd->isPdEpd(&epd);
     pd->getFwState(&state);
     if (type != 0) ++nonDiskCount;
-    const std::string name = driveName(getCtrlId(), encl, slotNumber);
+    const std::string name = driveAddressText(getCtrlId(), encl, slotNumber);
     if (all) {
       showDetails(pd, name);
     } else if (poh) {
@@ -187,7 +171,7 @@ void ShowDriveCp::showPowerOnHours(PhysicalDevice *pd, const std::string &name,
   const uint32_t status = pd->getPDPowerOnHours(&hours, message, skipSelfTest ? 1 : 0);
   *operationName = "Show Drive's Accumulated power on hours Info";
   if (status != 0) {
-    noteDrive(name, message[0] != '\0' ? std::string(message) : firmwareMessage(status), status);
+    noteDrive(name, message[0] != '\0' ? std::string(message) : fwErrorMessage(status), status);
     return;
   }
   json::Object row;
@@ -203,7 +187,7 @@ void ShowDriveCp::showKeyId(PhysicalDevice *pd, const std::string &name) {
   char key[256] = {};
   const uint32_t status = pd->getKeyID(key);
   if (status != 0) {
-    noteDrive(name, firmwareMessage(status), status);
+    noteDrive(name, fwErrorMessage(status), status);
     return;
   }
   json::Object row;

@@ -38,7 +38,6 @@ constexpr uint32_t kPeerListKind = 2;
 constexpr uint32_t kSpinUpBeforeConfig = 1u << 9; // VX_CTRL_INFO.pd_operations
 constexpr uint32_t kCacheMemoryPresent = 1u << 4; // VX_CTRL_INFO.hw_present
 constexpr uint32_t kOsCommitted = 0;              // ExpLd::isInUseByOs: after a configuration add
-constexpr uint32_t kOsRefused = 0xFFFFFFFEu;      // -2: written, the system could not take it
 
 uint8_t flagsOf(uint8_t exclusive, uint8_t forceEmulation) {
   uint8_t flags = (exclusive & 1u) != 0 ? VX_LD_FLAG_NON_SHARED : 0;
@@ -487,7 +486,7 @@ uint32_t commitPlan(Controller *controller, Plan *plan, bool announce, Fill fill
   if ((status = fill(plan, buffer)) != 0) return status;
   status = sendCfgAdd(controller, buffer);
   if (status != 0 || !announce) return status;
-  return WinExpLd::getInstance()->isInUseByOs(controller, 0, kOsCommitted) != 0 ? kOsRefused : 0;
+  return WinExpLd::getInstance()->isInUseByOs(controller, 0, kOsCommitted) != 0 ? kStatusOsStillUses : 0;
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "core/app_log.h"
-#include "core/run_flags.h"
 #include "core/status.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/rm_data_vki_support.h"
@@ -29,6 +28,7 @@ constexpr uint16_t kStateUnconfiguredBad = 0x01;
 constexpr uint16_t kStateOffline = 0x10;
 constexpr uint16_t kStateFailed = 0x11;
 constexpr uint8_t kVdOptimal = 3;
+constexpr uint32_t kOemAlternateTerms = 3;
 // Module status bits that need the administrator's attention under the alternate terms.
 constexpr uint32_t kModuleAttentionBits = 0x8060F;
 
@@ -70,7 +70,11 @@ uint8_t RmDataVki::getControllerStatus() {
   if (safeMode) return kHealthSafeMode;
   if (info->mem_uncorrectable_error_count != 0) return kHealthNeedsAttention;
 
-  if (altTerminology != 0) {
+  // This controller's own OEM type: in a run over several controllers the process-wide
+  // terminology follows whichever of them set it.
+  uint32_t oem = 0;
+  if (adapter->getOem(&oem) != 0) oem = 0;
+  if (oem == kOemAlternateTerms) {
     VX_BBU_STATUS module;
     adapter->getBbuStatus(&module);
     appLog(AppLogLevel::INFO, "\t getControllerStatus  fwstatus=0x%lx",

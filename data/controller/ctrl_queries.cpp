@@ -7,6 +7,7 @@
 #include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
 #include "core/status.h"
+#include "data/config/cfg_image.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/records/vx_ld_list.h"
 
@@ -20,7 +21,6 @@ constexpr uint32_t kStatusAecNoWord = 3;
 // Largest counts the two-step lists accept from their header: more patterns than a
 // controller keeps, and one entry per possible target id.
 constexpr uint32_t kMaxScrubPatterns = 64;
-constexpr uint32_t kMaxSscdTargetIds = 256;
 
 // The text of a zero-terminated reply, never past the reply.
 std::string replyText(const uint8_t *reply, size_t size) {
@@ -310,42 +310,14 @@ uint32_t AdapterDataVki::getSnapDumpData(void *buffer, uint8_t id, uint32_t offs
   return sendDcmd(VX_DCMD_CTRL_SNAPDUMP_GET_DATA, &mailbox, DpBuffer(buffer, length), length);
 }
 
-// Two steps: a 16-byte reply tells the number of ids n, then 16 x n bytes are read into a new
-// buffer (released by the caller with delete[]).
+// Two steps: the first 16 bytes, then the whole list into a new buffer (released by the caller
+// with delete[]); the count it holds never passes the ids the buffer holds.
 uint32_t AdapterDataVki::getSscdTargetIds(uint8_t **list, uint8_t selector) {
   CTRL_ENTER("getSscdTargetIds");
-  if (list == nullptr) return kStatusFailure;
-  uint8_t first[16] = {};
-  DcmdMailbox mailbox;
-  mailbox.setByte(0, selector);
-  uint32_t status = sendDcmd(VX_DCMD_LD_SSC_TARGET_IDS_GET, &mailbox, DpBuffer(first), 0);
-  if (status != 0) return status;
-  uint32_t n = 0;
-  std::memcpy(&n, first + offsetof(VX_LD_TARGETID_LIST, count), sizeof n);
-  if (n > kMaxSscdTargetIds) n = kMaxSscdTargetIds;
-  uint32_t size = n == 0 ? sizeof first : 16 * n;
-  uint8_t *bytes = new (std::nothrow) uint8_t[size]();
-  if (bytes == nullptr) return kStatusFailure;
-  if (n == 0) {
-    std::memcpy(bytes, first, sizeof first);
-    *list = bytes;
-    return 0;
-  }
-  mailbox = DcmdMailbox();
-  mailbox.setByte(0, selector);
-  status = sendDcmd(VX_DCMD_LD_SSC_TARGET_IDS_GET, &mailbox, DpBuffer(bytes, size), size);
-  if (status != 0) {
-    delete[] bytes;
-    return status;
-  }
-  // The list never claims more ids than its buffer holds.
-  uint32_t held = size - kVxTargetIdListHeaderSize;
-  uint32_t count = 0;
-  std::memcpy(&count, bytes + offsetof(VX_LD_TARGETID_LIST, count), sizeof count);
-  if (count > held) std::memcpy(bytes + offsetof(VX_LD_TARGETID_LIST, count), &held, sizeof held);
-  *list = bytes;
-  CTRL_EXIT("getSscdTargetIds");
-  return 0;
+  if (list == nullptr || !haveVkiProvider()) return kStatusFailure;
+  const uint32_t status = fetchTargetIdList(getController(), VX_DCMD_LD_SSC_TARGET_IDS_GET, selector, list);
+  if (status == 0) CTRL_EXIT("getSscdTargetIds");
+  return status;
 }
 
 // 0 off, 1 on, 2 silenced, 3 no alarm fitted. A reply outside these is not an answer.

@@ -65,7 +65,7 @@
   OP(PENDING, uint32_t, abortClear, (), ())                                                       \
   OP(PENDING, uint32_t, startLocate, (uint16_t value), (value))                                   \
   OP(PENDING, uint32_t, stopLocate, (), ())                                                       \
-  OP(PENDING, uint32_t, spinUp, (), ())                                                           \
+  OP(BUILT, uint32_t, spinUp, (), ())                                                             \
   OP(PENDING, uint32_t, spinDown, (), ())                                                         \
   OP(PENDING, uint32_t, markMissing, (), ())                                                      \
   OP(PENDING, uint32_t, prepareForRemoval, (), ())                                                \
@@ -87,9 +87,11 @@
   OP(BUILT, uint32_t, getPdLinkSpeed, (uint8_t * value), (value))                                 \
   OP(BUILT, uint32_t, getPdCertfiedStatus, (uint8_t * value), (value))                            \
   OP(BUILT, uint32_t, getPdSuppordedStatus, (uint8_t * value), (value))                           \
-  OP(PENDING, uint32_t, removeHsp, (), ())                                                        \
-  OP(PENDING, uint32_t, makeSpare, (List<Array *> * arrays, uint8_t isRevertible,                  \
-                                    uint8_t isEnclAffinity),                                      \
+  OP(BUILT, uint32_t, removeHsp, (), ())                                                          \
+  /* a global spare for null arrays, else dedicated to them (at most 16: more are refused */     \
+  /* unsent); revertible only where the controller keeps revertible spares */                    \
+  OP(BUILT, uint32_t, makeSpare, (List<Array *> * arrays, uint8_t isRevertible,                    \
+                                  uint8_t isEnclAffinity),                                        \
      (arrays, isRevertible, isEnclAffinity))                                                      \
   OP(BUILT, uint32_t, isConfigurable, (uint8_t * answer), (answer))                             \
   OP(BUILT, uint32_t, doesPdContainFrnCfg, (uint8_t * answer), (answer))                        \

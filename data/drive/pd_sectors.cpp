@@ -12,6 +12,7 @@
 #include <new>
 
 #include "data/drive/pd_support.h"
+#include "data/records/partition_table.h"
 
 namespace {
 
@@ -20,24 +21,7 @@ constexpr size_t kSenseBufferSize = 512;
 constexpr uint32_t kSenseDataLength = 256;
 constexpr size_t kReadSenseSize = 32;
 
-constexpr size_t kMbrEntries = 446;
-constexpr size_t kMbrEntrySize = 16;
-constexpr uint8_t kBootIndicator = 0x80;
-constexpr uint8_t kGptProtective = 0xEE;
-
-constexpr size_t kGptEntrySize = 128;
-// Entry arrays of up to 512 entries (64 KiB) are scanned; a standard disk has 128.
-constexpr uint64_t kGptMaxEntryBytes = 512 * kGptEntrySize;
-
-// C12A7328-F81F-11D2-BA4B-00A0C93EC93B as it lies on the disk.
-constexpr uint8_t kEfiSystemPartition[16] = {0x28, 0x73, 0x2A, 0xC1, 0x1F, 0xF8, 0xD2, 0x11,
-                                             0xBA, 0x4B, 0x00, 0xA0, 0xC9, 0x3E, 0xC9, 0x3B};
-
-uint32_t le32(const uint8_t *p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint64_t le64(const uint8_t *p) { return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32; }
+using namespace partition_table;
 
 struct ScanResult {
   bool boot = false;

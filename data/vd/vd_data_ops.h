@@ -16,7 +16,7 @@
   OP(BUILT, uint32_t, VdInfo, (json::Object & info), (info))                                    \
   OP(BUILT, uint32_t, getVdInfo, (json::Object & row), (row))                                   \
   OP(BUILT, uint32_t, getVDOverAllHealth, (uint32_t * health, uint32_t *reason), (health, reason)) \
-  OP(PENDING, uint32_t, getForeignVdInfo, (json::Object & row), (row))                            \
+  OP(BUILT, uint32_t, getForeignVdInfo, (json::Object & row), (row))                            \
   OP(PENDING, uint32_t, getVdDetldInfo, (json::Object & report), (report))                        \
   OP(PENDING, uint32_t, getJbodDetldInfo, (json::Object & report), (report))                      \
   OP(BUILT, uint32_t, getLegend, (const char **legend, uint32_t oemId), (legend, oemId))        \
@@ -123,11 +123,14 @@
   OP(PENDING, uint32_t, setDsblPIInfo, (uint8_t value), (value))                                  \
   OP(BUILT, uint32_t, getCurrentAccessPolicy, (uint8_t * value), (value))                         \
   OP(BUILT, uint32_t, getAccessPolicyStatus, (uint8_t * value), (value))                          \
-  OP(PENDING, uint32_t, readSector, (uint8_t * buffer, int32_t firstBlock, int32_t count),        \
+  /* count blocks of the drive's block size into the buffer (room for all of them), one */       \
+  /* READ(10) each; -1 outside the drive (the LD information must be held) */                    \
+  OP(BUILT, uint32_t, readSector, (uint8_t * buffer, int32_t firstBlock, int32_t count),          \
      (buffer, firstBlock, count))                                                                 \
-  OP(PENDING, uint32_t, hasBootPartition, (), ())                                                 \
-  OP(PENDING, uint32_t, hasUserPartition, (), ())                                                 \
-  OP(PENDING, uint32_t, isPartitioned, (), ())                                                    \
+  /* the scan's failing status, else 1 when it found such a partition, else 0 */                  \
+  OP(BUILT, uint32_t, hasBootPartition, (), ())                                                   \
+  OP(BUILT, uint32_t, hasUserPartition, (), ())                                                   \
+  OP(BUILT, uint32_t, isPartitioned, (), ())                                                      \
   OP(BUILT, uint32_t, getPowerSavingsOptions, (uint8_t * value), (value))                         \
   OP(BUILT, uint32_t, isFGIInProgress, (uint8_t * answer), (answer))                            \
   OP(BUILT, uint32_t, isCCInProgress, (uint8_t * answer), (answer))                             \

@@ -401,6 +401,28 @@ void loadSpares(const Json &config, ConfigModel &m) {
   }
 }
 
+void loadSscTargets(const Json &config, ConfigModel &m) {
+  const Json *list = findArray(config, "ssc_targets");
+  if (list == nullptr) {
+    return;
+  }
+  for (const Json &t : *list) {
+    const uint8_t id = static_cast<uint8_t>(asUnsigned(t, "ssc_targets", 254));
+    const CfgLd *ld = m.ld(id);
+    if (ld == nullptr) {
+      fault("the SSD cache is associated with virtual drive " + std::to_string(id) +
+            ", which does not exist");
+    }
+    if (getUnsigned(*ld->json, "sscd", 0, 0xFF) != 0) {
+      fault("virtual drive " + std::to_string(id) + " is an SSD-cache drive and cannot be cached");
+    }
+    if (std::find(m.sscTargets.begin(), m.sscTargets.end(), id) != m.sscTargets.end()) {
+      fault("virtual drive " + std::to_string(id) + " is associated with the SSD cache twice");
+    }
+    m.sscTargets.push_back(id);
+  }
+}
+
 // Each drive's state and role bits from its place in the configuration.
 void deriveDriveStates(ConfigModel &m) {
   static const uint16_t kMemberStates[] = {VX_PD_STATE_ONLINE, VX_PD_STATE_OFFLINE,
@@ -496,6 +518,7 @@ void buildFrom(ConfigModel &m) {
     loadArrays(*config, m);
     loadLds(*config, m);
     loadSpares(*config, m);
+    loadSscTargets(*config, m);
   }
   deriveDriveStates(m);
   for (CfgLd &l : m.lds) {

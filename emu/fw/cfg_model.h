@@ -37,6 +37,9 @@
 // ld_flags, created (seconds since 2000; absent = not recorded), snapshot.
 // Span members: array, start, blocks (per drive; default: the rest of the array).
 // Spare members: device_id, arrays (dedicated to these array refs), revertible, affinity.
+// "config.ssc_targets": the target ids of the virtual drives associated with the SSD cache
+// (each an LD that is no SSD-cache drive itself, each once); an SSD-cache LD ("sscd" 1 or 2)
+// with "cached_data": true holds data not yet written to its virtual drives.
 // "config.extended_arrays" (default true) says whether the controller keeps 544-byte arrays.
 #pragma once
 
@@ -122,6 +125,7 @@ struct ConfigModel {
   std::vector<CfgArray> arrays;
   std::vector<CfgLd> lds;
   std::vector<CfgSpare> spares;
+  std::vector<uint8_t> sscTargets; // the SSD cache's association list, in its order
   bool extendedArrays = true;
   // The controller's "enclosures", "drives" and "config" as they were when the model was
   // built; the records point into it.
@@ -253,10 +257,18 @@ class ConfigChange {
   uint8_t setArrayDrive(uint16_t ref, size_t row, uint16_t deviceId);
 
   // Virtual drives. addLd gives the drive the controller's next sequence number (a counter
-  // kept in "config.next_ld_seq", never reused) and its creation time. removeLd also removes the arrays no virtual drive spans any more, and
-  // their dedication from the hot spares (a dedicated spare left without array goes).
+  // kept in "config.next_ld_seq", never reused) and its creation time. removeLd also removes
+  // the arrays no virtual drive spans any more, and their dedication from the hot spares (a
+  // dedicated spare left without array goes, unconfigured good), and takes the target id off
+  // the SSD cache's association list. The members of a removed array become unconfigured good,
+  // failed or offline ones unconfigured bad, and their rebuilds and copybacks end.
   uint8_t addLd(const LdPlan &plan, uint8_t *targetId = nullptr);
   uint8_t removeLd(uint8_t targetId);
+  // Removes every virtual drive, array and hot spare and empties the SSD cache's association
+  // list; the drives go back as removeLd leaves them.
+  uint8_t clearConfig();
+  // The SSD cache's association list as a whole.
+  uint8_t setSscTargets(const std::vector<uint8_t> &targetIds);
   // Sets (or, with null, removes) members of a virtual drive, all in one step; the members
   // that place it (target_id, spans) and its operations are refused.
   uint8_t setLdField(uint8_t targetId, const std::string &key, const Json &value);

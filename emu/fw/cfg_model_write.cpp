@@ -82,9 +82,42 @@ void pin(Json &draft, const ConfigModel &m) {
   }
 }
 
+// A drive that leaves its array or stops being a hot spare: it is unconfigured, bad when it
+// had failed or was offline, shielded when it was, and its rebuild or copyback ends with its
+// place.
+void releaseDrive(Json &draft, const ConfigModel &m, uint16_t deviceId) {
+  const CfgDrive *drive = m.drive(deviceId);
+  Json *j = entryWith(findArray(draft, "drives"), "device_id", deviceId);
+  if (drive == nullptr || j == nullptr) return;
+  switch (drive->fwState) {
+  case VX_PD_STATE_FAILED:
+  case VX_PD_STATE_OFFLINE: (*j)["state"] = driveStateName(VX_PD_STATE_UNCONFIGURED_BAD); break;
+  case VX_PD_STATE_CONFIGURED_SHIELDED:
+  case VX_PD_STATE_HOT_SPARE_SHIELDED:
+    (*j)["state"] = driveStateName(VX_PD_STATE_UNCONFIGURED_SHIELDED);
+    break;
+  default: j->erase("state"); break;
+  }
+  if (Json *ops = findArray(*j, "operations")) {
+    for (size_t i = ops->size(); i-- > 0;) {
+      const std::string kind = (*ops)[i].is_object() ? getString((*ops)[i], "kind") : "";
+      if (kind == "rebuild" || kind == "copyback") ops->erase(i);
+    }
+    if (ops->empty()) j->erase("operations");
+  }
+}
+
+void releaseArrayMembers(Json &draft, const ConfigModel &m, uint16_t ref) {
+  const CfgArray *a = m.array(ref);
+  if (a == nullptr) return;
+  for (uint16_t id : a->drives) {
+    if (id != kVxNoDevice) releaseDrive(draft, m, id);
+  }
+}
+
 // Takes an array's ref out of the spares dedicated to it; a dedicated spare left with no
 // array is no spare any more.
-void dropArrayFromSpares(Json &draft, uint16_t ref) {
+void dropArrayFromSpares(Json &draft, const ConfigModel &m, uint16_t ref) {
   Json *spares = listOf(draft, "spares");
   if (spares == nullptr) return;
   for (size_t i = spares->size(); i-- > 0;) {
@@ -94,7 +127,18 @@ void dropArrayFromSpares(Json &draft, uint16_t ref) {
     for (size_t j = arrays->size(); j-- > 0;) {
       if (asUnsigned((*arrays)[j], "arrays", 0xFFFF) == ref) arrays->erase(j);
     }
-    if (arrays->empty()) spares->erase(i);
+    if (arrays->empty()) {
+      releaseDrive(draft, m, static_cast<uint16_t>(getUnsigned(spare, "device_id", kVxNoDevice, 0xFFFF)));
+      spares->erase(i);
+    }
+  }
+}
+
+void dropSscTarget(Json &draft, uint8_t targetId) {
+  Json *targets = listOf(draft, "ssc_targets");
+  if (targets == nullptr) return;
+  for (size_t i = targets->size(); i-- > 0;) {
+    if (asUnsigned((*targets)[i], "ssc_targets", 0xFF) == targetId) targets->erase(i);
   }
 }
 
@@ -336,8 +380,9 @@ uint8_t ConfigChange::removeArray(uint16_t ref) {
     const CfgArray *a = model_->array(ref);
     if (a == nullptr) return refuse(kCfgStatusNoObject, "array " + std::to_string(ref) + " does not exist");
     if (a->usedByLd) return refuse(kCfgStatusWrongState, "a virtual drive spans array " + std::to_string(ref));
+    releaseArrayMembers(d, *model_, ref);
     eraseEntryWith(listOf(d, "arrays"), "ref", ref);
-    dropArrayFromSpares(d, ref);
+    dropArrayFromSpares(d, *model_, ref);
     return 0;
   });
 }
@@ -434,10 +479,31 @@ uint8_t ConfigChange::removeLd(uint8_t targetId) {
         if (l.targetId == targetId) continue;
         for (const CfgSpan &t : l.spans) spanned = spanned || t.arrayRef == s.arrayRef;
       }
-      if (!spanned && eraseEntryWith(listOf(d, "arrays"), "ref", s.arrayRef)) {
-        dropArrayFromSpares(d, s.arrayRef);
+      if (spanned) continue;
+      releaseArrayMembers(d, *model_, s.arrayRef);
+      if (eraseEntryWith(listOf(d, "arrays"), "ref", s.arrayRef)) {
+        dropArrayFromSpares(d, *model_, s.arrayRef);
       }
     }
+    dropSscTarget(d, targetId);
+    return 0;
+  });
+}
+
+uint8_t ConfigChange::clearConfig() {
+  return apply([&](Json &d) -> uint8_t {
+    const ConfigModel &m = *model_;
+    for (const CfgArray &a : m.arrays) releaseArrayMembers(d, m, a.ref);
+    for (const CfgSpare &s : m.spares) releaseDrive(d, m, s.deviceId);
+    Json &config = configOf(d);
+    for (const char *key : {"lds", "arrays", "spares", "ssc_targets"}) config.erase(key);
+    return 0;
+  });
+}
+
+uint8_t ConfigChange::setSscTargets(const std::vector<uint8_t> &targetIds) {
+  return apply([&](Json &d) -> uint8_t {
+    configOf(d)["ssc_targets"] = targetIds;
     return 0;
   });
 }
@@ -557,6 +623,7 @@ uint8_t ConfigChange::removeSpare(uint16_t deviceId) {
     const CfgDrive *drive = model_->drive(deviceId);
     if (drive == nullptr) return refuse(kCfgStatusNoDevice, "device " + std::to_string(deviceId) + " is no drive");
     if (drive->spareIndex < 0) return refuse(kCfgStatusWrongState, "drive " + driveLabel(*drive) + " is no hot spare");
+    releaseDrive(d, *model_, deviceId);
     eraseEntryWith(listOf(d, "spares"), "device_id", deviceId);
     return 0;
   });

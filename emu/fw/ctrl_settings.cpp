@@ -12,7 +12,6 @@
 //   schedule records                 "cc_schedule" and "patrol_read", in the form mailbox
 //                                    byte 0 names; a virtual drive the controller lacks is
 //                                    refused with 0x0C and nothing changes
-//   SSD-cache associations           "ssc_target_ids": [..]
 #include <ctime>
 #include <set>
 #include <string>
@@ -22,7 +21,6 @@
 #include "data/records/ctrl_bios.h"
 #include "data/records/ctrl_queries.h"
 #include "data/records/ctrl_sched.h"
-#include "data/records/vx_ld_list.h"
 #include "emu/clock.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
@@ -232,25 +230,6 @@ uint8_t setPrProperties(DcmdExchange &x) {
   return 0;
 }
 
-uint8_t setSscTargetIds(DcmdExchange &x) {
-  const uint32_t size = x.data.u32(0);
-  const uint32_t count = x.data.u32(4);
-  if (size < kVxTargetIdListHeaderSize || size > x.data.size() ||
-      count > size - kVxTargetIdListHeaderSize) {
-    return kStatusInvalidParameter;
-  }
-  const std::set<uint16_t> present = ldIds(x.controller);
-  std::vector<uint16_t> ids;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t id = x.data.u8(kVxTargetIdListHeaderSize + i);
-    if (present.count(id) == 0) return kStatusNoDevice;
-    ids.push_back(id);
-  }
-  x.controller["ssc_target_ids"] = idArray(ids);
-  noteChanged(x, "SSD cache associations changed");
-  return 0;
-}
-
 const DcmdRegistration alarmOnRegistration(VX_DCMD_CTRL_ALARM_ENABLE, enableAlarm);
 const DcmdRegistration alarmOffRegistration(VX_DCMD_CTRL_ALARM_DISABLE, disableAlarm);
 const DcmdRegistration alarmSilenceRegistration(VX_DCMD_CTRL_ALARM_SILENCE, silenceAlarm);
@@ -265,7 +244,6 @@ const DcmdRegistration scrubRegistration(VX_DCMD_CTRL_MEM_SCRUB_PATTERN_SET, set
 const DcmdRegistration oobRegistration(VX_DCMD_OOB_SET_INFO, setOob);
 const DcmdRegistration ccRegistration(VX_DCMD_CTRL_CC_SCHED_PROPERTIES_SET, setCcSchedule);
 const DcmdRegistration prRegistration(VX_DCMD_CTRL_PR_SET_PROPERTIES, setPrProperties);
-const DcmdRegistration sscRegistration(VX_DCMD_LD_SSC_TARGET_IDS_SET, setSscTargetIds);
 
 } // namespace
 

@@ -59,6 +59,11 @@ struct ScsiCdbRegistration {
 // and the first drive with that low byte answers. Null when there is none.
 const CfgDrive *driveByTarget(const ConfigModel &m, uint8_t target);
 
+// READ(10) (the CDB of the exchange) of an owner's blocks: the "sectors" patches of the
+// drive or virtual drive object over zero blocks, of `blockCount` blocks of `blockSize` bytes.
+// A read past the end ends with ILLEGAL REQUEST / LBA OUT OF RANGE.
+uint8_t readPatchedBlocks(ScsiExchange &s, const Json &owner, uint64_t blockCount, size_t blockSize);
+
 // Big-endian writes of the SCSI, ATA and NVMe data, bounded by the view.
 void putBigEndian(Bytes at, size_t offset, uint64_t value, size_t width);
 

@@ -1,5 +1,5 @@
-// READ(10) of a drive's blocks through the DCDB pass-through. A drive's contents are a sparse
-// list of patches over zero blocks:
+// READ(10) of a drive's blocks through the DCDB pass-through. A drive's (or a virtual drive's,
+// emu/fw/ld_scsi.cpp) contents are a sparse list of patches over zero blocks:
 //
 //   "sectors": [{"lba": 0, "offset": 446, "data": "80 00 00 00 07 ..."},
 //               {"lba": 0, "offset": 510, "data": "55 AA"}]
@@ -19,22 +19,21 @@ namespace {
 constexpr uint8_t kCheckIllegalRequest = 0x05;
 constexpr uint8_t kLbaOutOfRange = 0x21;
 
-uint8_t read10(ScsiExchange &s) {
-  if (s.drive == nullptr) {
-    return s.invalidField();
-  }
+} // namespace
+
+uint8_t readPatchedBlocks(ScsiExchange &s, const Json &owner, uint64_t blockCount,
+                          size_t blockSize) {
   const uint64_t first = uint64_t(s.cdb.u8(2)) << 24 | uint64_t(s.cdb.u8(3)) << 16 |
                          uint64_t(s.cdb.u8(4)) << 8 | s.cdb.u8(5);
   const uint64_t count = uint64_t(s.cdb.u8(7)) << 8 | s.cdb.u8(8);
-  if (first + count > s.drive->rawBlocks) {
+  if (first + count > blockCount) {
     return s.checkCondition(kCheckIllegalRequest, kLbaOutOfRange, 0x00);
   }
-  const size_t blockSize = s.drive->blockSize;
   if (count * blockSize > s.data.size()) {
     return s.invalidField();
   }
   std::vector<uint8_t> blocks(static_cast<size_t>(count * blockSize), 0);
-  if (const Json *patches = findArray(*s.drive->json, "sectors")) {
+  if (const Json *patches = findArray(owner, "sectors")) {
     for (const Json &patch : *patches) {
       const uint64_t lba = getUnsigned(patch, "lba", 0);
       const uint64_t offset = getUnsigned(patch, "offset", 0, blockSize);
@@ -51,6 +50,15 @@ uint8_t read10(ScsiExchange &s) {
     }
   }
   return s.reply(blocks.data(), blocks.size());
+}
+
+namespace {
+
+uint8_t read10(ScsiExchange &s) {
+  if (s.drive == nullptr) {
+    return s.invalidField();
+  }
+  return readPatchedBlocks(s, *s.drive->json, s.drive->rawBlocks, s.drive->blockSize);
 }
 
 const ScsiCdbRegistration read10Registration(0x28, kAnyScsiPage, read10);

@@ -73,11 +73,16 @@ TEST_F(CtrlHealth, EachReasonGivesItsCode) {
 }
 
 TEST_F(CtrlHealth, TheAlternateTermsReadTheModuleStatusWord) {
-  altTerminology = 1;
-  // Bit 3 needs attention only in the alternate terms' list.
-  EXPECT_EQ(1, healthAfter([](nlohmann::json &c) { c["battery"]["fw_status"] = "0x00000008"; }));
+  // Bit 3 needs attention only in the alternate terms' list, which the controller's own OEM
+  // type selects, whatever terminology the run has taken from another controller.
   altTerminology = 0;
+  EXPECT_EQ(1, healthAfter([](nlohmann::json &c) {
+              c["oem"] = 3;
+              c["battery"]["fw_status"] = "0x00000008";
+            }));
+  altTerminology = 1;
   EXPECT_EQ(0, healthAfter([](nlohmann::json &c) { c["battery"]["fw_status"] = "0x00000008"; }));
+  altTerminology = 0;
 }
 
 TEST_F(CtrlHealth, AnUnreadableControllerGivesTheStatusLowByte) {
@@ -87,4 +92,33 @@ TEST_F(CtrlHealth, AnUnreadableControllerGivesTheStatusLowByte) {
   ASSERT_NE(nullptr, manager);
   failOpcode(VX_DCMD_CTRL_GET_INFO, 0x2D);
   EXPECT_EQ(0x2D, manager->getControllerStatus());
+}
+
+TEST_F(CtrlHealth, TheHealthFixturesGiveTheirCodes) {
+  const struct {
+    const char *fixture;
+    uint8_t code;
+  } cases[] = {
+      {"cfg_unconfigured.json", 0},     {"health_failed_drive.json", 1},
+      {"health_degraded_vd.json", 1},   {"health_enclosure_fault.json", 1},
+      {"health_predictive.json", 1},    {"health_flash_degraded.json", 1},
+      {"health_safe_mode.json", 2},     {"health_flash_failed.json", 3},
+  };
+  for (const auto &c : cases) {
+    RaidManager::deleteInstances();
+    open(c.fixture);
+    RaidManager *manager = RaidManager::getInstance(controller());
+    ASSERT_NE(nullptr, manager) << c.fixture;
+    EXPECT_EQ(c.code, manager->getControllerStatus()) << c.fixture;
+  }
+}
+
+TEST_F(CtrlHealth, AnUnreadableEnclosureListReportsNoEnclosure) {
+  RaidManager::deleteInstances();
+  open("health_enclosure_fault.json");
+  RaidManager *manager = RaidManager::getInstance(controller());
+  ASSERT_NE(nullptr, manager);
+  // A failed read leaves nothing of the faulty enclosure behind.
+  failOpcode(VX_DCMD_ENCL_GET_LIST, 0x2D);
+  EXPECT_EQ(0, manager->getControllerStatus());
 }

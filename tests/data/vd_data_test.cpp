@@ -296,9 +296,13 @@ TEST_F(VdDataTest, NameWithoutTerminatorIsCut) {
 TEST_F(VdDataTest, SsdCacheTargetIds) {
   auto v = vd(0);
   uint8_t *list = nullptr;
-  // The emulated firmware has no SSD cache: the opcode is refused.
-  EXPECT_EQ(0x01u, v->getSscdTargetIdsList(&list));
-  EXPECT_EQ(nullptr, list);
+  // No virtual drive is associated with the SSD cache: the first 16 bytes are the list.
+  ASSERT_EQ(0u, v->getSscdTargetIdsList(&list));
+  ASSERT_NE(nullptr, list);
+  uint32_t count = 0xFF;
+  std::memcpy(&count, list + 4, 4);
+  EXPECT_EQ(0u, count);
+  delete[] list;
 }
 
 } // namespace
