@@ -242,7 +242,53 @@ enum RowFlags : uint8_t {
   GOES_ON_AFTER_FAILURE = 0x01,  // a failed read does not end the keyword
   GOES_ON_AFTER_REFUSAL = 0x02,  // a refusal does not end the keyword
   SETS_LEGEND = 0x04,            // the keyword asks for the legend of the OEM terms
+  SET_ONLY = 0x08,               // a row of the set command only: no show keyword has it
 };
+
+struct SetRun;
+struct Setting;
+// A set step: carries the option out itself (after the gate).
+typedef void (*SetStep)(SetRun &run, const Setting &setting);
+
+// How "/cx set" reads an option's value.
+enum class SetValue : uint8_t {
+  NONE,    // not settable
+  ON_OFF,  // the value word "ON" gives `on`, any other word `off`
+  NUMBER,  // the number, 0 to `max` read as an unsigned 32-bit value, else the range text
+  WORDS,   // the code of the value word in `words`; a word not listed gives `off`
+  STEP,    // the step reads it
+};
+// How the change reaches the controller.
+enum class SetWay : uint8_t {
+  BATCHED,  // the held properties: written once, after the options
+  BIOS,     // the held BIOS data, written at once
+  AT_ONCE,  // a request of its own
+};
+
+// The set side of a row: what "/cx set <keyword>=<value>" does.
+struct Setting {
+  uint16_t key;      // the option's token
+  Text label;
+  SetValue kind;
+  uint32_t on;       // ON_OFF: the setter's argument for "ON"
+  uint32_t off;      // ON_OFF: for any other word; WORDS: for a word not listed
+  uint32_t max;      // NUMBER
+  Text range;        // NUMBER: the refusal of a value out of range
+  const VxCodeWord *words;
+  uint8_t wordCount;
+  Gate gate;
+  uint32_t (*apply)(Adapter &adapter, uint32_t value);
+  SetWay way;
+  Text failure;
+  const char *shown;  // the success row's value: null the value word; else a format of the
+  bool shownNumber;   // value word ("%s"), or of the number when shownNumber
+  SetStep step;
+};
+
+constexpr Setting notSettable() {
+  return Setting{0, noText(), SetValue::NONE, 0, 0, 0, noText(), nullptr, 0, ungated(),
+                 nullptr, SetWay::BATCHED, noText(), nullptr, false, nullptr};
+}
 
 struct Row {
   uint16_t key;
@@ -255,6 +301,7 @@ struct Row {
   uint8_t flags;
   const char *failureLabel;  // the label of the row's failure and refusal rows; null: label
   Step step;                 // makes the row itself, after the gate; null: the mechanism
+  Setting set;               // what the set command does with the row's property
 
   constexpr Row gated(Gate g) const {
     Row r = *this;
@@ -281,11 +328,17 @@ struct Row {
     r.failureLabel = text;
     return r;
   }
+  constexpr Row settable(Setting s) const {
+    Row r = *this;
+    r.set = s;
+    return r;
+  }
 };
 
 // A row of the mechanism.
 constexpr Row row(uint16_t key, Text label, Source source, Value value, Text failure) {
-  return Row{key, label, ungated(), source, value, failure, StatusFrom::READ, 0, nullptr, nullptr};
+  return Row{key,    label,   ungated(), source,  value,
+             failure, StatusFrom::READ, 0, nullptr, nullptr, notSettable()};
 }
 constexpr Row row(uint16_t key, const char *label, Source source, Value value,
                   const char *failure) {
@@ -293,12 +346,20 @@ constexpr Row row(uint16_t key, const char *label, Source source, Value value,
 }
 // A row that a step makes.
 constexpr Row stepRow(uint16_t key, Text label, Step step, Text failure = noText()) {
-  return Row{key, label, ungated(), nullptr, noValue(), failure, StatusFrom::READ, 0, nullptr, step};
+  return Row{key,    label,   ungated(), nullptr, noValue(),
+             failure, StatusFrom::READ, 0, nullptr, step, notSettable()};
+}
+// A row of the set command alone.
+constexpr Row setOnly(Setting s) {
+  return Row{s.key, s.label, ungated(), nullptr, noValue(), noText(), StatusFrom::NONE,
+             SET_ONLY, nullptr, nullptr, s};
 }
 
-// The table, and the rows of one key (count 0: the key has no step).
+// The table, and the show rows of one key (count 0: the key has no step).
 const Row *table(size_t *count);
 const Row *rowsOf(uint16_t key, size_t *count);
+// The set side of the option's token, or null when the set command has none.
+const Setting *settingOf(uint16_t key);
 
 // Runs the step of the key: false when the key has none.
 bool runKey(Run &run, uint16_t key);
@@ -306,6 +367,7 @@ bool runKey(Run &run, uint16_t key);
 bool runRow(Run &run, const Row &row);
 
 // Texts of the table.
+std::string textOf(const Text &text, const std::string &label, uint32_t status);
 std::string textOf(const Run &run, const Text &text, const std::string &label, uint32_t status);
 std::string labelOf(const Run &run, const Row &row);
 std::string failureLabelOf(const Run &run, const Row &row);

@@ -79,60 +79,60 @@
   /* only makes sure the properties are held; the fetch status */                                 \
   OP(BUILT, uint32_t, getSecureAllPDs, (), ())                                                    \
   OP(BUILT, uint32_t, getDPMCfg, (uint8_t * state, VX_DPM_CONFIG * config), (state, config))     \
-  OP(PENDING, uint32_t, setDPMState, (uint8_t state, uint8_t extra), (state, extra))              \
+  OP(BUILT, uint32_t, setDPMState, (uint8_t state, uint8_t extra), (state, extra))              \
   OP(BUILT, bool, isExtMfgVPDFlashSupported, (), ()) /* false on failure */                       \
-  OP(PENDING, uint32_t, setRebuildRate, (uint8_t * value), (value))                               \
-  OP(PENDING, uint32_t, setseqNum, (uint16_t * value), (value))                                   \
-  OP(PENDING, uint32_t, setpredFailPollInterval, (uint16_t * value), (value))                     \
-  OP(PENDING, uint32_t, setintThrottleCount, (uint16_t * value), (value))                         \
-  OP(PENDING, uint32_t, setintThrottleTimeUs, (uint16_t * value), (value))                        \
-  OP(PENDING, uint32_t, setpatrolReadRate, (uint8_t * value), (value))                            \
-  OP(PENDING, uint32_t, setbgiRate, (uint8_t * value), (value))                                   \
-  OP(PENDING, uint32_t, setccRate, (uint8_t * value), (value))                                    \
-  OP(PENDING, uint32_t, setreconRate, (uint8_t * value), (value))                                 \
-  OP(PENDING, uint32_t, setcacheFlushInterval, (uint8_t * value), (value))                        \
-  OP(PENDING, uint32_t, setspinupDriveCount, (uint8_t * value), (value))                          \
-  OP(PENDING, uint32_t, setspinupDelay, (uint8_t * value), (value))                               \
-  OP(PENDING, uint32_t, setclusterState, (uint8_t value), (value))                                \
-  OP(PENDING, uint32_t, setcoercionMode, (uint8_t * value), (value))                              \
-  OP(PENDING, uint32_t, setalarmState, (uint8_t state), (state))                                  \
-  OP(PENDING, uint32_t, setautoRbldState, (uint8_t * value), (value))                             \
-  OP(PENDING, uint32_t, setBatteryWarningState, (uint8_t value), (value))                         \
-  OP(PENDING, uint32_t, setEccBucketSize, (uint8_t value), (value))                               \
-  OP(PENDING, uint32_t, setEccBucketLeakRate, (uint16_t value), (value))                          \
-  OP(PENDING, uint32_t, setAbortCCOnError, (uint8_t value), (value))                              \
-  OP(PENDING, uint32_t, setautoDetectBackPlaneState, (uint8_t * value), (value))                  \
-  OP(PENDING, uint32_t, setCopyBackState, (uint32_t * value), (value))                            \
-  OP(PENDING, uint32_t, setJBODState, (uint32_t * value), (value))                                \
-  OP(PENDING, uint32_t, setFlushWriteVerify, (uint8_t value), (value))                            \
-  OP(PENDING, uint32_t, setCacheBypassState, (uint32_t * value), (value))                         \
-  OP(PENDING, uint32_t, setSMARTCopyBackState, (uint32_t * value), (value))                       \
-  OP(PENDING, uint32_t, setSSDSMARTCopyBackState, (uint32_t * value), (value))                    \
-  OP(PENDING, uint32_t, setEnableSpinDnUnconfState, (uint32_t value), (value))                    \
-  OP(PENDING, uint32_t, setDisableSpinDnHSState, (uint32_t value), (value))                       \
-  OP(PENDING, uint32_t, setSpinDownTime, (uint16_t value), (value))                               \
-  OP(PENDING, uint32_t, setLoadBalanceState, (uint32_t * value), (value))                         \
-  OP(PENDING, uint32_t, setUseFDEOnlyEncrypt, (uint32_t * value), (value))                        \
+  OP(BUILT, uint32_t, setRebuildRate, (uint8_t * value), (value))                               \
+  OP(BUILT, uint32_t, setseqNum, (uint16_t * value), (value))                                   \
+  OP(BUILT, uint32_t, setpredFailPollInterval, (uint16_t * value), (value))                     \
+  OP(BUILT, uint32_t, setintThrottleCount, (uint16_t * value), (value))                         \
+  OP(BUILT, uint32_t, setintThrottleTimeUs, (uint16_t * value), (value))                        \
+  OP(BUILT, uint32_t, setpatrolReadRate, (uint8_t * value), (value))                            \
+  OP(BUILT, uint32_t, setbgiRate, (uint8_t * value), (value))                                   \
+  OP(BUILT, uint32_t, setccRate, (uint8_t * value), (value))                                    \
+  OP(BUILT, uint32_t, setreconRate, (uint8_t * value), (value))                                 \
+  OP(BUILT, uint32_t, setcacheFlushInterval, (uint8_t * value), (value))                        \
+  OP(BUILT, uint32_t, setspinupDriveCount, (uint8_t * value), (value))                          \
+  OP(BUILT, uint32_t, setspinupDelay, (uint8_t * value), (value))                               \
+  OP(BUILT, uint32_t, setclusterState, (uint8_t value), (value))                                \
+  OP(BUILT, uint32_t, setcoercionMode, (uint8_t * value), (value))                              \
+  OP(BUILT, uint32_t, setalarmState, (uint8_t state), (state))                                  \
+  OP(BUILT, uint32_t, setautoRbldState, (uint8_t * value), (value))                             \
+  OP(BUILT, uint32_t, setBatteryWarningState, (uint8_t value), (value))                         \
+  OP(BUILT, uint32_t, setEccBucketSize, (uint8_t value), (value))                               \
+  OP(BUILT, uint32_t, setEccBucketLeakRate, (uint16_t value), (value))                          \
+  OP(BUILT, uint32_t, setAbortCCOnError, (uint8_t value), (value))                              \
+  OP(BUILT, uint32_t, setautoDetectBackPlaneState, (uint8_t * value), (value))                  \
+  OP(BUILT, uint32_t, setCopyBackState, (uint32_t * value), (value))                            \
+  OP(BUILT, uint32_t, setJBODState, (uint32_t * value), (value))                                \
+  OP(BUILT, uint32_t, setFlushWriteVerify, (uint8_t value), (value))                            \
+  OP(BUILT, uint32_t, setCacheBypassState, (uint32_t * value), (value))                         \
+  OP(BUILT, uint32_t, setSMARTCopyBackState, (uint32_t * value), (value))                       \
+  OP(BUILT, uint32_t, setSSDSMARTCopyBackState, (uint32_t * value), (value))                    \
+  OP(BUILT, uint32_t, setEnableSpinDnUnconfState, (uint32_t value), (value))                    \
+  OP(BUILT, uint32_t, setDisableSpinDnHSState, (uint32_t value), (value))                       \
+  OP(BUILT, uint32_t, setSpinDownTime, (uint16_t value), (value))                               \
+  OP(BUILT, uint32_t, setLoadBalanceState, (uint32_t * value), (value))                         \
+  OP(BUILT, uint32_t, setUseFDEOnlyEncrypt, (uint32_t * value), (value))                        \
   OP(PENDING, uint32_t, setKeyID, (const std::string &keyId), (keyId))                            \
-  OP(PENDING, uint32_t, setNCQState, (uint32_t value), (value))                                   \
-  OP(PENDING, uint32_t, setConfigAutoBalance, (uint32_t value), (value))                          \
-  OP(PENDING, uint32_t, setMaintPDFailHistState, (uint8_t * value), (value))                      \
-  OP(PENDING, uint32_t, setSSDPatrolReadState, (uint8_t value), (value))                          \
-  OP(PENDING, uint32_t, setAutoEnhancedImportState, (uint32_t value), (value))                    \
-  OP(PENDING, uint32_t, setPrCorrectUncfgdAreas, (uint32_t * value), (value))                     \
+  OP(BUILT, uint32_t, setNCQState, (uint32_t value), (value))                                   \
+  OP(BUILT, uint32_t, setConfigAutoBalance, (uint32_t value), (value))                          \
+  OP(BUILT, uint32_t, setMaintPDFailHistState, (uint8_t * value), (value))                      \
+  OP(BUILT, uint32_t, setSSDPatrolReadState, (uint8_t value), (value))                          \
+  OP(BUILT, uint32_t, setAutoEnhancedImportState, (uint32_t value), (value))                    \
+  OP(BUILT, uint32_t, setPrCorrectUncfgdAreas, (uint32_t * value), (value))                     \
   OP(PENDING, uint32_t, setSecurityKeyPerPD, (), ())                                              \
   OP(PENDING, uint32_t, setSecureAllPDs, (), ())                                                  \
   OP(BUILT, uint32_t, beginCtlrPropUpdate, (), ())                                                \
   OP(BUILT, uint32_t, endCtlrPropUpdate, (), ())                                                  \
-  OP(PENDING, uint32_t, setRestoreHotSpareOnInsertState, (uint8_t value), (value))                \
-  OP(PENDING, uint32_t, setOnlineCtrlResetState, (uint8_t value), (value))                        \
-  OP(PENDING, uint32_t, setSesMultiPathCfg, (uint8_t value), (value))                             \
-  OP(PENDING, uint32_t, setBootWithPinnedCacheState, (uint8_t value), (value))                    \
-  OP(PENDING, uint32_t, setImmediateIO, (uint8_t value), (value))                                 \
-  OP(PENDING, uint32_t, setDriveActivityLED, (uint8_t value), (value))                            \
-  OP(PENDING, uint32_t, setLargeIOSupport, (uint8_t value), (value))                              \
+  OP(BUILT, uint32_t, setRestoreHotSpareOnInsertState, (uint8_t value), (value))                \
+  OP(BUILT, uint32_t, setOnlineCtrlResetState, (uint8_t value), (value))                        \
+  OP(BUILT, uint32_t, setSesMultiPathCfg, (uint8_t value), (value))                             \
+  OP(BUILT, uint32_t, setBootWithPinnedCacheState, (uint8_t value), (value))                    \
+  OP(BUILT, uint32_t, setImmediateIO, (uint8_t value), (value))                                 \
+  OP(BUILT, uint32_t, setDriveActivityLED, (uint8_t value), (value))                            \
+  OP(BUILT, uint32_t, setLargeIOSupport, (uint8_t value), (value))                              \
   OP(BUILT, uint32_t, getProfileList, (void *buffer, uint16_t length), (buffer, length))          \
-  OP(PENDING, uint32_t, setExposeEnclDevicesState, (uint8_t * value), (value))                    \
+  OP(BUILT, uint32_t, setExposeEnclDevicesState, (uint8_t * value), (value))                    \
   OP(BUILT, uint32_t, getProfileMgmtSupport, (uint8_t * value), (value))                          \
   OP(BUILT, uint32_t, getShowBasic, (json::Object & section), (section))                        \
   OP(BUILT, uint32_t, getShowVersion, (json::Object & section), (section))                      \
@@ -157,22 +157,22 @@
   OP(PENDING, uint32_t, startDiagPhyLoopBackTest,                                                 \
      (uint8_t duration, json::Array * results, uint8_t * all12Gbps), (duration, results, all12Gbps)) \
   OP(BUILT, uint32_t, getbiosStatus, (uint8_t * value), (value))                                  \
-  OP(PENDING, uint32_t, setbiosStatus, (uint8_t value), (value))                                  \
+  OP(BUILT, uint32_t, setbiosStatus, (uint8_t value), (value))                                  \
   OP(BUILT, uint32_t, getbiosBEStatus, (uint8_t * value), (value))                                \
-  OP(PENDING, uint32_t, setbiosBEStatus, (uint8_t value), (value))                                \
+  OP(BUILT, uint32_t, setbiosBEStatus, (uint8_t value), (value))                                \
   OP(BUILT, uint32_t, getbiosSOEStatus, (uint8_t * value), (value))                               \
-  OP(PENDING, uint32_t, setbiosSOEStatus, (uint8_t value), (value))                               \
+  OP(BUILT, uint32_t, setbiosSOEStatus, (uint8_t value), (value))                               \
   OP(BUILT, uint32_t, getbiosHCOEStatus, (uint8_t * value), (value))                              \
-  OP(PENDING, uint32_t, setbiosHCOEStatus, (uint8_t value), (value))                              \
+  OP(BUILT, uint32_t, setbiosHCOEStatus, (uint8_t value), (value))                              \
   OP(BUILT, uint32_t, getbiosHSMStatus, (uint8_t * value), (value))                               \
-  OP(PENDING, uint32_t, setbiosHSMStatus, (uint8_t value), (value))                               \
-  OP(PENDING, uint32_t, setbiosABS, (uint8_t value), (value))                                     \
+  OP(BUILT, uint32_t, setbiosHSMStatus, (uint8_t value), (value))                               \
+  OP(BUILT, uint32_t, setbiosABS, (uint8_t value), (value))                                     \
   OP(BUILT, uint32_t, getbiosABS, (uint8_t * value), (value))                                     \
-  OP(PENDING, uint32_t, setbiosDeviceExposure, (uint8_t value), (value))                          \
+  OP(BUILT, uint32_t, setbiosDeviceExposure, (uint8_t value), (value))                          \
   OP(BUILT, uint32_t, getbiosDeviceExposure, (uint8_t * value), (value))                          \
-  OP(PENDING, uint32_t, setBootVd, (PhysicalDevice * pd), (pd))                                   \
-  OP(PENDING, uint32_t, setBootVd, (VirtualDisk * vd), (vd))                                      \
-  OP(PENDING, uint32_t, unsetBootVd, (), ())                                                      \
+  OP(BUILT, uint32_t, setBootVd, (PhysicalDevice * pd), (pd))                                   \
+  OP(BUILT, uint32_t, setBootVd, (VirtualDisk * vd), (vd))                                      \
+  OP(BUILT, uint32_t, unsetBootVd, (), ())                                                      \
   /* stores null first; a new id (the caller deletes it) when a virtual drive boots */            \
   OP(BUILT, uint32_t, getBootVdId, (VdId * *vdId), (vdId))                                        \
   OP(BUILT, uint32_t, getBootPdDevId, (uint16_t * deviceId), (deviceId))                          \
@@ -196,28 +196,28 @@
      (word0, buffer, length, word1))                                                              \
   OP(PENDING, uint32_t, startPr, (), ())                                                          \
   OP(PENDING, uint32_t, stopPr, (), ())                                                           \
-  OP(PENDING, uint32_t, setPrMode, (uint8_t mode), (mode))                                        \
-  OP(PENDING, uint32_t, setPRSchedExcludedLdList, (List<uint16_t> * lds), (lds))                  \
-  OP(PENDING, uint32_t, setSSDPrStatus, (uint8_t value), (value))                                 \
+  OP(BUILT, uint32_t, setPrMode, (uint8_t mode), (mode))                                        \
+  OP(BUILT, uint32_t, setPRSchedExcludedLdList, (List<uint16_t> * lds), (lds))                  \
+  OP(BUILT, uint32_t, setSSDPrStatus, (uint8_t value), (value))                                 \
   /* value results: the value, or 0 when the record cannot be read (getPrState: 3) */            \
   OP(BUILT, uint8_t, getPrMode, (), ())                                                           \
-  OP(PENDING, uint32_t, setPrExecDelay, (uint32_t value), (value))                                \
+  OP(BUILT, uint32_t, setPrExecDelay, (uint32_t value), (value))                                \
   OP(BUILT, uint32_t, getPrExecDelay, (), ())                                                     \
   OP(BUILT, uint8_t, getPrState, (), ())                                                          \
   OP(BUILT, uint32_t, getPrNumIteration, (), ())                                                  \
   OP(BUILT, uint8_t, getPrConcurrentPd, (), ())                                                   \
   OP(BUILT, uint8_t, getPrNumPdComplete, (), ())                                                  \
   OP(BUILT, uint32_t, getSSDPrStatus, (uint8_t * value), (value))                                 \
-  OP(PENDING, uint32_t, setPrStartTime, (std::tm * start), (start))                               \
-  OP(PENDING, uint32_t, setMaxConcurrentPD, (uint8_t count), (count))                             \
+  OP(BUILT, uint32_t, setPrStartTime, (std::tm * start), (start))                               \
+  OP(BUILT, uint32_t, setMaxConcurrentPD, (uint8_t count), (count))                             \
   OP(BUILT, uint32_t, getMaxConcurrentPD, (uint8_t * value), (value))                             \
   OP(BUILT, uint32_t, getPRSchedExcludedLdList, (List<uint16_t> * lds), (lds))                    \
   OP(BUILT, bool, ccSchedSupported, (), ())                                                       \
-  OP(PENDING, uint32_t, setCcSchedMode,                                                           \
+  OP(BUILT, uint32_t, setCcSchedMode,                                                           \
      (uint8_t mode, List<uint16_t> * lds, std::tm * start, int32_t interval),                     \
      (mode, lds, start, interval))                                                                \
-  OP(PENDING, uint32_t, setCcScStartTime, (std::tm * start), (start))                             \
-  OP(PENDING, uint32_t, setCcScExecDelay, (uint32_t interval), (interval))                        \
+  OP(BUILT, uint32_t, setCcScStartTime, (std::tm * start), (start))                             \
+  OP(BUILT, uint32_t, setCcScExecDelay, (uint32_t interval), (interval))                        \
   OP(BUILT, uint32_t, getCcSchedMode, (uint8_t * value), (value))                                 \
   OP(BUILT, uint32_t, getCcSchedExecDelay, (uint32_t * value), (value))                           \
   OP(BUILT, uint32_t, getCcSchedStartTime, (std::tm * start), (start))                            \
@@ -306,7 +306,7 @@
   OP(BUILT, uint32_t, getSASPortNumberValid, (int32_t phy, uint32_t * valid), (phy, valid))       \
   OP(BUILT, uint32_t, getConnectorIndex, (int32_t phy, uint8_t * index), (phy, index))            \
   OP(BUILT, uint32_t, getLinkSpeed, (int32_t phy, uint32_t * speed), (phy, speed))                \
-  OP(PENDING, uint32_t, setLinkSpeed, (uint8_t phy, uint8_t speed), (phy, speed))                 \
+  OP(BUILT, uint32_t, setLinkSpeed, (uint8_t phy, uint8_t speed), (phy, speed))                 \
   OP(BUILT, uint32_t, getAllLaneConnectionInfo, (VX_PCIE_LANE_CONNECTIONS * lanes), (lanes))      \
   OP(BUILT, uint32_t, getLaneConnectionInfo, (VX_PCIE_LANE_CONNECTION * entry, uint8_t lane),     \
      (entry, lane))                                                                               \
@@ -343,7 +343,7 @@
   OP(BUILT, uint32_t, getDefaultSnapshotSpace, (uint8_t * value), (value))                        \
   OP(BUILT, uint32_t, getDefaultViewSpace, (uint8_t * value), (value))                            \
   OP(BUILT, uint32_t, getAutoSnapshotSpace, (uint8_t * value), (value))                           \
-  OP(PENDING, uint32_t, setDefaultSnapshotSpace, (uint8_t value), (value))                        \
+  OP(BUILT, uint32_t, setDefaultSnapshotSpace, (uint8_t value), (value))                        \
   OP(PENDING, uint32_t, setDefaultViewSpace, (uint8_t value), (value))                            \
   OP(PENDING, uint32_t, setAutoSnapshotSpace, (uint8_t value), (value))                           \
   OP(BUILT, uint32_t, isSnapshotSupported, (uint8_t * flag), (flag))                              \
@@ -364,10 +364,10 @@
   OP(PENDING, uint32_t, showAECSettings, (uint8_t * settings40), (settings40))                    \
   OP(PENDING, uint32_t, filterAECMask, (int32_t mask, uint8_t value), (mask, value))              \
   OP(BUILT, uint32_t, getPreventPIImport, (uint8_t * value), (value))                             \
-  OP(PENDING, uint32_t, setPreventPIImport, (uint8_t * value), (value))                           \
+  OP(BUILT, uint32_t, setPreventPIImport, (uint8_t * value), (value))                           \
   OP(BUILT, uint32_t, getPreventEnablePI, (uint8_t * value), (value))                             \
-  OP(PENDING, uint32_t, setPreventEnablePI, (uint8_t * value), (value))                           \
-  OP(PENDING, uint32_t, setfailPdOnSmartError, (uint8_t * value), (value))                        \
+  OP(BUILT, uint32_t, setPreventEnablePI, (uint8_t * value), (value))                           \
+  OP(BUILT, uint32_t, setfailPdOnSmartError, (uint8_t * value), (value))                        \
   OP(BUILT, uint32_t, getfailPdOnSmartError, (uint8_t * value), (value))                          \
   OP(BUILT, uint32_t, isPISupported, (uint8_t * flag), (flag))                                    \
   OP(BUILT, uint32_t, isfailPdOnSmartErrorSupported, (uint8_t * flag), (flag))                    \
@@ -396,12 +396,12 @@
   OP(BUILT, uint32_t, getBatteryNextLearnTime, (uint32_t * value), (value))                       \
   OP(PENDING, uint32_t, setBatteryAutoLearnMode, (uint8_t * mode), (mode))                        \
   OP(BUILT, uint32_t, getWritePolicyChngReason, (uint8_t * reason), (reason))                     \
-  OP(PENDING, uint32_t, setUseGlobalSparesForEmergency, (uint8_t * value), (value))               \
-  OP(PENDING, uint32_t, setUseUnconfGoodForEmergency, (uint8_t * value), (value))                 \
-  OP(PENDING, uint32_t, setUseEmergencySparesForSMARTer, (uint8_t * value), (value))              \
+  OP(BUILT, uint32_t, setUseGlobalSparesForEmergency, (uint8_t * value), (value))               \
+  OP(BUILT, uint32_t, setUseUnconfGoodForEmergency, (uint8_t * value), (value))                 \
+  OP(BUILT, uint32_t, setUseEmergencySparesForSMARTer, (uint8_t * value), (value))              \
   OP(PENDING, uint32_t, clearAECMask, (int32_t mask, uint8_t value), (mask, value))               \
   OP(BUILT, uint32_t, isDiskActivityUsedForLocate, (uint8_t * flag), (flag))                      \
-  OP(PENDING, uint32_t, setUseDiskActivityForLocate, (uint8_t value), (value))                    \
+  OP(BUILT, uint32_t, setUseDiskActivityForLocate, (uint8_t value), (value))                    \
   OP(BUILT, uint32_t, isBreakMirrorSupported, (uint8_t * flag), (flag))                           \
   OP(BUILT, uint32_t, isDeqLogSupported, (uint32_t * flag), (flag))                               \
   OP(BUILT, uint32_t, isPDTempSupported, (uint8_t * flag), (flag))                                \
@@ -413,11 +413,11 @@
   OP(BUILT, uint32_t, getSpinUpEncDelay, (uint8_t * value), (value))                              \
   OP(BUILT, uint32_t, getSupportPSMaxWithCache, (uint8_t * value), (value))                       \
   OP(BUILT, uint32_t, isUnmapVDSupported, (uint8_t * flag), (flag))                               \
-  OP(PENDING, uint32_t, setDefaultLDPSPolicy, (uint8_t value), (value))                           \
-  OP(PENDING, uint32_t, setDisableLDPSInterval, (uint8_t value), (value))                         \
-  OP(PENDING, uint32_t, setDisableLdPsTime, (uint16_t value), (value))                            \
-  OP(PENDING, uint32_t, setSpinUpEncDrvCnt, (uint8_t value), (value))                             \
-  OP(PENDING, uint32_t, setSpinUpEncDelay, (uint8_t value), (value))                              \
+  OP(BUILT, uint32_t, setDefaultLDPSPolicy, (uint8_t value), (value))                           \
+  OP(BUILT, uint32_t, setDisableLDPSInterval, (uint8_t value), (value))                         \
+  OP(BUILT, uint32_t, setDisableLdPsTime, (uint16_t value), (value))                            \
+  OP(BUILT, uint32_t, setSpinUpEncDrvCnt, (uint8_t value), (value))                             \
+  OP(BUILT, uint32_t, setSpinUpEncDelay, (uint8_t value), (value))                              \
   OP(BUILT, uint32_t, isPsSupportedOnVDs, (uint8_t * flag), (flag))                               \
   OP(BUILT, uint32_t, isJoinMirrorSupported, (uint8_t * flag), (flag))                            \
   OP(BUILT, uint32_t, is512EmulMFCSupported, (uint8_t * flag), (flag))                            \
@@ -439,10 +439,10 @@
   OP(BUILT, uint32_t, isSupportEmergencySpares, (uint8_t * flag), (flag))                         \
   OP(BUILT, uint32_t, isSupportEmulatedDrives, (uint8_t * flag), (flag))                          \
   OP(BUILT, uint32_t, getPerfMode, (uint8_t * mode), (mode))                                      \
-  OP(PENDING, uint32_t, setPerfMode, (uint8_t mode), (mode))                                      \
+  OP(BUILT, uint32_t, setPerfMode, (uint8_t mode), (mode))                                      \
   OP(BUILT, uint32_t, getPerfTunerValue, (uint8_t index, uint8_t * first, uint8_t * second),      \
      (index, first, second))                                                                      \
-  OP(PENDING, uint32_t, setPerfTunerValue, (uint8_t mode, uint8_t first, uint8_t second),         \
+  OP(BUILT, uint32_t, setPerfTunerValue, (uint8_t mode, uint8_t first, uint8_t second),         \
      (mode, first, second))                                                                       \
   OP(PENDING, uint32_t, startManualLearnCycle, (), ())                                            \
   /* a new text (delete[]) or null */                                                             \
@@ -451,9 +451,9 @@
   OP(BUILT, uint32_t, getControllerInfo, (VX_CTRL_INFO * info), (info))                           \
   /* a new list buffer (delete[]) */                                                              \
   OP(BUILT, uint32_t, getSscdTargetIds, (uint8_t * *list, uint8_t selector), (list, selector))    \
-  OP(PENDING, uint32_t, setSscdTargetIds, (uint8_t * list), (list))                               \
+  OP(BUILT, uint32_t, setSscdTargetIds, (uint8_t * list), (list))                               \
   OP(BUILT, uint32_t, getForceSGPIO, (uint8_t * value), (value))                                  \
-  OP(PENDING, uint32_t, setForceSGPIO, (uint8_t * value), (value))                                \
+  OP(BUILT, uint32_t, setForceSGPIO, (uint8_t * value), (value))                                \
   OP(BUILT, uint32_t, getMaxConfigurableSSCSize, (uint16_t * gigabytes), (gigabytes))             \
   OP(BUILT, uint32_t, getCurrentSSCSize, (uint16_t * gigabytes), (gigabytes))                     \
   OP(BUILT, uint32_t, isSSCPolicyWB, (uint8_t * flag), (flag))                                    \
@@ -479,10 +479,10 @@
   OP(BUILT, uint32_t, getPortCount, (uint8_t * count), (count))                                   \
   OP(BUILT, uint32_t, getPdCount, (uint16_t * count), (count))                                    \
   OP(BUILT, uint32_t, getVdCount, (uint16_t * count), (count))                                    \
-  OP(PENDING, uint32_t, setAllCopyback, (uint32_t * value), (value))                              \
+  OP(BUILT, uint32_t, setAllCopyback, (uint32_t * value), (value))                              \
   /* a new record (delete[] of its bytes) */                                                      \
   OP(BUILT, uint32_t, getMemScrubPatterns, (VX_MEM_SCRUB_PATTERNS * *patterns), (patterns))       \
-  OP(PENDING, uint32_t, setMemScrubPattern, (int32_t pattern, uint8_t mode), (pattern, mode))     \
+  OP(BUILT, uint32_t, setMemScrubPattern, (int32_t pattern, uint8_t mode), (pattern, mode))     \
   /* erase 0 reads the flash's size and bad blocks (queryCacheFlash); an erase is refused */    \
   /* without a request */                                                                     \
   OP(BUILT, uint32_t, adpFlashErase, (uint64_t * badBlocks, uint8_t erase, uint64_t * flashSize), \
@@ -492,17 +492,17 @@
   OP(BUILT, uint32_t, getLDSpanList, (uint8_t * *buffer), (buffer))                               \
   OP(BUILT, uint32_t, getMaxHANodes, (uint8_t * count), (count))                                  \
   OP(BUILT, uint32_t, getBIOSBootMode, (uint8_t * mode), (mode))                                  \
-  OP(PENDING, uint32_t, setBIOSBootMode, (uint8_t mode), (mode))                                  \
+  OP(BUILT, uint32_t, setBIOSBootMode, (uint8_t mode), (mode))                                  \
   OP(BUILT, bool, isPointInTimeProgressSupported, (), ()) /* false when nothing is held */        \
   OP(BUILT, bool, isCtrlFlaxoVantorix, (), ()) /* false on failure */                             \
   OP(BUILT, bool, getSupportedRaidLevelsForBV, (uint8_t level), (level))                          \
   OP(BUILT, bool, isCtrlASD, (), ()) /* false on failure */                                       \
   OP(BUILT, uint32_t, getAutoPDCache, (uint8_t * policy), (policy))                               \
-  OP(PENDING, uint32_t, setAutoPDCache, (uint8_t * policy, uint8_t persist), (policy, persist))   \
+  OP(BUILT, uint32_t, setAutoPDCache, (uint8_t * policy, uint8_t persist), (policy, persist))   \
   OP(BUILT, bool, isSupportEnclExt, (), ()) /* false when nothing is held */                      \
   /* stores the reply byte also on failure (then 0) */                                            \
   OP(BUILT, uint32_t, getControllerHA, (uint8_t * mode), (mode))                                  \
-  OP(PENDING, uint32_t, setControllerHA, (uint8_t mode), (mode))                                  \
+  OP(BUILT, uint32_t, setControllerHA, (uint8_t mode), (mode))                                  \
   OP(BUILT, uint32_t, getPeerIsPresent, (uint32_t * flag), (flag))                                \
   OP(BUILT, uint32_t, getPeerIsIncompatible, (uint32_t * flag), (flag))                           \
   OP(BUILT, uint32_t, isHwIncompatible, (uint32_t * flag), (flag))                                \
@@ -518,37 +518,37 @@
   OP(BUILT, bool, isWCESupported, (), ()) /* true on failure */                                   \
   OP(BUILT, uint32_t, getPatrolReadSchedStartTime, (std::tm * start), (start))                    \
   OP(BUILT, bool, isLDExtensionSupported, (), ()) /* false on failure */                          \
-  OP(PENDING, uint32_t, setLDRestriction, (uint8_t value), (value))                               \
+  OP(BUILT, uint32_t, setLDRestriction, (uint8_t value), (value))                               \
   OP(BUILT, uint32_t, getLDRestriction, (uint8_t * value), (value))                               \
   OP(BUILT, uint32_t, isDualFwImageSupported, (uint8_t * flag), (flag))                           \
   OP(BUILT, uint32_t, supportsDualImage, (uint8_t * flag), (flag))                                \
   OP(BUILT, uint32_t, isMaintenanceModeSupported, (uint8_t * flag), (flag))                       \
   OP(BUILT, uint32_t, getOnOffProperties2Bit3, (uint8_t * value), (value))                        \
   OP(BUILT, uint32_t, getMaintenanceMode, (uint8_t * mode), (mode))                               \
-  OP(PENDING, uint32_t, setMaintenanceMode, (uint8_t mode), (mode))                               \
-  OP(PENDING, uint32_t, setOnOffProperties2Bit3, (uint8_t value), (value))                        \
+  OP(BUILT, uint32_t, setMaintenanceMode, (uint8_t mode), (mode))                               \
+  OP(BUILT, uint32_t, setOnOffProperties2Bit3, (uint8_t value), (value))                        \
   OP(BUILT, uint32_t, getCtrlMemorySize, (uint16_t * megabytes), (megabytes))                     \
   /* the bit as the result; a failed fetch answers its status */                                  \
   OP(BUILT, uint32_t, isSupportDisableSESMonitoring, (), ())                                      \
   OP(BUILT, uint32_t, getDisableSESMonitoring, (uint8_t * value), (value))                        \
-  OP(PENDING, uint32_t, setDisableSESMonitoring, (uint8_t value), (value))                        \
+  OP(BUILT, uint32_t, setDisableSESMonitoring, (uint8_t value), (value))                        \
   OP(BUILT, bool, isSupportLimitMaxRateSATA, (), ()) /* true on failure */                        \
   OP(BUILT, uint32_t, getLimitMaxRateSATA3G, (uint8_t * value), (value))                          \
-  OP(PENDING, uint32_t, setLimitMaxRateSATA3G, (uint8_t value), (value))                          \
+  OP(BUILT, uint32_t, setLimitMaxRateSATA3G, (uint8_t value), (value))                          \
   OP(BUILT, bool, isSupportThermalPollInterval, (), ()) /* true on failure */                     \
-  OP(PENDING, uint32_t, setHDDThermalPollInterval, (uint16_t * value), (value))                   \
+  OP(BUILT, uint32_t, setHDDThermalPollInterval, (uint16_t * value), (value))                   \
   OP(BUILT, uint32_t, getHDDThermalPollInterval, (uint16_t * value), (value))                     \
-  OP(PENDING, uint32_t, setSSDThermalPollInterval, (uint16_t * value), (value))                   \
+  OP(BUILT, uint32_t, setSSDThermalPollInterval, (uint16_t * value), (value))                   \
   OP(BUILT, uint32_t, getSSDThermalPollInterval, (uint16_t * value), (value))                     \
-  OP(PENDING, uint32_t, setJbodWriteCache, (uint8_t * value), (value))                            \
+  OP(BUILT, uint32_t, setJbodWriteCache, (uint8_t * value), (value))                            \
   OP(BUILT, uint32_t, getJbodWriteCache, (uint8_t * value), (value))                              \
   OP(PENDING, uint32_t, sscForceFlush, (uint8_t all, uint16_t value), (all, value))               \
   OP(BUILT, bool, isSupportNVCacheErase, (), ()) /* true on failure */                            \
   OP(BUILT, uint32_t, getsupportPersonalityChange, (uint8_t * value), (value))                    \
   OP(BUILT, uint32_t, getPersonality, (VX_PERSONALITY_INFO * info), (info))                       \
-  OP(PENDING, uint32_t, setPersonality, (uint16_t personality, uint16_t profile),                 \
+  OP(BUILT, uint32_t, setPersonality, (uint16_t personality, uint16_t profile),                 \
      (personality, profile))                                                                      \
-  OP(PENDING, uint32_t, setPersonality, (uint16_t personality), (personality))                    \
+  OP(BUILT, uint32_t, setPersonality, (uint16_t personality), (personality))                    \
   OP(BUILT, bool, isForeignImportSupported, (), ()) /* false on failure */                        \
   OP(BUILT, bool, isLDHideSupported, (), ()) /* false on failure */                               \
   OP(BUILT, bool, isHOQRebuildsupported, (), ()) /* false on failure */                           \
@@ -558,11 +558,11 @@
   OP(BUILT, bool, isSupportExtendedSSCSize, (), ()) /* true on failure */                         \
   OP(BUILT, bool, isSupportVxArrayExt, (), ()) /* true on failure */                              \
   OP(BUILT, bool, isSupportDegradedMedia, (), ()) /* true on failure */                           \
-  OP(PENDING, uint32_t, setPDDgdDetectionType, (uint8_t value), (value))                          \
+  OP(BUILT, uint32_t, setPDDgdDetectionType, (uint8_t value), (value))                          \
   OP(BUILT, uint32_t, getPDDgdDetectionType, (uint8_t * value), (value))                          \
-  OP(PENDING, uint32_t, setPDDgdCorrectiveAction, (uint8_t value), (value))                       \
+  OP(BUILT, uint32_t, setPDDgdCorrectiveAction, (uint8_t value), (value))                       \
   OP(BUILT, uint32_t, getPDDgdCorrectiveAction, (uint8_t * value), (value))                       \
-  OP(PENDING, uint32_t, setPDDgdErrorThreshold, (uint8_t value), (value))                         \
+  OP(BUILT, uint32_t, setPDDgdErrorThreshold, (uint8_t value), (value))                         \
   OP(BUILT, uint32_t, getPDDgdErrorThreshold, (uint8_t * value), (value))                         \
   OP(BUILT, uint32_t, getAdpSASAddress, (uint64_t * address), (address))                          \
   OP(BUILT, bool, isEncryptAlgorithmAES, (), ()) /* false on failure */                           \
@@ -576,21 +576,21 @@
   OP(BUILT, bool, isTransportReadySupported, (), ()) /* false on failure */                       \
   OP(BUILT, uint32_t, isLargeQDSupported, (uint32_t * flag), (flag))                              \
   OP(BUILT, uint32_t, getLargeQDepth, (uint8_t * value), (value))                                 \
-  OP(PENDING, uint32_t, setLargeQDepth, (uint8_t value), (value))                                 \
-  OP(PENDING, uint32_t, setFirmwareDebug, (uint16_t code, uint8_t action, uint64_t value),        \
+  OP(BUILT, uint32_t, setLargeQDepth, (uint8_t value), (value))                                 \
+  OP(BUILT, uint32_t, setFirmwareDebug, (uint16_t code, uint8_t action, uint64_t value),        \
      (code, action, value))                                                                       \
   OP(BUILT, bool, isParallelPDFwUpdateSupported, (), ()) /* false on failure */                   \
   OP(BUILT, bool, isSDSsupported, (), ())                                                         \
   OP(BUILT, bool, isJBODPersonalitysupported, (), ())                                             \
   OP(BUILT, uint32_t, getAutoConfigParam, (VX_AUTO_CONFIG_PARAMS * params, uint8_t a, uint8_t b), \
      (params, a, b))                                                                              \
-  OP(PENDING, uint32_t, setAutoConfigParam, (VX_AUTO_CONFIG_PARAMS * params, uint8_t persist),    \
+  OP(BUILT, uint32_t, setAutoConfigParam, (VX_AUTO_CONFIG_PARAMS * params, uint8_t persist),    \
      (params, persist))                                                                           \
-  OP(PENDING, uint32_t, setEPDPrStatus, (uint8_t value), (value))                                 \
+  OP(BUILT, uint32_t, setEPDPrStatus, (uint8_t value), (value))                                 \
   OP(BUILT, uint32_t, getNumVFsEnabled, (uint8_t * count), (count))                               \
   OP(BUILT, uint32_t, getOOBInfo, (uint8_t * flag, uint16_t * first, uint16_t * second, uint8_t selector), \
      (flag, first, second, selector))                                                             \
-  OP(PENDING, uint32_t, setOOBInfo, (uint8_t flag, uint16_t first, uint16_t second),              \
+  OP(BUILT, uint32_t, setOOBInfo, (uint8_t flag, uint16_t first, uint16_t second),              \
      (flag, first, second))                                                                       \
   OP(BUILT, bool, isSupportExtLDAllowedOps, (), ()) /* false on failure */                        \
   OP(BUILT, bool, isSnapDumpSupported, (), ()) /* false on failure */                             \
@@ -602,12 +602,12 @@
   OP(BUILT, uint32_t, getSnapDumpData, (void *buffer, uint8_t id, uint32_t offset, uint32_t length), \
      (buffer, id, offset, length))                                                                \
   OP(BUILT, uint32_t, getScsiUnmap, (uint8_t * value), (value))                                   \
-  OP(PENDING, uint32_t, setScsiUnmap, (uint8_t value), (value))                                   \
+  OP(BUILT, uint32_t, setScsiUnmap, (uint8_t value), (value))                                   \
   OP(BUILT, uint32_t, getSecureBootDetails, (json::Object & section), (section))                \
   OP(BUILT, bool, isClearSnapDumpSupported, (), ()) /* false on failure */                        \
   OP(BUILT, bool, isOnDemandSnapDumpSupported, (), ()) /* false on failure */                     \
   OP(BUILT, uint32_t, isPCIESupported, (uint8_t * flag), (flag))                                  \
-  OP(PENDING, uint32_t, setFirmwareBasedDeviceOrdering, (uint8_t value), (value))                 \
+  OP(BUILT, uint32_t, setFirmwareBasedDeviceOrdering, (uint8_t value), (value))                 \
   OP(BUILT, uint32_t, getFirmwareBasedDeviceOrdering, (uint8_t * value), (value))                 \
   /* the cache-protection flash's bad-block count and size (MB), asked in the form that */      \
   /* erases nothing: the one way a show command reaches the flash */                          \

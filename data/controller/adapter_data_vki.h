@@ -103,6 +103,10 @@ class AdapterDataVki : public AdapterData {
   uint32_t getAllPhyConnections();
   // The consistency-check schedule in the form the controller uses, fetched once.
   uint32_t getCcScProperties();
+  // Write the held form of the patrol-read properties or the schedule back: the request's
+  // status, 1 when no form is held.
+  uint32_t setPrProperties();
+  uint32_t setCcScProperties();
 
   // Read again on every call.
   uint32_t getPrProperties();
@@ -210,6 +214,12 @@ class AdapterDataVki : public AdapterData {
   uint32_t sendConfigPage(uint8_t *record, uint32_t size);
   uint32_t getVersionOf(const char *name, const char *prefix, size_t prefixLength,
                         std::string *version);
+  // The batched-setter pattern: make sure the record is held, change(record, value), mark it
+  // changed; the fetch's status when it cannot be held.
+  uint32_t changeProperties(const char *name, void (*change)(VX_CTLR_PROP &, uint32_t),
+                            uint32_t value);
+  uint32_t changeBiosData(const char *name, void (*change)(VX_BIOS_DATA &, uint32_t),
+                          uint32_t value);
 
  protected:
   // The getter pattern over one held record: trace, fetch, answer the fetch's status on

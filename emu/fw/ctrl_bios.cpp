@@ -51,7 +51,8 @@ uint8_t getBiosInfo(DcmdExchange &x) {
 // The controller keeps local wall-clock time; the emulated one follows the machine's clock in
 // the host's zone.
 uint8_t getTime(DcmdExchange &x) {
-  time_t now = static_cast<time_t>(clockMilliseconds(x.machine) / 1000);
+  time_t now = static_cast<time_t>(clockMilliseconds(x.machine) / 1000 +
+                                    getSigned(x.controller, "time_offset_s", 0));
   VX_CTRL_TIME record = {};
   if (std::tm *local = std::localtime(&now)) {
     record.year = static_cast<uint16_t>(local->tm_year + 1900);
@@ -67,7 +68,8 @@ uint8_t getTime(DcmdExchange &x) {
 // The same clock as a count of seconds since 2000-01-01 00:00:00 local time, as the event
 // time stamps count it.
 uint8_t getTimeSeconds(DcmdExchange &x) {
-  const uint32_t seconds = eventTimeNow(x.machine);
+  const int64_t offsetMs = getSigned(x.controller, "time_offset_s", 0) * 1000;
+  const uint32_t seconds = eventTimeAt(clockMilliseconds(x.machine) + static_cast<uint64_t>(offsetMs));
   return x.reply(&seconds, sizeof seconds);
 }
 

@@ -3,6 +3,7 @@
 #include "access/dcmd_opcodes.h"
 #include "data/records/ctrl_mfc.h"
 #include "emu/fw/ctrl_fields.h"
+#include "emu/fw/event_log.h"
 #include "emu/registry.h"
 
 namespace emu {
@@ -38,6 +39,17 @@ uint8_t getDefaults(DcmdExchange &x) {
   return x.reply(&record, sizeof record);
 }
 
+// The record written back whole; the write takes effect at the next start, as the firmware's.
+uint8_t setDefaults(DcmdExchange &x) {
+  VX_MFC_DEFAULTS record = {};
+  if (!takeWritten(x.data, record)) return kStatusInvalidParameter;
+  storeRecord(objectMember(x.controller, "mfc_defaults"), kDefaults, record);
+  x.setChanged();
+  appendEvent(x.machine, x.controller, kEvtCtrlPropertiesChanged, kEvtClassInfo,
+              kEvtLocaleController, EventArgs(), "Manufacturing defaults changed");
+  return 0;
+}
+
 // Page 0 is the controller's own; the emulated boards carry no other page.
 uint8_t getMfg(DcmdExchange &x) {
   if (x.mailbox.u8(0) != 0) {
@@ -49,6 +61,7 @@ uint8_t getMfg(DcmdExchange &x) {
 }
 
 const DcmdRegistration defaultsRegistration(VX_DCMD_CTRL_MFC_DEFAULTS_GET, getDefaults);
+const DcmdRegistration defaultsSetRegistration(VX_DCMD_CTRL_MFC_DEFAULTS_SET, setDefaults);
 const DcmdRegistration mfgRegistration(VX_DCMD_CTRL_MFC_MFG_GET, getMfg);
 
 } // namespace

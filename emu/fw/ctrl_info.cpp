@@ -147,7 +147,8 @@ void buildCtrlInfo(const Json &machine, const Json &controller, VX_CTRL_INFO &in
   info.pending_image_component_count =
       putImages(controller, "pending_images", info.pending_image_component);
   // The controller's clock runs on the host's local time, as the driver sets it at start.
-  int64_t unixSeconds = static_cast<int64_t>(clockMilliseconds(machine) / 1000);
+  int64_t unixSeconds = static_cast<int64_t>(clockMilliseconds(machine) / 1000) +
+                        getSigned(controller, "time_offset_s", 0);
   uint64_t seconds = static_cast<uint64_t>(unixSeconds + localOffsetSeconds(unixSeconds));
   info.current_fw_time = static_cast<uint32_t>(seconds > kFirmwareEpoch ? seconds - kFirmwareEpoch : 0);
   for (CtrlInfoPart part : contributions()) {

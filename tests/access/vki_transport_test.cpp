@@ -275,7 +275,8 @@ TEST_F(VkiTransport, LengthsLargerThanTheBufferAreRefused) {
   EXPECT_EQ(0u, emu::emulatorStats().exchanges);
   // Without data movement nothing can overrun: a request with no direction needs no buffer.
   DcmdVkiDpParams noDirection(VX_DCMD_CTRL_HA_SET, 0, 0, 0, nullptr, 0, 0, 0);
-  EXPECT_EQ(1u, send(noDirection, &id)); // "not supported" by this firmware
+  EXPECT_EQ(0u, send(noDirection, &id)); // sent, and taken by this firmware
+  EXPECT_EQ(1u, emu::emulatorStats().exchanges);
 }
 
 TEST_F(VkiTransport, UnknownFrameCommandIsNotSent) {

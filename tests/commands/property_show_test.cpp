@@ -278,6 +278,8 @@ TEST(PropertyTable, EveryKeywordHasOneRunOfRows) {
   // The rows of one key stand together, so that the key's step meets them all.
   std::vector<uint16_t> seen;
   for (size_t i = 0; i < count; ++i) {
+    // Rows of the set command alone are no keyword of the show command.
+    if ((rows[i].flags & property::SET_ONLY) != 0) continue;
     if (i > 0 && rows[i].key == rows[i - 1].key) continue;
     EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), rows[i].key))
         << "key " << rows[i].key << " stands in two places";

@@ -1,0 +1,516 @@
+// The set options of the scheduled tasks (consistency-check schedule, patrol read), the
+// personality and the automatic configuration.
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+
+#include "cli/parsed_command.h"
+#include "cli/token_ids.h"
+#include "commands/controller/property_set.h"
+#include "commands/controller/st_ct_pr_cp.h"
+#include "core/list.h"
+#include "core/resource.h"
+#include "core/status.h"
+#include "data/records/ctrl_queries.h"
+#include "model/adapter.h"
+#include "model/raid_manager.h"
+#include "model/vd_id.h"
+#include "model/virtual_disk.h"
+
+namespace property {
+
+namespace {
+
+const uint32_t kStatusRebootRequired = 116;
+const uint32_t kStatusNotPossibleNow = 118;
+const uint32_t kContinuous = 0xFFFFFFFFu;
+
+std::string upper(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string fwText(uint32_t status) {
+  return VWCliRootCp::getfwerrordescription(static_cast<int32_t>(status));
+}
+
+std::string withText(const char *pattern, const std::string &text) {
+  char buffer[200] = {0};
+  std::snprintf(buffer, sizeof buffer, pattern, text.c_str());
+  return buffer;
+}
+
+std::string withNumber(const char *pattern, int value) {
+  char buffer[100] = {0};
+  std::snprintf(buffer, sizeof buffer, pattern, value);
+  return buffer;
+}
+
+// Carries a setter's status into a row of the current label.
+void outcome(SetRun &run, uint32_t status, const std::string &value, const std::string &failure,
+             bool batched = false) {
+  run.status = static_cast<int32_t>(status);
+  if (status != 0) {
+    run.failure(status, failure);
+  } else {
+    if (batched) run.pending = true;
+    run.success(value, batched);
+  }
+}
+
+bool possibleStart(int year, int month, int day, int hour) {
+  return year >= 2000 && month >= 1 && month <= 12 && day >= 1 &&
+         day <= daysOfMonth(year, month) && hour >= 0 && hour <= 23;
+}
+
+std::tm startOf(int year, int month, int day, int hour) {
+  std::tm t = {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  return t;
+}
+
+std::string startText(int year, int month, int day, int hour) {
+  char text[64] = {0};
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:00:00", year, month, day, hour);
+  return text;
+}
+
+bool noVds(SetRun &run) {
+  uint8_t count = 0;
+  if (run.manager == nullptr || run.manager->getVdCount(&count) != 0 || count == 0) return true;
+  ArrayList<VirtualDisk *> *vds = nullptr;
+  return run.manager->getVdList(&vds) != 0 || vds == nullptr || vds->getCount() == 0;
+}
+
+bool listed(SetRun &run, uint16_t targetId) {
+  ArrayList<VirtualDisk *> *vds = nullptr;
+  if (run.manager->getVdList(&vds) != 0 || vds == nullptr) return false;
+  for (uint16_t i = 0; i < vds->getCount(); ++i) {
+    const VdId *id = vds->get(i) != nullptr ? dynamic_cast<const VdId *>(vds->get(i)->getId())
+                                            : nullptr;
+    if (id != nullptr && id->getValue() == targetId) return true;
+  }
+  return false;
+}
+
+// One number of an exclusion list, labelled "<label>(n)": true when it names a virtual drive
+// of the controller. A number that no virtual drive uses (or wider than a target id) is
+// refused with notUsed; one in use but missing from the list with notListed, and *stop is
+// set so that the numbers after it are left alone.
+bool acceptExcluded(SetRun &run, const char *label, int32_t value, const std::string &notUsed,
+                    const std::string &notListed, bool *stop) {
+  char text[64] = {0};
+  std::snprintf(text, sizeof text, "%s(%d)", label, value);
+  run.label = text;
+  const std::string vdWord = withText("Invalid %s Number", Resource::getInstance()->strVdObj);
+  if (value < 0 || value > 255) {
+    run.refuse(vdWord);
+    return false;
+  }
+  if (!run.manager->isTargetIdUsed(static_cast<uint8_t>(value), 0)) {
+    run.refuse(notUsed);
+    return false;
+  }
+  if (!listed(run, static_cast<uint16_t>(value))) {
+    run.refuse(notListed);
+    *stop = true;
+    return false;
+  }
+  return true;
+}
+
+bool isNone(const KeyValue &item) { return upper(item.getValue()) == "NONE"; }
+
+// The fourth of the four start-time items (year, month, day, hour) stands at position i: a
+// real date from 2000 on and an hour of the day, else "Invalid Time" and nothing is sent.
+void setStart(SetRun &run, uint32_t i, uint32_t (Adapter::*set)(std::tm *), const char *failure) {
+  const int year = run.options.itemAt(i - 3)->getIntValue();
+  const int month = run.options.itemAt(i - 2)->getIntValue();
+  const int day = run.options.itemAt(i - 1)->getIntValue();
+  const int hour = run.options.itemAt(i)->getIntValue();
+  if (!possibleStart(year, month, day, hour)) {
+    run.refuse("Invalid Time");
+    return;
+  }
+  std::tm start = startOf(year, month, day, hour);
+  outcome(run, (run.adapter->*set)(&start), startText(year, month, day, hour), failure);
+}
+
+}  // namespace
+
+void setCc(SetRun &run, const Setting &) {
+  uint8_t mode = 0;
+  uint32_t status = run.adapter->getCcSchedMode(&mode);
+  if (status != 0) {
+    run.failure(status, fwText(status));
+    run.endWithRows(static_cast<int32_t>(status));
+    return;
+  }
+  const std::string vdText = withText("Invalid %s Number", Resource::getInstance()->strVdObj);
+  uint32_t starts = 0;
+  for (uint32_t i = 0; i < run.options.size(); ++i) {
+    const KeyValue *item = run.options.itemAt(i);
+    if (item == nullptr) continue;
+    switch (item->getKey()) {
+      case TOKEN_MODE: {
+        run.label = "CC Mode";
+        const std::string word = upper(item->getValue());
+        const bool enabling = word == "SEQ" || word == "CONC";
+        bool startFollows = false;
+        for (uint32_t j = i + 1; j < run.options.size(); ++j) {
+          const KeyValue *later = run.options.itemAt(j);
+          if (later != nullptr && later->getKey() == TOKEN_STARTTIME) startFollows = true;
+        }
+        if (mode == 0 && enabling && !startFollows) {
+          run.refuse("Set start time while enabling CC");
+          break;
+        }
+        const uint8_t wanted = word == "OFF" ? 0 : word == "SEQ" ? 1 : 2;
+        status = run.adapter->setCcSchedMode(wanted, nullptr, nullptr, -1);
+        outcome(run, status, word, "setCcSchedMode failed");
+        if (status == 0) {
+          run.commitPending();
+          run.adapter->getCcSchedMode(&mode);
+        }
+        break;
+      }
+      case TOKEN_STARTTIME: {
+        ++starts;
+        run.label = "CC Starttime";
+        if (mode == 0) {
+          if (starts == 1 && !run.ccStartRefused) {
+            run.ccStartRefused = true;
+            run.refuse("CC Schedule mode Disabled");
+          }
+          break;
+        }
+        if (starts % 4 == 0) {
+          setStart(run, i, &Adapter::setCcScStartTime, "setCcScStartTime failed");
+        }
+        break;
+      }
+      case TOKEN_DELAY: {
+        run.label = "CC delay";
+        if (mode == 0) {
+          run.refuse("CC Schedule mode Disabled");
+          break;
+        }
+        const uint32_t hours = static_cast<uint32_t>(item->getIntValue());
+        if (hours > 1193046) {
+          run.refuse("Invalid Delay");
+          break;
+        }
+        const uint32_t seconds = hours == 0 ? kContinuous : hours * 3600;
+        status = run.adapter->setCcScExecDelay(seconds);
+        outcome(run, status, withNumber("%d", static_cast<int32_t>(seconds) / 3600),
+                "setCcScExecDelay failed");
+        break;
+      }
+      case TOKEN_EXCLUDE_VD: {
+        run.label = "CC ExcludeVD";
+        if (mode == 0) {
+          run.refuse("CC Schedule mode Disabled");
+          break;
+        }
+        if (noVds(run)) {
+          run.refuse("Controller doesn't have any VD");
+          break;
+        }
+        uint32_t delay = 0;
+        run.adapter->getCcSchedExecDelay(&delay);
+        ArrayList<uint16_t> excluded(256);
+        if (isNone(*item)) {
+          run.label = "CC ExcludeVD(None)";
+          status = run.adapter->setCcSchedMode(mode, &excluded, nullptr, static_cast<int32_t>(delay));
+          outcome(run, status, "Success", "set CC SchedMode failed");
+          break;
+        }
+        bool stop = false;
+        for (int32_t n = 0; n < run.options.countKey(TOKEN_OBJ_VD) && !stop; ++n) {
+          const int32_t value = run.options.findKey(TOKEN_OBJ_VD, static_cast<uint32_t>(n))->getIntValue();
+          if (!acceptExcluded(run, "CC ExcludeVD", value, vdText, vdText, &stop)) continue;
+          excluded.add(static_cast<uint16_t>(value));
+          status = run.adapter->setCcSchedMode(mode, &excluded, nullptr, static_cast<int32_t>(delay));
+          outcome(run, status, "Success", "set CC SchedMode failed");
+          if (status != 0) stop = true;
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void setPatrolRead(SetRun &run, const Setting &) {
+  if (run.word == "OFF") {
+    const uint32_t status = run.adapter->setPrMode(2);
+    outcome(run, status, "disabled", "setPrMode failed");
+    return;
+  }
+  uint32_t starts = 0;
+  for (uint32_t i = 0; i < run.options.size(); ++i) {
+    const KeyValue *item = run.options.itemAt(i);
+    if (item == nullptr) continue;
+    const std::string word = upper(item->getValue());
+    uint32_t status = 0;
+    switch (item->getKey()) {
+      case TOKEN_MODE: {
+        run.label = "Patrol Read Mode";
+        const bool automatic = word == "AUTO";
+        status = run.adapter->setPrMode(automatic ? 0 : 1);
+        outcome(run, status, automatic ? "auto" : "manual", "setPrMode failed");
+        break;
+      }
+      case TOKEN_STARTTIME: {
+        if (++starts % 4 != 0) break;
+        run.label = "PR Starttime";
+        setStart(run, i, &Adapter::setPrStartTime, "setPrStartTime failed");
+        break;
+      }
+      case TOKEN_MAXCONCURRENT_PD: {
+        run.label = "PR MaxConcurrentPd";
+        uint16_t limit = 0;
+        status = run.adapter->getMaxConfigurablePDs(&limit);
+        if (status != 0) {
+          run.status = static_cast<int32_t>(status);
+          run.failure(status, fwText(status));
+          break;
+        }
+        const int32_t value = item->getIntValue();
+        if (value < 1 || value > limit || value > 255) {
+          run.refuse(withNumber("Valid range for Concurrent Physical drive is from 1 to %d", limit));
+          break;
+        }
+        status = run.adapter->setMaxConcurrentPD(static_cast<uint8_t>(value));
+        outcome(run, status, withNumber("%d", value), fwText(status));
+        break;
+      }
+      case TOKEN_INCLUDESSDS: {
+        run.label = "PR IncludeSSDs";
+        if (word == "ON" || word == "ONLYMIXED") {
+          status = run.adapter->setSSDPatrolReadState(1);
+          if (status == 0) {
+            run.pending = true;
+            // The drive-class byte is taken only once the SSD switch is stored.
+            status = run.commitPending();
+            if (status == 0) status = run.adapter->beginCtlrPropUpdate();
+          }
+          if (status == 0 && !run.failed) status = run.adapter->setSSDPrStatus(word == "ON" ? 1 : 0);
+        } else {
+          status = run.adapter->setSSDPrStatus(0);
+          const uint32_t off = run.adapter->setSSDPatrolReadState(0);
+          if (off == 0) run.pending = true;
+          if (status == 0) status = off;
+        }
+        outcome(run, status, word, "IncludeSSDs failed");
+        break;
+      }
+      case TOKEN_INCLUDEEPDS: {
+        run.label = "PR IncludeEPDs";
+        uint8_t classes = 0;
+        status = run.adapter->getSSDPrStatus(&classes);
+        if (status == 0 && word == "ON") {
+          status = run.adapter->setSSDPatrolReadState(1);
+          if (status == 0) {
+            run.pending = true;
+            status = run.commitPending();
+            if (status == 0) status = run.adapter->beginCtlrPropUpdate();
+          }
+          if (status == 0) status = run.adapter->setEPDPrStatus(static_cast<uint8_t>(classes | 2u));
+        } else if (status == 0) {
+          status = run.adapter->setEPDPrStatus(static_cast<uint8_t>(classes & ~2u));
+        }
+        outcome(run, status, word, "IncludeEPDs failed");
+        break;
+      }
+      case TOKEN_UNCFGAREAS: {
+        run.label = "PR UnCfgAreas";
+        uint32_t value = word == "ON" ? 1 : 0;
+        status = run.adapter->setPrCorrectUncfgdAreas(&value);
+        outcome(run, status, word, "setPrCorrectUncfgdAreas failed", true);
+        break;
+      }
+      case TOKEN_EXCLUDE_VD: {
+        run.label = "PR ExcludeVD";
+        if (noVds(run)) {
+          run.refuse("Controller doesn't have any VD");
+          break;
+        }
+        ArrayList<uint16_t> excluded(256);
+        if (isNone(*item)) {
+          run.label = "PR ExcludeVD(None)";
+          status = run.adapter->setPRSchedExcludedLdList(&excluded);
+          outcome(run, status, "Success", "set PR ExcludeVD failed");
+          break;
+        }
+        bool stop = false;
+        for (int32_t n = 0; n < run.options.countKey(TOKEN_OBJ_VD) && !stop; ++n) {
+          const int32_t value = run.options.findKey(TOKEN_OBJ_VD, static_cast<uint32_t>(n))->getIntValue();
+          if (acceptExcluded(run, "PR ExcludeVD", value, "Invalid Vd Number", "Invalid VD Number",
+                             &stop)) {
+            excluded.add(static_cast<uint16_t>(value));
+          }
+        }
+        if (stop) break;
+        run.label = "PR ExcludeVD";
+        status = run.adapter->setPRSchedExcludedLdList(&excluded);
+        outcome(run, status, "Success", "set PR ExcludeVD failed");
+        break;
+      }
+      case TOKEN_DELAY: {
+        run.label = "PR delay";
+        const int32_t hours = item->getIntValue();
+        if (hours > 65535) {
+          run.refuse("Invalid value provided! Valid range is from 0 to 65535");
+          break;
+        }
+        if (hours < 0) {
+          run.refuse("Invalid Delay");
+          break;
+        }
+        const uint32_t seconds = hours == 0 ? kContinuous : static_cast<uint32_t>(hours) * 3600;
+        status = run.adapter->setPrExecDelay(seconds);
+        outcome(run, status, withNumber("%d hours", static_cast<int32_t>(seconds) / 3600),
+                "setPrExecDelay failed");
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void setPersonality(SetRun &run, const Setting &) {
+  const bool oem2 = run.oemType == 2;
+  uint16_t code = 0;
+  if (run.word == "RAID") code = 1;
+  if (run.word == "HBA") code = 2;
+  if (run.word == "SDS") code = 4;
+  if ((run.word == "JBOD" && !oem2) || (run.word == "EHBA" && oem2)) code = 8;
+  if (code == 0) {
+    run.endBare(-1, "Invalid input");
+    return;
+  }
+  uint8_t supported = 0;
+  if (run.adapter->getsupportPersonalityChange(&supported) != 0 || supported == 0) {
+    run.refuse("Controller does not support setting personality");
+    return;
+  }
+  VX_PERSONALITY_INFO info = {};
+  uint32_t status = run.adapter->getPersonality(&info);
+  if (status == 0) {
+    uint16_t target = code;
+    for (const VX_PERSONALITY_TARGETS &pair : info.targets) {
+      if (pair.personality == code) target = pair.personality;
+    }
+    status = run.adapter->setPersonality(target);
+  }
+  run.status = static_cast<int32_t>(status);
+  if (status == 0) {
+    run.success(run.word);
+  } else if (status == kStatusRebootRequired) {
+    // The change is taken: this row is a success; another option's failure still counts.
+    run.status = 0;
+    run.success(withText("%s (Reboot the system for the change to take effect.)", run.word));
+  } else if (status == kStatusNotPossibleNow) {
+    run.failure(status, withText("%s (The requested operation is not possible at this time.)", run.word));
+  } else {
+    run.failure(status, fwText(status));
+  }
+  run.endWithRows(run.status);
+}
+
+void setAutoConfig(SetRun &run, const Setting &setting) {
+  run.special = true;
+  const std::string label = run.label;
+  VX_AUTO_CONFIG_PARAMS params = {};
+  uint32_t status = run.adapter->getAutoConfigParam(&params, 0, 0);
+  if (status != 0) {
+    run.status = static_cast<int32_t>(status);
+    const std::string text = fwText(status);
+    run.failure(status, text.empty() ? std::string("getautoconfig failed") : text);
+    return;
+  }
+  struct Behaviour {
+    uint16_t key;
+    uint16_t code;
+    const char *text;
+  };
+  static const Behaviour kBehaviours[] = {{TOKEN_NONSSCR, 2, "R0"},
+                                          {TOKEN_TAG_JBOD, 6, "JBOD"},
+                                          {TOKEN_OFF, 0, "OFF"},
+                                          {TOKEN_NONE, 0, "NONE"}};
+  const Behaviour *behaviour = nullptr;
+  for (const Behaviour &b : kBehaviours) {
+    if (behaviour == nullptr && run.find(b.key) != nullptr) behaviour = &b;
+  }
+  if (behaviour != nullptr) {
+    if (behaviour->code != params.auto_pd_cache) {
+      status = run.adapter->getAutoConfigParam(&params, 0, static_cast<uint8_t>(behaviour->code));
+      if (status != 0) {
+        run.status = static_cast<int32_t>(status);
+        const std::string text = fwText(status);
+        run.failure(status, text.empty() ? std::string("getautoconfig failed") : text);
+        return;
+      }
+    }
+    params.auto_pd_cache = behaviour->code;
+  }
+  auto on = [&run](uint16_t key) {
+    const KeyValue *item = run.find(key);
+    return item != nullptr && upper(item->getValue()) == "ON";
+  };
+  auto bit = [](uint16_t &word, uint16_t mask, bool set) {
+    word = static_cast<uint16_t>(set ? (word | mask) : (word & ~mask));
+  };
+  if (run.find(TOKEN_SECURE_SED)) bit(params.auto_cfg_options2, VX_AUTO_CFG_OPT2_SECURE_SED, on(TOKEN_SECURE_SED));
+  if (const KeyValue *item = run.find(TOKEN_LOW_LATENCY)) {
+    params.auto_cfg_options = static_cast<uint16_t>((params.auto_cfg_options & ~0x0003u) |
+                                                    (upper(item->getValue()) == "LOW" ? 1u : 0u));
+  }
+  if (run.find(TOKEN_FAILPDONREADME)) bit(params.auto_cfg_options, VX_AUTO_CFG_OPT_FAIL_PD_ON_READ_ME, on(TOKEN_FAILPDONREADME));
+  if (const KeyValue *item = run.find(TOKEN_AUTOPINNEDCACHEDISCARD)) {
+    params.auto_cfg_options = static_cast<uint16_t>((params.auto_cfg_options & ~0x3000u) |
+                                                    ((static_cast<uint32_t>(item->getIntValue()) & 3u) << 12));
+  }
+  if (run.find(TOKEN_SESMGMT)) bit(params.auto_cfg_options2, VX_AUTO_CFG_OPT2_SES_MGMT_OFF, !on(TOKEN_SESMGMT));
+  if (run.find(TOKEN_MULTI_INIT)) bit(params.auto_cfg_options, VX_AUTO_CFG_OPT_MULTI_INIT, on(TOKEN_MULTI_INIT));
+  if (run.find(TOKEN_MULTIPATH)) bit(params.auto_cfg_options, VX_AUTO_CFG_OPT_MULTIPATH, on(TOKEN_MULTIPATH));
+
+  const bool immediate = run.find(TOKEN_IMMEDIATE) != nullptr;
+  status = run.adapter->setAutoConfigParam(&params, immediate ? 1 : 0);
+  run.status = static_cast<int32_t>(status);
+  if (behaviour != nullptr) {
+    run.label = label.empty() ? textOf(setting.label, "", 0) : label;
+    if (status != 0) {
+      const std::string text = fwText(status);
+      run.failure(status, text.empty() ? std::string("setautoPDCache failed") : text);
+    } else if (!immediate) {
+      run.success(behaviour->text);
+    }
+  } else if (status != 0) {
+    run.failed = true;
+  }
+  struct Sub {
+    uint16_t key;
+    const char *label;
+  };
+  static const Sub kSubs[] = {{TOKEN_SECURE_SED, "Secure SED"},   {TOKEN_SESMGMT, "SES Management"},
+                              {TOKEN_MULTI_INIT, "Multi Init"},   {TOKEN_MULTIPATH, "Multi Path"},
+                              {TOKEN_LOW_LATENCY, "Low Latency"}, {TOKEN_FAILPDONREADME, "Fail Pd On Read Error"},
+                              {TOKEN_AUTOPINNEDCACHEDISCARD, "Discard PinnedCache"}};
+  for (const Sub &sub : kSubs) {
+    const KeyValue *item = run.find(sub.key);
+    if (item == nullptr) continue;
+    run.label = sub.label;
+    if (status != 0) {
+      run.failure(status, fwText(status));
+    } else {
+      run.success(item->getValue());
+    }
+  }
+}
+
+}  // namespace property

@@ -1,0 +1,65 @@
+// StCtPrCp: "/cx set <property>=<value> ..." on the firmware-frame RAID controllers. One run
+// per controller: the start reads, one Setting per option (commands/controller/property_set.h),
+// the batched write, the rows under "Controller Properties" and "Detailed Status".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/json.h"
+#include "core/list.h"
+#include "dispatch/root_cp.h"
+
+class CmdObject;
+class CpController;
+
+// The drive power-saving settings a GW option assembles (-1: not given).
+struct GwCmdFull {
+  int32_t gw_on = -1;  // 1 on, 0 off
+  int32_t type = 0;    // 1 unconfigured drives, 2 hot spares, 3 virtual drives, 4 all
+  std::string ldpsPolicy;
+  int32_t disableLdpsHour = -1;
+  int32_t disableLdpsMinute = -1;
+  int32_t disableLdpsInterval = -1;
+  int32_t spinDownTime = -1;
+  int32_t spinUpEncDrvCnt = -1;
+  int32_t spinUpEncDelay = -1;
+};
+
+class StCtPrCp : public VWCliRootCp {
+ public:
+  explicit StCtPrCp(uint16_t kind) : kind_(kind) {}
+  ~StCtPrCp() override {}
+
+  // A new processor for kind 7, else null.
+  static CommandProcessor *create(uint16_t kind);
+  // {27}: the set-properties command.
+  static ArrayList<unsigned short> *getSubTokenIdList();
+
+  // The command's result: 0 when every option was carried out; the failing status of a start
+  // read or of the batched write; -1 when an option was refused or failed otherwise.
+  int32_t process(CpController *controller, CmdObject *command) override;
+
+  // A hexadecimal text of up to 16 digits (an "0x" prefix aside) into two 32-bit halves:
+  // low = the last 8 digits, high = the digits before them (0 when there are none). Answers
+  // 1; 0 for a null, empty, too long or not hexadecimal text, with both halves unchanged.
+  static uint32_t parseHex(const char *text, uint32_t *low, uint32_t *high);
+  // parseHex, and on refusal the command's response "Given String is not a valid number!"
+  // (status 1).
+  uint32_t ConvertHex(const char *text, uint32_t *low, uint32_t *high);
+
+  // The link-configuration row: {"Ctrl", "Status" "Failed", ["ConnName",] "LinkCfgId",
+  // "ErrMsg", "ErrCd"} for a failure, {"Ctrl", "Status" "Success", ["ConnName",] "LinkCfgId",
+  // "Description" (message or "-")} for status 0. Empties the row first.
+  static void buildLinkConfigRow(uint8_t ctrl, uint32_t status, uint32_t configId,
+                                 const std::string &connector, const std::string &message,
+                                 json::Object &row);
+
+  // For the set steps: the shared detail list, response object and description.
+  json::Array &detailList() { return *detailedStatus; }
+  json::Object &responseObject() { return *responseData; }
+  std::string &descriptionText() { return *description; }
+
+ private:
+  uint16_t kind_;
+};
