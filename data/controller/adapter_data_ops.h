@@ -450,7 +450,7 @@
   OP(BUILT, uint32_t, getControllerInfo, (VX_CTRL_INFO * info), (info))                           \
   /* a new list buffer (delete[]) */                                                              \
   OP(BUILT, uint32_t, getSscdTargetIds, (uint8_t * *list, uint8_t selector), (list, selector))    \
-  OP(PENDING, uint32_t, setSscdTargetIds, (uint8_t * list), (list))                               \
+  OP(BUILT, uint32_t, setSscdTargetIds, (uint8_t * list), (list))                               \
   OP(BUILT, uint32_t, getForceSGPIO, (uint8_t * value), (value))                                  \
   OP(PENDING, uint32_t, setForceSGPIO, (uint8_t * value), (value))                                \
   OP(BUILT, uint32_t, getMaxConfigurableSSCSize, (uint16_t * gigabytes), (gigabytes))             \

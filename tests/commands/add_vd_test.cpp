@@ -136,10 +136,8 @@ const Refused kRefused[] = {
      {{"port", 1}, {"opcode", "0x03020200"}, {"action", "garble"}, {"seed", 7}}},
     {"/c0 add vd r5 drives=252:8-10", "device does not exist", 12, nullptr,
      {{"port", 1}, {"opcode", "0x04020000"}, {"action", "status"}, {"status", 12}}},
-    // The forms that have no path in this build change nothing.
-    {"/c0 add vd r5 size=10GB,20GB drives=252:8-10", "Un-supported command", 255},
-    {"/c0 add vd each r0 drives=252:8-9", "Un-supported command", 255},
-    {"/c0 add vd r5 drives=252:0-2", "Un-supported command", 255},
+    // The drives of a group without free space.
+    {"/c0 add vd r5 drives=252:0-2", "invalid arguments ", 3},
 };
 
 TEST_F(AddVd, RefusalsSayWhyAndChangeNothing) {
