@@ -24,12 +24,6 @@ namespace {
 
 constexpr int32_t kNoGroup = -1;
 
-// The KB of `blocks` blocks of blockSize bytes, exact for every block size (0 counts as 512).
-uint64_t blocksToKb(uint64_t blocks, uint16_t blockSize) {
-  if (blockSize == 0 || blockSize == 512) return blocks >> 1;
-  return blocks / 1024 * blockSize + blocks % 1024 * blockSize / 1024;
-}
-
 } // namespace
 
 CpShowFreeSpc *CpShowFreeSpc::create(uint16_t kind) {
@@ -100,7 +94,7 @@ int32_t CpShowFreeSpc::getfreespace(RaidManager *manager, json::Array &rows, uin
     if (total != 0) {
       row["ID"] = json::Long(count);
       row["DG"] = json::Long(index - epdGroupsBefore);
-      row["Size"] = json::String(kbText(blocksToKb(total, blockSize), altTerminology));
+      row["Size"] = json::String(kbText(blocksToKB(total, blockSize), altTerminology));
       rows.Insert(row);
       ++count;
     }
