@@ -395,6 +395,15 @@ TEST_F(CfgAdd, ARaidFiveDriveJoinsTheConfiguration) {
 }
 
 TEST_F(CfgAdd, EveryFieldOfTheLdRecordReadsBack) {
+  // An SSD-cache LD of RAID 5: solid-state drives, a controller that caches with RAID 5, room
+  // under its SSD-cache limit.
+  edit([](nlohmann::json &c) {
+    for (nlohmann::json &d : c["drives"]) {
+      if (d["device_id"] >= 16) d["medium"] = "SSD";
+    }
+    c["raid_levels"] = "0x00004CF7";
+    c["max_configurable_ssc_size"] = 4096;
+  });
   Write w = raid5();
   VX_LD_CONFIG &ld = w.lds[0];
   std::strcpy(ld.properties.name, "fifteen-letters");
