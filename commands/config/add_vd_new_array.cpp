@@ -27,6 +27,7 @@
 namespace {
 
 constexpr int32_t kOwnFailure = -1;
+constexpr int32_t kFollowUpFailed = -3;  // created, the cache-pool association failed
 constexpr int32_t kUnsupportedLevel = 30;
 constexpr int32_t kInsufficientSpace = 13;
 constexpr uint8_t kPowerNotGiven = 25;
@@ -298,5 +299,11 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
   // A failed commit keeps its own status; a commit that answered success without a drive is
   // no success.
   if (status == 0 && newVd != nullptr && *newVd == nullptr) status = 3;
+  if (status == 0 && newVd != nullptr && options.getCount(TOKEN_CACHEVD) > 0) {
+    const int32_t associated = associateVDToCachePool(controller, (*newVd)->getTargetId());
+    appLog(AppLogLevel::INFO, "associateVDToCachePool returns %d", associated);
+    // The drive stays; the association's refusal is the description.
+    if (associated != 0) return setCmdStatus(kFollowUpFailed, "", true, false);
+  }
   return setCmdStatus(status, "", true, false);
 }

@@ -326,4 +326,20 @@ TEST_F(SsdCache, AListShorterThanItsCountIsReadAsFarAsItsSize) {
   EXPECT_EQ(json::parse("[1, 0]"), controllerState(machine.state())["config"]["ssc_targets"]);
 }
 
+TEST_F(SsdCache, ANewDriveJoinsTheCacheWhenAsked) {
+  ASSERT_EQ(0, run("/c0 add vd swiftkeep r1 drives=252:8-9")) << printed;
+  int status = -1;
+  json doc = runJson("/c0 add vd r0 size=100GB,100GB drives=252:6 cachevd", &status);
+  EXPECT_EQ(0, status) << printed;
+  // The new drive group's first drive and the one in its free space.
+  EXPECT_EQ(json::parse("[3, 4]"), controllerState(machine.state())["config"]["ssc_targets"]);
+  // Without manual association the drive is made and the association reported.
+  editController([](json &c) { c["ld_operations"] = "0x0010F23F"; });
+  doc = runJson("/c0 add vd r0 size=100GB drives=252:6 cachevd", &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ("Failed", doc["Command Status"]["Detailed Status"][0]["Status"]);
+  EXPECT_EQ("Could not associate VD to cache pool", doc["Command Status"]["Description"]);
+  EXPECT_EQ(6u, runJson("/c0 show")["Response Data"]["VD LIST"].size());
+}
+
 } // namespace
