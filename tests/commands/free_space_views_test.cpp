@@ -342,4 +342,35 @@ TEST_F(SsdCache, ANewDriveJoinsTheCacheWhenAsked) {
   EXPECT_EQ(6u, runJson("/c0 show")["Response Data"]["VD LIST"].size());
 }
 
+TEST_F(SsdCache, TheSizeLimitCountsTheDrivesBlocks) {
+  // 4 KB solid-state drives on a controller that sizes the cache to its limit: 100 GiB are
+  // 26,214,400 blocks of the drives, not 209,715,200.
+  editController([](json &c) {
+    c["adapter_operations4"] = "0x5CDF3B0C";
+    c["max_configurable_ssc_size"] = 100;
+    for (json &d : c["drives"]) {
+      if (d["device_id"] >= 16) {
+        d["block_size"] = 4096;
+        d["blocks"] = 97677846;
+      }
+    }
+  });
+  int status = -1;
+  runJson("/c0 add vd swiftkeep r1 drives=252:8-9", &status);
+  EXPECT_EQ(0, status) << printed;
+  json lds = controllerState(machine.state())["config"]["lds"];
+  ASSERT_EQ(3u, lds.size());
+  EXPECT_EQ(26214400u, lds[2]["spans"][0]["blocks"]);
+}
+
+TEST_F(SsdCache, WithoutACacheDriveThereIsNoListToJoin) {
+  int status = -1;
+  json doc = runJson("/c0 add vd r0 drives=252:6 cachevd", &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ("Controller has no Swiftkeep support", doc["Command Status"]["Description"]);
+  // The drive is made; no list is written.
+  EXPECT_EQ(3u, runJson("/c0 show")["Response Data"]["VD LIST"].size());
+  EXPECT_FALSE(controllerState(machine.state())["config"].contains("ssc_targets"));
+}
+
 } // namespace
