@@ -73,6 +73,7 @@ constexpr uint32_t kFreshCodes[] = {
     VX_DCMD_CTRL_LOCK_KEY_SUGGEST_GET,
     VX_DCMD_CTRL_LOCK_KEY_KEYID_GET,
     VX_DCMD_CTRL_POWER_MONITOR_GET,
+    VX_DCMD_CTRL_GG_EEPROM_GET,
     VX_DCMD_CTRL_AEC_GET,
     VX_DCMD_CTRL_AEC_SETTINGS_GET,
     VX_DCMD_CTRL_IOV_PRIVATE_INFO_GET,
@@ -188,8 +189,14 @@ ReadCache::Kind ReadCache::kindOf(const DpParams &request) {
   switch (request.getType()) {
     case DP_DCMD:
     case DP_DRIVER_CMD: {
-      const Kind kind =
-          kindOfCode(frame->getU32(kDcmdOpcode), request.getType() == DP_DRIVER_CMD);
+      const uint32_t code = frame->getU32(kDcmdOpcode);
+      // One opcode reads and writes the auto-configuration settings; mailbox word 0 tells
+      // which (0 the current settings, 3 the supported ones, 1 and 2 a write).
+      if (request.getType() == DP_DCMD && code == VX_DCMD_CFG_AUTO_CONFIG_PARAMS) {
+        const uint32_t operation = frame->getU32(kDcmdMailbox);
+        return operation == 0 || operation == 3 ? Kind::FRESH : Kind::CHANGE;
+      }
+      const Kind kind = kindOfCode(code, request.getType() == DP_DRIVER_CMD);
       // A held record is one the controller hands out; anything else moves data both ways.
       return kind == Kind::HELD && !readsData(*vki) ? Kind::CHANGE : kind;
     }

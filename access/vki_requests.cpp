@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "access/controller.h"
 #include "access/dcmd_opcodes.h"
 #include "access/vki_wire.h"
 
@@ -281,6 +282,18 @@ void SMPVkiDpParams::buildFrame() {
   f->setU32(kSmpResponseLength, responseLength_);
   f->setAddress(kSmpRequestAddress, getDataBuffer());
   f->setU32(kSmpRequestLength, requestLength_);
+}
+
+uint32_t sendSmpRequest(Controller *controller, uint64_t sasAddress, uint8_t *request,
+                        uint32_t requestLength, uint8_t *response, uint32_t responseLength) {
+  if (controller == nullptr || request == nullptr || response == nullptr || requestLength < 2) {
+    return 0xFFFFFFFFu;
+  }
+  std::memset(response, 0, responseLength);
+  SMPVkiDpParams smp(VKI_FRAME_SMP, sasAddress, 3, DpBuffer(request, requestLength),
+                     DpBuffer(response, responseLength), requestLength, responseLength, request[1],
+                     request[0], 0, 0, 0);
+  return static_cast<uint32_t>(controller->sendCommand(&smp));
 }
 
 // --- NvmeVkiDpParams -----------------------------------------------------------------------

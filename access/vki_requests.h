@@ -192,6 +192,14 @@ class SMPVkiDpParams : public VkiDpParams {
   uint16_t flags_;
 };
 
+class Controller;
+
+// One SMP request (frame command 7, direction 3) to the expander at the SAS address: the
+// request frame (frame type at byte 0, function at byte 1) and a response area of
+// responseLength bytes, zeroed first. The transport or firmware status, unchanged.
+uint32_t sendSmpRequest(Controller *controller, uint64_t sasAddress, uint8_t *request,
+                        uint32_t requestLength, uint8_t *response, uint32_t responseLength);
+
 // NVMe pass-through (frame command 9). The frame always states a 212-byte command block.
 class NvmeVkiDpParams : public VkiDpParams {
  public:

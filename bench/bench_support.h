@@ -1,7 +1,8 @@
 // What the benchmarks over large emulated machines share: the machine generated at run time
 // (RAID controllers of the built-in kind with many drives in 24-slot enclosures and RAID 5
 // virtual drives on three-drive arrays) and one command run as a fresh child process, with
-// its wall and CPU time, peak memory and firmware exchanges (in all and by opcode).
+// its wall and CPU time, peak memory and firmware exchanges (in all, by opcode and by SMP
+// function).
 #pragma once
 
 #include <sys/resource.h>
@@ -101,8 +102,13 @@ struct RunResult {
   unsigned long long exchanges = 0;
   // DCMD opcode or driver command code -> exchanges.
   std::map<uint32_t, uint64_t> byOpcode;
+  // SMP function -> exchanges.
+  std::map<uint32_t, uint64_t> bySmpFunction;
   int status = -1;
 };
+
+// Marks the SMP counts among the child's (key, count) pairs.
+const uint64_t kSmpKey = uint64_t(1) << 40;
 
 // Runs one command in a child process on the machine; its output goes to /dev/null.
 inline RunResult runCommand(const std::string &machine, const std::vector<std::string> &words) {
@@ -130,6 +136,10 @@ inline RunResult runCommand(const std::string &machine, const std::vector<std::s
       const uint64_t pair[2] = {entry.first, entry.second};
       written = written && ::write(pipeEnds[1], pair, sizeof pair) == sizeof pair;
     }
+    for (const auto &entry : stats.bySmpFunction) {
+      const uint64_t pair[2] = {kSmpKey | entry.first, entry.second};
+      written = written && ::write(pipeEnds[1], pair, sizeof pair) == sizeof pair;
+    }
     std::fflush(stdout);
     _exit(written ? (exitStatus & 0xFF) : 254);
   }
@@ -146,7 +156,8 @@ inline RunResult runCommand(const std::string &machine, const std::vector<std::s
   }
   uint64_t pair[2];
   while (::read(pipeEnds[0], pair, sizeof pair) == sizeof pair) {
-    result.byOpcode[static_cast<uint32_t>(pair[0])] = pair[1];
+    auto &counts = (pair[0] & kSmpKey) != 0 ? result.bySmpFunction : result.byOpcode;
+    counts[static_cast<uint32_t>(pair[0])] = pair[1];
   }
   ::close(pipeEnds[0]);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -227,11 +227,18 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
     peekMiniport(buffer.sub(0, inSize), &point.frameCmd, &point.opcode, seen.mailbox.data(),
                  &seen.dataLength);
     peekPassThrough(buffer.sub(0, inSize), &point.target, &point.cdb);
+    peekCdbPage(buffer.sub(0, inSize), &point.page);
+    peekSmp(buffer.sub(0, inSize), &point.smp, &point.phy);
     if (point.frameCmd == 5 && point.opcode >= 0) {
       Devices &d = devices();
       std::lock_guard<std::mutex> guard(d.lock);
       ++d.stats.byOpcode[static_cast<uint32_t>(point.opcode)];
       d.stats.lastDcmd[static_cast<uint32_t>(point.opcode)] = seen;
+    }
+    if (point.smp >= 0) {
+      Devices &d = devices();
+      std::lock_guard<std::mutex> guard(d.lock);
+      ++d.stats.bySmpFunction[static_cast<uint32_t>(point.smp)];
     }
   }
 

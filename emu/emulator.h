@@ -62,6 +62,8 @@ struct EmulatorStats {
     uint32_t dataLength = 0;
   };
   std::map<uint32_t, SeenDcmd> lastDcmd;
+  // SMP exchanges (frame command 7) by SMP function.
+  std::map<uint32_t, uint64_t> bySmpFunction;
 };
 EmulatorStats emulatorStats();
 void resetEmulatorStats();

@@ -48,6 +48,22 @@ bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
       (point.cdb < 0 || getUnsigned(f, "cdb", 0, 255) != static_cast<uint64_t>(point.cdb))) {
     return false;
   }
+  if (f.contains("page") &&
+      (point.page < 0 || getUnsigned(f, "page", 0, 255) != static_cast<uint64_t>(point.page))) {
+    return false;
+  }
+  if (f.contains("smp") &&
+      (point.smp < 0 || getUnsigned(f, "smp", 0, 255) != static_cast<uint64_t>(point.smp))) {
+    return false;
+  }
+  if (f.contains("phy") &&
+      (point.phy < 0 || getUnsigned(f, "phy", 0, 255) != static_cast<uint64_t>(point.phy))) {
+    return false;
+  }
+  if (f.contains("phy_from") &&
+      (point.phy < 0 || static_cast<uint64_t>(point.phy) < getUnsigned(f, "phy_from", 0, 255))) {
+    return false;
+  }
   if (f.contains("target") &&
       (point.target < 0 || getUnsigned(f, "target", 0, 255) != static_cast<uint64_t>(point.target))) {
     return false;

@@ -9,7 +9,10 @@
 // Matching members (all optional; an absent one matches anything): "port"; "ioctl" (device-
 // control code); "frame" (VKI frame command) and "opcode" (DCMD opcode or driver command code),
 // both read from a miniport request; "cdb" (the CDB's operation code of a SCSI pass-through,
-// such as 3 for REQUEST SENSE) and "target" (the addressed device's target byte); "disk" (a
+// such as 3 for REQUEST SENSE), "page" (its byte 2: the page of INQUIRY, LOG SENSE, MODE SENSE
+// and RECEIVE DIAGNOSTIC RESULTS) and "target" (the addressed device's target byte); "smp"
+// (the function of an SMP request, frame command 7) and "phy" (the PHY identifier it names,
+// request byte 9), with "phy_from" matching that PHY and every higher one; "disk" (a
 // host disk's number: its opens, device calls and reads; a fault without it never touches a
 // disk, one with it nothing else). "count" limits how often the fault fires (absent: always);
 // the entry is removed when it is used up. "after" lets that many matching requests pass
@@ -61,6 +64,9 @@ struct FaultPoint {
   int64_t opcode = -1; // -1: not a frame-command-5 request
   int target = -1;     // the target byte of a pass-through request (frames 3, 4, 8)
   int cdb = -1;        // the CDB operation code of a SCSI pass-through request (frames 3, 4)
+  int page = -1;       // its byte 2
+  int smp = -1;        // the function of an SMP request (frame 7)
+  int phy = -1;        // the PHY identifier the SMP request names
   int64_t disk = -1;   // a host disk's number; -1: a port (controlCode 0 on a disk: a read)
 };
 

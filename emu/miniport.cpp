@@ -43,6 +43,31 @@ void peekPassThrough(Bytes request, int *target, int *cdb) {
   }
 }
 
+void peekCdbPage(Bytes request, int *page) {
+  const uint8_t frameCmd = request.u8(kFrameAreaOffset + kFrameCmd);
+  if ((frameCmd == 3 || frameCmd == 4) && request.has(kFrameAreaOffset + kDcdbCdb + 2, 1) &&
+      request.u8(kFrameAreaOffset + kDcdbCdbLength) > 2) {
+    *page = request.u8(kFrameAreaOffset + kDcdbCdb + 2);
+  }
+}
+
+void peekSmp(Bytes request, int *function, int *phy) {
+  if (!request.has(kFrameAreaOffset + kFrameCmd, 1) ||
+      request.u8(kFrameAreaOffset + kFrameCmd) != 7 ||
+      !request.has(kFrameAreaOffset + kSmpResponseLength, 4)) {
+    return;
+  }
+  // The request area follows the response area (emu/miniport.cpp, locateAreas).
+  const uint64_t at = uint64_t(kDataAreaOffset) + request.u32(kFrameAreaOffset + kSmpResponseLength);
+  const uint32_t length = request.u32(kFrameAreaOffset + kSmpRequestLength);
+  if (length > 1 && request.has(at + 1, 1)) {
+    *function = request.u8(at + 1);
+  }
+  if (length > 9 && request.has(at + 9, 1)) {
+    *phy = request.u8(at + 9);
+  }
+}
+
 void answerMiniport(Bytes request, uint8_t status) {
   request.put8(kFrameAreaOffset + kFrameStatus, status);
   request.putBytes(kSignatureOffset, kAnsweredSignature, kSignatureSize);

@@ -21,6 +21,14 @@ void peekMiniport(Bytes request, int *frameCmd, int64_t *opcode, uint8_t *mailbo
 // and, for a SCSI one (3, 4), the CDB's operation code; -1 where there is none.
 void peekPassThrough(Bytes request, int *target, int *cdb);
 
+// The page of a SCSI pass-through request (the CDB's byte 2: the page of INQUIRY, LOG SENSE,
+// MODE SENSE and RECEIVE DIAGNOSTIC RESULTS); -1 where there is none.
+void peekCdbPage(Bytes request, int *page);
+
+// The function of an SMP request (frame command 7: request byte 1) and the PHY identifier it
+// names (request byte 9); -1 where the request is too short to tell.
+void peekSmp(Bytes request, int *function, int *phy);
+
 // Marks a request answered with a status byte and no data.
 void answerMiniport(Bytes request, uint8_t status);
 

@@ -7,8 +7,11 @@
 #include "access/controller_id.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
-#include "commands/foreign/foreign_cp.h"
+#include "access/dcmd_opcodes.h"
+#include "access/vki_requests.h"
+#include "commands/controller/property_rows.h"
 #include "commands/controller/summary_tables.h"
+#include "commands/foreign/foreign_cp.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/resource.h"
@@ -17,8 +20,13 @@
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
+#include "data/records/ctrl_bbu.h"
+#include "data/records/ctrl_queries.h"
+#include "data/records/vx_ctrl_info.h"
+#include "data/records/vx_ld_info.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "model/virtual_disk.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SwCtPrCp);
 
@@ -27,6 +35,7 @@ namespace {
 const uint32_t kCtrlInfoSize = 2384;
 const uint8_t kAutoConfigEpd = 5;  // auto-configuration option that exposes drives as EPDs
 const uint32_t kSummaryMessage = 0x37232;
+const uint8_t kBatteryTypeGeneric = 2;
 
 }  // namespace
 
@@ -162,29 +171,158 @@ int32_t SwCtPrCp::runSummary(Run &run) {
 
 int32_t SwCtPrCp::runPropertyLoop(Run &run, const KeyValueList &options, uint32_t first,
                                   uint32_t end) {
-  json::Array successes;
-  json::Array failures;
-  std::string text;
+  property::Run steps(*this, *reinterpret_cast<const VX_CTRL_INFO *>(run.ctrlInfo));
+  steps.ctrl = run.sections.ctrl;
+  steps.controller = run.controller;
+  steps.device = run.controller != nullptr ? run.controller->getController() : nullptr;
+  steps.manager = run.manager;
+  steps.adapter = run.adapter;
+  steps.oemType = run.oemType;
+  steps.epdMode = run.epdMode;
+  steps.statusWord = run.sections.statusWord;
   bool unsupported = false;
   for (uint32_t i = first; i < end; ++i) {
-    text.clear();
+    steps.description.clear();
     KeyValue *item = options.getAt(i);
     const uint16_t key = item != nullptr ? item->getKey() : 0;
     appLog(AppLogLevel::INFO, "SwCtPrCp::process subtokenid=%d", key);
-    // No property keyword has a step of its own yet: each one is refused; the output shows
-    // the first refusal and the later keywords are still looked at.
-    handleOuput(-1, "Un-supported command");
-    unsupported = true;
+    if (!property::runKey(steps, key)) {
+      // The first output is the one the user sees; the later keywords still run.
+      steps.output(-1, "Un-supported command");
+      unsupported = true;
+    }
+    if (steps.ended) return steps.endResult;
   }
 
-  if (!failures.Empty()) *detailedStatus = failures;
-  if (!successes.Empty()) (*responseData)["Controller Properties"] = successes;
+  if (!steps.failures.Empty()) *detailedStatus = steps.failures;
+  if (!steps.successes.Empty()) (*responseData)["Controller Properties"] = steps.successes;
   if (legendFlag_ != 0 && altTerminology) {
     (*responseData)[json::kLegacyMessage] = json::String(getLegend());
   }
-  handleOuput(run.sections.failed ? 1 : 0, text);
+  steps.output(steps.failed ? 1 : 0, steps.description);
   if (unsupported) return -1;
-  return run.sections.failed ? failureResult(run.sections.statusWord) : run.sections.statusWord;
+  // A command that printed "Failure" never ends with 0, whatever its last request answered.
+  if (steps.failed || steps.printedFailure) return failureResult(steps.statusWord);
+  return steps.statusWord;
+}
+
+void SwCtPrCp::buildPropertyRow(uint8_t ctrl, uint32_t status, const std::string &label,
+                                const std::string &value, json::Object &row) {
+  if (status == 0) {
+    row["Ctrl_Prop"] = json::String(label);
+    row["Value"] = json::String(value);
+    return;
+  }
+  row["Ctrl"] = json::Long(ctrl);
+  row["Status"] = json::String("Failed");
+  row["Ctrl_Prop"] = json::String(label);
+  row["Value"] = json::String("-");
+  row["ErrMsg"] = json::String(value);
+  row["ErrCd"] = json::Long(static_cast<int32_t>(status));
+}
+
+int32_t SwCtPrCp::sendCmd(uint32_t opcode, DpBuffer data, CpController *controller) {
+  appLog(AppLogLevel::INFO, "Entering SwCtPrCp::sendCmd requecting DCMD=0X%08lX",
+         static_cast<unsigned long>(opcode));
+  Controller *device = controller != nullptr ? controller->getController() : nullptr;
+  if (device == nullptr) return -1;
+  DcmdVkiDpParams request(opcode, 0, 0, 0, data, 0, 0, 0);
+  return device->sendCommand(&request);
+}
+
+int32_t SwCtPrCp::processShowPowerMonitorCmd(CpController *controller, json::Object &row) {
+  appLog(AppLogLevel::INFO, "Entering SwCtPrCp::processShowPowerMonitorCmd");
+  const uint8_t ctrl = getCtrlId();
+  VX_CTRL_POWER power = {};
+  const int32_t status = sendCmd(VX_DCMD_CTRL_POWER_MONITOR_GET, DpBuffer(power), controller);
+  if (status == 0) {
+    row["Controller"] = json::Long(ctrl);
+    row["Power(milli watts)"] = json::Long(power.power_mw);
+  }
+  return status;
+}
+
+int32_t SwCtPrCp::CheckCachePolicyImmediateWB(CpController *controller) {
+  appLog(AppLogLevel::INFO, "Entering SwCtPrCp::CheckCachePolicyImmediateWB");
+  const char *const kWho = "SwCtPrCp::CheckCachePolicyImmediateWB - ";
+  Controller *device = controller != nullptr ? controller->getController() : nullptr;
+  const uint8_t ctrl =
+      device != nullptr && device->getControllerId() != nullptr ? device->getControllerId()->getIndex() : 0;
+  json::Object row;
+
+  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
+  if (manager == nullptr) {
+    handleOuput(-1, "Memory Allocation Failed.");
+    return -1;
+  }
+  Adapter *adapter = nullptr;
+  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+    handleOuput(-1, "Failed to communicate with the Controller.");
+    return -1;
+  }
+
+  VX_BBU_STATUS battery = {};
+  const int32_t status = sendCmd(VX_DCMD_BBU_GET_STATUS, DpBuffer(battery), controller);
+  if (status != 0) {
+    std::string reason = getfwerrordescription(status);
+    if (reason.empty()) reason = "failed to get battery status";
+    buildPropertyRow(ctrl, static_cast<uint32_t>(status), "WBSUPPORT", reason, row);
+    detailedStatus->Insert(row);
+    return -1;
+  }
+
+  int32_t result = 0;
+  std::string reason;
+  const uint32_t fw = battery.fw_status;
+  const auto bit = [fw](unsigned b) { return ((fw >> b) & 1u) != 0; };
+  if (battery.battery_type == 0) {
+    appLog(AppLogLevel::INFO, "%sNo battery present", kWho);
+    result = -1;
+    reason = "No battery present.";
+  } else {
+    if (bit(VX_BBU_FW_STATUS_BIT_REPLACE_PACK)) {
+      appLog(AppLogLevel::INFO, "%sBattery needs replacement", kWho);
+      result = -1;
+      reason = "Battery needs replacement.";
+    }
+    if (bit(VX_BBU_FW_STATUS_BIT_CAPACITY_LOW)) {
+      appLog(AppLogLevel::INFO, "%sBattery capacity is below the threshold value", kWho);
+      result = -1;
+      reason = "Battery capacity is below the threshold value.";
+    }
+    const bool learning = bit(VX_BBU_FW_STATUS_BIT_LEARN_ACTIVE) ||
+                          (bit(VX_BBU_FW_STATUS_BIT_LEARN_REQUESTED) &&
+                           !bit(VX_BBU_FW_STATUS_BIT_PERIODIC_LEARN)) ||
+                          bit(VX_BBU_FW_STATUS_BIT_DISCHARGING) ||
+                          bit(VX_BBU_FW_STATUS_BIT_VOLTAGE_LOW);
+    // The generic battery type learns without giving up write back.
+    if (battery.battery_type != kBatteryTypeGeneric && learning) {
+      appLog(AppLogLevel::INFO, "%sLearn cycle is active currently.", kWho);
+      result = -1;
+      reason = "Learn cycle is active currently.";
+    }
+  }
+
+  if (result == 0) {
+    ArrayList<VirtualDisk *> *vds = nullptr;
+    if (manager->getVdList(&vds) == 0 && vds != nullptr) {
+      for (uint16_t i = 0; i < vds->getCount(); ++i) {
+        VX_LD_PROGRESS progress = {};
+        if (vds->get(i) == nullptr || vds->get(i)->getProgress(&progress) != 0) continue;
+        if ((progress.active & VX_LD_ACTIVE_RECON) == 0) continue;
+        appLog(AppLogLevel::INFO, "%sReconstruction is in progress", kWho);
+        char text[250] = {0};
+        std::snprintf(text, sizeof text, "%s is in progress.",
+                      Resource::getInstance()->strReconObj);
+        reason = text;
+        result = -1;
+      }
+    }
+  }
+
+  buildPropertyRow(ctrl, static_cast<uint32_t>(result), "WBSUPPORT", reason, row);
+  detailedStatus->Insert(row);
+  return result;
 }
 
 int32_t SwCtPrCp::getDGInfo(RaidManager *manager) {

@@ -4,12 +4,14 @@
 // step per keyword and prints their rows under "Controller Properties".
 //
 // The summary tables are built by commands/controller/summary_tables.h; the members below
-// are this processor's entries to them.
+// are this processor's entries to them. The property steps are the keyword table's
+// (commands/controller/property_rows.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "access/dp_params.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -47,6 +49,26 @@ class SwCtPrCp : public VWCliRootCp {
 
   // Controller items, LOG_FILE and VXONLY left out: the number of property keywords given.
   static uint32_t countPropertyKeywords(const KeyValueList &options, uint32_t *firstProperty);
+
+  // Adds one property row to the row object (which it does not empty first): status 0 gives
+  // {"Ctrl_Prop": label, "Value": value}; any other status {"Ctrl", "Status" "Failed",
+  // "Ctrl_Prop": label, "Value" "-", "ErrMsg": value, "ErrCd": the status as a signed number}.
+  static void buildPropertyRow(uint8_t ctrl, uint32_t status, const std::string &label,
+                               const std::string &value, json::Object &row);
+  // Whether write-back caching is possible now: 0, or -1 when it is not or cannot be told.
+  // Appends its "WBSUPPORT" row (with the reason) to the detail list; without a RAID manager
+  // or adapter it prints the command's response at once instead.
+  int32_t CheckCachePolicyImmediateWB(CpController *controller);
+  // One DCMD with an empty mailbox into the buffer, the opcode's own data length: its status.
+  int32_t sendCmd(uint32_t opcode, DpBuffer data, CpController *controller);
+  // The controller's power draw: on success "Controller" and "Power(milli watts)" in the row.
+  // The request's status.
+  int32_t processShowPowerMonitorCmd(CpController *controller, json::Object &row);
+
+  // For the property steps: the detail list, the response object and the legend request.
+  json::Array &detailList() { return *detailedStatus; }
+  json::Object &responseObject() { return *responseData; }
+  void setLegendFlag() { legendFlag_ = 1; }
 
  private:
   struct Run;

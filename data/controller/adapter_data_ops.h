@@ -66,7 +66,7 @@
   OP(BUILT, uint32_t, getPrCorrectUncfgdAreas, (uint32_t * value), (value))                       \
   OP(BUILT, uint32_t, getRestoreHotSpareOnInsertState, (uint8_t * value), (value))                \
   OP(BUILT, uint32_t, getOnlineCtrlResetState, (uint8_t * value), (value))                        \
-  OP(PENDING, uint32_t, getSesMultiPathCfg, (uint8_t * value), (value))                           \
+  OP(BUILT, uint32_t, getSesMultiPathCfg, (uint8_t * value), (value))                             \
   OP(BUILT, uint32_t, getBootWithPinnedCacheState, (uint8_t * value), (value))                    \
   OP(BUILT, uint32_t, getImmediateIO, (uint8_t * value), (value))                                 \
   OP(BUILT, uint32_t, getDriveActivityLED, (uint8_t * value), (value))                            \
@@ -74,7 +74,8 @@
   OP(BUILT, uint32_t, isLargeIOSupported, (uint32_t * flag), (flag))                              \
   OP(BUILT, uint32_t, getLargeIOSupport, (uint8_t * value), (value))                              \
   OP(BUILT, uint32_t, getExposeEnclDevicesState, (uint8_t * value), (value))                      \
-  OP(PENDING, uint32_t, getSecurityKeyPerPD, (uint8_t * value), (value))                          \
+  /* only makes sure the properties are held; the output is never written */                    \
+  OP(BUILT, uint32_t, getSecurityKeyPerPD, (uint8_t * value), (value))                            \
   /* only makes sure the properties are held; the fetch status */                                 \
   OP(BUILT, uint32_t, getSecureAllPDs, (), ())                                                    \
   OP(BUILT, uint32_t, getDPMCfg, (uint8_t * state, VX_DPM_CONFIG * config), (state, config))     \
@@ -607,4 +608,8 @@
   OP(BUILT, bool, isOnDemandSnapDumpSupported, (), ()) /* false on failure */                     \
   OP(BUILT, uint32_t, isPCIESupported, (uint8_t * flag), (flag))                                  \
   OP(PENDING, uint32_t, setFirmwareBasedDeviceOrdering, (uint8_t value), (value))                 \
-  OP(BUILT, uint32_t, getFirmwareBasedDeviceOrdering, (uint8_t * value), (value))
+  OP(BUILT, uint32_t, getFirmwareBasedDeviceOrdering, (uint8_t * value), (value))                 \
+  /* the cache-protection flash's bad-block count and size (MB), asked in the form that */      \
+  /* erases nothing: the one way a show command reaches the flash */                          \
+  OP(BUILT, uint32_t, queryCacheFlash, (uint64_t * badBlocks, uint64_t * flashSize),              \
+     (badBlocks, flashSize))

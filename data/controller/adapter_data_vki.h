@@ -133,12 +133,6 @@ class AdapterDataVki : public AdapterData {
   static void addPolicyRow(const std::string &name, const std::string &current,
                            const std::string &defaultValue, json::Object &row);
 
-  // The cache-protection flash's bad-block count and size (MB), read with
-  // VX_DCMD_CTRL_FLASH_ERASE and mailbox byte 0 = 1, the form that erases nothing. Every show
-  // path reads the flash through this member; it can send no other form of the request.
-  // flashSize may be null.
-  uint32_t queryCacheFlash(uint64_t *badBlocks, uint64_t *flashSize);
-
   // Views of the held records for the report builders (null when not held).
   const VX_CTRL_INFO *ctrlInfo() const { return ctrlInfo_.get(); }
   const VX_CTLR_PROP *ctlrProp() const { return ctlrProp_.get(); }

@@ -11,6 +11,7 @@
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
+#include "data/records/sas_smp.h"
 
 namespace {
 
@@ -284,13 +285,12 @@ uint32_t AdapterDataVki::GetExpanderNumPhy(uint64_t sasAddress, uint8_t *count) 
   if (count == nullptr) return kStatusFailure;
   Controller *controller = getController();
   if (controller == nullptr) return kStatusFailure;
-  uint8_t request[4] = {0x40, 0x00, 0x00, 0x00};
-  std::unique_ptr<uint8_t[]> response(new (std::nothrow) uint8_t[1032]());
+  uint8_t request[kSmpReportGeneralRequestSize] = {kSmpRequestFrame, kSmpReportGeneral, 0, 0};
+  std::unique_ptr<uint8_t[]> response(new (std::nothrow) uint8_t[kSmpResponseRoom]());
   if (response == nullptr) return kStatusFailure;
-  SMPVkiDpParams smp(VKI_FRAME_SMP, sasAddress, 3, DpBuffer(request), DpBuffer(response.get(), 1032),
-                     sizeof request, 1032, 0, 64, 0, 0, 0);
-  uint32_t status = controller->sendCommand(&smp);
-  *count = response[9];
+  uint32_t status = sendSmpRequest(controller, sasAddress, request, sizeof request, response.get(),
+                                   kSmpResponseRoom);
+  *count = response[kSmpGeneralPhyCount];
   CTRL_EXIT("GetExpanderNumPhy");
   return status;
 }

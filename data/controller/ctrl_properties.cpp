@@ -84,7 +84,8 @@
   G(getLargeQDepth, uint8_t, PROP2_BIT(VX_CTLR_PROP2_BIT_LARGE_QD), Plain)                        \
   G(getEnableSnapDump, uint8_t, PROP2_BIT(VX_CTLR_PROP2_BIT_SNAPDUMP), Plain)                     \
   G(getScsiUnmap, uint8_t, PROP2_BIT_INVERTED(VX_CTLR_PROP2_BIT_UNMAP_DISABLED), Plain)           \
-  G(getFirmwareBasedDeviceOrdering, uint8_t, PROP2_BIT(VX_CTLR_PROP2_BIT_FW_DEVICE_ORDERING), Plain)
+  G(getFirmwareBasedDeviceOrdering, uint8_t, PROP2_BIT(VX_CTLR_PROP2_BIT_FW_DEVICE_ORDERING), Plain) \
+  G(getSesMultiPathCfg, uint8_t, PROP2_BIT(VX_CTLR_PROP2_BIT_SES_MULTIPATH), None)
 
 #define PROPERTY_GETTER(name, type, value, exitLine)                                              \
   uint32_t AdapterDataVki::name(type *out) {                                                      \
@@ -97,4 +98,12 @@ PROPERTY_GETTERS(PROPERTY_GETTER)
 uint32_t AdapterDataVki::getSecureAllPDs() {
   CTRL_ENTER("getSecureAllPDs");
   return getVxCtlrProp();
+}
+
+// No property of the record answers it yet: the member only makes sure the record is held.
+uint32_t AdapterDataVki::getSecurityKeyPerPD(uint8_t *) {
+  CTRL_ENTER("getSecurityKeyPerPD");
+  const uint32_t status = getVxCtlrProp();
+  CTRL_EXIT_RC("getSecurityKeyPerPD", status);
+  return status;
 }

@@ -55,6 +55,7 @@ const char *objectWord(Word word) {
     case Word::SPARE: return words->strObjSpare;
     case Word::SPARE2: return words->strObjSpare2;
     case Word::BBU: return words->strObjBbu;
+    case Word::PI: return words->strObjPi;
   }
   return "";
 }

@@ -89,6 +89,7 @@ enum class Word : uint8_t {
   SPARE,   // "Hot Spare" / "Spare"
   SPARE2,  // "HotSpare" / "Spare"
   BBU,     // "BBU" / "Energy Pack"
+  PI,      // "Data Protection" / "Data Integrity"
 };
 const char *objectWord(Word word);
 

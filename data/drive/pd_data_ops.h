@@ -188,9 +188,12 @@
   /* the unit serial number into 64 bytes; empty when the drive does not answer */                \
   OP(BUILT, void, getVPDPage80SNo, (char *serial), (serial))                                    \
   OP(PENDING, uint32_t, getDrvErrCounters, (uint8_t * *counters), (counters))                     \
-  OP(PENDING, uint32_t, getPhyEnclErrorCounters,                                                  \
+  /* SMP REPORT PHY ERROR LOG to an expander PHY: the response (kSmpResponseRoom bytes, new[])  \
+     goes to the caller whatever the outcome, who deletes it */                                   \
+  OP(BUILT, uint32_t, getPhyEnclErrorCounters,                                                    \
      (uint64_t sasAddress, uint8_t phy, uint8_t **response), (sasAddress, phy, response))         \
-  OP(PENDING, uint32_t, getEnclExpanderData, (uint8_t * buffer, uint8_t targetId),                \
+  /* SES page 0x0A of the enclosure at the target into kSesAdditionalPageBuffer bytes */          \
+  OP(BUILT, uint32_t, getEnclExpanderData, (uint8_t * buffer, uint8_t targetId),                  \
      (buffer, targetId))                                                                          \
   OP(PENDING, uint32_t, resetDrvErrCounters, (), ())                                              \
   OP(PENDING, uint32_t, getDiskCacheInfo, (uint8_t * writeCacheEnabled), (writeCacheEnabled))     \

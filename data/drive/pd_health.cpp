@@ -3,11 +3,14 @@
 // of SATA drives (SATA pass-through), and a short self-test followed through the sense data.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "access/controller.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "data/drive/pd_support.h"
+#include "data/records/sas_smp.h"
+#include "data/records/ses_pages.h"
 #include "platform/clock.h"
 
 namespace {
@@ -186,4 +189,42 @@ uint32_t PdDataVki::getPDPowerOnHours(uint64_t *hours, char *message, uint8_t sk
   appLog(AppLogLevel::EVERYTHING, "Drive deviceID=%d (PdDataVki::getPDPowerOnHours) poh=%llu", id,
          static_cast<unsigned long long>(found));
   return 0;
+}
+
+// --- Enclosure and expander data ----------------------------------------------------------------
+
+uint32_t PdDataVki::getPhyEnclErrorCounters(uint64_t sasAddress, uint8_t phy, uint8_t **response) {
+  uint32_t status = getVxPdInfo();
+  if (status != 0) {
+    return status;
+  }
+  appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::getPhyEnclErrorCounters) phy=%d",
+         pdInfo_->device_id, phy);
+  if (response == nullptr) {
+    return kStatusFailure;
+  }
+  *response = new (std::nothrow) uint8_t[kSmpResponseRoom]();
+  if (*response == nullptr) {
+    return kStatusFailure;
+  }
+  uint8_t request[kSmpPhyRequestSize] = {kSmpRequestFrame, kSmpReportPhyErrorLog};
+  request[kSmpRequestPhy] = phy;
+  return sendSmpRequest(getController(), sasAddress, request, sizeof request, *response,
+                        kSmpResponseRoom);
+}
+
+uint32_t PdDataVki::getEnclExpanderData(uint8_t *buffer, uint8_t targetId) {
+  uint32_t status = getVxPdInfo();
+  if (status != 0) {
+    return status;
+  }
+  appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::getEnclExpanderData) target=%d",
+         pdInfo_->device_id, targetId);
+  if (buffer == nullptr) {
+    return kStatusFailure;
+  }
+  std::memset(buffer, 0, kSesAdditionalPageBuffer);
+  const uint8_t cdb[6] = {kSesReceiveDiagnostic, 0x01, kSesAdditionalStatusPage, 0x00,
+                          kSesAdditionalPageAllocation, 0x00};
+  return pdScsiCommand(getController(), targetId, cdb, sizeof cdb, buffer, kSesAdditionalPageBuffer);
 }

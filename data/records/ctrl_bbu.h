@@ -2,7 +2,8 @@
 // capacity (0x05020000, 48), design (0x05030000, 64), properties (GET 0x05050100 / SET
 // 0x05050200, 32), the mode list (VX_DCMD_BBU_MODES_GET 0x05070100: a 12-byte head, then the
 // length the count asks for) and the module's component pages (VX_DCMD_BBU_MODE_DATA_GET
-// 0x05070200, 64, page number in mailbox byte 0).
+// 0x05070200, 64, page number in mailbox byte 0) and the gas gauge's private table
+// (VX_DCMD_CTRL_GG_EEPROM_GET 0x010EE100, 263).
 #pragma once
 
 #include <cstddef>
@@ -176,6 +177,17 @@ struct VX_BBU_MODE_DATA {
   uint8_t reserved_31[33];
 };
 
+// VX_DCMD_CTRL_GG_EEPROM_GET (0x010EE100) with mailbox byte 0 = kGgEepromPrivateTable: the gas
+// gauge's private table, u32 at mailbox byte 8 = its length (kGgEepromPrivateTableBytes).
+inline constexpr uint8_t kGgEepromPrivateTable = 4;
+inline constexpr uint32_t kGgEepromPrivateTableBytes = 256;
+struct VX_GG_EEPROM_PRIVATE_TABLE {
+  uint8_t table;        // 0: the table answered (kGgEepromPrivateTable)
+  uint16_t length;      // 1: data bytes answered
+  uint8_t reserved_3[4];
+  uint8_t data[kGgEepromPrivateTableBytes];  // 7
+};
+
 #pragma pack(pop)
 
 // VX_BBU_STATUS.battery_type as the battery summary names the model; the others (the
@@ -229,6 +241,8 @@ static_assert(offsetof(VX_BBU_MODE_INFO, flags) == 4, "mode flags at 4");
 static_assert(sizeof(VX_BBU_MODES) == 12, "the mode list head is 12 bytes");
 static_assert(offsetof(VX_BBU_MODES, mode) == 4, "mode entries from 4");
 static_assert(sizeof(VX_BBU_MODE_DATA) == 64, "VX_BBU_MODE_DATA is 64 bytes");
+static_assert(sizeof(VX_GG_EEPROM_PRIVATE_TABLE) == 263, "the private table reply is 263 bytes");
+static_assert(offsetof(VX_GG_EEPROM_PRIVATE_TABLE, data) == 7, "private table data at 7");
 static_assert(offsetof(VX_BBU_MODE_DATA, pcb_version) == 2, "pcb_version at 2");
 static_assert(offsetof(VX_BBU_MODE_DATA, battery_version) == 4, "battery_version at 4");
 static_assert(offsetof(VX_BBU_MODE_DATA, serial_number) == 6, "serial_number at 6");

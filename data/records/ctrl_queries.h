@@ -1,6 +1,6 @@
 // Small controller replies read on demand: event-log information, auto-configuration
-// parameters, personality, snapdump properties, out-of-band and power-management settings,
-// memory scrub patterns and the fixed-size buffers of the AEC and IOV queries.
+// parameters, personality, power draw, snapdump properties, out-of-band and power-management
+// settings, memory scrub patterns and the fixed-size buffers of the AEC and IOV queries.
 #pragma once
 
 #include <cstddef>
@@ -17,17 +17,58 @@ struct VX_EVT_LOG_INFO {
   uint32_t bootSeqNum;     // 16: at the last boot
 };
 
-// VX_DCMD_CFG_AUTO_CONFIG_PARAMS (0x04070100); mailbox word 0: 0/3 read, 1/2 write.
+// VX_DCMD_CFG_AUTO_CONFIG_PARAMS (0x04070100); mailbox word 0: 0 read the current settings,
+// 3 the settings the controller supports, 1/2 write; word 1 the behaviour mode asked for.
 struct VX_AUTO_CONFIG_PARAMS {
   uint8_t reserved_0[6];
-  uint16_t auto_pd_cache; // 6
-  uint8_t reserved_8[8];
+  // 6: the behaviour (autoCfgBehavior): 0 none, 1 SSCR0, 2 single-drive RAID 0, 3 ALLR0,
+  // 5 EPD, 6 JBOD
+  uint16_t auto_pd_cache;
+  uint16_t auto_cfg_options;  // 8: VX_AUTO_CFG_OPT_* (autoCfgOptions)
+  uint8_t reserved_10[2];
+  uint16_t auto_cfg_options2; // 12: VX_AUTO_CFG_OPT2_* (autoCfgOptions2)
+  uint8_t reserved_14[2];
 };
 
-// VX_DCMD_CTRL_PERSONALITY_GET (0x011C0100).
+// Bits and fields of VX_AUTO_CONFIG_PARAMS.auto_cfg_options.
+enum : uint16_t {
+  VX_AUTO_CFG_OPT_LOW_LATENCY = 0x0003,         // bits 0-1
+  VX_AUTO_CFG_OPT_BAD_BBU_LATENCY = 0x0004,     // bit 2
+  VX_AUTO_CFG_OPT_ERROR_RECOVERY_OFF = 0x0008,  // bit 3
+  VX_AUTO_CFG_OPT_FAIL_PD_ON_ERROR_OFF = 0x0010, // bit 4
+  VX_AUTO_CFG_OPT_SMART_MODE = 0x0060,          // bits 5-6, a number
+  VX_AUTO_CFG_OPT_PINNED_CACHE_OFF = 0x0080,    // bit 7
+  VX_AUTO_CFG_OPT_MULTIPATH = 0x0100,           // bit 8
+  VX_AUTO_CFG_OPT_EXTENDED_COPY = 0x0200,       // bit 9
+  VX_AUTO_CFG_OPT_MULTI_INIT = 0x0400,          // bit 10
+  VX_AUTO_CFG_OPT_FAIL_PD_ON_READ_ME = 0x0800,  // bit 11
+  VX_AUTO_CFG_OPT_DISCARD_PINNED = 0x3000,      // bits 12-13, a number
+};
+// Bits of VX_AUTO_CONFIG_PARAMS.auto_cfg_options2.
+enum : uint16_t {
+  VX_AUTO_CFG_OPT2_SECURE_SED = 0x0002,    // bit 1
+  VX_AUTO_CFG_OPT2_SES_MGMT_OFF = 0x0004,  // bit 2
+  VX_AUTO_CFG_OPT2_OPTIONS_VALID = 0x0008, // bit 3: the option bits mean something
+};
+
+// VX_DCMD_CTRL_PERSONALITY_GET (0x011C0100). Personality bits: 0x1 RAID, 0x2 HBA, 0x4 SDS,
+// 0x8 JBOD.
+struct VX_PERSONALITY_TARGETS {
+  uint8_t personality;     // a personality the controller may run
+  uint8_t allowed_targets; // the personalities it may change to from there
+};
 struct VX_PERSONALITY_INFO {
-  uint8_t personalities; // 0: 0x1 RAID, 0x2 HBA, 0x4 SDS, 0x8 JBOD
-  uint8_t reserved_1[23];
+  uint8_t personalities;          // 0: the current personality (currentPersonality)
+  uint8_t requested_personality;  // 1: asked for, effective after a restart; 0 none
+  uint8_t reserved_2[6];
+  VX_PERSONALITY_TARGETS targets[8]; // 8
+};
+
+// VX_DCMD_CTRL_POWER_MONITOR_GET (0x01170300).
+struct VX_CTRL_POWER {
+  uint8_t reserved_0[16];
+  uint16_t power_mw;  // 16: the controller's power draw in milliwatts
+  uint8_t reserved_18[26];
 };
 
 // VX_DCMD_CTRL_SNAPDUMP_GET_PROPERTIES (0x01200100) / SET (0x01200200).
@@ -78,7 +119,13 @@ static_assert(sizeof(VX_EVT_LOG_INFO) == 20, "VX_EVT_LOG_INFO is 20 bytes");
 static_assert(offsetof(VX_EVT_LOG_INFO, bootSeqNum) == 16, "bootSeqNum at 16");
 static_assert(sizeof(VX_AUTO_CONFIG_PARAMS) == 16, "VX_AUTO_CONFIG_PARAMS is 16 bytes");
 static_assert(offsetof(VX_AUTO_CONFIG_PARAMS, auto_pd_cache) == 6, "auto_pd_cache at 6");
+static_assert(offsetof(VX_AUTO_CONFIG_PARAMS, auto_cfg_options) == 8, "options at 8");
+static_assert(offsetof(VX_AUTO_CONFIG_PARAMS, auto_cfg_options2) == 12, "options2 at 12");
 static_assert(sizeof(VX_PERSONALITY_INFO) == 24, "VX_PERSONALITY_INFO is 24 bytes");
+static_assert(offsetof(VX_PERSONALITY_INFO, requested_personality) == 1, "requested at 1");
+static_assert(offsetof(VX_PERSONALITY_INFO, targets) == 8, "personality pairs at 8");
+static_assert(sizeof(VX_CTRL_POWER) == 44, "VX_CTRL_POWER is 44 bytes");
+static_assert(offsetof(VX_CTRL_POWER, power_mw) == 16, "power_mw at 16");
 static_assert(sizeof(VX_SNAPDUMP_PROPERTIES) == 16, "VX_SNAPDUMP_PROPERTIES is 16 bytes");
 static_assert(offsetof(VX_SNAPDUMP_PROPERTIES, delay_ocr) == 3, "delay_ocr at 3");
 static_assert(sizeof(VX_OOB_INFO) == 8, "VX_OOB_INFO is 8 bytes");

@@ -29,9 +29,11 @@ struct VX_SAS_CONNECTORS {
 
 struct VX_SAS_PHY_CONNECTION {
   uint64_t sas_address;    // +0: what the PHY is attached to
-  uint8_t reserved_8[3];
+  uint8_t attached_phy;    // +8: the PHY identifier on the attached device
+  uint8_t reserved_9[2];
   uint8_t connector_index; // +11: 255 = PHY disabled
-  uint32_t phy_info;       // +12: bits 11-16 port, bit 17 port valid, bits 18-23 link speed
+  uint32_t phy_info;       // +12: bits 0-2 attached device type, bits 11-16 port, bit 17 port
+                           // valid, bits 18-23 link speed
 };
 
 inline constexpr uint32_t VX_SAS_MAX_PHYS = 24;
@@ -88,7 +90,13 @@ inline constexpr VxCodeWord kVxSasLinkSpeedWords[] = {
 inline constexpr uint32_t VX_SAS_CONFIG_PAGE_DATA = 31; // offset of the page in the record
 inline constexpr uint32_t VX_SAS_PHY_PAGE1_SIZE = 28;   // MPI SAS PHY page 1
 
-// Fields of VX_SAS_PHY_CONNECTION.phy_info.
+// Fields of VX_SAS_PHY_CONNECTION.phy_info. The attached device type: 0 none, 1 end device,
+// 2 edge expander, 3 fanout expander.
+inline constexpr uint32_t kVxSasAttachedNone = 0;
+inline constexpr uint32_t kVxSasAttachedEndDevice = 1;
+inline constexpr uint32_t kVxSasAttachedEdgeExpander = 2;
+inline constexpr uint32_t kVxSasAttachedFanoutExpander = 3;
+inline uint32_t phyInfoAttachedType(uint32_t phyInfo) { return phyInfo & 0x7; }
 inline uint32_t phyInfoPort(uint32_t phyInfo) { return (phyInfo >> 11) & 0x3F; }
 inline uint32_t phyInfoPortValid(uint32_t phyInfo) { return (phyInfo >> 17) & 1; }
 inline uint32_t phyInfoLinkSpeed(uint32_t phyInfo) { return (phyInfo >> 18) & 0x3F; }
@@ -98,6 +106,7 @@ static_assert(offsetof(VX_SAS_CONNECTOR, name) == 4, "connector name at +4");
 static_assert(sizeof(VX_SAS_CONNECTORS) == 168, "VX_SAS_CONNECTORS is 168 bytes");
 static_assert(offsetof(VX_SAS_CONNECTORS, connector) == 8, "connectors at 8");
 static_assert(sizeof(VX_SAS_PHY_CONNECTION) == 16, "PHY entry is 16 bytes");
+static_assert(offsetof(VX_SAS_PHY_CONNECTION, attached_phy) == 8, "attached PHY at +8");
 static_assert(offsetof(VX_SAS_PHY_CONNECTION, connector_index) == 11, "connector index at +11");
 static_assert(offsetof(VX_SAS_PHY_CONNECTION, phy_info) == 12, "phy_info at +12");
 static_assert(sizeof(VX_SAS_PHY_CONNECTIONS) == 392, "VX_SAS_PHY_CONNECTIONS is 392 bytes");

@@ -30,3 +30,9 @@ inline uint32_t vxPdProgressActive(const VX_PD_PROGRESS &p) {
   return uint32_t(p.data[0]) | uint32_t(p.data[1]) << 8 | uint32_t(p.data[2]) << 16 |
          uint32_t(p.data[3]) << 24;
 }
+
+// The paused bits of a held record.
+inline uint32_t vxPdProgressPaused(const VX_PD_PROGRESS &p) {
+  const uint8_t *at = p.data + kVxPdProgressPausedOffset;
+  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}

@@ -15,8 +15,8 @@ struct VX_PD_ADDRESS {
   uint8_t slot_number;     // 5
   uint8_t scsi_dev_type;   // 6: 0 disk, 1 tape; 2 and above are no drives
   uint8_t reserved_7;
-  uint64_t sas_address;    // 8
-  uint8_t reserved_16[8];
+  uint64_t sas_address;    // 8: path 0
+  uint64_t sas_address2;   // 16: path 1 (0 = none)
 };
 
 // 8-byte header; `count` entries follow.
@@ -49,6 +49,7 @@ static_assert(offsetof(VX_PD_ADDRESS, encl_index) == 4, "encl_index at 4");
 static_assert(offsetof(VX_PD_ADDRESS, slot_number) == 5, "slot_number at 5");
 static_assert(offsetof(VX_PD_ADDRESS, scsi_dev_type) == 6, "scsi_dev_type at 6");
 static_assert(offsetof(VX_PD_ADDRESS, sas_address) == 8, "sas_address at 8");
+static_assert(offsetof(VX_PD_ADDRESS, sas_address2) == 16, "sas_address2 at 16");
 static_assert(offsetof(VX_PD_LIST, count) == 4, "drive list count at 4");
 static_assert(offsetof(VX_PD_LIST, addr) == kVxPdListHeaderSize, "drive list entries at 8");
 static_assert(sizeof(VX_PD_LIST) == kVxPdListFirstReadSize, "first read holds one entry");

@@ -1,8 +1,8 @@
 #include "emu/fw/cfg_model.h"
+#include "emu/fw/held_model.h"
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <set>
 
 #include "data/records/vx_cfg_data.h"
@@ -494,19 +494,6 @@ const CfgArray *ConfigModel::array(uint16_t ref) const { return firstWith(arrays
 
 namespace {
 
-// The models of the controllers of the current document: a read-only command asks for the
-// same model once per exchange, and building it reads every drive of the controller.
-struct HeldModel {
-  const Json *controller;
-  uint64_t epoch;
-  std::shared_ptr<const ConfigModel> model;
-};
-
-std::vector<HeldModel> &heldModels() {
-  static std::vector<HeldModel> held;
-  return held;
-}
-
 const char *const kModelMembers[] = {"enclosures", "drives", "config"};
 
 void buildFrom(ConfigModel &m) {
@@ -532,21 +519,8 @@ void buildFrom(ConfigModel &m) {
 } // namespace
 
 std::shared_ptr<const ConfigModel> loadConfigModel(const Json &controller) {
-  static std::mutex guard;
-  std::lock_guard<std::mutex> lock(guard);
-  std::vector<HeldModel> &held = heldModels();
-  const uint64_t epoch = machineEpoch();
-  for (const HeldModel &h : held) {
-    if (h.controller == &controller && h.epoch == epoch) return h.model;
-  }
-  auto model = std::make_shared<const ConfigModel>(buildConfigModel(controller));
-  held.erase(std::remove_if(held.begin(), held.end(),
-                            [&](const HeldModel &h) {
-                              return h.epoch != epoch || h.controller == &controller;
-                            }),
-             held.end());
-  held.push_back(HeldModel{&controller, epoch, model});
-  return model;
+  static HeldModels<ConfigModel> held;
+  return held.get(controller, [&controller] { return buildConfigModel(controller); });
 }
 
 ConfigModel buildConfigModel(const Json &controller) {

@@ -2,7 +2,7 @@
 //
 //   "connectors": [{"location": 1, "name": "C0 & C1"}, ...]            at most 8
 //   "phys": [{"sas_address": "0x500...", "connector_index": 0, "port": 0,
-//             "port_valid": true, "link_speed": 4,
+//             "port_valid": true, "link_speed": 4, "attached_type": 1, "attached_phy": 0,
 //             "counters": [invalid dwords, disparity errors, loss of sync, reset problems]}]
 //   "lanes": [{"connector_index": 0, "flags": "0x00008000"}, ...]     at most 24
 //   "mux": [0, 1]                                                       modes, at most 4
@@ -15,6 +15,7 @@
 #include "data/records/ctrl_sas.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
+#include "emu/fw/smp_expanders.h"
 #include "emu/registry.h"
 
 namespace emu {
@@ -45,18 +46,31 @@ uint8_t getConnectors(DcmdExchange &x) {
   return x.reply(&record, sizeof record);
 }
 
+// A PHY an expander links to is attached to that expander (emu/fw/smp_expanders.h); any other
+// names its attached address, with "attached_type" (default: an end device when the address is
+// not 0) and "attached_phy".
 uint8_t getPhyConnections(DcmdExchange &x) {
   const Json &list = listOf(x.controller, "phys", VX_SAS_MAX_PHYS);
+  const auto held = loadExpanderModel(x.controller);
+  const ExpanderModel &expanders = *held;
   VX_SAS_PHY_CONNECTIONS record = {};
   record.count = static_cast<uint32_t>(list.size());
   for (size_t i = 0; i < list.size(); ++i) {
     const Json &phy = list[i];
     VX_SAS_PHY_CONNECTION &entry = record.phy[i];
-    entry.sas_address = getUnsigned(phy, "sas_address", 0);
+    const ControllerPhyLink &link = expanders.controllerPhys[i];
+    entry.sas_address = link.attached ? link.address : getUnsigned(phy, "sas_address", 0);
+    entry.attached_phy =
+        link.attached ? link.phy : static_cast<uint8_t>(getUnsigned(phy, "attached_phy", 0, 255));
+    const uint32_t type =
+        link.attached ? link.type
+                      : static_cast<uint32_t>(getUnsigned(
+                            phy, "attached_type",
+                            entry.sas_address != 0 ? kVxSasAttachedEndDevice : kVxSasAttachedNone, 7));
     entry.connector_index = static_cast<uint8_t>(getUnsigned(phy, "connector_index", 0, 255));
     uint32_t port = static_cast<uint32_t>(getUnsigned(phy, "port", 0, 0x3F));
     uint32_t speed = static_cast<uint32_t>(getUnsigned(phy, "link_speed", 0, 0x3F));
-    entry.phy_info = (port << 11) | (getBool(phy, "port_valid", false) ? 1u << 17 : 0) |
+    entry.phy_info = type | (port << 11) | (getBool(phy, "port_valid", false) ? 1u << 17 : 0) |
                      (speed << 18);
   }
   return x.reply(&record, sizeof record);

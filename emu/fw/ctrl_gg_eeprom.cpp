@@ -1,6 +1,6 @@
 // VX_DCMD_CTRL_GG_EEPROM_GET (0x010EE100, a private request): reads of the battery's gas
 // gauge, one form per value of mailbox byte 0; a form this table does not list answers the
-// invalid-parameter status.
+// invalid-parameter status. Nothing is changed.
 //
 // Form 1 reads one word of the gauge's EEPROM, "eeprom" of the controller's "battery" (hex
 // text, blanks ignored):
@@ -12,11 +12,21 @@
 // in the mailbox never decides how much is written. An offset whose word lies past the EEPROM
 // answers the invalid-parameter status, a module without gauge EEPROM "not supported", a
 // controller without module 34.
+//
+// Form 4 reads the gauge's private table, "gg_private_table" of the battery (hex, at most 256
+// bytes): the u32 at mailbox byte 8 is the number of bytes asked (1 to 256, else invalid
+// parameter), answered as VX_GG_EEPROM_PRIVATE_TABLE with the bytes from byte 7; bytes the
+// state does not give read 0. A controller without module answers 34.
+//
+//   "battery": {..., "gg_private_table": "1a2b3c..."}
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
+#include "data/records/ctrl_bbu.h"
+#include "emu/default_machine.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/registry.h"
 
@@ -40,6 +50,23 @@ uint8_t readEepromWord(DcmdExchange &x) {
   return x.reply(reply, sizeof reply);
 }
 
+uint8_t readPrivateTable(DcmdExchange &x) {
+  const Json *module = findObject(x.controller, "battery");
+  if (module == nullptr) return kStatusNotPresent;
+  const uint32_t length = x.mailbox.u32(8);
+  if (length == 0 || length > kGgEepromPrivateTableBytes) return kStatusInvalidParameter;
+  const std::vector<uint8_t> bytes =
+      hexBytes(getString(*module, "gg_private_table"), "gg_private_table");
+  if (bytes.size() > kGgEepromPrivateTableBytes) {
+    throw StateError("\"gg_private_table\" holds more than 256 bytes");
+  }
+  VX_GG_EEPROM_PRIVATE_TABLE record = {};
+  record.table = kGgEepromPrivateTable;
+  record.length = static_cast<uint16_t>(length);
+  for (size_t i = 0; i < bytes.size() && i < length; ++i) record.data[i] = bytes[i];
+  return x.reply(&record, offsetof(VX_GG_EEPROM_PRIVATE_TABLE, data) + length);
+}
+
 struct EepromForm {
   uint8_t selector; // mailbox byte 0
   DcmdHandler handler;
@@ -47,6 +74,7 @@ struct EepromForm {
 
 const EepromForm kForms[] = {
     {1, readEepromWord},
+    {kGgEepromPrivateTable, readPrivateTable},
 };
 
 uint8_t getGasGaugeEeprom(DcmdExchange &x) {
@@ -57,7 +85,21 @@ uint8_t getGasGaugeEeprom(DcmdExchange &x) {
   return kStatusInvalidParameter;
 }
 
+// The built-in module's private table: every byte a step of a fixed sequence.
+void addPrivateTable(Json &machine) {
+  Json &module = defaultRaidController(machine)["battery"];
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (uint32_t i = 0; i < kGgEepromPrivateTableBytes; ++i) {
+    const uint8_t byte = static_cast<uint8_t>(i * 37 + 11);
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  module["gg_private_table"] = hex;
+}
+
 const DcmdRegistration registration(VX_DCMD_CTRL_GG_EEPROM_GET, getGasGaugeEeprom);
+const DefaultMachinePart part(22, addPrivateTable);
 
 } // namespace
 

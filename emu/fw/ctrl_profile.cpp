@@ -111,6 +111,15 @@ void addControllerData(Json &machine) {
   c["allowed_ops"] = 3;
   c["alarm"] = 1;
   c["personality"] = 1;
+  // No option bit is valid now (auto_cfg_options2 bit 3 clear); the controller could take them.
+  c["auto_config"] = {{"auto_pd_cache", 0},
+                      {"auto_cfg_options", 0},
+                      {"auto_cfg_options2", 0},
+                      {"supported", {{"auto_pd_cache", 0},
+                                     {"auto_cfg_options", "0x07FF"},
+                                     {"auto_cfg_options2", "0x000E"}}}};
+  c["power_mw"] = 14250;
+  c["iov_flags"] = 1;
   c["snapdump"] = {{"save_count", 2}, {"delay_ocr", 15}};
 }
 

@@ -1,9 +1,21 @@
 // Small controller replies read on demand:
 //
 //   "allowed_ops": 3                  bit 0 adding configuration, bit 1 clearing it
-//   "auto_config": {"auto_pd_cache": 0}
+//   "auto_config": {"auto_pd_cache": 0, "auto_cfg_options": 0, "auto_cfg_options2": 0,
+//                   "supported": {...the same members...},
+//                   "modes": [{"mode": 5, "auto_cfg_options": 0, "auto_cfg_options2": 0,
+//                              "supported": {...}}]}
+//                                     the current behaviour (auto_pd_cache) and options, the
+//                                     settings the controller supports, and the records of
+//                                     the other behaviour modes
 //   "alarm": 1                        0 off, 1 on, 2 silenced; absent: no alarm (status 34)
-//   "ha_mode": 0, "personality": 1, "dpm": {"state": 0}
+//   "ha_mode": 0, "dpm": {"state": 0}
+//   "personality": 1, "requested_personality": 0,
+//   "personality_targets": [{"personality": 1, "allowed_targets": 2}]
+//                                     current and requested personality, and up to eight
+//                                     personalities with those they may change to
+//   "power_mw": 14250                 the controller's power draw (milliwatts)
+//   "iov_flags": 1                    first word of the IOV information (bit 0: reset now)
 //   "oob": {"first": 0, "second": 0, "flag": 0}
 //   "snapdump": {"save_count": 2, "delay_ocr": 15}
 //   "key_id": "...", "suggested_key": "..."   (a drive's "key_id" names the key securing it)
@@ -29,18 +41,39 @@ uint8_t getAllowedOps(DcmdExchange &x) {
   return x.reply(&ops, sizeof ops);
 }
 
-// Mailbox word 0: 0 or 3 read the parameters, 1 or 2 write them.
+// Mailbox word 0: 0 reads the current settings, 3 the supported ones, 1 or 2 write the
+// current settings (the whole record). Word 1 names a behaviour mode: 0 the current one,
+// another the record of that mode ("modes"; a mode without an entry has no options set).
+const RecordField kAutoConfigFields[] = {
+    EMU_FIELD(VX_AUTO_CONFIG_PARAMS, auto_pd_cache),
+    EMU_FIELD(VX_AUTO_CONFIG_PARAMS, auto_cfg_options),
+    EMU_FIELD(VX_AUTO_CONFIG_PARAMS, auto_cfg_options2),
+};
+
+const Json *autoConfigMode(const Json *config, uint32_t mode) {
+  const Json *modes = config != nullptr ? findArray(*config, "modes") : nullptr;
+  if (modes == nullptr) return nullptr;
+  for (const Json &entry : *modes) {
+    if (entry.is_object() && getUnsigned(entry, "mode", 0, UINT32_MAX) == mode) return &entry;
+  }
+  return nullptr;
+}
+
 uint8_t autoConfig(DcmdExchange &x) {
-  const RecordField fields[] = {EMU_FIELD(VX_AUTO_CONFIG_PARAMS, auto_pd_cache)};
-  uint32_t operation = x.mailbox.u32(0);
+  const uint32_t operation = x.mailbox.u32(0);
   VX_AUTO_CONFIG_PARAMS record = {};
   if (operation == 0 || operation == 3) {
-    fillRecord(findObject(x.controller, "auto_config"), fields, record);
+    const Json *config = findObject(x.controller, "auto_config");
+    const uint32_t mode = x.mailbox.u32(4);
+    const Json *source = mode != 0 ? autoConfigMode(config, mode) : config;
+    if (operation == 3 && source != nullptr) source = findObject(*source, "supported");
+    fillRecord(source, kAutoConfigFields, record);
+    if (mode != 0) record.auto_pd_cache = static_cast<uint16_t>(mode);
     return x.reply(&record, sizeof record);
   }
   if (operation != 1 && operation != 2) return kStatusInvalidParameter;
   if (!takeWritten(x.data, record)) return kStatusInvalidParameter;
-  storeRecord(objectMember(x.controller, "auto_config"), fields, record);
+  storeRecord(objectMember(x.controller, "auto_config"), kAutoConfigFields, record);
   x.setChanged();
   appendEvent(x.machine, x.controller, kEvtCtrlAutoConfigChanged, kEvtClassInfo,
               kEvtLocaleController, EventArgs(), "Auto-configuration settings changed");
@@ -60,8 +93,32 @@ uint8_t getHa(DcmdExchange &x) {
 }
 
 uint8_t getPersonality(DcmdExchange &x) {
+  const RecordField pairFields[] = {EMU_FIELD(VX_PERSONALITY_TARGETS, personality),
+                                    EMU_FIELD(VX_PERSONALITY_TARGETS, allowed_targets)};
   VX_PERSONALITY_INFO record = {};
   record.personalities = static_cast<uint8_t>(getUnsigned(x.controller, "personality", 1, 255));
+  record.requested_personality =
+      static_cast<uint8_t>(getUnsigned(x.controller, "requested_personality", 0, 255));
+  if (const Json *pairs = findArray(x.controller, "personality_targets")) {
+    const size_t room = sizeof record.targets / sizeof record.targets[0];
+    for (size_t i = 0; i < pairs->size() && i < room; ++i) {
+      fillRecord(&(*pairs)[i], pairFields, record.targets[i]);
+    }
+  }
+  return x.reply(&record, sizeof record);
+}
+
+uint8_t getPower(DcmdExchange &x) {
+  VX_CTRL_POWER record = {};
+  record.power_mw = static_cast<uint16_t>(getUnsigned(x.controller, "power_mw", 0, UINT16_MAX));
+  return x.reply(&record, sizeof record);
+}
+
+uint8_t getIov(DcmdExchange &x) {
+  VX_IOV_PRIVATE_INFO record = {};
+  const uint32_t flags =
+      static_cast<uint32_t>(getUnsigned(x.controller, "iov_flags", 0, UINT32_MAX));
+  std::memcpy(record.data, &flags, sizeof flags);
   return x.reply(&record, sizeof record);
 }
 
@@ -154,6 +211,8 @@ const DcmdRegistration autoConfigRegistration(VX_DCMD_CFG_AUTO_CONFIG_PARAMS, au
 const DcmdRegistration alarmRegistration(VX_DCMD_CTRL_ALARM_GET, getAlarm);
 const DcmdRegistration haRegistration(VX_DCMD_CTRL_HA_GET, getHa);
 const DcmdRegistration personalityRegistration(VX_DCMD_CTRL_PERSONALITY_GET, getPersonality);
+const DcmdRegistration powerRegistration(VX_DCMD_CTRL_POWER_MONITOR_GET, getPower);
+const DcmdRegistration iovRegistration(VX_DCMD_CTRL_IOV_PRIVATE_INFO_GET, getIov);
 const DcmdRegistration dpmRegistration(VX_DCMD_DPM_GET_CONFIG, getDpm);
 const DcmdRegistration oobRegistration(VX_DCMD_OOB_GET_INFO, getOob);
 const DcmdRegistration snapdumpRegistration(VX_DCMD_CTRL_SNAPDUMP_GET_PROPERTIES, getSnapdump);

@@ -7,6 +7,7 @@
 #include "data/records/vx_common.h"
 #include "data/records/vx_encl_list.h"
 #include "emu/fw/cfg_model.h"
+#include "emu/fw/encl_ses.h"
 #include "emu/registry.h"
 
 namespace emu {
@@ -23,11 +24,12 @@ void putCommon(const CfgEnclosure &e, uint16_t drives, Record &r) {
   const Json &j = *e.json;
   r.device_id = e.deviceId;
   r.slot_count = e.slots;
-  r.psu_count = byteOf(j, "psu", 2);
-  r.fan_count = byteOf(j, "fans", 3);
-  r.temp_sensor_count = byteOf(j, "temp_sensors", 2);
-  r.alarm_count = byteOf(j, "alarms", 1);
-  r.sim_count = byteOf(j, "sims", 1);
+  // The element counts agree with what the enclosure's SES pages list.
+  r.psu_count = sesElementCount(j, SesKind::PowerSupply);
+  r.fan_count = sesElementCount(j, SesKind::Fan);
+  r.temp_sensor_count = sesElementCount(j, SesKind::Temperature);
+  r.alarm_count = sesElementCount(j, SesKind::Alarm);
+  r.sim_count = sesElementCount(j, SesKind::ServicesElectronics);
   r.status = e.status;
   r.encl_type = e.type;
   r.encl_subtype = byteOf(j, "subtype", 0);

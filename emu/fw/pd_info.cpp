@@ -117,13 +117,15 @@ void putAddress(const ConfigModel &m, const ListedDevice &dev, VX_PD_ADDRESS &a)
     a.encl_index = dev.enclosure->index;
     a.slot_number = 0xFF;
     a.scsi_dev_type = kEnclosureDeviceType;
-    a.sas_address = 0x500605B000000000ull | dev.deviceId;
+    a.sas_address = enclosureSasAddress(*dev.enclosure);
+    a.sas_address2 = secondSasAddress(*dev.enclosure->json, a.sas_address);
   } else {
     a.encl_device_id = dev.drive->enclosure;
     a.encl_index = dev.drive->enclIndex;
     a.slot_number = dev.drive->slot;
     a.scsi_dev_type = static_cast<uint8_t>(getUnsigned(*dev.drive->json, "scsi_dev_type", 0, 255));
     a.sas_address = driveSasAddress(*dev.drive);
+    a.sas_address2 = secondSasAddress(*dev.drive->json, a.sas_address);
   }
   (void)m;
 }
@@ -235,7 +237,7 @@ void addReportFields(const Json &j, const CfgDrive &d, VX_PD_INFO &info) {
   }
   if (const Json *second = findObject(j, "second_path")) {
     info.path_count = 2;
-    info.sas_address[1] = getUnsigned(*second, "sas_address", info.sas_address[0] + 1);
+    info.sas_address[1] = secondSasAddress(j, info.sas_address[0]);
     info.second_link_speed =
         static_cast<uint8_t>(getUnsigned(*second, "link_speed", info.link_speed, 255));
     if (getBool(*second, "passive", false)) {
@@ -305,6 +307,15 @@ const DcmdRegistration pdInfoExtRegistration(VX_DCMD_PD_GET_INFO_EXT, getPdInfoE
 
 uint64_t driveSasAddress(const CfgDrive &d) {
   return getUnsigned(*d.json, "sas_address", 0x5000C50000000000ull | (uint64_t(d.deviceId) << 4));
+}
+
+uint64_t enclosureSasAddress(const CfgEnclosure &e) {
+  return getUnsigned(*e.json, "sas_address", 0x500605B000000000ull | e.deviceId);
+}
+
+uint64_t secondSasAddress(const Json &device, uint64_t first) {
+  const Json *second = findObject(device, "second_path");
+  return second != nullptr ? getUnsigned(*second, "sas_address", first + 1) : 0;
 }
 
 void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
@@ -384,7 +395,7 @@ void buildEnclosurePdInfo(const ConfigModel &m, const CfgEnclosure &e, VX_PD_INF
   putInquiry(info.inquiry_data, kEnclosureDeviceType, getString(j, "vendor", "VANTORIX"),
              getString(j, "product", "VXB-12G Backplane"), getString(j, "revision", "0205"),
              getString(j, "serial", "EB" + hexText(0x5100u + e.deviceId, 4).substr(2)));
-  uint64_t sas = 0x500605B000000000ull | e.deviceId;
+  uint64_t sas = enclosureSasAddress(e);
   putIdentificationPage(info, kEnclosureDeviceType, sas, sas);
   info.scsi_dev_type = kEnclosureDeviceType;
   info.connected_port_bitmap = static_cast<uint8_t>(1u << (e.connector & 7));
@@ -397,6 +408,8 @@ void buildEnclosurePdInfo(const ConfigModel &m, const CfgEnclosure &e, VX_PD_INF
   info.port_number[0] = e.connector;
   info.port_number[1] = 0xFF;
   info.sas_address[0] = sas;
+  info.sas_address[1] = secondSasAddress(j, sas);
+  if (info.sas_address[1] != 0) info.path_count = 2;
   info.encl_device_id = e.deviceId;
   info.encl_index = e.index;
   info.slot_number = 0xFF;

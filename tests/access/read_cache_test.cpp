@@ -179,4 +179,23 @@ TEST(ReadCacheKinds, RecordsAreHeldPollsAndWritesAreNot) {
   }
 }
 
+// The auto-configuration settings are read and written with one opcode: only the writes drop
+// what is held.
+TEST(ReadCacheKinds, TheAutoConfigurationReadsAreReads) {
+  struct Case {
+    uint32_t operation;
+    ReadCache::Kind kind;
+  };
+  const Case cases[] = {{0, ReadCache::Kind::FRESH},
+                        {3, ReadCache::Kind::FRESH},
+                        {1, ReadCache::Kind::CHANGE},
+                        {2, ReadCache::Kind::CHANGE}};
+  for (const Case &c : cases) {
+    uint8_t buffer[16] = {};
+    DcmdVkiDpParams request(VX_DCMD_CFG_AUTO_CONFIG_PARAMS, c.operation, 0, 0, DpBuffer(buffer),
+                            0, 0, 0);
+    EXPECT_EQ(c.kind, ReadCache::kindOf(request)) << c.operation;
+  }
+}
+
 } // namespace

@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "access/dcmd_opcodes.h"
 #include "cli/cmd_tool_manager.h"
 #include "cli/parsed_command.h"
 #include "core/output_mode.h"
@@ -24,9 +27,11 @@
 #include "cli/scanner.h"
 #include "core/ct_print.h"
 #include "core/json_writer.h"
+#include "data/records/vx_mfc_oem.h"
 #include "core/text_sink.h"
 #include "dispatch/root_cp.h"
 #include "model/raid_manager.h"
+#include "tests/data/pd_test_support.h"
 #include "tests/support/emulated_machine.h"
 
 namespace command_test {
@@ -162,6 +167,34 @@ class CommandRun : public ::testing::Test {
   // Changes the RAID controller of the machine.
   void editController(const std::function<void(nlohmann::json &)> &change) {
     machine.edit([&change](nlohmann::json &m) { change(m["ports"][1]["controller"]); });
+  }
+  // Applies a controller patch of tests/fixtures/ (as the end-to-end cases name them).
+  void patch(const std::string &fixture) { test_support::patchRaidController(machine, fixture); }
+  // The RAID controller reports `oem` to the command, while discovery, which keeps only the
+  // controllers this build serves (OEM 2), is answered 2 once.
+  void reportOem(uint8_t oem) {
+    editController([oem](nlohmann::json &c) { c["oem"] = oem; });
+    VX_MFC_OEM served = {};
+    served.oem_type = 2;
+    nlohmann::json fault =
+        test_support::replyFault(1, VX_DCMD_CTRL_OEM_GET, &served, sizeof served);
+    fault["count"] = 1;
+    machine.addFault(fault);
+  }
+  // The state file's bytes.
+  std::string stateText() {
+    std::ifstream in(machine.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static nlohmann::json statusRows(const nlohmann::json &document) {
+    return document["Command Status"].value("Detailed Status", nlohmann::json::array());
+  }
+  static size_t occurrences(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
   }
 
   test_support::EmulatedMachine machine;

@@ -41,12 +41,6 @@ void writeText(const std::string &path, const std::string &text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-size_t occurrences(const std::string &text, const std::string &word) {
-  size_t n = 0;
-  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
-  return n;
-}
-
 // The sequence numbers printed, in order.
 std::vector<uint32_t> printedSeqs(const std::string &text) {
   std::vector<uint32_t> seqs;

@@ -350,8 +350,31 @@ TEST_F(ShowAll, NoShowCommandErasesTheFlash) {
                                   "/c0/bbu show",  "/c0/cg show",     "/c0/cg show all",
                                   "/c0/cg show all J", "/c0/cg show status", "/c0/cg show learn",
                                   "/c0 show energypack"};
+  // The controller property views, each keyword alone and all of them in one command.
+  const char *const keywords[] = {
+      "abortcconerror", "activityforlocate", "alarm", "autoconfig", "autopdcache",
+      "autorebuild", "backplane", "badblocks", "batterywarning", "bgirate", "bios", "bootdrive",
+      "bootwithpinnedcache", "cachebypass", "cacheflushint", "cc", "consistencycheck", "ccrate",
+      "coercion", "configautobalance", "copyback", "deviceorderbyfirmware", "directpdmapping",
+      "dpm", "driveactivityled", "eccbucketleakrate", "eccbucketsize", "eghs",
+      "failpdonsmarterror", "flushwriteverify", "foreignautoimport", "hddthermalpollinterval",
+      "immediateio", "iov", "jbod", "jbodwritecache", "securitykey keyid", "largeiosupport",
+      "largeqd", "ldlimit", "limitmaxratesata", "loadbalancemode", "maintainpdfailhistory",
+      "maintenance", "ncq", "ocr", "patrolread", "pr", "pci", "pdfaileventoptions", "perfmode",
+      "perfmodevalues", "personality", "pi", "powermonitoringinfo",
+      "prcorrectunconfiguredareas", "prrate", "rebuildrate", "reconrate", "migraterate",
+      "restorehotspare", "sbr", "sesmonitoring", "sesmultipathcfg", "sgpioforce",
+      "smartpollinterval", "spinupdelay", "spinupdrivecount", "ssdthermalpollinterval", "time",
+      "unmap", "usefdeonlyencrypt", "wbsupport"};
   emu::resetEmulatorStats();
   for (const char *command : commands) run(command);
+  std::string all = "/c0 show";
+  for (const char *keyword : keywords) {
+    run(std::string("/c0 show ") + keyword);
+    run(std::string("/c0 show ") + keyword + " J");
+    all += std::string(" ") + keyword;
+  }
+  run(all);
   EXPECT_EQ(0u, emu::emulatorStats().flashErases);
   EXPECT_EQ(0, machine.state()["ports"][1]["controller"]["battery"]["flash"]["erases"]);
   // The report did ask the flash.

@@ -17,24 +17,7 @@ using nlohmann::json;
 
 const char kWaitMessage[] = "Starting self test and retrieving POH of the drive.Please wait..";
 
-class ShowDrive : public command_test::CommandRun {
- protected:
-  void patch(const std::string &fixture) { test_support::patchRaidController(machine, fixture); }
-  std::string stateText() {
-    std::ifstream in(machine.path());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  static json statusRows(const json &document) {
-    return document["Command Status"].value("Detailed Status", json::array());
-  }
-  static size_t count(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  }
-};
+class ShowDrive : public command_test::CommandRun {};
 
 TEST_F(ShowDrive, Registration) { command_test::expectRaidProcessor<ShowDriveCp>(15); }
 
@@ -52,13 +35,13 @@ TEST_F(ShowDrive, ReadingChangesNothingOnTheMachine) {
 
 TEST_F(ShowDrive, PowerOnHoursWaitMessage) {
   EXPECT_EQ(0, run("/c0/e252/s0,1 show poh")) << printed;
-  EXPECT_EQ(2u, count(printed, kWaitMessage)) << "once per drive";
+  EXPECT_EQ(2u, occurrences(printed, kWaitMessage)) << "once per drive";
   EXPECT_EQ(0, run("/c0/e252/s0,1 show poh ignoreselftest"));
-  EXPECT_EQ(0u, count(printed, kWaitMessage));
+  EXPECT_EQ(0u, occurrences(printed, kWaitMessage));
   int status = -1;
   const json doc = runJson("/c0/e252/s0 show poh", &status);
   EXPECT_EQ(0, status);
-  EXPECT_EQ(0u, count(printed, kWaitMessage)) << "no message in JSON output";
+  EXPECT_EQ(0u, occurrences(printed, kWaitMessage)) << "no message in JSON output";
   EXPECT_EQ((json{{{"Drive-ID", "/c0/e252/s0"}, {"POH", 12296}}}), doc["Response Data"]);
 }
 

@@ -112,7 +112,7 @@ TEST(AdapterDataInterface, EveryForwarderReachesItsOwnOperation) {
     ++index;
   }
   // The destructor comes first; every other operation of the interface follows.
-  EXPECT_EQ(535u, index);
+  EXPECT_EQ(536u, index);
 }
 
 TEST(AdapterDataInterface, TheOverloadsAreSeparateOperations) {

@@ -65,6 +65,32 @@ TEST_F(ConfigServices, TheCacheListChangesOneIdAtATime) {
   EXPECT_EQ(0, cached);
 }
 
+TEST_F(ConfigServices, ACacheListClaimingMoreIdsThanItHoldsIsCut) {
+  ASSERT_NE(nullptr, rm());
+  // The first reply names two ids, the second two hundred in the 32 bytes sized for two.
+  uint8_t head[16] = {17, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3, 4};
+  uint8_t whole[32] = {215, 0, 0, 0, 200, 0, 0, 0, 0, 0, 0, 3, 4};
+  nlohmann::json first = test_support::replyFault(1, VX_DCMD_LD_SSC_TARGET_IDS_GET, head, sizeof head);
+  first["count"] = 1;
+  machine.addFault(first);
+  machine.addFault(test_support::replyFault(1, VX_DCMD_LD_SSC_TARGET_IDS_GET, whole, sizeof whole));
+  emu::startRequestTrace();
+  uint8_t *list = nullptr;
+  ASSERT_EQ(0u, rm()->getSscdTargetIdsList(&list, 0));
+  std::unique_ptr<uint8_t[]> owned(list);
+  std::vector<uint32_t> lengths;
+  for (const emu::TracedRequest &r : emu::requestTrace()) {
+    if (r.opcode == VX_DCMD_LD_SSC_TARGET_IDS_GET) lengths.push_back(r.dataLength);
+  }
+  emu::stopRequestTrace();
+  EXPECT_EQ((std::vector<uint32_t>{16, 32}), lengths);
+  uint32_t count = 0;
+  std::memcpy(&count, list + 4, 4);
+  EXPECT_EQ(32u - 11, count);
+  EXPECT_EQ(3, list[11]);
+  EXPECT_EQ(4, list[12]);
+}
+
 TEST_F(ConfigServices, SsdCacheDrivesAreCountedAndTheirCachePolicyRead) {
   ASSERT_NE(nullptr, rm());
   uint8_t count = 0, state = 9;

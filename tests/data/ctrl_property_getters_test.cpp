@@ -110,6 +110,13 @@ TEST_F(CtrlPropertyGetters, EachGetterHandsOutItsField) {
       {"getScsiUnmap 0x00", reader(&AdapterData::getScsiUnmap), {{"on_off_properties2", 0x0}}, 1},
       {"getFirmwareBasedDeviceOrdering", reader(&AdapterData::getFirmwareBasedDeviceOrdering),
        {{"on_off_properties2", 0x40}}, 1},
+      {"getSesMultiPathCfg bit 2", reader(&AdapterData::getSesMultiPathCfg),
+       {{"on_off_properties2", 0xFFFB}}, 0},
+      {"getSesMultiPathCfg set", reader(&AdapterData::getSesMultiPathCfg),
+       {{"on_off_properties2", 0x4}}, 1},
+      // Only makes sure the record is held: the output keeps what it had.
+      {"getSecurityKeyPerPD", reader(&AdapterData::getSecurityKeyPerPD),
+       {{"on_off_properties", 0xFFFFFFFF}}, 0x5A},
       // Byte 36 whole.
       {"getDefaultViewSpace", reader(&AdapterData::getDefaultViewSpace),
        {{"on_off_properties2", 0x1F3}}, 0xF3},
@@ -154,8 +161,9 @@ TEST_F(CtrlPropertyGetters, AFailedReadLeavesTheOutputAndIsReturned) {
   EXPECT_EQ(0x0Cu, data().getHDDThermalPollInterval(&v16));
   EXPECT_EQ(0x0Cu, data().getConfigAutoBalance(&v32));
   EXPECT_EQ(0x0Cu, data().getSecureAllPDs());
+  EXPECT_EQ(0x0Cu, data().getSesMultiPathCfg(&v8));
   EXPECT_EQ(0x5A, v8);
   EXPECT_EQ(0x5A5A, v16);
   EXPECT_EQ(0x5A5A5A5Au, v32);
-  EXPECT_EQ(4u, exchanges()); // each call asked again
+  EXPECT_EQ(5u, exchanges()); // each call asked again
 }

@@ -118,8 +118,13 @@ TEST_F(CtrlQueries, SmallRecords) {
   EXPECT_EQ(2, v);
   VX_AUTO_CONFIG_PARAMS params;
   std::memset(&params, 0x5A, sizeof params);
-  EXPECT_EQ(0u, data().getAutoConfigParam(&params, 1, 0));
+  EXPECT_EQ(0u, data().getAutoConfigParam(&params, 0, 0));
   EXPECT_EQ(2, params.auto_pd_cache);
+  // The other selector asks what the controller supports, which this one does not name.
+  std::memset(&params, 0x5A, sizeof params);
+  EXPECT_EQ(0u, data().getAutoConfigParam(&params, 1, 0));
+  EXPECT_EQ(0, params.auto_pd_cache);
+  EXPECT_EQ(0, params.auto_cfg_options);
   EXPECT_EQ(0u, data().getControllerHA(&v));
   EXPECT_EQ(0, v);
   VX_DPM_CONFIG dpm = {};
@@ -144,7 +149,7 @@ TEST_F(CtrlQueries, SmallRecords) {
   EXPECT_EQ("Suggested#Key1", text);
   // The data object holds nothing; the controller answers the repeated drive-power record from
   // its first answer.
-  EXPECT_EQ(9u, exchanges());
+  EXPECT_EQ(10u, exchanges());
 }
 
 TEST_F(CtrlQueries, HighAvailabilityOnFailure) {

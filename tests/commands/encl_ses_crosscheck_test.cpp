@@ -1,0 +1,112 @@
+// The status form against an independent SES decoder: the pages the emulator serves, written
+// by its debug command (korbemu ses-pages) and decoded by sg_ses (Debian's sg3-utils), must
+// give the element kinds, counts, statuses and temperatures that "show status" shows. Skipped
+// where sg_ses is not installed.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "access/dcmd_opcodes.h"
+#include "data/records/ses_pages.h"
+#include "data/records/vx_mfc_oem.h"
+#include "tests/commands/command_run.h"
+#include "tests/data/pd_test_support.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::string output(const std::string &command) {
+  std::string out;
+  FILE *pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+// One element as the decoder shows it.
+struct Decoded {
+  std::string status;
+  int temperature = -1000;
+};
+
+// sg_ses's element type names -> the element lists it printed, individual elements only.
+std::map<std::string, std::vector<Decoded>> decode(const std::string &text) {
+  std::map<std::string, std::vector<Decoded>> types;
+  std::istringstream in(text);
+  std::string line, type;
+  bool individual = false;
+  while (std::getline(in, line)) {
+    const size_t t = line.find("Element type: ");
+    if (t != std::string::npos) {
+      type = line.substr(t + 14, line.find(',', t) - t - 14);
+      continue;
+    }
+    if (line.find("descriptor:") != std::string::npos) {
+      individual = line.find("Element ") != std::string::npos;
+      if (individual) types[type].push_back(Decoded());
+      continue;
+    }
+    if (!individual || types[type].empty()) continue;
+    const size_t s = line.find("status: ");
+    if (s != std::string::npos) types[type].back().status = line.substr(s + 8);
+    const size_t temp = line.find("Temperature=");
+    if (temp != std::string::npos) types[type].back().temperature = std::atoi(line.c_str() + temp + 12);
+  }
+  return types;
+}
+
+// The system's word for what sg_ses calls a status.
+std::string systemWord(const std::string &decoded) {
+  static const std::map<std::string, uint8_t> kCodes = {
+      {"Unsupported", 0}, {"OK", 1}, {"Critical", 2}, {"Noncritical", 3}, {"Unrecoverable", 4},
+      {"Not installed", 5}, {"Unknown", 6}, {"Not available", 7}, {"No access allowed", 8}};
+  const auto it = kCodes.find(decoded);
+  return vxWordOf(kSesElementStatusWords, it != kCodes.end() ? it->second : 0xFF,
+                  "INVALID STATUS VALUE");
+}
+
+class EnclSesCrossCheck : public command_test::CommandRun {};
+
+TEST_F(EnclSesCrossCheck, StatusAgreesWithAnIndependentDecoder) {
+  if (output("command -v sg_ses").empty()) GTEST_SKIP() << "sg_ses (sg3-utils) is not installed";
+  patch("encl_status_cases.json");
+  machine.edit([](json &m) { m["ports"][1]["controller"]["enclosures"][0]["ses"]["slot_type"] = "array"; });
+  const std::string pages = machine.folder() + "/pages.hex";
+  ASSERT_EQ(0, std::system((std::string(KORB_EMU_TOOL) + " ses-pages 1 252 > " + pages).c_str()));
+  const auto decoded = decode(output("sg_ses --inhex=" + pages + " --status --page=es"));
+  ASSERT_FALSE(decoded.empty());
+
+  reportOem(1);
+  const json shown = runJson("/c0/e252 show status")["Response Data"]["Enclosure /c0/e252 "];
+  ASSERT_TRUE(shown.is_object()) << printed;
+
+  const struct {
+    const char *type, *section;
+  } kinds[] = {{"Array device slot", "Slot Info"},
+               {"Power supply", "Power Supply Info"},
+               {"Cooling", "Fan Info"},
+               {"Temperature sensor", "Temperature Sensor Info"},
+               {"Audible alarm", "Alarm Info"},
+               {"Enclosure services controller electronics", "SIM Info"}};
+  for (const auto &k : kinds) {
+    ASSERT_TRUE(decoded.count(k.type)) << k.type;
+    const std::vector<Decoded> &elements = decoded.at(k.type);
+    const json &rows = shown[k.section];
+    ASSERT_EQ(elements.size(), rows.size()) << k.section;
+    for (size_t i = 0; i < elements.size(); ++i) {
+      EXPECT_EQ(systemWord(elements[i].status), rows[i]["Status"]) << k.section << " " << i;
+      if (elements[i].temperature != -1000) {
+        EXPECT_EQ(elements[i].temperature, rows[i]["Temperature"]) << k.section << " " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
