@@ -34,8 +34,8 @@ const DcmdOpcodeInfo kMain[] = {
     {0x01090100, 0, false, kDirNone, -1}, // VX_DCMD_CTRL_TTY_CLEAR
     {0x01090200, 1024, true, kDirFromDevice, -1}, // VX_DCMD_CTRL_TTY_READ
     {0x010A0100, 1, false, kDirFromDevice, -1}, // VX_DCMD_CTRL_TTY_BBU_GET
-    {0x010A0200, 0, false, kDirNone, -1}, // VX_DCMD_CTRL_TTY_BBU_ON
-    {0x010A0300, 0, false, kDirNone, -1}, // VX_DCMD_CTRL_TTY_BBU_OFF
+    {0x010A0200, 0, false, kDirNone, -1}, // VX_DCMD_CTRL_TTY_BBU_OFF
+    {0x010A0300, 0, false, kDirNone, -1}, // VX_DCMD_CTRL_TTY_BBU_ON
     {0x010A0400, 0, false, kDirNone, -1}, // VX_DCMD_CTRL_TTY_BBU_OFF_THIS_BOOT
     {0x010B0100, 1024, true, kDirFromDevice, -1},
     {0x010C0100, 64, false, kDirFromDevice, -1}, // VX_DCMD_CTRL_BIOS_DATA_GET

@@ -83,6 +83,26 @@ class FileIOLibStdC : public FileIO {
   int32_t flush(FileHandle *handle) override;
 };
 
+// A file of the file service that is closed when the object goes, so that every way out of
+// a command closes what it opened.
+struct ScopedFile {
+  FileHandle *handle = nullptr;
+  ScopedFile() = default;
+  ScopedFile(const ScopedFile &) = delete;
+  ScopedFile &operator=(const ScopedFile &) = delete;
+  ~ScopedFile() { close(); }
+  // Opens the path in the mode (closing what was open); false when it cannot be opened.
+  bool open(const char *path, const char *mode) {
+    close();
+    handle = FileIO::getInstance()->open(path, mode);
+    return handle != nullptr;
+  }
+  void close() {
+    if (handle != nullptr) FileIO::getInstance()->close(handle);
+    handle = nullptr;
+  }
+};
+
 // Waits for one key press on the console, without echo.
 class Keyboard {
  public:

@@ -124,7 +124,7 @@ void spoilReply(const Fault &fault, IoctlExchange &x) {
 
 } // namespace
 
-Handle openDevice(const char *path, uint32_t /*shareMode*/, uint32_t *error) {
+Handle openDevice(const char *path, uint32_t shareMode, uint32_t *error) {
   uint32_t number = 0;
   DeviceKind kind = DeviceKind::Port;
   if (!parsePortPath(path, &kind, &number)) {
@@ -167,6 +167,7 @@ Handle openDevice(const char *path, uint32_t /*shareMode*/, uint32_t *error) {
   Devices &d = devices();
   std::lock_guard<std::mutex> guard(d.lock);
   ++d.stats.opens;
+  if ((shareMode & 3u) != 3u) ++d.stats.exclusiveOpens;
   Handle h = d.next++;
   d.open[h] = OpenPort{number, session};
   return h;
@@ -229,6 +230,10 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
     peekPassThrough(buffer.sub(0, inSize), &point.target, &point.cdb);
     peekCdbPage(buffer.sub(0, inSize), &point.page);
     peekSmp(buffer.sub(0, inSize), &point.smp, &point.phy);
+    if (point.frameCmd == 5) {
+      point.hasMailbox = true;
+      std::memcpy(point.mailbox, seen.mailbox.data(), sizeof point.mailbox);
+    }
     if (point.frameCmd == 5 && point.opcode >= 0) {
       Devices &d = devices();
       std::lock_guard<std::mutex> guard(d.lock);

@@ -49,6 +49,8 @@ void sleepMilliseconds(uint32_t milliseconds);
 // Counters of this process, for tests and benchmarks.
 struct EmulatorStats {
   uint64_t opens = 0;
+  // Opens of ports that did not share reading and writing with other handles (share mode 3).
+  uint64_t exclusiveOpens = 0;
   uint64_t exchanges = 0;
   uint64_t sleeps = 0;
   uint64_t sleptMilliseconds = 0;

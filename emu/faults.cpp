@@ -68,6 +68,13 @@ bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
       (point.target < 0 || getUnsigned(f, "target", 0, 255) != static_cast<uint64_t>(point.target))) {
     return false;
   }
+  if (const Json *bytes = findObject(f, "mailbox")) {
+    if (!point.hasMailbox) return false;
+    for (auto it = bytes->begin(); it != bytes->end(); ++it) {
+      const uint64_t index = asUnsigned(Json(it.key()), "mailbox byte", 11);
+      if (asUnsigned(*it, "mailbox", 255) != point.mailbox[index]) return false;
+    }
+  }
   if (f.contains("opcode") &&
       (point.opcode < 0 || getUnsigned(f, "opcode", 0, UINT32_MAX) != static_cast<uint64_t>(point.opcode))) {
     return false;

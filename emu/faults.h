@@ -14,7 +14,8 @@
 // (the function of an SMP request, frame command 7) and "phy" (the PHY identifier it names,
 // request byte 9), with "phy_from" matching that PHY and every higher one; "disk" (a
 // host disk's number: its opens, device calls and reads; a fault without it never touches a
-// disk, one with it nothing else). "count" limits how often the fault fires (absent: always);
+// disk, one with it nothing else); "mailbox" ({"0": 2, "1": 3}: byte index to value) the
+// mailbox bytes of a frame-command-5 request. "count" limits how often the fault fires (absent: always);
 // the entry is removed when it is used up. "after" lets that many matching requests pass
 // before the fault fires. The first matching entry fires.
 //
@@ -68,6 +69,8 @@ struct FaultPoint {
   int smp = -1;        // the function of an SMP request (frame 7)
   int phy = -1;        // the PHY identifier the SMP request names
   int64_t disk = -1;   // a host disk's number; -1: a port (controlCode 0 on a disk: a read)
+  bool hasMailbox = false; // a frame-command-5 request: its 12 mailbox bytes
+  uint8_t mailbox[12] = {};
 };
 
 // Looks for the first fault that matches the point; when one does, uses it up once (which

@@ -17,19 +17,9 @@ inline constexpr uint32_t kCountStatusCounted = 35;
 inline bool countSucceeded(uint32_t status) { return status == 0 || status == kCountStatusCounted; }
 
 // The file of a listing, closed on every way out.
-struct ListingFile {
-  FileHandle *handle = nullptr;
-  ListingFile() = default;
-  ListingFile(const ListingFile &) = delete;
-  ListingFile &operator=(const ListingFile &) = delete;
-  ~ListingFile() {
-    if (handle != nullptr) FileIO::getInstance()->close(handle);
-  }
+struct ListingFile : ScopedFile {
   // Opens the path for appending; false when it cannot be opened.
-  bool open(const std::string &path) {
-    handle = FileIO::getInstance()->open(path.c_str(), "a+");
-    return handle != nullptr;
-  }
+  bool open(const std::string &path) { return ScopedFile::open(path.c_str(), "a+"); }
 };
 
 inline uint8_t u8At(const VX_EVT_DETAIL &r, size_t at) {

@@ -595,9 +595,9 @@
   OP(BUILT, bool, isSupportExtLDAllowedOps, (), ()) /* false on failure */                        \
   OP(BUILT, bool, isSnapDumpSupported, (), ()) /* false on failure */                             \
   OP(BUILT, uint32_t, getEnableSnapDump, (uint8_t * value), (value))                              \
-  OP(PENDING, uint32_t, setEnableSnapDump, (uint8_t value), (value))                              \
+  OP(BUILT, uint32_t, setEnableSnapDump, (uint8_t value), (value))                                \
   OP(BUILT, uint32_t, getSnapDumpInfo, (uint8_t * saveCount, uint8_t * delayOcr), (saveCount, delayOcr)) \
-  OP(PENDING, uint32_t, setSnapDumpInfo, (uint8_t saveCount, uint8_t delayOcr), (saveCount, delayOcr)) \
+  OP(BUILT, uint32_t, setSnapDumpInfo, (uint8_t saveCount, uint8_t delayOcr), (saveCount, delayOcr)) \
   OP(BUILT, uint32_t, getSnapDumpHDR, (void *buffer, uint32_t length), (buffer, length))          \
   OP(BUILT, uint32_t, getSnapDumpData, (void *buffer, uint8_t id, uint32_t offset, uint32_t length), \
      (buffer, id, offset, length))                                                                \

@@ -221,6 +221,12 @@ class AdapterDataVki : public AdapterData {
   // One fresh read of a record into the caller's copy (zeroed first), with its trace lines.
   template <class Record>
   uint32_t readRecord(const char *name, uint32_t opcode, Record *record);
+  // A setter of the batched change of the controller properties: makes sure they are held
+  // (answering the fetch status, nothing changed, when they cannot be), applies change to
+  // the held copy, marks it changed and answers 0. It sends nothing: endCtlrPropUpdate writes
+  // the record, once for every setter called since beginCtlrPropUpdate.
+  template <class Change>
+  uint32_t changeProperties(const char *name, Change change);
   template <class Out, class Compute>
   uint32_t answerFromInfo(const char *name, Out *out, Compute compute,
                           CtrlExitLine exitLine = CtrlExitLine::Plain) {

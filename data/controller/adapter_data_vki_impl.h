@@ -44,6 +44,18 @@ uint32_t AdapterDataVki::answer(const char *name, uint32_t (AdapterDataVki::*fet
   return 0;
 }
 
+template <class Change>
+uint32_t AdapterDataVki::changeProperties(const char *name, Change change) {
+  CTRL_ENTER(name);
+  const uint32_t status = getVxCtlrProp();
+  if (status != 0) return status;
+  if (!ctlrProp_.held()) return kStatusFailure;
+  change(*ctlrProp_.get());
+  propertiesChanged_ = 1;
+  CTRL_EXIT(name);
+  return 0;
+}
+
 template <class Record>
 uint32_t AdapterDataVki::readRecord(const char *name, uint32_t opcode, Record *record) {
   CTRL_ENTER(name);
@@ -56,4 +68,11 @@ uint32_t AdapterDataVki::readRecord(const char *name, uint32_t opcode, Record *r
 
 inline uint32_t bitOf(uint64_t word, unsigned bit) {
   return static_cast<uint32_t>((word >> bit) & 1);
+}
+
+// The word with the bit set to the lowest bit of value, the others as they were.
+template <class Word>
+Word withBit(Word word, unsigned bit, uint32_t value) {
+  const Word mask = static_cast<Word>(Word{1} << bit);
+  return static_cast<Word>((value & 1) != 0 ? (word | mask) : (word & ~mask));
 }

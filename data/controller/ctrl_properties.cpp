@@ -100,6 +100,12 @@ uint32_t AdapterDataVki::getSecureAllPDs() {
   return getVxCtlrProp();
 }
 
+uint32_t AdapterDataVki::setEnableSnapDump(uint8_t value) {
+  return changeProperties("setEnableSnapDump", [value](VX_CTLR_PROP &p) {
+    p.on_off_properties2 = withBit(p.on_off_properties2, VX_CTLR_PROP2_BIT_SNAPDUMP, value);
+  });
+}
+
 // No property of the record answers it yet: the member only makes sure the record is held.
 uint32_t AdapterDataVki::getSecurityKeyPerPD(uint8_t *) {
   CTRL_ENTER("getSecurityKeyPerPD");

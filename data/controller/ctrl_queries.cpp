@@ -274,6 +274,23 @@ uint32_t AdapterDataVki::getSnapDumpInfo(uint8_t *saveCount, uint8_t *delayOcr) 
   return status;
 }
 
+// Its own read and write, outside the batched change: the record is read afresh, bytes 0 and
+// 3 replaced and the whole record written back.
+uint32_t AdapterDataVki::setSnapDumpInfo(uint8_t saveCount, uint8_t delayOcr) {
+  CTRL_ENTER("setSnapDumpInfo");
+  VX_SNAPDUMP_PROPERTIES record = {};
+  uint32_t status = sendDcmd(VX_DCMD_CTRL_SNAPDUMP_GET_PROPERTIES, DpBuffer(record), 0);
+  appLog(AppLogLevel::INFO,
+         "AdapterDataVki::setSnapDumpInfo Getting snapdump property retCode = %d",
+         static_cast<int>(status));
+  if (status != 0) return status;
+  record.save_count = saveCount;
+  record.delay_ocr = delayOcr;
+  status = sendDcmd(VX_DCMD_CTRL_SNAPDUMP_SET_PROPERTIES, DpBuffer(record), 0);
+  CTRL_EXIT_RC("setSnapDumpInfo", status);
+  return status;
+}
+
 uint32_t AdapterDataVki::getSnapDumpHDR(void *buffer, uint32_t length) {
   CTRL_ENTER("getSnapDumpHDR");
   if (buffer == nullptr) return kStatusFailure;

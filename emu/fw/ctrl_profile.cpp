@@ -56,7 +56,7 @@ void addControllerData(Json &machine) {
       {"coercion_mode", 2},     {"alarm_enable", 1},              {"ecc_bucket_size", 15},
       {"ecc_bucket_leak_rate", 1440}, {"restore_hot_spare_on_insert", 0},
       {"expose_encl_devices", 1}, {"maint_pd_fail_history", 1},
-      {"on_off_properties", "0x00C00011"}, {"on_off_properties2", "0x0003"},
+      {"on_off_properties", "0x00C00011"}, {"on_off_properties2", "0x0013"},
       {"spin_down_time", 30},   {"default_ld_ps_policy", 255},    {"spinup_encl_drive_count", 2},
       {"spinup_encl_delay", 12}, {"hdd_thermal_poll_interval", 300},
       {"ssd_thermal_poll_interval", 300}};
@@ -120,7 +120,6 @@ void addControllerData(Json &machine) {
                                      {"auto_cfg_options2", "0x000E"}}}};
   c["power_mw"] = 14250;
   c["iov_flags"] = 1;
-  c["snapdump"] = {{"save_count", 2}, {"delay_ocr", 15}};
 }
 
 const DefaultMachinePart part(10, addControllerData);

@@ -17,7 +17,6 @@
 //   "power_mw": 14250                 the controller's power draw (milliwatts)
 //   "iov_flags": 1                    first word of the IOV information (bit 0: reset now)
 //   "oob": {"first": 0, "second": 0, "flag": 0}
-//   "snapdump": {"save_count": 2, "delay_ocr": 15}
 //   "key_id": "...", "suggested_key": "..."   (a drive's "key_id" names the key securing it)
 //   "preserved_cache": [3]            target ids with preserved cache
 //   "scrub_patterns": ["...", ...]    texts of the memory scrub patterns
@@ -137,14 +136,6 @@ uint8_t getOob(DcmdExchange &x) {
   return x.reply(&record, sizeof record);
 }
 
-uint8_t getSnapdump(DcmdExchange &x) {
-  const RecordField fields[] = {EMU_FIELD(VX_SNAPDUMP_PROPERTIES, save_count),
-                                EMU_FIELD(VX_SNAPDUMP_PROPERTIES, delay_ocr)};
-  VX_SNAPDUMP_PROPERTIES record = {};
-  fillRecord(findObject(x.controller, "snapdump"), fields, record);
-  return x.reply(&record, sizeof record);
-}
-
 uint8_t replyText(DcmdExchange &x, const char *key) {
   uint8_t reply[VX_LOCK_KEY_TEXT_SIZE] = {};
   std::string text = getString(x.controller, key);
@@ -215,7 +206,6 @@ const DcmdRegistration powerRegistration(VX_DCMD_CTRL_POWER_MONITOR_GET, getPowe
 const DcmdRegistration iovRegistration(VX_DCMD_CTRL_IOV_PRIVATE_INFO_GET, getIov);
 const DcmdRegistration dpmRegistration(VX_DCMD_DPM_GET_CONFIG, getDpm);
 const DcmdRegistration oobRegistration(VX_DCMD_OOB_GET_INFO, getOob);
-const DcmdRegistration snapdumpRegistration(VX_DCMD_CTRL_SNAPDUMP_GET_PROPERTIES, getSnapdump);
 const DcmdRegistration keyIdRegistration(VX_DCMD_CTRL_LOCK_KEY_KEYID_GET, getKeyId);
 const DcmdRegistration suggestRegistration(VX_DCMD_CTRL_LOCK_KEY_SUGGEST_GET, getSuggestedKey);
 const DcmdRegistration preservedRegistration(VX_DCMD_LD_PRESERVED_CACHE_GET, getPreservedCache);

@@ -8,6 +8,7 @@
 #include "data/records/vx_ld_info.h"
 #include "data/records/vx_pd_info.h"
 #include "emu/clock.h"
+#include "emu/fw/tty_log.h"
 
 namespace emu {
 
@@ -156,6 +157,8 @@ uint32_t appendEvent(Json &machine, Json &controller, uint32_t code, int8_t even
   if (drop > 0) entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(drop));
   log["newest"] = seq;
   log["oldest"] = oldest;
+  // The firmware writes what it logs on its console too.
+  ttyAppend(controller, "Event " + std::to_string(seq) + ": " + text.substr(0, kEventTextSize - 1));
   return seq;
 }
 

@@ -160,7 +160,7 @@ TEST_F(SendCommand, MarkedPortRefusesFourDirectCommands) {
   }
   EXPECT_EQ(0u, emu::emulatorStats().exchanges);
   DcmdVkiDpParams read(VX_DCMD_CTRL_TTY_READ, 0, 0, 0, DpBuffer(log), 0, 0, 0);
-  EXPECT_EQ(1, onPlain->sendCommand(&read)); // reaches the firmware, which lacks it
+  EXPECT_EQ(0, onPlain->sendCommand(&read)); // reaches the firmware, which answers it
   EXPECT_EQ(1u, emu::emulatorStats().exchanges);
   // A driver command is never refused, whatever its code.
   uint8_t reply[4];

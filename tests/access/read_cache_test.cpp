@@ -173,8 +173,12 @@ TEST(ReadCacheKinds, RecordsAreHeldPollsAndWritesAreNot) {
                         VX_DCMD_CFG_READ, VX_DRIVER_CTRL_VERSION_GET}) {
     EXPECT_EQ(1u, seen.count(held)) << std::hex << held;
   }
+  // The logs and dumps move on between two reads of one command.
   for (uint32_t fresh : {VX_DCMD_PD_GET_PROGRESS, VX_DCMD_LD_GET_SPECIFIC_INFO,
-                         VX_DCMD_CTRL_LOCK_KEY_KEYID_GET, VX_DCMD_CTRL_SET_PROPERTIES}) {
+                         VX_DCMD_CTRL_LOCK_KEY_KEYID_GET, VX_DCMD_CTRL_SET_PROPERTIES,
+                         VX_DCMD_CTRL_TTY_READ, VX_DCMD_CTRL_TTY_BBU_GET,
+                         VX_DCMD_CTRL_SNAPDUMP_GET_DATA, VX_DRIVER_CTRL_RTT_LOG_READ,
+                         VX_DRIVER_CTRL_RTT_PARAMS_RW}) {
     EXPECT_EQ(0u, seen.count(fresh)) << std::hex << fresh;
   }
 }

@@ -19,6 +19,7 @@
 #include "cli/cmd_tool_manager.h"
 #include "cli/parsed_command.h"
 #include "core/output_mode.h"
+#include "core/run_flags.h"
 #include "dispatch/cp_controller.h"
 #include "tests/data/data_test_support.h"
 #include "core/json.h"
@@ -130,16 +131,20 @@ class CommandRun : public ::testing::Test {
   // A processor run by itself on the controller of port 1, with the options given (key, value
   // text), as the command layer runs it once it has prepared the command: for what this build
   // serves no controller of (an OEM type other than 2). The JSON document printed, members in
-  // the order printed; the processor's result in *result.
+  // the order printed; the processor's result in *result. rootToken is the command's first
+  // word (0: none); alternateTerms runs it under the OEM terms.
   nlohmann::ordered_json runDirect(CommandProcessor &processor,
                                    const std::vector<std::pair<uint16_t, std::string>> &options,
-                                   int32_t *result) {
+                                   int32_t *result, uint16_t rootToken = 0,
+                                   bool alternateTerms = false) {
     resetAll();
     test_support::TestController controller;
     QenSasHwrCpController cp(controller.get(), nullptr);
     currentRaidManager = RaidManager::getInstance(controller.get());
     currentCpController = &cp;
     CmdObject command;
+    if (rootToken != 0) command.setTokenId(rootToken);
+    altTerminology = alternateTerms;
     for (const auto &option : options) command.addOption(option.first, option.second);
     setOutputMode(OUTPUT_MODE_JSON);
     CtPrint::getInstance()->setMode(CTPRINT_CONSOLE);
@@ -148,6 +153,7 @@ class CommandRun : public ::testing::Test {
     fflush(stdout);
     printed = testing::internal::GetCapturedStdout();
     setOutputMode(OUTPUT_MODE_TEXT);
+    altTerminology = false;
     RaidManager::deleteInstances();
     nlohmann::ordered_json document = nlohmann::ordered_json::parse(printed, nullptr, false);
     EXPECT_FALSE(document.is_discarded()) << printed;

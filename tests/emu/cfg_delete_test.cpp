@@ -261,7 +261,8 @@ TEST_F(CfgDelete, DeleteThenAddTakesTheTargetIdWithANewSequenceNumber) {
   std::memcpy(write.data() + sizeof h, &a, sizeof a);
   std::memcpy(write.data() + sizeof h + sizeof a, &ld, sizeof ld);
   ASSERT_EQ(0, sendRawDcmd(kCfgAdd, {1}, h.size, true, write).status);
-  const VX_LD_CONFIG *again = readConfig().view().findLd(1);
+  const Config config = readConfig();
+  const VX_LD_CONFIG *again = config.view().findLd(1);
   ASSERT_NE(nullptr, again);
   EXPECT_NE(4, again->properties.ld_ref.seq_num);
   // The old reference names nothing any more.

@@ -1,0 +1,34 @@
+// DeqLgCp: /cx show dequeuelog file=<path> (command-processor id 43) copies the controller's
+// debug-queue log into the file: its 192-byte header, then its data, both as the firmware
+// returns them.
+#pragma once
+
+#include <cstdint>
+
+#include "core/list.h"
+#include "dispatch/root_cp.h"
+
+class CmdObject;
+class CpController;
+
+class DeqLgCp : public VWCliRootCp {
+ public:
+  // The largest debug-queue log accepted; a header that states more (or nothing) is refused.
+  static constexpr uint64_t kMaxDataSize = 64ull << 20;
+
+  explicit DeqLgCp(uint16_t kind);
+  ~DeqLgCp() override;
+
+  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
+  static DeqLgCp *create(uint16_t kind);
+  // The command-processor id 43; the caller deletes the list.
+  static ArrayList<unsigned short> *getSubTokenIdList();
+
+  // 0, a firmware status, or -1.
+  int32_t process(CpController *controller, CmdObject *command) override;
+
+  // VX_DCMD_CTRL_TTY_READ with mailbox {offset, kind, 0} into the buffer of `length` bytes
+  // (never 0): the request's status.
+  static int32_t sendTTYLogCmd(uint32_t length, uint32_t offset, uint32_t kind, void *buffer,
+                               CpController *controller);
+};

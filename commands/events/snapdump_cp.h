@@ -1,0 +1,78 @@
+// SnapdumpCp: the snapdumps of a firmware-frame RAID controller (command-processor id 110):
+// /cx show snapdump, /cx set snapdump state=on|off, /cx set snapdump [savecount=n]
+// [delayocr=n], /cx get snapdump [id=all | id=n file=name] [norttdump] and /cx delete
+// snapdump [force].
+//
+// A get copies snapdumps out of the controller into files (the named file, or files named
+// after the controller, id and creation time in the current directory); without an id it
+// first has the controller take one (the support-log download). The driver's RTT log of the
+// controller follows unless norttdump is given.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/json.h"
+#include "core/list.h"
+#include "dispatch/root_cp.h"
+
+class Adapter;
+class CmdObject;
+class CpController;
+class FileHandle;
+struct SnapDumpDataChunk;
+
+class SnapdumpCp : public VWCliRootCp {
+ public:
+  explicit SnapdumpCp(uint16_t kind);
+  ~SnapdumpCp() override;
+
+  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
+  static SnapdumpCp *create(uint16_t kind);
+  // The command-processor id 110; the caller deletes the list.
+  static ArrayList<unsigned short> *getSubTokenIdList();
+
+  int32_t process(CpController *controller, CmdObject *command) override;
+
+  // Show: -1 (no support), 1 (a directory or enable-bit read failed) or 0.
+  int32_t handleShowSnapdump(CpController *controller);
+  // Set: -1 (no support, a value out of range, the settings unreadable), 1 (the firmware
+  // refused the change) or 0.
+  int32_t handleSetSnapdump(CpController *controller, CmdObject *command);
+  // The deletion request: its status.
+  int32_t handleClearSnapdump(CpController *controller);
+  // Get: 0, -1 or a firmware status; adds its one result row.
+  int32_t handleGetSnapdump(CpController *controller, CmdObject *command);
+  // The on-demand snapdump request: its status.
+  int32_t handleTriggerSnapdump(CpController *controller);
+  // The driver's RTT log of the controller into a .rtt file: 0 or the failure's status; adds
+  // its one result row ("Get RTTdump").
+  int32_t getDriverRTTDump(CpController *controller);
+  // One driver command to the controller (mailbox byte 0 = action): the request's status.
+  int32_t sendDriverCmd(uint16_t length, uint8_t action, void *buffer, uint32_t code,
+                        CpController *controller);
+
+  // {"Ctrl", "Status" ("Failed" or "Success"), "Ctrl_Prop", "ErrCd", "ErrMsg"}.
+  static void buildResultRow(uint8_t ctrl, int32_t status, const std::string &operation,
+                             const std::string &message, json::Object &row);
+
+  // The file name of a snapdump copied by id=all.
+  static std::string snapdumpFileName(uint8_t ctrl, uint8_t id, uint16_t year, uint8_t month,
+                                      uint8_t day, uint8_t hour, uint8_t minute, uint8_t second,
+                                      uint8_t contentType);
+
+  bool rttDumpWanted() const { return rttDumpWanted_; }
+
+ private:
+  // The controller's adapter; null with *message set when the RAID manager or the adapter is
+  // missing.
+  static Adapter *adapterOf(CpController *controller, std::string *message);
+  void addRow(int32_t status, const std::string &operation, const std::string &message);
+  // Copies one snapdump of `size` bytes into the open file: 0, or the failure's status with
+  // *message set.
+  int32_t copySnapdump(Adapter *adapter, SnapDumpDataChunk *chunk, uint8_t id, uint32_t size,
+                       FileHandle *file, std::string *message);
+
+  bool rttDumpWanted_ = true;
+  uint8_t ctrlNum_ = 0;
+};

@@ -1,0 +1,213 @@
+// The snapdump download of SnapdumpCp: get snapdump [id=all | id=n file=name] [norttdump].
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "access/controller.h"
+#include "access/dcmd_opcodes.h"
+#include "access/vki_requests.h"
+#include "cli/parsed_command.h"
+#include "cli/token_ids.h"
+#include "commands/events/snapdump_cp.h"
+#include "core/app_log.h"
+#include "core/file_io.h"
+#include "core/run_flags.h"
+#include "data/records/ctrl_dumps.h"
+#include "dispatch/cp_controller.h"
+#include "model/adapter.h"
+
+namespace {
+
+constexpr uint8_t kTextContent = 1;
+
+}  // namespace
+
+std::string SnapdumpCp::snapdumpFileName(uint8_t ctrl, uint8_t id, uint16_t year, uint8_t month,
+                                         uint8_t day, uint8_t hour, uint8_t minute,
+                                         uint8_t second, uint8_t contentType) {
+  char name[80] = {};
+  std::snprintf(name, sizeof name, "snapdump_c%d_id%d_%04d_%02d_%02d_%02d_%02d_%02d.%s", ctrl, id,
+                year, month, day, hour, minute, second,
+                contentType == kTextContent ? "txt" : "zip");
+  return name;
+}
+
+int32_t SnapdumpCp::handleTriggerSnapdump(CpController *controller) {
+  appLog(AppLogLevel::INFO, "Entering SnapdumpCp::handleTriggerSnapdump");
+  *description = "Download Support Log";
+  DcmdVkiDpParams request(VX_DCMD_CTRL_SNAPDUMP_TRIGGER, 0, 0, 0, DpBuffer(), 0, 0, 0);
+  return controller->getController()->sendCommand(&request);
+}
+
+int32_t SnapdumpCp::copySnapdump(Adapter *adapter, SnapDumpDataChunk *chunk, uint8_t id,
+                                 uint32_t size, FileHandle *file, std::string *message) {
+  FileIO *io = FileIO::getInstance();
+  appLog(AppLogLevel::EVERYTHING, "SnapdumpCp::handleGetSnapdump processing snapdump for ID=%d datasize=%ld 0x%lx",
+         static_cast<int>(id), static_cast<long>(size), static_cast<unsigned long>(size));
+  uint32_t offset = 0;
+  while (offset < size) {
+    std::memset(chunk, 0, sizeof *chunk);
+    chunk->length = kSnapDumpChunkPayloadMax;
+    appLog(AppLogLevel::EVERYTHING, "SnapdumpCp::handleGetSnapdump reading snapdump ID=%d offset=%ld 0x%lx",
+           static_cast<int>(id), static_cast<long>(offset), static_cast<unsigned long>(offset));
+    const uint32_t status =
+        adapter->getSnapDumpData(chunk, id, offset, static_cast<uint32_t>(sizeof *chunk));
+    if (status != 0) {
+      *message = getfwerrordescription(static_cast<int32_t>(status));
+      return static_cast<int32_t>(status);
+    }
+    // Only what the buffer holds and the snapdump still lacks; nothing at all makes no
+    // progress.
+    const uint32_t n = chunk->length;
+    if (n == 0 || n > kSnapDumpChunkPayloadMax || n > size - offset) {
+      *message = "Snapdump data length received is not valid.";
+      return -1;
+    }
+    if (io->write(chunk->payload, n, 1, file) != 1) {
+      *message = "File write failed.";
+      return -1;
+    }
+    offset += n;
+  }
+  if (io->flush(file) != 0) {
+    *message = "File write failed.";
+    return -1;
+  }
+  return 0;
+}
+
+int32_t SnapdumpCp::handleGetSnapdump(CpController *controller, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "Entering SnapdumpCp::handleGetSnapdump");
+  const std::string operation = altTerminology ? "Download Support Log" : "Get Snapdump";
+  std::string errorText = "-";
+  bool all = false;
+  bool idGiven = false;
+  uint8_t id = 0;
+  std::string path;
+
+  const KeyValueList options(*command);
+  for (uint32_t i = 0; i < options.size(); ++i) {
+    KeyValue *item = options.itemAt(i);
+    if (item == nullptr) continue;
+    switch (item->getKey()) {
+      case TOKEN_ALL:
+        all = true;
+        break;
+      case TOKEN_FILEPATH:
+        path = item->getValue();
+        break;
+      case TOKEN_ID:
+        idGiven = true;
+        id = static_cast<uint8_t>(item->getIntValue());
+        break;
+      case TOKEN_NORTTDUMP:
+        rttDumpWanted_ = false;
+        if (altTerminology) return handleOuput(-1, "Unsupported Command");
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::string message;
+  Adapter *adapter = adapterOf(controller, &message);
+  if (adapter == nullptr) {
+    addRow(-1, operation, message);
+    return -1;
+  }
+  if (!adapter->isSnapDumpSupported()) {
+    addRow(-1, operation, "Snapdump not supported");
+    return -1;
+  }
+  if (!all && !idGiven) {
+    if (!adapter->isOnDemandSnapDumpSupported()) {
+      addRow(-1, operation,
+             "On demand snapdump not supported, please provide a valid snapdump Id or All.");
+      return -1;
+    }
+    const int32_t status = handleTriggerSnapdump(controller);
+    if (status != 0) {
+      addRow(-1, operation, getfwerrordescription(status));
+      return status;
+    }
+    all = true;
+  } else if (altTerminology) {
+    rttDumpWanted_ = false;
+    return handleOuput(-1, "Unsupported Command");
+  }
+
+  std::vector<uint8_t> directory(kSnapDumpHdrListHeaderSize + sizeof(SnapDumpHdrEntry), 0);
+  uint32_t read = adapter->getSnapDumpHDR(directory.data(), static_cast<uint32_t>(directory.size()));
+  if (read != 0) {
+    addRow(-1, operation, getfwerrordescription(static_cast<int32_t>(read)));
+    return -1;
+  }
+  const uint8_t count = directory[0];
+  if (count > 1) {
+    directory.assign(kSnapDumpHdrListHeaderSize + size_t{count} * sizeof(SnapDumpHdrEntry), 0);
+    read = adapter->getSnapDumpHDR(directory.data(), static_cast<uint32_t>(directory.size()));
+    if (read != 0) {
+      addRow(static_cast<int32_t>(read), operation,
+             getfwerrordescription(static_cast<int32_t>(read)));
+      return static_cast<int32_t>(read);
+    }
+  }
+  const uint32_t held = directory[0] < count ? directory[0] : count;
+  auto entryAt = [&directory](uint32_t i) {
+    return reinterpret_cast<const SnapDumpHdrEntry *>(directory.data() + kSnapDumpHdrListHeaderSize +
+                                                      i * sizeof(SnapDumpHdrEntry));
+  };
+  appLog(AppLogLevel::EVERYTHING, "SnapdumpCp::handleGetSnapdump isAllReq=%d currentCount=%d",
+         all ? 1 : 0, static_cast<int>(count));
+  if (!all) {
+    bool found = false;
+    for (uint32_t i = 0; i < held && !found; ++i) found = entryAt(i)->id == id;
+    if (!found) {
+      addRow(-1, operation, "User given ID is not found in the snapdump database.");
+      return -1;
+    }
+  }
+
+  // Every entry is tried; the command fails when any of them failed.
+  int32_t status = 0;
+  std::unique_ptr<SnapDumpDataChunk> chunk;
+  for (uint32_t i = 0; i < held; ++i) {
+    const SnapDumpHdrEntry &e = *entryAt(i);
+    ScopedFile file;
+    if (all) {
+      const std::string name = snapdumpFileName(ctrlNum_, e.id, e.year, e.month, e.day, e.hour,
+                                                e.minute, e.second, e.content_type);
+      if (!file.open(name.c_str(), "wb")) {
+        status = -1;
+        errorText = "Failed to open the file";
+        continue;
+      }
+    } else {
+      if (e.id != id) continue;
+      if (path.empty()) {
+        addRow(-1, operation, "file name is not given.");
+        return -1;
+      }
+      if (!file.open(path.c_str(), "wb")) {
+        addRow(-1, operation, "Failed to open the file");
+        return -1;
+      }
+    }
+    if (chunk == nullptr) chunk.reset(new (std::nothrow) SnapDumpDataChunk());
+    if (chunk == nullptr) {
+      addRow(-1, operation, "Mem allocation failed");
+      return -1;
+    }
+    std::string failure;
+    const int32_t copied = copySnapdump(adapter, chunk.get(), e.id, e.size, file.handle, &failure);
+    if (copied != 0) {
+      status = copied;
+      errorText = failure;
+    }
+    if (!all) break;
+  }
+  addRow(status, operation, errorText);
+  return status;
+}

@@ -1,0 +1,139 @@
+#include "commands/events/system_get_cp.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "access/controller_id.h"
+#include "access/dcmd_opcodes.h"
+#include "access/vki_data_provider.h"
+#include "access/vki_requests.h"
+#include "access/windows_controller_mgmt.h"
+#include "cli/parsed_command.h"
+#include "cli/token_ids.h"
+#include "commands/events/rtt_dump.h"
+#include "core/app_log.h"
+#include "dispatch/cp_controller.h"
+#include "dispatch/processor_sets.h"
+#include "platform/device.h"
+
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SystemGetCp);
+
+namespace {
+
+constexpr int32_t kStatusNotOffered = 2;
+
+}  // namespace
+
+SystemGetCp::SystemGetCp(uint16_t) {}
+
+SystemGetCp::~SystemGetCp() {}
+
+SystemGetCp *SystemGetCp::create(uint16_t kind) {
+  static const uint16_t kKinds[] = {CP_KIND_NO_CONTROLLER};
+  if (!isAcceptedKind(kKinds, kind)) return nullptr;
+  return new (std::nothrow) SystemGetCp(kind);
+}
+
+ArrayList<unsigned short> *SystemGetCp::getSubTokenIdList() {
+  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
+  if (ids != nullptr) ids->add(TOKEN_CPID_SYSTEM_GET);
+  return ids;
+}
+
+void SystemGetCp::buildResultRow(int32_t failure, json::Object &row) const {
+  std::string message;
+  if (failure == kStatusNotOffered) {
+    message = "RTTdump Feature not supported";
+  } else if (failure != -1) {
+    message = getfwerrordescription(failure);
+    if (message.empty()) message = "get RTTdump failed";
+  }
+  row["Ctrl ID"] = json::Long(dumpedCount);
+  row["ErrCode"] = json::Long(failure);
+  row["Status"] = json::String("Failure");
+  row["ErrMsg"] = json::String(message);
+}
+
+int32_t SystemGetCp::process(CpController *, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "Entering SystemGetCp::process");
+  status = 0;
+  if (command == nullptr || KeyValueList(*command).countKey(TOKEN_RTTDUMP) == 0) return status;
+  dumpAllPorts();
+  return handleOuput(status, status != 0 ? "Getting rttdump at least from one controller is failed"
+                                         : std::string());
+}
+
+void SystemGetCp::dumpAllPorts() {
+  dumpedCount = 0;
+  fileNumber = 0;
+  for (int n = 0; n < WindowsControllerExplorer::kPortCount; ++n) {
+    char path[20] = {};
+    std::snprintf(path, sizeof path, "\\\\.\\scsi%d:", n);
+    // Shared for reading and writing: the transport and other programs use the port too.
+    platform::DeviceHandle handle = platform::openDevice(path, platform::kShareReadWrite);
+    if (handle == platform::kInvalidDevice) continue;
+    const int32_t result = dumpPort(path, handle);
+    platform::closeDevice(handle);
+    if (result == 0) ++dumpedCount;
+  }
+}
+
+int32_t SystemGetCp::dumpPort(const std::string &path, void *handle) {
+  std::unique_ptr<WindowsCtrlId> id(new (std::nothrow) WindowsCtrlId(0, 0, 0, 0, path, CTRL_ID_DRIVER));
+  if (id == nullptr) return -1;
+  // The requests go through the handle opened for the port, not a second one.
+  id->borrowPortHandle(handle);
+  uint32_t location = 0;
+  const int32_t probe = sendDriverCmd(id.get(), VX_DRIVER_CTRL_PROBE, 0, &location, sizeof location);
+  if (probe != 0) return probe;
+  const int32_t result = getDriverRTTDump(id.get());
+  if (result != 0) status = -1;
+  return result;
+}
+
+int32_t SystemGetCp::sendDriverCmd(ControllerId *id, uint32_t code, uint8_t action, void *buffer,
+                                   uint16_t length) {
+  WindowsVkiDataProvider *transport = WindowsVkiDataProvider::getInstance();
+  if (transport == nullptr) return -1;
+  DriverVkiDPParams request(code, action, 0, 0, DpBuffer(buffer, length), length, 0, 0);
+  request.setCtrlId(id);
+  return static_cast<int32_t>(transport->process(&request));
+}
+
+int32_t SystemGetCp::getDriverRTTDump(ControllerId *id) {
+  appLog(AppLogLevel::INFO, "Entering SystemGetCp::getDriverRTTDump");
+  auto fail = [this](int32_t failure) {
+    json::Object row;
+    buildResultRow(failure, row);
+    detailedStatus->Insert(json::UnknownElement(row));
+    return failure;
+  };
+  RttDump dump([this, id](uint32_t code, uint8_t action, void *buffer, uint16_t length) {
+    return sendDriverCmd(id, code, action, buffer, length);
+  });
+  platform::LocalTime now = {};
+  platform::localTimeNow(&now);
+
+  int32_t result = dump.readHeader();
+  if (result != 0) return fail(result);
+  dump.stamp(now);
+  result = dump.readParams();
+  if (result != 0) return fail(result);
+  result = dump.stopLogging();
+  if (result != 0) return fail(result);
+  // A file once created keeps its number, whatever becomes of this port's dump.
+  const RttDump::FileResult file = dump.createFile(dump.fileName(fileNumber, now));
+  if (dump.fileCreated()) ++fileNumber;
+  if (file != RttDump::FileResult::Written) return fail(-1);
+  std::string message;
+  result = dump.copyChunks(&message);
+  dump.closeFile();
+  if (result != 0) {
+    appLog(AppLogLevel::WARNING, "SystemGetCp::getDriverRTTDump %s", message.c_str());
+    return fail(result);
+  }
+  result = dump.resumeLogging();
+  if (result != 0) fail(result);
+  return result;
+}

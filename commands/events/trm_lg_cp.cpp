@@ -1,0 +1,193 @@
+#include "commands/events/trm_lg_cp.h"
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "access/controller.h"
+#include "access/dcmd_opcodes.h"
+#include "access/vki_requests.h"
+#include "cli/parsed_command.h"
+#include "cli/token_ids.h"
+#include "commands/events/deq_lg_cp.h"
+#include "core/app_log.h"
+#include "core/ct_message.h"
+#include "data/records/ctrl_dumps.h"
+#include "dispatch/cp_controller.h"
+#include "dispatch/processor_sets.h"
+#include "model/raid_manager.h"
+
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, TrmLgCP);
+
+namespace {
+
+constexpr int32_t kStatusRebootRequired = 116;
+constexpr uint32_t kMsgTermLogTitle = 0x36007;
+constexpr uint32_t kMsgTermLogReadError = 0x36006;
+constexpr uint16_t kPieceLength = sizeof(VX_TTY_LOG_CHUNK);
+
+std::string upperCased(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+const char *settingText(uint8_t setting) {
+  switch (setting) {
+    case 0: return "OFF";
+    case 1: return "ON";
+    case 2: return "temporarily off for this boot";
+    default: return "Unknown";
+  }
+}
+
+}  // namespace
+
+TrmLgCP::TrmLgCP(uint16_t) {}
+
+TrmLgCP::~TrmLgCP() {}
+
+TrmLgCP *TrmLgCP::create(uint16_t kind) {
+  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
+  if (!isAcceptedKind(kKinds, kind)) return nullptr;
+  return new (std::nothrow) TrmLgCP(kind);
+}
+
+ArrayList<unsigned short> *TrmLgCP::getSubTokenIdList() {
+  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
+  if (ids != nullptr) ids->add(TOKEN_CPID_CTRL_TRMLOG);
+  return ids;
+}
+
+void TrmLgCP::buildResultRow(uint8_t ctrl, int32_t status, const std::string &method,
+                             const std::string &message, json::Object &row) {
+  row["Ctrl"] = json::Long(ctrl);
+  row["Method"] = json::String(method);
+  if (status == 0) {
+    row["Result"] = json::String(message);
+    return;
+  }
+  row["Result"] = json::String("-");
+  row["ErrMsg"] = json::String(message);
+  row["ErrCd"] = json::Long(status);
+}
+
+int32_t TrmLgCP::readTTYLog(uint16_t length, uint32_t offset, void *buffer,
+                            CpController *controller) {
+  appLog(AppLogLevel::INFO, "Entering TrmLgCP::process DCMD req-VX_DCMD_CTRL_TTY_READ");
+  return DeqLgCp::sendTTYLogCmd(length, offset, kTtyReadLog, buffer, controller);
+}
+
+int32_t TrmLgCP::printTTYLog(CpController *controller) {
+  // Four zero bytes beyond what the firmware may fill end the text of a full piece.
+  std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[kPieceLength + 4]);
+  if (piece == nullptr) {
+    printCtMessage(kMsgTermLogReadError);
+    return -1;
+  }
+  uint32_t offset = 0;
+  for (;;) {
+    std::memset(piece.get(), 0, kPieceLength + 4);
+    const int32_t status = readTTYLog(kPieceLength, offset, piece.get(), controller);
+    if (status != 0) {
+      printCtMessage(kMsgTermLogReadError);
+      return status;
+    }
+    const VX_TTY_LOG_CHUNK *chunk = reinterpret_cast<const VX_TTY_LOG_CHUNK *>(piece.get());
+    printCtMessage(CT_MSG_TEXT, chunk->text);
+    // A full piece says more follows; the offset moves by what a piece can hold at most and
+    // never wraps around to the start.
+    if (chunk->count < kTtyPieceTextMax || offset > UINT32_MAX - kTtyPieceTextMax) return 0;
+    offset += kTtyPieceTextMax;
+  }
+}
+
+int32_t TrmLgCP::process(CpController *controller, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "Entering TrmLgCP::process");
+  setCtrlIndex(controller);
+  const uint8_t ctrl = getCtrlId();
+  Controller *device = controller != nullptr ? controller->getController() : nullptr;
+  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
+  if (manager == nullptr || command == nullptr) {
+    return handleOuput(-1, "Failed to get RAID Manager Instance");
+  }
+  manager->initialize();
+
+  const uint16_t operation = command->getTokenId();
+  std::string type = "CONFIG";
+  std::string termlog = "OFF";
+  const KeyValueList options(*command);
+  for (uint32_t i = 0; i < options.size(); ++i) {
+    KeyValue *item = options.itemAt(i);
+    if (item == nullptr) continue;
+    appLog(AppLogLevel::EVERYTHING, "TrmLgCP::process subTokenId=%d", static_cast<int>(item->getKey()));
+    if (item->getKey() == TOKEN_TERMLOG) termlog = upperCased(item->getValue());
+    if (item->getKey() == TOKEN_RAID_TYPE) type = upperCased(item->getValue());
+  }
+  appLog(AppLogLevel::EVERYTHING, "TrmLgCP::process op=%d type=%s termlog=%s",
+         static_cast<int>(operation), type.c_str(), termlog.c_str());
+
+  std::string method;
+  uint32_t opcode = 0;
+  switch (operation) {
+    case TOKEN_SHOW:
+      if (type == "CONTENTS") {
+        printCtMessage(kMsgTermLogTitle, static_cast<int32_t>(ctrl));
+        const int32_t status = printTTYLog(controller);
+        printCtMessage(CT_MSG_NEWLINE);
+        return status;
+      }
+      method = "Show";
+      opcode = VX_DCMD_CTRL_TTY_BBU_GET;
+      break;
+    case TOKEN_SET:
+      method = "Set";
+      opcode = termlog == "ON"            ? VX_DCMD_CTRL_TTY_BBU_ON
+               : termlog == "OFFTHISBOOT" ? VX_DCMD_CTRL_TTY_BBU_OFF_THIS_BOOT
+                                          : VX_DCMD_CTRL_TTY_BBU_OFF;
+      break;
+    case TOKEN_DELETE:
+      method = "Delete";
+      opcode = VX_DCMD_CTRL_TTY_CLEAR;
+      break;
+    default:
+      return handleOuput(-1, "Un-supported command");
+  }
+
+  uint8_t setting = 0;
+  DcmdVkiDpParams request(opcode, 0, 0, 0,
+                          operation == TOKEN_SHOW ? DpBuffer(setting) : DpBuffer(), 0, 0, 0);
+  const int32_t status = device->sendCommand(&request);
+  appLog(AppLogLevel::EVERYTHING, "TrmLgCP::process fwCmd=0x%lx retCode=%d",
+         static_cast<unsigned long>(opcode), static_cast<int>(status));
+
+  json::Array successes;
+  json::Array failures;
+  json::Object row;
+  bool failed = false;
+  if (status == 0 || status == kStatusRebootRequired) {
+    std::string message;
+    if (operation == TOKEN_SHOW) {
+      method = "Show Config";
+      message = settingText(setting);
+    } else if (operation == TOKEN_SET) {
+      message = termlog == "ON"    ? "Battery, set to ON for TTY history"
+                : termlog == "OFF" ? "Battery, set to OFF for TTY history"
+                                   : "Battery, Set to temporarily off for this boot";
+      if (status == kStatusRebootRequired) message += ", Reboot required";
+    } else {
+      message = "Termlog deleted";
+    }
+    // A change that waits for a reboot has been made: its row is a success row.
+    buildResultRow(ctrl, 0, method, message, row);
+    successes.Insert(json::UnknownElement(row));
+  } else {
+    buildResultRow(ctrl, status, method, getfwerrordescription(status), row);
+    failures.Insert(json::UnknownElement(row));
+    failed = true;
+  }
+  *detailedStatus = failures;
+  if (!successes.Empty()) (*responseData)["Controller Properties"] = successes;
+  handleOuput(failed ? 1 : 0, std::string());
+  return status;
+}
