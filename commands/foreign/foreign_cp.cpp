@@ -19,6 +19,7 @@
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/rm_cfg.h"
+#include "model/vd_id.h"
 #include "model/virtual_disk.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ForeignCp);
@@ -282,11 +283,203 @@ int32_t ForeignCp::process_show(KeyValueList *options, uint8_t) {
   return setResult(0, std::string());
 }
 
-// The full view, the preview, import and delete come with the foreign configuration's
-// topology and import commands.
-int32_t ForeignCp::notAvailable() { return setResult(-1, "Unsupported Command"); }
+namespace {
 
-int32_t ForeignCp::process_show_all(KeyValueList *) { return notAvailable(); }
-int32_t ForeignCp::process_preview(KeyValueList *) { return notAvailable(); }
-int32_t ForeignCp::process_del(KeyValueList *) { return notAvailable(); }
-int32_t ForeignCp::process_import(KeyValueList *) { return notAvailable(); }
+// The first drive of the list that is not missing: its block size, 0 when there is none.
+uint16_t firstPresentBlockSize(ArrayList<PhysicalDevice *> *drives) {
+  for (uint16_t i = 0; drives != nullptr && i < drives->getCount(); ++i) {
+    PhysicalDevice *pd = drives->get(i);
+    uint8_t missing = 1;
+    if (pd == nullptr || pd->isPdMissing(&missing) != 0 || missing != 0) continue;
+    uint16_t size = 0;
+    return pd->getBlockSize(&size) == 0 ? size : 0;
+  }
+  return 0;
+}
+
+json::UnknownElement memberOr(json::Object &row, const char *name) {
+  json::Object::iterator it = row.Find(name);
+  return it != row.end() ? it->element : json::UnknownElement(json::String("-"));
+}
+
+// The foreign configurations as they will be after an import: 0 and the snapshot (the
+// caller's), or the read's failure.
+uint32_t readAfterImport(RaidManager *manager, RmCfg **cfg) {
+  *cfg = nullptr;
+  if (manager == nullptr) return kStatusFailure;
+  const uint32_t status = manager->getFrnRmCfg(cfg, kAllForeign, kAfterImport);
+  if (status != 0) {
+    delete *cfg;
+    *cfg = nullptr;
+  }
+  return status;
+}
+
+bool holdsForeign(DiskGroup *group) {
+  uint8_t foreign = 0;
+  return group != nullptr && group->doesPdContainFrnCfg(&foreign) == 0 && foreign == 1;
+}
+
+} // namespace
+
+int32_t ForeignCp::readForeignGroups(RmCfg **cfg, ArrayList<DiskGroup *> **groups) {
+  static const char kReadFailed[] = "Failed to read foreign configuration";
+  const uint32_t read = readAfterImport(currentRaidManager, cfg);
+  if (read != 0) return setResult(static_cast<int32_t>(read), kReadFailed);
+  *groups = *cfg != nullptr ? (*cfg)->getDgList() : nullptr;
+  if (*groups == nullptr) {
+    delete *cfg;
+    *cfg = nullptr;
+    return setResult(-1, kReadFailed);
+  }
+  return 0;
+}
+
+int32_t ForeignCp::process_show_all(KeyValueList *) {
+  appLog(AppLogLevel::INFO, "Entering ForeignCp::process_show_all");
+  json::Array topology;
+  json::Array vdList;
+  json::Object vdRow;
+  int32_t groupCount = 0;
+  RaidManager *manager = currentRaidManager;
+  RmCfg *cfg = nullptr;
+  ArrayList<DiskGroup *> *groups = nullptr;
+  const int32_t read = readForeignGroups(&cfg, &groups);
+  if (read != 0) return read;
+  for (uint16_t g = 0; g < groups->getCount(); ++g) {
+    DiskGroup *group = groups->get(g);
+    if (!holdsForeign(group)) continue;
+    ArrayList<Array *> *arrays = nullptr;
+    const uint32_t arrayStatus = group->getArrayList(&arrays);
+    if (arrayStatus != 0 || arrays == nullptr || arrays->getCount() == 0 || arrays->get(0) == nullptr) {
+      delete cfg;
+      return static_cast<int32_t>(arrayStatus != 0 ? arrayStatus : kStatusFailure);
+    }
+    Array *first = arrays->get(0);
+    ArrayList<VirtualDisk *> *vds = nullptr;
+    uint32_t status = first->getVdList(&vds);
+    if (status != 0 || vds == nullptr) {
+      delete cfg;
+      return setResult(static_cast<int32_t>(status != 0 ? status : kStatusFailure), "Failed to get VdList");
+    }
+    ArrayList<PhysicalDevice *> *drives = nullptr;
+    status = first->getPdList(&drives);
+    if (status != 0 || drives == nullptr) {
+      delete cfg;
+      return setResult(static_cast<int32_t>(status != 0 ? status : kStatusFailure), "Failed to get PdList");
+    }
+    const uint16_t blockSize = firstPresentBlockSize(drives);
+    for (uint16_t v = 0; v < vds->getCount(); ++v) {
+      VirtualDisk *vd = vds->get(v);
+      if (vd == nullptr) continue;
+      json::Object info;
+      vd->getForeignVdInfo(info);
+      const VdIdVki *id = dynamic_cast<const VdIdVki *>(vd->getId());
+      uint64_t blocks = 0;
+      if (vd->getUsableSize(&blocks) != 0) blocks = 0;
+      vdRow["DG"] = json::Long(groupCount);
+      vdRow["VD"] = json::Long(id != nullptr ? id->getTargetId16() : 0);
+      vdRow["Size"] = json::String(sizeText(blocks, blockSize));
+      vdRow["Type"] = memberOr(info, "TYPE");
+      vdRow["Name"] = memberOr(info, "Name");
+      vdList.Insert(json::UnknownElement(vdRow));
+    }
+    group->getTopologyInfo(topology, static_cast<uint8_t>(groupCount), 0,
+                           static_cast<uint8_t>(groupCount), 1);
+    ++groupCount;
+  }
+  const std::string legend = DiskGroup::getLegend();
+  delete cfg;
+
+  manager->initialize();
+  ArrayList<PhysicalDevice *> *pds = nullptr;
+  if (manager->getPdList(&pds) != 0) pds = nullptr;
+  static const char *const kColumns[] = {"DG",   "Arr", "Row",  "EID:Slot", "DID", "Type",
+                                         "State", "BT", "Size", "PDC",      "PI",  "SED"};
+  json::Object locked;
+  setDashes(locked, kColumns, sizeof kColumns / sizeof kColumns[0]);
+  int32_t lockedCount = 0;
+  for (uint16_t i = 0; pds != nullptr && i < pds->getCount(); ++i) {
+    PhysicalDevice *pd = pds->get(i);
+    if (!isLockedForeign(pd)) continue;
+    json::Object pdRow;
+    if (pd->PdInfo(pdRow) != 0) continue;
+    locked["EID:Slot"] = memberOr(pdRow, "EID:Slt");
+    locked["Type"] = json::String("DRIVE");
+    locked["Row"] = json::String("-");
+    locked["DID"] = memberOr(pdRow, "DID");
+    locked["FSpace"] = json::String("-");
+    locked["State"] = json::String("Locked");
+    locked["Size"] = memberOr(pdRow, "Size");
+    topology.Insert(json::UnknownElement(locked));
+    ++lockedCount;
+  }
+
+  Resource *objectWords = words();
+  if (!topology.Empty()) {
+    (*responseData)["Foreign Topology"] = topology;
+    (*responseData)["Foreign VD List"] = vdList;
+    (*responseData)["Legacy Message"] = json::String(legend);
+  }
+  char total[200];
+  std::snprintf(total, sizeof total, "Total foreign %s", objectWords->strDgsObj);
+  (*responseData)[total] = json::Long(groupCount);
+  if (lockedCount != 0) (*responseData)["Total Locked Foreign PDs"] = json::Long(lockedCount);
+  appLog(AppLogLevel::INFO, "Exiting ForeignCp::process_show_all");
+  return setResult(0, std::string());
+}
+
+int32_t ForeignCp::process_preview(KeyValueList *) {
+  appLog(AppLogLevel::INFO, "Entering ForeignCp::process_preview");
+  json::Array topology;
+  int32_t groupCount = 0;
+  RmCfg *cfg = nullptr;
+  ArrayList<DiskGroup *> *groups = nullptr;
+  const int32_t read = readForeignGroups(&cfg, &groups);
+  if (read != 0) return read;
+  for (uint16_t g = 0; g < groups->getCount(); ++g) {
+    DiskGroup *group = groups->get(g);
+    if (!holdsForeign(group)) continue;
+    // The rows show the states the groups will have once imported.
+    group->getTopologyInfo(topology, static_cast<uint8_t>(groupCount), 0, 0, 0);
+    ++groupCount;
+  }
+  const std::string legend = DiskGroup::getLegend();
+  delete cfg;
+
+  (*responseData)["FOREIGN PREVIEW"] = topology;
+  (*responseData)["Legacy Message"] = json::String(legend);
+  char total[200];
+  std::snprintf(total, sizeof total, "Total foreign %s", words()->strDgsObj);
+  (*responseData)[total] = json::Long(groupCount);
+  appLog(AppLogLevel::INFO, "Exiting ForeignCp::process_preview");
+  return setResult(0, std::string());
+}
+
+int32_t ForeignCp::process_import(KeyValueList *) {
+  appLog(AppLogLevel::INFO, "Entering ForeignCp::process_import");
+  RaidManager *manager = currentRaidManager;
+  RmCfg *cfg = nullptr;
+  const uint32_t read = readAfterImport(manager, &cfg);
+  delete cfg;
+  if (read != 0) return setResult(static_cast<int32_t>(read), "Couldn't read foreign configuration");
+  const int32_t status = static_cast<int32_t>(manager->importFrnCfg(kAllForeign));
+  if (status == 0) return setResult(0, "Successfully imported foreign configuration");
+  if (status == static_cast<int32_t>(kStatusOsStillUses)) {
+    return setResult(status, "Successfully imported, failed exposing to OS");
+  }
+  if (securityEnabled == 1 && lockKeyFailed == 1) return setResult(status, "Failed to get lock key");
+  if (securityEnabled == 1 && lockKeyAssigned == 0) {
+    return setResult(status, "FW does not have Security key");
+  }
+  return setResult(status, "Foreign import failed");
+}
+
+int32_t ForeignCp::process_del(KeyValueList *) {
+  appLog(AppLogLevel::INFO, "Entering ForeignCp::process_del");
+  RaidManager *manager = currentRaidManager;
+  if (manager == nullptr) return setResult(-1, "Could not delete entire foreign configuration");
+  const int32_t status = static_cast<int32_t>(manager->clearFrnCfg(kAllForeign));
+  if (status == 0) return setResult(0, "Successfully deleted foreign configuration");
+  return setResult(status, "Could not delete entire foreign configuration");
+}

@@ -20,6 +20,8 @@
 class Adapter;
 class CmdObject;
 class CpController;
+class DiskGroup;
+class RmCfg;
 class KeyValueList;
 
 class ForeignCp : public VWCliRootCp {
@@ -51,8 +53,9 @@ class ForeignCp : public VWCliRootCp {
   uint8_t getLockedForeignCount() const { return lockPDCnt; }
 
  private:
-  // The subcommands this build does not have yet.
-  int32_t notAvailable();
+  // The foreign configurations as after an import and their drive groups (the snapshot is
+  // the caller's): 0, or the result of the failed read with its message set.
+  int32_t readForeignGroups(RmCfg **cfg, ArrayList<DiskGroup *> **groups);
 
   uint8_t securityEnabled = 0;
   uint8_t lockKeyFailed = 0;

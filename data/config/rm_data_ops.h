@@ -15,8 +15,8 @@
   /* the listed drive at that enclosure and slot (disks and tapes); null when none is */           \
   OP(BUILT, PhysicalDevice *, getPd, (EnclSlotId * slot), (slot))                                  \
   OP(BUILT, uint32_t, getPdCount, (uint16_t * count), (count))                                     \
-  OP(PENDING, uint32_t, getLockedForeignPDCount, (uint16_t * count), (count))                      \
-  OP(PENDING, uint32_t, getEKMLockedFrgPDCnt, (uint16_t * count), (count))                         \
+  OP(BUILT, uint32_t, getLockedForeignPDCount, (uint16_t * count), (count))                      \
+  OP(BUILT, uint32_t, getEKMLockedFrgPDCnt, (uint16_t * count), (count))                         \
   /* completes the id's sequence number from the virtual-drive list; makes no element */           \
   OP(BUILT, uint32_t, getVd, (VdId * id, VirtualDisk *unused, uint8_t flag), (id, unused, flag))   \
   /* a new element (the caller's) for a listed virtual drive */                                    \
@@ -30,8 +30,8 @@
   OP(BUILT, uint32_t, initialize, (), ())                                                          \
   /* -2 (kStatusOsStillUses): cleared while the operating system uses a disk */                  \
   OP(BUILT, uint32_t, clearConfiguration, (uint8_t force), (force))                                \
-  OP(PENDING, uint32_t, saveConfiguration, (const char *fileName), (fileName))                     \
-  OP(PENDING, uint32_t, restoreConfiguration, (const char *fileName), (fileName))                  \
+  OP(BUILT, uint32_t, saveConfiguration, (const char *fileName), (fileName))                     \
+  OP(BUILT, uint32_t, restoreConfiguration, (const char *fileName), (fileName))                  \
   OP(BUILT, uint32_t, createAdapter, (Adapter * *adapter), (adapter))                              \
   /* a new list the caller owns, with its drives */                                                \
   OP(BUILT, uint32_t, getPdList, (ArrayList<PhysicalDevice *> * *list), (list))                    \
@@ -63,9 +63,10 @@
   OP(BUILT, int32_t, getFrnCfgCount, (uint8_t * status), (status))                                 \
   OP(BUILT, uint32_t, getFrnRmCfg, (RmCfg * *cfg, uint8_t index, uint8_t mode),                    \
      (cfg, index, mode))                                                                           \
-  OP(PENDING, uint32_t, importFrnCfg, (uint8_t index), (index))                                    \
-  OP(PENDING, uint32_t, clearFrnCfg, (uint8_t index), (index))                                     \
-  OP(PENDING, uint32_t, getOrphanPdList, (ArrayList<PhysicalDevice *> * list), (list))             \
+  /* -2 (kStatusOsStillUses): imported, the operating system could not take the drives */       \
+  OP(BUILT, uint32_t, importFrnCfg, (uint8_t index), (index))                                    \
+  OP(BUILT, uint32_t, clearFrnCfg, (uint8_t index), (index))                                     \
+  OP(BUILT, uint32_t, getOrphanPdList, (ArrayList<PhysicalDevice *> * list), (list))             \
   /* this family sets no limit beyond the RAID manager's own checks: 1 */                          \
   OP(BUILT, uint32_t, isConfigOnFreshPdAllowed, (uint8_t * allowed), (allowed))                    \
   OP(BUILT, uint32_t, isConfigOnFreeSpaceAllowed, (DiskGroup * group, uint8_t *allowed),           \
@@ -94,10 +95,13 @@
      (list, targetId))                                                                             \
   OP(BUILT, uint32_t, getEnclPDInfo, (uint16_t deviceId, VX_PD_INFO *info), (deviceId, info))      \
   OP(BUILT, uint32_t, getEnclListInfo, (VX_ENCL_LIST * list), (list))                              \
-  OP(PENDING, uint32_t, createAutoConfig,                                                          \
-     (uint8_t * config, uint8_t redundant, uint8_t secure, uint8_t pi),                            \
-     (config, redundant, secure, pi))                                                              \
-  OP(PENDING, uint32_t, commitAutoConfig, (uint8_t * config), (config))                            \
+  /* plans into the caller's buffer of `size` bytes (zeroed first): 0 when a virtual drive */    \
+  /* was planned */                                                                               \
+  OP(BUILT, uint32_t, createAutoConfig,                                                            \
+     (uint8_t * config, uint32_t size, uint8_t redundant, uint8_t secure, uint8_t pi),             \
+     (config, size, redundant, secure, pi))                                                        \
+  /* sends the planned write and frees the buffer (new[]) */                                      \
+  OP(BUILT, uint32_t, commitAutoConfig, (uint8_t * config), (config))                              \
   /* the controller health code: 0 optimal, 1 needs attention, 2 safe mode, 3 failed */            \
   OP(BUILT, uint8_t, getControllerStatus, (), ())                                                  \
   OP(BUILT, uint32_t, getSKVdCount, (uint8_t * count), (count))                                    \

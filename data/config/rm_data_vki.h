@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "data/config/rm_data.h"
 #include "data/config/vki_data.h"
@@ -20,10 +21,19 @@ class Spare;
 class Span;
 class VdIdVki;
 struct VX_ARRAY;
+struct VX_CTRL_INFO;
 struct VX_ARRAY_EXT;
 struct VX_LD_CONFIG;
 struct VX_LD_SPAN;
 struct VX_SPARE;
+
+// The automatic configuration's tables, by device id (drives with larger ids take no part).
+inline constexpr uint16_t kAutoConfigDevices = 256;
+struct AutoConfigTables {
+  uint8_t state[kAutoConfigDevices] = {};   // 0 candidate, 0x18 placed or online, 0xFF not usable
+  uint64_t size[kAutoConfigDevices] = {};   // coerced blocks
+  AutoConfigTables() { for (uint8_t &s : state) s = 0xFF; }
+};
 
 class RmDataVki : public RmData {
  public:
@@ -87,7 +97,21 @@ class RmDataVki : public RmData {
   // True when the controller keeps the id back; also when its list cannot be read.
   bool isTargetIdPinned(uint8_t targetId);
 
+  // The automatic configuration's steps, over the write in a buffer of `room` bytes whose
+  // header names the array layout. AddToArray: a new array of the drives (candidates of the
+  // tables), the number placed (0: none). GetNextLdParams: level, raw and usable size of a
+  // virtual drive on the next array without one, and its target id (-1: none free).
+  // AddLogicalDrive: its LD record (0, or -1 when it does not fit).
+  uint16_t AddToArray(uint8_t *config, uint32_t room, const VX_CTRL_INFO &info, AutoConfigTables &tables,
+                      const std::vector<uint16_t> &ids, uint8_t *mismatch);
+  int32_t GetNextLdParams(uint8_t *config, const VX_CTRL_INFO &info, uint8_t *level, uint64_t *rawSize,
+                          uint64_t *ldSize);
+  uint32_t AddLogicalDrive(uint8_t *config, uint32_t room, uint8_t targetId, uint8_t level, uint8_t drives,
+                           uint8_t strip, uint8_t access, uint8_t cache, uint8_t diskCache, uint8_t init,
+                           uint64_t size, uint32_t encryption, uint8_t powerSaving, uint32_t pi);
+
  private:
+  uint32_t countLockedForeign(uint16_t *count, bool ekmOnly);
   void retirePdList();
   uint32_t needEnclList();
   uint32_t heldPdList(PdListView *view);

@@ -65,7 +65,7 @@
   OP(PENDING, uint32_t, abortClear, (), ())                                                       \
   OP(PENDING, uint32_t, startLocate, (uint16_t value), (value))                                   \
   OP(PENDING, uint32_t, stopLocate, (), ())                                                       \
-  OP(PENDING, uint32_t, spinUp, (), ())                                                           \
+  OP(BUILT, uint32_t, spinUp, (), ())                                                             \
   OP(PENDING, uint32_t, spinDown, (), ())                                                         \
   OP(PENDING, uint32_t, markMissing, (), ())                                                      \
   OP(PENDING, uint32_t, prepareForRemoval, (), ())                                                \

@@ -16,7 +16,7 @@
   OP(BUILT, uint32_t, VdInfo, (json::Object & info), (info))                                    \
   OP(BUILT, uint32_t, getVdInfo, (json::Object & row), (row))                                   \
   OP(BUILT, uint32_t, getVDOverAllHealth, (uint32_t * health, uint32_t *reason), (health, reason)) \
-  OP(PENDING, uint32_t, getForeignVdInfo, (json::Object & row), (row))                            \
+  OP(BUILT, uint32_t, getForeignVdInfo, (json::Object & row), (row))                            \
   OP(PENDING, uint32_t, getVdDetldInfo, (json::Object & report), (report))                        \
   OP(PENDING, uint32_t, getJbodDetldInfo, (json::Object & report), (report))                      \
   OP(BUILT, uint32_t, getLegend, (const char **legend, uint32_t oemId), (legend, oemId))        \

@@ -53,6 +53,10 @@ class VdDataVki : public VdData {
   uint8_t getRAIDLvl(char *text);
   // The SSD-caching state of a virtual drive ("RW", "R", "-"), into 8 bytes.
   uint8_t getCacheDetails(uint8_t targetId, char *text);
+  // The virtual-drive list row, or (foreign) the row of a virtual drive of a foreign
+  // configuration, with its "EPD" member.
+  uint32_t listRow(json::Object &row, bool foreign);
+  uint16_t spanBlockSize();
   uint8_t isSchedCCEnabled(uint8_t *enabled);
   // True when every drive of the virtual drive is of the flash-volume kind (2), and when the
   // parameters cannot be read.

@@ -220,7 +220,34 @@ bool VdDataVki::isFlaxoVd() {
   return true;
 }
 
-uint32_t VdDataVki::getVdInfo(json::Object &row) {
+uint32_t VdDataVki::getVdInfo(json::Object &row) { return listRow(row, false); }
+
+// The block size of the first present drive of the first span's array: a foreign virtual
+// drive's drives are those of its own configuration, not of the controller's. 0 when unknown.
+uint16_t VdDataVki::spanBlockSize() {
+  ArrayList<Span *> *spans = nullptr;
+  Array *array = nullptr;
+  ArrayList<PhysicalDevice *> *drives = nullptr;
+  if (getSpanList(&spans) != 0 || spans == nullptr || spans->getCount() == 0 || spans->get(0) == nullptr ||
+      spans->get(0)->getArray(&array) != 0 || array == nullptr || array->getPdList(&drives) != 0 ||
+      drives == nullptr) {
+    return 0;
+  }
+  for (uint16_t i = 0; i < drives->getCount(); ++i) {
+    uint8_t missing = 1;
+    uint16_t size = 0;
+    PhysicalDevice *pd = drives->get(i);
+    if (pd == nullptr || pd->isPdMissing(&missing) != 0 || missing != 0) continue;
+    return pd->getBlockSize(&size) == 0 ? size : 0;
+  }
+  return 0;
+}
+
+// The foreign configuration's row: its properties are those of the configuration record,
+// never the controller's (another virtual drive may hold the target id there).
+uint32_t VdDataVki::getForeignVdInfo(json::Object &row) { return listRow(row, true); }
+
+uint32_t VdDataVki::listRow(json::Object &row, bool foreign) {
   const uint8_t target = targetId();
   RaidManager *manager = RaidManager::getInstance(getController());
   Adapter *adapter = nullptr;
@@ -229,7 +256,7 @@ uint32_t VdDataVki::getVdInfo(json::Object &row) {
   }
   uint32_t oem = 0;
   uint32_t status = adapter->getOem(&oem);
-  if (status != 0) {
+  if (status != 0 && !foreign) {
     return statusByte(status);
   }
   uint8_t dg = 0;
@@ -240,7 +267,8 @@ uint32_t VdDataVki::getVdInfo(json::Object &row) {
   char dgVd[16];
   std::snprintf(dgVd, sizeof dgVd, "%d/%d", dg, target);
   row["DG/VD"] = text(dgVd);
-  appLog(AppLogLevel::INFO, "VdDataVki::getVdInfo displaying VD ID=%s ", dgVd);
+  appLog(foreign ? AppLogLevel::EVERYTHING : AppLogLevel::INFO, "VdDataVki::%s displaying VD ID=%s ",
+         foreign ? "getForeignVdInfo" : "getVdInfo", dgVd);
 
   char level[kLevelTextSize] = {};
   step = getRAIDLvl(level);
@@ -280,7 +308,8 @@ uint32_t VdDataVki::getVdInfo(json::Object &row) {
   row["Consist"] = text(value == 0 ? "No" : "Yes");
 
   uint8_t cache = 0;
-  if ((status = getCurrentCachePolicy(&cache)) != 0 || (status = getVxLdProperties()) != 0) {
+  if ((status = getCurrentCachePolicy(&cache)) != 0 ||
+      (status = foreign ? needProperties() : getVxLdProperties()) != 0) {
     return statusByte(status);
   }
   row["Cache"] = text(cacheWords(cache, ldProperties_->current_cache_policy, oem));
@@ -290,7 +319,13 @@ uint32_t VdDataVki::getVdInfo(json::Object &row) {
     return statusByte(status);
   }
   std::string swi = "-";
-  if (ssc != 0) {
+  if (ssc != 0 && foreign) {
+    char details[kLevelTextSize] = {};
+    if ((step = getCacheDetails(target, details)) != 0) {
+      return step;
+    }
+    swi = details;
+  } else if (ssc != 0) {
     // Without a configured SSD cache nothing is cached: the caching state is not asked.
     std::unique_ptr<VX_CTRL_INFO> info(new (std::nothrow) VX_CTRL_INFO());
     if (info == nullptr) {
@@ -313,13 +348,17 @@ uint32_t VdDataVki::getVdInfo(json::Object &row) {
   uint8_t scheduled = 0;
   row["sCC"] = text(isSchedCCEnabled(&scheduled) != 0 ? "-" : scheduled == 1 ? "ON" : "OFF");
 
+  // A foreign virtual drive's size is scaled by its drives' block size too, as in the list:
+  // 4 KB drives would otherwise show an eighth of it.
   uint64_t blocks = 0;
   status = sscd == 0 ? getUsableSize(&blocks) : getLdSize(&blocks);
   if (status != 0) {
     return statusByte(status);
   }
   uint16_t blockSize = 0;
-  if ((status = getBlockSizeOfVd(&blockSize)) != 0) {
+  if (foreign) {
+    blockSize = spanBlockSize();
+  } else if ((status = getBlockSizeOfVd(&blockSize)) != 0) {
     return statusByte(status);
   }
   row["Size"] = text(kbText(blocksToKB(blocks, blockSize), altTerminology != 0));
@@ -327,6 +366,9 @@ uint32_t VdDataVki::getVdInfo(json::Object &row) {
   const char *name = nullptr;
   if (getName(&name) == 0) {
     row["Name"] = text(name);
+  }
+  if (foreign) {
+    row["EPD"] = text(ldParameters_ != nullptr && isVolumeEPD() ? "Y" : "N");
   }
   return 0;
 }

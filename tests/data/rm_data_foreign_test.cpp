@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
+#include "access/dcmd_opcodes.h"
+#include "data/config/rm_data_vki.h"
+#include "emu/emulator.h"
 #include "model/disk_group.h"
+#include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/rm_cfg.h"
+#include "core/json.h"
 #include "model/virtual_disk.h"
 #include "tests/data/data_test_support.h"
 
@@ -68,6 +76,100 @@ TEST_F(ForeignConfig, AnImageLargerThanAnyControllerHoldsIsRefused) {
   RmCfg *cfg = nullptr;
   EXPECT_EQ(0xFFFFFFFFu, manager()->getFrnRmCfg(&cfg, 255, 1));
   EXPECT_EQ(nullptr, cfg);
+}
+
+uint64_t sent(uint32_t opcode) {
+  const emu::EmulatorStats stats = emu::emulatorStats();
+  auto it = stats.byOpcode.find(opcode);
+  return it != stats.byOpcode.end() ? it->second : 0;
+}
+
+TEST_F(ForeignConfig, AClearOfOneConfigurationIsBoundedByTheCount) {
+  emu::resetEmulatorStats();
+  // One configuration: index 1 is refused before any request, 255 and 0 are sent.
+  EXPECT_EQ(0xFFFFFFFFu, manager()->clearFrnCfg(1));
+  EXPECT_EQ(0u, sent(VX_DCMD_CFG_FOREIGN_CLEAR));
+  EXPECT_EQ(0u, manager()->clearFrnCfg(0));
+  EXPECT_EQ(1u, sent(VX_DCMD_CFG_FOREIGN_CLEAR));
+  EXPECT_TRUE(machine.state()["ports"][1]["controller"]["foreign_configs"].empty());
+  // With nothing foreign the clear of all is still sent, and taken.
+  EXPECT_EQ(0u, manager()->clearFrnCfg(255));
+  EXPECT_EQ(2u, sent(VX_DCMD_CFG_FOREIGN_CLEAR));
+}
+
+TEST_F(ForeignConfig, TheEmulatedFirmwareRefusesAnIndexPastTheCount) {
+  machine.edit([](json &m) {
+    json &c = test_support::raidController(m);
+    c["foreign_configs"].push_back(c["foreign_configs"][0]);
+    c["foreign_configs"][1]["arrays"] = json::array();
+  });
+  RmData *data = manager()->getRmData();
+  const std::string before = machine.state().dump();
+  EXPECT_EQ(3u, data->importFrnCfg(2));
+  EXPECT_EQ(before, machine.state().dump());
+  // Index 1 names a configuration without arrays; importing index 0 leaves it foreign.
+  EXPECT_EQ(0u, data->importFrnCfg(0));
+  EXPECT_EQ(1u, machine.state()["ports"][1]["controller"]["foreign_configs"].size());
+}
+
+TEST_F(ForeignConfig, OrphansAreForeignDrivesOfNoForeignArray) {
+  machine.edit([](json &m) {
+    json &c = test_support::raidController(m);
+    c["drives"].push_back(foreignDrive(22, 14));
+  });
+  ArrayList<PhysicalDevice *> orphans(8);
+  ASSERT_EQ(0u, manager()->getRmData()->getOrphanPdList(&orphans));
+  std::set<uint16_t> ids;
+  for (uint16_t i = 0; i < orphans.getCount(); ++i) {
+    uint16_t id = 0;
+    orphans.get(i)->getDeviceId(&id);
+    ids.insert(id);
+  }
+  // 20 and 21 are spares of the foreign configuration, 22 belongs to none of it.
+  EXPECT_EQ(std::set<uint16_t>({20, 21, 22}), ids);
+  EXPECT_EQ(0xFFFFFFFFu, manager()->getRmData()->getOrphanPdList(nullptr));
+}
+
+TEST_F(ForeignConfig, LockedForeignDrivesAreCounted) {
+  machine.edit([](json &m) {
+    json &c = test_support::raidController(m);
+    json locked = foreignDrive(22, 14);
+    locked["foreign"] = false;
+    locked["security_flags"] = 0x18;  // locked, by another controller's key
+    c["drives"].push_back(locked);
+    json own = foreignDrive(23, 15);
+    own["foreign"] = false;
+    own["security_flags"] = 0x08;  // locked by this controller's key
+    c["drives"].push_back(own);
+  });
+  uint16_t count = 0;
+  ASSERT_EQ(0u, manager()->getRmData()->getLockedForeignPDCount(&count));
+  EXPECT_EQ(1, count);
+  EXPECT_EQ(0xFFFFFFFFu, manager()->getRmData()->getLockedForeignPDCount(nullptr));
+}
+
+TEST_F(ForeignConfig, AForeignRowScalesItsSizeByTheBlockSize) {
+  // The second group on 4096-byte drives of the same block count.
+  machine.edit([](json &m) {
+    for (json &d : test_support::raidController(m)["drives"]) {
+      if (d["device_id"] == 18 || d["device_id"] == 19) d["block_size"] = 4096;
+    }
+  });
+  RmCfg *cfg = nullptr;
+  ASSERT_EQ(0u, manager()->getFrnRmCfg(&cfg, 255, 1));
+  ASSERT_NE(nullptr, cfg);
+  ArrayList<VirtualDisk *> *vds = cfg->getVdList();
+  ASSERT_EQ(2, vds->getCount());
+  ::json::Object rows[2];
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(0u, vds->get(i)->getForeignVdInfo(rows[i]));
+  const auto text = [](::json::Object &row, const char *name) {
+    return static_cast<const ::json::String &>(row[name]).Value();
+  };
+  EXPECT_EQ("RAID1", text(rows[0], "TYPE"));
+  EXPECT_EQ("N", text(rows[0], "EPD"));
+  EXPECT_EQ("1.090 TB", text(rows[0], "Size"));
+  EXPECT_EQ("8.732 TB", text(rows[1], "Size"));
+  delete cfg;
 }
 
 } // namespace

@@ -1,0 +1,112 @@
+#include "commands/config/set_get_config_cp.h"
+
+#include <new>
+
+#include "cli/parsed_command.h"
+#include "cli/token_ids.h"
+#include "core/app_log.h"
+#include "dispatch/cp_controller.h"
+#include "dispatch/processor_sets.h"
+#include "model/physical_device.h"
+#include "model/raid_manager.h"
+
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SetGetConfigCp);
+
+namespace {
+
+constexpr int32_t kOwnFailure = -1;
+constexpr uint16_t kRebuildState = 20; // VX_PD_INFO.fw_state
+
+std::string fileNameOf(KeyValueList *options) {
+  KeyValue *file = options != nullptr ? options->findKey(TOKEN_FILEPATH, 0) : nullptr;
+  return file != nullptr ? file->getValue() : std::string();
+}
+
+}  // namespace
+
+int32_t SetGetConfigCp::readyManager(CpController *controller, RaidManager **manager, std::string *text) {
+  Controller *device = controller != nullptr ? controller->getController() : nullptr;
+  *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
+  if (*manager == nullptr) return handleOuput(kOwnFailure, "Failed to get RAID Manager Instance");
+  currentRaidManager = *manager;
+  if ((*manager)->initialize() != 0) {
+    *text = "Failed to initialize RM";
+    return kOwnFailure;
+  }
+  return 0;
+}
+
+SetGetConfigCp::SetGetConfigCp() { *operationName = "Adapter configuration"; }
+
+SetGetConfigCp *SetGetConfigCp::create(uint16_t kind) {
+  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
+  if (!isAcceptedKind(kKinds, kind)) return nullptr;
+  return new (std::nothrow) SetGetConfigCp();
+}
+
+ArrayList<unsigned short> *SetGetConfigCp::getSubTokenIdList() {
+  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
+  if (ids != nullptr) ids->add(TOKEN_CPID_SET_GET_CONFIG);
+  return ids;
+}
+
+int32_t SetGetConfigCp::process(CpController *controller, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "Entering SetGetConfigCp::process");
+  int32_t status = kOwnFailure;
+  std::string text;
+  if (command == nullptr) return handleOuput(status, text);
+  appLog(AppLogLevel::INFO, "SetGetConfigCp::process processing tokenID=%d", command->getTokenId());
+  KeyValueList options(*command);
+  if (command->getTokenId() == TOKEN_GET) {
+    status = saveCFG(controller, &options, &text);
+  } else if (command->getTokenId() == TOKEN_SET) {
+    status = restoreCFG(controller, &options, &text);
+  }
+  return handleOuput(status, text);
+}
+
+int32_t SetGetConfigCp::saveCFG(CpController *controller, KeyValueList *options, std::string *text) {
+  appLog(AppLogLevel::INFO, "Entering SetGetConfigCp::saveCFG");
+  RaidManager *manager = nullptr;
+  if (const int32_t failed = readyManager(controller, &manager, text)) return failed;
+  ArrayList<PhysicalDevice *> *drives = nullptr;
+  if (manager->getPdList(&drives) != 0 || drives == nullptr) {
+    *text = "Failed to get pdlist";
+    return kOwnFailure;
+  }
+  for (uint16_t i = 0; i < drives->getCount(); ++i) {
+    PhysicalDevice *pd = drives->get(i);
+    uint8_t missing = 1;
+    if (pd == nullptr || pd->isPdMissing(&missing) != 0 || missing != 0) continue;
+    uint16_t state = 0;
+    if (pd->getFwState(&state) == 0 && state == kRebuildState) {
+      *text = "Rebuild is going on. Please save config later";
+      return kOwnFailure;
+    }
+  }
+  const uint32_t status = manager->saveConfiguration(fileNameOf(options).c_str());
+  appLog(AppLogLevel::INFO, "SetGetConfigCp::saveCFG saveConfiguration returned with %d",
+         static_cast<int32_t>(status));
+  if (status != 0) {
+    *text = "Failed to get config data";
+    return kOwnFailure;
+  }
+  *text = "Config data is saved to the file";
+  return 0;
+}
+
+int32_t SetGetConfigCp::restoreCFG(CpController *controller, KeyValueList *options,
+                                   std::string *text) {
+  appLog(AppLogLevel::INFO, "Entering SetGetConfigCp::restoreCFG");
+  RaidManager *manager = nullptr;
+  if (const int32_t failed = readyManager(controller, &manager, text)) return failed;
+  const uint32_t status = manager->restoreConfiguration(fileNameOf(options).c_str());
+  appLog(AppLogLevel::INFO, "SetGetConfigCp::restoreCFG returned with %d", static_cast<int32_t>(status));
+  if (status != 0) {
+    // -1, -2 and codes without a text leave the operation's own "Failed." line.
+    *text = getfwerrordescription(static_cast<int32_t>(status));
+    return kOwnFailure;
+  }
+  *text = "Config data is restored to the adapter";
+  return 0;
+}
