@@ -3,10 +3,15 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD   ?= build
 ASAN    ?= build-asan
 WINDIR  ?= build-win
+FUZZDIR ?= build-fuzz
+# Seconds each fuzz target runs (make fuzz); FUZZ_TARGETS narrows the run to some of them.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
 ARGS    ?=
 CMAKE_COMMON = -G Ninja -Wno-dev
 
-.PHONY: deps configure build run test test-release test-asan windows windows-smoke clean bench
+.PHONY: deps configure build run test test-release test-asan windows windows-smoke clean bench \
+        fuzz fuzz-build
 
 deps:
 	@scripts/install-deps
@@ -47,8 +52,20 @@ windows: deps $(WINDIR)/build.ninja
 windows-smoke: windows
 	@tests/windows-smoke/run $(WINDIR)
 
+# The fuzz targets: a third build of the tree with clang, libFuzzer, ASan and UBSan.
+$(FUZZDIR)/build.ninja:
+	@scripts/install-deps clang libclang-rt-dev
+	cmake -S . -B $(FUZZDIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKORB_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
+fuzz-build: deps $(FUZZDIR)/build.ninja
+	cmake --build $(FUZZDIR) -j $(JOBS)
+
+fuzz: fuzz-build
+	scripts/run-fuzz $(FUZZDIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 bench: build
 	@for b in bench/*.sh; do [ -f "$$b" ] && bash "$$b" $(BUILD); done; true
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(WINDIR)
+	rm -rf $(BUILD) $(ASAN) $(WINDIR) $(FUZZDIR)

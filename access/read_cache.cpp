@@ -117,6 +117,7 @@ constexpr uint8_t kReadingCdbs[] = {
     0x1C,  // RECEIVE DIAGNOSTIC RESULTS
     0x25,  // READ CAPACITY(10)
     0x28,  // READ(10)
+    0x37,  // READ DEFECT DATA(10)
     0x4D,  // LOG SENSE
     0x5A,  // MODE SENSE(10)
     0x88,  // READ(16)

@@ -58,37 +58,44 @@ int32_t numberOf(const Token *token) {
 }  // namespace
 
 void normalizeCommandText(const char *text, std::string &out, uint8_t helpWordGiven,
-                          int32_t &lastMaskedDigitPos) {
+                          int32_t &lastMaskedDigitPos, std::vector<int32_t> *origins) {
   out.clear();
+  if (origins != nullptr) origins->clear();
   if (text == nullptr) return;
+  size_t length = std::strlen(text);
+  // Each character written, with the position of the input character it comes from (-1 for
+  // a blank the rules insert).
+  auto put = [&out, origins](char c, int32_t origin) {
+    out += c;
+    if (origins != nullptr) origins->push_back(origin);
+  };
   if (std::strstr(text, " -f ") != nullptr) {
-    out = text;
+    for (size_t i = 0; i < length; ++i) put(text[i], static_cast<int32_t>(i));
     return;
   }
-  size_t length = std::strlen(text);
   out.reserve(length * 2);
   bool blankSeen = false, slashSeen = false, equalsSeen = false;
   for (size_t i = 0; i < length; ++i) {
     char c = text[i];
+    const int32_t at = static_cast<int32_t>(i);
     if (c == ' ') {
-      out += c;
+      put(c, at);
       blankSeen = true;
     } else if (c == '/' || c == '\\') {
-      out += c;
-      if (!equalsSeen) out += ' ';
+      put(c, at);
+      if (!equalsSeen) put(' ', -1);
       slashSeen = true;
     } else if (isObjectLetter(c) && slashSeen && !blankSeen) {
-      out += c;
-      if (isDigit(text[i + 1]) && helpWordGiven == 0) out += ' ';
+      put(c, at);
+      if (isDigit(text[i + 1]) && helpWordGiven == 0) put(' ', -1);
     } else {
       if (c == '=') equalsSeen = true;
       if (isDigit(c) && helpWordGiven == 1 && slashSeen && !blankSeen) {
         // A run of digits becomes one x, as in the help grammar's object tags.
-        int32_t position = static_cast<int32_t>(i);
-        if (position != lastMaskedDigitPos + 1) out += 'x';
-        lastMaskedDigitPos = position;
+        if (at != lastMaskedDigitPos + 1) put('x', at);
+        lastMaskedDigitPos = at;
       } else {
-        out += c;
+        put(c, at);
       }
     }
   }

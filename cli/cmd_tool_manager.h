@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/list.h"
 
@@ -20,9 +21,10 @@ extern const char kDeprecatedCommandText[];  // "Deprecated command. Please use 
 // The normaliser's rules, with its two inputs and its one piece of state given: blanks are
 // inserted after the slashes of the object path and between an object letter and its number;
 // with a help word, every digit run of the object path becomes one x. A text holding " -f "
-// is left as it is.
+// is left as it is. With origins, each character of out gets the position in text of the
+// character it comes from, or -1 for an inserted blank.
 void normalizeCommandText(const char *text, std::string &out, uint8_t helpWordGiven,
-                          int32_t &lastMaskedDigitPos);
+                          int32_t &lastMaskedDigitPos, std::vector<int32_t> *origins = nullptr);
 
 class CmdToolManager {
  public:

@@ -1,5 +1,8 @@
 #include "cli/ct_main.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "access/controller_mgmt.h"
@@ -8,19 +11,39 @@
 #include "cli/tokenizer.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
+#include "core/status.h"
 
 namespace {
 
 const char kMemoryFailedText[] = "\nMemory Allocation Failed.\n";
 
+int runCommand(int argc, char **argv);
+
 }  // namespace
+
+int finishStandardOutput(int exitStatus) {
+  errno = 0;
+  const bool flushFailed = std::fflush(stdout) != 0;
+  const int error = errno;
+  if (!flushFailed && std::ferror(stdout) == 0) return exitStatus;
+  if (error != 0) {
+    std::fprintf(stderr, "Standard output could not be written: %s\n", std::strerror(error));
+  } else {
+    std::fprintf(stderr, "Standard output could not be written\n");
+  }
+  return exitStatus != 0 ? exitStatus : kStatusByteFailure;
+}
 
 CmdToolCleaner::~CmdToolCleaner() {
   ControllerMgmt::getInstance(255);
   ControllerMgmt::deleteSupportedIds();
 }
 
-int CtMain::main(int argc, char **argv) {
+int CtMain::main(int argc, char **argv) { return finishStandardOutput(runCommand(argc, argv)); }
+
+namespace {
+
+int runCommand(int argc, char **argv) {
   CmdToolCleaner cleaner;
   try {
     std::string command;
@@ -56,3 +79,5 @@ int CtMain::main(int argc, char **argv) {
     return 1;
   }
 }
+
+}  // namespace

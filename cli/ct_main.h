@@ -11,8 +11,8 @@
 class CtMain {
  public:
   // The exit status: 1 when the command was refused or failed before command dispatch,
-  // otherwise dispatch's status (0 success, -1 failure). Help options in argv are rewritten
-  // in place.
+  // otherwise dispatch's status as exitStatusOf gives it; a failed write of standard output
+  // fails the command too. Help options in argv are rewritten in place.
   static int main(int argc, char **argv);
 };
 
@@ -35,11 +35,17 @@ void rewriteHelpOptions(int argc, char **argv);
 bool joinArguments(int argc, char **argv, std::string &joined, bool &helpWord);
 
 // The text the log shows for the command: the arguments joined and normalised as the command
-// is, with the values of secret options masked.
+// is, with the values of secret options masked (maskedCommandText, cli/secret_mask.h).
 std::string loggedCommandText(int argc, char **argv, int32_t lastMaskedDigitPos);
 
 // The exit status of a command: -1 of a command that the current syntax did not accept
-// becomes 1; everything else is the status unchanged.
+// becomes 1; everything else follows the status-byte rule (statusByte, core/status.h), so a failure
+// never exits 0 nor with a wrapped value.
 int exitStatusOf(uint32_t status, bool newSyntaxCommand);
+
+// Flushes standard output at the end of a run. Output that did not reach it (a full disk, a
+// closed stream) fails the run: a message on standard error, and the exit status is the
+// given one, or 255 when that was success.
+int finishStandardOutput(int exitStatus);
 
 #endif  // KORB_CLI_CT_MAIN_H

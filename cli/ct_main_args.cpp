@@ -61,19 +61,12 @@ bool joinArguments(int argc, char **argv, std::string &joined, bool &helpWord) {
 }
 
 std::string loggedCommandText(int argc, char **argv, int32_t lastMaskedDigitPos) {
-  std::string joined;
-  if (argc <= 1) {
-    joined = kInternalHelpCommand;
-  } else {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    for (const std::string &argument : maskSecretArguments(arguments)) joined += argument + " ";
-  }
-  std::string logged;
-  normalizeCommandText(joined.c_str(), logged, HelpWordGiven, lastMaskedDigitPos);
-  return logged;
+  std::vector<std::string> arguments;
+  if (argc > 1) arguments.assign(argv + 1, argv + argc);
+  return maskedCommandText(arguments, HelpWordGiven, lastMaskedDigitPos);
 }
 
 int exitStatusOf(uint32_t status, bool newSyntaxCommand) {
   if (!newSyntaxCommand && status == kStatusFailure) return 1;
-  return static_cast<int>(status);
+  return statusByte(status);
 }

@@ -3,8 +3,10 @@
 #ifndef KORB_CLI_SCANNER_H
 #define KORB_CLI_SCANNER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/parser_context.h"
 
@@ -57,5 +59,17 @@ const std::string &reportedSyntaxErrors(ScannerInstance scanner);
 
 // Keeps a text for as long as the scanner lives (values that parser actions compute).
 const char *keepScanText(ScannerInstance scanner, const std::string &text);
+
+// A token handed to the parser, with the place of its match in the scanned text (the blanks
+// its rule swallowed included) and its value.
+struct ScannedToken {
+  int code;
+  size_t start;
+  size_t end;
+  std::string text;
+};
+
+// The tokens the scanner has handed out so far, in order.
+const std::vector<ScannedToken> &deliveredTokens(ScannerInstance scanner);
 
 #endif  // KORB_CLI_SCANNER_H

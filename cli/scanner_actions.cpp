@@ -284,6 +284,10 @@ const char *keepScanText(ScannerInstance scanner, const std::string &text) {
   return scanPassOf(scanner)->keep(text);
 }
 
+const std::vector<ScannedToken> &deliveredTokens(ScannerInstance scanner) {
+  return scanPassOf(scanner)->delivered;
+}
+
 const std::string &reportedSyntaxErrors(ScannerInstance scanner) {
   return scanPassOf(scanner)->reported;
 }

@@ -5,12 +5,25 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <vector>
+
+#include "cli/scanner.h"
 
 // Per-pass data of a lexer instance.
 struct ScanPass {
   std::deque<std::string> texts;  // the values handed to the parser
   std::string reported;           // the syntax errors printed during the pass
+  std::vector<ScannedToken> delivered;
+  size_t matchStart = 0;  // of the last match
+  size_t matchEnd = 0;
   const char *keep(const std::string &text);
+  void noteMatched(size_t length) {
+    matchStart = matchEnd;
+    matchEnd += length;
+  }
+  void noteDelivered(int code, const char *text) {
+    delivered.push_back(ScannedToken{code, matchStart, matchEnd, text != nullptr ? text : ""});
+  }
 };
 
 // Start states; the numbers are those the keyword tables' second codes name.

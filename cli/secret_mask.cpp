@@ -1,6 +1,14 @@
 #include "cli/secret_mask.h"
 
+#include <algorithm>
 #include <cctype>
+
+#include "cli/cmd_tool_manager.h"
+#include "cli/legacy_grammar.h"
+#include "cli/parser_context.h"
+#include "cli/scanner.h"
+#include "cli/token_ids.h"
+#include "cli/tokenizer.h"
 
 namespace {
 
@@ -16,6 +24,8 @@ std::string upperCased(const std::string &text) {
 
 bool isSeparator(char c) { return c == '=' || c == ':'; }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
 // The position just after the separator of word=value or word:value, when the word is a
 // secret option word; npos otherwise.
 size_t secretValueStart(const std::string &argument) {
@@ -24,6 +34,195 @@ size_t secretValueStart(const std::string &argument) {
     return isSecretOptionWord(argument.substr(0, i)) ? i + 1 : std::string::npos;
   }
   return std::string::npos;
+}
+
+// For each argument, where its secret part starts (npos: none); the part runs to its end.
+std::vector<size_t> secretArgumentParts(const std::vector<std::string> &arguments) {
+  std::vector<size_t> parts;
+  parts.reserve(arguments.size());
+  bool valueFollows = false;  // the previous argument was a secret word waiting for its value
+  for (const std::string &argument : arguments) {
+    if (valueFollows) {
+      if (argument.size() == 1 && isSeparator(argument[0])) {
+        parts.push_back(std::string::npos);  // securitykey = abc: the value is the next argument
+        continue;
+      }
+      valueFollows = false;
+      parts.push_back(!argument.empty() && isSeparator(argument[0]) ? 1 : 0);
+      continue;
+    }
+    if (isSecretOptionWord(argument)) {
+      valueFollows = true;
+      parts.push_back(std::string::npos);
+      continue;
+    }
+    size_t start = secretValueStart(argument);
+    if (start != std::string::npos && start == argument.size()) {
+      valueFollows = true;  // securitykey= abc
+      start = std::string::npos;
+    }
+    parts.push_back(start);
+  }
+  return parts;
+}
+
+// The tokens of the option words with secret values, in both grammars.
+bool isSecretWordToken(int code) {
+  switch (code) {
+    case TOKEN_SECURITYKEY:
+    case TOKEN_OLDSECURITYKEY:
+    case TOKEN_PASSPHRASE:
+    case TOKEN_OLDPASSPHRASE:
+    case TOKEN_KEYID:
+    case TOKEN_SECKEY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Tokens that are no keyword: what stands after an option word without a separator is its
+// value only then.
+bool isValueToken(int code) {
+  switch (code) {
+    case TOKEN_ALPHANUM_CONSTANT:
+    case TOKEN_UNKNOWN:
+    case TOKEN_NUMBER:
+    case TOKEN_DEC_NUMBER:
+    case TOKEN_NEGATIVE_NUMBER:
+    case TOKEN_RANGE_OF_NUMBERS:
+    case TOKEN_CHANNEL_TARGET_LIST:
+    case TOKEN_ENCDEVID_LIST:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isSeparatorToken(int code) { return code == TOKEN_EQUAL || code == TOKEN_COLON; }
+
+// The process-wide state of a tokenizing pass, kept aside while the mask scans the text.
+struct ScanState {
+  const char *inputStart = ScanInputStart;
+  const char *inputCursor = ScanInputCursor;
+  uint32_t lookupContext = ScanLookupContext;
+  uint32_t valueFollows = ScanValueFollows;
+  uint32_t separatorOpensValue = ScanSeparatorOpensValue;
+  uint32_t valueBySeparator = ScanValueBySeparator;
+  uint32_t mirrorSeen = ScanMirrorSeen;
+  uint8_t newSyntaxMode = NewSyntaxMode;
+  CmdObject *cmd = ParseCmdObject;
+  ArrayList<Token *> *tokens = ScanTokenList;
+  ScannerInstance handle = ScannerHandle;
+
+  void restore() const {
+    ScanInputStart = inputStart;
+    ScanInputCursor = inputCursor;
+    ScanLookupContext = lookupContext;
+    ScanValueFollows = valueFollows;
+    ScanSeparatorOpensValue = separatorOpensValue;
+    ScanValueBySeparator = valueBySeparator;
+    ScanMirrorSeen = mirrorSeen;
+    NewSyntaxMode = newSyntaxMode;
+    ParseCmdObject = cmd;
+    ScanTokenList = tokens;
+    ScannerHandle = handle;
+  }
+};
+
+// Hands out the rest of the text's tokens; a lexer fault ends the scan.
+void scanToEnd(ScannerInstance scanner) {
+  try {
+    const char *value = nullptr;
+    while (scanToken(&value, scanner) > 0) {
+    }
+  } catch (const ScannerFault &) {
+  }
+}
+
+// One pass over the text, as the tokenizer's pass runs it (a parse only for the silent
+// legacy grammar). The tokens of the whole text; *verdict is the legacy parse's result.
+std::vector<ScannedToken> scanPass(const std::string &text, bool legacy, int *verdict) {
+  beginScan(text.c_str());
+  ScannerInstance scanner = createScanner();
+  ScannerHandle = scanner;
+  std::vector<ScannedToken> tokens;
+  *verdict = 1;
+  if (scanner != nullptr) {
+    if (legacy) *verdict = parseLegacy(scanner);
+    // The current pass starts from what the legacy parse left, not from the drained rest.
+    ScanState afterParse;
+    scanToEnd(scanner);
+    tokens = deliveredTokens(scanner);
+    destroyScanner(scanner);
+    afterParse.restore();
+  }
+  ScannerHandle = nullptr;
+  deleteTokenList(ScanTokenList);
+  ScanTokenList = nullptr;
+  return tokens;
+}
+
+// Where the value of a token begins and ends in the text: from its first non-blank to the
+// next blank of the text that is not inserted (the normaliser splits "a/b" as "a/ b"), or
+// to the closing quote of a quoted value.
+std::pair<size_t, size_t> valueSpan(const std::string &text, const ScannedToken &token,
+                                    const std::vector<bool> &inserted) {
+  size_t start = token.start;
+  size_t tokenEnd = std::min(token.end, text.size());
+  while (start < tokenEnd && isBlank(text[start])) ++start;
+  while (tokenEnd > start && isBlank(text[tokenEnd - 1])) --tokenEnd;
+  size_t end = start;
+  if (start < text.size() && text[start] == '"') {
+    size_t close = text.find('"', start + 1);
+    if (close != std::string::npos) end = close + 1;
+  }
+  while (end < text.size() && (!isBlank(text[end]) || (end < inserted.size() && inserted[end])))
+    ++end;
+  return {start, std::max(end, tokenEnd)};
+}
+
+std::vector<std::pair<size_t, size_t>> secretSpansOf(const std::string &text,
+                                                     const std::vector<ScannedToken> &tokens,
+                                                     const std::vector<bool> &inserted) {
+  std::vector<std::pair<size_t, size_t>> spans;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (!isSecretWordToken(tokens[i].code)) continue;
+    size_t j = i + 1;
+    bool separated = false;
+    while (j < tokens.size() && isSeparatorToken(tokens[j].code)) {
+      separated = true;
+      ++j;
+    }
+    if (j >= tokens.size()) break;
+    // securitykey keyid=...: the second word names the value.
+    if (!separated && isSecretWordToken(tokens[j].code)) continue;
+    if (!separated && !isValueToken(tokens[j].code)) continue;
+    std::pair<size_t, size_t> span = valueSpan(text, tokens[j], inserted);
+    if (span.second > span.first) spans.push_back(span);
+    i = j;
+  }
+  return spans;
+}
+
+// The command runs as the legacy grammar's when that grammar accepts it, else as the
+// current one's; a text that starts as a legacy command but is refused may be meant either
+// way, so both readings count then.
+std::vector<std::pair<size_t, size_t>> secretValueSpansWith(const std::string &command,
+                                                            const std::vector<bool> &inserted) {
+  const ScanState before;
+  int verdict = 1;
+  std::vector<ScannedToken> legacy = scanPass(command, true, &verdict);
+  std::vector<std::pair<size_t, size_t>> spans;
+  if (verdict != kLegacyNotACommand) spans = secretSpansOf(command, legacy, inserted);
+  if (verdict != 0) {
+    NewSyntaxMode = 1;
+    std::vector<ScannedToken> current = scanPass(command, false, &verdict);
+    for (const auto &span : secretSpansOf(command, current, inserted)) spans.push_back(span);
+  }
+  before.restore();
+  std::sort(spans.begin(), spans.end());
+  return spans;
 }
 
 }  // namespace
@@ -36,34 +235,61 @@ bool isSecretOptionWord(const std::string &word) {
 }
 
 std::vector<std::string> maskSecretArguments(const std::vector<std::string> &arguments) {
+  std::vector<size_t> parts = secretArgumentParts(arguments);
   std::vector<std::string> masked;
   masked.reserve(arguments.size());
-  bool valueFollows = false;  // the previous argument was a secret word waiting for its value
-  for (const std::string &argument : arguments) {
-    if (valueFollows) {
-      if (argument.size() == 1 && isSeparator(argument[0])) {
-        masked.push_back(argument);  // securitykey = abc: the value is the next argument
-        continue;
-      }
-      valueFollows = false;
-      size_t start = !argument.empty() && isSeparator(argument[0]) ? 1 : 0;
-      masked.push_back(argument.substr(0, start) + kMask);
-      continue;
-    }
-    if (isSecretOptionWord(argument)) {
-      valueFollows = true;
-      masked.push_back(argument);
-      continue;
-    }
-    size_t start = secretValueStart(argument);
-    if (start == std::string::npos) {
-      masked.push_back(argument);
-    } else if (start == argument.size()) {
-      valueFollows = true;  // securitykey= abc
-      masked.push_back(argument);
-    } else {
-      masked.push_back(argument.substr(0, start) + kMask);
-    }
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    masked.push_back(parts[i] == std::string::npos
+                         ? arguments[i]
+                         : arguments[i].substr(0, parts[i]) + kMask);
   }
   return masked;
+}
+
+std::vector<std::pair<size_t, size_t>> secretValueSpans(const std::string &command) {
+  return secretValueSpansWith(command, std::vector<bool>());
+}
+
+std::string maskedCommandText(const std::vector<std::string> &arguments, uint8_t helpWordGiven,
+                              int32_t lastMaskedDigitPos) {
+  std::string joined;
+  if (arguments.empty()) {
+    joined = kInternalHelpCommand;
+  } else {
+    for (const std::string &argument : arguments) joined += argument + " ";
+  }
+  // Secret characters of the joined text, first those of whole arguments.
+  std::vector<bool> secret(joined.size(), false);
+  std::vector<size_t> parts = secretArgumentParts(arguments);
+  size_t at = 0;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (parts[i] != std::string::npos) {
+      std::fill(secret.begin() + static_cast<std::ptrdiff_t>(at + parts[i]),
+                secret.begin() + static_cast<std::ptrdiff_t>(at + arguments[i].size()), true);
+    }
+    at += arguments[i].size() + 1;
+  }
+
+  // Then those the tokenized command gives to secret options.
+  std::string command;
+  std::vector<int32_t> origins;
+  normalizeCommandText(joined.c_str(), command, helpWordGiven, lastMaskedDigitPos, &origins);
+  std::vector<bool> inserted(command.size(), false);
+  for (size_t p = 0; p < command.size(); ++p) inserted[p] = origins[p] < 0;
+  for (const std::pair<size_t, size_t> &span : secretValueSpansWith(command, inserted)) {
+    for (size_t p = span.first; p < span.second && p < command.size(); ++p)
+      if (origins[p] >= 0) secret[static_cast<size_t>(origins[p])] = true;
+  }
+
+  // Each run of secret characters becomes one mask; an inserted blank goes with the one
+  // before it.
+  std::string logged;
+  bool inSecret = false;
+  for (size_t p = 0; p < command.size(); ++p) {
+    const bool hidden = origins[p] >= 0 ? secret[static_cast<size_t>(origins[p])] : inSecret;
+    if (hidden && !inSecret) logged += kMask;
+    if (!hidden) logged += command[p];
+    inSecret = hidden;
+  }
+  return logged;
 }

@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include <algorithm>
+#include <string>
+
 #include "core/file_io.h"
 #include "core/number_text.h"
+#include "core/regular_file.h"
 #include "platform/os.h"
 
 namespace {
@@ -24,6 +28,9 @@ AppLogSettings defaultSettings() {
 }
 
 AppLogSettings gSettings = defaultSettings();
+
+// A log refused by the regular-file rule is reported once per run.
+bool gLogRefusalReported = false;
 
 const char *levelTag(uint32_t level) {
   switch (level) {
@@ -79,8 +86,25 @@ void applySetting(const char *key, const char *value) {
     gSettings.rotateSize =
         kib >= (1 << 22) ? UINT32_MAX : static_cast<uint32_t>(kib) << 10;
   } else if (strcmp(key, "ROTATELOGCOUNT") == 0) {
-    gSettings.rotateCount = parseLeadingInt(value);
+    // Every rotation walks the whole count of names.
+    gSettings.rotateCount = std::min(parseLeadingInt(value), kMaxRotateLogCount);
   }
+}
+
+// One configuration line: comment cut, white space trimmed, then key=value.
+void applyLine(char *line) {
+  if (line[0] == '\0') return;
+  char *comment = strchr(line, '#');
+  if (comment != nullptr) *comment = '\0';
+  if (line[0] == '\0' || line[0] == '\n') return;
+  AppLogConfig::trim(line);
+  char *key = nullptr;
+  char *value = nullptr;
+  if (!splitKeyValue(line, &key, &value)) return;
+  AppLogConfig::trim(key);
+  AppLogConfig::trim(value);
+  if (*key == '\0' || *value == '\0') return;
+  applySetting(key, value);
 }
 
 }  // namespace
@@ -108,7 +132,10 @@ void initAppLog() { AppLogConfig::getInstance(); }
 
 const AppLogSettings &AppLogConfig::settings() { return gSettings; }
 
-void AppLogConfig::resetSettings() { gSettings = defaultSettings(); }
+void AppLogConfig::resetSettings() {
+  gSettings = defaultSettings();
+  gLogRefusalReported = false;
+}
 
 char *AppLogConfig::trim(char *text) {
   if (text == nullptr) return nullptr;
@@ -120,26 +147,35 @@ char *AppLogConfig::trim(char *text) {
   return text;
 }
 
-int32_t AppLogConfig::readConfig() {
-  FileIO *io = FileIO::getInstance();
-  FileHandle *file = io->open(kConfigFileName, "r");
-  if (file == nullptr) return -1;
+void AppLogConfig::applyConfigText(const char *text, size_t size) {
+  if (text == nullptr) return;
+  // Lines as a 255-byte line reader delivers them: at most 254 bytes, the newline included;
+  // a longer line goes on as the next one.
+  const size_t kLineRoom = 254;
   char line[256];
-  while (io->gets(line, 255, file) != nullptr) {
-    if (line[0] == '\0') continue;
-    char *comment = strchr(line, '#');
-    if (comment != nullptr) *comment = '\0';
-    if (line[0] == '\0' || line[0] == '\n') continue;
-    trim(line);
-    char *key = nullptr;
-    char *value = nullptr;
-    if (!splitKeyValue(line, &key, &value)) continue;
-    trim(key);
-    trim(value);
-    if (*key == '\0' || *value == '\0') continue;
-    applySetting(key, value);
+  size_t at = 0;
+  while (at < size) {
+    size_t n = 0;
+    while (n < kLineRoom && at < size) {
+      char c = text[at++];
+      line[n++] = c;
+      if (c == '\n') break;
+    }
+    line[n] = '\0';
+    applyLine(line);
   }
-  io->close(file);
+}
+
+int32_t AppLogConfig::readConfig() {
+  std::string text;
+  FileCheck check;
+  readRegularFile(kConfigFileName, kIniFileLimit, &text, &check);
+  if (refusedByRule(check)) {
+    fprintf(stderr, "%s: the log settings are not read\n",
+            describeFileCheck(kConfigFileName, check).c_str());
+  }
+  if (check.rule != FileRule::ACCEPTED) return -1;
+  applyConfigText(text.data(), text.size());
   rotateLog();
   return 0;
 }
@@ -147,20 +183,19 @@ int32_t AppLogConfig::readConfig() {
 void AppLogConfig::rotateLog() {
   FileIO *io = FileIO::getInstance();
   const char *name = gSettings.fileName;
-  FileHandle *file = io->open(name, "rb");
-  if (file == nullptr) return;
-  io->seek(file, 0, FILEIO_SEEK_END);
-  uint32_t size = static_cast<uint32_t>(io->tell(file));
-  io->close(file);
-  if (size < gSettings.rotateSize) return;
+  // Only regular files take part: a directory, a link or a device of a log's name is left
+  // where it is, and so is what a link points at.
+  uint64_t size = 0;
+  if (!isRegularFile(name, &size) || size < gSettings.rotateSize) return;
 
+  const int32_t count = std::min(gSettings.rotateCount, kMaxRotateLogCount);
   char newer[100];
   char older[100];
-  for (int32_t i = gSettings.rotateCount; i >= 2; --i) {
+  for (int32_t i = count; i >= 2; --i) {
     snprintf(newer, sizeof(newer), "%s.%d", name, static_cast<int>(i));
     snprintf(older, sizeof(older), "%s.%d", name, static_cast<int>(i - 1));
-    if (i == gSettings.rotateCount) io->remove(newer);
-    io->rename(older, newer);
+    if (i == count && isRegularFile(newer)) io->remove(newer);
+    if (isRegularFile(older)) io->rename(older, newer);
   }
   snprintf(newer, sizeof(newer), "%s.1", name);
   io->rename(name, newer);
@@ -178,7 +213,12 @@ int32_t appLog(uint32_t level, const char *format, ...) {
   }
 
   FileIO *io = FileIO::getInstance();
-  FileHandle *file = io->open(gSettings.fileName, "a");
+  FileCheck check;
+  FileHandle *file = io->openLogForAppend(gSettings.fileName, &check);
+  if (file == nullptr && check.rule == FileRule::NOT_REGULAR && !gLogRefusalReported) {
+    gLogRefusalReported = true;
+    fprintf(stderr, "%s: nothing is logged\n", describeFileCheck(gSettings.fileName, check).c_str());
+  }
 
   platform::LocalTime now;
   if (!platform::localTimeNow(&now)) memset(&now, 0, sizeof(now));

@@ -31,7 +31,7 @@ OsCtPrint::~OsCtPrint() {
 }
 
 void OsCtPrint::writeOutBuffer() {
-  if (file_ == nullptr) file_ = io_.open(fileName_.c_str(), "a");
+  if (file_ == nullptr) file_ = io_.openOutputFile(fileName_.c_str(), false);
   if (file_ == nullptr ||
       io_.write(buffer_, 1, ctPrintBufferFill, file_) != ctPrintBufferFill ||
       io_.flush(file_) < 0)
@@ -78,7 +78,7 @@ void OsCtPrint::print(const std::string &text, bool last) {
   if (mode_ & CTPRINT_CONSOLE) printToConsole(text);
   if (!(mode_ & CTPRINT_FILE)) return;
 
-  if (file_ == nullptr) file_ = io_.open(fileName_.c_str(), "a");
+  if (file_ == nullptr) file_ = io_.openOutputFile(fileName_.c_str(), false);
   if (ctPrintBufferFill + ctPrintTextLength < sizeof(buffer_) && !last) {
     memcpy(buffer_ + ctPrintBufferFill, text.data(), ctPrintTextLength);
     ctPrintBufferFill += ctPrintTextLength;

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/regular_file.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -77,9 +78,9 @@ bool isConversionLetter(char c) { return c != '\0' && strchr("EGefgXcdiouxps", c
 // The registry is made first so that it outlives the service and every user of it.
 FileIOLibStdC::FileIOLibStdC() { registry(); }
 
-FileHandle *FileIOLibStdC::open(const char *name, const char *mode) {
-  if (name == nullptr || mode == nullptr) return nullptr;
-  FILE *file = platform::openSharedFile(name, mode);
+namespace {
+
+FileHandle *handleOf(FILE *file) {
   if (file == nullptr) return nullptr;
   FileHandleLibStdC *handle = new (std::nothrow) FileHandleLibStdC;
   if (handle == nullptr) {
@@ -89,6 +90,34 @@ FileHandle *FileIOLibStdC::open(const char *name, const char *mode) {
   handle->setFile(file);
   registry().add(handle);
   return handle;
+}
+
+}  // namespace
+
+FileHandle *FileIOLibStdC::open(const char *name, const char *mode) {
+  if (name == nullptr || mode == nullptr) return nullptr;
+  return handleOf(platform::openSharedFile(name, mode));
+}
+
+FileHandle *FileIOLibStdC::openLogForAppend(const char *name, FileCheck *check) {
+  FileCheck ignored;
+  return handleOf(openRegularFileForAppend(name, check != nullptr ? check : &ignored));
+}
+
+FileHandle *FileIOLibStdC::openOutputFile(const char *name, bool readable) {
+  if (name == nullptr) return nullptr;
+  FileCheck check;
+  FILE *file = openRegularOutputFile(name, readable, &check);
+  if (file == nullptr) reportRefusedFile(name, check, "nothing is written to it");
+  return handleOf(file);
+}
+
+FileHandle *FileIOLibStdC::openInputFile(const char *name, uint64_t limit) {
+  if (name == nullptr) return nullptr;
+  FileCheck check;
+  FILE *file = openRegularFile(name, limit, &check);
+  if (file == nullptr) reportRefusedFile(name, check, "it is not read");
+  return handleOf(file);
 }
 
 int32_t FileIOLibStdC::close(FileHandle *handle) {

@@ -9,6 +9,8 @@
 
 #include "core/format_check.h"
 
+struct FileCheck;
+
 // An open file; only the file service creates and destroys handles.
 class FileHandle {
  public:
@@ -35,6 +37,19 @@ class FileIO {
   static FileIO *getInstance();
 
   virtual FileHandle *open(const char *name, const char *mode) = 0;
+  // Opens a log for appending as the regular-file rule allows (core/regular_file.h): only a
+  // regular file, never through a link, created when absent. Null when refused, with *check
+  // telling why.
+  virtual FileHandle *openLogForAppend(const char *name, FileCheck *check) = 0;
+  // Opens an output file a command names for appending (readable: for reading too), as the
+  // regular-file rule allows: links followed, only a regular file, created when absent. A
+  // refusal of the rule is named on standard error, once per name.
+  virtual FileHandle *openOutputFile(const char *name, bool readable) = 0;
+  // Opens an input file a command names (an image, ...) for reading, binary, as the
+  // regular-file rule allows: links followed, only a regular file of at most limit bytes,
+  // never a FIFO or a device waited on. A refusal of the rule is named on standard error,
+  // once per name; a missing file is the caller's to report.
+  virtual FileHandle *openInputFile(const char *name, uint64_t limit) = 0;
   virtual int32_t close(FileHandle *handle) = 0;
   virtual uint64_t read(void *buffer, uint32_t itemSize, uint32_t itemCount,
                         FileHandle *handle) = 0;
@@ -66,6 +81,9 @@ class FileIOLibStdC : public FileIO {
   static FileIOLibStdC *getInstance();
 
   FileHandle *open(const char *name, const char *mode) override;
+  FileHandle *openLogForAppend(const char *name, FileCheck *check) override;
+  FileHandle *openOutputFile(const char *name, bool readable) override;
+  FileHandle *openInputFile(const char *name, uint64_t limit) override;
   int32_t close(FileHandle *handle) override;
   uint64_t read(void *buffer, uint32_t itemSize, uint32_t itemCount,
                 FileHandle *handle) override;

@@ -28,9 +28,16 @@ enum : uint32_t {
   kRmRebuildInProgress = 28, // "rebuild in progress"
 };
 
-// A status as a byte: its low byte, except that a failure whose low byte is zero (256, 512,
-// ...) reads 255, never success.
+// A status as a byte, the one rule of the members whose result is a byte and of the process
+// exit status: 0 only for success, 1 to 255 as they are, anything else (kStatusFailure and
+// the other negative statuses, an OS error such as 1392, 256) reads 255. The low byte alone
+// would turn 1392 into another status (112) and 256 into success.
 inline constexpr uint8_t statusByte(uint32_t status) {
-  return status != 0 && (status & 0xFFu) == 0 ? kStatusByteFailure
-                                              : static_cast<uint8_t>(status & 0xFFu);
+  return status <= 0xFFu ? static_cast<uint8_t>(status) : kStatusByteFailure;
+}
+
+// The result of a command that printed "Failure": its own status, or kStatusByteFailure when
+// the failure carried none, so that its exit status (statusByte) is never 0.
+inline constexpr int32_t failureResult(int32_t status) {
+  return status != 0 ? status : kStatusByteFailure;
 }

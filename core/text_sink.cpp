@@ -24,7 +24,7 @@ const uint32_t kPiece = sizeof(textSinkBuffer) - 1;  // 2047 characters at a tim
 void writeToOutputFile() {
   FileIO *io = FileIO::getInstance();
   if (outputFileHandle == nullptr && io != nullptr)
-    outputFileHandle = io->open(outputFileName.c_str(), "a+");
+    outputFileHandle = io->openOutputFile(outputFileName.c_str(), true);
   if (outputFileHandle == nullptr) {
     // The text cannot reach the file: say so instead of losing it unnoticed.
     OutputFileOpenFailed = 1;

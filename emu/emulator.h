@@ -39,6 +39,17 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
 uint32_t readDevice(Handle handle, uint64_t offset, void *buffer, uint32_t size,
                     uint32_t *bytesRead);
 
+// The host the emulated machine stands for (its "host" member), so that reports of the host
+// are the same on every build machine.
+struct HostInfo {
+  uint64_t totalMemory = uint64_t{32768} << 20; // bytes
+  uint16_t processorLevel = 6;
+  uint16_t processorRevision = 0x5504;          // model 0x55, stepping 4
+  uint32_t processorCount = 16;
+};
+// False when the state cannot be read; *out then keeps the built-in values.
+bool hostInfo(HostInfo *out);
+
 // Prints the reason of a failed state access (stateError()) on standard error, each distinct
 // reason once per process.
 void reportStateError();

@@ -37,6 +37,25 @@ struct OsVersion {
 // 0 on success, else the system's error code (the record is then left as it was).
 uint32_t queryOsVersion(OsVersion *out);
 
+// The service-pack text of the running operating system (empty when it has none).
+std::string osServicePack();
+
+// The host's physical memory, as the Windows memory status query reports it.
+struct MemoryStatus {
+  uint64_t totalPhysical;  // bytes
+};
+// 0 on success, else the system's error code (the record is then left as it was).
+uint32_t queryMemoryStatus(MemoryStatus *out);
+
+// The host's processors, as the Windows system information query reports them: the
+// processor level is the family, the revision's high byte the model.
+struct ProcessorInfo {
+  uint16_t level;
+  uint16_t revision;
+  uint32_t count;
+};
+void queryProcessorInfo(ProcessorInfo *out);
+
 // Writes the computer name (zero-terminated) into buf of size bytes; 0 or the system's error code.
 uint32_t computerName(char *buf, uint32_t size);
 
@@ -64,5 +83,31 @@ int flushFile(FILE *file);
 // Renames a file, replacing a file that already has the new name, on every system (the
 // Windows C library's rename refuses to replace one). 0, or -1 on failure.
 int renameFile(const char *oldName, const char *newName);
+
+// What a name stands for in the file system.
+enum class FileKind { ABSENT, REGULAR, DIRECTORY, LINK, FIFO, DEVICE, SOCKET, OTHER };
+
+struct FileFacts {
+  FileKind kind = FileKind::ABSENT;
+  uint64_t size = 0;  // of a regular file
+};
+
+// The facts of the name itself: a final symbolic link is not followed.
+FileFacts fileFactsOf(const char *name);
+
+// Opens an existing regular file for reading in binary mode, following links; *facts describe
+// what the name stands for. Null with *error 0 when that is no regular file (a FIFO or a
+// device is never waited on, and as a rule not even opened); null with *error the system's
+// error code when it cannot be opened (a link to nothing then counts as ABSENT).
+FILE *openForReading(const char *name, FileFacts *facts, int *error);
+
+// Opens a regular file for appending (with readable, for reading too), creating it when
+// absent. Without followLinks a symbolic link is never followed: it counts as no regular
+// file; with it, what the link points at is opened (created when missing). Failures as above.
+FILE *openForAppending(const char *name, bool followLinks, bool readable, FileFacts *facts,
+                       int *error);
+
+// The system's text of an error code of the calls above.
+std::string errorText(int error);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/size_format.h"
+#include "core/status.h"
 #include "data/config/cfg_view.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/root_cp.h"
@@ -34,17 +35,6 @@ bool readPlacement(const void *entry, uint32_t (PhysicalDevice::*read)(Value *),
 
 const char *jbodLegendOf(PhysicalDevice *pd) { return pd != nullptr ? pd->getJbodLegend() : ""; }
 const char *legendOf(PhysicalDevice *pd) { return pd != nullptr ? pd->getLegend() : ""; }
-
-// The manager's drive list, copied in table order (the manager's own list keeps its order):
-// the list query's status.
-uint32_t sortedDriveList(RaidManager *manager, ArrayList<PhysicalDevice *> *sorted) {
-  ArrayList<PhysicalDevice *> *listed = nullptr;
-  const uint32_t status = manager->getPdList(&listed);
-  if (status != 0 || listed == nullptr) return status;
-  *sorted = *listed;
-  sorted->sort(pdSortFunc);
-  return 0;
-}
 
 // The rows of the drives that `take` accepts (it fills the row and answers whether the drive
 // counts); empty rows are left out, but their drives are counted.
@@ -83,6 +73,16 @@ std::string sizeText(uint64_t kilobytes) {
 
 }  // namespace
 
+uint32_t sortedDriveList(RaidManager *manager, ArrayList<PhysicalDevice *> *sorted) {
+  if (manager == nullptr || sorted == nullptr) return kStatusFailure;
+  ArrayList<PhysicalDevice *> *listed = nullptr;
+  const uint32_t status = manager->getPdList(&listed);
+  if (status != 0 || listed == nullptr) return status;
+  *sorted = *listed;
+  sorted->sort(pdSortFunc);
+  return 0;
+}
+
 int pdSortFunc(const void *a, const void *b) {
   uint16_t enclA = 0;
   uint16_t enclB = 0;
@@ -108,15 +108,9 @@ void buildSummaryStatusRow(uint8_t ctrl, uint32_t status, const std::string &err
   row["ErrMsg"] = json::String(status != 0 ? errorText : std::string("-"));
 }
 
-int32_t failureResult(int32_t status) {
-  if (status < 0) return status;
-  const int32_t low = status & 0xFF;
-  return low != 0 ? low : 255;
-}
-
 void SectionStatus::note(json::Array &details, int32_t status, const std::string &fallback,
                          bool firmwareText) {
-  statusWord = static_cast<uint8_t>(status);
+  statusWord = statusByte(static_cast<uint32_t>(status));
   if (status == 0) return;
   std::string text = firmwareText ? VWCliRootCp::getfwerrordescription(status) : std::string();
   if (text.empty()) text = fallback;

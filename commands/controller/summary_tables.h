@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/list.h"
+#include "core/status.h"
 
 class CpController;
+class PhysicalDevice;
 class RaidManager;
 
 enum class SummaryTableMode : uint8_t { SUMMARY, SHOW_ALL };
@@ -37,21 +40,20 @@ struct SummaryTables {
 // Comparator of a PhysicalDevice* list: enclosure device id, then slot. A drive whose
 // enclosure or slot cannot be read goes after the drives that can be placed (a total order).
 int pdSortFunc(const void *a, const void *b);
+// The manager's drive list, copied in table order (the manager's own list keeps its order):
+// the list query's status.
+uint32_t sortedDriveList(RaidManager *manager, ArrayList<PhysicalDevice *> *sorted);
 
 // {"Ctrl", "Status" "Success"/"Failed", "ErrCd", "ErrMsg" (the text, "-" on success)}.
 void buildSummaryStatusRow(uint8_t ctrl, uint32_t status, const std::string &errorText,
                            json::Object &row);
-
-// The exit status of a command that printed "Failure": never 0, whatever the status's low
-// byte (a status of 256 would otherwise read as success).
-int32_t failureResult(int32_t status);
 
 // The section results of one controller's summary or report. A failing section's row
 // replaces the detail list, so the list holds the last failure; the run remembers that a
 // section failed, and its result is then a failure even when later sections worked.
 struct SectionStatus {
   uint8_t ctrl = 0;
-  uint8_t statusWord = 0;  // the last section's status, cut to 8 bits
+  uint8_t statusWord = 0;  // the last section's status as a byte (statusByte)
   bool failed = false;
   int32_t lastFailure = 0;
 

@@ -14,6 +14,7 @@
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/size_format.h"
+#include "core/status.h"
 #include "data/controller/ctrl_report_rows.h"
 #include "data/records/vx_ctrl_info.h"
 #include "dispatch/cp_controller.h"
@@ -156,7 +157,7 @@ void SwCtAlCp::runReportSections(Adapter *adapter, const VX_CTRL_INFO &info,
     const char *member = s.altMember != nullptr && altTerminology ? s.altMember : s.member;
 
     if (s.extra == Extra::NA_WHEN_NOTHING && status == kNothingScheduled) {
-      sections.statusWord = static_cast<uint8_t>(status);
+      sections.statusWord = statusByte(static_cast<uint32_t>(status));
       (*responseData)[member] = json::String("NA");
       continue;
     }

@@ -81,7 +81,7 @@ int32_t SwCtPrCp::process(CpController *controller, CmdObject *command) {
   }
 
   const int32_t infoStatus = getCtrlInfo(controller, run.ctrlInfo);
-  run.sections.statusWord = static_cast<uint8_t>(infoStatus);
+  run.sections.statusWord = statusByte(static_cast<uint32_t>(infoStatus));
   if (infoStatus != 0) {
     handleOuput(infoStatus, "Failed to get information from controller");
     return failureResult(infoStatus);

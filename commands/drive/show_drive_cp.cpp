@@ -5,6 +5,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "core/status.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/json.h"
@@ -52,7 +53,8 @@ ArrayList<unsigned short> *ShowDriveCp::getSubTokenIdList() {
 
 void ShowDriveCp::noteDrive(const std::string &name, const std::string &message, uint32_t code) {
   buildDriveStatusRow(name, message, code);
-  if (code != 0) overallStatus = static_cast<uint8_t>(code);
+  // As a byte by the one rule: a system error such as 256 must not read as success.
+  if (code != 0) overallStatus = statusByte(code);
 }
 
 int32_t ShowDriveCp::process(CpController *controller, CmdObject *command) {

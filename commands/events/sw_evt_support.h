@@ -18,8 +18,13 @@ inline bool countSucceeded(uint32_t status) { return status == 0 || status == kC
 
 // The file of a listing, closed on every way out.
 struct ListingFile : ScopedFile {
-  // Opens the path for appending; false when it cannot be opened.
-  bool open(const std::string &path) { return ScopedFile::open(path.c_str(), "a+"); }
+  // Opens the path for appending and reading; false when it cannot be opened or is no
+  // regular file.
+  bool open(const std::string &path) {
+    close();
+    handle = FileIO::getInstance()->openOutputFile(path.c_str(), true);
+    return handle != nullptr;
+  }
 };
 
 inline uint8_t u8At(const VX_EVT_DETAIL &r, size_t at) {

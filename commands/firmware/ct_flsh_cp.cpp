@@ -14,6 +14,7 @@
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/file_io.h"
+#include "core/regular_file.h"
 #include "core/resource.h"
 #include "core/system.h"
 #include "data/records/ctrl_bbu.h"
@@ -395,7 +396,7 @@ int32_t CtFlshCp::process(CpController *controller, CmdObject *command) {
   if (dual && o.targetGiven && !variants) return fail(-1, "Unsupported Command.");
   if (!dual && fwType_ == 3) return fail(-1, "Dual FW update not supported");
 
-  OpenFile file(FileIO::getInstance()->open(o.path.c_str(), "rb"));
+  OpenFile file(FileIO::getInstance()->openInputFile(o.path.c_str(), kImageFileLimit));
   if (file.get() == nullptr || size < 0) return fail(-1, "Image file " + o.path + " open failed");
   if (!dual && o.targetGiven) return fail(-1, "Dual FW update not supported");
   if (o.resetNow && !online) return fail(-1, "Online FW update not supported");

@@ -16,6 +16,7 @@
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/file_io.h"
+#include "core/regular_file.h"
 #include "core/system.h"
 #include "data/records/vx_ctrl_info.h"
 #include "data/records/vx_encl_list.h"
@@ -296,7 +297,7 @@ int32_t DrvOrEncFWDwnldCp::chunkedDownload(CpController *controller, uint16_t de
     return -1;
   }
   FileIO *io = FileIO::getInstance();
-  FileHandle *file = io->open(path.c_str(), "rb");
+  FileHandle *file = io->openInputFile(path.c_str(), kImageFileLimit);
   if (file == nullptr) {
     if (mode == kModeE) {
       *message = "Failed to open file.";
@@ -356,7 +357,7 @@ int32_t DrvOrEncFWDwnldCp::mode5Download(CpController *controller, uint16_t devi
     return -1;
   }
   FileIO *io = FileIO::getInstance();
-  FileHandle *file = io->open(path.c_str(), "rb");
+  FileHandle *file = io->openInputFile(path.c_str(), kImageFileLimit);
   if (file == nullptr) {
     printCtMessage(0x30009, path.c_str());
     std::fflush(stdout);

@@ -1,8 +1,10 @@
 #include "commands/firmware/flash_hdr.h"
 
+#include <array>
 #include <cstring>
 #include <new>
 
+#include "core/regular_file.h"
 #include "data/records/flash_product.h"
 
 const uint32_t *const flashHdrCheckWords = flash_product::kFlashHdrCheckWords;
@@ -21,6 +23,12 @@ const char imageComponentTypes[kImageComponentTypeCount][4] = {
     {'B', 'I', 'O', 'S'},  {'H', 'I', 'I', 'M'}, {'P', 'C', 'L', 'I'}, {'B', 'O', 'O', 'T'},
     {'N', 'V', 'D', 'T'},  {'C', 'B', 'B', ' '}, {'B', 'Q', 'M', 'I'}, {'T', 'M', 'M', 'C'},
     {'T', 'M', 'M', 'B'},  {'C', 'B', 'B', ' '},
+};
+
+const char imageRegionTypes[kImageRegionTypeCount][4] = {
+    {'S', 'B', 'R', '\0'}, {'A', 'P', 'P', ' '}, {'C', 'T', 'L', 'R'}, {'B', 'C', 'O', 'N'},
+    {'B', 'I', 'O', 'S'},  {'H', 'I', 'I', 'M'}, {'P', 'C', 'L', 'I'}, {'B', 'O', 'O', 'T'},
+    {'N', 'V', 'D', 'T'},  {'B', 'T', 'B', 'L'}, {'P', 'S', 'I', 'C'}, {'C', 'B', 'B', ' '},
 };
 
 namespace {
@@ -94,18 +102,23 @@ bool flashHdrVersion(const _FLASH_HDR &header, std::string *version) {
 }
 
 int flashHdrEnvValue(const _FLASH_HDR &header, const char *name, std::string *value) {
-  if (name == nullptr || value == nullptr) return -1;
-  if (header.env_offset >= header.size) return 0;
-  const uint32_t offset = header.env_offset;
-  if (offset > kFlashHdrSize - 4) return -1;
-  const uint32_t length = readU32(bytesOf(header) + offset);
+  return flashEnvValueIn(bytesOf(header), kFlashHdrSize, header.size, header.env_offset, name,
+                         value);
+}
+
+int flashEnvValueIn(const uint8_t *component, uint32_t room, uint32_t componentSize,
+                    uint32_t offset, const char *name, std::string *value) {
+  if (component == nullptr || name == nullptr || value == nullptr) return -1;
+  if (offset >= componentSize) return 0;
+  if (room < 4 || offset > room - 4) return -1;
+  const uint32_t length = readU32(component + offset);
   const uint32_t start = offset + 4;
-  if (length > kFlashHdrSize - start) return -1;
+  if (length > room - start) return -1;
   const uint32_t end = start + length;
   const std::string wanted = std::string(name) + "=";
   uint32_t at = start;
   while (at < end) {
-    const char *entry = reinterpret_cast<const char *>(bytesOf(header)) + at;
+    const char *entry = reinterpret_cast<const char *>(component) + at;
     const size_t size = strnlen(entry, end - at);
     if (size == 0) break;
     if (size >= wanted.size() && std::memcmp(entry, wanted.data(), wanted.size()) == 0) {
@@ -119,7 +132,7 @@ int flashHdrEnvValue(const _FLASH_HDR &header, const char *name, std::string *va
 
 int32_t imageFileSize(const char *path) {
   FileIO *io = FileIO::getInstance();
-  FileHandle *file = path != nullptr ? io->open(path, "rb") : nullptr;
+  FileHandle *file = path != nullptr ? io->openInputFile(path, kImageFileLimit) : nullptr;
   if (file == nullptr) return -1;
   int32_t size = -1;
   if (io->seek(file, 0, 2) == 0) size = io->tell(file);
@@ -196,11 +209,22 @@ uint32_t scanFlashHeadersInMem(const uint8_t *buffer, uint32_t size,
                                FlashHdrRecord *records, uint32_t capacity, uint8_t *gapFlag) {
   if (gapFlag != nullptr) *gapFlag = 0;
   if (buffer == nullptr || records == nullptr) return 0;
+  // The first byte of a word rules out most positions before the table is searched: images
+  // are mostly code, data and erased flash.
+  static const std::array<bool, 256> firstBytes = [] {
+    std::array<bool, 256> bytes{};
+    for (size_t i = 0; i < kImageCheckWordCount; ++i) bytes[imageCheckWords[i] & 0xFF] = true;
+    return bytes;
+  }();
   uint32_t count = 0;
   int locked = -1;
   uint64_t previousEnd = 0;
   uint64_t cursor = 0;
   while (cursor + 4 <= size && count < capacity) {
+    if (!firstBytes[buffer[cursor]]) {
+      cursor += 4;
+      continue;
+    }
     const uint32_t word = readU32(buffer + cursor);
     int index = -1;
     if (locked >= 0) {

@@ -89,6 +89,9 @@ constexpr size_t kImageCheckWordCount = 22;
 extern const uint16_t flashHdrProbeOffsets[4];
 constexpr size_t kImageComponentTypeCount = 14;
 extern const char imageComponentTypes[kImageComponentTypeCount][4];
+// The component types the image inspection ("show file=") lists.
+constexpr size_t kImageRegionTypeCount = 12;
+extern const char imageRegionTypes[kImageRegionTypeCount][4];
 
 bool isFlashHdrCheckWord(uint32_t word);
 // The index of the word in imageCheckWords, -1 when it is none of them.
@@ -105,9 +108,16 @@ bool flashHdrVersion(const _FLASH_HDR &header, std::string *version);
 // The value of the environment entry `name`: 1 found, 0 no block or no such entry, -1 a block
 // whose offset or length lies outside the header.
 int flashHdrEnvValue(const _FLASH_HDR &header, const char *name, std::string *value);
+// The same over the `room` readable bytes of a component that start at its header (the header
+// copy, or the component in a whole-file buffer): the block at `offset` from the header's
+// start, none when the offset is not below the component's size; -1 when the block's offset or
+// length runs past the room.
+int flashEnvValueIn(const uint8_t *component, uint32_t room, uint32_t componentSize,
+                    uint32_t offset, const char *name, std::string *value);
 
-// The size of an image file: -1 when it cannot be opened or measured (a file of 2 GiB or
-// more cannot be measured).
+// The size of an image file: -1 when it cannot be opened or measured, or the regular-file
+// rule refuses it (no regular file, more than kImageFileLimit bytes; the refusal is named on
+// standard error).
 int32_t imageFileSize(const char *path);
 
 // --- File scan ---------------------------------------------------------------------------

@@ -9,54 +9,70 @@
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/file_io.h"
+#include "core/regular_file.h"
 #include "dispatch/cp_controller.h"
 
 ImageHandler::ImageHandler() { std::memset(records_, 0, sizeof records_); }
 
-const uint8_t *ImageHandler::readFile2Buffer(const char *path) {
-  appLog(AppLogLevel::INFO, "Entering ImageHandler::readFile2Buffer");
+ImageHandler::LoadStatus ImageHandler::loadFile(const char *path, uint32_t *measured) {
   buffer_.reset();
   size_ = 0;
   FileIO *io = FileIO::getInstance();
-  FileHandle *file = path != nullptr ? io->open(path, "rb") : nullptr;
-  if (file == nullptr) {
-    std::printf("Image file %s open failed \n\n", path != nullptr ? path : "");
-    std::fflush(stdout);
-    return nullptr;
-  }
+  FileHandle *file = path != nullptr ? io->openInputFile(path, kImageFileLimit) : nullptr;
+  if (file == nullptr) return OPEN_FAILED;
   int32_t end = -1;
   if (io->seek(file, 0, 2) == 0) end = io->tell(file);
   if (end < 0 || io->seek(file, 0, 0) != 0) end = 0;
   const uint32_t size = static_cast<uint32_t>(end);
+  if (measured != nullptr) *measured = size;
   if (size > kMaxImageBytes) {
-    std::printf("Image file %s is larger than %u bytes \n\n", path, kMaxImageBytes);
-    std::fflush(stdout);
     io->close(file);
-    return nullptr;
+    return TOO_LARGE;
   }
   std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
   if (!bytes) {
-    std::printf("Could not allocate buffer of %u bytes \n\n", size);
-    std::fflush(stdout);
     io->close(file);
-    return nullptr;
+    return NO_MEMORY;
   }
   const uint64_t read = size > 0 ? io->read(bytes.get(), 1, size, file) : 0;
   io->close(file);
-  if (size == 0 || read != size) {
-    std::printf("Could not read file into buffer \n\n");
-    std::fflush(stdout);
-    return nullptr;
-  }
+  if (size == 0 || read != size) return READ_FAILED;
   buffer_ = std::move(bytes);
   size_ = size;
-  return buffer_.get();
+  return LOADED;
+}
+
+const uint8_t *ImageHandler::readFile2Buffer(const char *path) {
+  appLog(AppLogLevel::INFO, "Entering ImageHandler::readFile2Buffer");
+  uint32_t size = 0;
+  const LoadStatus status = loadFile(path, &size);
+  switch (status) {
+    case LOADED: return buffer_.get();
+    case OPEN_FAILED:
+      std::printf("Image file %s open failed \n\n", path != nullptr ? path : "");
+      break;
+    case TOO_LARGE:
+      std::printf("Image file %s is larger than %u bytes \n\n", path, kMaxImageBytes);
+      break;
+    case NO_MEMORY:
+      std::printf("Could not allocate buffer of %u bytes \n\n", size);
+      break;
+    case READ_FAILED:
+      std::printf("Could not read file into buffer \n\n");
+      break;
+  }
+  std::fflush(stdout);
+  return nullptr;
 }
 
 uint32_t ImageHandler::getFlashHeadersInMem() {
+  return scanHeaders(imageComponentTypes, kImageComponentTypeCount);
+}
+
+uint32_t ImageHandler::scanHeaders(const char (*types)[4], size_t typeCount) {
   std::memset(records_, 0, sizeof records_);
-  count_ = scanFlashHeadersInMem(buffer_.get(), size_, imageComponentTypes,
-                                 kImageComponentTypeCount, records_, kMaxFlashHdrRecords, &gap_);
+  count_ = scanFlashHeadersInMem(buffer_.get(), size_, types, typeCount, records_,
+                                 kMaxFlashHdrRecords, &gap_);
   return count_;
 }
 

@@ -31,11 +31,19 @@ class ImageHandler {
   ImageHandler(const ImageHandler &) = delete;
   ImageHandler &operator=(const ImageHandler &) = delete;
 
+  // Why a file could not be read whole.
+  enum LoadStatus : uint8_t { LOADED, OPEN_FAILED, TOO_LARGE, NO_MEMORY, READ_FAILED };
+
+  // Reads the file whole into the buffer (the one copy of it), printing nothing: LOADED, or
+  // why not (an empty file cannot be read); the size the file measured in *measured.
+  LoadStatus loadFile(const char *path, uint32_t *measured = nullptr);
   // Reads the file whole: the buffer, or null after printing why (the file cannot be opened,
   // is empty, is larger than kMaxImageBytes, cannot be allocated or read).
   const uint8_t *readFile2Buffer(const char *path);
   // The in-memory scan with the image component types: the header count (0 to 64).
   uint32_t getFlashHeadersInMem();
+  // The in-memory scan with the caller's type table: the header count (0 to 64).
+  uint32_t scanHeaders(const char (*types)[4], size_t typeCount);
   // Flashes the component of the record: its size S from the record's header copy, its bytes
   // from the buffer at the record's offset. 0, the failing firmware status, or -1 when S is
   // smaller than a header or runs past the buffer (nothing is sent then).
@@ -48,6 +56,7 @@ class ImageHandler {
   FlashHdrRecord &record(uint32_t index) { return records_[index < kMaxFlashHdrRecords ? index : 0]; }
   uint8_t getGapFlag() const { return gap_; }
   uint8_t *buffer() { return buffer_.get(); }
+  const uint8_t *buffer() const { return buffer_.get(); }
   uint32_t bufferSize() const { return size_; }
 
  private:

@@ -219,7 +219,7 @@ namespace {
 // The whole file, bounded before anything is read: false when it cannot be read whole.
 bool readCfgFile(const char *fileName, std::vector<uint8_t> *bytes) {
   FileIO *files = FileIO::getInstance();
-  FileHandle *file = files->open(fileName, "rb");
+  FileHandle *file = files->openInputFile(fileName, cfgFileMaxSize());
   if (file == nullptr) return false;
   bool ok = files->seek(file, 0, FILEIO_SEEK_END) == 0;
   const int32_t length = ok ? files->tell(file) : -1;

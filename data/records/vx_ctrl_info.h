@@ -84,7 +84,7 @@ struct VX_CTRL_INFO {
   uint8_t reserved_1530[2];
   uint16_t fw_forward_compat_version;  // 1532: non-zero = the application must be updated
   uint16_t fw_backward_compat_version; // 1534
-  uint8_t reserved_1536[32];
+  uint8_t properties_copy[32]; // 1536: the first bytes of VX_CTLR_PROP
   uint32_t adapter_operations2; // 1568
   uint8_t capability_flags;     // 1572
   uint8_t reserved_1573[3];
@@ -181,6 +181,7 @@ VX_CTRL_INFO_AT(flash_size, 1490);
 VX_CTRL_INFO_AT(mem_correctable_error_count, 1492);
 VX_CTRL_INFO_AT(mem_uncorrectable_error_count, 1494);
 VX_CTRL_INFO_AT(max_ha_nodes, 1496);
+VX_CTRL_INFO_AT(properties_copy, 1536);
 VX_CTRL_INFO_AT(cluster_active, 1497);
 VX_CTRL_INFO_AT(max_strips_per_io, 1498);
 VX_CTRL_INFO_AT(raid_levels, 1500);

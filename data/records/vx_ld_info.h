@@ -45,7 +45,7 @@ struct VX_LD_PARAMS {
   uint8_t is_consistent;         // 8
   uint8_t reserved_9;
   uint8_t encryption_type;       // 10: 0 none, 1 drive based, 2 controller based
-  uint8_t reserved_11;
+  uint8_t preserved_cache;       // 11: non-zero = the controller holds cache of this drive
   uint8_t bad_block_status;      // 12
   uint8_t snapshot_enabled;      // 13
   uint8_t os_not_ready;          // 14

@@ -1,8 +1,11 @@
 // VX_DCMD_CTRL_GET_PROPERTIES / SET_PROPERTIES: the controller properties, kept in the
 // controller's "properties" member; a write replaces every field.
+#include <cstring>
+
 #include "access/dcmd_opcodes.h"
 #include "data/records/ctrl_prop.h"
 #include "emu/fw/ctrl_fields.h"
+#include "emu/fw/ctrl_info.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"
 
@@ -44,6 +47,16 @@ uint8_t setProperties(DcmdExchange &x) {
               kEvtLocaleController, EventArgs(), "Controller properties changed");
   return 0;
 }
+
+// The controller information carries the first 32 bytes of the properties from offset 1536.
+void propertiesInInfo(const Json &, const Json &controller, VX_CTRL_INFO &info) {
+  VX_CTLR_PROP record = {};
+  fillRecord(findObject(controller, "properties"), kFields, record);
+  static_assert(sizeof info.properties_copy <= sizeof record, "the copy fits the properties");
+  std::memcpy(info.properties_copy, &record, sizeof info.properties_copy);
+}
+
+const CtrlInfoContribution propertiesContribution(propertiesInInfo);
 
 const DcmdRegistration getRegistration(VX_DCMD_CTRL_GET_PROPERTIES, getProperties);
 const DcmdRegistration setRegistration(VX_DCMD_CTRL_SET_PROPERTIES, setProperties);

@@ -6,6 +6,7 @@
 
 #include "access/dcmd_opcodes.h"
 #include "data/records/vx_ld_list.h"
+#include "emu/fw/bg_ops.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
 
@@ -61,6 +62,19 @@ uint8_t getLdInfo(DcmdExchange &x) {
   info.size = ld->size;
   info.ld_flags = byteOf(*ld->json, "ld_flags", VX_LD_INFO_FLAG_SIZE_VALID);
   ldIdentificationPage(x.port, *ld, info.vpd_page83);
+  // From 264 the running operations as the progress record lays them out (active bits, then
+  // cc, bgi, fgi and reconstruction), the owning device at 300; byte 43 marks preserved cache.
+  VX_LD_PROGRESS progress;
+  buildLdProgress(x.machine, *ld, progress);
+  static_assert(sizeof info.reserved_264 >= 38, "the progress part and the owner fit");
+  std::memcpy(info.reserved_264, &progress, 20);
+  const uint16_t owner = static_cast<uint16_t>(getUnsigned(*ld->json, "owner", 0, 0xFFFF));
+  std::memcpy(info.reserved_264 + 36, &owner, sizeof owner);
+  if (const Json *preserved = findArray(x.controller, "preserved_cache")) {
+    for (const Json &id : *preserved) {
+      if (asUnsigned(id, "preserved_cache", 0xFF) == ld->targetId) info.parameters.preserved_cache = 1;
+    }
+  }
   return x.reply(&info, sizeof info);
 }
 

@@ -8,6 +8,7 @@
 
 #include "access/dcmd_opcodes.h"
 #include "data/records/vx_pd_list.h"
+#include "emu/fw/bg_ops.h"
 #include "emu/registry.h"
 
 namespace emu {
@@ -269,6 +270,12 @@ uint8_t getPdInfo(DcmdExchange &x) {
   uint16_t id = mailboxDeviceId(x);
   if (const CfgDrive *d = m.drive(id)) {
     buildPdInfo(m, *d, info);
+    // The record carries the running operations from 260 as the progress record lays them
+    // out: the active bits, then rebuild, patrol read and clear.
+    VX_PD_PROGRESS progress;
+    buildPdProgress(x.machine, *d, progress);
+    static_assert(sizeof info.reserved_260 >= 16, "the progress part fits");
+    std::memcpy(info.reserved_260, progress.data, 16);
   } else if (const CfgEnclosure *e = m.enclosure(id)) {
     buildEnclosurePdInfo(m, *e, info);
   } else {
@@ -385,6 +392,8 @@ void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
   info.box_number = static_cast<uint8_t>(getUnsigned(j, "box", 0, 255));
   info.ssd_percent_used = static_cast<uint8_t>(getUnsigned(j, "ssd_percent_used", 0, 255));
   addReportFields(j, d, info);
+  // A drive whose paths are all down reports "path_count": 0.
+  info.path_count = static_cast<uint8_t>(getUnsigned(j, "path_count", info.path_count, 2));
 }
 
 void buildEnclosurePdInfo(const ConfigModel &m, const CfgEnclosure &e, VX_PD_INFO &info) {

@@ -3,8 +3,12 @@
 
 #include "platform/os.h"
 
+#include "emu/emulator.h"
+
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -42,6 +46,25 @@ uint32_t queryOsVersion(OsVersion *out) {
   out->suiteMask = 0x0110;
   out->processorArchitecture = 9;
   return 0;
+}
+
+std::string osServicePack() { return std::string(); }
+
+uint32_t queryMemoryStatus(MemoryStatus *out) {
+  if (out == nullptr) return EINVAL;
+  emu::HostInfo host;
+  if (!emu::hostInfo(&host)) return EIO;
+  out->totalPhysical = host.totalMemory;
+  return 0;
+}
+
+void queryProcessorInfo(ProcessorInfo *out) {
+  if (out == nullptr) return;
+  emu::HostInfo host;
+  emu::hostInfo(&host);
+  out->level = host.processorLevel;
+  out->revision = host.processorRevision;
+  out->count = host.processorCount;
 }
 
 uint32_t computerName(char *buf, uint32_t size) {
@@ -96,6 +119,119 @@ const char *libraryExtension() { return ".so"; }
 FILE *openSharedFile(const char *name, const char *mode) { return fopen(name, mode); }
 
 int flushFile(FILE *file) { return fflush(file); }
+
+namespace {
+
+FileFacts factsOf(const struct stat &st) {
+  FileFacts facts;
+  if (S_ISREG(st.st_mode)) {
+    facts.kind = FileKind::REGULAR;
+    facts.size = static_cast<uint64_t>(st.st_size);
+  } else if (S_ISDIR(st.st_mode)) {
+    facts.kind = FileKind::DIRECTORY;
+  } else if (S_ISLNK(st.st_mode)) {
+    facts.kind = FileKind::LINK;
+  } else if (S_ISFIFO(st.st_mode)) {
+    facts.kind = FileKind::FIFO;
+  } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    facts.kind = FileKind::DEVICE;
+  } else if (S_ISSOCK(st.st_mode)) {
+    facts.kind = FileKind::SOCKET;
+  } else {
+    facts.kind = FileKind::OTHER;
+  }
+  return facts;
+}
+
+// A stream over a descriptor opened without waiting: the facts are taken from the open
+// descriptor itself, so nothing can be swapped in between the look and the use.
+// When the open failed, the facts are those of the name (a directory, a link, ...); with
+// followLinks, of what a link points at (nothing, for a dangling one).
+FILE *streamOf(int fd, const char *name, bool followLinks, const char *mode, FileFacts *facts,
+               int *error) {
+  if (fd < 0) {
+    *error = errno;
+    struct stat st;
+    if (!followLinks) {
+      *facts = fileFactsOf(name);
+    } else if (stat(name, &st) == 0) {
+      *facts = factsOf(st);
+    }
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    *error = errno;
+    close(fd);
+    return nullptr;
+  }
+  *facts = factsOf(st);
+  if (facts->kind != FileKind::REGULAR) {
+    close(fd);
+    return nullptr;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE *file = fdopen(fd, mode);
+  if (file == nullptr) {
+    *error = errno;
+    close(fd);
+  }
+  return file;
+}
+
+}  // namespace
+
+FileFacts fileFactsOf(const char *name) {
+  struct stat st;
+  if (name == nullptr || lstat(name, &st) != 0) return FileFacts();
+  return factsOf(st);
+}
+
+FILE *openForReading(const char *name, FileFacts *facts, int *error) {
+  *facts = FileFacts();
+  *error = 0;
+  if (name == nullptr) {
+    *error = EINVAL;
+    return nullptr;
+  }
+  // Only a regular file is opened at all: opening a device can have effects of its own.
+  struct stat st;
+  if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
+    *facts = factsOf(st);
+    return nullptr;
+  }
+  return streamOf(open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), name, true, "rb",
+                  facts, error);
+}
+
+FILE *openForAppending(const char *name, bool followLinks, bool readable, FileFacts *facts,
+                       int *error) {
+  *facts = FileFacts();
+  *error = 0;
+  if (name == nullptr) {
+    *error = EINVAL;
+    return nullptr;
+  }
+  FileFacts named;
+  struct stat st;
+  if (!followLinks) {
+    named = fileFactsOf(name);
+  } else if (stat(name, &st) == 0) {
+    named = factsOf(st);
+  }
+  if (named.kind != FileKind::ABSENT && named.kind != FileKind::REGULAR) {
+    *facts = named;
+    return nullptr;
+  }
+  int flags = (readable ? O_RDWR : O_WRONLY) | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC |
+              O_NOCTTY;
+  if (!followLinks) flags |= O_NOFOLLOW;
+  return streamOf(open(name, flags, 0666), name, followLinks, readable ? "a+" : "a", facts,
+                  error);
+}
+
+std::string errorText(int error) { return std::strerror(error); }
 
 int renameFile(const char *oldName, const char *newName) {
   return rename(oldName, newName) == 0 ? 0 : -1;

@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <share.h>
+
+#include <cstring>
 
 namespace platform {
 
@@ -64,6 +68,34 @@ uint32_t queryOsVersion(OsVersion *out) {
   return 0;
 }
 
+std::string osServicePack() {
+  OSVERSIONINFOEXW kernel;
+  if (!kernelVersion(&kernel) || kernel.szCSDVersion[0] == L'\0') return std::string();
+  char text[256];
+  const int n = WideCharToMultiByte(CP_ACP, 0, kernel.szCSDVersion, -1, text, sizeof text,
+                                    nullptr, nullptr);
+  return n > 0 ? std::string(text) : std::string();
+}
+
+uint32_t queryMemoryStatus(MemoryStatus *out) {
+  if (out == nullptr) return ERROR_INVALID_PARAMETER;
+  MEMORYSTATUSEX status;
+  ZeroMemory(&status, sizeof status);
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return GetLastError();
+  out->totalPhysical = status.ullTotalPhys;
+  return 0;
+}
+
+void queryProcessorInfo(ProcessorInfo *out) {
+  if (out == nullptr) return;
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  out->level = si.wProcessorLevel;
+  out->revision = si.wProcessorRevision;
+  out->count = si.dwNumberOfProcessors;
+}
+
 uint32_t computerName(char *buf, uint32_t size) {
   if (buf == nullptr || size == 0) return ERROR_INVALID_PARAMETER;
   DWORD length = size;
@@ -114,6 +146,136 @@ const char *libraryExtension() { return ".dll"; }
 FILE *openSharedFile(const char *name, const char *mode) { return _fsopen(name, mode, _SH_DENYNO); }
 
 int flushFile(FILE *file) { return fflush(file); }
+
+namespace {
+
+FileFacts factsOfAttributes(DWORD attributes, uint64_t size) {
+  FileFacts facts;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    facts.kind = FileKind::LINK;
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    facts.kind = FileKind::DIRECTORY;
+  } else {
+    facts.kind = FileKind::REGULAR;
+    facts.size = size;
+  }
+  return facts;
+}
+
+// What an open handle stands for: consoles, printers and serial ports are character
+// devices, named pipes FIFOs; only a disk file can be a regular file.
+FileFacts factsOfHandle(HANDLE handle) {
+  FileFacts facts;
+  DWORD type = GetFileType(handle);
+  if (type == FILE_TYPE_CHAR) {
+    facts.kind = FileKind::DEVICE;
+    return facts;
+  }
+  if (type == FILE_TYPE_PIPE) {
+    facts.kind = FileKind::FIFO;
+    return facts;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) {
+    facts.kind = FileKind::OTHER;
+    return facts;
+  }
+  return factsOfAttributes(info.dwFileAttributes,
+                           (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+}
+
+// A C stream over an open handle of a regular file; the handle is closed on every failure.
+FILE *streamOf(HANDLE handle, int flags, const char *mode, FileFacts *facts, int *error) {
+  *facts = factsOfHandle(handle);
+  if (facts->kind != FileKind::REGULAR) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+  if (fd < 0) {
+    *error = static_cast<int>(ERROR_INVALID_HANDLE);
+    CloseHandle(handle);
+    return nullptr;
+  }
+  FILE *file = _fdopen(fd, mode);
+  if (file == nullptr) {
+    *error = static_cast<int>(ERROR_NOT_ENOUGH_MEMORY);
+    _close(fd);
+  }
+  return file;
+}
+
+}  // namespace
+
+FileFacts fileFactsOf(const char *name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (name == nullptr || !GetFileAttributesExA(name, GetFileExInfoStandard, &data)) {
+    DWORD error = GetLastError();
+    FileFacts facts;
+    if (name != nullptr && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+      facts.kind = FileKind::OTHER;
+    return facts;
+  }
+  return factsOfAttributes(data.dwFileAttributes,
+                           (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+FILE *openForReading(const char *name, FileFacts *facts, int *error) {
+  *facts = FileFacts();
+  *error = 0;
+  if (name == nullptr) {
+    *error = static_cast<int>(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    *error = static_cast<int>(code);
+    // A link whose target is missing names nothing to read.
+    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) *facts = fileFactsOf(name);
+    return nullptr;
+  }
+  return streamOf(handle, _O_RDONLY | _O_BINARY, "rb", facts, error);
+}
+
+FILE *openForAppending(const char *name, bool followLinks, bool readable, FileFacts *facts,
+                       int *error) {
+  *facts = FileFacts();
+  *error = 0;
+  if (name == nullptr) {
+    *error = static_cast<int>(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  FileFacts named = fileFactsOf(name);
+  if (named.kind != FileKind::ABSENT && named.kind != FileKind::REGULAR &&
+      !(followLinks && named.kind == FileKind::LINK)) {
+    *facts = named;
+    return nullptr;
+  }
+  // Without followLinks the link itself is opened, never its target, so a link put in place
+  // meanwhile is seen.
+  DWORD access = GENERIC_WRITE | (readable ? GENERIC_READ : 0);
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE handle = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, attributes, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *error = static_cast<int>(GetLastError());
+    *facts = fileFactsOf(name);
+    return nullptr;
+  }
+  return streamOf(handle, (readable ? _O_RDWR : _O_WRONLY) | _O_APPEND | _O_TEXT,
+                  readable ? "a+" : "a", facts, error);
+}
+
+std::string errorText(int error) {
+  char text[256] = {0};
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           static_cast<DWORD>(error), 0, text, sizeof(text), nullptr);
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '.')) --n;
+  if (n == 0) return "system error " + std::to_string(error);
+  return std::string(text, n);
+}
 
 int renameFile(const char *oldName, const char *newName) {
   return MoveFileExA(oldName, newName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) ? 0 : -1;

@@ -11,6 +11,7 @@
 #include "core/ct_print.h"
 #include "core/json_writer.h"
 #include "core/text_sink.h"
+#include "tests/support/command_state.h"
 #include "tests/support/emulated_machine.h"
 
 namespace {
@@ -31,16 +32,7 @@ class ProcessCommandTest : public ::testing::Test {
     resetAll();
     EXPECT_EQ(0, chdir(oldDir.c_str()));
   }
-  static void resetAll() {
-    resetCommandFlags();
-    resetScannerState();
-    resetParserContext();
-    ParserFactory::getInstance()->reset();
-    resetParserRegistration();
-    OsCtPrint::getInstance()->reset();
-    resetTextSink();
-    resetDocumentOutput();
-  }
+  static void resetAll() { test_support::resetCommandState(); }
   uint32_t run(const std::string &command) {
     testing::internal::CaptureStdout();
     uint32_t status = CmdToolManager::getInstance()->processCommand(command, nullptr);

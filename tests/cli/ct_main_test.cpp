@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command_flags.h"
+#include "core/status.h"
 
 namespace {
 
@@ -101,14 +102,30 @@ struct ExitCase {
 TEST(EntryPointExitStatus, FollowsTheCommandsSyntax) {
   const ExitCase cases[] = {
       {0, true, 0},                // a current-syntax command that succeeded
-      {0xFFFFFFFFu, true, -1},     // dispatch's failure stays -1
+      {0xFFFFFFFFu, true, 255},    // dispatch's failure (-1)
       {3, true, 3},                // a processor's own status
+      {255, true, 255},
+      {1392, true, 255},           // an OS error: its low byte (112) would be another status
+      {256, true, 255},            // a multiple of 256 would read as success
+      {512, false, 255},
+      {0xFFFFFFF7u, true, 255},    // -9
       {0xFFFFFFFFu, false, 1},     // refused legacy command, or no parse
       {0, false, 0},               // the version query
       {2, false, 2},               // the version query with dispatch's status
   };
   for (const ExitCase &c : cases)
     EXPECT_EQ(c.exitStatus, exitStatusOf(c.status, c.newSyntax)) << c.status << " " << c.newSyntax;
+}
+
+// A command that printed "Failure" exits non-zero whatever status its failure carried.
+TEST(EntryPointExitStatus, PrintedFailureNeverExitsZero) {
+  const struct {
+    int32_t status;
+    int exitStatus;
+  } cases[] = {{0, 255}, {3, 3}, {256, 255}, {1392, 255}, {-1, 255}};
+  for (const auto &c : cases)
+    EXPECT_EQ(c.exitStatus, exitStatusOf(static_cast<uint32_t>(failureResult(c.status)), true))
+        << c.status;
 }
 
 }  // namespace

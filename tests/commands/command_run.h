@@ -20,6 +20,7 @@
 #include "cli/parsed_command.h"
 #include "core/output_mode.h"
 #include "core/run_flags.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "tests/data/data_test_support.h"
 #include "core/json.h"
@@ -33,6 +34,7 @@
 #include "dispatch/root_cp.h"
 #include "model/raid_manager.h"
 #include "tests/data/pd_test_support.h"
+#include "tests/support/command_state.h"
 #include "tests/support/emulated_machine.h"
 
 namespace command_test {
@@ -78,18 +80,7 @@ inline nlohmann::json toJson(const json::Object &object) {
 }
 
 // Everything process-wide that one command leaves behind, back to its start.
-inline void resetCommandState() {
-  RaidManager::deleteInstances();
-  resetDispatchState();
-  resetCommandFlags();
-  resetScannerState();
-  resetParserContext();
-  ParserFactory::getInstance()->reset();
-  resetParserRegistration();
-  OsCtPrint::getInstance()->reset();
-  resetTextSink();
-  resetDocumentOutput();
-}
+using test_support::resetCommandState;
 
 class CommandRun : public ::testing::Test {
  protected:
@@ -115,7 +106,7 @@ class CommandRun : public ::testing::Test {
     const uint32_t status = CmdToolManager::getInstance()->processCommand(command, nullptr);
     fflush(stdout);
     printed = testing::internal::GetCapturedStdout();
-    return static_cast<int>(status & 0xFF);
+    return statusByte(status);
   }
 
   // The one controller's document of a JSON run.

@@ -1,10 +1,14 @@
 // "/cx download file=<package>": the controller flash against the emulated controller, from the
 // checks before anything is sent to the transaction's failures and what a flash leaves in the
 // controller's state.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "commands/firmware/ct_flsh_cp.h"
+#include "core/regular_file.h"
 #include "tests/commands/fw_download_support.h"
 #include "tests/data/emu_dcmd.h"
 
@@ -164,6 +168,43 @@ TEST_F(CtrlFlash, FilesThatAreNotPackagesAreRefusedBeforeAnyRequest) {
   const json doc = runDocument("/c0 download file=absent.rom", &status);
   EXPECT_EQ(17, status);
   EXPECT_EQ("Failed to validate Image file absent.rom", doc["Command Status"]["Description"]);
+}
+
+// A package name that is a FIFO, a directory or too large a file is refused unread (a FIFO is never waited on)
+// and the refusal named once; a link to a package is followed.
+TEST_F(CtrlFlash, OnlyARegularFileIsReadAsThePackage) {
+  ASSERT_EQ(0, mkfifo((machine.folder() + "/fifo-package.rom").c_str(), 0644));
+  ASSERT_EQ(0, mkdir((machine.folder() + "/folder-package.rom").c_str(), 0755));
+  // Sparse: one byte past the limit costs no disk.
+  image("huge-package.rom", {});
+  ASSERT_EQ(0, truncate((machine.folder() + "/huge-package.rom").c_str(),
+                        static_cast<off_t>(kImageFileLimit + 1)));
+  run("/c0 show");
+  const std::string before = stateBytes();
+  const struct {
+    const char *file;
+    const char *refusal;
+  } cases[] = {
+      {"fifo-package.rom", "\"fifo-package.rom\" is a FIFO, not a regular file: it is not read\n"},
+      {"folder-package.rom",
+       "\"folder-package.rom\" is a directory, not a regular file: it is not read\n"},
+      {"huge-package.rom",
+       "\"huge-package.rom\" is larger than the 536870912 bytes allowed: it is not read\n"},
+  };
+  for (const auto &c : cases) {
+    int status = 0;
+    testing::internal::CaptureStderr();
+    const json doc = runDocument(std::string("/c0 download file=") + c.file, &status);
+    EXPECT_EQ(c.refusal, testing::internal::GetCapturedStderr());
+    EXPECT_EQ(17, status) << c.file;
+    EXPECT_EQ(std::string("Failed to validate Image file ") + c.file,
+              doc["Command Status"]["Description"]);
+    EXPECT_EQ(before, stateBytes()) << c.file;
+  }
+  const std::string file = newerPackage("linked-target.rom");
+  ASSERT_EQ(0, symlink(file.c_str(), (machine.folder() + "/linked.rom").c_str()));
+  EXPECT_EQ(0, run("/c0 download file=linked.rom")) << printed;
+  EXPECT_EQ("5.240.03-4000", versionOf(controller()["pending_images"], "APP"));
 }
 
 // Version and environment offsets outside the header: refused, never read.

@@ -1,5 +1,7 @@
 // "/cx[/ex]/sy download ..." and "/cx/ex download ...": microcode for the emulated drives and
 // enclosure, in each form, with the devices' own checks of what they receive.
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -210,6 +212,25 @@ TEST_F(DriveDownload, ImagesTheFramesCannotCarryAreRefusedBeforeAnyRequest) {
   runDocument("/c0/e252/s7 download src=" + big, &status);
   EXPECT_EQ(0, status) << printed;
   EXPECT_EQ("0300", revisionOf(15));
+}
+
+// Microcode named by a FIFO is refused unread: the download never waits on it.
+TEST_F(DriveDownload, AFifoAsTheMicrocodeIsRefusedUnread) {
+  ASSERT_EQ(0, mkfifo((machine.folder() + "/fifo-microcode.bin").c_str(), 0644));
+  run("/c0 show");
+  const std::string before = stateBytes();
+  for (const char *mode : {"", " mode=5", " mode=7"}) {
+    int status = 0;
+    testing::internal::CaptureStderr();
+    runDocument(std::string("/c0/e252/s7 download src=fifo-microcode.bin") + mode, &status);
+    const std::string refusal = testing::internal::GetCapturedStderr();
+    EXPECT_NE(0, status) << mode;
+    EXPECT_EQ(before, stateBytes()) << mode;
+    // Named once in a process, whichever step met it first.
+    if (*mode == '\0') {
+      EXPECT_EQ("\"fifo-microcode.bin\" is a FIFO, not a regular file: it is not read\n", refusal);
+    }
+  }
 }
 
 TEST_F(DriveDownload, ADeviceIdPastTheTargetByteIsRefused) {

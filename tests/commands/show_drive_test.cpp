@@ -137,6 +137,24 @@ TEST_F(ShowDrive, OneFailingDriveDoesNotHideTheOthers) {
   EXPECT_TRUE(doc["Response Data"].contains("Drive /c0/e252/s2 - Detailed Information"));
 }
 
+// A drive whose information read fails with a system error fails the command with the
+// status as a byte: 256 must not read as success, 1392 not as another status (112).
+TEST_F(ShowDrive, ASystemErrorOfADriveFailsTheCommand) {
+  for (uint32_t error : {256u, 1392u}) {
+    machine.edit([](json &state) { state.erase("faults"); });
+    // Discovery and the snapshot read the drive first; the report's own read fails.
+    machine.addFault({{"port", 1}, {"opcode", "0x02020000"}, {"action", "os_error"},
+                      {"error", error}, {"after", 3}});
+    int status = -1;
+    const json doc = runJson("/c0/e252/s0 show all", &status);
+    EXPECT_EQ(255, status) << error;
+    EXPECT_EQ("Failure", doc["Command Status"]["Status"]) << error;
+    const json rows = statusRows(doc);
+    ASSERT_EQ(1u, rows.size()) << error;
+    EXPECT_EQ(error, rows[0]["ErrCd"]) << error;
+  }
+}
+
 TEST_F(ShowDrive, ANamedDriveThatIsNotThereFailsTheCommand) {
   int status = -1;
   const json doc = runJson("/c0/e252/s0,11 show", &status);

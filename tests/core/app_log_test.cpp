@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -179,6 +183,115 @@ TEST_F(AppLogTest, LongMessagesAreCutAtTheBufferSize) {
   std::string text = log();
   std::string message = text.substr(text.find("CRITICAL  : ") + 12);
   EXPECT_EQ(std::string(2047, 'm') + "\n", message);
+}
+
+// A configuration file that is no regular file is refused at once (a FIFO would block every
+// command, /dev/zero never end) with a message naming the rule; the defaults stay.
+TEST_F(AppLogTest, OnlyARegularConfigurationFileIsRead) {
+  const struct {
+    const char *what;
+    const char *message;
+  } cases[] = {
+      {"fifo", "\"arvocliconf.ini\" is a FIFO, not a regular file: the log settings are not read\n"},
+      {"folder", "\"arvocliconf.ini\" is a directory, not a regular file: the log settings are not read\n"},
+      {"zero", "\"arvocliconf.ini\" is a device, not a regular file: the log settings are not read\n"},
+      {"large", "\"arvocliconf.ini\" is larger than the 65536 bytes allowed: the log settings are not read\n"},
+      {"link", ""},  // a link to a regular file is read
+  };
+  const std::string ini = dir.file("arvocliconf.ini");
+  for (const auto &c : cases) {
+    AppLogConfig::resetSettings();
+    unlink(ini.c_str());
+    rmdir(ini.c_str());
+    std::string what = c.what;
+    if (what == "fifo") {
+      ASSERT_EQ(0, mkfifo(ini.c_str(), 0644));
+    } else if (what == "folder") {
+      ASSERT_EQ(0, mkdir(ini.c_str(), 0755));
+    } else if (what == "zero") {
+      ASSERT_EQ(0, symlink("/dev/zero", ini.c_str()));
+    }
+    if (what == "large") writeFile(ini, "DEBUGLEVEL=3\n" + std::string(64 << 10, '#'));
+    if (what == "link") {
+      writeFile(dir.file("real.ini"), "DEBUGLEVEL=3\n");
+      ASSERT_EQ(0, symlink("real.ini", ini.c_str()));
+    }
+    testing::internal::CaptureStderr();
+    const int32_t result = AppLogConfig::readConfig();
+    EXPECT_EQ(c.message, testing::internal::GetCapturedStderr()) << what;
+    EXPECT_EQ(what == "link" ? 0 : -1, result) << what;
+    EXPECT_EQ(what == "link" ? 3 : 0, AppLogConfig::settings().level) << what;
+  }
+}
+
+TEST_F(AppLogTest, TheConfigurationTextIsReadInLinesOfAtMost254Bytes) {
+  // The tail of a long line counts as a line of its own.
+  std::string text = std::string(250, ' ') + "#" + "xxx\nDEBUGLEVEL=2" + std::string(254 - 12, ' ') +
+                     "ROTATELOGCOUNT=9\n";
+  AppLogConfig::applyConfigText(text.data(), text.size());
+  EXPECT_EQ(2, AppLogConfig::settings().level);
+  EXPECT_EQ(9, AppLogConfig::settings().rotateCount);
+  // A zero byte ends what a line says.
+  const char withZero[] = "DEBUGLEVEL=4\0junk\nLOGFILENAME=z.log";
+  AppLogConfig::applyConfigText(withZero, sizeof withZero - 1);
+  EXPECT_EQ(4, AppLogConfig::settings().level);
+  EXPECT_STREQ("z.log", AppLogConfig::settings().fileName);
+}
+
+// One command appended 154 lines to what a linked log pointed at: the log is never written
+// through a link, and says so once.
+TEST_F(AppLogTest, ALinkedLogIsNotFollowed) {
+  writeFile(dir.file("target"), "mine\n");
+  ASSERT_EQ(0, symlink("target", dir.file("arvocli.log").c_str()));
+  configure("DEBUGLEVEL=1\n");
+  testing::internal::CaptureStderr();
+  appLog(1, "first");
+  appLog(1, "second");
+  EXPECT_EQ("\"arvocli.log\" is a symbolic link, not a regular file: nothing is logged\n",
+            testing::internal::GetCapturedStderr());
+  EXPECT_EQ("mine\n", readFile(dir.file("target")));
+  ASSERT_EQ(0, unlink(dir.file("arvocli.log").c_str()));
+  ASSERT_EQ(0, symlink("missing", dir.file("arvocli.log").c_str()));
+  appLog(1, "third");
+  EXPECT_FALSE(fileExists(dir.file("missing")));
+}
+
+TEST_F(AppLogTest, RotationMovesOnlyRegularFiles) {
+  // A directory of the log's name is never renamed, whatever the size limit.
+  ASSERT_EQ(0, mkdir(dir.file("arvocli.log").c_str(), 0755));
+  configure("DEBUGLEVEL=1\nROTATELOGSIZE=0\n");
+  struct stat st;
+  EXPECT_EQ(0, stat(dir.file("arvocli.log").c_str(), &st));
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_FALSE(fileExists(dir.file("arvocli.log.1")));
+  ASSERT_EQ(0, rmdir(dir.file("arvocli.log").c_str()));
+
+  // Numbered names that are no regular file stay: a directory at the end is not removed,
+  // a link in between is not moved up, and its target is left alone.
+  AppLogConfig::resetSettings();
+  writeFile(dir.file("arvocli.log"), "now");
+  writeFile(dir.file("kept"), "kept");
+  ASSERT_EQ(0, symlink("kept", dir.file("arvocli.log.1").c_str()));
+  ASSERT_EQ(0, mkdir(dir.file("arvocli.log.3").c_str(), 0755));
+  configure("ROTATELOGSIZE=0\nROTATELOGCOUNT=3\n");
+  EXPECT_EQ(0, stat(dir.file("arvocli.log.3").c_str(), &st));
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_FALSE(fileExists(dir.file("arvocli.log.2")));
+  EXPECT_EQ("now", readFile(dir.file("arvocli.log.1")));  // the link's name is taken over
+  EXPECT_EQ("kept", readFile(dir.file("kept")));
+}
+
+TEST_F(AppLogTest, TheRotationCountHasACeiling) {
+  writeFile(dir.file("arvocli.log"), "now");
+  writeFile(dir.file("arvocli.log.100"), "last");
+  const auto start = std::chrono::steady_clock::now();
+  configure("ROTATELOGSIZE=0\nROTATELOGCOUNT=2147483647\n");
+  const auto spent = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(kMaxRotateLogCount, AppLogConfig::settings().rotateCount);
+  EXPECT_LT(spent, std::chrono::seconds(2));
+  EXPECT_EQ("now", readFile(dir.file("arvocli.log.1")));
+  EXPECT_FALSE(fileExists(dir.file("arvocli.log.100")));  // the oldest one goes
+  EXPECT_FALSE(fileExists(dir.file("arvocli.log.101")));
 }
 
 TEST(AppLogTrim, StripsBothEnds) {

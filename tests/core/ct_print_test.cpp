@@ -119,8 +119,8 @@ TEST_F(CtPrintTest, AFileThatCannotBeCreatedIsReportedWhenTheBufferIsWritten) {
 }
 
 TEST_F(CtPrintTest, AFailedFileWriteSetsDriveFull) {
-  if (!fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  printer->setFileName("/dev/full");
+  testsupport::FullDisk full;
+  printer->setFileName(full.path);
   printer->setMode(CTPRINT_FILE);
   print("text\n");
   print("", true);

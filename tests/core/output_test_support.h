@@ -3,6 +3,8 @@
 // Temporary directories, working-directory switches and file helpers for the core tests.
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +82,37 @@ inline bool fileExists(const std::string &path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
 }
+
+// A full disk for the scope: `path` names a regular file that already holds the most bytes
+// a file may have, so every write to it fails (EFBIG, as a full disk fails with ENOSPC);
+// other files (captured output, ...) may still grow to that size.
+class FullDisk {
+ public:
+  explicit FullDisk(size_t limit = 1 << 20) : path(dir_.file("full.out")) {
+    writeFile(path, std::string(limit, '.'));
+    previousSignal_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    struct rlimit full = previous_;
+    full.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &full);
+  }
+  ~FullDisk() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    signal(SIGXFSZ, previousSignal_);
+  }
+  FullDisk(const FullDisk &) = delete;
+  FullDisk &operator=(const FullDisk &) = delete;
+
+ private:
+  TempDir dir_;
+
+ public:
+  const std::string path;
+
+ private:
+  struct rlimit previous_ = {};
+  void (*previousSignal_)(int) = SIG_DFL;
+};
 
 // A keyboard that counts key reads and claims a console (or not).
 class FakeKeyboard : public Keyboard {

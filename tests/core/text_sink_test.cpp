@@ -174,9 +174,9 @@ TEST_F(TextSinkTest, AnOutputFileThatCannotBeOpenedIsReported) {
 }
 
 TEST_F(TextSinkTest, AFailedWriteSetsDriveFullAndNothingIsWrittenPastTheGap) {
-  if (!testsupport::fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  testsupport::FullDisk full;
   outputToFile = 1;
-  outputFileName = "/dev/full";
+  outputFileName = full.path;
   textSinkWrite("first\n");
   textSinkFlush();
   EXPECT_EQ(1, DriveFull);

@@ -14,6 +14,7 @@
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/root_cp.h"
+#include "tests/core/output_test_support.h"
 #include "tests/dispatch/dispatch_test_support.h"
 
 using namespace dispatch_test;
@@ -329,18 +330,22 @@ TEST_F(OutputDestinations, FailureFoundBeforeTheDocument) {
 TEST_F(OutputDestinations, FailureWhilePrintingIsReportedOnTheConsole) {
   setOutputMode(OUTPUT_MODE_TEXT);
   struct {
-    const char *file;
+    bool full;  // a full disk, else a folder that does not exist
     const char *report;
-  } cases[] = {{"/dev/full", "Destination does not have enough space"},
-               {"/nonexistent-korb-dir/out.txt", "Destination Path given is worng"}};
+  } cases[] = {{true, "Destination does not have enough space"},
+               {false, "Destination Path given is worng"}};
   for (const auto &c : cases) {
+    std::unique_ptr<testsupport::FullDisk> full;
+    if (c.full) full.reset(new testsupport::FullDisk);
+    const std::string file = c.full ? full->path : "/nonexistent-korb-dir/out.txt";
     ScriptedCp::body() = [&](CpController *, CmdObject *) {
-      outputFileName = c.file;
+      outputFileName = file;
       outputToFile = 1;
       return 0;
     };
     int32_t result = 0;
     const std::string printed = run(&result);
+    full.reset();
     EXPECT_NE(std::string::npos, printed.find(c.report)) << printed;
     EXPECT_EQ(255, result);
     // The flags are cleared with the report, so the next controller prints its own result,

@@ -1,7 +1,9 @@
 // Firmware image files made from tables at test time (never committed as binaries): controller
-// packages and their components (application, TMMC module, CPLD), gas-gauge images with their
-// VPD, and drive microcode. The layouts are written here from their definitions, not with the
-// system's readers, so a reader that goes wrong is caught rather than agreed with.
+// packages and their components (application, TMMC module, CPLD, boot records), gas-gauge
+// images with their VPD, drive microcode, and IT images (unsigned MPI firmware images, signed
+// images, complete flash images with their layout and option ROMs). The layouts are written
+// here from their definitions, not with the system's readers, so a reader that goes wrong is
+// caught rather than agreed with.
 //
 //   std::vector<fw_images::Component> parts = {{"APP ", "5.240.03-4000", "52.24.1-5000"},
 //                                              {"BIOS", "7.24.02.0"}};
@@ -159,6 +161,319 @@ inline std::vector<uint8_t> microcode(const std::string &model, const std::strin
   std::vector<uint8_t> body(bodyBytes);
   fillBody(body, 0, body.size());
   return emu::buildMicrocode(model, revision, body);
+}
+
+// --- Boot records -----------------------------------------------------------------------
+
+// An "SBR" component whose boot-record table (1024 bytes into the component) holds the entries
+// given: {value, PCI configuration dword index}.
+inline std::vector<uint8_t> bootRecord(const std::string &version,
+                                       const std::vector<std::pair<uint32_t, uint16_t>> &entries,
+                                       uint32_t tableAt = 64) {
+  std::vector<uint8_t> bytes = component(Component("SBR", version, "", 4096));
+  const size_t record = 1024;
+  put32(bytes, record + 4, tableAt - 34);
+  put32(bytes, record + 8, static_cast<uint32_t>(entries.size() * 6 + 34));
+  size_t at = record + tableAt;
+  for (const auto &entry : entries) {
+    put32(bytes, at, entry.first);
+    bytes[at + 4] = static_cast<uint8_t>(entry.second);
+    bytes[at + 5] = static_cast<uint8_t>(entry.second >> 8);
+    at += 6;
+  }
+  return bytes;
+}
+
+// --- IT images ---------------------------------------------------------------------------
+
+constexpr uint32_t kSignedWord = 0xEB000042;
+constexpr uint32_t kMpi2Words[3] = {0x5AFAA55A, 0xA55AFAA5, 0x5AA55AFA};
+constexpr uint32_t kMpi26Words[3] = {0x5AEAA500, 0xA55AEAA5, 0x5AA55AEA};
+
+inline void put16(std::vector<uint8_t> &bytes, size_t at, uint16_t value) {
+  bytes[at] = static_cast<uint8_t>(value);
+  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+// Four version numbers as an image stores them: the last (development) first.
+struct Version4 {
+  uint8_t major = 0, minor = 0, unit = 0, development = 0;
+};
+inline void putVersion(std::vector<uint8_t> &bytes, size_t at, const Version4 &v) {
+  bytes[at] = v.development;
+  bytes[at + 1] = v.unit;
+  bytes[at + 2] = v.minor;
+  bytes[at + 3] = v.major;
+}
+
+// An MPI firmware image header at `at`: the signature words of MPI 2.6 (or MPI 2), the
+// firmware and package versions, the image size and the first extended header.
+struct MpiHeader {
+  bool mpi26 = true;
+  Version4 firmware;
+  Version4 package;
+  uint32_t imageSize = 0;
+  uint32_t firstExt = 0;
+  uint16_t flags = 0;
+};
+inline void putMpiHeader(std::vector<uint8_t> &bytes, size_t at, const MpiHeader &h) {
+  put32(bytes, at, 0xEA000000);
+  for (int i = 0; i < 3; ++i) put32(bytes, at + 4 + 4 * i, h.mpi26 ? kMpi26Words[i] : kMpi2Words[i]);
+  putVersion(bytes, at + 20, h.firmware);
+  putVersion(bytes, at + 28, h.package);
+  put16(bytes, at + 36, h.flags);
+  put32(bytes, at + 44, h.imageSize);
+  put32(bytes, at + 48, h.firstExt);
+  putText(bytes, at + 100, "@(#)");
+  putText(bytes, at + 136, "@(#)");
+}
+
+// A signed component header (256 bytes) at `at`.
+struct SignedHeader {
+  std::string type = "CBB ";
+  uint32_t size = 0;  // the next component starts this far on
+  Version4 version;
+  Version4 package;
+  uint32_t firstExt = 0xFFFFFFFF;
+};
+inline void putSignedHeader(std::vector<uint8_t> &bytes, size_t at, const SignedHeader &h) {
+  put32(bytes, at, kSignedWord);
+  putText(bytes, at + 16, h.type.substr(0, 4));
+  put32(bytes, at + 24, h.size);
+  putVersion(bytes, at + 44, h.package);
+  putText(bytes, at + 48, "FEXP");
+  put32(bytes, at + 52, 256);
+  putVersion(bytes, at + 84, h.version);
+  put32(bytes, at + 124, h.firstExt);
+}
+
+// An extended image header (64 bytes) of the type with its next offset.
+inline void putExtHeader(std::vector<uint8_t> &bytes, size_t at, uint8_t type, uint32_t next) {
+  bytes[at] = type;
+  put32(bytes, at + 12, next);
+}
+
+// The NVDATA image behind its extended header: version, header length in words, four ids.
+struct Nvdata {
+  uint32_t version = 0x0E010203;
+  uint16_t headerWords = 6;
+  uint16_t ids[4] = {0x1FC4, 0x00E1, 0x1FC5, 0x4810};
+};
+inline void putNvdata(std::vector<uint8_t> &bytes, size_t at, const Nvdata &n) {
+  put32(bytes, at + 8, n.version);
+  put16(bytes, at + 28, n.headerWords);
+  for (int i = 0; i < 4; ++i) put16(bytes, at + n.headerWords * 4u + 40 + 2 * i, n.ids[i]);
+}
+
+struct Region {
+  uint8_t type;  // 1 firmware, 2 BIOS
+  uint32_t offset;
+  uint32_t size;
+};
+struct Layout {
+  uint32_t flashSize;
+  std::vector<Region> regions;
+};
+// The flash layout behind its extended header; every layout must list as many regions.
+inline void putFlashLayout(std::vector<uint8_t> &bytes, size_t at, const std::vector<Layout> &layouts,
+                           uint8_t entryBytes = 16) {
+  const uint16_t regions = layouts.empty() ? 0 : static_cast<uint16_t>(layouts[0].regions.size());
+  bytes[at + 2] = entryBytes;
+  put16(bytes, at + 4, static_cast<uint16_t>(layouts.size()));
+  put16(bytes, at + 6, regions);
+  size_t cursor = at + 16;
+  for (const Layout &l : layouts) {
+    put32(bytes, cursor, l.flashSize);
+    cursor += 16;
+    for (const Region &r : l.regions) {
+      bytes[cursor] = r.type;
+      put32(bytes, cursor + 4, r.offset);
+      put32(bytes, cursor + 8, r.size);
+      cursor += entryBytes;
+    }
+  }
+}
+
+// One PCI expansion-ROM image at `at`: its signature, the PCI data structure at 0x1C, its
+// length in 512-byte units, code type and revision, its version bytes, whether it is the last.
+struct OptionRom {
+  uint8_t codeType = 0;  // 0 legacy, 1 FCode, 3 EFI
+  uint16_t units = 1;
+  uint16_t codeRevision = 0;
+  uint8_t version[2] = {0, 0};  // legacy: the two version bytes; EFI: image bytes 27, 26
+  uint8_t structureRevision = 3;
+  bool last = false;
+  std::string fcodeText;  // from image offset 0x40, for FCode images
+  uint16_t signature = 0xAA55;
+};
+inline void putOptionRom(std::vector<uint8_t> &bytes, size_t at, const OptionRom &r) {
+  const size_t pcir = at + 0x1C;
+  put16(bytes, at, r.signature);
+  put16(bytes, at + 24, 0x1C);
+  putText(bytes, pcir, "PCIR");
+  bytes[pcir + 12] = r.structureRevision;
+  put16(bytes, pcir + 16, r.units);
+  put16(bytes, pcir + 18, r.codeRevision);
+  bytes[pcir + 20] = r.codeType;
+  bytes[pcir + 21] = r.last ? 0x80 : 0;
+  if (r.codeType == 0) {
+    const size_t v = pcir + (r.structureRevision < 3 ? 24 : 28);
+    bytes[v] = r.version[0];
+    bytes[v + 1] = r.version[1];
+  } else if (r.codeType == 3) {
+    bytes[at + 27] = r.version[0];
+    bytes[at + 26] = r.version[1];
+  }
+  if (!r.fcodeText.empty()) putText(bytes, at + 0x40, r.fcodeText);
+}
+
+// Sets the word at `at` so that the 32-bit sum of all the image's words is 0.
+inline void balanceWordSum(std::vector<uint8_t> &bytes, size_t at) {
+  put32(bytes, at, 0);
+  uint32_t sum = 0;
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) sum += get32(bytes, i);
+  put32(bytes, at, 0u - sum);
+}
+
+// The parts of an unsigned IT firmware image: a boot image, then the firmware image whose
+// extended headers hold the NVDATA image. Offsets from the start of the file.
+struct ItImageParts {
+  static constexpr uint32_t kFirmwareAt = 0x1000;
+  static constexpr uint32_t kExtAt = 0x200;      // from the firmware header
+  static constexpr uint32_t kSize = 0x4000;
+  MpiHeader boot;
+  MpiHeader firmware;
+  bool nvdata = true;
+  Nvdata nv;
+  bool balanced = true;  // the words sum to 0
+};
+
+inline std::vector<uint8_t> itFirmwareImage(ItImageParts p) {
+  std::vector<uint8_t> bytes(ItImageParts::kSize, 0);
+  p.boot.imageSize = ItImageParts::kFirmwareAt;
+  putMpiHeader(bytes, 0, p.boot);
+  p.firmware.imageSize = ItImageParts::kSize - ItImageParts::kFirmwareAt;
+  if (p.nvdata) p.firmware.firstExt = ItImageParts::kExtAt;
+  putMpiHeader(bytes, ItImageParts::kFirmwareAt, p.firmware);
+  if (p.nvdata) {
+    const size_t ext = ItImageParts::kFirmwareAt + ItImageParts::kExtAt;
+    putExtHeader(bytes, ext, 3, 0);
+    putNvdata(bytes, ext + 64, p.nv);
+  }
+  balanceWordSum(bytes, bytes.size() - 4);
+  if (!p.balanced) put32(bytes, bytes.size() - 8, get32(bytes, bytes.size() - 8) + 1);
+  return bytes;
+}
+
+// A signed IT image: a boot block, then the application whose extended headers are a flash
+// layout and the NVDATA image.
+struct SignedImageParts {
+  static constexpr uint32_t kAppAt = 0x1000;
+  static constexpr uint32_t kSize = 0x3000;
+  Version4 bootVersion;
+  Version4 appVersion;
+  Nvdata nv;
+};
+
+inline std::vector<uint8_t> signedItImage(const SignedImageParts &p) {
+  std::vector<uint8_t> bytes(SignedImageParts::kSize, 0);
+  SignedHeader boot;
+  boot.size = SignedImageParts::kAppAt;
+  boot.version = p.bootVersion;
+  putSignedHeader(bytes, 0, boot);
+  SignedHeader app;
+  app.type = "APP ";
+  app.size = SignedImageParts::kSize - SignedImageParts::kAppAt;
+  app.version = p.appVersion;
+  app.firstExt = 0x100;
+  putSignedHeader(bytes, SignedImageParts::kAppAt, app);
+  putExtHeader(bytes, SignedImageParts::kAppAt + 0x100, 6, 0x200);
+  putFlashLayout(bytes, SignedImageParts::kAppAt + 0x140,
+                 {{0x400000, {{1, 0, 0x200000}, {2, 0x200000, 0x200000}}}});
+  putExtHeader(bytes, SignedImageParts::kAppAt + 0x200, 3, 0);
+  putNvdata(bytes, SignedImageParts::kAppAt + 0x240, p.nv);
+  return bytes;
+}
+
+// An unsigned complete flash image of `size` bytes (erased flash, 0xFF, where nothing is put):
+// a boot image of 256 KiB, erased flash where its size points, the firmware image 256 KiB
+// further on (the first place the layout is looked for) with a flash layout and the NVDATA
+// image, and the option ROMs of the BIOS region. The firmware region's offset counts from the
+// boot image's end, the BIOS region's from the start of the file.
+struct CompleteFlashParts {
+  static constexpr uint32_t kBootSize = 0x40000;
+  static constexpr uint32_t kFirmwareAt = 0x80000;
+  static constexpr uint32_t kBiosAt = 0x100000;
+  static constexpr uint32_t kBiosSize = 0x10000;
+  uint32_t size = 0x200000;
+  MpiHeader firmware;
+  Nvdata nv;
+  bool biosRegion = true;
+  std::vector<OptionRom> roms;
+  // Layouts before the file's own (other flash sizes).
+  std::vector<Layout> before;
+};
+
+inline std::vector<uint8_t> completeFlashImage(CompleteFlashParts p) {
+  std::vector<uint8_t> bytes(p.size, 0xFF);
+  std::fill(bytes.begin(), bytes.begin() + 0x1000, 0);
+  MpiHeader boot;
+  boot.imageSize = CompleteFlashParts::kBootSize;
+  putMpiHeader(bytes, 0, boot);
+  const size_t fw = CompleteFlashParts::kFirmwareAt;
+  std::fill(bytes.begin() + fw, bytes.begin() + fw + 0x1000, 0);
+  p.firmware.imageSize = 0x40000;
+  p.firmware.firstExt = 0x200;
+  putMpiHeader(bytes, fw, p.firmware);
+  std::vector<Region> regions = {{1, CompleteFlashParts::kFirmwareAt - CompleteFlashParts::kBootSize, 0x40000}};
+  if (p.biosRegion) regions.push_back({2, CompleteFlashParts::kBiosAt, CompleteFlashParts::kBiosSize});
+  std::vector<Layout> layouts = p.before;
+  layouts.push_back({p.size, regions});
+  putExtHeader(bytes, fw + 0x200, 6, 0x400);
+  putFlashLayout(bytes, fw + 0x240, layouts);
+  putExtHeader(bytes, fw + 0x400, 3, 0);
+  putNvdata(bytes, fw + 0x440, p.nv);
+  size_t rom = CompleteFlashParts::kBiosAt;
+  for (const OptionRom &r : p.roms) {
+    std::fill(bytes.begin() + rom, bytes.begin() + rom + r.units * 512u, 0);
+    putOptionRom(bytes, rom, r);
+    rom += r.units * 512u;
+  }
+  return bytes;
+}
+
+// A complete flash image's parts with versions in every place: firmware 16.00.05.00, package
+// 16.17.01.00, and a legacy BIOS (08.18.03.04), an EFI BIOS (23.00.02.01) and an FCode image
+// (040A0307) in the BIOS region.
+inline CompleteFlashParts sampleCompleteFlash() {
+  CompleteFlashParts p;
+  p.firmware.firmware = {16, 0, 5, 0};
+  p.firmware.package = {16, 17, 1, 0};
+  OptionRom legacy;
+  legacy.units = 2;
+  legacy.codeRevision = 0x0812;
+  legacy.version[0] = 3;
+  legacy.version[1] = 4;
+  OptionRom efi;
+  efi.codeType = 3;
+  efi.codeRevision = 0x1700;
+  efi.version[0] = 2;  // image byte 27
+  efi.version[1] = 1;
+  OptionRom fcode;
+  fcode.codeType = 1;
+  fcode.units = 2;
+  fcode.fcodeText = "@(#) VX FCode Version 4.10.03.07 built\n";
+  fcode.last = true;
+  p.roms = {legacy, efi, fcode};
+  return p;
+}
+
+// An unsigned IT firmware image's parts: firmware 16.00.01.00, package 16.17.00.00.
+inline ItImageParts sampleItImage() {
+  ItImageParts p;
+  p.firmware.firmware = {16, 0, 1, 0};
+  p.firmware.package = {16, 17, 0, 0};
+  return p;
 }
 
 inline void writeFile(const std::string &path, const std::vector<uint8_t> &bytes) {

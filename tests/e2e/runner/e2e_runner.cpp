@@ -16,6 +16,8 @@
 //                    the run
 //   files/           optional: files copied into the working directory before the run
 //   files.expected/  optional: files the working directory must hold after the run
+//   images           optional: lines "<file name> <image name>": firmware image files made in
+//                    the working directory before the run (the names of e2e_images.h)
 //   normalise        optional: lines "<regex>\t<replacement>" (ECMAScript syntax) applied to
 //                    the actual output and to the actual files before they are compared (for
 //                    texts that change from run to run, such as time stamps)
@@ -28,7 +30,13 @@
 //                    <tmp>
 //   untouched        optional, empty: the state file must be as it was before the run (the
 //                    same bytes, or the same kind of file)
-//   steps/           instead of cmd, stdout, status, stderr and untouched: several commands run
+//   setup            optional: lines run in the working directory after files/ is copied:
+//                    "link <name> <target>" (a symbolic link), "fifo <name>", "dir <name>",
+//                    "fill <name> <count>" (appends count '#' bytes to the file)
+//   stdout.to        optional: a path standard output is written to instead (/dev/full);
+//                    the expected standard output is then empty
+//   absent           optional: names the working directory must not hold after the run
+//   steps/           instead of cmd, stdout, status, stderr, stdout.to and untouched: several commands run
 //                    in turn on the one machine, one subfolder each, in the order of their
 //                    names ("1-add", "2-show"), each with those files of its own (untouched:
 //                    this command left the state file as the one before it found it); the
@@ -57,6 +65,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/e2e/runner/e2e_images.h"
 
 #include <nlohmann/json.hpp>
 
@@ -102,7 +112,8 @@ struct Run {
 
 // Runs the program in the working directory with the machine's environment.
 Run runProgram(const std::string &program, const std::vector<std::string> &arguments,
-               const fs::path &workDir, const fs::path &machine, const fs::path &home) {
+               const fs::path &workDir, const fs::path &machine, const fs::path &home,
+               const std::string &stdoutTo) {
   Run run;
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
@@ -117,7 +128,9 @@ Run runProgram(const std::string &program, const std::vector<std::string> &argum
   if (child == 0) {
     int devNull = open("/dev/null", O_RDONLY);
     if (devNull >= 0) dup2(devNull, STDIN_FILENO);
-    dup2(outPipe[1], STDOUT_FILENO);
+    int out = stdoutTo.empty() ? outPipe[1] : open(stdoutTo.c_str(), O_WRONLY);
+    if (out < 0) _exit(125);
+    dup2(out, STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
     close(outPipe[0]);
     close(errPipe[0]);
@@ -232,6 +245,50 @@ bool checkState(const fs::path &caseDir, const fs::path &machine, std::string &r
   return good;
 }
 
+// The setup lines of the case; false with a report when one cannot be carried out.
+bool runSetup(const fs::path &caseDir, const fs::path &workDir, std::string &report) {
+  std::string text;
+  if (!readFile(caseDir / "setup", text)) return true;
+  for (const std::string &line : lines(text)) {
+    std::istringstream words(line);
+    std::string verb, name, value;
+    words >> verb >> name >> value;
+    if (verb.empty()) continue;
+    const fs::path target = workDir / name;
+    bool done = false;
+    if (verb == "link") {
+      done = symlink(value.c_str(), target.c_str()) == 0;
+    } else if (verb == "fifo") {
+      done = mkfifo(target.c_str(), 0644) == 0;
+    } else if (verb == "dir") {
+      done = mkdir(target.c_str(), 0755) == 0;
+    } else if (verb == "fill") {
+      std::ofstream out(target, std::ios::binary | std::ios::app);
+      out << std::string(static_cast<size_t>(std::atol(value.c_str())), '#');
+      done = static_cast<bool>(out);
+    }
+    if (!done) {
+      report += "setup line \"" + line + "\" failed\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool checkAbsent(const fs::path &caseDir, const fs::path &workDir, std::string &report) {
+  std::string text;
+  if (!readFile(caseDir / "absent", text)) return true;
+  bool good = true;
+  for (const std::string &name : lines(text)) {
+    struct stat st;
+    if (!name.empty() && lstat((workDir / name).c_str(), &st) == 0) {
+      report += "file " + name + " exists, expected none\n";
+      good = false;
+    }
+  }
+  return good;
+}
+
 bool checkFiles(const fs::path &caseDir, const fs::path &workDir, std::string &report) {
   fs::path expectedDir = caseDir / "files.expected";
   if (!fs::is_directory(expectedDir)) return true;
@@ -253,6 +310,26 @@ bool checkFiles(const fs::path &caseDir, const fs::path &workDir, std::string &r
     }
   }
   return good;
+}
+
+// Makes the image files the case's "images" file names in the working directory; false with
+// the reason.
+bool makeImages(const fs::path &caseDir, const fs::path &workDir, std::string &report) {
+  std::string text;
+  if (!readFile(caseDir / "images", text)) return true;
+  for (const std::string &line : lines(text)) {
+    std::istringstream words(line);
+    std::string file, name;
+    words >> file >> name;
+    if (file.empty()) continue;
+    std::vector<uint8_t> bytes;
+    if (!e2e_images::make(name, &bytes)) {
+      report = "no image is named \"" + name + "\"";
+      return false;
+    }
+    fw_images::writeFile((workDir / file).string(), bytes);
+  }
+  return true;
 }
 
 // Lays the state file out as the case's "machine" directives say; false with the reason.
@@ -420,10 +497,20 @@ int main(int argc, char **argv) {
   if (!error && fs::is_directory(caseDir / "files"))
     fs::copy(caseDir / "files", workDir, fs::copy_options::recursive, error);
   std::string report;
+  if (!error && !makeImages(caseDir, workDir, report)) {
+    std::cerr << "cannot set the case up: " << report << "\n";
+    fs::remove_all(tmp);
+    return 2;
+  }
   bool linked = false;
   if (error || !layOutMachine(caseDir, tmp, machine, &linked, report)) {
     std::cerr << "cannot set the case up: " << (error ? error.message() : report) << "\n";
     fs::remove_all(tmp);
+    return 2;
+  }
+  if (!runSetup(caseDir, workDir, report)) {
+    std::cerr << caseDir.filename().string() << " failed:\n" << report;
+    fs::remove_all(tmp, error);
     return 2;
   }
   bool good = true, ran = true;
@@ -435,7 +522,12 @@ int main(int argc, char **argv) {
     const bool untouched = fs::exists(step / "untouched");
     const std::string before = untouched ? stateFingerprint(machine) : std::string();
 
-    Run run = runProgram(program, lines(cmdText), workDir, machine, tmp);
+    std::string stdoutTo;
+    if (readFile(step / "stdout.to", stdoutTo)) {
+      std::vector<std::string> to = lines(stdoutTo);
+      stdoutTo = to.empty() ? std::string() : to[0];
+    }
+    Run run = runProgram(program, lines(cmdText), workDir, machine, tmp, stdoutTo);
     if (!run.err.empty()) errors += label + run.err;
     if (!run.failure.empty()) {
       report += label + "the program " + run.failure + "\n";
@@ -447,8 +539,8 @@ int main(int argc, char **argv) {
       writeFile(step / "stdout", actual);
       writeFile(step / "status", std::to_string(run.status) + "\n");
       if (fs::exists(step / "stderr")) writeFile(step / "stderr", errorText(caseDir, tmp, run.err));
-      std::cout << "updated " << caseDir.filename().string() << (label.empty() ? "" : "/")
-                << step.filename().string() << "\n";
+      std::cout << "updated " << caseDir.filename().string()
+                << (label.empty() ? std::string() : "/" + step.filename().string()) << "\n";
       continue;
     }
     std::string expected, statusText, stepReport;
@@ -472,6 +564,7 @@ int main(int argc, char **argv) {
   if (ran && !update) {
     good = checkState(caseDir, machine, report) && good;
     good = checkFiles(caseDir, workDir, report) && good;
+    good = checkAbsent(caseDir, workDir, report) && good;
     struct stat st;
     if (linked && (lstat(machine.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))) {
       report += "the state file is no symbolic link any more\n";

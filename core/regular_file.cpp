@@ -1,0 +1,150 @@
+#include "core/regular_file.h"
+
+#include <mutex>
+#include <set>
+#include <vector>
+
+using platform::FileFacts;
+using platform::FileKind;
+
+namespace {
+
+// Fills the check from what the open found; true when the file may be used.
+bool judge(FILE *file, const FileFacts &facts, int error, uint64_t limit, FileCheck *check) {
+  *check = FileCheck();
+  check->kind = facts.kind;
+  check->size = facts.size;
+  check->limit = limit;
+  check->error = error;
+  if (file != nullptr && facts.kind == FileKind::REGULAR) {
+    if (facts.size > limit) {
+      check->rule = FileRule::TOO_LARGE;
+      return false;
+    }
+    check->rule = FileRule::ACCEPTED;
+    return true;
+  }
+  if (error == 0 && facts.kind != FileKind::ABSENT) {
+    check->rule = FileRule::NOT_REGULAR;
+  } else if (facts.kind == FileKind::ABSENT) {
+    check->rule = FileRule::ABSENT;
+  } else {
+    check->rule = FileRule::UNOPENABLE;
+  }
+  return false;
+}
+
+}  // namespace
+
+FILE *openRegularFile(const char *name, uint64_t limit, FileCheck *check) {
+  FileFacts facts;
+  int error = 0;
+  FILE *file = platform::openForReading(name, &facts, &error);
+  if (judge(file, facts, error, limit, check)) return file;
+  if (file != nullptr) fclose(file);
+  return nullptr;
+}
+
+FileRule readRegularFile(const char *name, uint64_t limit, std::string *contents,
+                         FileCheck *check) {
+  contents->clear();
+  FILE *file = openRegularFile(name, limit, check);
+  if (file == nullptr) return check->rule;
+  std::vector<char> chunk(1 << 16);
+  std::string text;
+  bool failed = false;
+  for (;;) {
+    size_t n = fread(chunk.data(), 1, chunk.size(), file);
+    if (n == 0) {
+      failed = ferror(file) != 0;
+      break;
+    }
+    // One byte past the limit is enough to know.
+    if (text.size() + n > limit) {
+      check->rule = FileRule::TOO_LARGE;
+      check->size = limit + 1;
+      break;
+    }
+    text.append(chunk.data(), n);
+  }
+  fclose(file);
+  if (failed) {
+    check->rule = FileRule::UNOPENABLE;
+    check->error = 0;  // opened, but a read failed
+  }
+  if (check->rule == FileRule::ACCEPTED) contents->swap(text);
+  return check->rule;
+}
+
+namespace {
+
+FILE *openAppended(const char *name, bool followLinks, bool readable, FileCheck *check) {
+  FileFacts facts;
+  int error = 0;
+  FILE *file = platform::openForAppending(name, followLinks, readable, &facts, &error);
+  if (judge(file, facts, error, UINT64_MAX, check)) return file;
+  if (file != nullptr) fclose(file);
+  return nullptr;
+}
+
+}  // namespace
+
+FILE *openRegularFileForAppend(const char *name, FileCheck *check) {
+  return openAppended(name, false, false, check);
+}
+
+FILE *openRegularOutputFile(const char *name, bool readable, FileCheck *check) {
+  return openAppended(name, true, readable, check);
+}
+
+bool isRegularFile(const char *name, uint64_t *size) {
+  FileFacts facts = platform::fileFactsOf(name);
+  if (size != nullptr) *size = facts.size;
+  return facts.kind == FileKind::REGULAR;
+}
+
+const char *fileKindText(FileKind kind) {
+  switch (kind) {
+    case FileKind::ABSENT: return "absent";
+    case FileKind::REGULAR: return "a regular file";
+    case FileKind::DIRECTORY: return "a directory";
+    case FileKind::LINK: return "a symbolic link";
+    case FileKind::FIFO: return "a FIFO";
+    case FileKind::DEVICE: return "a device";
+    case FileKind::SOCKET: return "a socket";
+    case FileKind::OTHER: break;
+  }
+  return "a special file";
+}
+
+std::string describeFileCheck(const char *name, const FileCheck &check) {
+  std::string quoted = std::string("\"") + (name != nullptr ? name : "") + "\"";
+  switch (check.rule) {
+    case FileRule::ACCEPTED: return std::string();
+    case FileRule::ABSENT: return quoted + " does not exist";
+    case FileRule::UNOPENABLE:
+      if (check.error == 0) return quoted + " cannot be read";
+      return quoted + " cannot be opened: " + platform::errorText(check.error);
+    case FileRule::NOT_REGULAR:
+      return quoted + " is " + fileKindText(check.kind) + ", not a regular file";
+    case FileRule::TOO_LARGE:
+      return quoted + " is larger than the " + std::to_string(check.limit) + " bytes allowed";
+  }
+  return std::string();
+}
+
+bool refusedByRule(const FileCheck &check) {
+  return check.rule == FileRule::NOT_REGULAR || check.rule == FileRule::TOO_LARGE ||
+         (check.rule == FileRule::UNOPENABLE && check.error == 0);
+}
+
+void reportRefusedFile(const char *name, const FileCheck &check, const char *consequence) {
+  if (!refusedByRule(check)) return;
+  static std::mutex guard;
+  static std::set<std::string> reported;
+  {
+    std::lock_guard<std::mutex> lock(guard);
+    if (!reported.insert(name != nullptr ? name : "").second) return;
+  }
+  fprintf(stderr, "%s: %s\n", describeFileCheck(name, check).c_str(), consequence);
+}
