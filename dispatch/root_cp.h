@@ -45,6 +45,9 @@ extern bool destinationFailed;
 // counters and the shared result parts (tests).
 void resetDispatchState();
 
+// The number by which commands name a virtual drive: its target id; -1 without one.
+int32_t vdNumber(VirtualDisk *vd);
+
 class VWCliRootCp : public CommandProcessor {
  public:
   VWCliRootCp();

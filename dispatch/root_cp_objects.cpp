@@ -82,14 +82,6 @@ uint16_t deviceIdOf(PhysicalDevice *pd) {
   return id;
 }
 
-// The number by which commands name a virtual drive: its target id.
-int32_t vdNumber(VirtualDisk *vd) {
-  if (vd == nullptr) return -1;
-  if (VdIdVki *id = dynamic_cast<VdIdVki *>(vd->getId())) return id->getTargetId16();
-  if (VdId *id = dynamic_cast<VdId *>(vd->getId())) return id->getTargetId();
-  return -1;
-}
-
 // Drive order: enclosure id, then slot, ascending; a drive whose address cannot be read comes
 // first, and two such drives are equal, so that the order is consistent.
 int compareDrives(const void *a, const void *b) {
@@ -108,6 +100,14 @@ std::string format(const char *pattern, int32_t a, int32_t b = 0, int32_t c = 0)
 }
 
 }  // namespace
+
+// The number by which commands name a virtual drive: its target id.
+int32_t vdNumber(VirtualDisk *vd) {
+  if (vd == nullptr) return -1;
+  if (VdIdVki *id = dynamic_cast<VdIdVki *>(vd->getId())) return id->getTargetId16();
+  if (VdId *id = dynamic_cast<VdId *>(vd->getId())) return id->getTargetId();
+  return -1;
+}
 
 int32_t VWCliRootCp::extractDriveList(CpController *controller, CmdObject *command,
                                       ArrayList<PhysicalDevice *> *drives,

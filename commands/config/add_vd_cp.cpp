@@ -19,6 +19,7 @@
 #include "model/raid_manager.h"
 #include "model/unconfigured_vd.h"
 #include "model/vd_id.h"
+#include "model/virtual_disk.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, AddVDCp);
 
@@ -105,9 +106,7 @@ void AddVDCp::buildPropertyRow(uint8_t vdNumber, std::string property, std::stri
   row["ErrMsg"] = json::String(errorCode == 0 ? std::string("-") : errorMessage);
 }
 
-int32_t AddVDCp::notSupported() { return setCmdStatus(kOwnFailure, "Un-supported command", true, false); }
-
-void AddVDCp::addSizeRow(CmdObject *command, uint8_t index, int32_t result) {
+void AddVDCp::addSizeRow(CmdObject *command, uint8_t index, int32_t result, bool freeSpace) {
   KeyValue *size = KeyValueList(*command).findKey(TOKEN_SIZE, index);
   if (size == nullptr) return;
   const int64_t blocks = size->getInt64Value();
@@ -120,7 +119,9 @@ void AddVDCp::addSizeRow(CmdObject *command, uint8_t index, int32_t result) {
   if (result != 0) {
     text = getfwerrordescription(result);
     if (text.empty()) {
-      text = result == kNotExposed ? "Failed while adding the configuration to OS" : words()->getString(16);
+      text = result != kNotExposed ? words()->getString(16)
+             : freeSpace          ? "Failed exposing to OS"
+                                  : "Failed while adding the configuration to OS";
     }
   }
   row["Description"] = json::String(text);
@@ -170,17 +171,19 @@ int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
 
   int32_t status = getPropertiesFromKeyval(command, controller);
   if (status != 0) return status;
+  if (options.getCount(TOKEN_OBJ_EPD) > 0) return processEPDEach(controller, command);
   const bool each = options.getCount(TOKEN_EACH) > 0;
-  // The per-drive, EPD, SSD-cache and multi-size forms have no path in this build.
-  if (options.getCount(TOKEN_OBJ_EPD) > 0 || options.getCount(TOKEN_OBJ_JBOD) > 0 || each ||
-      options.getCount(TOKEN_SWIFTKEEP) > 0 || options.getCount(TOKEN_SIZE) > 1 ||
-      options.getCount(TOKEN_AFTERLD) > 0 || options.getCount(TOKEN_CACHEVD) > 0) {
-    return notSupported();
+  if (!each) {
+    status = createUserPdList(controller, command);
+    appLog(AppLogLevel::INFO, "createUserPdList returns %d", status);
+    if (status != 0) return setCmdStatus(status, "", true, false);
   }
-  status = createUserPdList(controller, command);
-  appLog(AppLogLevel::INFO, "createUserPdList returns %d", status);
-  if (status != 0) return setCmdStatus(status, "", true, false);
   if (options.getCount(TOKEN_STRPSZ) == 0 && allSSDs != 0 && altTerminology) stripCode = 7;
+  if (options.getCount(TOKEN_SWIFTKEEP) > 0) {
+    status = processcc(controller, command);
+    appLog(AppLogLevel::INFO, "processcc returns %d", status);
+    return status;
+  }
 
   uint8_t vdCount = 0;
   if (currentRaidManager->getVdCount(&vdCount) != 0) {
@@ -197,7 +200,7 @@ int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
   }
   KeyValue *type0 = options.findKey(TOKEN_RAID_TYPE, 0);
   const int32_t typed = type0 != nullptr ? type0->getIntValue() : -1;
-  if (raidLevel >= kSpannedLevels && arrayCount < 2 &&
+  if (!each && raidLevel >= kSpannedLevels && arrayCount < 2 &&
       !(enhanced != 0 && typed == 10 && sumOfArraySizes > 3)) {
     return setCmdStatus(30, "Cannot create configuration with 1 span", true, false);
   }
@@ -209,6 +212,7 @@ int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
   if (allSSDs != 0 && (powerSaveLevel == 2 || powerSaveLevel == 6)) {
     return setCmdStatus(kOwnFailure, "Invalid power savings level input", true, false);
   }
+  if (each) return processR0each(controller, command);
   // A strip value that is no strip size at all keeps its own refusal (Un-supported strip size).
   if (stripSizeErr == 0) {
     ArrayList<unsigned char> *strips = nullptr;
@@ -222,27 +226,80 @@ int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
       return setCmdStatus(kOwnFailure, "Controller Doesn't support the given Strip size\n", true, false);
     }
   }
-  const uint8_t r1e = enhanced != 0 && (raidLevel == 1 || raidLevel == 0x20) && pdPerArray > 2 ? 1 : 0;
+  auto r1eFlag = [&]() -> uint8_t {
+    return enhanced != 0 && (raidLevel == 1 || raidLevel == 0x20) && pdPerArray > 2 ? 1 : 0;
+  };
   DiskGroup *group = nullptr;
-  const uint32_t lookup = currentRaidManager->getDGForPdLists(userPdListListPtr_, &group, r1e);
+  uint32_t lookup = currentRaidManager->getDGForPdLists(userPdListListPtr_, &group, r1eFlag());
   appLog(AppLogLevel::INFO, "getDgFromPds returns %d", lookup);
   if (lookup != 0) return setCmdStatus(lookupStatus(lookup), "", true, false);
-  // Drives of an existing drive group take a virtual drive in its free space: a path of its own.
-  if (group != nullptr) return notSupported();
+  uint8_t afterVd = 255;
+  if (KeyValue *after = options.findKey(TOKEN_AFTERLD, 0)) afterVd = static_cast<uint8_t>(after->getIntValue());
 
+  VdId *created = nullptr;
+  uint8_t index = 0;
+  if (group == nullptr) {
+    status = firstOnNewArray(controller, command, &created);
+    if (status != 0 && status != kNotExposed && status != kFollowUpFailed) {
+      delete created;
+      return setCmdStatus(status, "", true, false);
+    }
+    if (status == kFollowUpFailed) status = kOwnFailure;
+    index = 1;
+  }
+  const int32_t sizes = options.getCount(TOKEN_SIZE);
+  const int32_t count = sizes > 0 ? sizes : 1;
+  for (int32_t i = index; i < count; ++i) {
+    if (i > 0) {
+      appLog(AppLogLevel::INFO, "Initializing RAID Manager");
+      currentRaidManager->initialize();
+      VirtualDisk *previous = nullptr;
+      if (created != nullptr && afterVd != 255 && currentRaidManager->getVd(created, &previous) == 0 &&
+          previous != nullptr) {
+        afterVd = static_cast<uint8_t>(vdNumber(previous));
+      }
+      if (createUserPdList(controller, command) != 0) break;
+      group = nullptr;
+      lookup = currentRaidManager->getDGForPdLists(userPdListListPtr_, &group, r1eFlag());
+      appLog(AppLogLevel::INFO, "getDgFromPds returns %d", lookup);
+      if (lookup != 0 || group == nullptr) {
+        delete created;
+        return setCmdStatus(lookup != 0 ? lookupStatus(lookup) : kOwnFailure, "", true, false);
+      }
+    }
+    uint8_t allowed = 0;
+    query = currentRaidManager->isConfigOnFreeSpaceAllowed(group, &allowed);
+    appLog(AppLogLevel::INFO, "configAllowedOnDg returns %d", query);
+    if (query == kStatusFailure || (query == 0 && allowed == 0)) {
+      delete created;
+      std::snprintf(errMsg, sizeof errMsg, "No free space left on %s", words()->strDgObj);
+      return setCmdStatus(kOwnFailure, errMsg, true, false);
+    }
+    if (query != 0) {
+      delete created;
+      return setCmdStatus(static_cast<int32_t>(query), "", true, false);
+    }
+    delete created;
+    created = nullptr;
+    status = cfgOnFreeSpace(controller, group, &created, static_cast<uint8_t>(i), afterVd, command);
+    appLog(AppLogLevel::INFO, "cfgOnFreeSpace returns %d", status);
+    if (sizes > 0) addSizeRow(command, static_cast<uint8_t>(i), status, true);
+    const bool goOn = status == 0 || status == kNotExposed || status == kFollowUpFailed;
+    if (status == kFollowUpFailed) status = kOwnFailure;
+    if (!goOn) break;
+  }
+  delete created;
+  return setCmdStatus(status, "", true, false);
+}
+
+int32_t AddVDCp::firstOnNewArray(CpController *controller, CmdObject *command, VdId **created) {
   uint8_t allowed = 0, nonPi = 0;
-  query = currentRaidManager->isConfigOnFreshPdAllowed(&allowed, &nonPi);
+  const uint32_t query = currentRaidManager->isConfigOnFreshPdAllowed(&allowed, &nonPi);
   appLog(AppLogLevel::INFO, "configAllowed returns %d", query);
   if (query != 0) return setCmdStatus(static_cast<int32_t>(query), "", true, false);
   if (allowed == 0) return setCmdStatus(11, "Configuration not allowed", true, false);
-  VdId *created = nullptr;
-  status = cfgOnNewArray(controller, &created, command);
+  const int32_t status = cfgOnNewArray(controller, created, command);
   appLog(AppLogLevel::INFO, "cfgOnNewArray returns %d", status);
-  delete created;
-  if (options.getCount(TOKEN_SIZE) > 0) addSizeRow(command, 0, status);
-  if (status != 0 && status != kNotExposed && status != kFollowUpFailed) {
-    return setCmdStatus(status, "", true, false);
-  }
-  if (status == kFollowUpFailed) status = kOwnFailure;
-  return setCmdStatus(status, "", true, false);
+  if (KeyValueList(*command).getCount(TOKEN_SIZE) > 0) addSizeRow(command, 0, status, false);
+  return status;
 }

@@ -8,17 +8,21 @@
 //   createUserPdList          the arrays of drives (the firmware lays out an enhanced RAID 1)
 //   cfgOnNewArray             checks, plan, spares, spin-up, commit
 //
-// The per-drive, EPD, SSD-cache and multi-size forms are other paths of the same processor
-// that this build refuses as not supported; nothing is changed for them.
+//   cfgOnFreeSpace            a further virtual drive in a free segment of an existing group
+//   processR0each             one RAID 0 per drive;  processEPDEach  one EPD (or JBOD) per drive
+//   processcc                 an SSD-cache virtual drive and the drives it caches
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
+#include "model/unconfigured_vd.h"
 
+class Adapter;
 class CmdObject;
 class CpController;
 class DiskGroup;
@@ -26,6 +30,7 @@ class KeyValue;
 class PhysicalDevice;
 class UnCfgdVdOnFreeSpOnPd;
 class UnCfgdVdOnFreshPd;
+class UnConfiguredVd;
 class VdId;
 
 // A drive named by its place, as the add command's lists carry it.
@@ -75,6 +80,26 @@ class AddVDCp : public VWCliRootCp {
   // taken by the operating system; another status on failure. newVd (may be null) gets the
   // new drive's id, the caller's.
   int32_t cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject *command);
+  // The virtual drive of the SIZE and NAME values at sizeIndex in a free segment of the group:
+  // the first free one (afterVd 255) or the one right behind the virtual drive afterVd. The
+  // same results as cfgOnNewArray, and -3 when the cache-pool association failed.
+  int32_t cfgOnFreeSpace(CpController *controller, DiskGroup *group, VdId **newVd,
+                         uint8_t sizeIndex, uint8_t afterVd, CmdObject *command);
+
+  // One RAID 0 virtual drive per named (or unconfigured) drive: 0 when every one was made.
+  int32_t processR0each(CpController *controller, CmdObject *command);
+  // One EPD (or, for the JBOD form, JBOD) per named or unconfigured drive: the status set.
+  int32_t processEPDEach(CpController *controller, CmdObject *command);
+  // The SSD-cache virtual drive and the association of the listed virtual drives.
+  int32_t processcc(CpController *controller, CmdObject *command);
+  int32_t configSSSCD(CpController *controller, CmdObject *command);
+  // Adds the virtual drive to the list of the first SSD-cache virtual drive: 0, or the
+  // refusal's status (its description set).
+  int32_t associateVDToCachePool(CpController *controller, uint8_t targetId);
+  // Adds (enable) or removes the virtual drive in the list of the SSD-cache virtual drive
+  // cacheTargetId: 0, or the refusal's status.
+  int32_t enblDsblSSDCaching(uint8_t targetId, bool enable, CpController *current,
+                             uint8_t cacheTargetId);
 
   // Read by the tests.
   uint8_t getRaidLevel() const { return raidLevel; }
@@ -87,15 +112,26 @@ class AddVDCp : public VWCliRootCp {
   bool getAnySSD() const { return anySSD != 0; }
 
  private:
-  // A refusal of a form this build has no path for.
-  int32_t notSupported();
-  // The result row of a sized creation, into the detailed status.
-  void addSizeRow(CmdObject *command, uint8_t index, int32_t result);
+  // The result row of a sized creation, into the detailed status; freeSpace words the
+  // operating-system failure of a drive in free space.
+  void addSizeRow(CmdObject *command, uint8_t index, int32_t result, bool freeSpace);
+  // The new-drive-group path of process: the first virtual drive on fresh drives.
+  int32_t firstOnNewArray(CpController *controller, CmdObject *command, VdId **created);
+  // The drives of the command, or every unconfigured drive, for the per-drive paths: 0, or
+  // the refusal's status, worded for a virtual drive, an EPD or a JBOD (a named drive whose
+  // enclosure does not resolve is one).
+  int32_t collectEachDrives(CmdObject *command, ArrayList<PdAddress> *drives, bool vd, bool epd);
+  // The emulation type, cache bypass, protection-information flag and SCSI unmap of the
+  // command into the planner: 0, or the refusal's status.
+  int32_t applyPlanOptions(UnConfiguredVd *plan, Adapter *adapter, CmdObject *command,
+                           uint32_t ldOperations, const char *forceEmulationText);
   // The command's drive address at position i of the drive list; false past its end.
   bool driveAddress(CmdObject *command, int32_t i, PdAddress *address);
-  // The size of the first SIZE value in drive blocks, the REMAINING text replaced by the
-  // largest size: 0, or the refusal's status.
-  int32_t requestedSize(CmdObject *command, uint64_t largest, uint16_t blockSize, uint64_t *size);
+  // The size of the SIZE value at index in drive blocks (none: the largest; a non-zero
+  // request at least one block), the REMAINING text replaced by the largest size: 0, or the
+  // refusal's status.
+  int32_t requestedSize(CmdObject *command, uint8_t index, uint64_t largest, uint16_t blockSize,
+                        uint64_t *size);
   int32_t powerSavingsLevel(const uint8_t *mfcDefaults, uint32_t ldOperations, uint8_t *level);
 
   PdListList *userPdListListPtr_ = nullptr;
@@ -124,4 +160,19 @@ class AddVDCp : public VWCliRootCp {
   UnCfgdVdOnFreeSpOnPd *unCfgdVdOnFreeSpPtr_ = nullptr;
   UnCfgdVdOnFreshPd *unCfgdVdOnFreshPdPtr_ = nullptr;
   char errMsg[200] = {};
+};
+
+// The span drive lists the planner holds for one creation (the command's): taken back from
+// the planner and deleted on every way out.
+struct PlannerSpanLists {
+  explicit PlannerSpanLists(UnCfgdVdOnFreshPd *plan) : plan(plan) { *plan->getSpanDrvLists() = lists; }
+  ~PlannerSpanLists() { end(); }
+  void end() {
+    if (plan != nullptr) *plan->getSpanDrvLists() = nullptr;
+    plan = nullptr;
+    AddVDCp::freePdListList(lists);
+    lists = nullptr;
+  }
+  UnCfgdVdOnFreshPd *plan;
+  PdListList *lists = new (std::nothrow) PdListList(4);
 };

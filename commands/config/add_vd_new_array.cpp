@@ -1,5 +1,6 @@
 // add vd on unconfigured drives: one virtual drive on a new drive group, planned with the
 // fresh-drive planner and committed through the RAID manager.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr int32_t kOwnFailure = -1;
+constexpr int32_t kFollowUpFailed = -3;  // created, the cache-pool association failed
 constexpr int32_t kUnsupportedLevel = 30;
 constexpr int32_t kInsufficientSpace = 13;
 constexpr uint8_t kPowerNotGiven = 25;
@@ -41,21 +43,6 @@ bool contains(const ArrayList<unsigned char> *list, uint8_t code) {
   }
   return false;
 }
-
-// The span drive lists the planner holds for one creation (the command's): taken back from
-// the planner and deleted on every way out.
-struct SpanLists {
-  explicit SpanLists(UnCfgdVdOnFreshPd *plan) : plan(plan) { *plan->getSpanDrvLists() = lists; }
-  ~SpanLists() { end(); }
-  void end() {
-    if (plan != nullptr) *plan->getSpanDrvLists() = nullptr;
-    plan = nullptr;
-    AddVDCp::freePdListList(lists);
-    lists = nullptr;
-  }
-  UnCfgdVdOnFreshPd *plan;
-  PdListList *lists = new (std::nothrow) PdListList(4);
-};
 
 } // namespace
 
@@ -81,9 +68,12 @@ int32_t AddVDCp::powerSavingsLevel(const uint8_t *mfcDefaults, uint32_t ldOperat
   return 0;
 }
 
-int32_t AddVDCp::requestedSize(CmdObject *command, uint64_t largest, uint16_t blockSize, uint64_t *size) {
-  KeyValue *option = KeyValueList(*command).findKey(TOKEN_SIZE, 0);
-  const uint64_t unit = blockSize == 0 ? 1 : blockSize / 512;
+int32_t AddVDCp::requestedSize(CmdObject *command, uint8_t index, uint64_t largest,
+                               uint16_t blockSize, uint64_t *size) {
+  KeyValue *option = KeyValueList(*command).findKey(TOKEN_SIZE, index);
+  // Sizes count 512-byte blocks; a drive block below 512 bytes is counted as one of them, so
+  // that no division by a zero unit is made.
+  const uint64_t unit = blockSize < 512 ? 1 : blockSize / 512;
   if (option == nullptr) {
     *size = largest;
     return 0;
@@ -98,9 +88,38 @@ int32_t AddVDCp::requestedSize(CmdObject *command, uint64_t largest, uint16_t bl
   }
   const int64_t blocks = option->getInt64Value();
   uint64_t value = blocks > 0 ? static_cast<uint64_t>(blocks) : 0;
-  if (blockSize != 0) value /= unit;
+  // A request below one drive block is still a request: the planner raises it to its
+  // smallest size rather than the whole space being taken.
+  if (value != 0) value = std::max<uint64_t>(1, value / unit);
   if (value > largest) return setCmdStatus(kInsufficientSpace, "Insufficient space.", true, false);
   *size = value;
+  return 0;
+}
+
+int32_t AddVDCp::applyPlanOptions(UnConfiguredVd *plan, Adapter *adapter, CmdObject *command,
+                                  uint32_t ldOperations, const char *forceEmulationText) {
+  KeyValueList options(*command);
+  if (KeyValue *emulation = options.findKey(TOKEN_EMULATION_TYPE, 0)) {
+    const int32_t e = emulation->getIntValue();
+    uint8_t flag = 0;
+    if (e == 2 && (adapter->isForceEmulationSupported(&flag) != 0 || flag == 0)) {
+      return setCmdStatus(kOwnFailure, forceEmulationText, true, false);
+    }
+    if (e != 2 && (adapter->isSupportEmulatedDrives(&flag) != 0 || flag == 0)) {
+      return setCmdStatus(kOwnFailure, "Controller does not support Emulated Drives ", true, false);
+    }
+    if (e < 0 || e > 2) return setCmdStatus(kOwnFailure, "Valid range for EmulationType is from 0 to 2", true, false);
+    plan->setForceEmulation(static_cast<uint8_t>(e));
+  }
+  if (options.getCount(TOKEN_CACHEBYPASSSIZE) > 0) {
+    plan->setCacheBypass(static_cast<uint8_t>(cacheBypassSize), static_cast<uint8_t>(cacheBypassMode));
+  }
+  plan->setLdFlags(options.getCount(TOKEN_PI) > 0 ? 8 : 0);
+  const bool unmap = options.getCount(TOKEN_UNMAP) > 0;
+  if (unmap && (ldOperations & kLdScsiUnmap) == 0) {
+    return setCmdStatus(kOwnFailure, "Controller does not support SCSI unmap ", true, false);
+  }
+  plan->setScsiUnmap(unmap ? 1 : 0);
   return 0;
 }
 
@@ -162,7 +181,7 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
     }
   }
   plan->setPdPerSpan(static_cast<uint8_t>(n));
-  SpanLists spans(plan);
+  PlannerSpanLists spans(plan);
   if (spans.lists == nullptr) return setCmdStatus(kOwnFailure, "", true, false);
   const bool secure = options.getCount(TOKEN_SED) > 0;
   const bool force = options.getCount(TOKEN_FORCE) > 0;
@@ -231,7 +250,7 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
 
   uint64_t largest = 0, size = 0, valid = 0;
   if (plan->getMaxVdSize(&largest) != 0) return setCmdStatus(kOwnFailure, "Invalid number of drives specified", true, false);
-  int32_t status = requestedSize(command, largest, blockSize, &size);
+  int32_t status = requestedSize(command, 0, largest, blockSize, &size);
   if (status != 0) return status;
   plan->setSize(size);
   if ((query = plan->getVdSize(&valid)) != 0) return setCmdStatus(static_cast<int32_t>(query), "", true, false);
@@ -251,27 +270,9 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
   if ((status = powerSavingsLevel(mfc, record.ld_operations, &power)) != 0) return status;
   plan->setPowerSavings(power);
 
-  if (KeyValue *emulation = options.findKey(TOKEN_EMULATION_TYPE, 0)) {
-    const int32_t e = emulation->getIntValue();
-    uint8_t flag = 0;
-    if (e == 2 && (adapter->isForceEmulationSupported(&flag) != 0 || flag == 0)) {
-      return setCmdStatus(kOwnFailure, "Controller does not support ForceEmulation on Drives ", true, false);
-    }
-    if (e != 2 && (adapter->isSupportEmulatedDrives(&flag) != 0 || flag == 0)) {
-      return setCmdStatus(kOwnFailure, "Controller does not support Emulated Drives ", true, false);
-    }
-    if (e < 0 || e > 2) return setCmdStatus(kOwnFailure, "Valid range for EmulationType is from 0 to 2", true, false);
-    plan->setForceEmulation(static_cast<uint8_t>(e));
-  }
-  if (options.getCount(TOKEN_CACHEBYPASSSIZE) > 0) {
-    plan->setCacheBypass(static_cast<uint8_t>(cacheBypassSize), static_cast<uint8_t>(cacheBypassMode));
-  }
-  plan->setLdFlags(piWanted ? 8 : 0);
-  const bool unmap = options.getCount(TOKEN_UNMAP) > 0;
-  if (unmap && (record.ld_operations & kLdScsiUnmap) == 0) {
-    return setCmdStatus(kOwnFailure, "Controller does not support SCSI unmap ", true, false);
-  }
-  plan->setScsiUnmap(unmap ? 1 : 0);
+  status = applyPlanOptions(plan, adapter, command, record.ld_operations,
+                            "Controller does not support ForceEmulation on Drives ");
+  if (status != 0) return status;
   if (options.getCount(TOKEN_HOTSPARE) > 0 && spareCount == 0) {
     spareListPtr = plan->getSpareList();
     if ((status = validatenCreateSpareList(controller, command, blockSize)) != 0) return status;
@@ -298,5 +299,11 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
   // A failed commit keeps its own status; a commit that answered success without a drive is
   // no success.
   if (status == 0 && newVd != nullptr && *newVd == nullptr) status = 3;
+  if (status == 0 && newVd != nullptr && options.getCount(TOKEN_CACHEVD) > 0) {
+    const int32_t associated = associateVDToCachePool(controller, (*newVd)->getTargetId());
+    appLog(AppLogLevel::INFO, "associateVDToCachePool returns %d", associated);
+    // The drive stays; the association's refusal is the description.
+    if (associated != 0) return setCmdStatus(kFollowUpFailed, "", true, false);
+  }
   return setCmdStatus(status, "", true, false);
 }

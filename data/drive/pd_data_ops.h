@@ -199,7 +199,7 @@
   OP(PENDING, uint32_t, getDiskCacheInfo, (uint8_t * writeCacheEnabled), (writeCacheEnabled))     \
   /* the status in its low 8 bits */                                                              \
   OP(BUILT, uint8_t, getDedicatedDGList, (ArrayList<uint8_t> * groups), (groups))               \
-  OP(PENDING, uint32_t, makeDriveAsEPD, (), ())                                                   \
+  OP(BUILT, uint32_t, makeDriveAsEPD, (), ())                                                     \
   /* the connector name(s) into 30 bytes; left as it was when none can be named */             \
   OP(BUILT, uint32_t, getPDConnectorName, (char *name), (name))                                 \
   /* the 8-character vendor identification, zero-terminated in 9 bytes */                         \

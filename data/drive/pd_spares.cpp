@@ -53,3 +53,14 @@ uint32_t PdDataVki::removeHsp() {
   DcmdVkiDpParams request(VX_DCMD_CFG_REMOVE_SPARE, reference, 0, 0, DpBuffer(), 0, 0, 0);
   return static_cast<uint32_t>(getController()->sendCommand(&request));
 }
+
+// The firmware makes the unconfigured drive a one-drive volume of its own.
+uint32_t PdDataVki::makeDriveAsEPD() {
+  uint32_t status = getVxPdInfo();
+  if (status != 0) return status;
+  appLog(AppLogLevel::EVERYTHING, "Make EPD on drive deviceID=%d (PdDataVki::makeDriveAsEPD)",
+         pdInfo_->device_id);
+  const uint32_t reference = uint32_t(pdInfo_->device_id) | uint32_t(pdInfo_->seq_num) << 16;
+  DcmdVkiDpParams request(VX_DCMD_CFG_MAKE_EPD, reference, 0, 0, DpBuffer(), 0, 0, 0);
+  return static_cast<uint32_t>(getController()->sendCommand(&request));
+}

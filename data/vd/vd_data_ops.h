@@ -21,7 +21,7 @@
   OP(PENDING, uint32_t, getJbodDetldInfo, (json::Object & report), (report))                      \
   OP(BUILT, uint32_t, getLegend, (const char **legend, uint32_t oemId), (legend, oemId))        \
   OP(PENDING, uint32_t, getEPDLegend, (const char **legend, bool epd), (legend, epd))             \
-  OP(PENDING, uint32_t, getVdEPDInfo, (json::Object & row), (row))                                \
+  OP(BUILT, uint32_t, getVdEPDInfo, (json::Object & row), (row))                                  \
   /* the name, zero-terminated (at most 15 characters) */                                         \
   OP(BUILT, uint32_t, getName, (const char **name), (name))                                       \
   OP(BUILT, uint32_t, getDefaultCachePolicy, (uint8_t * value), (value))                          \

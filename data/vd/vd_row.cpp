@@ -373,6 +373,40 @@ uint32_t VdDataVki::listRow(json::Object &row, bool foreign) {
   return 0;
 }
 
+// The row of an EPD volume: its drive's row with the volume's size.
+uint32_t VdDataVki::getVdEPDInfo(json::Object &row) {
+  ArrayList<PhysicalDevice *> drives(32);
+  RaidManager *manager = RaidManager::getInstance(getController());
+  if (manager != nullptr) manager->getPdListInLd(&drives, targetId());
+  uint32_t status = getVxLdInfo();
+  if (status != 0) return status;
+  uint16_t blockSize = 0;
+  getBlockSizeOfVd(&blockSize);
+  const std::string size = kbText(blocksToKB(ldInfo_->size, blockSize), altTerminology != 0);
+  row["ID"] = json::Long(targetId());
+  PhysicalDevice *pd = drives.getCount() > 0 ? drives.get(0) : nullptr;
+  uint8_t missing = 1;
+  json::Object drive;
+  if (pd == nullptr || pd->isPdMissing(&missing) != 0 || missing != 0 || pd->PdInfo(drive) != 0) {
+    return kStatusFailure;
+  }
+  auto copy = [&](const char *name) {
+    json::Object::iterator at = drive.Find(name);
+    row[name] = at != drive.end() ? at->element : json::UnknownElement(text("-"));
+  };
+  for (const char *name : {"EID:Slt", "DID", "State", "Intf", "Med"}) copy(name);
+  row["Size"] = text(size);
+  copy("SeSz");
+  copy("Model");
+  char vendor[32] = {};
+  char port[32] = {};
+  pd->getPDVendorName(vendor);
+  pd->getPDConnectorName(port);
+  row["Vendor"] = text(vendor);
+  row["Port"] = text(port);
+  return 0;
+}
+
 uint32_t VdDataVki::getLegend(const char **legend, uint32_t oemId) {
   if (legend == nullptr) {
     return kStatusFailure;

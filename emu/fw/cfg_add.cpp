@@ -195,6 +195,28 @@ uint8_t checkArrays(const ConfigModel &m, const CfgLimits &limits, CfgWrite &w,
   return 0;
 }
 
+// An SSD-cache LD: SSD caching at all, solid-state drives only, a level the controller caches
+// with, and room under the SSD-cache size limit beside the SSD-cache LDs present.
+uint8_t checkSscLd(const ConfigModel &m, const CfgLimits &limits, const VX_LD_CONFIG &ld,
+                   const std::vector<const CfgDrive *> &drives, int blockSize, std::string *why) {
+  const std::string name = ldName(ld);
+  const VX_LD_PARAMS &p = ld.parameters;
+  if (limits.maxSscGb == 0) return refuse(why, kCfgStatusRaidLevel, name + ": the controller has no SSD cache");
+  for (const CfgDrive *d : drives) {
+    if (d->medium == 0) return refuse(why, kCfgStatusDriveAttributes, name + ": an SSD cache of a hard disk");
+  }
+  const bool level = p.prl == VX_PRL_RAID0 || (p.prl == VX_PRL_RAID1 && limits.sscWriteBack) ||
+                     (p.prl == VX_PRL_RAID5 && limits.sscRaid5);
+  if (!level || p.span_depth != 1) return refuse(why, kCfgStatusRaidLevel, name + ": no SSD cache at this RAID level");
+  uint64_t blocks = 0;
+  for (uint8_t s = 0; s < p.span_depth; ++s) blocks += spanData(p.prl, p.num_drives, ld.span[s].num_blocks);
+  const uint64_t bytes = blocks * static_cast<uint64_t>(blockSize > 0 ? blockSize : 512);
+  if (sscLdBytes(m) + bytes > (uint64_t{limits.maxSscGb} << 30)) {
+    return refuse(why, kCfgStatusSscLimit, name + ": beyond the SSD-cache size limit");
+  }
+  return 0;
+}
+
 uint8_t checkLd(const ConfigModel &m, const CfgLimits &limits, const CfgWrite &w,
                 const VX_LD_CONFIG &ld, std::vector<std::pair<uint16_t, std::pair<uint64_t, uint64_t>>> &placed,
                 std::string *why) {
@@ -236,15 +258,28 @@ uint8_t checkLd(const ConfigModel &m, const CfgLimits &limits, const CfgWrite &w
     widths.insert(t.drives.size());
     if (t.held != nullptr) {
       // A new virtual drive on an array the controller holds takes its drives' level and
-      // security.
+      // security; the array holds a bounded number of them, and a spanned group takes a
+      // second one only where the controller slices spanned groups.
       for (const CfgLd &held : m.lds) {
         for (const CfgSpan &other : held.spans) {
           if (other.arrayRef != span.array_ref) continue;
+          if ((held.spans.size() > 1 || depth > 1) && !limits.slicingWithSpanning) {
+            return refuse(why, kCfgStatusRaidLevel, name + ": no second virtual drive on a spanned group");
+          }
           if (held.prl != p.prl) return refuse(why, kCfgStatusRaidLevel, name + ": another RAID level than its group");
           if (getUnsigned(*held.json, "encryption", 0, 0xFF) != p.encryption_type) {
             return refuse(why, kCfgStatusSecureMix, name + ": another security than its group");
           }
         }
+      }
+    }
+    if (t.held != nullptr) {
+      unsigned beside = 0;
+      for (const CfgLd &held : m.lds) {
+        for (const CfgSpan &other : held.spans) beside += other.arrayRef == span.array_ref ? 1 : 0;
+      }
+      if (beside >= limits.maxLdsPerArray) {
+        return refuse(why, kCfgStatusRaidLevel, arrayName(span.array_ref) + " holds its most virtual drives");
       }
     }
     for (uint16_t id : t.drives) {
@@ -274,6 +309,7 @@ uint8_t checkLd(const ConfigModel &m, const CfgLimits &limits, const CfgWrite &w
   if (!mixAllowed(drives, limits.pdMixSupport)) {
     return refuse(why, kCfgStatusDriveAttributes, name + " mixes drives the controller keeps apart");
   }
+  if (p.sscd_type != 0) return checkSscLd(m, limits, ld, drives, blockSize, why);
   return 0;
 }
 
@@ -311,6 +347,11 @@ CfgLimits cfgLimits(const Json &machine, const Json &controller, const ConfigMod
   l.pdOperations = info.pd_operations;
   l.pdMixSupport = info.pd_mix_support;
   l.extendedArrays = model.extendedArrays;
+  l.maxLdsPerArray = info.max_lds_per_array != 0 ? info.max_lds_per_array : 16;
+  l.slicingWithSpanning = getBool(controller, "slicing_with_spanning", true);
+  l.maxSscGb = info.max_configurable_ssc_size;
+  l.sscWriteBack = (info.ld_operations & (1u << 15)) != 0;
+  l.sscRaid5 = (info.raid_levels & (1u << 14)) != 0;
   return l;
 }
 

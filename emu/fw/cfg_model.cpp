@@ -239,17 +239,6 @@ void loadArrays(const Json &config, ConfigModel &m) {
   }
 }
 
-// Data blocks of one span of n drives at a level.
-uint64_t spanData(uint8_t prl, uint64_t n, uint64_t b) {
-  switch (prl) {
-  case 0: return n * b;
-  case 1:
-  case 0x11: return n * b / 2;
-  case 5: return n > 1 ? (n - 1) * b : 0;
-  case 6: return n > 2 ? (n - 2) * b : 0;
-  default: return 0;
-  }
-}
 
 // Failed drives a level survives in one span, fully (degraded) or partly.
 uint8_t derivedLdState(const ConfigModel &m, const CfgLd &ld) {
@@ -558,6 +547,46 @@ std::string driveStateName(uint16_t code) {
 void putPadded(uint8_t *field, size_t size, const std::string &text, char pad) {
   std::memset(field, pad, size);
   std::memcpy(field, text.data(), text.size() < size ? text.size() : size);
+}
+
+namespace {
+
+uint16_t ldBlockSize(const ConfigModel &m, const CfgLd &ld) {
+  for (const CfgSpan &span : ld.spans) {
+    const CfgArray *a = m.array(span.arrayRef);
+    for (uint16_t id : a != nullptr ? a->drives : std::vector<uint16_t>()) {
+      if (const CfgDrive *d = id != kVxNoDevice ? m.drive(id) : nullptr) return d->blockSize;
+    }
+  }
+  return 512;
+}
+
+bool isSscLd(const CfgLd &ld) { return ld.json != nullptr && getUnsigned(*ld.json, "sscd", 0, 0xFF) != 0; }
+
+} // namespace
+
+uint64_t sscLdBlocks(const ConfigModel &m) {
+  uint64_t blocks = 0;
+  for (const CfgLd &ld : m.lds) blocks += isSscLd(ld) ? ld.size : 0;
+  return blocks;
+}
+
+uint64_t sscLdBytes(const ConfigModel &m) {
+  uint64_t bytes = 0;
+  for (const CfgLd &ld : m.lds) bytes += isSscLd(ld) ? ld.size * ldBlockSize(m, ld) : 0;
+  return bytes;
+}
+
+// Data blocks of one span of n drives at a level.
+uint64_t spanData(uint8_t prl, uint64_t n, uint64_t b) {
+  switch (prl) {
+  case 0: return n * b;
+  case 1:
+  case 0x11: return n * b / 2;
+  case 5: return n > 1 ? (n - 1) * b : 0;
+  case 6: return n > 2 ? (n - 2) * b : 0;
+  default: return 0;
+  }
 }
 
 } // namespace emu

@@ -152,6 +152,13 @@ std::shared_ptr<const ConfigModel> loadConfigModel(const Json &controller);
 // The same, built afresh every time: for a temporary controller object.
 ConfigModel buildConfigModel(const Json &controller);
 
+// The SSD-cache LDs present: their blocks (in their drives' blocks) and their bytes. The
+// configuration's ssc_size and the controller's current SSD-cache size follow them.
+uint64_t sscLdBlocks(const ConfigModel &m);
+// Data blocks of one span of n drives of b blocks each at a level (0 for another level).
+uint64_t spanData(uint8_t prl, uint64_t n, uint64_t b);
+uint64_t sscLdBytes(const ConfigModel &m);
+
 // The configuration image of VX_DCMD_CFG_READ for a model: the header, the arrays (544-byte
 // records when extended), the LD records and the spares.
 std::vector<uint8_t> configImage(const ConfigModel &m, bool extended, uint64_t sscSize);

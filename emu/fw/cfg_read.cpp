@@ -34,9 +34,7 @@ uint8_t readConfig(DcmdExchange &x) {
   const auto held = loadConfigModel(x.controller);
   const ConfigModel &m = *held;
   bool extended = m.extendedArrays && (x.mailbox.u8(0) & kVxCfgReadExtendedArrays) != 0;
-  const Json *config = findObject(x.controller, "config");
-  std::vector<uint8_t> image =
-      configImage(m, extended, config != nullptr ? getUnsigned(*config, "ssc_size", 0) : 0);
+  std::vector<uint8_t> image = configImage(m, extended, sscLdBlocks(m));
   return x.reply(image.data(), image.size());
 }
 

@@ -37,6 +37,7 @@ inline constexpr uint8_t kCfgStatusPowerState = 0x57;      // drives not in the 
 inline constexpr uint8_t kCfgStatusMaxDrives = 0x5F;       // no more drives in arrays
 inline constexpr uint8_t kCfgStatusBlockSizes = 0x65;      // drives of different block sizes
 inline constexpr uint8_t kCfgStatusSeqMismatch = 0x67;     // sequence number mismatch
+inline constexpr uint8_t kCfgStatusSscLimit = 0x6B;        // beyond the SSD-cache size limit
 
 // The controller's limits a write is checked against, from its controller information.
 struct CfgLimits {
@@ -51,6 +52,11 @@ struct CfgLimits {
   uint32_t pdOperations = 0;
   uint32_t pdMixSupport = 0;
   bool extendedArrays = true;
+  uint8_t maxLdsPerArray = 16;
+  bool slicingWithSpanning = true;   // the controller's "slicing_with_spanning"
+  uint16_t maxSscGb = 0;             // 0: no SSD caching
+  bool sscWriteBack = false;         // SSD-cache LDs of RAID 1
+  bool sscRaid5 = false;             // SSD-cache LDs of RAID 5
 };
 CfgLimits cfgLimits(const Json &machine, const Json &controller, const ConfigModel &model);
 

@@ -2,6 +2,7 @@
 // firmware allows on a virtual drive now, from its state and running operations. With data
 // length 8 the reply is the extended block: the word, then the extended bits 32-63. An LD's
 // "allowed_ops" member replaces the computed word, "ext_allowed_ops" gives bits 32-63.
+// Bit 14 (SSD caching) follows the SSD-cache LDs present.
 #include <cstring>
 
 #include "access/dcmd_opcodes.h"
@@ -66,7 +67,10 @@ uint32_t allowedWord(const Json &machine, const ConfigModel &m, const CfgLd &ld)
   if (erase) {
     word |= 1u << 22;
   }
-  (void)m;
+  // An ordinary LD can be cached once the controller holds an SSD-cache LD.
+  if (getUnsigned(j, "sscd", 0, 0xFF) == 0 && sscLdBlocks(m) != 0) {
+    word |= 1u << 14;
+  }
   return word;
 }
 

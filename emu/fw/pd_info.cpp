@@ -380,6 +380,15 @@ void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
     properties |= VX_PD_PROP_UNMAP;
   }
   info.properties = static_cast<uint32_t>(getUnsigned(j, "properties", properties, UINT32_MAX));
+  // A drive under an EPD volume (an LD of volume flag bit 2) reports itself as one.
+  for (const CfgLd &ld : m.lds) {
+    for (const CfgSpan &span : ld.spans) {
+      if (span.arrayIndex == d.arrayIndex && d.arrayIndex >= 0 &&
+          (getUnsigned(*ld.json, "volume_flags", 0, 0xFF) & 0x4u) != 0) {
+        info.properties |= 1u << 15;
+      }
+    }
+  }
   info.box_number = static_cast<uint8_t>(getUnsigned(j, "box", 0, 255));
   info.ssd_percent_used = static_cast<uint8_t>(getUnsigned(j, "ssd_percent_used", 0, 255));
   addReportFields(j, d, info);

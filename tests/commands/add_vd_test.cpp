@@ -23,6 +23,8 @@ namespace {
 
 using nlohmann::json;
 
+json controllerOf(json state) { return test_support::raidController(state); }
+
 std::string fileText(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -136,10 +138,8 @@ const Refused kRefused[] = {
      {{"port", 1}, {"opcode", "0x03020200"}, {"action", "garble"}, {"seed", 7}}},
     {"/c0 add vd r5 drives=252:8-10", "device does not exist", 12, nullptr,
      {{"port", 1}, {"opcode", "0x04020000"}, {"action", "status"}, {"status", 12}}},
-    // The forms that have no path in this build change nothing.
-    {"/c0 add vd r5 size=10GB,20GB drives=252:8-10", "Un-supported command", 255},
-    {"/c0 add vd each r0 drives=252:8-9", "Un-supported command", 255},
-    {"/c0 add vd r5 drives=252:0-2", "Un-supported command", 255},
+    // The drives of a group without free space.
+    {"/c0 add vd r5 drives=252:0-2", "invalid arguments ", 3},
 };
 
 TEST_F(AddVd, RefusalsSayWhyAndChangeNothing) {
@@ -300,6 +300,37 @@ TEST_F(AddVdDirect, SolidStateArraysAreJudgedOverEveryArray) {
   ASSERT_EQ(0, cp.createUserPdList(&ctrl, &command));
   EXPECT_TRUE(cp.getAnySSD());
   EXPECT_FALSE(cp.getAllSSDs());
+}
+
+// A second size on the same drives goes into the group's free space, in drive blocks.
+TEST_F(AddVdDirect, FreeSpaceRequestsBelowOneBlockStillCount) {
+  machine.edit([](json &m) {
+    for (json &d : test_support::raidController(m)["drives"]) {
+      if (d["device_id"] >= 16) {
+        d["block_size"] = 4096;
+        d["blocks"] = 293028246;
+      }
+    }
+  });
+  // The second value, 4 blocks of 512 bytes, is less than one 4 KB block: it becomes the
+  // planner's smallest virtual drive, not the whole rest of the group.
+  EXPECT_EQ(0, run("/c0 add vd r1 size=1024MB,1MB drives=252:8-9",
+                   [](CmdObject &cmd) { KeyValueList(cmd).findKey(TOKEN_SIZE, 1)->getValueRef() = "4"; }))
+      << description();
+  json lds = controllerOf(machine.state())["config"]["lds"];
+  ASSERT_EQ(4u, lds.size());
+  // 100 MiB of 512-byte blocks in 4 KB blocks (25,600), aligned down to the strip.
+  EXPECT_EQ(25600u, lds[3]["spans"][0]["blocks"]);
+  EXPECT_EQ(262144u, lds[3]["spans"][0]["start"]);
+}
+
+TEST_F(AddVdDirect, RemainingOfASecondSizeFillsTheGroup) {
+  EXPECT_EQ(0, run("/c0 add vd r1 size=100GB,remaining drives=252:8-9")) << description();
+  const uint64_t first = 209715200, rest = std::stoull(option(TOKEN_SIZE, 1)->getValue());
+  json lds = controllerOf(machine.state())["config"]["lds"];
+  ASSERT_EQ(4u, lds.size());
+  EXPECT_EQ(rest, lds[3]["spans"][0]["blocks"].get<uint64_t>());
+  EXPECT_EQ(first, lds[3]["spans"][0]["start"].get<uint64_t>());
 }
 
 TEST(AddVdRoutines, DriveAddressesAndSizeTexts) {

@@ -48,8 +48,9 @@ TEST_F(CtrlInfoGetters, Fields) {
   EXPECT_EQ(1, v8);
   EXPECT_EQ(0u, data().getMaxConfigurableSSCSize(&v16));
   EXPECT_EQ(512, v16);
+  // The size in use is that of the SSD-cache drives present (none), not a stated one.
   EXPECT_EQ(0u, data().getCurrentSSCSize(&v16));
-  EXPECT_EQ(128, v16);
+  EXPECT_EQ(0, v16);
   EXPECT_EQ(0u, data().getMaxConfigurablePDs(&v16));
   EXPECT_EQ(240, v16);
   EXPECT_EQ(0u, data().getmemUnCorrectableErrorCount(&v16));

@@ -52,8 +52,9 @@ const Field kFields[] = {
     {"secure_boot_flags", 2383, 1},
 };
 
-// Bits that other state decides (the module bit, the extended array numbering).
-const uint64_t kDerivedBits[][2] = {{1456, 0x1}, {2044, 0x1}, {2120, 0x1}};
+// Bits that other state decides (the module bit, the extended array numbering, the SSD-cache
+// size the SSD-cache LDs use).
+const uint64_t kDerivedBits[][2] = {{1456, 0x1}, {2044, 0x1}, {2120, 0x1}, {1938, 0xFFFF}};
 
 uint64_t readAt(const uint8_t *bytes, size_t offset, size_t width) {
   uint64_t v = 0;

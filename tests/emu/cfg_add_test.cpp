@@ -342,6 +342,52 @@ const Refusal kRefusals[] = {
        c["config"]["lds"][0]["spans"][0]["blocks"] = 2048;
        c["config"]["lds"][0]["encryption"] = 1;
      }},
+    // Beside the LDs an array holds already.
+    {"an array holding its most LDs",
+     [] {
+       Write w;
+       w.array(0, {8, 9, 10});
+       VX_LD_CONFIG &ld = w.ld(2, VX_PRL_RAID5, {0}, 3, 1024);
+       ld.span[0].start_block = 4096;
+       return w.bytes();
+     },
+     0x1E,
+     [](nlohmann::json &c) {
+       c["config"]["lds"][0]["spans"][0]["blocks"] = 2048;
+       c["max_lds_per_array"] = 1;
+     }},
+    {"a second LD on a spanned group without slicing",
+     [] {
+       Write w;
+       w.array(0, {8, 9, 10});
+       VX_LD_CONFIG &ld = w.ld(2, VX_PRL_RAID5, {0}, 3, 1024);
+       ld.span[0].start_block = 4096;
+       return w.bytes();
+     },
+     0x1E,
+     [](nlohmann::json &c) {
+       c["config"]["lds"][0]["spans"][0]["blocks"] = 2048;
+       c["config"]["arrays"].push_back({{"ref", 2}, {"drives", {16, 17, 18}}});
+       c["config"]["lds"][0]["spans"].push_back({{"array", 2}, {"blocks", 2048}});
+       c["slicing_with_spanning"] = false;
+     }},
+    // SSD-cache LDs.
+    {"SSD cache on a controller without one",
+     [] { return with([](Write &w) { w.lds[0].parameters.sscd_type = 1; }); }, 0x1E,
+     [](nlohmann::json &c) { c["max_configurable_ssc_size"] = 0; }},
+    {"SSD cache of hard disks", [] { return with([](Write &w) { w.lds[0].parameters.sscd_type = 1; }); }, 0x26},
+    {"SSD cache of RAID 5 without its support",
+     [] { return with([](Write &w) { w.lds[0].parameters.sscd_type = 1; }); }, 0x1E,
+     [](nlohmann::json &c) {
+       for (nlohmann::json &d : c["drives"]) d["medium"] = "SSD";
+     }},
+    {"SSD cache beyond the size limit",
+     [] { return with([](Write &w) { w.lds[0].parameters.sscd_type = 1; }); }, 0x6B,
+     [](nlohmann::json &c) {
+       for (nlohmann::json &d : c["drives"]) d["medium"] = "SSD";
+       c["raid_levels"] = "0x00004CF7";
+       c["max_configurable_ssc_size"] = 2;
+     }},
     // The spares.
     {"spare of an unknown drive", [] { return with([](Write &w) { w.spare(99); }); }, 0x0C},
     {"spare dedicated to no array", [] { return with([](Write &w) { w.spare(19, {7}); }); }, 0x23},
@@ -395,6 +441,15 @@ TEST_F(CfgAdd, ARaidFiveDriveJoinsTheConfiguration) {
 }
 
 TEST_F(CfgAdd, EveryFieldOfTheLdRecordReadsBack) {
+  // An SSD-cache LD of RAID 5: solid-state drives, a controller that caches with RAID 5, room
+  // under its SSD-cache limit.
+  edit([](nlohmann::json &c) {
+    for (nlohmann::json &d : c["drives"]) {
+      if (d["device_id"] >= 16) d["medium"] = "SSD";
+    }
+    c["raid_levels"] = "0x00004CF7";
+    c["max_configurable_ssc_size"] = 4096;
+  });
   Write w = raid5();
   VX_LD_CONFIG &ld = w.lds[0];
   std::strcpy(ld.properties.name, "fifteen-letters");
@@ -588,6 +643,50 @@ TEST_F(CfgAdd, SpinUpBringsTheDrivesUp) {
   const uint32_t wrongSize = 20;
   std::memcpy(&request[0], &wrongSize, 4);
   EXPECT_EQ(0x03, sendRawDcmd(0x020D0200, {}, size, true, request).status);
+}
+
+// VX_DCMD_CFG_MAKE_EPD, mailbox bytes 0-3 {device id, sequence number}.
+TEST_F(CfgAdd, AnEpdIsAOneDriveVolumeOfItsOwn) {
+  struct Case {
+    const char *rule;
+    std::vector<uint8_t> mailbox;
+    uint8_t status;
+    std::function<void(nlohmann::json &)> before;
+  };
+  const Case kCases[] = {
+      {"an unknown drive", {99, 0, 1, 0}, 0x0C, nullptr},
+      {"another sequence number", {16, 0, 7, 0}, 0x67, nullptr},
+      {"a drive of an array", {8, 0, 1, 0}, 0x32, nullptr},
+      {"a hot spare", {13, 0, 1, 0}, 0x32, nullptr},
+      {"no target id left", {16, 0, 1, 0}, 0x1A, [](nlohmann::json &c) { c["max_lds"] = 2; }},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.rule);
+    if (c.before) edit(c.before);
+    const std::string before = fileText(machine.path());
+    EXPECT_EQ(c.status, sendRawDcmd(0x04070200, c.mailbox, 0).status);
+    EXPECT_EQ(before, fileText(machine.path()));
+    machine.writeFile(fileText(test_support::fixturePath("cfg_unconfigured.json")));
+    readConfig();
+  }
+  ASSERT_EQ(0, sendRawDcmd(0x04070200, {16, 0, 1, 0}, 0).status);
+  const Config config = readConfig();
+  const VX_LD_CONFIG *ld = config.view().findLd(2);
+  ASSERT_NE(nullptr, ld);
+  EXPECT_EQ(VX_PRL_RAID0, ld->parameters.prl);
+  EXPECT_EQ(4, ld->parameters.volume_flags);
+  EXPECT_EQ(1, ld->parameters.span_depth);
+  EXPECT_EQ(0u, ld->span[0].start_block);
+  // Its drive reports itself as an EPD (drive property bit 15), and the delete takes it back.
+  DcmdAnswer info = sendRawDcmd(0x02020000, {16, 0}, sizeof(VX_PD_INFO));
+  VX_PD_INFO pd = {};
+  std::memcpy(&pd, info.data.data(), sizeof pd);
+  EXPECT_NE(0u, pd.properties & (1u << 15));
+  ASSERT_EQ(0, sendRawDcmd(0x03090000, {2, 0, 0xFF, 0xFF}, 0).status);
+  info = sendRawDcmd(0x02020000, {16, 0}, sizeof(VX_PD_INFO));
+  std::memcpy(&pd, info.data.data(), sizeof pd);
+  EXPECT_EQ(0u, pd.properties & (1u << 15));
+  EXPECT_EQ(VX_PD_STATE_UNCONFIGURED_GOOD, pd.fw_state);
 }
 
 } // namespace

@@ -48,8 +48,18 @@ TEST_F(AdapterModel, SsdCacheRoom) {
     uint8_t available, limitReached;
   } cases[] = {{0, 0, 0, 0}, {4, 5, 0, 0}, {4, 3, 1, 0}, {4, 4, 1, 1}};
   for (const auto &c : cases) {
-    patchController(machine, {{"max_configurable_ssc_size", c.maximum},
-                              {"current_ssc_size", c.current}});
+    // The size in use is that of the SSD-cache drives present: one of c.current GiB on the
+    // 4 KB solid-state drive (262,144 blocks a GiB).
+    machine.edit([&c](nlohmann::json &m) {
+      nlohmann::json &ctrl = test_support::raidController(m);
+      ctrl["max_configurable_ssc_size"] = c.maximum;
+      nlohmann::json &config = ctrl["config"];
+      if (config["arrays"].size() > 2) config["arrays"].erase(2);
+      if (config["lds"].size() > 2) config["lds"].erase(2);
+      if (c.current == 0) return;
+      config["arrays"].push_back({{"ref", 2}, {"drives", {15}}, {"size", c.current * 262144}});
+      config["lds"].push_back({{"target_id", 2}, {"raid", 0}, {"sscd", 1}, {"spans", {{{"array", 2}}}}});
+    });
     RaidManager::deleteInstances();
     uint8_t available = 9, limit = 9;
     EXPECT_EQ(0u, adapter(built())->getSSCSizeStatus(&available, &limit));
