@@ -320,21 +320,6 @@ uint32_t AdapterDataVki::getSscdTargetIds(uint8_t **list, uint8_t selector) {
   return status;
 }
 
-// The whole list goes back as its size field states it; a size outside the header and 255
-// ids is refused unsent.
-uint32_t AdapterDataVki::setSscdTargetIds(uint8_t *list) {
-  CTRL_ENTER("setSscdTargetIds");
-  if (list == nullptr || !haveVkiProvider()) return kStatusFailure;
-  uint32_t size = 0;
-  std::memcpy(&size, list, sizeof size);
-  if (size < kVxTargetIdListHeaderSize || size > kVxTargetIdListHeaderSize + 4 + 255) return kStatusFailure;
-  DcmdMailbox mailbox;
-  mailbox.setByte(0, 255);
-  const uint32_t status = sendDcmd(VX_DCMD_LD_SSC_TARGET_IDS_SET, &mailbox, DpBuffer(list, size), size);
-  if (status == 0) CTRL_EXIT("setSscdTargetIds");
-  return status & 0xFFu;
-}
-
 // 0 off, 1 on, 2 silenced, 3 no alarm fitted. A reply outside these is not an answer.
 uint32_t AdapterDataVki::getalarmState(uint8_t *state) {
   CTRL_ENTER("getalarmState");

@@ -422,14 +422,17 @@ uint32_t AdapterDataVki::setPersonality(uint16_t personality) {
 // list's own room before it is sent. The whole status is answered (a status of 256 is no
 // success).
 uint32_t AdapterDataVki::setSscdTargetIds(uint8_t *list) {
-  if (list == nullptr) return kStatusFailure;
+  CTRL_ENTER("setSscdTargetIds");
+  if (list == nullptr || !haveVkiProvider()) return kStatusFailure;
   VX_SSCD_TARGETID_LIST header;
   std::memcpy(&header, list, sizeof header);
   const uint32_t size = header.size;
   if (size < 11 || size > 11 + 256) return kStatusFailure;
   DcmdMailbox mailbox;
   mailbox.setByte(0, 255);
-  return sendDcmd(VX_DCMD_LD_SSC_TARGET_IDS_SET, &mailbox, DpBuffer(list, size), size);
+  const uint32_t status = sendDcmd(VX_DCMD_LD_SSC_TARGET_IDS_SET, &mailbox, DpBuffer(list, size), size);
+  CTRL_EXIT_RC("setSscdTargetIds", status);
+  return status;
 }
 
 uint32_t AdapterDataVki::setAutoConfigParam(VX_AUTO_CONFIG_PARAMS *params, uint8_t persist) {
