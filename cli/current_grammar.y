@@ -2631,6 +2631,7 @@ VdOpSuspend
 VdSuspendOptions
   : CC { OPT(CC); }
   | BGI { OPT(BGI); }
+  | MIGRATE { OPT(MIGRATE); }
   ;
 
 VdOpResume
@@ -2641,6 +2642,7 @@ VdOpResume
 VdResumeOptions
   : CC { OPT(CC); }
   | BGI { OPT(BGI); }
+  | MIGRATE { OPT(MIGRATE); }
   ;
 
 DgMirror
