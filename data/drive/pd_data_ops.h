@@ -30,7 +30,7 @@
   OP(BUILT, const char *, getJbodLegend, (), ())                                                \
   OP(PENDING, uint32_t, PdSmartInfo, (uint8_t * buffer, uint32_t length, uint8_t kind),           \
      (buffer, length, kind))                                                                      \
-  OP(PENDING, uint32_t, setState, (uint8_t state), (state))                                       \
+  OP(BUILT, uint32_t, setState, (uint8_t state), (state))                                       \
   OP(BUILT, uint32_t, getEnclIndex, (uint8_t * value), (value))                                   \
   OP(BUILT, uint32_t, getEnclDeviceId, (uint16_t * value), (value))                               \
   OP(BUILT, uint32_t, getSlotNumber, (uint8_t * value), (value))                                  \
@@ -59,17 +59,17 @@
   /* the 96 bytes of INQUIRY data inside the held drive information */                            \
   OP(BUILT, uint32_t, getInquiryData, (const uint8_t **inquiry), (inquiry))                       \
   OP(BUILT, uint32_t, getKeyID, (char *keyId), (keyId))                                         \
-  OP(PENDING, uint32_t, startRebuild, (), ())                                                     \
-  OP(PENDING, uint32_t, abortRebuild, (), ())                                                     \
-  OP(PENDING, uint32_t, startClear, (), ())                                                       \
-  OP(PENDING, uint32_t, abortClear, (), ())                                                       \
-  OP(PENDING, uint32_t, startLocate, (uint16_t value), (value))                                   \
-  OP(PENDING, uint32_t, stopLocate, (), ())                                                       \
+  OP(BUILT, uint32_t, startRebuild, (), ())                                                     \
+  OP(BUILT, uint32_t, abortRebuild, (), ())                                                     \
+  OP(BUILT, uint32_t, startClear, (), ())                                                       \
+  OP(BUILT, uint32_t, abortClear, (), ())                                                       \
+  OP(BUILT, uint32_t, startLocate, (uint16_t value), (value))                                   \
+  OP(BUILT, uint32_t, stopLocate, (), ())                                                       \
   OP(BUILT, uint32_t, spinUp, (), ())                                                             \
-  OP(PENDING, uint32_t, spinDown, (), ())                                                         \
-  OP(PENDING, uint32_t, markMissing, (), ())                                                      \
-  OP(PENDING, uint32_t, prepareForRemoval, (), ())                                                \
-  OP(PENDING, uint32_t, undoPrepareForRemoval, (), ())                                            \
+  OP(BUILT, uint32_t, spinDown, (), ())                                                         \
+  OP(BUILT, uint32_t, markMissing, (), ())                                                      \
+  OP(BUILT, uint32_t, prepareForRemoval, (), ())                                                \
+  OP(BUILT, uint32_t, undoPrepareForRemoval, (), ())                                            \
   OP(BUILT, uint32_t, getProgress, (VX_PD_PROGRESS * progress), (progress))                     \
   OP(PENDING, uint32_t, getDpmDataSum, (uint32_t type, uint8_t *record), (type, record))          \
   OP(PENDING, uint32_t, getDpmDataEx, (uint32_t type, uint8_t *record), (type, record))           \
@@ -120,16 +120,16 @@
   OP(BUILT, bool, isEmergencySpare, (), ())                                                     \
   OP(BUILT, bool, isForeignSupported, (), ())                                                   \
   OP(BUILT, uint32_t, getEnclPartnerDevId, (uint16_t * partner), (partner))                     \
-  OP(PENDING, uint32_t, startCopyBack, (PhysicalDevice * target), (target))                       \
-  OP(PENDING, uint32_t, abortCopyBack, (), ())                                                    \
+  OP(BUILT, uint32_t, startCopyBack, (PhysicalDevice * target), (target))                       \
+  OP(BUILT, uint32_t, abortCopyBack, (), ())                                                    \
   OP(BUILT, uint32_t, getVxPdRef, (uint32_t * reference), (reference))                            \
   OP(BUILT, uint32_t, isCopyBackAllowedToStart, (uint8_t * answer), (answer))                   \
   OP(BUILT, uint32_t, isCopyBackAllowedToStop, (uint8_t * answer), (answer))                    \
   OP(BUILT, uint32_t, isReprovisionAllowed, (uint8_t * answer), (answer))                       \
   OP(BUILT, uint32_t, isMakesystemAllowed, (uint8_t * answer), (answer))                        \
   OP(BUILT, uint32_t, isenableSecurityOnJBODAllowed, (uint8_t * answer), (answer))              \
-  OP(PENDING, uint32_t, setJBODSecure, (), ())                                                    \
-  OP(PENDING, uint32_t, pdReprovision, (), ())                                                    \
+  OP(BUILT, uint32_t, setJBODSecure, (), ())                                                    \
+  OP(BUILT, uint32_t, pdReprovision, (), ())                                                    \
   OP(BUILT, uint32_t, isPdFwDownloadNotAllowed, (uint8_t * answer), (answer))                   \
   OP(BUILT, uint32_t, getPDPowerState, (uint16_t * value), (value))                               \
   OP(BUILT, uint32_t, getPDfdeState, (uint16_t * value), (value))                                 \
@@ -137,7 +137,7 @@
   /* both answer 1 (locked) when the drive information cannot be read */                          \
   OP(BUILT, uint32_t, isLockedByForeignKey, (uint8_t * answer), (answer))                       \
   OP(BUILT, uint32_t, isLocked, (uint8_t * answer), (answer))                                   \
-  OP(PENDING, uint32_t, RecoverLocked, (), ())                                                    \
+  OP(BUILT, uint32_t, RecoverLocked, (), ())                                                    \
   OP(BUILT, uint32_t, isSatBridgeExists, (uint8_t * answer), (answer))                          \
   OP(BUILT, uint32_t, getEnclosureConnectorLocation, (uint8_t * location), (location))          \
   OP(BUILT, uint32_t, isLockedByEKM, (uint8_t * answer), (answer))                              \
@@ -149,20 +149,20 @@
   OP(BUILT, uint32_t, getWidePortCapable, (uint8_t * answer), (answer))                         \
   /* truth values: the operation is allowed */                                                    \
   OP(BUILT, bool, isStartSecureEraseAllowed, (), ())                                            \
-  OP(PENDING, uint32_t, startSanitize, (uint8_t type, uint8_t *flag), (type, flag))               \
-  OP(PENDING, uint32_t, startSecureErase, (uint8_t type, uint8_t patternA, uint8_t patternB),     \
+  OP(BUILT, uint32_t, startSanitize, (uint8_t type, uint8_t *flag), (type, flag))               \
+  OP(BUILT, uint32_t, startSecureErase, (uint8_t type, uint8_t patternA, uint8_t patternB),     \
      (type, patternA, patternB))                                                                  \
-  OP(PENDING, uint32_t, queryPdInfo, (), ())                                                      \
+  OP(BUILT, uint32_t, queryPdInfo, (), ())                                                      \
   OP(BUILT, bool, isStopSecureEraseAllowed, (), ())                                             \
-  OP(PENDING, uint32_t, stopSecureErase, (), ())                                                  \
+  OP(BUILT, uint32_t, stopSecureErase, (), ())                                                  \
   OP(BUILT, uint32_t, isRebuildSuspendAllowed, (uint8_t * answer), (answer))                    \
   OP(BUILT, uint32_t, isRebuildResumeAllowed, (uint8_t * answer), (answer))                     \
-  OP(PENDING, uint32_t, suspendRebuild, (), ())                                                   \
-  OP(PENDING, uint32_t, resumeRebuild, (), ())                                                    \
+  OP(BUILT, uint32_t, suspendRebuild, (), ())                                                   \
+  OP(BUILT, uint32_t, resumeRebuild, (), ())                                                    \
   OP(BUILT, uint32_t, isCopyBackSuspendAllowed, (uint8_t * answer), (answer))                   \
   OP(BUILT, uint32_t, isCopyBackResumeAllowed, (uint8_t * answer), (answer))                    \
-  OP(PENDING, uint32_t, suspendCopyBack, (), ())                                                  \
-  OP(PENDING, uint32_t, resumeCopyBack, (), ())                                                   \
+  OP(BUILT, uint32_t, suspendCopyBack, (), ())                                                  \
+  OP(BUILT, uint32_t, resumeCopyBack, (), ())                                                   \
   OP(BUILT, uint32_t, checkifQUAMETdrive, (uint8_t * partner, char *fruText), (partner, fruText)) \
   OP(BUILT, uint32_t, checkifQUAMETEnclosure,                                                   \
      (uint8_t * partner, char *serial, uint8_t *three, char *fruPartNumber, char *esmSerial,      \
@@ -175,7 +175,7 @@
   /* value forms: 0 when the drive information cannot be read */                                  \
   OP(BUILT, uint8_t, isGlobalHSP, (), ())                                                       \
   OP(BUILT, uint8_t, isDedicatedHSP, (), ())                                                    \
-  OP(PENDING, uint32_t, replaceMissingDrive, (uint16_t arrayRef, uint8_t row), (arrayRef, row))   \
+  OP(BUILT, uint32_t, replaceMissingDrive, (uint16_t arrayRef, uint8_t row), (arrayRef, row))   \
   OP(BUILT, bool, isPartOfVD, (), ())                                                           \
   /* 1 when the drive holds a boot or user partition */                                           \
   OP(BUILT, uint8_t, scanPdPartitions, (), ())                                                  \

@@ -1,6 +1,7 @@
 // Background operations and the progress records of drives and virtual drives.
 #include "emu/fw/bg_ops.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "access/dcmd_opcodes.h"
@@ -181,6 +182,31 @@ void buildLdProgress(const Json &machine, const CfgLd &ld, VX_LD_PROGRESS &recor
     }
     putPair(bytes, slot.offset, p);
   });
+}
+
+int pausableOperation(const Json &machine, const Json &owner, std::initializer_list<const char *> kinds,
+                      bool resume, Json *members) {
+  const Json *ops = findArray(owner, "operations");
+  const uint64_t now = clockMilliseconds(machine);
+  for (size_t i = 0; ops != nullptr && i < ops->size(); ++i) {
+    const Json &op = (*ops)[i];
+    if (!op.is_object()) continue;
+    const std::string kind = getString(op, "kind");
+    if (std::none_of(kinds.begin(), kinds.end(), [&](const char *k) { return kind == k; })) continue;
+    const BgProgress p = bgOperationProgress(machine, op);
+    if (!p.active || p.paused == !resume) continue;
+    if (!op.contains("started_ms")) {
+      *members = {{"paused", !resume}};
+    } else if (!resume) {
+      *members = {{"paused_ms", now}};
+    } else {
+      const uint64_t pausedAt = getUnsigned(op, "paused_ms", now);
+      const uint64_t started = getUnsigned(op, "started_ms", 0);
+      *members = {{"started_ms", started + (now > pausedAt ? now - pausedAt : 0)}, {"paused_ms", nullptr}};
+    }
+    return static_cast<int>(i);
+  }
+  return -1;
 }
 
 } // namespace emu

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "data/records/vx_ld_info.h"
 #include "data/records/vx_pd_info.h"
@@ -42,6 +43,13 @@ void buildLdProgress(const Json &machine, const CfgLd &ld, VX_LD_PROGRESS &recor
 // The allowed-operations word of a virtual drive (VX_DCMD_LD_GET_ALLOWED_OPS): its
 // "allowed_ops", else computed from its state and running operations.
 uint32_t ldAllowedOps(const Json &machine, const ConfigModel &m, const CfgLd &ld);
+
+// The entry a pause (resume false) or a resume would change: the first running operation of
+// one of the kinds that is not paused (that is paused); -1 for none. *members are what to merge
+// into it: "paused_ms" (or "paused" for a fixed entry) set, or cleared with "started_ms" moved
+// on by the pause.
+int pausableOperation(const Json &machine, const Json &owner, std::initializer_list<const char *> kinds,
+                      bool resume, Json *members);
 
 // Whether a running (not finished) operation of that kind is listed.
 bool bgOperationRunning(const Json &machine, const Json &owner, const char *kind);

@@ -262,6 +262,10 @@ class ConfigChange {
   uint8_t setArraySize(uint16_t ref, uint64_t blocksPerDrive);
   // Puts a drive in a row of an array (kVxNoDevice: the row's drive goes missing).
   uint8_t setArrayDrive(uint16_t ref, size_t row, uint16_t deviceId);
+  // The drive's row goes missing and the drive leaves the array (unconfigured good).
+  uint8_t markDriveMissing(uint16_t deviceId);
+  // A drive takes a missing row in the state given (rebuild, online, ...), in one step.
+  uint8_t fillMissingRow(uint16_t ref, size_t row, uint16_t deviceId, uint16_t state);
 
   // Virtual drives. addLd gives the drive the controller's next sequence number (a counter
   // kept in "config.next_ld_seq", never reused) and its creation time. removeLd also removes

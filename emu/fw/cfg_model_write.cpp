@@ -410,6 +410,43 @@ uint8_t ConfigChange::setArrayDrive(uint16_t ref, size_t row, uint16_t deviceId)
   });
 }
 
+uint8_t ConfigChange::markDriveMissing(uint16_t deviceId) {
+  return apply([&](Json &d) -> uint8_t {
+    const CfgDrive *drive = model_->drive(deviceId);
+    Json *j = entryWith(findArray(d, "drives"), "device_id", deviceId);
+    if (drive == nullptr || j == nullptr) return refuse(kCfgStatusNoDevice, "device " + std::to_string(deviceId) + " is no drive");
+    if (drive->arrayIndex < 0) return refuse(kCfgStatusWrongState, "device " + std::to_string(deviceId) + " is in no array");
+    Json *a = entryWith(listOf(d, "arrays"), "ref", model_->arrays[size_t(drive->arrayIndex)].ref);
+    if (a == nullptr) return refuse(kCfgStatusNoObject, "the drive's array is gone");
+    for (Json &row : arrayMember(*a, "drives")) {
+      if (row == deviceId) row = kVxNoDevice;
+    }
+    j->erase("state"); // out of the array: unconfigured good
+    return 0;
+  });
+}
+
+uint8_t ConfigChange::fillMissingRow(uint16_t ref, size_t row, uint16_t deviceId, uint16_t state) {
+  return apply([&](Json &d) -> uint8_t {
+    const CfgDrive *drive = model_->drive(deviceId);
+    Json *j = entryWith(findArray(d, "drives"), "device_id", deviceId);
+    if (drive == nullptr || j == nullptr) return refuse(kCfgStatusNoDevice, "device " + std::to_string(deviceId) + " is no drive");
+    Json *a = entryWith(listOf(d, "arrays"), "ref", ref);
+    if (a == nullptr) return refuse(kCfgStatusNoObject, "array " + std::to_string(ref) + " does not exist");
+    Json &rows = arrayMember(*a, "drives");
+    if (row >= rows.size() || rows[row] != kVxNoDevice) {
+      return refuse(kCfgStatusBadRow, "array " + std::to_string(ref) + " has no missing row " + std::to_string(row));
+    }
+    rows[row] = deviceId;
+    if (state == VX_PD_STATE_ONLINE) {
+      j->erase("state");
+    } else {
+      (*j)["state"] = driveStateName(state);
+    }
+    return 0;
+  });
+}
+
 // --- Virtual drives --------------------------------------------------------------------------
 
 uint8_t ConfigChange::addLd(const LdPlan &plan, uint8_t *targetId) {
@@ -666,6 +703,20 @@ void applyEndState(Json &draft, Json &owner, OpOwner kind, const Json &op) {
         (what == "sanitize" && state == "sanitize")) {
       owner.erase("state"); // the state the drive's role implies: online, or unconfigured good
     }
+    if (what == "copyback" && op.contains("target")) {
+      // The target takes the source's row; the source leaves the array.
+      const uint64_t source = getUnsigned(owner, "device_id", kVxNoDevice, 0xFFFF);
+      const uint64_t target = getUnsigned(op, "target", kVxNoDevice, 0xFFFF);
+      Json *arrays = listOf(draft, "arrays");
+      for (size_t i = 0; arrays != nullptr && i < arrays->size(); ++i) {
+        if (!(*arrays)[i].is_object()) continue;
+        for (Json &row : arrayMember((*arrays)[i], "drives")) {
+          if (row == source) row = target;
+        }
+      }
+      if (Json *t = entryWith(findArray(draft, "drives"), "device_id", target)) t->erase("state");
+    }
+    if (what == "erase" || what == "sanitize") owner.erase("sectors"); // every block reads zero
     return;
   }
   if (what == "cc" || what == "bgi" || what == "fgi") {

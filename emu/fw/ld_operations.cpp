@@ -220,30 +220,12 @@ uint8_t suspendResume(DcmdExchange &x, std::initializer_list<const char *> kinds
   uint8_t status = 0;
   const CfgLd *ld = addressedLd(change.model(), x, &status);
   if (ld == nullptr) return status;
-  const Json *ops = findArray(*ld->json, "operations");
-  const uint64_t now = clockMilliseconds(x.machine);
-  for (size_t i = 0; ops != nullptr && i < ops->size(); ++i) {
-    const Json &op = (*ops)[i];
-    if (!op.is_object()) continue;
-    const std::string kind = getString(op, "kind");
-    if (std::none_of(kinds.begin(), kinds.end(), [&](const char *k) { return kind == k; })) continue;
-    const BgProgress p = bgOperationProgress(x.machine, op);
-    if (!p.active || p.paused == !resume) continue;
-    Json members;
-    if (!op.contains("started_ms")) {
-      members = {{"paused", !resume}};
-    } else if (!resume) {
-      members = {{"paused_ms", now}};
-    } else {
-      const uint64_t pausedAt = getUnsigned(op, "paused_ms", now);
-      const uint64_t started = getUnsigned(op, "started_ms", 0);
-      members = {{"started_ms", started + (now > pausedAt ? now - pausedAt : 0)}, {"paused_ms", nullptr}};
-    }
-    if ((status = change.updateOperation(OpOwner::Ld, ld->targetId, i, members)) != 0) return status;
-    change.commit();
-    return 0;
-  }
-  return kStatusWrongState;
+  Json members;
+  const int index = pausableOperation(x.machine, *ld->json, kinds, resume, &members);
+  if (index < 0) return kStatusWrongState;
+  if ((status = change.updateOperation(OpOwner::Ld, ld->targetId, size_t(index), members)) != 0) return status;
+  change.commit();
+  return 0;
 }
 
 uint8_t suspendResumeCc(DcmdExchange &x) { return suspendResume(x, {"cc", "bgi"}); }

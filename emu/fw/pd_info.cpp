@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
+#include "data/records/pd_progress.h"
 #include "data/records/vx_pd_list.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/registry.h"
@@ -78,13 +79,30 @@ uint8_t defaultSpeed(uint8_t interface) {
 }
 
 uint32_t defaultAllowedOps(const CfgDrive &d) {
+  // A secured drive that holds no configuration may be reprovisioned.
+  const bool secured = (getUnsigned(*d.json, "security_flags", 0, 0xFFFF) & VX_PD_SECURITY_SECURED) != 0;
+  const uint32_t reprovision = secured && d.arrayIndex < 0 && d.spareIndex < 0 ? uint32_t(VX_PD_ALLOWED_REPROVISION) : 0u;
   if (d.fwState == VX_PD_STATE_UNCONFIGURED_GOOD) {
-    return VX_PD_ALLOWED_MAKE_GHS | VX_PD_ALLOWED_MAKE_SYSTEM;
+    return VX_PD_ALLOWED_MAKE_GHS | VX_PD_ALLOWED_MAKE_SYSTEM | reprovision;
   }
   if (d.fwState == VX_PD_STATE_SYSTEM) {
-    return VX_PD_ALLOWED_SECURE_JBOD;
+    return VX_PD_ALLOWED_SECURE_JBOD | reprovision;
   }
-  return 0;
+  if (d.fwState == VX_PD_STATE_ONLINE) return VX_PD_ALLOWED_COPYBACK_START;
+  if (d.fwState == VX_PD_STATE_COPYBACK) return VX_PD_ALLOWED_COPYBACK_STOP;
+  return reprovision;
+}
+
+// What a running rebuild or copyback allows: pausing it, or resuming it once paused.
+uint32_t runningOpsAllowed(const VX_PD_PROGRESS &p) {
+  const uint32_t active = vxPdProgressActive(p);
+  const uint32_t paused = vxPdProgressPaused(p);
+  uint32_t ops = 0;
+  if (active & VX_PD_ACTIVE_REBUILD) ops |= (paused & VX_PD_ACTIVE_REBUILD) ? uint32_t(VX_PD_ALLOWED_REBUILD_RESUME) : uint32_t(VX_PD_ALLOWED_REBUILD_SUSPEND);
+  if (active & VX_PD_ACTIVE_COPYBACK) {
+    ops |= (paused & VX_PD_ACTIVE_COPYBACK) ? uint32_t(VX_PD_ALLOWED_COPYBACK_RESUME) : uint32_t(VX_PD_ALLOWED_COPYBACK_SUSPEND);
+  }
+  return ops;
 }
 
 std::string defaultSerial(const CfgDrive &d) {
@@ -276,6 +294,7 @@ uint8_t getPdInfo(DcmdExchange &x) {
     buildPdProgress(x.machine, *d, progress);
     static_assert(sizeof info.reserved_260 >= 16, "the progress part fits");
     std::memcpy(info.reserved_260, progress.data, 16);
+    if (!d->json->contains("allowed_ops")) info.allowed_ops |= runningOpsAllowed(progress);
   } else if (const CfgEnclosure *e = m.enclosure(id)) {
     buildEnclosurePdInfo(m, *e, info);
   } else {

@@ -127,8 +127,8 @@ TEST_F(PdDataTest, ForeignStateAndSequenceFlag) {
 
 TEST_F(PdDataTest, OperationsNotBuiltYetRefuse) {
   PdDataVki pd = drive(8);
-  EXPECT_EQ(0xFFFFFFFFu, pd.startRebuild());
-  EXPECT_EQ(0xFFFFFFFFu, pd.markMissing());
+  EXPECT_EQ(0xFFFFFFFFu, pd.resetDrvErrCounters());
+  EXPECT_EQ(0xFFFFFFFFu, pd.getDpmHistDataSum(nullptr));
   EXPECT_EQ(0u, exchanges());
 }
 

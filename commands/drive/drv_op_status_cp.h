@@ -1,0 +1,56 @@
+// ShowDrvOpStatus: /cx[/ex]/sx show rebuild|copyback|initialization|erase|sanitize|patrolread,
+// the progress of one drive operation on each selected drive with an estimate of the time
+// left. An EPD drive's initialization and erase are those of its virtual drive. Each drive
+// gets its status row; one that fails does not stop the others.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/json.h"
+#include "core/list.h"
+#include "dispatch/root_cp.h"
+
+class CmdObject;
+class CpController;
+class KeyValueList;
+class PhysicalDevice;
+struct VX_PD_PROGRESS;
+
+class ShowDrvOpStatus : public VWCliRootCp {
+ public:
+  ShowDrvOpStatus() {}
+  ~ShowDrvOpStatus() override {}
+
+  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
+  static ShowDrvOpStatus *create(uint16_t kind);
+  // The command-processor id of drive operation status (18); the caller deletes the list.
+  static ArrayList<unsigned short> *getSubTokenIdList();
+
+  int32_t process(CpController *controller, CmdObject *command) override;
+
+  // The progress row of an operation from a drive progress record: its active and pause bits,
+  // the record offset of its {progress, time} pair and whether it knows a paused state.
+  struct DriveOp {
+    uint16_t token;
+    const char *description;
+    uint32_t bit;
+    size_t offset;
+    bool pausable;
+  };
+  static const DriveOp *driveOpOf(const KeyValueList &options);
+  static void progressRow(const VX_PD_PROGRESS &record, const DriveOp &op, bool pointInTime,
+                          json::Object &row);
+
+ protected:
+  // The forms that are no progress query (error counters, PHY counters, SMART) are served
+  // here: answers true when it handled the drive.
+  virtual bool showOtherForm(const KeyValueList &options, PhysicalDevice *pd,
+                             const std::string &name);
+  // A drive's status row; a failing code becomes the overall status.
+  void noteDrive(const std::string &name, const std::string &message, uint32_t code);
+  void showEpdProgress(PhysicalDevice *pd, const std::string &name, const DriveOp &op, bool pointInTime,
+                       json::Object &row);
+
+  uint8_t overallStatus = 0;
+};

@@ -1,0 +1,545 @@
+#include "commands/drive/drv_ops_cp.h"
+
+#include <cstdio>
+#include <new>
+
+#include "cli/parsed_command.h"
+#include "cli/token_ids.h"
+#include "core/app_log.h"
+#include "core/status.h"
+#include "data/records/pd_progress.h"
+#include "dispatch/cp_controller.h"
+#include "dispatch/cp_registration.h"
+#include "dispatch/processor_sets.h"
+#include "model/adapter.h"
+#include "model/encl_slot_id.h"
+#include "model/physical_device.h"
+#include "model/raid_manager.h"
+#include "model/virtual_disk.h"
+
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, StartDrvOps);
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, StopDrvOps);
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, PauseDrvOps);
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ResumeDrvOps);
+
+namespace {
+
+const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
+constexpr uint32_t kRefused = 0xFFFFFFFFu;
+constexpr uint8_t kNoType = 255;
+constexpr uint8_t kSolidState = 1;
+
+template <class T>
+T *createFor(uint16_t kind) {
+  return isAcceptedKind(kKinds, kind) ? new (std::nothrow) T() : nullptr;
+}
+
+ArrayList<unsigned short> *idList(uint16_t id) {
+  const uint16_t ids[] = {id};
+  return makeIdList(ids, 1);
+}
+
+}  // namespace
+
+// --- The shared course ---------------------------------------------------------------------
+
+bool DrvOpsFrame::has(uint16_t key) const { return options_ != nullptr && options_->countKey(key) > 0; }
+
+std::string DrvOpsFrame::nameOf(PhysicalDevice *pd, uint32_t *epd) {
+  uint16_t encl = 0xFFFF;
+  uint8_t slot = 0;
+  pd->getEnclDeviceId(&encl);
+  pd->getSlotNumber(&slot);
+  if (epd != nullptr) {
+    *epd = 0;
+    pd->isPdEpd(epd);
+  }
+  return driveAddressText(getCtrlId(), encl, slot);
+}
+
+void DrvOpsFrame::noteStatus(const std::string &name, uint32_t status) {
+  if (status == 0) {
+    buildDriveStatusRow(name, "-", 0);
+    return;
+  }
+  buildDriveStatusRow(name, fwErrorMessage(status), status);
+  overall_ = statusByte(status);
+}
+
+void DrvOpsFrame::refuse(const std::string &name, const std::string &message, uint32_t code) {
+  buildDriveStatusRow(name, message, code);
+  overall_ = 255;
+}
+
+bool DrvOpsFrame::begin(CpController *controller, CmdObject *command, const char *className, int32_t *result) {
+  appLog(AppLogLevel::INFO, "Entering %s::process", className);
+  controller_ = controller;
+  command_ = command;
+  if (command == nullptr) {
+    *result = handleOuput(-1, std::string());
+    return false;
+  }
+  Controller *device = controller != nullptr ? controller->getController() : nullptr;
+  currentRaidManager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
+  if (currentRaidManager == nullptr) {
+    *result = handleOuput(-1, "Memory Allocation Failed");
+    return false;
+  }
+  return true;
+}
+
+
+bool DrvOpsFrame::resolveDrives(int32_t *result) {
+  const int32_t listed = extractDriveList(controller_, command_, &drives_, nullptr);
+  if (listed != 0) {
+    handleOuput(-1, "No drive found!");
+    *result = listed;
+    return false;
+  }
+  // A named drive that was not found already has its row: the command fails.
+  if (!detailedStatus->Empty()) overall_ = 255;
+  return true;
+}
+
+// --- Start ---------------------------------------------------------------------------------
+
+StartDrvOps *StartDrvOps::create(uint16_t kind) { return createFor<StartDrvOps>(kind); }
+ArrayList<unsigned short> *StartDrvOps::getSubTokenIdList() { return idList(TOKEN_CPID_START_DRV_OPERATION); }
+
+uint8_t StartDrvOps::eraseTypeOf(const KeyValueList &options, uint8_t phyDeviceType) {
+  static const struct {
+    uint16_t token;
+    uint8_t code;
+  } kTypes[] = {{TOKEN_SIMPLE, 0}, {TOKEN_NORMAL, 1}, {TOKEN_THOROUGH, 2}, {TOKEN_STANDARD, 128}, {TOKEN_THREE_PASS, 129}};
+  for (const auto &t : kTypes) {
+    if (options.countKey(t.token) > 0) return t.code;
+  }
+  if (options.countKey(TOKEN_CRYPTO) > 0) return phyDeviceType == kSolidState ? 130 : 3;
+  return kNoType;
+}
+
+bool StartDrvOps::patternValue(const std::string &text, uint8_t *value) {
+  if (text.size() > 8) return false;
+  uint8_t v = 0;
+  for (char c : text) {
+    // Only binary digits: any other character would make an arbitrary byte.
+    if (c != '0' && c != '1') return false;
+    v = static_cast<uint8_t>(v * 2 + (c - '0'));
+  }
+  *value = v;
+  return true;
+}
+
+uint32_t StartDrvOps::secureErase(PhysicalDevice *pd, const std::string &name, bool *refused) {
+  const bool force = has(TOKEN_FORCE);
+  uint8_t allowed = 0;
+  // A query that fails answers "not allowed".
+  if (pd->isReprovisionAllowed(&allowed) != 0) allowed = 0;
+  appLog(AppLogLevel::EVERYTHING, "StartDrvOps::process reprovisionAllowed=%d", allowed);
+  if (allowed != 0) {
+    if (!force) {
+      refuse(name, "Causes data loss. Use force to confirm.");
+      *refused = true;
+      return 0;
+    }
+    return pd->pdReprovision();
+  }
+  Adapter *adapter = nullptr;
+  uint8_t security = 0, locked = 0, foreign = 0;
+  if (currentRaidManager->getAdapter(&adapter) == 0 && adapter != nullptr && adapter->isSecurityEnabled(&security) == 0 &&
+      security != 0 && pd->isLocked(&locked) == 0 && locked != 0 && pd->isLockedByForeignKey(&foreign) == 0 &&
+      foreign != 0) {
+    if (!force) {
+      refuse(name, "Causes data loss. Use force to confirm.");
+      *refused = true;
+      return 0;
+    }
+    return pd->RecoverLocked();
+  }
+  refuse(name, "Secure erase is not allowed on this drive.");
+  *refused = true;
+  return 0;
+}
+
+uint32_t StartDrvOps::erase(PhysicalDevice *pd, const std::string &name, bool epd, bool *refused) {
+  *refused = true;
+  VX_PD_PROGRESS progress = {};
+  pd->getProgress(&progress);
+  uint8_t deviceType = 0;
+  pd->getPhyDeviceType(&deviceType);
+  if ((vxPdProgressActive(progress) & VX_PD_ACTIVE_ERASE) != 0) {
+    refuse(name, "Drive erase is in progress.");
+    return 0;
+  }
+  VirtualDisk *vd = nullptr;
+  if (epd && (pd->getPdVd(&vd) != 0 || vd == nullptr)) {
+    refuse(name, "Failed to get the drive's virtual drive.");
+    return 0;
+  }
+  if (!(epd ? vd->isStartSecureEraseAllowed() != 0 : pd->isStartSecureEraseAllowed())) {
+    refuse(name, "Start Drive erase is not allowed.");
+    return 0;
+  }
+  const uint8_t type = eraseTypeOf(*options_, deviceType);
+  appLog(AppLogLevel::EVERYTHING, "StartDrvOps::process eraseType=%d", type);
+  if (type == kNoType) {
+    refuse(name, "Invalid erase option.");
+    return 0;
+  }
+  uint8_t patternA = 0, patternB = 0;
+  KeyValue *a = options_->findKey(TOKEN_ERASEPATTERN_A, 0);
+  KeyValue *b = options_->findKey(TOKEN_ERASEPATTERN_B, 0);
+  if (a != nullptr && a->getValue().size() > 8) {
+    refuse(name, "Erase pattern exceeds 8 bits.");
+    return 0;
+  }
+  if (b != nullptr && b->getValue().size() > 8) {
+    refuse(name, "Erase pattern exceeds 8 bits.");
+    return 0;
+  }
+  if ((a != nullptr && !patternValue(a->getValue(), &patternA)) ||
+      (b != nullptr && !patternValue(b->getValue(), &patternB))) {
+    refuse(name, "Erase pattern must be binary digits.");
+    return 0;
+  }
+  appLog(AppLogLevel::EVERYTHING, "StartDrvOps::process erasePatternA=%x erasePatternB=%x", patternA, patternB);
+  *refused = false;
+  *operationName = "Start Drive Erase";
+  if (epd) return vd->startSecureErase(type, 0, patternA, patternB);
+  return pd->startSecureErase(type, patternA, patternB);
+}
+
+uint32_t StartDrvOps::sanitize(PhysicalDevice *pd, const std::string &name, bool *refused) {
+  *refused = true;
+  VX_PD_PROGRESS progress = {};
+  pd->getProgress(&progress);
+  if ((vxPdProgressActive(progress) & VX_PD_ACTIVE_SANITIZE) != 0) {
+    refuse(name, "Drive Sanitize is in progress.");
+    return 0;
+  }
+  // A sanitize destroys the data as an erase does: it asks the same permission.
+  if (!pd->isStartSecureEraseAllowed()) {
+    refuse(name, "Start Drive sanitize is not allowed.");
+    return 0;
+  }
+  uint8_t type = kNoType;
+  if (has(TOKEN_OVERWRITE)) {
+    type = 66;
+  } else if (has(TOKEN_CRYPTOERASE)) {
+    type = 65;
+  } else if (has(TOKEN_BLOCKERASE)) {
+    type = 68;
+  }
+  uint8_t ause = has(TOKEN_AUSE) ? 1 : 0;
+  *refused = false;
+  *operationName = "Start Drive Sanitize";
+  return pd->startSanitize(type, &ause);
+}
+
+bool StartDrvOps::operate(PhysicalDevice *pd, const std::string &name, bool epd, int32_t *result) {
+  uint8_t valid = 1;
+  uint32_t check = 0;
+  VirtualDisk *vd = nullptr;
+  const char *what = nullptr;
+  uint32_t status = 0;
+  bool ran = false;
+  if (has(TOKEN_REBUILD)) {
+    what = "rebuild";
+    *operationName = "Start Drive Rebuild";
+    check = pd->isPdValidToStartRebuild(&valid);
+  } else if (has(TOKEN_INITIALIZATION)) {
+    what = "initialization";
+    *operationName = "Start Drive Initialization";
+    if (epd) {
+      if (pd->getPdVd(&vd) != 0 || vd == nullptr) {
+        // The EPD's volume could not be found: a row, not a crash.
+        refuse(name, "Failed to get the drive's virtual drive.");
+        return true;
+      }
+      check = vd->isVdValidToStartInit(&valid);
+    } else {
+      check = pd->isPdValidToClear(&valid);
+    }
+  } else if (has(TOKEN_LOCATE)) {
+    what = "locate";
+    *operationName = "Start Drive Locate";
+    check = pd->isPdValidToLocate(&valid);
+  } else if (has(TOKEN_COPYBACK)) {
+    what = "copyback";
+    *operationName = "Start Drive Copyback";
+    check = pd->isCopyBackAllowedToStart(&valid);
+  } else if (has(TOKEN_SECUREERASE)) {
+    what = "secureerase";
+    *operationName = "Drive Secure Erase";
+  } else if (has(TOKEN_ERASE)) {
+    what = "erase";
+    *operationName = "Drive Erase";
+  } else if (has(TOKEN_SANITIZE)) {
+    what = "sanitize";
+    *operationName = "Drive Sanitize";
+  } else if (has(TOKEN_SPINDOWN)) {
+    what = "spindown";
+    *operationName = "Spin Down Drive";
+    status = pd->prepareForRemoval();
+    ran = true;
+  } else if (has(TOKEN_SPINUP)) {
+    what = "spinup";
+    *operationName = "Spin Up Drive";
+    status = pd->undoPrepareForRemoval();
+    ran = true;
+  } else {
+    *result = handleOuput(-1, "Un-supported command");
+    return false;
+  }
+  // A check that cannot be answered does not allow the operation.
+  if (check != 0) valid = 0;
+  appLog(AppLogLevel::EVERYTHING, "StartDrvOps::process operation=%s isopValid=%d", what, valid);
+  if (valid == 0) {
+    refuse(name, "Operation not allowed.");
+    return true;
+  }
+  bool refused = false;
+  if (!ran) {
+    if (has(TOKEN_REBUILD)) {
+      status = pd->startRebuild();
+    } else if (has(TOKEN_INITIALIZATION)) {
+      if (!epd) {
+        status = pd->startClear();
+      } else {
+        // A volume whose partitions cannot be read counts as holding data.
+        if (!has(TOKEN_FORCE) && vd->isPartitioned() != 0) {
+          refuse(name, "JBOD has OS/FS, use force.");
+          return true;
+        }
+        status = vd->startFullInit();
+      }
+    } else if (has(TOKEN_LOCATE)) {
+      status = pd->startLocate(0);
+    } else if (has(TOKEN_COPYBACK)) {
+      if (drives_.getCount() > 1) {
+        *result = handleOuput(-1, "Invalid Drive Count");
+        return false;
+      }
+      KeyValue *enclKey = options_->findKey(TOKEN_ENCDEVID, 0);
+      KeyValue *slotKey = options_->findKey(TOKEN_PD, 0);
+      uint16_t encl = static_cast<uint16_t>(enclKey != nullptr ? enclKey->getIntValue() : 0xFFFF);
+      const uint8_t slot = static_cast<uint8_t>(slotKey != nullptr ? slotKey->getIntValue() : 0);
+      appLog(AppLogLevel::EVERYTHING, "StartDrvOps::process copyback with encl=%d slot=%d", encl, slot);
+      char text[96];
+      if (validateEnclId(controller_, &encl) != 0) {
+        std::snprintf(text, sizeof text, "Enclosure /c%d/e%d not found", getCtrlId(), encl);
+        refuse(name, text);
+        *result = handleOuput(overall_, std::string());
+        return false;
+      }
+      EnclSlotId where(encl, slot);
+      PhysicalDevice *target = currentRaidManager->getPd(&where);
+      if (target == nullptr) {
+        if (encl == 0xFFFF) {
+          std::snprintf(text, sizeof text, "Drive /c%d/s%d not found!", getCtrlId(), slot);
+        } else {
+          std::snprintf(text, sizeof text, "Drive /c%d/e%d/s%d not found", getCtrlId(), encl, slot);
+        }
+        refuse(name, text);
+        *result = handleOuput(overall_, std::string());
+        return false;
+      }
+      status = pd->startCopyBack(target);
+    } else if (has(TOKEN_SECUREERASE)) {
+      status = secureErase(pd, name, &refused);
+    } else if (has(TOKEN_ERASE)) {
+      status = erase(pd, name, epd, &refused);
+    } else {
+      status = sanitize(pd, name, &refused);
+    }
+  }
+  if (!refused) noteStatus(name, status);
+  return true;
+}
+
+int32_t StartDrvOps::process(CpController *controller, CmdObject *command) {
+  int32_t result = 0;
+  if (!begin(controller, command, "StartDrvOps", &result)) return result;
+  KeyValueList options(*command);
+  options_ = &options;
+  Adapter *adapter = nullptr;
+  if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+    return handleOuput(-1, "Memory Allocation Failed");
+  }
+  if (has(TOKEN_SANITIZE)) {
+    uint32_t supported = 0;
+    if (adapter->isSanitizeSupported(&supported) != 0 || supported == 0) {
+      handleOuput(-1, "Sanitize is not supported on this controller.");
+      return -1;
+    }
+  }
+  if (!resolveDrives(&result)) return result;
+  if (drives_.getCount() == 0) return handleOuput(-1, "No drives found\n");
+  appLog(AppLogLevel::EVERYTHING, "StartDrvOps::process total drives requested=%d", drives_.getCount());
+  for (uint16_t i = 0; i < drives_.getCount(); ++i) {
+    PhysicalDevice *pd = drives_.get(i);
+    if (pd == nullptr) continue;
+    uint32_t epd = 0;
+    const std::string name = nameOf(pd, &epd);
+    appLog(AppLogLevel::EVERYTHING, "StartDrvOps::process processing the drive=%s", name.c_str());
+    if (!operate(pd, name, epd != 0, &result)) return result;
+  }
+  return handleOuput(overall_, std::string());
+}
+
+// --- Stop ----------------------------------------------------------------------------------
+
+StopDrvOps *StopDrvOps::create(uint16_t kind) { return createFor<StopDrvOps>(kind); }
+ArrayList<unsigned short> *StopDrvOps::getSubTokenIdList() { return idList(TOKEN_CPID_STOP_DRV_OPERATION); }
+
+int32_t StopDrvOps::process(CpController *controller, CmdObject *command) {
+  int32_t result = 0;
+  if (!begin(controller, command, "StopDrvOps", &result)) return result;
+  KeyValueList options(*command);
+  options_ = &options;
+  if (!resolveDrives(&result)) return result;
+  if (drives_.getCount() == 0) return handleOuput(-1, "No drives found\n");
+  for (uint16_t i = 0; i < drives_.getCount(); ++i) {
+    PhysicalDevice *pd = drives_.get(i);
+    if (pd == nullptr) continue;
+    uint32_t epd = 0;
+    const std::string name = nameOf(pd, &epd);
+    appLog(AppLogLevel::EVERYTHING, "StopDrvOps::process processing drv=%s", name.c_str());
+    uint8_t valid = 1;
+    uint32_t check = 0;
+    const char *what = nullptr;
+    if (has(TOKEN_REBUILD)) {
+      what = "rebuild";
+      *operationName = "Stop Drive Rebuild";
+      check = pd->isPdValidToStopRebuild(&valid);
+    } else if (has(TOKEN_INITIALIZATION)) {
+      what = "initialization";
+      *operationName = "Stop Drive Initialization";
+    } else if (has(TOKEN_LOCATE)) {
+      what = "locate";
+      *operationName = "Stop Drive Locate";
+      check = pd->isPdValidToLocate(&valid);
+    } else if (has(TOKEN_COPYBACK)) {
+      what = "copyback";
+      *operationName = "Stop Drive Copyback";
+      check = pd->isCopyBackAllowedToStop(&valid);
+    } else if (has(TOKEN_ERASE)) {
+      what = "erase";
+      *operationName = "Stop Drive Erase";
+    } else {
+      return handleOuput(-1, "Un-supported command");
+    }
+    if (check != 0) valid = 0;
+    appLog(AppLogLevel::EVERYTHING, "StopDrvOps::process OprStr=%s isOpValid=%d", what, valid);
+    if (valid == 0) {
+      refuse(name, "Operation not allowed.");
+      continue;
+    }
+    uint32_t status = 0;
+    if (has(TOKEN_REBUILD)) {
+      status = pd->abortRebuild();
+    } else if (has(TOKEN_LOCATE)) {
+      status = pd->stopLocate();
+    } else if (has(TOKEN_COPYBACK)) {
+      status = pd->abortCopyBack();
+    } else {
+      const bool init = has(TOKEN_INITIALIZATION);
+      const char *idle = init ? "Drive initialization is not in progress." : "Drive erase is not in progress.";
+      if (epd != 0) {
+        VirtualDisk *vd = nullptr;
+        uint8_t running = 0;
+        if (pd->getPdVd(&vd) != 0 || vd == nullptr) {
+          refuse(name, "Failed to get the drive's virtual drive.");
+          continue;
+        }
+        if (init) {
+          if (vd->isFGIInProgress(&running) != 0 || running == 0) {
+            refuse(name, idle);
+            continue;
+          }
+          status = vd->abortInit();
+        } else {
+          if (vd->isERASEInProgress(&running) != 0 || running == 0) {
+            refuse(name, idle);
+            continue;
+          }
+          status = vd->stopSecureErase();
+        }
+      } else {
+        VX_PD_PROGRESS progress = {};
+        pd->getProgress(&progress);
+        const uint32_t bit = init ? VX_PD_ACTIVE_CLEAR : VX_PD_ACTIVE_ERASE;
+        if ((vxPdProgressActive(progress) & bit) == 0) {
+          refuse(name, idle);
+          continue;
+        }
+        if (!init && !pd->isStopSecureEraseAllowed()) {
+          refuse(name, "Stop Drive erase is not allowed.");
+          continue;
+        }
+        status = init ? pd->abortClear() : pd->stopSecureErase();
+      }
+    }
+    appLog(AppLogLevel::EVERYTHING, "StopDrvOps::process cmd_status=%d", status);
+    noteStatus(name, status);
+  }
+  return handleOuput(overall_, std::string());
+}
+
+// --- Pause and resume ----------------------------------------------------------------------
+
+PauseDrvOps *PauseDrvOps::create(uint16_t kind) { return createFor<PauseDrvOps>(kind); }
+ArrayList<unsigned short> *PauseDrvOps::getSubTokenIdList() { return idList(TOKEN_CPID_PAUSE_DRV_OPERATION); }
+ResumeDrvOps *ResumeDrvOps::create(uint16_t kind) { return createFor<ResumeDrvOps>(kind); }
+ArrayList<unsigned short> *ResumeDrvOps::getSubTokenIdList() { return idList(TOKEN_CPID_RESUME_DRV_OPERATION); }
+
+int32_t PauseResumeDrvOps::run(CpController *controller, CmdObject *command, bool resume) {
+  int32_t result = 0;
+  if (!begin(controller, command, resume ? "ResumeDrvOps" : "PauseDrvOps", &result)) return result;
+  KeyValueList options(*command);
+  options_ = &options;
+  Adapter *adapter = nullptr;
+  uint8_t supported = 0;
+  char text[96];
+  uint32_t status = currentRaidManager->getAdapter(&adapter);
+  if (status == 0 && adapter != nullptr) status = adapter->isSuspendResumeBGOpsSupported(&supported);
+  if (status != 0 || adapter == nullptr) {
+    std::snprintf(text, sizeof text, "On Controller %d, Failed to get allowed operations!", getCtrlId());
+    return handleOuput(resume || status == 0 ? -1 : static_cast<int32_t>(status), text);
+  }
+  if (supported == 0) {
+    std::snprintf(text, sizeof text,
+                  resume ? "On Controller %d, Resume background operations is not allowed"
+                         : "On Controller %d, Pause background operations is not allowed!",
+                  getCtrlId());
+    return handleOuput(-1, text);
+  }
+  if (!resolveDrives(&result)) return result;
+  for (uint16_t i = 0; i < drives_.getCount(); ++i) {
+    PhysicalDevice *pd = drives_.get(i);
+    if (pd == nullptr) continue;
+    const std::string name = nameOf(pd);
+    appLog(AppLogLevel::EVERYTHING, "%s::process processing the drive=%s", resume ? "ResumeDrvOps" : "PauseDrvOps",
+           name.c_str());
+    const bool rebuild = has(TOKEN_REBUILD);
+    if (!rebuild && !has(TOKEN_COPYBACK)) continue;
+    const char *noun = rebuild ? "Rebuild" : "Copyback";
+    *operationName = std::string(resume ? "Resume Drive " : "Pause Drive ") + noun;
+    uint8_t allowed = 0;
+    const uint32_t check = rebuild ? (resume ? pd->isRebuildResumeAllowed(&allowed) : pd->isRebuildSuspendAllowed(&allowed))
+                                   : (resume ? pd->isCopyBackResumeAllowed(&allowed) : pd->isCopyBackSuspendAllowed(&allowed));
+    if (check != 0) {
+      overall_ = 255;
+      buildDriveStatusRow(name, resume ? getfwerrordescription(static_cast<int32_t>(check)) : fwErrorMessage(check),
+                          check);
+      continue;
+    }
+    if (allowed == 0) {
+      refuse(name, std::string(resume ? "Resume " : "Pause ") + noun + " is not allowed.", 255);
+      continue;
+    }
+    noteStatus(name, rebuild ? (resume ? pd->resumeRebuild() : pd->suspendRebuild())
+                             : (resume ? pd->resumeCopyBack() : pd->suspendCopyBack()));
+  }
+  return handleOuput(overall_, std::string());
+}

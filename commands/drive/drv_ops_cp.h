@@ -1,0 +1,93 @@
+// The processors that start, stop, pause and resume operations on each selected drive of a
+// firmware-frame RAID controller (kind 7):
+//   StartDrvOps   /cx[/ex]/sx start rebuild|initialization|locate|copyback target=e:s|erase ...
+//                 |sanitize ..., secureerase [force], spindown, spinup
+//   StopDrvOps    stop rebuild|initialization|locate|copyback|erase
+//   PauseDrvOps   pause rebuild|copyback
+//   ResumeDrvOps  resume rebuild|copyback
+// Each drive gets its status row; a refused drive does not stop the others (a copyback's
+// target failures end the run). The description is the last operation's with " Succeeded."
+// or " Failed.".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/list.h"
+#include "dispatch/root_cp.h"
+
+class CmdObject;
+class CpController;
+class KeyValueList;
+class PhysicalDevice;
+
+// The course the four share: the manager, the drive list and the rows.
+class DrvOpsFrame : public VWCliRootCp {
+ protected:
+  // The set-up; false when it ended the command (*result is then its result).
+  bool begin(CpController *controller, CmdObject *command, const char *className, int32_t *result);
+  // The drive list of the command; false when it ended the command (*result its result).
+  bool resolveDrives(int32_t *result);
+  // A drive's row: 0 success ("-"), else the firmware's message and the code.
+  void noteStatus(const std::string &name, uint32_t status);
+  void refuse(const std::string &name, const std::string &message, uint32_t code = 0xFFFFFFFFu);
+  bool has(uint16_t key) const;
+  std::string nameOf(PhysicalDevice *pd, uint32_t *epd = nullptr);
+
+  CpController *controller_ = nullptr;
+  CmdObject *command_ = nullptr;
+  KeyValueList *options_ = nullptr;
+  ArrayList<PhysicalDevice *> drives_{4};
+  uint8_t overall_ = 0;
+};
+
+class StartDrvOps : public DrvOpsFrame {
+ public:
+  static StartDrvOps *create(uint16_t kind);
+  static ArrayList<unsigned short> *getSubTokenIdList();
+  int32_t process(CpController *controller, CmdObject *command) override;
+
+  // The erase type code of the options for a drive (crypto: 130 on a solid-state drive, else
+  // 3); 255 when none is given.
+  static uint8_t eraseTypeOf(const KeyValueList &options, uint8_t phyDeviceType);
+  // A pattern of 0 and 1 digits, at most 8, into its value: false for any other text.
+  static bool patternValue(const std::string &text, uint8_t *value);
+
+ private:
+  // One drive; false when the whole command ends (*result then holds its result).
+  bool operate(PhysicalDevice *pd, const std::string &name, bool epd, int32_t *result);
+  uint32_t secureErase(PhysicalDevice *pd, const std::string &name, bool *refused);
+  uint32_t erase(PhysicalDevice *pd, const std::string &name, bool epd, bool *refused);
+  uint32_t sanitize(PhysicalDevice *pd, const std::string &name, bool *refused);
+};
+
+class StopDrvOps : public DrvOpsFrame {
+ public:
+  static StopDrvOps *create(uint16_t kind);
+  static ArrayList<unsigned short> *getSubTokenIdList();
+  int32_t process(CpController *controller, CmdObject *command) override;
+};
+
+// Pause and resume share their course; the texts and members differ.
+class PauseResumeDrvOps : public DrvOpsFrame {
+ protected:
+  int32_t run(CpController *controller, CmdObject *command, bool resume);
+};
+
+class PauseDrvOps : public PauseResumeDrvOps {
+ public:
+  static PauseDrvOps *create(uint16_t kind);
+  static ArrayList<unsigned short> *getSubTokenIdList();
+  int32_t process(CpController *controller, CmdObject *command) override {
+    return run(controller, command, false);
+  }
+};
+
+class ResumeDrvOps : public PauseResumeDrvOps {
+ public:
+  static ResumeDrvOps *create(uint16_t kind);
+  static ArrayList<unsigned short> *getSubTokenIdList();
+  int32_t process(CpController *controller, CmdObject *command) override {
+    return run(controller, command, true);
+  }
+};
