@@ -144,8 +144,11 @@ int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {
       if ((status = pd->getDeviceId(&deviceId)) == 0) status = sendTaskMgmt(controller, deviceId, type);
       taskSent = true;
     } else if (has(TOKEN_MISSING)) {
+      // Named before the checks, so that a refusal names what was refused.
+      *operationName = "Set Drive Missing";
       check = pd->isPdValidToMarkMising(&valid);
     } else if (has(TOKEN_SECURITY)) {
+      *operationName = "Set JBOD Security On";
       if (epd == 0) check = pd->isenableSecurityOnJBODAllowed(&valid);
     } else if (has(TOKEN_DELETE)) {
       *operationName = "Delete JBOD Drive";
@@ -168,7 +171,6 @@ int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {
     if (taskSent) {
       // The request went out above.
     } else if (has(TOKEN_MISSING)) {
-      *operationName = "Set Drive Missing";
       status = pd->markMissing();
     } else if (has(TOKEN_BOOTDRIVE)) {
       status = adapter->beginBIOSDataUpdate();
@@ -185,7 +187,6 @@ int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {
       }
       if (status == 0) status = adapter->endBIOSDataUpdate();
     } else if (has(TOKEN_SECURITY)) {
-      *operationName = "Set JBOD Security On";
       if (epd != 0) {
         VirtualDisk *vd = nullptr;
         status = pd->getPdVd(&vd);

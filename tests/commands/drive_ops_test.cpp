@@ -308,6 +308,20 @@ TEST_F(DriveOps, JbodAndEpdConversions) {
   EXPECT_EQ("UGood", pdState("/c0/e252/s6"));
 }
 
+TEST_F(DriveOps, AJbodIsSecuredAndBootsOnlyAlone) {
+  machine.edit([](J &m) { m["ports"][1]["controller"]["properties"]["on_off_properties"] = 1 << 13; });
+  editDrive(14, [](J &d) { d["security_flags"] = 1; });  // able to encrypt, not secured
+  expectRefused("/c0/e252/s6 set security=on", "Operation not allowed.");  // not a JBOD yet
+  ASSERT_EQ(0, run("/c0/e252/s6 set jbod"));
+  int status = 0;
+  J doc = runJson("/c0/e252/s6 set security=on", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("Set JBOD Security On Succeeded.", description(doc));
+  EXPECT_EQ(5, drive(14)["security_flags"]);
+  EXPECT_EQ(0, run("/c0/e252/s6 set bootdrive=on")) << printed;
+  EXPECT_EQ(0, run("/c0/e252/s6 set bootdrive=off")) << printed;
+}
+
 TEST_F(DriveOps, SecureEraseNeedsForceAndReprovisions) {
   editDrive(14, [](J &d) { d["security_flags"] = 7; });
   expectRefused("/c0/e252/s6 secureerase", "Causes data loss. Use force to confirm.");
