@@ -3,7 +3,7 @@
 //
 //   VX_DCMD_PD_STATE_SET 0x02030100       word 1 the state: unconfigured good <-> bad, online ->
 //                                         offline or failed, offline -> online, unconfigured good
-//                                         <-> JBOD while the controller is in JBOD mode
+//                                         -> JBOD while the controller is in JBOD mode, JBOD -> good
 //   VX_DCMD_PD_REBUILD_START / _ABORT     an offline or failed member rebuilds ("rebuild"); its
 //                                         end leaves it online, an abort offline
 //   VX_DCMD_PD_COPYBACK_START / _ABORT    word 0 the target, word 1 the source (an online
@@ -93,7 +93,8 @@ uint8_t stateSet(DcmdExchange &x) {
   case VX_PD_STATE_UNCONFIGURED_BAD: allowed = wanted == VX_PD_STATE_UNCONFIGURED_GOOD; break;
   case VX_PD_STATE_ONLINE: allowed = wanted == VX_PD_STATE_OFFLINE || wanted == VX_PD_STATE_FAILED; break;
   case VX_PD_STATE_OFFLINE: allowed = wanted == VX_PD_STATE_ONLINE; break;
-  case VX_PD_STATE_SYSTEM: allowed = wanted == VX_PD_STATE_UNCONFIGURED_GOOD && jbodMode(x.controller); break;
+  // Making a JBOD needs the mode; a JBOD left from it can always be released.
+  case VX_PD_STATE_SYSTEM: allowed = wanted == VX_PD_STATE_UNCONFIGURED_GOOD; break;
   default: break;
   }
   if (!allowed) return kStatusWrongState;
