@@ -271,7 +271,7 @@ int32_t InsertDrvCp::process(CpController *controller, CmdObject *command) {
   ArrayList<Array *> *arrays = nullptr;
   DiskGroup *group = groups->get(static_cast<uint16_t>(dg));
   uint32_t status = group != nullptr ? group->getArrayList(&arrays) : kStatusFailure;
-  if (status != 0 || arrays == nullptr) return handleOuput(static_cast<int32_t>(status), std::string());
+  if (status != 0 || arrays == nullptr) return handleOuput(status != 0 ? static_cast<int32_t>(status) : -1, std::string());
   if (arrayIndex < 0 || arrayIndex >= arrays->getCount()) return handleOuput(-1, "Invalid Array number.\n");
   uint16_t arrayRef = 0;
   Array *array = arrays->get(static_cast<uint16_t>(arrayIndex));
