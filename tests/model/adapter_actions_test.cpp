@@ -10,6 +10,7 @@
 #include "access/dcmd_opcodes.h"
 #include "core/json.h"
 #include "emu/emulator.h"
+#include "emu/fw/patrol_read.h"
 #include "emu/request_trace.h"
 #include "tests/model/model_test_support.h"
 
@@ -194,6 +195,11 @@ TEST_F(AdapterActions, EachMemberSendsItsRequestAndTheControllerActs) {
       {"resumePr, not paused", [](Adapter *a) { return a->resumePr(); }, 0x32,
        VX_DCMD_CTRL_PR_SUSPEND_RESUME, {1}, 0,
        [](const Json &b, const Json &a) { EXPECT_EQ(b, a); }},
+      {"clearEventLog", [](Adapter *a) { return a->clearEventLog(); }, 0,
+       VX_DCMD_CTRL_EVENT_CLEAR, {}, 0,
+       [](const Json &b, const Json &a) {
+         EXPECT_GT(number(a["event_log"]["clear"]), number(b["event_log"]["clear"]));
+       }},
       {"stopPr", [](Adapter *a) { return a->stopPr(); }, 0, VX_DCMD_CTRL_PR_STOP, {}, 0,
        [](const Json &, const Json &a) { EXPECT_EQ(0u, number(a["pr_status"]["state"])); }},
   };
@@ -362,6 +368,35 @@ TEST_F(AdapterActions, ManufacturingPage8Write) {
   EXPECT_EQ(0xFFFFFFFFu, a->readManufacturingPage(9, 0, 7, 0, 0, &none, &got));
   EXPECT_TRUE(emu::requestTrace().empty());
   emu::stopRequestTrace();
+}
+
+// Patrol read runs on the machine's clock: paused it stands still, resumed it goes on, and
+// once its time has passed it is over with one more iteration.
+TEST_F(AdapterActions, PatrolReadMovesWithTheClock) {
+  patchController(machine, {{"pr_status", {{"num_iterations", 52}, {"state", 1}, {"duration_s", 100}}}});
+  Adapter *a = adapter();
+  ASSERT_NE(nullptr, a);
+  auto advance = [this](uint64_t seconds) {
+    machine.edit([seconds](Json &m) {
+      m["clock"]["offset_ms"] = number(m["clock"].value("offset_ms", Json(0))) + seconds * 1000;
+    });
+  };
+  ASSERT_EQ(0u, a->startPr());
+  EXPECT_EQ(0x2Fu, a->startPr());  // already running
+  advance(60);
+  EXPECT_EQ(2u, a->getPrState());
+  ASSERT_EQ(0u, a->suspendPr());
+  advance(1000);  // paused: no time passes for it
+  EXPECT_EQ(3u, a->getPrState());
+  ASSERT_EQ(0u, a->resumePr());
+  advance(30);
+  EXPECT_EQ(2u, a->getPrState());
+  advance(20);
+  EXPECT_EQ(0u, a->getPrState());
+  EXPECT_EQ(53u, number(emu::patrolReadStatus(machine.state(), controllerState())["num_iterations"]));
+  // Disabled patrol read cannot start.
+  patchController(machine, {{"patrol_read", {{"mode", 2}}}});
+  EXPECT_EQ(0x27u, a->startPr());
 }
 
 } // namespace
