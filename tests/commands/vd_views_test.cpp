@@ -8,6 +8,10 @@
 #include "commands/vd/set_vd_prop_cp.h"
 #include "commands/vd/show_epd_info_cp.h"
 #include "commands/vd/show_vd_info_cp.h"
+#include "cli/token_ids.h"
+#include "core/resource.h"
+#include "data/vd/vd_data_vki.h"
+#include "model/vd_id.h"
 #include "data/records/vx_ld_info.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
@@ -432,6 +436,58 @@ TEST_F(VdViews, JbodViews) {
   for (const VX_LD_PROP &p : writes(trace)) EXPECT_NE(2, p.ld_ref.target_id);
   doc = runJson("/c0/v2 show", &status);
   EXPECT_EQ("Invalid VD number", statusRows(doc)[0]["ErrMsg"]);
+}
+
+TEST_F(VdViews, FailedReadsShowTheirRows) {
+  machine.addFault({{"port", 1}, {"opcode", "0x03080000"}, {"action", "status"}, {"status", 12}});
+  int status = 0;
+  json doc = runJson("/c0/v0 show cc", &status);
+  EXPECT_NE(0, status);
+  EXPECT_EQ("device does not exist", statusRows(doc)[0]["ErrMsg"]);
+  EXPECT_FALSE(response(doc).contains("VD Operation Status"));
+  doc = runJson("/c0/v0 show all", &status);
+  EXPECT_NE(0, status);
+  EXPECT_FALSE(response(doc).contains("VD0 Properties")) << "the progress is needed for them";
+}
+
+TEST_F(VdViews, FailedFactoryDefaultsLeaveTheEmulationRowsOut) {
+  machine.addFault({{"port", 1}, {"opcode", "0x010E0201"}, {"action", "status"}, {"status", 1}});
+  int status = 0;
+  json doc = runJson("/c0/v0 show all", &status);
+  EXPECT_NE(0, status) << "reported although the report is complete";
+  const json p = response(doc)["VD0 Properties"];
+  EXPECT_FALSE(p.contains("Emulation type"));
+  EXPECT_FALSE(p.contains("Cachebypass size"));
+  EXPECT_TRUE(p.contains("Is LD Ready for OS Requests"));
+  // Without the defaults the 512e option reads as disabled.
+  doc = runJson("/c0/v0 set emulationtype=0", &status);
+  EXPECT_NE(0, status);
+  EXPECT_EQ("512E Emulation is disabled on this Controller.", statusRows(doc)[0]["ErrMsg"]);
+}
+
+TEST_F(VdViews, AlternateTermsWordings) {
+  VdDataVki data(nullptr, new VdIdVki(0, 2, 5));
+  const char *legend = nullptr;
+  altTerminology = true;
+  ASSERT_EQ(0u, data.getEPDLegend(&legend, true));
+  EXPECT_NE(nullptr, std::strstr(legend, "Slt=Drive Bay No."));
+  EXPECT_NE(nullptr, std::strstr(legend, "Offln-Offline|Intf-Interface"));
+  ASSERT_EQ(0u, data.getEPDLegend(&legend, false));
+  EXPECT_NE(nullptr, std::strstr(legend, "ID=JBOD ID|EID=Enclosure Device ID|Slt=Drive Bay No."));
+  altTerminology = false;
+  ASSERT_EQ(0u, data.getEPDLegend(&legend, true));
+  EXPECT_NE(nullptr, std::strstr(legend, "Offln=Offline|Intf=Interface"));
+
+  machine.setState(test_support::fixtureJson("prop_vd_recon.json"));
+  reportOem(3);
+  int status = -1;
+  const json doc = runJson("/c0/v1 show all", &status);
+  EXPECT_EQ(0, status) << printed;
+  const json p = response(doc)["VD1 Properties"];
+  EXPECT_EQ("Transformation (20%)", p["Active Operations"]) << printed;
+  EXPECT_TRUE(p.contains("Data Integrity"));
+  EXPECT_TRUE(response(doc).contains("/c0/v1"));
+
 }
 
 }  // namespace
