@@ -397,7 +397,8 @@ void DriveRun::ssdCaching(int32_t value) {
   std::unique_ptr<AddVDCp> add(AddVDCp::create(controller != nullptr ? controller->getType() : 0));
   if (add == nullptr || (value != TOKEN_ON && value != TOKEN_OFF)) return;
   const bool on = value == TOKEN_ON;
-  const int32_t s = add->enblDsblSSDCaching(targetId, on, controller, on ? firstSscd : kNoSscd);
+  // The association list is the SSD-cache drive's: a disable edits the same list.
+  const int32_t s = add->enblDsblSSDCaching(targetId, on, controller, firstSscd);
   lastStatus = static_cast<uint32_t>(s);
   if (s == 0) {
     row("SSDCaching", on ? "On" : "Off", 0, "-");

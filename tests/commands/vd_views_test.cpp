@@ -379,16 +379,14 @@ TEST_F(VdViews, HideUnhideSecureAndPi) {
 }
 
 TEST_F(VdViews, MakeSecureNeedsKeyAndSelfEncryptingDrives) {
-  // The firmware's own refusal, where the drive may not be secured the check answers first.
   int status = 0;
   json doc = runJson("/c0/v0 set security=on", &status);
   EXPECT_NE(0, status);
+  EXPECT_EQ(66, statusRows(doc)[0]["ErrCd"]) << "no key: the firmware refuses";
   patch("vd_sed_key.json");
   doc = runJson("/c0/v0 set security=on", &status);
-  if (statusRows(doc)[0]["ErrMsg"] != "Not allowed") {
-    EXPECT_EQ(0, status) << printed;
-    EXPECT_EQ("FDE", response(runJson("/c0/v0 show all"))["VD0 Properties"]["Encryption"]);
-  }
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("FDE", response(runJson("/c0/v0 show all"))["VD0 Properties"]["Encryption"]);
   doc = runJson("/c0/v0 set security=off", &status);
   EXPECT_NE(0, status);
 }
@@ -488,6 +486,25 @@ TEST_F(VdViews, AlternateTermsWordings) {
   EXPECT_TRUE(p.contains("Data Integrity"));
   EXPECT_TRUE(response(doc).contains("/c0/v1"));
 
+}
+
+TEST_F(VdViews, SsdCachingAndTheCacheDrivesReport) {
+  machine.setState(test_support::fixtureJson("cfg_sscd.json"));
+  int status = -1;
+  json doc = runJson("/c0/v1 set ssdcaching=on", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("SSDCaching", statusRows(doc)[0]["Property"]);
+  EXPECT_EQ("On", statusRows(doc)[0]["Value"]);
+  doc = runJson("/c0/v1 set ssdcaching=on", &status);
+  EXPECT_NE(0, status);
+  EXPECT_EQ("SSD Caching is already enabled", statusRows(doc)[0]["ErrMsg"]);
+  EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
+  const json p = response(runJson("/c0/v2 show all"))["VD2 Properties"];
+  EXPECT_FALSE(p.contains("Strip Size"));
+  EXPECT_EQ("No", p["Exposed to OS"]);
+  EXPECT_EQ("0,1", p["Target ID of associated VDs"]);
+  EXPECT_EQ(0, run("/c0/v0 set ssdcaching=off"));
+  EXPECT_EQ("1", response(runJson("/c0/v2 show all"))["VD2 Properties"]["Target ID of associated VDs"]);
 }
 
 }  // namespace
