@@ -313,7 +313,7 @@ int32_t ShowVdInfoCp::process(CpController *controller, CmdObject *command) {
       }
       statusRow(number, 0, "");
     } else if (vd->isVolumeEPD()) {
-      if (!all) statusRow(number, kRefused, byKind(kMsgNotVd, vdFlag, epdFlag));
+      if (!all) statusRow(number, kRefused, vdcp::words()->getString(vdFlag ? kMsgNotVd : epdFlag ? kMsgNotVd + 2 : kMsgNotVd + 3));
     } else {
       json::Object row;
       lastStatus = vd->getVdInfo(row);

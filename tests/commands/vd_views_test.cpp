@@ -507,4 +507,16 @@ TEST_F(VdViews, SsdCachingAndTheCacheDrivesReport) {
   EXPECT_EQ("1", response(runJson("/c0/v2 show all"))["VD2 Properties"]["Target ID of associated VDs"]);
 }
 
+TEST_F(VdViews, UpdateProtocolOnAnUnreadDrive) {
+  // No controller: anything sent would fail, so a 0 from endUpdate means nothing was sent.
+  VdDataVki data(nullptr, new VdIdVki(0, 0, 3));
+  EXPECT_EQ(0u, data.endUpdate()) << "nothing changed, nothing sent";
+  EXPECT_EQ(kStatusFailure, data.setName("sixteen-letters!"));
+  EXPECT_EQ(0u, data.endUpdate()) << "a refused name marks nothing";
+  EXPECT_EQ(kStatusFailure, data.setDsblPIInfo(1)) << "the parameters are never written";
+  EXPECT_EQ(kStatusFailure, data.setNoBgi(1)) << "no block held";
+  EXPECT_EQ(kStatusFailure, data.endUpdate()) << "marked, but there is nothing to send";
+  EXPECT_EQ(0u, data.endUpdate()) << "the mark is gone after one try";
+}
+
 }  // namespace
