@@ -14,6 +14,7 @@
 #include "commands/vd/vd_cp_common.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
+#include "core/status.h"
 #include "data/records/ctrl_mfc.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
@@ -675,8 +676,7 @@ int32_t SetVdPropCp::process(CpController *controller, CmdObject *command) {
   // A printed failure never ends in success, whatever the last operation answered.
   // A write answered "reboot needed" took effect.
   if (lastStatus == static_cast<uint32_t>(kRebootNeeded)) lastStatus = 0;
-  if (failed && lastStatus == 0) return 1;
-  return static_cast<int32_t>(lastStatus);
+  return failed ? failureResult(static_cast<int32_t>(lastStatus)) : static_cast<int32_t>(lastStatus);
 }
 
 std::string SetVdPropCp::takeDescription() {
