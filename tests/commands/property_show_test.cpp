@@ -61,12 +61,6 @@ struct Shown {
 
 class PropertyShow : public command_test::CommandRun {
  protected:
-  void useFixture(const std::string &name) {
-    std::ifstream in(test_support::fixturePath(name));
-    std::stringstream text;
-    text << in.rdbuf();
-    machine.writeFile(text.str());
-  }
 
   void failOpcode(uint32_t opcode, uint32_t status, uint32_t after = 0, int count = 1) {
     nlohmann::json fault = {{"port", 1}, {"opcode", emu::hexText(opcode)},
