@@ -2632,6 +2632,7 @@ VdOpSuspend
 VdSuspendOptions
   : CC { OPT(CC); }
   | BGI { OPT(BGI); }
+  | MIGRATE { OPT(MIGRATE); }
   ;
 
 VdOpResume
@@ -2642,6 +2643,7 @@ VdOpResume
 VdResumeOptions
   : CC { OPT(CC); }
   | BGI { OPT(BGI); }
+  | MIGRATE { OPT(MIGRATE); }
   ;
 
 DgMirror

@@ -68,6 +68,9 @@ class VdDataVki : public VdData {
   uint32_t getSSCDType(uint8_t *type);
   bool isSscdR1EC();
 
+  // Sends an operation's opcode with the LD reference and the flag in mailbox byte 4, no data.
+  uint32_t startVdOperations(uint32_t opcode, uint8_t flag);
+
   const VdIdVki *vdId() const { return vdId_; }
   uint8_t targetId() const;
   bool isToBeCreated() const;
