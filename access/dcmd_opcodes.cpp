@@ -171,7 +171,7 @@ const DcmdOpcodeInfo kMain[] = {
     {0x030D0100, 0, false, kDirNone, 2}, // VX_DCMD_LD_PRESERVED_CACHE_CLEAR
     {0x030E0000, 0, false, kDirNone, -1}, // VX_DCMD_LD_BBM_CLEAR
     {0x030E0100, 32, true, kDirFromDevice, -1}, // VX_DCMD_LD_BBM_LOG_GET
-    {0x030E0200, 262152, true, kDirFromDevice, 0}, // VX_DCMD_LD_BBM_LOG_CLEAR
+    {0x030E0200, 262152, true, kDirFromDevice, 0}, // VX_DCMD_LD_BBM_LOG_LIST_GET
     {0x030F0100, 16, true, kDirToDevice, -1},
     {0x030F0200, 0, false, kDirNone, -1},
     {0x030F0300, 72, true, kDirBoth, -1}, // VX_DCMD_LD_SNAPSHOT_QUERY

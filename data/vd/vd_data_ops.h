@@ -39,7 +39,7 @@
   OP(BUILT, uint32_t, getSpanDepth, (uint8_t * value), (value))                                   \
   OP(BUILT, uint32_t, getState, (uint8_t * value), (value))                                       \
   OP(BUILT, uint32_t, getConsistentState, (uint8_t * value), (value))                             \
-  OP(PENDING, uint32_t, setConsistentState, (uint32_t state), (state))                            \
+  OP(BUILT, uint32_t, setConsistentState, (uint32_t state), (state))                            \
   OP(BUILT, uint32_t, getNoBgi, (uint8_t * value), (value))                                       \
   OP(BUILT, uint32_t, getScsiUnmapConfig, (uint8_t * value), (value))                             \
   OP(BUILT, uint32_t, getProgress, (VX_LD_PROGRESS * progress), (progress))                     \
@@ -53,7 +53,7 @@
   OP(BUILT, uint32_t, getBadBlockStatus, (uint8_t * value), (value))                              \
   /* a new buffer the caller owns and frees with delete[] */                              \
   OP(BUILT, uint32_t, getSscdTargetIdsList, (uint8_t * *list), (list))                            \
-  OP(PENDING, uint32_t, clearVdBadBlock, (), ())                                                  \
+  OP(BUILT, uint32_t, clearVdBadBlock, (), ())                                                  \
   OP(PENDING, uint32_t, setName, (const char *name), (name))                                      \
   OP(PENDING, uint32_t, setdefaultCachePolicy, (uint8_t policy), (policy))                        \
   OP(PENDING, uint32_t, setAccessPolicy, (uint8_t policy), (policy))                              \
@@ -63,12 +63,12 @@
   OP(PENDING, uint32_t, setNoBgi, (uint8_t noBgi), (noBgi))                                       \
   OP(PENDING, uint32_t, beginUpdate, (), ())                                                      \
   OP(PENDING, uint32_t, endUpdate, (), ())                                                        \
-  OP(PENDING, uint32_t, startCC, (), ())                                                          \
-  OP(PENDING, uint32_t, abortCC, (), ())                                                          \
-  OP(PENDING, uint32_t, startFastInit, (), ())                                                    \
-  OP(PENDING, uint32_t, startFullInit, (), ())                                                    \
-  OP(PENDING, uint32_t, abortInit, (), ())                                                        \
-  OP(PENDING, uint32_t, startRecons,                                                              \
+  OP(BUILT, uint32_t, startCC, (), ())                                                          \
+  OP(BUILT, uint32_t, abortCC, (), ())                                                          \
+  OP(BUILT, uint32_t, startFastInit, (), ())                                                    \
+  OP(BUILT, uint32_t, startFullInit, (), ())                                                    \
+  OP(BUILT, uint32_t, abortInit, (), ())                                                        \
+  OP(BUILT, uint32_t, startRecons,                                                              \
      (uint8_t level, uint8_t type, List<PhysicalDevice *> *drives, uint8_t perCent),              \
      (level, type, drives, perCent))                                                              \
   OP(BUILT, uint32_t, addSpan, (Span * span), (span))                                             \
@@ -97,9 +97,9 @@
   OP(BUILT, bool, isVdSSCD, (), ())                                                               \
   OP(BUILT, uint8_t, isJoinMirrorSet, (), ())                                                   \
   OP(BUILT, uint8_t, isBreakMirrorSet, (), ())                                                  \
-  OP(PENDING, uint32_t, VdBreakMirror, (), ())                                                    \
-  OP(PENDING, uint32_t, VdMirrorQuery, (uint8_t * *config), (config))                             \
-  OP(PENDING, uint32_t, VdJoinMirror, (uint8_t option), (option))                                 \
+  OP(BUILT, uint32_t, VdBreakMirror, (), ())                                                    \
+  OP(BUILT, uint32_t, VdMirrorQuery, (uint8_t * *config), (config))                             \
+  OP(BUILT, uint32_t, VdJoinMirror, (uint8_t option), (option))                                 \
   OP(BUILT, uint32_t, getLdSize, (uint64_t * blocks), (blocks))                                   \
   OP(BUILT, uint32_t, canBeAsstdToSSC, (uint8_t * answer), (answer))                            \
   OP(BUILT, uint32_t, isDisassociatedSSC, (uint8_t * answer), (answer))                         \
@@ -108,17 +108,17 @@
   OP(BUILT, uint32_t, getCurrentPowerSavingsPolicy, (uint8_t * value), (value))                   \
   /* answers: 1 allowed */                                                                        \
   OP(BUILT, uint8_t, isStartSecureEraseAllowed, (), ())                                         \
-  OP(PENDING, uint32_t, startSecureErase,                                                         \
+  OP(BUILT, uint32_t, startSecureErase,                                                         \
      (uint8_t type, uint8_t patternA, uint8_t patternB, uint8_t option),                          \
      (type, patternA, patternB, option))                                                          \
   OP(BUILT, uint8_t, isStopSecureEraseAllowed, (), ())                                          \
-  OP(PENDING, uint32_t, stopSecureErase, (), ())                                                  \
+  OP(BUILT, uint32_t, stopSecureErase, (), ())                                                  \
   OP(PENDING, uint32_t, disablePI, (), ())                                                        \
   OP(BUILT, uint8_t, isDisablePIAllowed, (), ())                                                \
-  OP(PENDING, uint32_t, suspendCCBGI, (), ())                                                     \
-  OP(PENDING, uint32_t, resumeCCBGI, (), ())                                                      \
-  OP(PENDING, uint32_t, suspendRecon, (), ())                                                     \
-  OP(PENDING, uint32_t, resumeRecon, (), ())                                                      \
+  OP(BUILT, uint32_t, suspendCCBGI, (), ())                                                     \
+  OP(BUILT, uint32_t, resumeCCBGI, (), ())                                                      \
+  OP(BUILT, uint32_t, suspendRecon, (), ())                                                     \
+  OP(BUILT, uint32_t, resumeRecon, (), ())                                                      \
   OP(BUILT, uint32_t, getDsblPIInfo, (uint8_t * value), (value))                                  \
   OP(PENDING, uint32_t, setDsblPIInfo, (uint8_t value), (value))                                  \
   OP(BUILT, uint32_t, getCurrentAccessPolicy, (uint8_t * value), (value))                         \
@@ -160,7 +160,7 @@
   OP(BUILT, uint8_t, isAllowedOp30, (), ())                                                     \
   /* true also when the parameters cannot be read */                                              \
   OP(BUILT, bool, isVolumeEPD, (), ())                                                            \
-  OP(PENDING, uint32_t, TransportDG, (uint32_t options), (options))                               \
-  OP(PENDING, uint32_t, TransportClear, (), ())                                                   \
+  OP(BUILT, uint32_t, TransportDG, (uint32_t options), (options))                               \
+  OP(BUILT, uint32_t, TransportClear, (), ())                                                   \
   OP(BUILT, uint8_t, isExtAllowedOp32, (), ())                                                  \
   OP(BUILT, uint8_t, isExtAllowedOp34, (), ())

@@ -67,6 +67,9 @@ class VdDataVki : public VdData {
   uint32_t getSSCDType(uint8_t *type);
   bool isSscdR1EC();
 
+  // Sends an operation's opcode with the LD reference and the flag in mailbox byte 4, no data.
+  uint32_t startVdOperations(uint32_t opcode, uint8_t flag);
+
   const VdIdVki *vdId() const { return vdId_; }
   uint8_t targetId() const;
   bool isToBeCreated() const;
@@ -80,6 +83,9 @@ class VdDataVki : public VdData {
   // Reads the first sectors (and a GPT behind a protective MBR) into hasBootPartition_ and
   // hasUserPartition_: 0, or the status of what could not be read.
   uint32_t scanPartitions();
+  // The LD reference of mailbox word 0: target id, 0, sequence number.
+  uint32_t ldReference() const;
+  uint32_t sendLdRequest(uint32_t opcode, uint8_t flag);
   uint32_t needProperties();
   uint32_t needParameters();
   uint32_t spanShapes(VdSpanShape *shapes, uint8_t depth, bool arrayDrives);

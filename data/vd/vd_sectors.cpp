@@ -30,7 +30,11 @@ uint32_t VdDataVki::readSector(uint8_t *buffer, int32_t firstBlock, int32_t coun
   uint16_t blockSize = 0;
   getBlockSizeOfVd(&blockSize);
   if (blockSize == 0) blockSize = 512;
-  if (ldInfo_ == nullptr || buffer == nullptr || getController() == nullptr) return kStatusFailure;
+  if (buffer == nullptr || getController() == nullptr) return kStatusFailure;
+  if (ldInfo_ == nullptr) {
+    const uint32_t status = getVxLdInfo();
+    if (status != 0 || ldInfo_ == nullptr) return status != 0 ? status : kStatusFailure;
+  }
   const uint64_t size = ldInfo_->size;
   if (count < 1) return 0;
   if (firstBlock < 0 || size == 0 || uint64_t(firstBlock) > size - 1 ||
