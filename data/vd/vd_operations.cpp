@@ -23,16 +23,7 @@ constexpr uint32_t kMirrorQueryFirstBytes = 872;
 
 }  // namespace
 
-uint32_t VdDataVki::ldReference() const {
-  const uint16_t seq = vdId_ != nullptr ? vdId_->getSeqNum() : 0;
-  return uint32_t(targetId()) | uint32_t(seq) << 16;
-}
-
-uint32_t VdDataVki::sendLdRequest(uint32_t opcode, uint8_t flag) {
-  if (getController() == nullptr || vdId_ == nullptr) return kStatusFailure;
-  DcmdVkiDpParams request(opcode, ldReference(), flag, 0, DpBuffer(), 0, 0, 0);
-  return static_cast<uint32_t>(getController()->sendCommand(&request));
-}
+// ldReference and sendLdRequest: data/vd/vd_updates.cpp.
 
 uint32_t VdDataVki::startVdOperations(uint32_t opcode, uint8_t flag) {
   appLog(AppLogLevel::INFO, "VdDataVki::startVdOperations type=%d opcode=%lx", targetId(),

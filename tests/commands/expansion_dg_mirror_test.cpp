@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/token_ids.h"
 #include "commands/config/expand_vd_cp.h"
@@ -135,6 +136,176 @@ TEST_F(Expansion, RefusalsChangeNothing) {
   json doc = refused("/c0/v0 show expansion", &status, VX_DCMD_LD_RECON_START);
   EXPECT_EQ(255, status);
   EXPECT_EQ("Online Capacity Expansion without adding drives is not supported", doc["Command Status"]["Description"]);
+}
+
+
+TEST(DriveGroupTransport, OptionsByteFromTheSpareSwitches) {
+  struct Case {
+    int32_t edhsp, sdhsp;
+    bool exclusive;
+    uint8_t options;
+    bool refused;
+  };
+  const int32_t on = TOKEN_ON, off = TOKEN_OFF;
+  const Case kCases[] = {
+      {0, 0, true, 0, false},     {on, on, true, 0, false},   {on, 0, true, 2, false},
+      {on, off, false, 2, false}, {off, off, true, 1, false}, {off, 0, false, 1, false},
+      {0, off, false, 1, false},  {0, on, false, 0, false},   {off, on, false, 0, false},
+      {0, on, true, 0, true},     {off, on, true, 0, true},
+  };
+  for (const Case &c : kCases) {
+    bool refused = false;
+    EXPECT_EQ(c.options, SetDgCp::transportOptions(c.edhsp, c.sdhsp, c.exclusive, &refused))
+        << c.edhsp << "/" << c.sdhsp << "/" << c.exclusive;
+    EXPECT_EQ(c.refused, refused) << c.edhsp << "/" << c.sdhsp << "/" << c.exclusive;
+  }
+}
+
+class DgCommands : public Expansion {
+ protected:
+  void SetUp() override {
+    Expansion::SetUp();
+    load("cfg_mirror.json");
+  }
+  json controllerOf() {
+    json state = machine.state();
+    return test_support::raidController(state);
+  }
+  // The description of each row of a command's document.
+  static std::vector<std::string> descriptions(const json &doc) {
+    std::vector<std::string> out;
+    for (const json &row : statusRows(doc)) out.push_back(row["Description"]);
+    return out;
+  }
+};
+
+TEST_F(DgCommands, RefusalsSendNothing) {
+  using Texts = std::vector<std::string>;
+  struct Case {
+    const char *command;
+    uint32_t unsent;
+    const char *description;
+    Texts rows;
+  };
+  const std::string missing = "Drive Group does not exist";
+  const Case kCases[] = {
+      {"/c0/dall set security=off", VX_DCMD_LD_MAKE_SECURE, "None",
+       Texts(3, "disabling security is not supported")},
+      // DG 1 has one exclusive and one shared dedicated spare.
+      {"/c0/d1 set transport=on SDHSP=on", VX_DCMD_LD_TRANSPORT_READY, "None",
+       {"Invalid option given, Exclusive hotspares present."}},
+      // The EPD group takes no number: there are three groups.
+      {"/c0/d3 set transport=on", VX_DCMD_LD_TRANSPORT_READY, "Drive Group does not exist", {missing}},
+      {"/c0/dall split mirror", VX_DCMD_LD_JOIN_MIRROR, "Invalid Operation. Break mirror is an offline operation.",
+       Texts(3, "Invalid Operation. Break mirror is an offline operation.")},
+      {"/c0/d0 add mirror src=1", VX_DCMD_LD_JOIN_MIRROR, "This will change Data on Source VD. Use Force.\n", {}},
+      {"/c0/d0 add mirror src=3", VX_DCMD_LD_JOIN_MIRROR, "Invalid SRC Value Specified", {}},
+      // Not cut to 8 bits: 256 is no source 0, 258 no source 2.
+      {"/c0/d0 add mirror src=256 force", VX_DCMD_LD_JOIN_MIRROR, "Invalid SRC Value Specified", {}},
+      {"/c0/d0 add mirror src=258", VX_DCMD_LD_JOIN_MIRROR, "Invalid SRC Value Specified", {}},
+      // Only the split group can be joined.
+      {"/c0/d1,5 add mirror src=0", VX_DCMD_LD_JOIN_MIRROR, "Drive Group not Found",
+       {"DG does not have mirror or join mirror is not supported", "Drive Group not Found"}},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.command);
+    int status = -1;
+    json doc = refused(c.command, &status, c.unsent);
+    EXPECT_EQ(255, status) << printed;
+    EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
+    EXPECT_EQ(c.description, doc["Command Status"]["Description"]) << printed;
+    EXPECT_EQ(c.rows, descriptions(doc)) << printed;
+  }
+  // Text output says so too.
+  EXPECT_EQ(255, run("/c0/dall set security=off"));
+  EXPECT_EQ(3u, occurrences(printed, "disabling security is not supported")) << printed;
+}
+
+TEST_F(DgCommands, TransportSendsTheChosenSparesAndTopologyShowsIt) {
+  struct Case {
+    const char *command;
+    uint8_t options;
+  };
+  // DG 2's only spare is shared: without exclusive spares SDHSP=on alone is sent as all (0),
+  // which the firmware refuses for the shared one.
+  const Case kCases[] = {{"/c0/d1 set transport=on EDHSP=on", 2},
+                         {"/c0/d2 set transport=on EDHSP=off SDHSP=off", 1}};
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.command);
+    emu::resetEmulatorStats();
+    int status = -1;
+    json doc = runJson(c.command, &status);
+    EXPECT_EQ(0, status) << printed;
+    EXPECT_EQ(std::vector<std::string>{"Transport Drive Group success"}, descriptions(doc));
+    EXPECT_EQ(c.options, emu::emulatorStats().lastDcmd[VX_DCMD_LD_TRANSPORT_READY].mailbox[4]);
+  }
+  json topology = runJson("/c0/dall show")["Response Data"]["TOPOLOGY"];
+  std::vector<std::string> ready;
+  for (const json &row : topology) {
+    if (row["Arr"] == "-" && row["Row"] == "-" && row["EID:Slot"] == "-") ready.push_back(row["TR"]);
+  }
+  EXPECT_EQ((std::vector<std::string>{"N", "Y", "Y"}), ready);
+  // Only the exclusive spare went along with DG 1.
+  json drives = controllerOf()["drives"];
+  EXPECT_TRUE(drives[5].value("transport", false));
+  EXPECT_FALSE(drives[6].value("transport", false));
+  // Two groups are the controller's limit.
+  int status = -1;
+  json doc = refused("/c0/d0 set transport=on", &status, 0);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ(std::vector<std::string>{"Maximum transportable disk group count reached"}, descriptions(doc)) << printed;
+  doc = runJson("/c0/d1 set transport=off", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ(std::vector<std::string>{"Transport Clear success"}, descriptions(doc));
+  drives = controllerOf()["drives"];
+  EXPECT_FALSE(drives[5].value("transport", false));
+  emu::resetEmulatorStats();
+  doc = runJson("/c0/d2 set transport=on SDHSP=on", &status);
+  EXPECT_EQ(0u, emu::emulatorStats().lastDcmd[VX_DCMD_LD_TRANSPORT_READY].mailbox[4]);
+  EXPECT_EQ(std::vector<std::string>{"DHSP is associated with more than one disk group"}, descriptions(doc));
+}
+
+TEST_F(DgCommands, HidingNeedsTheCapabilityAndNamesTheWholeGroup) {
+  editController([](json &c) { c["ld_operations"] = "0x0011F23F"; });
+  int status = -1;
+  json doc = refused("/c0/d0 set hidden=on", &status, VX_DCMD_LD_HIDE);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ(std::vector<std::string>{"Hide Drive Group not Supported"}, descriptions(doc));
+  EXPECT_EQ("on", statusRows(doc)[0]["Value"]);
+  editController([](json &c) { c["ld_operations"] = "0x0031F23F"; });
+  emu::resetEmulatorStats();
+  runJson("/c0/d1 set hidden=on");
+  EXPECT_EQ(1u, emu::emulatorStats().byOpcode[VX_DCMD_LD_HIDE]);
+  const auto &mailbox = emu::emulatorStats().lastDcmd[VX_DCMD_LD_HIDE].mailbox;
+  EXPECT_EQ(2, mailbox[0]);  // DG 1's first virtual drive
+  EXPECT_EQ(1, mailbox[4]);  // the whole group
+}
+
+TEST_F(DgCommands, JoinPutsTheHalfBackOrMakesItAVirtualDrive) {
+  int status = -1;
+  json doc = runJson("/c0/d0 add mirror src=0", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("Join mirror Succeeded", doc["Command Status"]["Description"]);
+  EXPECT_FALSE(doc["Command Status"].contains("Detailed Status"));
+  json controller = controllerOf();
+  EXPECT_EQ(json::parse("[17, 18]"), controller["config"]["arrays"][1]["drives"]);
+  EXPECT_FALSE(controller["config"]["lds"][1].contains("split_half"));
+  EXPECT_EQ("rebuild", controller["drives"][2]["operations"][0]["kind"]);
+  // Joined once: nothing left to join.
+  doc = refused("/c0/d0 add mirror src=1 force", &status, VX_DCMD_LD_JOIN_MIRROR);
+  EXPECT_EQ(std::vector<std::string>{"DG does not have mirror or join mirror is not supported"}, descriptions(doc));
+  // The rebuild ends with the clock: the mirror is whole again.
+  machine.edit([](json &m) { m["clock"]["offset_ms"] = 3600 * 1000; });
+  json vds = runJson("/c0 show")["Response Data"]["VD LIST"];
+  EXPECT_EQ("Optl", vds[0]["State"]) << printed;
+
+  load("cfg_mirror.json");
+  doc = runJson("/c0/d0 add mirror src=2", &status);
+  EXPECT_EQ(0, status) << printed;
+  vds = runJson("/c0 show")["Response Data"]["VD LIST"];
+  ASSERT_EQ(4u, vds.size()) << printed;
+  EXPECT_EQ("3/4", vds[3]["DG/VD"]) << printed;
+  EXPECT_EQ("Split-half", vds[3]["Name"]) << printed;
 }
 
 }  // namespace
