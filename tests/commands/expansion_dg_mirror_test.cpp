@@ -279,6 +279,39 @@ TEST_F(DgCommands, HidingNeedsTheCapabilityAndNamesTheWholeGroup) {
   const auto &mailbox = emu::emulatorStats().lastDcmd[VX_DCMD_LD_HIDE].mailbox;
   EXPECT_EQ(2, mailbox[0]);  // DG 1's first virtual drive
   EXPECT_EQ(1, mailbox[4]);  // the whole group
+  auto access = [this]() {
+    std::vector<std::string> out;
+    const json vds = runJson("/c0 show")["Response Data"]["VD LIST"];
+    for (const json &vd : vds) out.push_back(vd["Access"]);
+    return out;
+  };
+  EXPECT_EQ((std::vector<std::string>{"RW", "HD", "RW"}), access()) << printed;
+  // Success prints the rows.
+  EXPECT_EQ(0, run("/c0/d1 set hidden=off"));
+  EXPECT_NE(std::string::npos, printed.find("unhide success")) << printed;
+  EXPECT_EQ((std::vector<std::string>{"RW", "RW", "RW"}), access());
+}
+
+TEST_F(DgCommands, SecuringAGroupSecuresItsDrives) {
+  int status = -1;
+  json doc = runJson("/c0/d1 set security=on", &status);
+  EXPECT_EQ(0, status) << printed;
+  // Success without rows, the description "Success".
+  EXPECT_EQ("Success", doc["Command Status"]["Description"]);
+  EXPECT_FALSE(doc["Command Status"].contains("Detailed Status"));
+  std::vector<std::string> sed;
+  const json topology = runJson("/c0/d1 show")["Response Data"]["TOPOLOGY"];
+  for (const json &row : topology) {
+    if (row["Type"] == "DRIVE" && row["State"] == "Onln") sed.push_back(row["SED"]);
+  }
+  EXPECT_EQ((std::vector<std::string>{"Y", "Y"}), sed);
+  // Without a lock key the firmware's refusal is the row's text.
+  editController([](json &c) { c.erase("key_id"); });
+  doc = refused("/c0/d2 set security=on", &status, 0);
+  EXPECT_EQ(255, status);
+  ASSERT_EQ(1u, statusRows(doc).size()) << printed;
+  EXPECT_EQ("Failed", statusRows(doc)[0]["Status"]);
+  EXPECT_NE("Failed to enable security", statusRows(doc)[0]["Description"]);
 }
 
 TEST_F(DgCommands, JoinPutsTheHalfBackOrMakesItAVirtualDrive) {
