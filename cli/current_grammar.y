@@ -1373,6 +1373,7 @@ diagOptions
 
 durationOpt
   : DURATION EQUAL NUMBER { OPTV(DURATION, $3); }
+  | DURATION EQUAL NEGATIVE_NUMBER { OPTV(DURATION, $3); }
   ;
 
 typeOpt
@@ -2631,6 +2632,7 @@ VdOpSuspend
 VdSuspendOptions
   : CC { OPT(CC); }
   | BGI { OPT(BGI); }
+  | MIGRATE { OPT(MIGRATE); }
   ;
 
 VdOpResume
@@ -2641,6 +2643,7 @@ VdOpResume
 VdResumeOptions
   : CC { OPT(CC); }
   | BGI { OPT(BGI); }
+  | MIGRATE { OPT(MIGRATE); }
   ;
 
 DgMirror

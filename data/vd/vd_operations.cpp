@@ -23,8 +23,6 @@ constexpr uint32_t kMirrorQueryFirstBytes = 872;
 
 }  // namespace
 
-// ldReference and sendLdRequest: data/vd/vd_updates.cpp.
-
 uint32_t VdDataVki::startVdOperations(uint32_t opcode, uint8_t flag) {
   appLog(AppLogLevel::INFO, "VdDataVki::startVdOperations type=%d opcode=%lx", targetId(),
          static_cast<unsigned long>(opcode));

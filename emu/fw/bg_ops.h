@@ -39,6 +39,10 @@ BgProgress bgOperationProgress(const Json &machine, const Json &operation);
 void buildPdProgress(const Json &machine, const CfgDrive &d, VX_PD_PROGRESS &record);
 void buildLdProgress(const Json &machine, const CfgLd &ld, VX_LD_PROGRESS &record);
 
+// The allowed-operations word of a virtual drive (VX_DCMD_LD_GET_ALLOWED_OPS): its
+// "allowed_ops", else computed from its state and running operations.
+uint32_t ldAllowedOps(const Json &machine, const ConfigModel &m, const CfgLd &ld);
+
 // Whether a running (not finished) operation of that kind is listed.
 bool bgOperationRunning(const Json &machine, const Json &owner, const char *kind);
 

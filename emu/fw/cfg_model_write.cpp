@@ -671,6 +671,9 @@ void applyEndState(Json &draft, Json &owner, OpOwner kind, const Json &op) {
   if (what == "cc" || what == "bgi" || what == "fgi") {
     owner.erase("consistent");
   }
+  if (what == "fgi" || what == "erase") {
+    owner.erase("sectors"); // every block reads zero
+  }
   if (what == "recon") {
     if (op.contains("raid")) owner["raid"] = op["raid"];
     // An expansion in place: each span's blocks per drive once grown.
@@ -680,12 +683,23 @@ void applyEndState(Json &draft, Json &owner, OpOwner kind, const Json &op) {
       if ((*grownSpans)[i].is_object()) (*grownSpans)[i]["blocks"] = (*grown)[i];
     }
     const Json *added = findArray(op, "add_drives");
+    const Json *removed = findArray(op, "remove_drives");
     const Json *spans = findArray(owner, "spans");
-    if (added != nullptr && spans != nullptr && !spans->empty()) {
+    if ((added != nullptr || removed != nullptr) && spans != nullptr && !spans->empty()) {
       const uint64_t ref = getUnsigned((*spans)[0], "array", 0, 0xFFFF);
       Json *array = entryWith(listOf(draft, "arrays"), "ref", ref);
       if (array != nullptr) {
-        for (const Json &id : *added) arrayMember(*array, "drives").push_back(id);
+        Json &drives = arrayMember(*array, "drives");
+        for (const Json &id : added != nullptr ? *added : Json::array()) drives.push_back(id);
+        // A removed drive leaves its row: it is unconfigured good again.
+        for (const Json &id : removed != nullptr ? *removed : Json::array()) {
+          for (size_t i = 0; i < drives.size(); ++i) {
+            if (drives[i] == id) {
+              drives.erase(i);
+              break;
+            }
+          }
+        }
       }
     }
   }

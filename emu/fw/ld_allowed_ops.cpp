@@ -85,7 +85,7 @@ uint8_t getAllowedOps(DcmdExchange &x) {
   if (ld == nullptr) {
     return kStatusNoDevice;
   }
-  uint64_t block = getUnsigned(*ld->json, "allowed_ops", allowedWord(x.machine, m, *ld), UINT32_MAX);
+  uint64_t block = ldAllowedOps(x.machine, m, *ld);
   block |= getUnsigned(*ld->json, "ext_allowed_ops", 0, UINT32_MAX) << 32;
   uint8_t bytes[8];
   std::memcpy(bytes, &block, sizeof bytes);
@@ -95,5 +95,9 @@ uint8_t getAllowedOps(DcmdExchange &x) {
 const DcmdRegistration allowedOpsRegistration(VX_DCMD_LD_GET_ALLOWED_OPS, getAllowedOps);
 
 } // namespace
+
+uint32_t ldAllowedOps(const Json &machine, const ConfigModel &m, const CfgLd &ld) {
+  return static_cast<uint32_t>(getUnsigned(*ld.json, "allowed_ops", allowedWord(machine, m, ld), UINT32_MAX));
+}
 
 } // namespace emu

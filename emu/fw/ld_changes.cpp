@@ -8,7 +8,8 @@
 //                                     the LD is self-encrypting (security_flags bit 0)
 //   VX_DCMD_LD_DISABLE_PI             "pi" 0; 0x64 when it is off already
 //   VX_DCMD_LD_REMOVE_BLOCKED_ACCESS  a blocked LD (current access 3) gets its configured
-//                                     access back; target 255: every LD
+//                                     access back and its preserved cache is written out
+//                                     (off "preserved_cache"); target 255: every LD
 //   VX_DCMD_LD_LIST_QUERY_EXT         the GUID of every LD ("guid", 24 bytes as hex; made from
 //                                     the controller's PCI location and the target id when
 //                                     absent) on a controller of two nodes or more
@@ -145,14 +146,27 @@ uint8_t removeBlockedAccess(DcmdExchange &x) {
     if (ld == nullptr) return kStatusNoDevice;
     ids.push_back(ld->targetId);
   }
+  std::vector<uint8_t> flushed;
   for (uint8_t id : ids) {
     const Json &j = *m.ld(id)->json;
     if (byteOf(j, "current_access", byteOf(j, "access", 0)) != VX_LD_ACCESS_BLOCKED) continue;
     if (uint8_t refused = change.setLdFields(id, {{"current_access", Json()}, {"access_status", Json()}})) {
       return refused;
     }
+    flushed.push_back(id);
   }
   change.commit();
+  // An unblocked LD takes its preserved cache: the pinned data is written out.
+  if (Json *pinned = findArray(x.controller, "preserved_cache")) {
+    for (uint8_t id : flushed) {
+      for (size_t i = 0; i < pinned->size(); ++i) {
+        if (asUnsigned((*pinned)[i], "preserved_cache", 255) != id) continue;
+        pinned->erase(i);
+        x.setChanged();
+        break;
+      }
+    }
+  }
   return 0;
 }
 

@@ -213,7 +213,11 @@ void buildLdConfig(const ConfigModel &m, const CfgLd &ld, VX_LD_CONFIG &record) 
   q.init_state = byteOf(j, "init_state", 0);
   q.is_consistent = getBool(j, "consistent", true) ? 1 : 0;
   q.encryption_type = byteOf(j, "encryption", 0);
-  q.bad_block_status = byteOf(j, "bad_blocks", 0);
+  // A bad-block table with entries shows in the status unless the LD says otherwise.
+  const Json *bbm = findObject(j, "bbm_log");
+  const bool entries = bbm != nullptr && (getUnsigned(*bbm, "corrected", 0, UINT32_MAX) != 0 ||
+                                          getUnsigned(*bbm, "uncorrected", 0, UINT32_MAX) != 0);
+  q.bad_block_status = byteOf(j, "bad_blocks", entries ? 1 : 0);
   q.snapshot_enabled = getBool(j, "snapshot", false) ? 1 : 0;
   q.os_not_ready = byteOf(j, "os_not_ready", 0);
   q.sscd_type = byteOf(j, "sscd", 0);

@@ -1,0 +1,49 @@
+// StartVdOpCp: starts background operations of virtual drives (and EPD or JBOD volumes) on
+// the firmware-frame RAID controllers:
+//
+//   /cx/vx start init [full] [force]          fast or full initialisation
+//   /cx/vx start cc [force]                   consistency check
+//   /cx/vx start erase [simple|normal|thorough|standard] [patternA=<bits>] [patternB=<bits>] [force]
+//   /cx/vx start migrate type=raidX [option=add|remove drives=...] [force]
+//
+// Initialisation and erase destroy data: a drive with an operating system or a file system,
+// or whose partition table cannot be read, is refused unless `force` is given. A migration
+// names one virtual drive; every listed drive must exist (at most 32), or nothing starts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "commands/vd_ops/vd_op_frame.h"
+
+class PhysicalDevice;
+
+class StartVdOpCp : public VdOpFrame {
+ public:
+  StartVdOpCp() {}
+  ~StartVdOpCp() override {}
+
+  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
+  static StartVdOpCp *create(uint16_t kind);
+  // The command-processor id 38; the caller deletes the list.
+  static ArrayList<unsigned short> *getSubTokenIdList();
+
+  int32_t process(CpController *controller, CmdObject *command) override;
+  // Spins up the listed drives that are not spinning: 0, -1 when not all of them came up, or
+  // the model's status.
+  int32_t SpinUpDrives(CpController *controller, List<ArrayList<PhysicalDevice *> *> *lists,
+                       std::string message);
+
+ protected:
+  const Texts &texts() const override;
+  std::string noListText() const override;
+  std::string invalidNumberText() const override;
+  Turn operate(VirtualDisk *vd, int32_t *result) override;
+  std::string successText() const override;
+
+ private:
+  void init(VirtualDisk *vd);
+  void consistencyCheck(VirtualDisk *vd);
+  void erase(VirtualDisk *vd);
+  Turn migrate(VirtualDisk *vd, int32_t *result);
+};

@@ -1,0 +1,131 @@
+#include "commands/vd_ops/vd_op_frame.h"
+
+#include "cli/parsed_command.h"
+#include "cli/token_ids.h"
+#include "core/app_log.h"
+#include "core/json.h"
+#include "core/resource.h"
+#include "core/run_flags.h"
+#include "dispatch/cp_controller.h"
+#include "model/adapter.h"
+#include "model/raid_manager.h"
+#include "model/vd_id.h"
+#include "model/virtual_disk.h"
+
+namespace {
+
+uint8_t targetIdOf(VirtualDisk *vd) {
+  const VdIdVki *id = vd != nullptr ? dynamic_cast<const VdIdVki *>(vd->getId()) : nullptr;
+  return id != nullptr ? id->getTargetId() : 0xFF;
+}
+
+}  // namespace
+
+bool VdOpFrame::has(uint16_t key) const { return options_ != nullptr && options_->getCount(key) > 0; }
+
+std::string VdOpFrame::firmwareText(int32_t status, const std::string &fallback) {
+  const std::string text = getfwerrordescription(status);
+  return text.empty() ? fallback : text;
+}
+
+void VdOpFrame::addRow(int32_t code, const std::string &message) {
+  json::Object row;
+  const bool vdKey = vdFlag_;
+  const bool epdKey = texts().rowKeyByKind && epdFlag_;
+  crtDtldStatusForLdOp(targetId_, opName_, static_cast<uint32_t>(code), message, row, vdKey, epdKey);
+  detailedStatus->Insert(row);
+  if (code != 0) failed_ = true;
+}
+
+void VdOpFrame::failCall(uint32_t status, const std::string &fallback) {
+  addRow(texts().rowCodeIsStatus ? static_cast<int32_t>(status) : -1,
+         firmwareText(static_cast<int32_t>(status), fallback));
+}
+
+void VdOpFrame::legacyMessage() {
+  if (failed_ && altTerminology != 0) (*responseData)[json::kLegacyMessage] = json::String(getLegend());
+}
+
+int32_t VdOpFrame::runCourse(CpController *controller, CmdObject *command) {
+  const Texts &t = texts();
+  appLog(AppLogLevel::INFO, "Entering %s::process", t.className);
+  controller_ = controller;
+  Controller *device = controller != nullptr ? controller->getController() : nullptr;
+  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
+  if (manager == nullptr || command == nullptr) {
+    handleOuput(-1, t.noManager);
+    return -1;
+  }
+  currentRaidManager = manager;
+  KeyValueList options(*command);
+  options_ = &options;
+
+  auto early = [&](uint32_t s, const char *fallback) {
+    handleOuput(t.earlyStatusIsFirmware ? static_cast<int32_t>(s) : -1,
+                firmwareText(static_cast<int32_t>(s), fallback));
+    return -1;
+  };
+  uint32_t s = manager->getAdapter(&adapter_);
+  if (s != 0 || adapter_ == nullptr) return early(s != 0 ? s : 0xFFFFFFFFu, t.earlyFailure);
+  if (t.checksSuspendSupport) {
+    uint8_t supported = 0;
+    s = adapter_->isSuspendResumeBGOpsSupported(&supported);
+    if (s != 0) {
+      handleOuput(-1, firmwareText(static_cast<int32_t>(s), t.supportCheckFailure));
+      return -1;
+    }
+    if (supported == 0) {
+      handleOuput(-1, "Not supported by FW");
+      return -1;
+    }
+  }
+  uint8_t vdCount = 0;
+  s = manager->getVdCount(&vdCount);
+  if (s != 0) return early(s, t.earlyFailure);
+
+  epdFlag_ = !has(TOKEN_OBJ_JBOD);
+  if (validateVDorEPDList(controller, command, t.word, &vdFlag_, &allFlag_) == -1) return -1;
+  const uint16_t numberKey = vdFlag_ ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD;
+  const int32_t turns = allFlag_ ? vdCount : options.getCount(numberKey);
+
+  ArrayList<VirtualDisk *> *vds = nullptr;
+  if (manager->getVdList(&vds) != 0 || vds == nullptr) {
+    handleOuput(-1, noListText());
+    return -1;
+  }
+  manager->sortVdList(vds);
+
+  for (int32_t i = 0; i < turns; ++i) {
+    opName_.clear();
+    VirtualDisk *vd = nullptr;
+    if (allFlag_) {
+      if (i >= vds->getCount()) break;
+      targetId_ = targetIdOf(vds->get(static_cast<uint16_t>(i)));
+    } else {
+      KeyValue *value = options.getValue(numberKey, static_cast<uint32_t>(i));
+      const int32_t number = value != nullptr ? value->getIntValue() : -1;
+      targetId_ = static_cast<uint8_t>(number);
+      if (number < 0 || number > 0xFF || !manager->isTargetIdUsed(targetId_, 0)) {
+        addRow(-1, invalidNumberText());
+        continue;
+      }
+    }
+    for (uint16_t j = 0; j < vds->getCount() && vd == nullptr; ++j) {
+      if (targetIdOf(vds->get(j)) == targetId_) vd = vds->get(j);
+    }
+    if (vd == nullptr) continue;
+    if (validateIsVDorEPD(vd, vdFlag_, "", allFlag_, targetId_, epdFlag_) != 0) {
+      if (!allFlag_) failed_ = true;
+      continue;
+    }
+    int32_t result = 0;
+    if (operate(vd, &result) == Turn::EndCommand) return result;
+  }
+
+  const std::string description = failed_ ? std::string() : successText();
+  legacyMessage();
+  handleOuput(failed_ ? 1 : 0, description);
+  // A command that printed Failure never exits 0, also when its only failures were refusals.
+  if (failed_ && lastStatus_ == 0) return 1;
+  return lastStatus_;
+}
