@@ -40,6 +40,10 @@ class Expansion : public command_test::CommandRun {
     EXPECT_EQ(0u, emu::emulatorStats().byOpcode.count(unsent)) << command;
     return doc;
   }
+  json controllerOf() {
+    json state = machine.state();
+    return test_support::raidController(state);
+  }
   static json rows(const json &doc, const char *table) { return doc["Response Data"][table]; }
 };
 
@@ -139,6 +143,65 @@ TEST_F(Expansion, RefusalsChangeNothing) {
 }
 
 
+
+TEST_F(Expansion, GrowsInPlaceWithTheShareOfTheFreeSpace) {
+  load("cfg_oce.json");
+  emu::resetEmulatorStats();
+  int status = -1;
+  json doc = runJson("/c0/v0 expand size=100MB", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("expansion operation succeeded", doc["Command Status"]["Description"]);
+  // 204,800 of 300,000 blocks: 69 %, 207,000 blocks (103,500 KB).
+  const json expected = json::parse(R"([{"VD": 0, "Size": "1.000 GB", "FreSpc": "146.484 MB", "ReqSize": "100.000 MB",
+    "AbsUsrSz": "101.074 MB", "%FreSpc": 69, "NewSize": "1.099 GB", "Status": "-", "NoArrExp": "146.484 MB"}])");
+  EXPECT_EQ(expected, rows(doc, "EXPANSION RESULT"));
+  EXPECT_EQ(1u, emu::emulatorStats().byOpcode[VX_DCMD_LD_RECON_START]);
+  // While it runs the drive cannot grow again.
+  EXPECT_EQ("N", rows(runJson("/c0/v0 show expansion"), "EXPANSION INFORMATION")[0]["OCE"]);
+  doc = runJson("/c0/v0 expand size=1MB", &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ("Expansion not possible", statusRows(doc)[0]["Status"]);
+  machine.edit([](json &m) { m["clock"]["offset_ms"] = 3600 * 1000; });
+  run("/c0 show");
+  json controller = controllerOf();
+  EXPECT_EQ(769000u, controller["config"]["lds"][0]["spans"][0]["blocks"].get<uint64_t>());  // 3 x 69,000 more
+  EXPECT_FALSE(controller["config"]["lds"][0].contains("operations"));
+}
+
+TEST_F(Expansion, OneReconstructionPerDriveAndTheArrayGrownFirst) {
+  load("cfg_oce.json");
+  emu::resetEmulatorStats();
+  int status = -1;
+  json doc = runJson("/c0/v1 expand size=100MB", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ(2u, rows(doc, "EXPANSION RESULT").size());
+  EXPECT_EQ(1u, emu::emulatorStats().byOpcode[VX_DCMD_LD_RECON_START]);
+  // 200 MB needs the array grown: 409,600 of 900,000 blocks, 46 %.
+  doc = runJson("/c0/v0 expand size=200MB expandarray", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ(46, rows(doc, "EXPANSION RESULT")[0]["%FreSpc"]);
+  EXPECT_EQ(1000000u, controllerOf()["config"]["arrays"][0]["size"].get<uint64_t>());
+  // The 4 KB drive counts the request in its own blocks: 8,192 blocks of 512 bytes are 1,024.
+  emu::resetEmulatorStats();
+  doc = runJson("/c0/v2 expand size=4MB", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("4.000 MB", rows(doc, "EXPANSION RESULT")[0]["ReqSize"]);
+  EXPECT_EQ(1, rows(doc, "EXPANSION RESULT")[0]["%FreSpc"]);
+  EXPECT_EQ(1, emu::emulatorStats().lastDcmd.count(VX_DCMD_LD_RECON_START));
+}
+
+TEST_F(Expansion, GrowthOfTheArrayStaysWhenTheStartIsRefused) {
+  load("cfg_oce.json");
+  machine.edit([](json &m) {
+    m["faults"] = json::parse(R"([{"opcode": "0x03070100", "action": "status", "status": 29}])");
+  });
+  int status = -1;
+  json doc = runJson("/c0/v0 expand size=200MB expandarray", &status);
+  EXPECT_EQ(255, status);
+  EXPECT_FALSE(statusRows(doc)[0]["Status"].get<std::string>().empty()) << printed;
+  EXPECT_EQ(1000000u, controllerOf()["config"]["arrays"][0]["size"].get<uint64_t>());
+}
+
 TEST(DriveGroupTransport, OptionsByteFromTheSpareSwitches) {
   struct Case {
     int32_t edhsp, sdhsp;
@@ -166,10 +229,6 @@ class DgCommands : public Expansion {
   void SetUp() override {
     Expansion::SetUp();
     load("cfg_mirror.json");
-  }
-  json controllerOf() {
-    json state = machine.state();
-    return test_support::raidController(state);
   }
   // The description of each row of a command's document.
   static std::vector<std::string> descriptions(const json &doc) {
@@ -216,6 +275,11 @@ TEST_F(DgCommands, RefusalsSendNothing) {
     EXPECT_EQ(c.description, doc["Command Status"]["Description"]) << printed;
     EXPECT_EQ(c.rows, descriptions(doc)) << printed;
   }
+  // Without the controller's support nothing is sent either.
+  editController([](json &c) { c["max_transportable_dgs"] = 0; });
+  int status = -1;
+  json doc = refused("/c0/d1 set transport=off", &status, VX_DCMD_LD_TRANSPORT_CLEAR);
+  EXPECT_EQ(std::vector<std::string>{"Transport Drive Group is not Supported"}, descriptions(doc));
   // Text output says so too.
   EXPECT_EQ(255, run("/c0/dall set security=off"));
   EXPECT_EQ(3u, occurrences(printed, "disabling security is not supported")) << printed;
