@@ -340,7 +340,7 @@ TEST_F(DgCommands, HidingNeedsTheCapabilityAndNamesTheWholeGroup) {
   emu::resetEmulatorStats();
   runJson("/c0/d1 set hidden=on");
   EXPECT_EQ(1u, emu::emulatorStats().byOpcode[VX_DCMD_LD_HIDE]);
-  const auto &mailbox = emu::emulatorStats().lastDcmd[VX_DCMD_LD_HIDE].mailbox;
+  const auto mailbox = emu::emulatorStats().lastDcmd[VX_DCMD_LD_HIDE].mailbox;
   EXPECT_EQ(2, mailbox[0]);  // DG 1's first virtual drive
   EXPECT_EQ(1, mailbox[4]);  // the whole group
   auto access = [this]() {
