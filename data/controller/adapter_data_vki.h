@@ -167,6 +167,8 @@ class AdapterDataVki : public AdapterData {
   // holds it. length 0 asks for the opcode's default length.
   uint32_t sendDcmd(uint32_t opcode, DcmdMailbox *mailbox, const DpBuffer &data, uint32_t length);
   uint32_t sendDcmd(uint32_t opcode, const DpBuffer &data, uint32_t length = 0);
+  // One lock-key request carrying the text in a wiped VX_LOCK_KEY (mailbox byte 0 = flag).
+  uint32_t sendLockKey(uint32_t opcode, const std::string &key, uint8_t flag);
 
   // Whether a firmware-frame data provider exists (pass-through and OEM queries need one).
   static bool haveVkiProvider();
