@@ -150,8 +150,9 @@ uint8_t createKey(DcmdExchange &x) {
   if (!keyId.text.empty()) entry["key_id_sealed"] = sealText(keyId.text);
   Json &s = security(x);
   if (staged) {
+    // Only the re-key that commits it changes the key (and logs it).
     s["staged"] = entry;
-    logChange(x, "New lock key staged");
+    x.setChanged();
     return 0;
   }
   if (entry.contains("key_id_sealed")) s["key_id_sealed"] = entry["key_id_sealed"];
@@ -173,7 +174,11 @@ uint8_t rekey(DcmdExchange &x) {
   const bool externalNow = getUnsigned(s, "binding", 0, 255) == VX_LOCK_KEY_BINDING_EKMS;
   const bool matches = key != nullptr && (externalNow ? current.text.empty()
                                                       : digestMatches(key, current.text));
-  if (!matches) return kStatusKeyMismatch;
+  if (!matches) {
+    // The staged key is dropped with the refused change.
+    s.erase("staged");
+    return kStatusKeyMismatch;
+  }
   Json entry = *staged;
   s.erase("staged");
   if (entry.contains("key_id_sealed")) s["key_id_sealed"] = entry["key_id_sealed"];

@@ -63,7 +63,9 @@ uint8_t selectProfile(DcmdExchange &x, uint16_t profileId) {
     if (getUnsigned((*list)[i], "profile_id", 0, 0xFFFF) == profileId) listed = true;
   }
   if (!listed) return kStatusInvalidParameter;
-  profiles["pending"] = profileId;
+  // Choosing the running profile again withdraws the pending one.
+  const uint64_t current = getUnsigned(profiles, "current", 0, 0xFFFF);
+  profiles["pending"] = profileId == current ? VX_PROFILE_NONE_PENDING : profileId;
   x.setChanged();
   appendEvent(x.machine, x.controller, kEvtCtrlPropertiesChanged, kEvtClassInfo,
               kEvtLocaleController, EventArgs(), "Profile change requested");
