@@ -1373,6 +1373,7 @@ diagOptions
 
 durationOpt
   : DURATION EQUAL NUMBER { OPTV(DURATION, $3); }
+  | DURATION EQUAL NEGATIVE_NUMBER { OPTV(DURATION, $3); }
   ;
 
 typeOpt

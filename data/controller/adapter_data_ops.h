@@ -153,8 +153,8 @@
   OP(BUILT, uint32_t, getBasicCtrlInfo, (json::Object & block), (block))                          \
   /* i32 status: 0, the fetch status, or -1 when a list that must be present is missing */        \
   OP(BUILT, int32_t, getShowDualImageInfo, (json::Object & target), (target))                   \
-  OP(PENDING, uint32_t, showSSCDFlush, (json::Array * results), (results))                        \
-  OP(PENDING, uint32_t, startDiagPhyLoopBackTest,                                                 \
+  OP(BUILT, uint32_t, showSSCDFlush, (json::Array * results), (results))                        \
+  OP(BUILT, uint32_t, startDiagPhyLoopBackTest,                                                 \
      (uint8_t duration, json::Array * results, uint8_t * all12Gbps), (duration, results, all12Gbps)) \
   OP(BUILT, uint32_t, getbiosStatus, (uint8_t * value), (value))                                  \
   OP(BUILT, uint32_t, setbiosStatus, (uint8_t value), (value))                                  \
@@ -185,8 +185,8 @@
   OP(BUILT, uint32_t, getBootBlkVersion, (std::string * version), (version))                      \
   OP(BUILT, uint32_t, beginBIOSDataUpdate, (), ())                                                \
   OP(BUILT, uint32_t, endBIOSDataUpdate, (), ())                                                  \
-  OP(PENDING, uint32_t, setfactoryDefaults, (), ())                                               \
-  OP(PENDING, uint32_t, flushCache, (), ())                                                       \
+  OP(BUILT, uint32_t, setfactoryDefaults, (), ())                                               \
+  OP(BUILT, uint32_t, flushCache, (), ())                                                       \
   OP(BUILT, uint32_t, clearEventLog, (), ())                                                      \
   /* points *info at the object's own buffer, valid until the next call */                       \
   OP(BUILT, uint32_t, getEventLogInfo, (VX_EVT_LOG_INFO * *info), (info))                         \
@@ -194,8 +194,8 @@
      (count, word0, word1))                                                                       \
   OP(BUILT, uint32_t, getEventList, (uint32_t word0, void *buffer, uint32_t length, uint32_t word1), \
      (word0, buffer, length, word1))                                                              \
-  OP(PENDING, uint32_t, startPr, (), ())                                                          \
-  OP(PENDING, uint32_t, stopPr, (), ())                                                           \
+  OP(BUILT, uint32_t, startPr, (), ())                                                          \
+  OP(BUILT, uint32_t, stopPr, (), ())                                                           \
   OP(BUILT, uint32_t, setPrMode, (uint8_t mode), (mode))                                        \
   OP(BUILT, uint32_t, setPRSchedExcludedLdList, (List<uint16_t> * lds), (lds))                  \
   OP(BUILT, uint32_t, setSSDPrStatus, (uint8_t value), (value))                                 \
@@ -225,8 +225,8 @@
   OP(BUILT, uint32_t, getCcSchedNumIteration, (uint32_t * value), (value))                        \
   OP(BUILT, uint32_t, getCcSchedNumLdDone, (uint8_t * value), (value))                            \
   OP(BUILT, uint32_t, getCcSchedExcludedLdList, (List<uint16_t> * lds), (lds))                    \
-  OP(PENDING, uint32_t, startDiag, (uint32_t duration, json::Array * results), (duration, results)) \
-  OP(PENDING, uint32_t, adpBBUTest, (), ())                                                       \
+  OP(BUILT, uint32_t, startDiag, (uint32_t duration, json::Array * results), (duration, results)) \
+  OP(BUILT, uint32_t, adpBBUTest, (), ())                                                       \
   OP(BUILT, uint32_t, isAllowHDDSSDMix, (uint8_t * flag), (flag))                                 \
   OP(BUILT, uint32_t, isAllowSSDMixInLd, (uint8_t * flag), (flag))                                \
   OP(BUILT, uint32_t, isGen2Card, (uint8_t * flag), (flag))                                       \
@@ -259,7 +259,7 @@
   OP(BUILT, uint32_t, getOem, (uint32_t * oemType), (oemType))                                    \
   OP(BUILT, uint32_t, moreThan8Phys, (uint8_t * flag), (flag))                                    \
   OP(BUILT, uint32_t, moreThan16Phys, (uint8_t * flag), (flag))                                   \
-  OP(PENDING, uint32_t, adpShutDown, (uint8_t shutdown), (shutdown))                              \
+  OP(BUILT, uint32_t, adpShutDown, (uint8_t shutdown), (shutdown))                              \
   OP(BUILT, uint32_t, adpRestart, (uint8_t restart), (restart))                                   \
   OP(BUILT, uint32_t, doesFWSupportAllowedOpValdation, (uint8_t * flag), (flag))                  \
   OP(BUILT, uint32_t, isClearConfigAllowed, (uint8_t * flag), (flag))                             \
@@ -332,7 +332,7 @@
   OP(BUILT, uint32_t, getSuggestedSecurityKey, (std::string * key), (key))                        \
   OP(BUILT, uint32_t, getPreservedCacheVDBits, (uint8_t * map8), (map8))                          \
   OP(BUILT, uint32_t, getPreservedCacheVDBitsExt, (uint8_t * map32), (map32))                     \
-  OP(PENDING, uint32_t, clearPreservedCacheData, (uint8_t targetId), (targetId))                  \
+  OP(BUILT, uint32_t, clearPreservedCacheData, (uint8_t targetId), (targetId))                  \
   OP(BUILT, uint32_t, isBBMSupported, (uint8_t * flag), (flag))                                   \
   OP(BUILT, uint32_t, isTreatR1EAsR10, (uint8_t * flag), (flag))                                  \
   /* make sure the properties are held; the output is never written */                          \
@@ -394,7 +394,7 @@
   OP(BUILT, uint32_t, getBatteryAutoLearnMode, (uint8_t * value), (value))                        \
   OP(BUILT, uint32_t, getBatteryAutoLearnPeriod, (uint32_t * value), (value))                     \
   OP(BUILT, uint32_t, getBatteryNextLearnTime, (uint32_t * value), (value))                       \
-  OP(PENDING, uint32_t, setBatteryAutoLearnMode, (uint8_t * mode), (mode))                        \
+  OP(BUILT, uint32_t, setBatteryAutoLearnMode, (uint8_t * mode), (mode))                        \
   OP(BUILT, uint32_t, getWritePolicyChngReason, (uint8_t * reason), (reason))                     \
   OP(BUILT, uint32_t, setUseGlobalSparesForEmergency, (uint8_t * value), (value))               \
   OP(BUILT, uint32_t, setUseUnconfGoodForEmergency, (uint8_t * value), (value))                 \
@@ -434,8 +434,8 @@
      (present, temperature))                                                                      \
   OP(BUILT, uint32_t, isBlockSSDWriteCacheChange, (uint8_t * flag), (flag))                       \
   OP(BUILT, uint32_t, isSuspendResumeBGOpsSupported, (uint8_t * flag), (flag))                    \
-  OP(PENDING, uint32_t, suspendPr, (), ())                                                        \
-  OP(PENDING, uint32_t, resumePr, (), ())                                                         \
+  OP(BUILT, uint32_t, suspendPr, (), ())                                                        \
+  OP(BUILT, uint32_t, resumePr, (), ())                                                         \
   OP(BUILT, uint32_t, isSupportEmergencySpares, (uint8_t * flag), (flag))                         \
   OP(BUILT, uint32_t, isSupportEmulatedDrives, (uint8_t * flag), (flag))                          \
   OP(BUILT, uint32_t, getPerfMode, (uint8_t * mode), (mode))                                      \
@@ -444,7 +444,7 @@
      (index, first, second))                                                                      \
   OP(BUILT, uint32_t, setPerfTunerValue, (uint8_t mode, uint8_t first, uint8_t second),         \
      (mode, first, second))                                                                       \
-  OP(PENDING, uint32_t, startManualLearnCycle, (), ())                                            \
+  OP(BUILT, uint32_t, startManualLearnCycle, (), ())                                            \
   /* a new text (delete[]) or null */                                                             \
   OP(BUILT, uint32_t, getCtrlManfactureSno, (char **serial, uint8_t page), (serial, page))        \
   OP(BUILT, uint32_t, GetExpanderNumPhy, (uint64_t sasAddress, uint8_t * count), (sasAddress, count)) \
@@ -465,7 +465,7 @@
   OP(BUILT, uint32_t, getMaxConfigurablePDs, (uint16_t * count), (count))                         \
   /* bool checks: the tag in the comment says which answer a failed fetch gives */                \
   OP(BUILT, bool, isSupportRealTimeScheduler, (), ()) /* false on failure */                      \
-  OP(PENDING, uint32_t, downgrade, (), ())                                                        \
+  OP(BUILT, uint32_t, downgrade, (), ())                                                        \
   OP(BUILT, bool, isBatteryHWPresent, (), ()) /* false on failure */                              \
   OP(BUILT, uint32_t, isSupportRaid5, (uint8_t * flag), (flag))                                   \
   OP(BUILT, uint32_t, isSupportRaid6, (uint8_t * flag), (flag))                                   \
@@ -483,11 +483,11 @@
   /* a new record (delete[] of its bytes) */                                                      \
   OP(BUILT, uint32_t, getMemScrubPatterns, (VX_MEM_SCRUB_PATTERNS * *patterns), (patterns))       \
   OP(BUILT, uint32_t, setMemScrubPattern, (int32_t pattern, uint8_t mode), (pattern, mode))     \
-  /* erase 0 reads the flash's size and bad blocks (queryCacheFlash); an erase is refused */    \
-  /* without a request */                                                                     \
+  /* erase 0 reads the flash's size and bad blocks and changes nothing; any other value */      \
+  /* erases the flash */                                                                          \
   OP(BUILT, uint32_t, adpFlashErase, (uint64_t * badBlocks, uint8_t erase, uint64_t * flashSize), \
      (badBlocks, erase, flashSize))                                                               \
-  OP(PENDING, uint32_t, adpSetSASAdd, (uint64_t sasAddress, uint8_t gen2), (sasAddress, gen2))    \
+  OP(BUILT, uint32_t, adpSetSASAdd, (uint64_t sasAddress, uint8_t gen2), (sasAddress, gen2))    \
   OP(BUILT, uint32_t, isEnhancedRaid1Esupported, (uint8_t * flag), (flag))                        \
   OP(BUILT, uint32_t, getLDSpanList, (uint8_t * *buffer), (buffer))                               \
   OP(BUILT, uint32_t, getMaxHANodes, (uint8_t * count), (count))                                  \
@@ -542,7 +542,7 @@
   OP(BUILT, uint32_t, getSSDThermalPollInterval, (uint16_t * value), (value))                     \
   OP(BUILT, uint32_t, setJbodWriteCache, (uint8_t * value), (value))                            \
   OP(BUILT, uint32_t, getJbodWriteCache, (uint8_t * value), (value))                              \
-  OP(PENDING, uint32_t, sscForceFlush, (uint8_t all, uint16_t value), (all, value))               \
+  OP(BUILT, uint32_t, sscForceFlush, (uint8_t all, uint16_t value), (all, value))               \
   OP(BUILT, bool, isSupportNVCacheErase, (), ()) /* true on failure */                            \
   OP(BUILT, uint32_t, getsupportPersonalityChange, (uint8_t * value), (value))                    \
   OP(BUILT, uint32_t, getPersonality, (VX_PERSONALITY_INFO * info), (info))                       \

@@ -86,17 +86,6 @@ uint32_t AdapterDataVki::queryCacheFlash(uint64_t *badBlocks, uint64_t *flashSiz
   return status;
 }
 
-uint32_t AdapterDataVki::adpFlashErase(uint64_t *badBlocks, uint8_t erase, uint64_t *flashSize) {
-  if (erase == 0) {
-    const uint32_t status = queryCacheFlash(badBlocks, flashSize);
-    CTRL_EXIT_RC("adpFlashErase", status);
-    return status;
-  }
-  // The erase itself belongs to the controller operations, which do not exist yet: nothing
-  // is sent.
-  return kStatusFailure;
-}
-
 uint32_t AdapterDataVki::getShowHwConfig(json::Object &section) {
   CTRL_ENTER("getShowHwConfig");
   uint32_t status = getCtlrInfo();

@@ -4,8 +4,8 @@
 //   "battery": {..., "flash": {"size_mb": 8192, "bad_blocks": 0, "erases": 0}}
 //
 // Mailbox byte 0 = 1 asks for the flash's size and bad-block count and changes nothing; any
-// other value erases the flash, which counts the erase in "erases" (and in the emulator's
-// stats). Without a module or without its flash the command answers status 34.
+// other value erases the flash and answers the same record; the erase counts in "erases" (and
+// in the emulator's stats). Without a module or without its flash the command answers status 34.
 #include "access/dcmd_opcodes.h"
 #include "data/records/ctrl_flash.h"
 #include "emu/default_machine.h"
@@ -23,16 +23,15 @@ uint8_t flashErase(DcmdExchange &x) {
   Json *module = findObject(x.controller, "battery");
   Json *flash = module != nullptr ? findObject(*module, "flash") : nullptr;
   if (flash == nullptr) return kStatusNotPresent;
-  if (x.mailbox.u8(0) == kQueryOnly) {
-    VX_FLASH_ERASE_INFO info = {};
-    info.flash_size_kb = getUnsigned(*flash, "size_mb", 0);
-    info.bad_block_count = getUnsigned(*flash, "bad_blocks", 0);
-    return x.reply(&info, sizeof info);
+  VX_FLASH_ERASE_INFO info = {};
+  info.flash_size_kb = getUnsigned(*flash, "size_mb", 0);
+  info.bad_block_count = getUnsigned(*flash, "bad_blocks", 0);
+  if (x.mailbox.u8(0) != kQueryOnly) {
+    (*flash)["erases"] = getUnsigned(*flash, "erases", 0) + 1;
+    countFlashErase();
+    x.setChanged();
   }
-  (*flash)["erases"] = getUnsigned(*flash, "erases", 0) + 1;
-  countFlashErase();
-  x.setChanged();
-  return 0;
+  return x.reply(&info, sizeof info);
 }
 
 void addModuleFlash(Json &machine) {

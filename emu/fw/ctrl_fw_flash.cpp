@@ -9,7 +9,7 @@
 //                                  refuses (emu/fw/flash_image.h); the transaction stays open
 //   VX_DCMD_CTRL_FLASH_FW_CLOSE    ends any transaction
 //   VX_DCMD_CTRL_SHUTDOWN          (byte 1 restart) activates a pending image between the
-//                                  log's shutdown and boot events
+//                                  log's shutdown and boot events; byte 0 shuts down
 //   VX_DCMD_CTRL_GG_EEPROM_SET     the VPD of the battery's gas gauge, into "battery.vpd"
 //
 // A flashed controller image is pending ("pending_images", "image_lists.pending") until reset
@@ -25,6 +25,7 @@
 
 #include "access/dcmd_opcodes.h"
 #include "emu/fw/ctrl_fields.h"
+#include "emu/fw/ctrl_restart.h"
 #include "emu/fw/event_log.h"
 #include "emu/fw/flash_image.h"
 #include "emu/fw/tty_log.h"
@@ -224,20 +225,24 @@ uint8_t close(DcmdExchange &x) {
   return 0;
 }
 
-// A restart shuts the controller down and starts it again, running a pending image; the log's
-// shutdown and boot marks follow. A shutdown alone changes nothing here.
+// Byte 1 = 1 restarts: the controller shuts down and starts again, running a pending image and
+// taking what waits for its start (applyAtRestart); the log's shutdown and boot marks follow.
+// Byte 0 = 1 shuts it down (the shutdown mark). Neither is not a request.
 uint8_t shutdown(DcmdExchange &x) {
-  if (x.mailbox.u8(1) == 0) return 0;
+  const bool restart = x.mailbox.u8(1) == 1;
+  if (!restart && x.mailbox.u8(0) != 1) return kStatusInvalidParameter;
   Json &c = x.controller;
   const uint32_t down = appendEvent(x.machine, c, kEvtCtrlShutDown, kEvtClassInfo,
                                     kEvtLocaleController, EventArgs(), "Controller shut down");
   objectMember(c, "event_log")["shutdown"] = down;
+  x.setChanged();
+  if (!restart) return 0;
   activatePending(x);
+  applyAtRestart(x);
   ttyAfterRestart(c);
   const uint32_t up = appendEvent(x.machine, c, kEvtCtrlBooted, kEvtClassInfo,
                                   kEvtLocaleController, EventArgs(), "Controller started");
   objectMember(c, "event_log")["boot"] = up;
-  x.setChanged();
   return 0;
 }
 

@@ -5,7 +5,7 @@
 //   "cc_status":   {"num_iterations": 3, "state": 0, "num_done": 0}
 //   "patrol_read": {"mode": 1, "max_concurrent_pd": 8, "epd_ssd_pr_status": 0,
 //                   "excluded_lds": [], "next_exec": 86400, "exec_freq": 604800}
-//   "pr_status":   {"num_iterations": 12, "state": 1, "num_done": 0}
+//   "pr_status":   {"num_iterations": 12, "state": 1, "num_done": 0}   (emu/fw/patrol_read.h)
 //
 // A schedule record is answered in the form the request asks for (mailbox byte 0 = 1: the
 // short form with its map of virtual drives), whatever the controller reports elsewhere.
@@ -15,6 +15,7 @@
 #include "access/dcmd_opcodes.h"
 #include "data/records/ctrl_sched.h"
 #include "emu/fw/ctrl_fields.h"
+#include "emu/fw/patrol_read.h"
 #include "emu/registry.h"
 
 namespace emu {
@@ -108,7 +109,12 @@ uint8_t replyStatus(DcmdExchange &x, const char *key) {
 }
 
 uint8_t getCcStatus(DcmdExchange &x) { return replyStatus(x, "cc_status"); }
-uint8_t getPrStatus(DcmdExchange &x) { return replyStatus(x, "pr_status"); }
+uint8_t getPrStatus(DcmdExchange &x) {
+  const Json status = patrolReadStatus(x.machine, x.controller);
+  VX_SCHED_STATUS record = {};
+  fillRecord(&status, kStatus, record);
+  return x.reply(&record, sizeof record);
+}
 
 const DcmdRegistration ccRegistration(VX_DCMD_CTRL_CC_SCHED_PROPERTIES_GET, getCcSchedule);
 const DcmdRegistration ccStatusRegistration(VX_DCMD_CTRL_CC_SCHED_STATUS_GET, getCcStatus);

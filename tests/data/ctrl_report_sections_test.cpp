@@ -613,14 +613,17 @@ TEST_F(CtrlReport, TheReadOnlyFlashQuery) {
   uint64_t onlyBad = 99;
   EXPECT_EQ(0u, data().queryCacheFlash(&onlyBad, nullptr));
   EXPECT_EQ(2u, onlyBad);
-  // Any erase value is refused before a request is made.
-  resetExchanges();
-  for (uint8_t erase : {1, 5, 255}) {
-    EXPECT_EQ(0xFFFFFFFFu, data().adpFlashErase(&bad, erase, &size)) << int(erase);
-  }
-  EXPECT_EQ(0u, exchanges());
+  // The queries erased nothing; any other erase value is the erase itself.
   EXPECT_EQ(0u, emu::emulatorStats().flashErases);
   EXPECT_EQ(0, controllerState()["battery"]["flash"]["erases"]);
+  resetExchanges();
+  for (uint8_t erase : {1, 5, 255}) {
+    EXPECT_EQ(0u, data().adpFlashErase(&bad, erase, &size)) << int(erase);
+    EXPECT_EQ(0u, emu::emulatorStats().lastDcmd[VX_DCMD_CTRL_FLASH_ERASE].mailbox[0]);
+  }
+  EXPECT_EQ(3u, exchanges());
+  EXPECT_EQ(3u, emu::emulatorStats().flashErases);
+  EXPECT_EQ(3, controllerState()["battery"]["flash"]["erases"]);
   // Without a module: the firmware's status, the outputs untouched.
   open("ctrl_no_battery.json");
   bad = 7;

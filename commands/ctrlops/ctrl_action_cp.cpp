@@ -1,0 +1,154 @@
+#include "commands/ctrlops/ctrl_action_cp.h"
+
+#include <new>
+#include <string>
+
+#include "cli/token_ids.h"
+#include "core/app_log.h"
+#include "core/resource.h"
+#include "dispatch/cp_controller.h"
+#include "dispatch/cp_registration.h"
+#include "dispatch/processor_sets.h"
+#include "model/adapter.h"
+#include "model/raid_manager.h"
+
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, FlushCacheCp);
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, FlashEraseCp);
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, DownGradeCp);
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, RestartCp);
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ShutDownCp);
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SetFacDefaultsCp);
+
+namespace {
+
+constexpr uint16_t kRaidKinds[] = {7};
+constexpr int32_t kCodedNoAdapter = 60;
+
+const char kNoManagerInstance[] = "Failed to get RAID Manager Instance.";
+const char kNoAdapterAdapter[] = "Failed to communicate with the adapter.";
+
+const CtrlAction kFlushCache = {
+    "FlushCacheCp", "Cache Flush", "Controller and/or disk caches flushed successfully.",
+    CtrlAction::kNoRow, "", "Memory Allocation Failed.",
+    "Failed to communicate with the Controller.",
+    [](Adapter *a, uint64_t *) { return a->flushCache(); }};
+
+const CtrlAction kFlashErase = {
+    "FlashEraseCp", "Flash Erase", "Flash Erase Completed. Please reboot the system.",
+    CtrlAction::kCountRow, "Bad Block Count", kNoManagerInstance, nullptr,
+    [](Adapter *a, uint64_t *badBlocks) { return a->adpFlashErase(badBlocks, 1, nullptr); },
+    true};
+
+const CtrlAction kDownGrade = {
+    "DownGradeCp", "Firmware Downgrade", "", CtrlAction::kOperationRow,
+    "Firmware Downgrade Completed. Please Shutdown the system and remove Memory Module to boot "
+    "into iVX.",
+    kNoManagerInstance, nullptr, [](Adapter *a, uint64_t *) { return a->downgrade(); }};
+
+const CtrlAction kRestart = {
+    "RestartCp", "Restart", "Adapter Restart in progress wait for few moments",
+    CtrlAction::kPropertyRow, "Adapter Restart", kNoManagerInstance, kNoAdapterAdapter,
+    [](Adapter *a, uint64_t *value) {
+      const uint32_t status = a->adpRestart(1);
+      *value = status;
+      return status;
+    }};
+
+const CtrlAction kShutDown = {
+    "ShutDownCp", "ShutDown", "Adapter ShutDown Success", CtrlAction::kPropertyRow,
+    "Adapter ShutDown", kNoManagerInstance, kNoAdapterAdapter,
+    [](Adapter *a, uint64_t *value) {
+      const uint32_t status = a->adpShutDown(1);
+      *value = status;
+      return status;
+    }};
+
+const CtrlAction kSetFacDefaults = {
+    "SetFacDefaultsCp", "SetFactoryDefaults", "Please reboot for the system changes to take effect",
+    CtrlAction::kNoRow, "", "Memory Allocation Failed", "Failed to communicate with the Controller",
+    [](Adapter *a, uint64_t *) { return a->setfactoryDefaults(); }};
+
+// The text the flash erase reports when the controller offers no NV-cache erase.
+const char kNoNvCacheErase[] = "Adapter does not support NV Cache Erase.";
+
+Resource *words() { return currentResource != nullptr ? currentResource : Resource::getInstance(); }
+
+}  // namespace
+
+void CtrlActionCp::buildFailureRow(uint8_t ctrl, uint32_t status, const std::string &operation,
+                                   json::Object &row) {
+  row.Clear();
+  row["Ctrl"] = json::Long(ctrl);
+  row["Status"] = json::String("Failed");
+  row["Ctrl_Oper"] = json::String(operation);
+  row["ErrCd"] = json::Long(static_cast<int32_t>(status));
+}
+
+int32_t CtrlActionCp::run(CpController *controller, CmdObject *, const CtrlAction &action) {
+  appLog(AppLogLevel::INFO, "Entering %s::process", action.className);
+  const uint8_t ctrl = getCtrlId();
+  Controller *device = controller != nullptr ? controller->getController() : nullptr;
+  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
+  if (manager == nullptr) return handleOuput(-1, action.noManager);
+  Adapter *adapter = nullptr;
+  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+    const std::string text =
+        action.noAdapter != nullptr ? action.noAdapter : words()->getString(kCodedNoAdapter);
+    return handleOuput(-1, text);
+  }
+
+  json::Array rows;
+  json::Object row;
+  std::string text;
+  bool failed = false;
+  uint32_t status = 0;
+  if (action.needsNvCacheErase && adapter->isSupportNVCacheErase()) {
+    // Nothing is sent: the refusal row carries status 0, and the command fails.
+    buildFailureRow(ctrl, 0, kNoNvCacheErase, row);
+    rows.Insert(json::UnknownElement(row));
+    failed = true;
+  } else {
+    uint64_t value = 0;
+    appLog(AppLogLevel::EVERYTHING, "%s::process calling the controller", action.className);
+    status = action.act(adapter, &value);
+    appLog(AppLogLevel::EVERYTHING, "%s::process returned with retCode=%d", action.className,
+           static_cast<int32_t>(status));
+    if (status != 0) {
+      buildFailureRow(ctrl, status, action.operation, row);
+      rows.Insert(json::UnknownElement(row));
+      failed = true;
+    } else {
+      text = action.success;
+      if (action.row != CtrlAction::kNoRow) {
+        row.Clear();
+        row["Ctrl"] = json::Long(ctrl);
+        if (action.row == CtrlAction::kOperationRow) {
+          row["Status"] = json::String("Success");
+          row["Ctrl_Oper"] = json::String(action.rowText);
+        } else {
+          row["Property"] = json::String(action.rowText);
+          if (action.row == CtrlAction::kCountRow) {
+            row["Value"] = json::UInt64(value, json::FORMAT_INTEGER);
+          } else {
+            row["Value"] = json::Long(static_cast<int32_t>(value));
+          }
+        }
+        rows.Insert(json::UnknownElement(row));
+        showDetailedStatus = true;
+      }
+    }
+  }
+  if (!rows.Empty()) *detailedStatus = rows;
+  handleOuput(failed ? 1 : 0, text);
+  appLog(AppLogLevel::INFO, "Exiting %s::process", action.className);
+  // A refusal printed "Failure" too: it must not exit 0.
+  if (failed) return failureResult(static_cast<int32_t>(status));
+  return 0;
+}
+
+KORB_CTRLOPS_CP_MEMBERS(FlushCacheCp, TOKEN_CPID_FLUSH_CACHE, kRaidKinds, kFlushCache)
+KORB_CTRLOPS_CP_MEMBERS(FlashEraseCp, TOKEN_CPID_CTRL_FLASHERASE, kRaidKinds, kFlashErase)
+KORB_CTRLOPS_CP_MEMBERS(DownGradeCp, TOKEN_CPID_CTRL_TRANSFORM, kRaidKinds, kDownGrade)
+KORB_CTRLOPS_CP_MEMBERS(RestartCp, TOKEN_CPID_CTRL_RESTART, kRaidKinds, kRestart)
+KORB_CTRLOPS_CP_MEMBERS(ShutDownCp, TOKEN_CPID_CTRL_SHUTDOWN, kRaidKinds, kShutDown)
+KORB_CTRLOPS_CP_MEMBERS(SetFacDefaultsCp, TOKEN_CPID_SET_FACTORY_DEFAULTS, kRaidKinds, kSetFacDefaults)

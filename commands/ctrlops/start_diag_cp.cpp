@@ -1,0 +1,154 @@
+#include "commands/ctrlops/start_diag_cp.h"
+
+#include <new>
+
+#include "cli/parsed_command.h"
+#include "cli/token_ids.h"
+#include "core/app_log.h"
+#include "core/ct_message.h"
+#include "core/output_mode.h"
+#include "dispatch/cp_controller.h"
+#include "dispatch/cp_registration.h"
+#include "dispatch/processor_sets.h"
+#include "model/adapter.h"
+#include "model/raid_manager.h"
+
+#ifndef KORB_PHY_LOOPBACK_DIAG
+#define KORB_PHY_LOOPBACK_DIAG 0
+#endif
+
+bool phyLoopbackDiagEnabled = KORB_PHY_LOOPBACK_DIAG != 0;
+
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, StartDiagCp);
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, StartDiagCp);
+
+namespace {
+
+constexpr uint16_t kDiagKinds[] = {7, 15, 16};
+constexpr uint16_t kRaidKind = 7;
+constexpr uint8_t kTypeDefault = 0;
+constexpr uint8_t kTypeLoopback = 1;
+constexpr uint32_t kDefaultDurationS = 20;
+constexpr uint32_t kDefaultLoopbackDurationS = 2;
+
+constexpr uint32_t kMsgPerformingDiag = 0x31601;
+constexpr uint32_t kMsgPerformingLoopback = 0x31606;
+
+const char kDiagnosticLabel[] = "Adapter Diagnostic";
+
+}  // namespace
+
+StartDiagCp::StartDiagCp(uint16_t) {}
+
+StartDiagCp *StartDiagCp::create(uint16_t kind) {
+  if (!isAcceptedKind(kDiagKinds, kind)) return nullptr;
+  return new (std::nothrow) StartDiagCp(kind);
+}
+
+ArrayList<unsigned short> *StartDiagCp::getSubTokenIdList() {
+  const uint16_t ids[] = {TOKEN_CPID_CTRL_START_DIAG};
+  return makeIdList(ids, 1);
+}
+
+void StartDiagCp::fillFailureRow(uint8_t ctrl, uint32_t status, const std::string &operation,
+                                 json::Object &row) {
+  if (status == 0) return;
+  row["Ctrl"] = json::Long(ctrl);
+  row["Status"] = json::String("Failed");
+  row["Ctrl_Oper"] = json::String(operation);
+  row["ErrCd"] = json::Long(static_cast<int32_t>(status));
+}
+
+void StartDiagCp::fillSuccessRow(uint8_t ctrl, uint32_t duration, json::Object &row) {
+  row["Ctrl"] = json::Long(ctrl);
+  row["Property"] = json::String(kDiagnosticLabel);
+  row["Value"] = json::Long(static_cast<int32_t>(duration));
+}
+
+int32_t StartDiagCp::process(CpController *controller, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "entering StartDiagCp::process ");
+  const uint8_t ctrl = getCtrlId();
+  const uint16_t kind = controller != nullptr ? controller->getType() : 0;
+  const KeyValueList options(command != nullptr ? command->getKeyValueList() : nullptr);
+
+  const KeyValue *typeOption = options.findKey(TOKEN_RAID_TYPE, 0);
+  const uint8_t type = typeOption != nullptr ? static_cast<uint8_t>(typeOption->getIntValue()) : 0;
+  if (type != kTypeDefault && type != kTypeLoopback) {
+    return handleOuput(-1, "Invalid diagnostic type");
+  }
+  if (type == kTypeLoopback && !phyLoopbackDiagEnabled) {
+    return handleOuput(-1, "Utility doesn't support SAS Phy loopback diagnostic test");
+  }
+  const KeyValue *durationOption = options.findKey(TOKEN_DURATION, 0);
+  // Compared unsigned: a negative duration is refused as well.
+  const uint32_t duration =
+      durationOption != nullptr ? static_cast<uint32_t>(durationOption->getIntValue())
+                                : (type == kTypeLoopback ? kDefaultLoopbackDurationS
+                                                         : kDefaultDurationS);
+  appLog(AppLogLevel::EVERYTHING, "StartDiagCp::process startDiag calling with duration=%d",
+         static_cast<int32_t>(duration));
+  if (duration > kMaxDurationS) {
+    return handleOuput(-1,
+                       "Running Diag for more than 180 Sec can result in driver disconnect.Failed "
+                       "to Start Diag on Controller.");
+  }
+  // Neither test of the library-driven adapters is served here.
+  if (kind != kRaidKind) {
+    return handleOuput(-1, "This diagnostic test is unsupported for this controller");
+  }
+
+  Controller *device = controller->getController();
+  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
+  if (manager == nullptr) return handleOuput(-1, "Memory allocation Failed.");
+  Adapter *adapter = nullptr;
+  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+    return handleOuput(-1, "Failed to communicate with the Controller.");
+  }
+
+  json::Array rows;
+  json::Object row;
+  std::string text;
+  bool failed = false;
+  uint32_t status = 0;
+  // The waiting notice is text for the console: JSON output stays one document.
+  const bool textMode = getOutputMode() == OUTPUT_MODE_TEXT;
+  if (type == kTypeDefault) {
+    if (textMode) printCtMessage(kMsgPerformingDiag, static_cast<int>(ctrl), static_cast<int>(duration));
+    status = adapter->startDiag(duration, &rows);
+    appLog(AppLogLevel::EVERYTHING, "StartDiagCp::process startDiag returned with=%d",
+           static_cast<int32_t>(status));
+    if (status != 0) {
+      text = getfwerrordescription(static_cast<int32_t>(status));
+      fillFailureRow(ctrl, status, kDiagnosticLabel, row);
+      failed = true;
+    } else {
+      text = "Diagnostic Completed on Controller";
+      fillSuccessRow(ctrl, duration, row);
+      showDetailedStatus = true;
+    }
+  } else {
+    const std::string label = "Adapter PhyLoopBack Diagnostic";
+    if (textMode) {
+      printCtMessage(kMsgPerformingLoopback, static_cast<int>(ctrl), static_cast<int>(duration));
+    }
+    uint8_t allAt12G = 1;
+    status = adapter->startDiagPhyLoopBackTest(static_cast<uint8_t>(duration), &rows, &allAt12G);
+    if (status == 0 && allAt12G != 0) {
+      text = "PhyLoopBack Diagnostic test completed on controller";
+      fillSuccessRow(ctrl, duration, row);
+      showDetailedStatus = true;
+    } else {
+      text = status != 0 ? "PhyLoopBack diagnostic test failed on controller"
+                         : "One or more phy's did not connect at 12Gbps";
+      fillFailureRow(ctrl, status, label, row);
+      failed = true;
+    }
+  }
+  // The test's own rows stand alone; without them, the summary row.
+  if (rows.Empty() && !row.Empty()) rows.Insert(json::UnknownElement(row));
+  if (!rows.Empty()) *detailedStatus = rows;
+  handleOuput(failed ? 1 : 0, text);
+  appLog(AppLogLevel::INFO, "Exiting StartDiagCp::process");
+  // A slow PHY prints "Failure" with a status of 0: it must not exit 0.
+  return failed ? failureResult(static_cast<int32_t>(status)) : 0;
+}
