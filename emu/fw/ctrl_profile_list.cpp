@@ -1,7 +1,10 @@
 // The firmware profiles of an emulated controller (support level in "adapter_operations6"
 // bits 1-2):
 //
-//   "profiles": {"current": 1, "pending": 65535, "record_size": 64,
+//   "profile": 1, "requested_profile": 2     the running profile, and the one chosen for the
+//                                            next restart (absent: none), which the restart
+//                                            makes current (emu/fw/ctrl_actions.cpp)
+//   "profiles": {"record_size": 64,
 //                "list": [{"profile_id": 1, "mode": 1, "max_physical_drives": 240,
 //                          "max_logical_devices": 64, "max_ahci_devices": 0,
 //                          "max_pcie_devices": 0, "flags": 3}]}
@@ -33,9 +36,9 @@ uint8_t getProfiles(DcmdExchange &x) {
   if (profiles == nullptr) return kStatusInvalidOpcode;
   const Json *list = findArray(*profiles, "list");
   VX_PROFILE_LIST_HEADER header = {};
-  header.current_profile_id = static_cast<uint16_t>(getUnsigned(*profiles, "current", 0, 0xFFFF));
-  header.pending_profile_id =
-      static_cast<uint16_t>(getUnsigned(*profiles, "pending", VX_PROFILE_NONE_PENDING, 0xFFFF));
+  header.current_profile_id = static_cast<uint16_t>(getUnsigned(x.controller, "profile", 0, 0xFFFF));
+  header.pending_profile_id = static_cast<uint16_t>(
+      getUnsigned(x.controller, "requested_profile", VX_PROFILE_NONE_PENDING, 0xFFFF));
   header.record_size = static_cast<uint16_t>(getUnsigned(*profiles, "record_size", 64, 0xFFFF));
   header.profile_count = static_cast<uint16_t>(
       getUnsigned(*profiles, "count", list != nullptr ? list->size() : 0, 0xFFFF));
@@ -56,29 +59,23 @@ const DcmdRegistration profileRegistration(VX_DCMD_CTRL_PROFILE_GET, getProfiles
 } // namespace
 
 uint8_t selectProfile(DcmdExchange &x, uint16_t profileId) {
-  Json &profiles = x.controller["profiles"];
-  const Json *list = findArray(profiles, "list");
+  const Json *profiles = findObject(x.controller, "profiles");
+  const Json *list = profiles != nullptr ? findArray(*profiles, "list") : nullptr;
   bool listed = false;
   for (size_t i = 0; list != nullptr && i < list->size(); ++i) {
     if (getUnsigned((*list)[i], "profile_id", 0, 0xFFFF) == profileId) listed = true;
   }
   if (!listed) return kStatusInvalidParameter;
   // Choosing the running profile again withdraws the pending one.
-  const uint64_t current = getUnsigned(profiles, "current", 0, 0xFFFF);
-  profiles["pending"] = profileId == current ? VX_PROFILE_NONE_PENDING : profileId;
+  if (profileId == getUnsigned(x.controller, "profile", 0, 0xFFFF)) {
+    x.controller.erase("requested_profile");
+  } else {
+    x.controller["requested_profile"] = profileId;
+  }
   x.setChanged();
   appendEvent(x.machine, x.controller, kEvtCtrlPropertiesChanged, kEvtClassInfo,
               kEvtLocaleController, EventArgs(), "Profile change requested");
   return kStatusRebootRequired;
-}
-
-void applyPendingProfile(Json &controller) {
-  Json *profiles = findObject(controller, "profiles");
-  if (profiles == nullptr) return;
-  const uint64_t pending = getUnsigned(*profiles, "pending", VX_PROFILE_NONE_PENDING, 0xFFFF);
-  if (pending == VX_PROFILE_NONE_PENDING) return;
-  (*profiles)["current"] = pending;
-  (*profiles)["pending"] = VX_PROFILE_NONE_PENDING;
 }
 
 } // namespace emu

@@ -11,7 +11,4 @@ namespace emu {
 // change takes effect at the next restart); an id not listed answers 0x03.
 uint8_t selectProfile(DcmdExchange &x, uint16_t profileId);
 
-// At a restart the pending profile becomes the current one.
-void applyPendingProfile(Json &controller);
-
 } // namespace emu

@@ -40,7 +40,7 @@ class Profiles : public command_test::CommandRun {
     emu::stopRequestTrace();
     CommandRun::TearDown();
   }
-  J profilesState() { return machine.state()["ports"][1]["controller"]["profiles"]; }
+  J controllerState() { return machine.state()["ports"][1]["controller"]; }
   // "Curr" and "Pend" of each row, as "1:YN" texts.
   std::vector<std::string> marks() {
     std::vector<std::string> out;
@@ -99,9 +99,12 @@ TEST_F(Profiles, TheChosenProfileIsPendingUntilTheRestart) {
   EXPECT_EQ("ProfileID 2 has been set. Please reboot the system for the changes to take effect",
             doc["Command Status"]["Description"]);
   EXPECT_EQ((std::vector<std::string>{"1:YN", "2:NY", "3:NN", "4:NN"}), marks());
+  EXPECT_EQ(0, run("/c0 restart")) << printed;
+  EXPECT_EQ((std::vector<std::string>{"1:NN", "2:YN", "3:NN", "4:NN"}), marks());
+  EXPECT_EQ(0, (runJson("/c0 set profile profileid=3", &exit), exit));
   // The running profile while another is pending is sent, and withdraws it.
-  EXPECT_EQ(0, (runJson("/c0 set profile profileid=1", &exit), exit));
-  EXPECT_EQ((std::vector<std::string>{"1:YN", "2:NN", "3:NN", "4:NN"}), marks());
+  EXPECT_EQ(0, (runJson("/c0 set profile profileid=2", &exit), exit));
+  EXPECT_EQ((std::vector<std::string>{"1:NN", "2:YN", "3:NN", "4:NN"}), marks());
 }
 
 TEST_F(Profiles, RefusalsSendNothing) {
@@ -143,7 +146,7 @@ TEST_F(Profiles, AnUnlistedIdIsTheFirmwaresToRefuse) {
   int exit = -1;
   const J doc = runJson("/c0 set profile profileid=9", &exit);
   EXPECT_EQ(3, exit);
-  EXPECT_EQ(65535, profilesState()["pending"]);
+  EXPECT_FALSE(controllerState().contains("requested_profile"));
 }
 
 TEST_F(Profiles, TheWalkFollowsTheStrideAndStaysInItsBuffer) {
@@ -162,7 +165,7 @@ TEST_F(Profiles, TheWalkFollowsTheStrideAndStaysInItsBuffer) {
       for (size_t i = 0; i < c.count; ++i) {
         list.push_back({{"profile_id", i + 1}, {"mode", 1}, {"max_physical_drives", i}});
       }
-      ctrl["profiles"] = {{"current", 1}, {"pending", 65535}, {"record_size", c.recordSize}, {"list", list}};
+      ctrl["profiles"] = {{"record_size", c.recordSize}, {"list", list}};
     });
     int exit = -1;
     const J doc = runJson("/c0 show profile", &exit);
