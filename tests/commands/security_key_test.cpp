@@ -258,3 +258,17 @@ TEST_F(SecurityKey, NoSecretReachesTheLogOrTheState) {
     EXPECT_EQ(std::string::npos, state.find(secret)) << secret;
   }
 }
+
+TEST_F(SecurityKey, AKeyTheExternalManagerHoldsIsChangedWithoutTheOldKey) {
+  editController([](J &c) {
+    c["security"] = {{"enabled", true}, {"key", {{"external", true}}}, {"binding", 4}};
+  });
+  emu::startRequestTrace();
+  int exit = -1;
+  const J row = rowOf(runJson("/c0 set securitykey=Newkey9# oldsecuritykey=Any0ld#k", &exit));
+  EXPECT_EQ(0, exit) << printed;
+  EXPECT_EQ("update Key", row.value("Method", ""));
+  const emu::TracedRequest rekey = lastRequest(VX_DCMD_CTRL_LOCK_KEY_REKEY);
+  EXPECT_EQ(std::vector<uint8_t>(104, 0), rekey.sent);
+  EXPECT_EQ(0, (runJson("/c0 compare securitykey=Newkey9#", &exit), exit));
+}
