@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "access/dcmd_opcodes.h"
+#include "cli/token_ids.h"
 #include "commands/ctrlops/get_vpd_cp.h"
+#include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 
 namespace {
@@ -182,4 +185,16 @@ TEST_F(VpdReport, TheCommandOnImagesWithBadLengthsSavesThemRaw) {
     EXPECT_EQ(0, exit);
     EXPECT_EQ(GetVPDCp::kImageSize, fileText(path("a.bin")).size());
   }
+}
+
+TEST_F(VpdReport, WithoutAFileNameNothingIsRead) {
+  run("/c0 show");
+  emu::startRequestTrace();
+  GetVPDCp processor(7);
+  int32_t result = 0;
+  const auto doc = runDirect(processor, {{TOKEN_VPD, ""}}, &result, TOKEN_GET);
+  EXPECT_EQ(-1, result);
+  EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
+  for (const emu::TracedRequest &r : emu::requestTrace()) EXPECT_NE(VX_DCMD_CTRL_VPD_GET, r.opcode);
+  emu::stopRequestTrace();
 }
