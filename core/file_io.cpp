@@ -112,6 +112,14 @@ FileHandle *FileIOLibStdC::openOutputFile(const char *name, bool readable) {
   return handleOf(file);
 }
 
+FileHandle *FileIOLibStdC::openOutputFileReplacing(const char *name) {
+  if (name == nullptr) return nullptr;
+  FileCheck check;
+  FILE *file = openRegularOutputFileReplacing(name, &check);
+  if (file == nullptr) reportRefusedFile(name, check, "nothing is written to it");
+  return handleOf(file);
+}
+
 FileHandle *FileIOLibStdC::openInputFile(const char *name, uint64_t limit) {
   if (name == nullptr) return nullptr;
   FileCheck check;

@@ -45,6 +45,8 @@ class FileIO {
   // regular-file rule allows: links followed, only a regular file, created when absent. A
   // refusal of the rule is named on standard error, once per name.
   virtual FileHandle *openOutputFile(const char *name, bool readable) = 0;
+  // Opens an output file a command writes whole (binary, from its start), by the same rule.
+  virtual FileHandle *openOutputFileReplacing(const char *name) = 0;
   // Opens an input file a command names (an image, ...) for reading, binary, as the
   // regular-file rule allows: links followed, only a regular file of at most limit bytes,
   // never a FIFO or a device waited on. A refusal of the rule is named on standard error,
@@ -83,6 +85,7 @@ class FileIOLibStdC : public FileIO {
   FileHandle *open(const char *name, const char *mode) override;
   FileHandle *openLogForAppend(const char *name, FileCheck *check) override;
   FileHandle *openOutputFile(const char *name, bool readable) override;
+  FileHandle *openOutputFileReplacing(const char *name) override;
   FileHandle *openInputFile(const char *name, uint64_t limit) override;
   int32_t close(FileHandle *handle) override;
   uint64_t read(void *buffer, uint32_t itemSize, uint32_t itemCount,
@@ -109,10 +112,10 @@ struct ScopedFile {
   ScopedFile(const ScopedFile &) = delete;
   ScopedFile &operator=(const ScopedFile &) = delete;
   ~ScopedFile() { close(); }
-  // Opens the path in the mode (closing what was open); false when it cannot be opened.
-  bool open(const char *path, const char *mode) {
+  // Opens an output file the command writes whole, by the output-file rule.
+  bool openReplacing(const char *path) {
     close();
-    handle = FileIO::getInstance()->open(path, mode);
+    handle = FileIO::getInstance()->openOutputFileReplacing(path);
     return handle != nullptr;
   }
   void close() {

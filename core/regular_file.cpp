@@ -97,6 +97,15 @@ FILE *openRegularOutputFile(const char *name, bool readable, FileCheck *check) {
   return openAppended(name, true, readable, check);
 }
 
+FILE *openRegularOutputFileReplacing(const char *name, FileCheck *check) {
+  FileFacts facts;
+  int error = 0;
+  FILE *file = platform::openForReplacing(name, &facts, &error);
+  if (judge(file, facts, error, UINT64_MAX, check)) return file;
+  if (file != nullptr) fclose(file);
+  return nullptr;
+}
+
 bool isRegularFile(const char *name, uint64_t *size) {
   FileFacts facts = platform::fileFactsOf(name);
   if (size != nullptr) *size = facts.size;

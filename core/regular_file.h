@@ -56,6 +56,11 @@ FILE *openRegularFileForAppend(const char *name, FileCheck *check);
 // or nothing. Null unless ACCEPTED: a FIFO or a device is never written, nor waited on.
 FILE *openRegularOutputFile(const char *name, bool readable, FileCheck *check);
 
+// Opens an output file a command names that it writes whole (a dump, a saved configuration):
+// binary, from the start, created when absent; links followed. What the file held is cut
+// away only once it is known to be a regular file. Null unless ACCEPTED.
+FILE *openRegularOutputFileReplacing(const char *name, FileCheck *check);
+
 // Whether the name itself (not a link's target) is a regular file; its size in *size.
 bool isRegularFile(const char *name, uint64_t *size = nullptr);
 

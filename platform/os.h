@@ -107,6 +107,11 @@ FILE *openForReading(const char *name, FileFacts *facts, int *error);
 FILE *openForAppending(const char *name, bool followLinks, bool readable, FileFacts *facts,
                        int *error);
 
+// Opens a regular file for writing from its start, in binary mode, creating it when absent;
+// links are followed. What stood in it is cut away only once the open descriptor is known to
+// be a regular file, so a FIFO or a device is neither waited on nor touched. Failures as above.
+FILE *openForReplacing(const char *name, FileFacts *facts, int *error);
+
 // The system's text of an error code of the calls above.
 std::string errorText(int error);
 

@@ -100,7 +100,7 @@ int32_t DeqLgCp::process(CpController *controller, CmdObject *command) {
   if (size == 0 || size > kMaxDataSize) return fail(-1, kReadError);
 
   ScopedFile file;
-  if (!path.empty() && !file.open(path.c_str(), "wb")) return -1;
+  if (!path.empty() && !file.openReplacing(path.c_str())) return -1;
   if (!writeDump(file, &header, sizeof header)) return handleOuput(-1, kWriteError);
 
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size]());

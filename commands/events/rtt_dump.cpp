@@ -82,7 +82,7 @@ std::string RttDump::fileName(int number, const platform::LocalTime &time) const
 }
 
 RttDump::FileResult RttDump::createFile(const std::string &name) {
-  if (!file_.open(name.c_str(), "wb")) return FileResult::NotCreated;
+  if (!file_.openReplacing(name.c_str())) return FileResult::NotCreated;
   created_ = true;
   if (FileIO::getInstance()->write(&header_, sizeof header_, 1, file_.handle) != 1) {
     return FileResult::WriteFailed;

@@ -179,7 +179,7 @@ int32_t SnapdumpCp::handleGetSnapdump(CpController *controller, CmdObject *comma
     if (all) {
       const std::string name = snapdumpFileName(ctrlNum_, e.id, e.year, e.month, e.day, e.hour,
                                                 e.minute, e.second, e.content_type);
-      if (!file.open(name.c_str(), "wb")) {
+      if (!file.openReplacing(name.c_str())) {
         status = -1;
         errorText = "Failed to open the file";
         continue;
@@ -190,7 +190,7 @@ int32_t SnapdumpCp::handleGetSnapdump(CpController *controller, CmdObject *comma
         addRow(-1, operation, "file name is not given.");
         return -1;
       }
-      if (!file.open(path.c_str(), "wb")) {
+      if (!file.openReplacing(path.c_str())) {
         addRow(-1, operation, "Failed to open the file");
         return -1;
       }

@@ -144,17 +144,7 @@ const char *SwAliLogCp::firmwareStateText(uint16_t state, uint8_t powerState) {
 }
 
 const char *SwAliLogCp::speedText(uint8_t speed) {
-  switch (speed) {
-    case 1: return "1.5Gb/s";
-    case 2: return "3.0Gb/s";
-    case 3: return "6.0Gb/s";
-    case 4: return "12.0Gb/s";
-    case 128: return "2.5GT/s";
-    case 129: return "5.0GT/s";
-    case 130: return "8.0GT/s";
-    case 131: return "16.0GT/s";
-    default: return "Unknown";
-  }
+  return vxWordOf(kVxPdSpeedWords, speed, "Unknown");
 }
 
 int32_t SwAliLogCp::PrintPDInfo(CpController *controller, uint8_t) {

@@ -202,7 +202,7 @@ uint32_t RmDataVki::saveConfiguration(const char *fileName) {
   header.total_size = uint64_t{kCfgFileFixedSize} + size + listSize;
 
   FileIO *files = FileIO::getInstance();
-  FileHandle *file = files->open(fileName, "wb");
+  FileHandle *file = files->openOutputFileReplacing(fileName);
   if (file == nullptr) return kStatusFailure;
   bool written = files->write(&header, sizeof header, 1, file) == 1 &&
                  files->write(config, size, 1, file) == 1 &&

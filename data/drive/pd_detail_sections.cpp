@@ -11,6 +11,7 @@
 #include "access/vki_data_provider.h"
 #include "data/drive/pd_support.h"
 #include "data/drive/row_text.h"
+#include "data/records/vx_pd_info.h"
 #include "core/run_flags.h"
 #include "model/adapter.h"
 #include "model/ext_encl_list.h"
@@ -31,19 +32,7 @@ constexpr uint8_t kMaxSectorExponent = 15;
 
 const char *yesNo(uint64_t word, unsigned bit) { return (word >> bit & 1u) != 0 ? "Yes" : "No"; }
 
-const char *speedText(uint8_t code) {
-  switch (code) {
-  case 1: return "1.5Gb/s";
-  case 2: return "3.0Gb/s";
-  case 3: return "6.0Gb/s";
-  case 4: return "12.0Gb/s";
-  case 128: return "2.5GT/s";
-  case 129: return "5.0GT/s";
-  case 130: return "8.0GT/s";
-  case 131: return "16.0GT/s";
-  default: return "Unknown";
-  }
-}
+const char *speedText(uint8_t code) { return vxWordOf(kVxPdSpeedWords, code, "Unknown"); }
 
 // "1.090 TB [0x8bba0cb0 Sectors]".
 std::string capacityText(uint64_t blocks, uint16_t blockSize) {

@@ -331,6 +331,11 @@ VX_PD_INFO_AT(ssd_percent_used, 429);
 VX_PD_INFO_AT(ssd_life_remaining_days, 430);
 #undef VX_PD_INFO_AT
 
+// The words of VX_PD_INFO.device_speed, link_speed and second_link_speed ("Unknown" otherwise).
+inline constexpr VxCodeWord kVxPdSpeedWords[] = {
+    {1, "1.5Gb/s"},   {2, "3.0Gb/s"},   {3, "6.0Gb/s"},   {4, "12.0Gb/s"},
+    {128, "2.5GT/s"}, {129, "5.0GT/s"}, {130, "8.0GT/s"}, {131, "16.0GT/s"}};
+
 // Offsets inside inquiry_data of the identification texts.
 inline constexpr size_t kVxInquiryVendorOffset = 8;   // 8 bytes (record bytes 12-19)
 inline constexpr size_t kVxInquiryProductOffset = 16; // 16 bytes (record bytes 20-35)

@@ -231,6 +231,30 @@ FILE *openForAppending(const char *name, bool followLinks, bool readable, FileFa
                   error);
 }
 
+FILE *openForReplacing(const char *name, FileFacts *facts, int *error) {
+  *facts = FileFacts();
+  *error = 0;
+  if (name == nullptr) {
+    *error = EINVAL;
+    return nullptr;
+  }
+  struct stat st;
+  if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
+    *facts = factsOf(st);
+    return nullptr;
+  }
+  // No O_TRUNC: the open itself must not cut anything before the descriptor is judged.
+  const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  FILE *file = streamOf(open(name, flags, 0666), name, true, "wb", facts, error);
+  if (file != nullptr && ftruncate(fileno(file), 0) != 0) {
+    *error = errno;
+    fclose(file);
+    return nullptr;
+  }
+  if (file != nullptr) facts->size = 0;
+  return file;
+}
+
 std::string errorText(int error) { return std::strerror(error); }
 
 int renameFile(const char *oldName, const char *newName) {

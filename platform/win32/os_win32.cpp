@@ -268,6 +268,37 @@ FILE *openForAppending(const char *name, bool followLinks, bool readable, FileFa
                   readable ? "a+" : "a", facts, error);
 }
 
+FILE *openForReplacing(const char *name, FileFacts *facts, int *error) {
+  *facts = FileFacts();
+  *error = 0;
+  if (name == nullptr) {
+    *error = static_cast<int>(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  FileFacts named = fileFactsOf(name);
+  if (named.kind != FileKind::ABSENT && named.kind != FileKind::REGULAR &&
+      named.kind != FileKind::LINK) {
+    *facts = named;
+    return nullptr;
+  }
+  // OPEN_ALWAYS, not CREATE_ALWAYS: nothing is cut before the handle is known to be a file.
+  HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *error = static_cast<int>(GetLastError());
+    *facts = fileFactsOf(name);
+    return nullptr;
+  }
+  FILE *file = streamOf(handle, _O_WRONLY | _O_BINARY, "wb", facts, error);
+  if (file != nullptr && _chsize_s(_fileno(file), 0) != 0) {
+    *error = static_cast<int>(ERROR_WRITE_FAULT);
+    fclose(file);
+    return nullptr;
+  }
+  if (file != nullptr) facts->size = 0;
+  return file;
+}
+
 std::string errorText(int error) {
   char text[256] = {0};
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

@@ -17,6 +17,7 @@
 #include "emu/generated_data.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -354,10 +355,24 @@ TEST_F(SnapdumpCmd, OneIdGoesIntoTheFileNamed) {
 }
 
 TEST_F(SnapdumpCmd, AWriteThatFailsIsTheEntrysFailure) {
+  ASSERT_EQ(0, run("/c0 get snapdump id=1 file=first.zip norttdump")) << printed;
+  int status = 0;
+  Json doc;
+  {
+    testsupport::FileSizeLimit limit(16384);  // the printed result fits, the dump does not
+    ASSERT_TRUE(limit.active());
+    doc = runJson("/c0 get snapdump id=1 file=dump.zip norttdump", &status);
+  }
+  EXPECT_EQ(255, status);
+  EXPECT_EQ("File write failed.", doc["Command Status"]["Detailed Status"][0]["ErrMsg"]);
+}
+
+// A dump goes only into a regular file: a device is neither written nor waited on.
+TEST_F(SnapdumpCmd, ADeviceIsNoDumpFile) {
   int status = 0;
   const Json doc = runJson("/c0 get snapdump id=1 file=/dev/full norttdump", &status);
   EXPECT_EQ(255, status);
-  EXPECT_EQ("File write failed.", doc["Command Status"]["Detailed Status"][0]["ErrMsg"]);
+  EXPECT_EQ("Failed to open the file", doc["Command Status"]["Detailed Status"][0]["ErrMsg"]);
 }
 
 TEST_F(SnapdumpCmd, AnIdWithoutAFileIsRefused) {

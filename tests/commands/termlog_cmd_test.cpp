@@ -16,6 +16,7 @@
 #include "emu/generated_data.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -244,9 +245,16 @@ TEST_F(TermLog, AFailedDebugQueueReadIsItsStatus) {
 }
 
 TEST_F(TermLog, ADumpThatCannotBeWrittenFails) {
+  ASSERT_EQ(0, run("/c0 show dequeuelog file=first.bin")) << printed;
   int status = 0;
-  const Json doc = runJson("/c0 show dequeuelog file=/dev/full", &status);
+  Json doc;
+  {
+    testsupport::FileSizeLimit limit(1024);  // the printed result fits, the dump does not
+    ASSERT_TRUE(limit.active());
+    doc = runJson("/c0 show dequeuelog file=deq.bin", &status);
+  }
   EXPECT_EQ(255, status);
   EXPECT_EQ("File write failed.", doc["Command Status"]["Description"]);
+  EXPECT_NE(0, run("/c0 show dequeuelog file=/dev/full")) << "a device is no dump file";
   EXPECT_NE(0, run("/c0 show dequeuelog file=no/such/folder/deq.bin"));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +124,39 @@ TEST_F(RegularFileTest, OutputFilesFollowLinksToRegularFilesOnly) {
   EXPECT_EQ("12345678++++", readFile(path("plain")));
   EXPECT_EQ("++", readFile(path("missing")));
   EXPECT_EQ("++", readFile(path("new.csv")));
+}
+
+// A dump or a saved configuration is written whole: what the file held goes, but only once the
+// name is known to lead to a regular file; a FIFO, even one with a reader, is never written.
+TEST_F(RegularFileTest, FilesWrittenWholeAreCutOnlyWhenRegular) {
+  writeFile(path("other"), "abcdef");
+  ASSERT_EQ(0, symlink("other", path("to-other").c_str()));
+  const int reader = open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const OpenCase cases[] = {
+      {"plain", FileRule::ACCEPTED, FileKind::REGULAR},
+      {"to-other", FileRule::ACCEPTED, FileKind::REGULAR},
+      {"dangling", FileRule::ACCEPTED, FileKind::REGULAR},  // the target is created
+      {"to-zero", FileRule::NOT_REGULAR, FileKind::DEVICE},
+      {"folder", FileRule::NOT_REGULAR, FileKind::DIRECTORY},
+      {"fifo", FileRule::NOT_REGULAR, FileKind::FIFO},
+  };
+  for (const OpenCase &c : cases) {
+    FileCheck check;
+    FILE *file = openRegularOutputFileReplacing(path(c.name).c_str(), &check);
+    EXPECT_EQ(c.rule, check.rule) << c.name;
+    EXPECT_EQ(c.kind, check.kind) << c.name;
+    EXPECT_EQ(c.rule == FileRule::ACCEPTED, file != nullptr) << c.name;
+    if (file == nullptr) continue;
+    fputs("new", file);
+    fclose(file);
+  }
+  char byte = 0;
+  EXPECT_LE(read(reader, &byte, 1), 0);  // nothing reached the FIFO
+  close(reader);
+  EXPECT_EQ("new", readFile(path("plain")));
+  EXPECT_EQ("new", readFile(path("other")));
+  EXPECT_EQ("new", readFile(path("missing")));
 }
 
 TEST_F(RegularFileTest, TheLimitHoldsForWhatIsReadNotOnlyForTheSizeShown) {
