@@ -221,9 +221,9 @@ int32_t GetVPDCp::process(CpController *controller, CmdObject *command) {
 
   uint8_t writeFile = 1;
   const bool raw = writeReport(image, static_cast<uint32_t>(region), &writeFile);
-  // Binary for the raw image, whose bytes must reach the file unchanged.
+  // Binary, so that the raw image's bytes reach the file unchanged; only a regular file.
   ScopedFile file;
-  if (!file.open(path.c_str(), raw ? "wb" : "w")) {
+  if (!file.openReplacing(path.c_str())) {
     printCtMessage(0x30009, path.c_str());
     return -1;
   }
