@@ -44,7 +44,7 @@ class Profiles : public command_test::CommandRun {
   // "Curr" and "Pend" of each row, as "1:YN" texts.
   std::vector<std::string> marks() {
     std::vector<std::string> out;
-    const J doc = runJson("/c0 show profile");
+    J doc = runJson("/c0 show profile");
     for (const J &row : doc["Response Data"]["Controller Properties"]) {
       out.push_back(row["ProfID"].get<std::string>() + ":" + row["Curr"].get<std::string>()[0] +
                     row["Pend"].get<std::string>()[0]);
@@ -73,7 +73,7 @@ class Personality : public command_test::CommandRun {
 
 TEST_F(Profiles, TheTableHasTwelveColumnsAndTheLegend) {
   int exit = -1;
-  const J doc = runJson("/c0 show profile", &exit);
+  J doc = runJson("/c0 show profile", &exit);
   EXPECT_EQ(0, exit);
   const J rows = doc["Response Data"]["Controller Properties"];
   ASSERT_EQ(4u, rows.size());
@@ -94,7 +94,7 @@ TEST_F(Profiles, TheTableHasTwelveColumnsAndTheLegend) {
 
 TEST_F(Profiles, TheChosenProfileIsPendingUntilTheRestart) {
   int exit = -1;
-  const J doc = runJson("/c0 set profile profileid=2", &exit);
+  J doc = runJson("/c0 set profile profileid=2", &exit);
   EXPECT_EQ(0, exit);
   EXPECT_EQ("ProfileID 2 has been set. Please reboot the system for the changes to take effect",
             doc["Command Status"]["Description"]);
@@ -134,7 +134,7 @@ TEST_F(Profiles, RefusalsSendNothing) {
     const std::string before = stateText();
     emu::startRequestTrace();
     int exit = -1;
-    const J doc = runJson(c.command, &exit);
+    J doc = runJson(c.command, &exit);
     EXPECT_EQ(c.exit, exit);
     EXPECT_EQ(c.description, doc["Command Status"]["Description"]);
     EXPECT_TRUE(requestsOf(VX_DCMD_CTRL_PERSONALITY_SET).empty());
@@ -144,7 +144,7 @@ TEST_F(Profiles, RefusalsSendNothing) {
 
 TEST_F(Profiles, AnUnlistedIdIsTheFirmwaresToRefuse) {
   int exit = -1;
-  const J doc = runJson("/c0 set profile profileid=9", &exit);
+  J doc = runJson("/c0 set profile profileid=9", &exit);
   EXPECT_EQ(3, exit);
   EXPECT_FALSE(controllerState().contains("requested_profile"));
 }
@@ -168,7 +168,7 @@ TEST_F(Profiles, TheWalkFollowsTheStrideAndStaysInItsBuffer) {
       ctrl["profiles"] = {{"record_size", c.recordSize}, {"list", list}};
     });
     int exit = -1;
-    const J doc = runJson("/c0 show profile", &exit);
+    J doc = runJson("/c0 show profile", &exit);
     EXPECT_EQ(c.exit, exit);
     const J rows = doc["Response Data"].is_object()
                        ? doc["Response Data"].value("Controller Properties", J::array())
@@ -183,7 +183,7 @@ TEST_F(Profiles, TheWalkFollowsTheStrideAndStaysInItsBuffer) {
 TEST_F(Profiles, NoProfilesShowNothingAndSucceed) {
   editController([](J &c) { c["profiles"]["list"] = J::array(); });
   int exit = -1;
-  const J doc = runJson("/c0 show profile", &exit);
+  J doc = runJson("/c0 show profile", &exit);
   EXPECT_EQ(0, exit);
   EXPECT_FALSE(doc["Response Data"].is_object() && doc["Response Data"].contains("Controller Properties"));
   run("/c0 show profile");
@@ -193,7 +193,7 @@ TEST_F(Profiles, NoProfilesShowNothingAndSucceed) {
 TEST_F(Personality, BehaviourAndOptionsAreWrittenInOneRecord) {
   emu::startRequestTrace();
   int exit = -1;
-  const J doc = runJson("/c0 set personality behavior=jbod sesmgmt=on", &exit);
+  J doc = runJson("/c0 set personality behavior=jbod sesmgmt=on", &exit);
   EXPECT_EQ(0, exit);
   EXPECT_EQ("Set personality property success", doc["Command Status"]["Description"]);
   const J rows = doc["Response Data"]["Controller Properties"];
@@ -233,7 +233,7 @@ TEST_F(Personality, EachOptionSetsItsBits) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.options);
     int exit = -1;
-    const J doc = runJson(std::string("/c0 set personality behavior=none ") + c.options, &exit);
+    J doc = runJson(std::string("/c0 set personality behavior=none ") + c.options, &exit);
     EXPECT_EQ(0, exit) << printed;
     EXPECT_EQ(c.label, doc["Response Data"]["Controller Properties"][1]["Method"]);
     EXPECT_EQ(c.options1, number(autoConfig()["auto_cfg_options"]) & c.mask);
@@ -247,7 +247,7 @@ TEST_F(Personality, ImmediateWhereTheModeForbidsItWritesNothing) {
   const std::string before = stateText();
   emu::startRequestTrace();
   int exit = -1;
-  const J doc = runJson("/c0 set personality behavior=jbod sesmgmt=on immediate", &exit);
+  J doc = runJson("/c0 set personality behavior=jbod sesmgmt=on immediate", &exit);
   EXPECT_EQ(255, exit);
   EXPECT_EQ("Option Immediate is not supported in this behavior mode.", doc["Command Status"]["Description"]);
   EXPECT_EQ(before, stateText());
@@ -283,7 +283,7 @@ TEST_F(Personality, AFailedReadWritesNothing) {
     const std::string before = stateText();
     emu::startRequestTrace();
     int exit = -1;
-    const J doc = runJson("/c0 set personality behavior=jbod sesmgmt=on", &exit);
+    J doc = runJson("/c0 set personality behavior=jbod sesmgmt=on", &exit);
     EXPECT_EQ(12, exit);
     EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
     const J rows = statusRows(doc);

@@ -43,10 +43,11 @@ class SecurityKey : public command_test::CommandRun {
     CommandRun::TearDown();
   }
   // The one row of the document: a success row of "Controller Properties" or a failure row.
-  static J rowOf(const J &doc) {
-    const J &props = doc["Response Data"];
-    if (props.contains("Controller Properties")) return props["Controller Properties"][0];
-    return statusRows(doc).empty() ? J() : statusRows(doc)[0];
+  static J rowOf(J doc) {
+    J &props = doc["Response Data"];
+    if (props.is_object() && props.contains("Controller Properties")) return props["Controller Properties"][0];
+    const J rows = statusRows(doc);
+    return rows.empty() ? J::object() : rows[0];
   }
   bool lockKeyAssigned() {
     run("/c0 show all");
@@ -110,7 +111,7 @@ TEST_F(SecurityKey, TheKeyIsCreatedChangedComparedAndDeleted) {
     SCOPED_TRACE(s.command);
     const std::string before = stateText();
     int exit = -1;
-    const J row = rowOf(runJson(s.command, &exit));
+    J row = rowOf(runJson(s.command, &exit));
     EXPECT_EQ(s.exit, exit) << printed;
     EXPECT_EQ(s.method, row.value("Method", ""));
     EXPECT_EQ(s.result, row.value("ErrMsg", row.value("Result", "")));
@@ -142,7 +143,7 @@ TEST_F(SecurityKey, WeakOrOverlongTextsAreRefusedBeforeAnythingIsSent) {
     SCOPED_TRACE(command);
     const std::string before = stateText();
     int exit = -1;
-    const J doc = runJson(command, &exit);
+    J doc = runJson(command, &exit);
     EXPECT_EQ(255, exit);
     EXPECT_EQ("Invalid Key", doc["Command Status"]["Description"]);
     EXPECT_EQ("Invalid Key", rowOf(doc).value("ErrMsg", ""));
@@ -265,7 +266,7 @@ TEST_F(SecurityKey, AKeyTheExternalManagerHoldsIsChangedWithoutTheOldKey) {
   });
   emu::startRequestTrace();
   int exit = -1;
-  const J row = rowOf(runJson("/c0 set securitykey=Newkey9# oldsecuritykey=Any0ld#k", &exit));
+  J row = rowOf(runJson("/c0 set securitykey=Newkey9# oldsecuritykey=Any0ld#k", &exit));
   EXPECT_EQ(0, exit) << printed;
   EXPECT_EQ("update Key", row.value("Method", ""));
   const emu::TracedRequest rekey = lastRequest(VX_DCMD_CTRL_LOCK_KEY_REKEY);

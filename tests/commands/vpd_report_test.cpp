@@ -49,7 +49,7 @@ class VpdReport : public command_test::CommandRun {
 TEST_F(VpdReport, AWellFormedImageGivesTheTextReport) {
   run("/c0 show");
   int exit = -1;
-  const J doc = runJson("/c0 get vpd file=vpd.txt", &exit);
+  J doc = runJson("/c0 get vpd file=vpd.txt", &exit);
   EXPECT_EQ(0, exit);
   EXPECT_EQ("Get VPD Succeeded.", doc["Command Status"]["Description"]);
   const std::string text = fileText(path("vpd.txt"));
@@ -100,7 +100,7 @@ TEST_F(VpdReport, RegionOneListsItsKeywordLists) {
 TEST_F(VpdReport, RegionOneNotProgrammedLeavesAnEmptyFile) {
   useFixture("vpd_region1_blank.json");
   int exit = -1;
-  const J doc = runJson("/c0 get vpd region=1 file=mpb.txt", &exit);
+  J doc = runJson("/c0 get vpd region=1 file=mpb.txt", &exit);
   EXPECT_EQ(0, exit);
   EXPECT_EQ("VPD information is not programmed on this controller", doc["Command Status"]["Description"]);
   ASSERT_TRUE(std::filesystem::exists(path("mpb.txt")));
@@ -122,7 +122,7 @@ TEST_F(VpdReport, RefusalsCreateNoFile) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.command);
     int exit = -1;
-    const J doc = runJson(c.command, &exit);
+    J doc = runJson(c.command, &exit);
     EXPECT_EQ(255, exit);
     EXPECT_EQ(c.description, doc["Command Status"]["Description"]);
     EXPECT_FALSE(std::filesystem::exists(path("out.txt")));
@@ -134,7 +134,7 @@ TEST_F(VpdReport, AFailedReadLeavesAnExistingFileAlone) {
   { std::ofstream(path("vpd.txt")) << "kept\n"; }
   machine.addFault({{"opcode", "0x010E0384"}, {"action", "status"}, {"status", 12}});
   int exit = -1;
-  const J doc = runJson("/c0 get vpd file=vpd.txt", &exit);
+  J doc = runJson("/c0 get vpd file=vpd.txt", &exit);
   EXPECT_EQ(12, exit);
   EXPECT_EQ("Get VPD Failed", doc["Command Status"]["Description"]);
   EXPECT_EQ("kept\n", fileText(path("vpd.txt")));
