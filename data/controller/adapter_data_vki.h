@@ -170,6 +170,10 @@ class AdapterDataVki : public AdapterData {
   // One lock-key request carrying the text in a wiped VX_LOCK_KEY (mailbox byte 0 = flag).
   uint32_t sendLockKey(uint32_t opcode, const std::string &key, uint8_t flag);
 
+  // VX_DCMD_CTRL_AEC_SET with the three mailbox words; the word 2 the controller answers.
+  uint32_t sendAec(uint32_t operation, uint32_t word1, uint32_t word2, uint32_t *echoedWord2);
+  uint32_t changeAecMask(const char *name, uint32_t operation, int32_t mask, uint8_t value);
+
   // Whether a firmware-frame data provider exists (pass-through and OEM queries need one).
   static bool haveVkiProvider();
 

@@ -17,10 +17,10 @@
   OP(BUILT, uint32_t, getVdInfo, (json::Object & row), (row))                                   \
   OP(BUILT, uint32_t, getVDOverAllHealth, (uint32_t * health, uint32_t *reason), (health, reason)) \
   OP(BUILT, uint32_t, getForeignVdInfo, (json::Object & row), (row))                            \
-  OP(PENDING, uint32_t, getVdDetldInfo, (json::Object & report), (report))                        \
-  OP(PENDING, uint32_t, getJbodDetldInfo, (json::Object & report), (report))                      \
+  OP(BUILT, uint32_t, getVdDetldInfo, (json::Object & report), (report))                        \
+  OP(BUILT, uint32_t, getJbodDetldInfo, (json::Object & report), (report))                      \
   OP(BUILT, uint32_t, getLegend, (const char **legend, uint32_t oemId), (legend, oemId))        \
-  OP(PENDING, uint32_t, getEPDLegend, (const char **legend, bool epd), (legend, epd))             \
+  OP(BUILT, uint32_t, getEPDLegend, (const char **legend, bool epd), (legend, epd))             \
   OP(BUILT, uint32_t, getVdEPDInfo, (json::Object & row), (row))                                  \
   /* the name, zero-terminated (at most 15 characters) */                                         \
   OP(BUILT, uint32_t, getName, (const char **name), (name))                                       \
@@ -54,15 +54,15 @@
   /* a new buffer the caller owns and frees with delete[] */                              \
   OP(BUILT, uint32_t, getSscdTargetIdsList, (uint8_t * *list), (list))                            \
   OP(PENDING, uint32_t, clearVdBadBlock, (), ())                                                  \
-  OP(PENDING, uint32_t, setName, (const char *name), (name))                                      \
-  OP(PENDING, uint32_t, setdefaultCachePolicy, (uint8_t policy), (policy))                        \
-  OP(PENDING, uint32_t, setAccessPolicy, (uint8_t policy), (policy))                              \
-  OP(PENDING, uint32_t, setRemoveBlockedAccess, (bool all), (all))                                \
-  OP(PENDING, uint32_t, setDiskCachePolicy, (uint8_t policy), (policy))                           \
-  OP(PENDING, uint32_t, setCurrentCachePolicy, (uint8_t policy), (policy))                        \
-  OP(PENDING, uint32_t, setNoBgi, (uint8_t noBgi), (noBgi))                                       \
-  OP(PENDING, uint32_t, beginUpdate, (), ())                                                      \
-  OP(PENDING, uint32_t, endUpdate, (), ())                                                        \
+  OP(BUILT, uint32_t, setName, (const char *name), (name))                                      \
+  OP(BUILT, uint32_t, setdefaultCachePolicy, (uint8_t policy), (policy))                        \
+  OP(BUILT, uint32_t, setAccessPolicy, (uint8_t policy), (policy))                              \
+  OP(BUILT, uint32_t, setRemoveBlockedAccess, (bool all), (all))                                \
+  OP(BUILT, uint32_t, setDiskCachePolicy, (uint8_t policy), (policy))                           \
+  OP(BUILT, uint32_t, setCurrentCachePolicy, (uint8_t policy), (policy))                        \
+  OP(BUILT, uint32_t, setNoBgi, (uint8_t noBgi), (noBgi))                                       \
+  OP(BUILT, uint32_t, beginUpdate, (), ())                                                      \
+  OP(BUILT, uint32_t, endUpdate, (), ())                                                        \
   OP(PENDING, uint32_t, startCC, (), ())                                                          \
   OP(PENDING, uint32_t, abortCC, (), ())                                                          \
   OP(PENDING, uint32_t, startFastInit, (), ())                                                    \
@@ -84,12 +84,12 @@
   OP(BUILT, uint32_t, getAuxInfo, (void **info), (info))                                          \
   /* from now on a held LD information is kept and a failed read gives a zeroed one */            \
   OP(BUILT, uint32_t, keepLdInfo, (), ())                                                         \
-  OP(PENDING, uint32_t, LdMakeSecure, (), ())                                                     \
-  OP(PENDING, uint32_t, HideVD, (), ())                                                           \
-  OP(PENDING, uint32_t, UnHideVD, (), ())                                                         \
+  OP(BUILT, uint32_t, LdMakeSecure, (), ())                                                     \
+  OP(BUILT, uint32_t, HideVD, (), ())                                                           \
+  OP(BUILT, uint32_t, UnHideVD, (), ())                                                         \
   OP(PENDING, uint32_t, HideDG, (), ())                                                           \
   OP(PENDING, uint32_t, UnHideDG, (), ())                                                         \
-  OP(PENDING, uint32_t, setNonShared, (uint8_t nonShared), (nonShared))                           \
+  OP(BUILT, uint32_t, setNonShared, (uint8_t nonShared), (nonShared))                           \
   OP(BUILT, uint32_t, getNonShared, (uint8_t * value), (value))                                   \
   /* 1 or 0; the fetch status in its place when the LD information cannot be read */              \
   OP(BUILT, uint32_t, isSnapshotEnabled, (), ())                                                  \
@@ -104,7 +104,7 @@
   OP(BUILT, uint32_t, canBeAsstdToSSC, (uint8_t * answer), (answer))                            \
   OP(BUILT, uint32_t, isDisassociatedSSC, (uint8_t * answer), (answer))                         \
   OP(BUILT, uint32_t, getPowerPolicy, (uint8_t * value), (value))                                 \
-  OP(PENDING, uint32_t, setPowerPolicy, (uint8_t policy), (policy))                               \
+  OP(BUILT, uint32_t, setPowerPolicy, (uint8_t policy), (policy))                               \
   OP(BUILT, uint32_t, getCurrentPowerSavingsPolicy, (uint8_t * value), (value))                   \
   /* answers: 1 allowed */                                                                        \
   OP(BUILT, uint8_t, isStartSecureEraseAllowed, (), ())                                         \
@@ -113,14 +113,14 @@
      (type, patternA, patternB, option))                                                          \
   OP(BUILT, uint8_t, isStopSecureEraseAllowed, (), ())                                          \
   OP(PENDING, uint32_t, stopSecureErase, (), ())                                                  \
-  OP(PENDING, uint32_t, disablePI, (), ())                                                        \
+  OP(BUILT, uint32_t, disablePI, (), ())                                                        \
   OP(BUILT, uint8_t, isDisablePIAllowed, (), ())                                                \
   OP(PENDING, uint32_t, suspendCCBGI, (), ())                                                     \
   OP(PENDING, uint32_t, resumeCCBGI, (), ())                                                      \
   OP(PENDING, uint32_t, suspendRecon, (), ())                                                     \
   OP(PENDING, uint32_t, resumeRecon, (), ())                                                      \
   OP(BUILT, uint32_t, getDsblPIInfo, (uint8_t * value), (value))                                  \
-  OP(PENDING, uint32_t, setDsblPIInfo, (uint8_t value), (value))                                  \
+  OP(BUILT, uint32_t, setDsblPIInfo, (uint8_t value), (value))                                  \
   OP(BUILT, uint32_t, getCurrentAccessPolicy, (uint8_t * value), (value))                         \
   OP(BUILT, uint32_t, getAccessPolicyStatus, (uint8_t * value), (value))                          \
   /* count blocks of the drive's block size into the buffer (room for all of them), one */       \
@@ -149,10 +149,10 @@
   OP(BUILT, uint32_t, getEmulationType, (uint8_t * value), (value))                               \
   OP(BUILT, uint32_t, getCachebypassType, (uint8_t * size, uint8_t *mode), (size, mode))          \
   OP(BUILT, uint32_t, getForceEmulation, (uint8_t * value), (value))                              \
-  OP(PENDING, uint32_t, setEmulationType, (uint8_t type), (type))                                 \
-  OP(PENDING, uint32_t, setCachebypassType, (uint8_t size, uint8_t mode), (size, mode))           \
-  OP(PENDING, uint32_t, setForceEmulation, (uint8_t value), (value))                              \
-  OP(PENDING, uint32_t, setScsiUnmap, (uint8_t value), (value))                                   \
+  OP(BUILT, uint32_t, setEmulationType, (uint8_t type), (type))                                 \
+  OP(BUILT, uint32_t, setCachebypassType, (uint8_t size, uint8_t mode), (size, mode))           \
+  OP(BUILT, uint32_t, setForceEmulation, (uint8_t value), (value))                              \
+  OP(BUILT, uint32_t, setScsiUnmap, (uint8_t value), (value))                                   \
   /* false when the LD information cannot be read */                                              \
   OP(BUILT, bool, isPeerExclusive, (), ())                                                        \
   OP(BUILT, bool, isPeerNoAccess, (), ())                                                         \

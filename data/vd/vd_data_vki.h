@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "data/vd/vd_data.h"
 #include "model/vd_id.h"
@@ -85,11 +86,20 @@ class VdDataVki : public VdData {
   uint32_t spanShapes(VdSpanShape *shapes, uint8_t depth, bool arrayDrives);
   uint32_t listDrives(ArrayList<PhysicalDevice *> *list);
   bool pointsIntoLdInfo(const void *block) const;
+  // The LD reference of the mailbox's first word: target id, 0, sequence number.
+  uint32_t ldReference() const;
+  // Sends a request without data carrying the LD reference and the flag in byte 4.
+  uint32_t sendLdRequest(uint32_t opcode, uint8_t flag);
+  // The drive's GUID text from the controller's GUID list, empty when not known.
+  std::string guidOfDrive();
 
   uint8_t hasBootPartition_ = 0;
   uint8_t hasUserPartition_ = 0;
   uint8_t keepLdInfo_ = 0;
   uint8_t propsDirty_ = 0;
+  // The properties as the controller last took them (beginUpdate, a successful endUpdate).
+  VX_LD_PROP committedProps_ = {};
+  bool committedHeld_ = false;
   VX_LD_PROP *ldProperties_ = nullptr;
   VX_LD_PARAMS *ldParameters_ = nullptr;
   std::unique_ptr<VX_LD_INFO> ldInfo_;

@@ -1,7 +1,9 @@
 // VX_DCMD_LD_GET_LIST, VX_DCMD_LD_GET_INFO and VX_DCMD_LD_SET_PROPERTIES.
 #include "emu/fw/ld_info.h"
 
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "access/dcmd_opcodes.h"
@@ -78,8 +80,25 @@ uint8_t getLdInfo(DcmdExchange &x) {
   return x.reply(&info, sizeof info);
 }
 
+// Whether the controller's cache is protected: a cache-protection module (or battery) is
+// present and reports nothing amiss. Without it write-back runs as write-through.
+bool cacheProtected(const Json &controller) {
+  const Json *module = findObject(controller, "battery");
+  return module != nullptr && getUnsigned(*module, "fw_status", 0, UINT32_MAX) == 0;
+}
+
+bool oneOf(uint8_t value, std::initializer_list<uint8_t> allowed) {
+  for (uint8_t a : allowed) {
+    if (a == value) return true;
+  }
+  return false;
+}
+
 // The properties block replaces the drive's settable properties; its LD reference and the
-// mailbox's must name the same drive, and its name must end within its 16 bytes.
+// mailbox's must name the same drive, its name must end within its 16 bytes, and every value
+// must be one the controller takes (a hidden drive's access may stay as it is). The current cache policy is the controller's: write-back
+// runs as write-through while the cache is not protected, unless always-write-back is asked.
+// A fixture's "unmap_change_status" answers a change of the unmap setting (stored all the same).
 uint8_t setLdProperties(DcmdExchange &x) {
   const auto held = loadConfigModel(x.controller);
   const ConfigModel &m = *held;
@@ -98,9 +117,23 @@ uint8_t setLdProperties(DcmdExchange &x) {
       std::memchr(prop.name, 0, sizeof prop.name) == nullptr) {
     return kStatusInvalidArguments;
   }
+  const bool accessKept = prop.access_policy == byteOf(*ld->json, "access", 0);
+  if ((!accessKept && !oneOf(prop.access_policy, {0, VX_LD_ACCESS_READ_ONLY, VX_LD_ACCESS_BLOCKED})) ||
+      prop.disk_cache_policy > 2 ||
+      !oneOf(prop.power_policy, {0, VX_LD_POWER_AUTO, VX_LD_POWER_MAX, VX_LD_POWER_MAX_NO_CACHE,
+                                 VX_LD_POWER_NONE}) ||
+      ((prop.cache_bypass >> 2) & 7) > 2) {
+    return kStatusInvalidArguments;
+  }
+  uint8_t current = prop.default_cache_policy;
+  if ((current & VX_LD_CACHE_WRITE_BACK) != 0 && (current & VX_LD_CACHE_BAD_BBU) == 0 &&
+      !cacheProtected(x.controller)) {
+    current = static_cast<uint8_t>(current & ~VX_LD_CACHE_WRITE_BACK);
+  }
+  const uint8_t oldFlags = byteOf(*ld->json, "flags", 0);
   const Json fields = {{"name", std::string(prop.name)},
                        {"default_cache", prop.default_cache_policy},
-                       {"current_cache", prop.current_cache_policy},
+                       {"current_cache", current},
                        {"access", prop.access_policy},
                        {"disk_cache", prop.disk_cache_policy},
                        {"no_bgi", prop.no_bgi},
@@ -110,6 +143,9 @@ uint8_t setLdProperties(DcmdExchange &x) {
   ConfigChange change(x);
   if (uint8_t refused = change.setLdFields(ld->targetId, fields)) return refused;
   change.commit();
+  if (((oldFlags ^ prop.flags) & VX_LD_FLAG_UNMAP) != 0) {
+    return static_cast<uint8_t>(getUnsigned(x.controller, "unmap_change_status", 0, 0xFF));
+  }
   return 0;
 }
 

@@ -1,0 +1,46 @@
+// SetVdPropCp: /cx/vx set <property>=<value> ... on the firmware-frame RAID controllers (also
+// /cx/jbodx set ...): for each named drive the property options in command-line order, each
+// with its checks and its own write, one result row per drive and property under "Detailed
+// Status" (printed also on success).
+//
+// The properties block of a drive stays held for the command, so each write carries the
+// earlier options' changes too; a write the firmware refuses leaves the block as the
+// controller has it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/json.h"
+#include "core/list.h"
+#include "dispatch/root_cp.h"
+
+class CmdObject;
+class CpController;
+class VirtualDisk;
+
+class SetVdPropCp : public VWCliRootCp {
+ public:
+  SetVdPropCp() {}
+  ~SetVdPropCp() override {}
+
+  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
+  static SetVdPropCp *create(uint16_t kind);
+  // The command-processor id of the set (36); the caller deletes the list.
+  static ArrayList<unsigned short> *getSubTokenIdList();
+
+  int32_t process(CpController *controller, CmdObject *command) override;
+
+  // 0 when the drive is of the kind the command names, else -1 (with a row unless all).
+  int32_t validateIsVDorEPD(VirtualDisk *vd, bool targetIsVd, const std::string &property,
+                            bool all, uint16_t targetId, bool epdNotJbod);
+  // {"VD"|"EPD"|"JBOD", "Property", "Value", "Status", "ErrCd", "ErrMsg"}.
+  void fillResultRow(uint8_t targetId, const std::string &property, const std::string &value,
+                     int32_t code, const std::string &message, json::Object &row);
+  // The description an operation recorded as the command's, which is emptied.
+  std::string takeDescription();
+
+ private:
+  bool targetIsVd_ = false;
+  bool epdNotJbod_ = true;
+};

@@ -1,0 +1,394 @@
+// VdDataVki: the full report of one virtual drive (its row, its drives and its properties),
+// and the EPD and JBOD views (the legend and the full JBOD report).
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "access/controller.h"
+#include "access/controller_id.h"
+#include "access/dcmd_opcodes.h"
+#include "access/exp_ld.h"
+#include "access/vki_requests.h"
+#include "core/app_log.h"
+#include "core/resource.h"
+#include "core/run_flags.h"
+#include "core/status.h"
+#include "data/config/list_views.h"
+#include "data/drive/row_text.h"
+#include "data/records/ctrl_mfc.h"
+#include "data/vd/vd_data_vki.h"
+#include "dispatch/cp_controller.h"
+#include "model/adapter.h"
+#include "model/physical_device.h"
+#include "model/raid_geometry.h"
+#include "model/raid_manager.h"
+
+namespace {
+
+constexpr uint32_t kComplete = 65535;
+constexpr size_t kMaxGuidReply = 1u << 20;
+
+json::UnknownElement text(const std::string &value) { return json::String(value); }
+
+Resource *words() { return currentResource != nullptr ? currentResource : Resource::getInstance(); }
+
+uint32_t percentOf(uint16_t progress) { return uint32_t(progress) * 100 / kComplete; }
+
+std::string activeOperations(const VX_LD_PROGRESS &p) {
+  char line[96];
+  auto show = [&](const char *name, uint32_t pausedBit, uint16_t progress) {
+    if (pausedBit != 0 && (p.paused & pausedBit) != 0) {
+      std::snprintf(line, sizeof line, "%s (paused)", name);
+    } else {
+      std::snprintf(line, sizeof line, "%s (%u%%)", name, static_cast<unsigned>(percentOf(progress)));
+    }
+    return std::string(line);
+  };
+  if (p.active & VX_LD_ACTIVE_CC) return show("Consistency Check", VX_LD_ACTIVE_CC, p.cc.progress);
+  if (p.active & VX_LD_ACTIVE_FGI) return show("Initialization", 0, p.fgi.progress);
+  if (p.active & VX_LD_ACTIVE_BGI) return show("Background Initialization", VX_LD_ACTIVE_BGI, p.bgi.progress);
+  if (p.active & VX_LD_ACTIVE_RECON) return show(words()->strReconObj, VX_LD_ACTIVE_RECON, p.recon.progress);
+  if (p.active & VX_LD_ACTIVE_ERASE) return show("Erase", VX_LD_ACTIVE_ERASE, p.cc.progress);
+  return "None";
+}
+
+const char *encryptionWord(uint8_t type) {
+  switch (type) {
+    case 0: return "None";
+    case 1: return "FDE";
+    case 2: return "Controller Based";
+  }
+  return "";
+}
+
+// The 24 GUID bytes as the report writes them: two digits below 0x10 too, 0xFF left out.
+std::string guidText(const uint8_t *guid) {
+  std::string out;
+  char part[4];
+  for (int i = 0; i < 24; ++i) {
+    if (guid[i] < 0x10) out += "0";
+    if (guid[i] != 0xFF) {
+      std::snprintf(part, sizeof part, "%x", guid[i]);
+      out += part;
+    }
+  }
+  return out;
+}
+
+const char *cacheBypassSize(uint8_t code) {
+  switch (code) {
+    case 0: return "Cachebypass-64k";
+    case 1: return "Cachebypass-128k";
+    case 2: return "Cachebypass-256k";
+  }
+  return nullptr;
+}
+
+const char *cacheBypassMode(uint8_t code) {
+  switch (code) {
+    case 0: return "Cachebypass Intelligent";
+    case 1: return "Cachebypass Standard";
+    case 2: return "Cachebypass Enable Custum Mode 1";
+    case 3: return "Cachebypass Enable Custum Mode 2";
+    case 4: return "Cachebypass Enable Custum Mode 3";
+    case 7: return "Cachebypass Disable";
+  }
+  return nullptr;
+}
+
+const char *const kEpdLegends[2][2] = {
+    {"ID=JBOD ID|EID=Enclosure Device ID|Slt=Slot No.|DID=Device ID|Onln=Online|\n"
+     "Offln=Offline|Intf=Interface|Med=Media Type|SeSz=Sector Size\n",
+     "ID=EPD ID|EID=Enclosure Device ID|Slt=Slot No.|DID=Device ID|Onln=Online|\n"
+     "Offln=Offline|Intf=Interface|Med=Media Type|SeSz=Sector Size\n"},
+    {"ID=JBOD ID|EID=Enclosure Device ID|Slt=Drive Bay No.|DID=Device ID|Onln=Online|\n"
+     "Offln=Offline|Intf=Interface|Med=Media Type|SeSz=Sector Size\n",
+     "ID=EPD ID|EID=Enclosure Device ID|Slt=Drive Bay No.|DID=Device ID|Onln=Online|\n"
+     "Offln-Offline|Intf-Interface|Med-Media Type|SeSz-Sector Size\n"},
+};
+
+uint8_t controllerIndex(Controller *controller) {
+  ControllerId *id = controller != nullptr ? controller->getControllerId() : nullptr;
+  return id != nullptr ? id->getIndex() : 0;
+}
+
+}  // namespace
+
+uint32_t VdDataVki::getEPDLegend(const char **legend, bool epd) {
+  if (legend == nullptr) return kStatusFailure;
+  *legend = kEpdLegends[altTerminology != 0 ? 1 : 0][epd ? 1 : 0];
+  return 0;
+}
+
+// The GUID of the drive from the controller's GUID list; empty when it cannot be read or the
+// drive is not listed.
+std::string VdDataVki::guidOfDrive() {
+  uint8_t head[40] = {};
+  DcmdVkiDpParams first(VX_DCMD_LD_LIST_QUERY_EXT, 0, 0, 0, DpBuffer(head, sizeof head), 0, 0, 0);
+  if (getController()->sendCommand(&first) != 0) return "";
+  uint32_t size = 0;
+  std::memcpy(&size, head, sizeof size);
+  if (size < offsetof(VX_LD_GUID_LIST, entry) || size > kMaxGuidReply) return "";
+  std::vector<uint8_t> list(size, 0);
+  DcmdVkiDpParams whole(VX_DCMD_LD_LIST_QUERY_EXT, 0, 0, 0, DpBuffer(list.data(), size), size, 0, 0);
+  if (getController()->sendCommand(&whole) != 0) return "";
+  uint32_t count = 0;
+  std::memcpy(&count, list.data() + 4, sizeof count);
+  // The count is bounded by the bytes received.
+  const uint32_t room = (size - offsetof(VX_LD_GUID_LIST, entry)) / sizeof(VX_LD_GUID_ENTRY);
+  if (count > room) count = room;
+  for (uint32_t i = 0; i < count; ++i) {
+    VX_LD_GUID_ENTRY e;
+    std::memcpy(&e, list.data() + offsetof(VX_LD_GUID_LIST, entry) + i * sizeof e, sizeof e);
+    if (e.target_id == targetId()) return guidText(e.guid);
+  }
+  return "";
+}
+
+uint32_t VdDataVki::getVdDetldInfo(json::Object &report) {
+  json::Object row;
+  uint32_t status = getVdInfo(row);
+  if (status != 0) return status;
+  appLog(AppLogLevel::INFO, "VdDataVki::getVdDetldInfo displaying ID=%d ", targetId());
+  Controller *controller = getController();
+  const uint8_t ctrl = controllerIndex(controller);
+  char title[48];
+  std::snprintf(title, sizeof title, "/c%d/v%d", ctrl, targetId());
+  json::Array rows;
+  rows.Insert(row);
+  report[title] = rows;
+
+  RaidManager *manager = RaidManager::getInstance(controller);
+  Adapter *adapter = nullptr;
+  if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+    return kStatusFailure;
+  }
+  uint32_t oem = 0;
+  adapter->getOem(&oem);
+  const char *legend = nullptr;
+  getLegend(&legend, oem);
+  report[json::kLegacyMessage] = json::String(legend != nullptr ? legend : "");
+
+  ArrayList<PhysicalDevice *> drives(32);
+  if ((status = manager->getPdListInLd(&drives, targetId())) != 0) return statusByte(status);
+  json::Array driveRows;
+  PhysicalDevice *lastPresent = nullptr;
+  for (uint16_t i = 0; i < drives.getCount(); ++i) {
+    PhysicalDevice *pd = drives.get(i);
+    if (pd == nullptr) continue;
+    uint8_t missing = 0;
+    if ((status = pd->isPdMissing(&missing)) != 0) return statusByte(status);
+    if (missing) continue;
+    json::Object driveRow;
+    if ((status = pd->PdInfo(driveRow)) != 0) return statusByte(status);
+    if (!driveRow.Empty()) driveRows.Insert(driveRow);
+    lastPresent = pd;
+  }
+  std::snprintf(title, sizeof title, "PDs for VD %d", targetId());
+  report[title] = driveRows;
+  if (lastPresent != nullptr) report[json::kLegacyMessage] = json::String(lastPresent->getLegend());
+
+  // The fetches the properties need; a failure leaves them out.
+  uint8_t strip = 0, depth = 0, perSpan = 0, prl = 0, diskCache = 0, encryption = 0, pi = 0;
+  VX_LD_PROGRESS progress = {};
+  if ((status = getStripeSize(&strip)) != 0 || (status = getSpanDepth(&depth)) != 0 ||
+      (status = getNumDrivesPerSpan(&perSpan)) != 0 || (status = getPrl(&prl)) != 0 ||
+      (status = getDiskCachePolicy(&diskCache)) != 0 ||
+      (status = getEncryptionType(&encryption)) != 0 || (status = adapter->isPISupported(&pi)) != 0 ||
+      (status = getProgress(&progress)) != 0) {
+    return statusByte(status);
+  }
+  if ((status = needProperties()) != 0 || (status = needParameters()) != 0) return statusByte(status);
+  const VX_LD_PROP &props = *ldProperties_;
+  const VX_LD_PARAMS &params = *ldParameters_;
+  const bool sscd = isVdSSCD();
+  const bool iec = altTerminology != 0;
+  uint32_t result = 0;
+
+  json::Object p;
+  if (!sscd) {
+    p["Strip Size"] = text(strip == 0 ? "512Bytes" : kbText(raid_geometry::stripKB(strip), iec));
+  }
+  if (ldInfo_ != nullptr) p["Number of Blocks"] = json::UInt64(ldInfo_->size, json::FORMAT_INTEGER);
+  uint8_t flag = 0;
+  uint8_t emulatedDrives = 0;
+  adapter->isSupportEmulatedDrives(&emulatedDrives);
+  if (emulatedDrives) {
+    uint16_t emulated = 0;
+    isVdEmulated(&emulated);
+    p[iec ? "VD has Emulated Drive" : "VD has Emulated PD"] = text(emulated != 0 ? "Yes" : "No");
+  }
+  uint8_t drivesInVd = 0;
+  const bool enhanced1e = adapter->isEnhancedRaid1Esupported(&flag) == 0 && flag != 0 && prl == 1 &&
+                          getNumberOfDrives(&drivesInVd) == 0 && drivesInVd >= 3;
+  p["Span Depth"] = enhanced1e ? text("N/A") : json::UnknownElement(json::Long(depth));
+  p["Number of Drives Per Span"] = enhanced1e ? text("N/A") : json::UnknownElement(json::Long(perSpan));
+  p["Write Cache(initial setting)"] =
+      text((props.default_cache_policy & 1) != 0 ? "WriteBack" : "WriteThrough");
+  p["Disk Cache Policy"] = text(diskCache == 0 ? "Disk's Default" : diskCache == 1 ? "Enabled" : "Disabled");
+  if (iec) {
+    const uint8_t d = props.default_cache_policy, c = props.current_cache_policy;
+    p["Write Cache Status"] = text((d & 0x11) != 0 && (c & 1) == 0 ? "Temp-disabled"
+                                   : (c & 0x11) != 0              ? "Enabled"
+                                                                  : "Disabled");
+  }
+  p["Encryption"] = text(encryptionWord(encryption));
+  p[words()->strObjPi] = text(!pi ? "None" : params.pi_state != 0 ? "Enabled" : "Disabled");
+  p["Active Operations"] = text(activeOperations(progress));
+  p["Exposed to OS"] = text(sscd || props.access_policy == VX_LD_ACCESS_TRANSPORT_READY ||
+                                    props.access_policy == VX_LD_ACCESS_HIDDEN
+                                ? "No"
+                                : "Yes");
+  OsDriveName osName = {};
+  WinExpLd::getInstance()->getVdOsDriveName(targetId(), osName, controller);
+  p["OS Drive Name"] = text(osName);
+  if (sscd) {
+    uint8_t *list = nullptr;
+    std::string ids = "None";
+    uint32_t s = getSscdTargetIdsList(&list);
+    if (s == 0 && list != nullptr) {
+      // The list's count is bounded to the buffer by getSscdTargetIdsList.
+      uint32_t n = TargetIdListView(list, kVxTargetIdListHeaderSize).statedCount();
+      TargetIdListView view(list, uint64_t(kVxTargetIdListHeaderSize) + n);
+      if (view.count() > 0) ids.clear();
+      for (uint32_t i = 0; i < view.count(); ++i) {
+        ids += std::to_string(view.targetId(i)) + (i + 1 < view.count() ? "," : "");
+      }
+    } else {
+      // An association list that cannot be read is not shown as empty.
+      ids = "N/A";
+      result = s;
+    }
+    delete[] list;
+    p["Target ID of associated VDs"] = text(ids);
+  }
+  char date[16] = {}, time[16] = {};
+  ControllerId *id = controller->getControllerId();
+  const bool dated = (id == nullptr || id->getType() != 1) && getVdCreatedDateTime(date, time) == 0;
+  p["Creation Date"] = text(dated ? date : "N/A");
+  p["Creation Time"] = text(dated ? time : "N/A");
+  uint8_t nodes = 0;
+  if (adapter->getMaxHANodes(&nodes) != 0) nodes = 0;
+  const bool nonShared = (props.flags & VX_LD_FLAG_NON_SHARED) != 0;
+  if (nodes > 1) {
+    p["Host Access Policy"] = text(!nonShared ? "Shared"
+                                   : (ldInfo_ != nullptr && (ldInfo_->ld_flags & VX_LD_INFO_FLAG_PEER_EXCLUSIVE) != 0)
+                                       ? "Exclusive to peer Controller"
+                                       : "Exclusive");
+    if (!nonShared) {
+      p["Peer Has Access"] = text(ldInfo_ != nullptr && (ldInfo_->ld_flags & VX_LD_INFO_FLAG_PEER_NO_ACCESS) != 0 ? "NO" : "YES");
+    }
+    const std::string guid = guidOfDrive();
+    if (!guid.empty()) p["VD GUID"] = text(guid);
+  }
+
+  VX_MFC_DEFAULTS mfc = {};
+  DcmdVkiDpParams read(VX_DCMD_CTRL_MFC_DEFAULTS_GET, 0, 0, 0, DpBuffer(&mfc, sizeof mfc), 0, 0, 0);
+  uint32_t mfcStatus = static_cast<uint32_t>(controller->sendCommand(&read));
+  if (mfcStatus != 0) {
+    result = mfcStatus;
+  } else {
+    uint8_t force = 0, forced = 0, type = 0;
+    if (adapter->isForceEmulationSupported(&force) == 0 && force && getForceEmulation(&forced) == 0 &&
+        forced == 1) {
+      if (emulatedDrives && (props.flags & VX_LD_FLAG_FORCE_EMULATION) != 0) {
+        p["Emulation type"] = text("512E-force");
+      }
+    } else {
+      const bool none = emulatedDrives &&
+                        (mfc.mfc_options & (1u << VX_MFC_OPTION_BIT_NO_512E_EMULATION)) != 0 &&
+                        getEmulationType(&type) == 0 && type == 1;
+      p["Emulation type"] = text(none ? "None" : "default");
+    }
+    uint8_t cb = 0;
+    uint16_t sscSize = 0;
+    adapter->isCbsupported(&cb);
+    if ((status = adapter->getCurrentSSCSize(&sscSize)) != 0) return statusByte(status);
+    bool sscRelated = params.sscd_type != 0;
+    if (!sscRelated && sscSize != 0) {
+      uint8_t *list = nullptr;
+      if (getSscdTargetIdsList(&list) == 0 && list != nullptr) {
+        uint32_t n = TargetIdListView(list, kVxTargetIdListHeaderSize).statedCount();
+        TargetIdListView view(list, uint64_t(kVxTargetIdListHeaderSize) + n);
+        for (uint32_t i = 0; i < view.count(); ++i) {
+          if (view.targetId(i) == targetId()) sscRelated = true;
+        }
+      }
+      delete[] list;
+    }
+    uint8_t size = 0, mode = 0;
+    if (cb && !sscRelated && getCachebypassType(&size, &mode) == 0 && mode != 7) {
+      const uint8_t raw = props.cache_bypass;
+      if (const char *w = cacheBypassSize((raw >> 2) & 7)) p["Cachebypass size"] = text(w);
+      if (const char *w = cacheBypassMode((raw >> 5) & 7)) p["Cachebypass Mode"] = text(w);
+    }
+  }
+  p["Is LD Ready for OS Requests"] = text(params.os_not_ready != 0 ? "No" : "Yes");
+  if (ldInfo_ != nullptr) {
+    std::string naa;
+    char hex[4];
+    const uint8_t *at = reinterpret_cast<const uint8_t *>(ldInfo_.get()) + kVxLdInfoNaaIdOffset;
+    for (int i = 0; i < 16; ++i) {
+      std::snprintf(hex, sizeof hex, "%02x", at[i]);
+      naa += hex;
+    }
+    p["SCSI NAA Id"] = text(naa);
+  }
+  uint8_t unmapVd = 0, unmapCtrl = 0;
+  const bool unmap = adapter->isUnmapVDSupported(&unmapVd) == 0 && unmapVd &&
+                     adapter->getScsiUnmap(&unmapCtrl) == 0 && unmapCtrl;
+  p["Unmap Enabled"] = text(!unmap ? "N/A" : (props.flags & VX_LD_FLAG_UNMAP) != 0 ? "Yes" : "No");
+
+  std::snprintf(title, sizeof title, "VD%d Properties", targetId());
+  report[title] = p;
+  // Non-zero stays non-zero in the byte the caller reads.
+  return statusByte(result);
+}
+
+uint32_t VdDataVki::getJbodDetldInfo(json::Object &report) {
+  json::Object row;
+  uint32_t status = getVdEPDInfo(row);
+  if (status != 0) return status;
+  appLog(AppLogLevel::INFO, "VdDataVki::getJbodDetldInfo displaying JBOD ");
+  ArrayList<PhysicalDevice *> drives(32);
+  RaidManager *manager = RaidManager::getInstance(getController());
+  if (manager == nullptr || manager->getPdListInLd(&drives, targetId()) != 0 ||
+      drives.getCount() == 0 || drives.get(0) == nullptr) {
+    return kStatusFailure;
+  }
+  PhysicalDevice *pd = drives.get(0);
+  uint16_t deviceId = 0, enclosure = 0xFFFF;
+  uint8_t slot = 0;
+  pd->getDeviceId(&deviceId);
+  pd->getSlotNumber(&slot);
+  if (pd->getEnclDeviceId(&enclosure) != 0) enclosure = 0xFFFF;
+
+  json::Object p;
+  const char *name = nullptr;
+  p["JBOD Name"] = text(getName(&name) == 0 && name != nullptr ? name : "");
+  uint8_t encryption = 0;
+  getEncryptionType(&encryption);
+  p["Encryption"] = text(encryptionWord(encryption));
+  OsDriveName osName = {};
+  WinExpLd::getInstance()->getPdOsDriveName(deviceId, osName, getController());
+  p["OS Drive Name"] = text(osName);
+
+  const uint8_t ctrl = controllerIndex(getController());
+  char title[48];
+  if (enclosure == 0xFFFF) {
+    std::snprintf(title, sizeof title, "JBOD /c%d/s%d", ctrl, slot);
+  } else {
+    std::snprintf(title, sizeof title, "JBOD /c%d/e%d/s%d", ctrl, enclosure, slot);
+  }
+  json::Array rows;
+  rows.Insert(row);
+  report[title] = rows;
+  const char *legend = nullptr;
+  getEPDLegend(&legend, false);
+  report[json::kLegacyMessage] = json::String(legend);
+  report[std::string(title) + " Properties"] = p;
+  return 0;
+}
