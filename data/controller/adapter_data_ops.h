@@ -113,7 +113,7 @@
   OP(BUILT, uint32_t, setSpinDownTime, (uint16_t value), (value))                               \
   OP(BUILT, uint32_t, setLoadBalanceState, (uint32_t * value), (value))                         \
   OP(BUILT, uint32_t, setUseFDEOnlyEncrypt, (uint32_t * value), (value))                        \
-  OP(PENDING, uint32_t, setKeyID, (const std::string &keyId), (keyId))                            \
+  OP(BUILT, uint32_t, setKeyID, (const std::string &keyId), (keyId))                            \
   OP(BUILT, uint32_t, setNCQState, (uint32_t value), (value))                                   \
   OP(BUILT, uint32_t, setConfigAutoBalance, (uint32_t value), (value))                          \
   OP(BUILT, uint32_t, setMaintPDFailHistState, (uint8_t * value), (value))                      \
@@ -272,7 +272,7 @@
   OP(BUILT, uint32_t, isExpanderPresent, (uint8_t * flag), (flag))                                \
   OP(BUILT, uint32_t, getMuxCount, (uint8_t * count), (count))                                    \
   OP(BUILT, uint32_t, getMuxMode, (uint8_t * mode, uint8_t index), (mode, index))                 \
-  OP(PENDING, uint32_t, setMuxMode, (uint8_t mode, uint8_t index), (mode, index))                 \
+  OP(BUILT, uint32_t, setMuxMode, (uint8_t mode, uint8_t index), (mode, index))                   \
   OP(BUILT, uint32_t, beginMuxInfoUpdate, (), ())                                                 \
   OP(BUILT, uint32_t, endMuxInfoUpdate, (), ())                                                   \
   OP(BUILT, uint32_t, getConnectorCount, (uint8_t * count), (count))                              \
@@ -313,19 +313,19 @@
   OP(BUILT, uint32_t, isPhyDisable, (int32_t phy, uint8_t * flag), (phy, flag))                   \
   OP(BUILT, uint32_t, getMaxLdPerArray, (uint8_t * count), (count))                               \
   OP(BUILT, uint32_t, getPartitionsInDDF, (uint8_t * count), (count))                             \
-  OP(PENDING, uint32_t, destroyLockKey, (), ())                                                   \
+  OP(BUILT, uint32_t, destroyLockKey, (), ())                                                   \
   OP(BUILT, uint32_t, isLockKeyAssigned, (uint8_t * flag), (flag))                                \
   OP(BUILT, uint32_t, isLockKeyFailed, (uint8_t * flag), (flag))                                  \
   OP(BUILT, uint32_t, isSecurityEnabled, (uint8_t * flag), (flag))                                \
   OP(BUILT, uint32_t, isSanitizeSupported, (uint32_t * flag), (flag))                             \
   OP(BUILT, uint32_t, isOCEwithNoDriveAdditionSupported, (uint8_t * flag), (flag))                \
-  OP(PENDING, uint32_t, createLockKey,                                                            \
+  OP(BUILT, uint32_t, createLockKey,                                                            \
      (const std::string &securityKey, const std::string &passPhrase, const std::string &keyId,    \
       uint8_t mode),                                                                              \
      (securityKey, passPhrase, keyId, mode))                                                      \
-  OP(PENDING, uint32_t, rekeyLock, (const std::string &currentKey), (currentKey))                 \
-  OP(PENDING, uint32_t, lockKeyFromEscrow, (const std::string &escrowKey), (escrowKey))           \
-  OP(PENDING, uint32_t, verifyLockKey, (const std::string &key, uint8_t flag), (key, flag))       \
+  OP(BUILT, uint32_t, rekeyLock, (const std::string &currentKey), (currentKey))                 \
+  OP(BUILT, uint32_t, lockKeyFromEscrow, (const std::string &escrowKey), (escrowKey))           \
+  OP(BUILT, uint32_t, verifyLockKey, (const std::string &key, uint8_t flag), (key, flag))       \
   OP(BUILT, uint32_t, isPowerStateSupported, (uint8_t * flag), (flag))                            \
   OP(BUILT, uint32_t, isSpinUprequiredForCfg, (uint8_t * flag), (flag))                           \
   OP(BUILT, uint32_t, isPassPhraseError, (uint8_t * flag), (flag))                                \
@@ -352,8 +352,8 @@
   OP(BUILT, uint32_t, isEKMSupported, (uint8_t * flag), (flag))                                   \
   OP(BUILT, uint32_t, getbiosEKMStatus, (uint8_t * value), (value))                               \
   OP(BUILT, uint32_t, islockKeyRebootRequired, (uint8_t * flag), (flag))                          \
-  OP(PENDING, uint32_t, createLockKeyUseEKMS, (uint8_t mode), (mode))                             \
-  OP(PENDING, uint32_t, RekeyLockKeyinEKMS, (), ())                                               \
+  OP(BUILT, uint32_t, createLockKeyUseEKMS, (uint8_t mode), (mode))                             \
+  OP(BUILT, uint32_t, RekeyLockKeyinEKMS, (), ())                                               \
   OP(BUILT, uint32_t, getlockKeyBinding, (uint8_t * mode), (mode))                                \
   OP(BUILT, uint32_t, startAEC, (uint32_t value), (value))                                      \
   OP(BUILT, uint32_t, stopAEC, (), ())                                                          \

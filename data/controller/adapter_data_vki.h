@@ -167,6 +167,8 @@ class AdapterDataVki : public AdapterData {
   // holds it. length 0 asks for the opcode's default length.
   uint32_t sendDcmd(uint32_t opcode, DcmdMailbox *mailbox, const DpBuffer &data, uint32_t length);
   uint32_t sendDcmd(uint32_t opcode, const DpBuffer &data, uint32_t length = 0);
+  // One lock-key request carrying the text in a wiped VX_LOCK_KEY (mailbox byte 0 = flag).
+  uint32_t sendLockKey(uint32_t opcode, const std::string &key, uint8_t flag);
 
   // VX_DCMD_CTRL_AEC_SET with the three mailbox words; the word 2 the controller answers.
   uint32_t sendAec(uint32_t operation, uint32_t word1, uint32_t word2, uint32_t *echoedWord2);

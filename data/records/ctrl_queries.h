@@ -110,6 +110,35 @@ struct VX_IOV_PRIVATE_INFO {
   uint8_t data[32];
 };
 
+// VX_DCMD_CTRL_PROFILE_GET (0x011C0300): the header, then profile_count records record_size
+// bytes apart, cut to the caller's length.
+struct VX_PROFILE_LIST_HEADER {
+  uint16_t current_profile_id; // 0
+  uint16_t pending_profile_id; // 2: 0xFFFF none
+  uint16_t record_size;        // 4
+  uint16_t profile_count;      // 6
+  uint8_t reserved_8[8];
+};
+inline constexpr uint16_t VX_PROFILE_NONE_PENDING = 0xFFFF;
+
+struct VX_PROFILE_INFO {
+  uint16_t profile_id;          // 0
+  uint8_t mode;                 // 2: 1 RAID, 2 HBA, 4 SDS, 8 JBOD
+  uint8_t reserved_3[5];
+  uint16_t max_physical_drives; // 8
+  uint16_t max_logical_devices; // 10
+  uint16_t max_ahci_devices;    // 12
+  uint16_t max_pcie_devices;    // 14
+  uint32_t flags;               // 16: VX_PROFILE_FLAG_*
+  uint8_t reserved_20[44];
+};
+enum : uint32_t {
+  VX_PROFILE_FLAG_DEFAULT = 1u << 0,
+  VX_PROFILE_FLAG_COMPATIBLE = 1u << 1,
+  VX_PROFILE_FLAG_OPTIMAL = 1u << 2,
+  VX_PROFILE_FLAG_WRITE_BACK = 1u << 4,
+};
+
 // The texts of the lock-key queries (key id, suggested key): zero-terminated in 256 bytes.
 inline constexpr uint32_t VX_LOCK_KEY_TEXT_SIZE = 256;
 
@@ -121,6 +150,9 @@ static_assert(sizeof(VX_AUTO_CONFIG_PARAMS) == 16, "VX_AUTO_CONFIG_PARAMS is 16 
 static_assert(offsetof(VX_AUTO_CONFIG_PARAMS, auto_pd_cache) == 6, "auto_pd_cache at 6");
 static_assert(offsetof(VX_AUTO_CONFIG_PARAMS, auto_cfg_options) == 8, "options at 8");
 static_assert(offsetof(VX_AUTO_CONFIG_PARAMS, auto_cfg_options2) == 12, "options2 at 12");
+static_assert(sizeof(VX_PROFILE_LIST_HEADER) == 16, "VX_PROFILE_LIST_HEADER is 16 bytes");
+static_assert(sizeof(VX_PROFILE_INFO) == 64, "VX_PROFILE_INFO is 64 bytes");
+static_assert(offsetof(VX_PROFILE_INFO, flags) == 16, "profile flags at 16");
 static_assert(sizeof(VX_PERSONALITY_INFO) == 24, "VX_PERSONALITY_INFO is 24 bytes");
 static_assert(offsetof(VX_PERSONALITY_INFO, requested_personality) == 1, "requested at 1");
 static_assert(offsetof(VX_PERSONALITY_INFO, targets) == 8, "personality pairs at 8");

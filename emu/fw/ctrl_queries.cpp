@@ -26,6 +26,7 @@
 #include "access/dcmd_opcodes.h"
 #include "data/records/ctrl_queries.h"
 #include "emu/fw/ctrl_fields.h"
+#include "emu/fw/ctrl_lock_key.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"
 
@@ -72,7 +73,24 @@ uint8_t autoConfig(DcmdExchange &x) {
   }
   if (operation != 1 && operation != 2) return kStatusInvalidParameter;
   if (!takeWritten(x.data, record)) return kStatusInvalidParameter;
-  storeRecord(objectMember(x.controller, "auto_config"), kAutoConfigFields, record);
+  // The written behaviour's record: the current settings when it is the current behaviour,
+  // else its entry in "modes". Immediate (word 0 = 2) needs its option bit 0.
+  const uint32_t written = record.auto_pd_cache;
+  Json &config = objectMember(x.controller, "auto_config");
+  const uint64_t currentMode = getUnsigned(config, "auto_pd_cache", 0, 0xFFFF);
+  const Json *stored = written == currentMode ? &config : autoConfigMode(&config, written);
+  const uint64_t storedOptions2 =
+      stored != nullptr ? getUnsigned(*stored, "auto_cfg_options2", 0, 0xFFFF) : 0;
+  if (operation == 2 && (storedOptions2 & 1) == 0) return kStatusInvalidParameter;
+  storeRecord(config, kAutoConfigFields, record);
+  if (Json *modes = findArray(config, "modes")) {
+    for (Json &entry : *modes) {
+      if (entry.is_object() && getUnsigned(entry, "mode", 0, UINT32_MAX) == written) {
+        storeRecord(entry, kAutoConfigFields, record);
+        entry["mode"] = written;
+      }
+    }
+  }
   x.setChanged();
   appendEvent(x.machine, x.controller, kEvtCtrlAutoConfigChanged, kEvtClassInfo,
               kEvtLocaleController, EventArgs(), "Auto-configuration settings changed");
@@ -149,8 +167,11 @@ uint8_t replyText(DcmdExchange &x, const char *key) {
 // drive, else none).
 uint8_t getKeyId(DcmdExchange &x) {
   const uint16_t deviceId = x.mailbox.u16(0);
+  uint8_t reply[VX_LOCK_KEY_TEXT_SIZE] = {};
   if (deviceId == 0xFFFF) {
-    return replyText(x, "key_id");
+    const std::string text = controllerKeyId(x.controller);
+    std::memcpy(reply, text.data(), text.size() < sizeof reply - 1 ? text.size() : sizeof reply - 1);
+    return x.reply(reply, sizeof reply);
   }
   const Json *drives = findArray(x.controller, "drives");
   const Json *drive = nullptr;
@@ -163,8 +184,7 @@ uint8_t getKeyId(DcmdExchange &x) {
     return kStatusNoDevice;
   }
   const bool secured = (getUnsigned(*drive, "security_flags", 0, 0xFFFF) & 0x4) != 0;
-  std::string text = getString(*drive, "key_id", secured ? getString(x.controller, "key_id") : "");
-  uint8_t reply[VX_LOCK_KEY_TEXT_SIZE] = {};
+  std::string text = getString(*drive, "key_id", secured ? controllerKeyId(x.controller) : "");
   std::memcpy(reply, text.data(), text.size() < sizeof reply - 1 ? text.size() : sizeof reply - 1);
   return x.reply(reply, sizeof reply);
 }

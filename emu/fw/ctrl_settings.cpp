@@ -23,6 +23,7 @@
 #include "data/records/ctrl_sched.h"
 #include "emu/clock.h"
 #include "emu/fw/ctrl_fields.h"
+#include "emu/fw/ctrl_profile_list.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"
 
@@ -103,6 +104,10 @@ uint8_t setMaintenance(DcmdExchange &x) {
 uint8_t setPersonality(DcmdExchange &x) {
   const uint16_t requested = x.mailbox.u16(0);
   const uint64_t current = getUnsigned(x.controller, "personality", 1, 255);
+  // The profile form keeps the personality and names a profile in bytes 2-3.
+  if (findObject(x.controller, "profiles") != nullptr && requested == current) {
+    return selectProfile(x, x.mailbox.u16(2));
+  }
   const Json *pairs = findArray(x.controller, "personality_targets");
   uint64_t allowed = 0;
   if (pairs != nullptr) {
