@@ -127,9 +127,21 @@ TEST_F(PdDataTest, ForeignStateAndSequenceFlag) {
 
 TEST_F(PdDataTest, OperationsNotBuiltYetRefuse) {
   PdDataVki pd = drive(8);
-  EXPECT_EQ(0xFFFFFFFFu, pd.resetDrvErrCounters());
+  uint8_t enabled = 0;
+  EXPECT_EQ(0xFFFFFFFFu, pd.getDiskCacheInfo(&enabled));
   EXPECT_EQ(0xFFFFFFFFu, pd.getDpmHistDataSum(nullptr));
   EXPECT_EQ(0u, exchanges());
+}
+
+// Counter kinds other than the drive's (1) and its slot's (2) send nothing; the SMART read of
+// another drive kind neither.
+TEST_F(PdDataTest, CounterResetOfAnotherKindSendsNothing) {
+  PdDataVki pd = drive(8);
+  uint8_t data[512] = {0};
+  const uint32_t before = exchanges();
+  EXPECT_EQ(0u, pd.resetPdErrStats(3));
+  EXPECT_EQ(0u, pd.PdSmartInfo(data, sizeof data, 5));
+  EXPECT_LE(exchanges() - before, 1u) << "at most the drive information";
 }
 
 TEST(PdDataTrim, Texts) {

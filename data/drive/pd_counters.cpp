@@ -1,0 +1,163 @@
+// PdDataVki: the error counters the firmware keeps for a drive and its slot, and the PHY
+// counters the drive keeps itself (SAS: the protocol-specific port log page; SATA: the PHY
+// event counters log, read through ATA PASS-THROUGH(16)).
+#include <cstring>
+#include <new>
+
+#include "access/controller.h"
+#include "access/dcmd_opcodes.h"
+#include "access/vki_requests.h"
+#include "data/drive/pd_error_stats.h"
+#include "data/drive/pd_support.h"
+
+namespace {
+
+constexpr uint32_t kLogSize = 512;
+constexpr uint32_t kStatsSize = 516;
+constexpr uint32_t kStatsCounters = (kStatsSize - 4) / 2;
+constexpr uint8_t kStatsRead = 0;
+constexpr uint8_t kStatsReset = 1;
+constexpr uint8_t kStatsDrive = 1;
+constexpr uint8_t kStatsSlot = 2;
+constexpr uint8_t kDirectionToDevice = 1;
+
+const uint8_t kReadSasPortPage[10] = {0x4D, 0x00, 0x58, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00};
+const uint8_t kResetSasLogs[10] = {0x4C, 0x02, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+const uint8_t kReadSataPhyEvents[16] = {0x85, 0x08, 0x0E, 0x00, 0x00, 0x00, 0x01, 0x00,
+                                        0x11, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2F, 0x00};
+const uint8_t kReadResetSataPhyEvents[16] = {0x85, 0x08, 0x0E, 0x00, 0x01, 0x00, 0x01, 0x00,
+                                             0x11, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2F, 0x00};
+
+uint32_t statsMailbox0(uint8_t action, uint8_t kind, uint16_t index) {
+  return uint32_t{action} | uint32_t{kind} << 8 | uint32_t{index} << 16;
+}
+
+uint16_t counterAt(const uint8_t *reply, uint32_t index) {
+  return static_cast<uint16_t>(reply[4 + 2 * index] | reply[5 + 2 * index] << 8);
+}
+
+}  // namespace
+
+uint32_t sendPdErrorStats(Controller *controller, uint8_t action, uint8_t kind, uint16_t index,
+                          uint16_t enclosure, uint8_t *reply) {
+  if (controller == nullptr) return kStatusFailure;
+  DcmdVkiDpParams request(VX_DCMD_PD_ERROR_STATS, statsMailbox0(action, kind, index), enclosure, 0,
+                          reply != nullptr ? DpBuffer(reply, kStatsSize) : DpBuffer(),
+                          reply != nullptr ? kStatsSize : 0, 0, 0);
+  return static_cast<uint32_t>(controller->sendCommand(&request));
+}
+
+uint32_t readSlotErrorCount(Controller *controller, uint16_t enclosure, uint16_t slot,
+                            uint16_t *count) {
+  if (count == nullptr || slot >= kStatsCounters) return kStatusFailure;
+  uint8_t reply[kStatsSize] = {0};
+  const uint32_t status = sendPdErrorStats(controller, kStatsRead, kStatsSlot, slot, enclosure, reply);
+  if (status == 0) *count = counterAt(reply, slot);
+  return status;
+}
+
+uint32_t resetSlotErrorCount(Controller *controller, uint16_t enclosure, uint16_t slot) {
+  return sendPdErrorStats(controller, kStatsReset, kStatsSlot, slot, enclosure, nullptr);
+}
+
+uint32_t PdDataVki::getDrvErrCounters(uint8_t **counters) {
+  uint32_t status = getVxPdInfo();
+  if (status != 0) return status;
+  const VX_PD_INFO &info = *heldPdInfo();
+  appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::getDrvErrCounters) ", info.device_id);
+  if (counters == nullptr) return kStatusFailure;
+  const uint8_t interface = pdInterfaceCode(info);
+  if (interface == VX_PD_INTERFACE_NVME) return kStatusFailure;
+  uint8_t *log = new (std::nothrow) uint8_t[kLogSize]();
+  if (log == nullptr) return kStatusFailure;
+  if (interface == VX_PD_INTERFACE_SATA) {
+    status = pdScsiCommand(getController(), info.device_id, kReadSataPhyEvents,
+                           sizeof kReadSataPhyEvents, log, kLogSize);
+    if (status != 0) status = kStatusFailure;
+  } else {
+    status = pdScsiCommand(getController(), info.device_id, kReadSasPortPage,
+                           sizeof kReadSasPortPage, log, kLogSize);
+  }
+  if (status != 0) {
+    delete[] log;
+    return status;
+  }
+  *counters = log;
+  return 0;
+}
+
+uint32_t PdDataVki::resetDrvErrCounters() {
+  uint32_t status = getVxPdInfo();
+  if (status != 0) return status;
+  const VX_PD_INFO &info = *heldPdInfo();
+  appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::resetDrvErrCounters) ", info.device_id);
+  const uint8_t interface = pdInterfaceCode(info);
+  if (interface == VX_PD_INTERFACE_NVME) return kStatusFailure;
+  uint8_t scratch[kLogSize] = {0};
+  if (interface == VX_PD_INTERFACE_SATA) {
+    return pdScsiCommand(getController(), info.device_id, kReadResetSataPhyEvents,
+                         sizeof kReadResetSataPhyEvents, scratch, kLogSize);
+  }
+  return pdScsiCommand(getController(), info.device_id, kResetSasLogs, sizeof kResetSasLogs,
+                       scratch, kLogSize, kDirectionToDevice);
+}
+
+uint32_t PdDataVki::getPdErrStatCounts(uint32_t *driveCount, uint32_t *slotCount) {
+  uint32_t status = getVxPdInfo();
+  if (status != 0) return status;
+  const VX_PD_INFO &info = *heldPdInfo();
+  if (driveCount == nullptr || slotCount == nullptr) return kStatusFailure;
+  // The reply holds 256 counters: a device id or slot beyond them has none to read.
+  if (info.device_id >= kStatsCounters || info.slot_number >= kStatsCounters) return kStatusFailure;
+  uint8_t reply[kStatsSize] = {0};
+  status = sendPdErrorStats(getController(), kStatsRead, kStatsDrive, info.device_id, 0, reply);
+  if (status != 0) return status;
+  *driveCount = counterAt(reply, info.device_id);
+  std::memset(reply, 0, sizeof reply);
+  status = sendPdErrorStats(getController(), kStatsRead, kStatsSlot, info.slot_number,
+                            info.encl_device_id, reply);
+  if (status != 0) return status;
+  *slotCount = counterAt(reply, info.slot_number);
+  return 0;
+}
+
+uint32_t PdDataVki::resetPdErrStats(uint32_t kind) {
+  uint32_t status = getVxPdInfo();
+  if (status != 0) return status;
+  const VX_PD_INFO &info = *heldPdInfo();
+  if (kind == kStatsDrive) {
+    return sendPdErrorStats(getController(), kStatsReset, kStatsDrive, info.device_id, 0, nullptr);
+  }
+  if (kind == kStatsSlot) {
+    return sendPdErrorStats(getController(), kStatsReset, kStatsSlot, info.slot_number,
+                            info.encl_device_id, nullptr);
+  }
+  return 0;
+}
+
+// The raw SMART data: a SAS drive's informational-exceptions log page, a SATA drive's SMART
+// READ DATA. A failed read is the answer: the buffer is not the drive's data then.
+uint32_t PdDataVki::PdSmartInfo(uint8_t *buffer, uint32_t length, uint8_t kind) {
+  uint32_t status = getVxPdInfo();
+  if (status != 0) return status;
+  const uint16_t id = heldPdInfo()->device_id;
+  appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::PdSmartInfo) ", id);
+  if (kind != VX_PD_INTERFACE_SAS && kind != VX_PD_INTERFACE_SATA) return 0;
+  if (buffer == nullptr || length == 0 || getController() == nullptr) return kStatusFailure;
+  if (kind == VX_PD_INTERFACE_SAS) {
+    const uint8_t cdb[10] = {0x4D, 0x00, 0x2F, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00};
+    status = pdScsiCommand(getController(), id, cdb, sizeof cdb, buffer, length);
+  } else {
+    // Register FIS: SMART (0xB0) READ DATA (0xD0), device 0x10, signature 4F C2.
+    uint8_t fis[20] = {0x27, 0x80, 0xB0, 0xD0, 0x00, 0x4F, 0xC2, 0x10};
+    fis[12] = static_cast<uint8_t>(length / 512);
+    uint8_t replyFis[20] = {};
+    StpVkiDpParams request(VKI_FRAME_STP, static_cast<uint8_t>(id), 0, fis, sizeof fis,
+                           DpBuffer(replyFis), length, DpBuffer(buffer, length),
+                           kPdDirectionRead, 17, 0, nullptr, 0, 0);
+    status = static_cast<uint32_t>(getController()->sendCommand(&request));
+  }
+  appLog(AppLogLevel::EVERYTHING, "Drive deviceID=%d (PdDataVki::PdSmartInfo) firing SCSI for smart retCode=%d",
+         id, static_cast<int32_t>(status));
+  return status;
+}
