@@ -330,6 +330,9 @@ uint32_t WindowsVkiDataProvider::fireIoctl(VkiDpParams *request) {
   }
 
   const uint8_t status = buf[fa + kFrameStatus];
+  if (auto *dcmd = dynamic_cast<DcmdVkiDpParams *>(request)) {
+    dcmd->setAnsweredMbox(buf + fa + kDcmdMailbox);
+  }
   const bool fromDevice = (flags & kFlagFromDevice) != 0;
   if (status == kStatusOk || status == kStatusResetNeeded) {
     if (fromDevice && oneEntry && dataLength != 0) {

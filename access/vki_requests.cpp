@@ -96,6 +96,11 @@ DcmdVkiDpParams::DcmdVkiDpParams(uint32_t opcode, const uint8_t *mailbox, DpBuff
 void DcmdVkiDpParams::construct() {
   applyMboxRules();
   buildFrame();
+  std::memcpy(answeredMbox_, mbox_, sizeof answeredMbox_);
+}
+
+void DcmdVkiDpParams::setAnsweredMbox(const uint8_t *bytes) {
+  std::memcpy(answeredMbox_, bytes, sizeof answeredMbox_);
 }
 
 uint32_t DcmdVkiDpParams::mboxWord(int i) const {

@@ -30,11 +30,16 @@ class DcmdVkiDpParams : public VkiDpParams {
   uint32_t getMboxWord1() const { return mboxWord(1); }
   uint32_t getMboxWord2() const { return mboxWord(2); }
   const uint8_t *getMbox() const { return mbox_; }
+  // The mailbox as the completed request came back (the firmware may answer in it); the
+  // mailbox sent until an answer arrives.
+  const uint8_t *getAnsweredMbox() const { return answeredMbox_; }
+  void setAnsweredMbox(const uint8_t *bytes);
   uint16_t getFrameTimeout() const { return 0; }
 
  protected:
   uint32_t callerDataLength() const { return dataLength_; }
   uint8_t mbox_[12];
+  uint8_t answeredMbox_[12] = {};
 
  private:
   void construct();

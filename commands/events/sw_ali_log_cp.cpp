@@ -246,9 +246,14 @@ std::string SwAliLogCp::dateTimeLine(const std::tm &local) {
   const char *suffix = shown.tm_hour >= 12 ? "PM" : "AM";
   if (shown.tm_hour > 12) shown.tm_hour -= 12;
   if (shown.tm_hour == 0) shown.tm_hour = 12;
-  char stamp[32];
-  // The standard C time text, "Www Mmm dd hh:mm:ss yyyy"; the first 19 characters are shown.
-  std::strftime(stamp, sizeof stamp, "%a %b %e %H:%M:%S %Y", &shown);
+  // The standard C time text, "Www Mmm dd hh:mm:ss yyyy" (the day padded with a space); the
+  // first 19 characters are shown. Not %e: the Windows runtime does not know it.
+  char day[16];
+  char clock[24];
+  std::strftime(day, sizeof day, "%a %b", &shown);
+  std::strftime(clock, sizeof clock, "%H:%M:%S %Y", &shown);
+  char stamp[48];
+  std::snprintf(stamp, sizeof stamp, "%s %2d %s", day, shown.tm_mday, clock);
   return printed("%-20s%.19s %s\n", "Date/Time:", stamp, suffix);
 }
 

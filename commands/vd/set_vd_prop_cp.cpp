@@ -14,6 +14,7 @@
 #include "commands/vd/vd_cp_common.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
+#include "core/status.h"
 #include "data/records/ctrl_mfc.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
@@ -397,7 +398,8 @@ void DriveRun::ssdCaching(int32_t value) {
   std::unique_ptr<AddVDCp> add(AddVDCp::create(controller != nullptr ? controller->getType() : 0));
   if (add == nullptr || (value != TOKEN_ON && value != TOKEN_OFF)) return;
   const bool on = value == TOKEN_ON;
-  const int32_t s = add->enblDsblSSDCaching(targetId, on, controller, on ? firstSscd : kNoSscd);
+  // The association list is the SSD-cache drive's: a disable edits the same list.
+  const int32_t s = add->enblDsblSSDCaching(targetId, on, controller, firstSscd);
   lastStatus = static_cast<uint32_t>(s);
   if (s == 0) {
     row("SSDCaching", on ? "On" : "Off", 0, "-");
@@ -674,8 +676,7 @@ int32_t SetVdPropCp::process(CpController *controller, CmdObject *command) {
   // A printed failure never ends in success, whatever the last operation answered.
   // A write answered "reboot needed" took effect.
   if (lastStatus == static_cast<uint32_t>(kRebootNeeded)) lastStatus = 0;
-  if (failed && lastStatus == 0) return 1;
-  return static_cast<int32_t>(lastStatus);
+  return failed ? failureResult(static_cast<int32_t>(lastStatus)) : static_cast<int32_t>(lastStatus);
 }
 
 std::string SetVdPropCp::takeDescription() {

@@ -8,6 +8,7 @@
 #include "cli/token_ids.h"
 #include "commands/vd/vd_cp_common.h"
 #include "core/app_log.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -175,5 +176,5 @@ int32_t ShowEpdInfoCp::process(CpController *controller, CmdObject *command) {
   }
   handleOuput(failed ? 1 : 0, description);
   // A printed failure never ends in success.
-  return failed ? 1 : 0;
+  return failed ? failureResult(0) : 0;
 }

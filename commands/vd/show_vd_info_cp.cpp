@@ -11,6 +11,7 @@
 #include "core/app_log.h"
 #include "core/output_mode.h"
 #include "core/run_flags.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -313,7 +314,7 @@ int32_t ShowVdInfoCp::process(CpController *controller, CmdObject *command) {
       }
       statusRow(number, 0, "");
     } else if (vd->isVolumeEPD()) {
-      if (!all) statusRow(number, kRefused, byKind(kMsgNotVd, vdFlag, epdFlag));
+      if (!all) statusRow(number, kRefused, vdcp::words()->getString(vdFlag ? kMsgNotVd : epdFlag ? kMsgNotVd + 2 : kMsgNotVd + 3));
     } else {
       json::Object row;
       lastStatus = vd->getVdInfo(row);
@@ -350,6 +351,5 @@ int32_t ShowVdInfoCp::process(CpController *controller, CmdObject *command) {
   }
   handleOuput(failed ? 1 : 0, "");
   // A printed failure never ends in success, whatever the last read answered.
-  if (failed && lastStatus == 0) return 1;
-  return static_cast<int32_t>(lastStatus);
+  return failed ? failureResult(static_cast<int32_t>(lastStatus)) : static_cast<int32_t>(lastStatus);
 }

@@ -292,11 +292,11 @@
      (uint8_t pageType, uint8_t extPageType, uint8_t pageNumber, uint32_t pageAddress,            \
       uint8_t nonVolatile, uint8_t * *page, uint32_t * size),                                     \
      (pageType, extPageType, pageNumber, pageAddress, nonVolatile, page, size))                   \
-  OP(PENDING, uint32_t, readManufacturingPage,                                                    \
+  OP(BUILT, uint32_t, readManufacturingPage,                                                    \
      (uint32_t pageType, uint64_t unused, uint32_t pageNumber, uint32_t pageAddress,              \
       uint8_t nonVolatile, uint8_t * *body, int32_t * length),                                    \
      (pageType, unused, pageNumber, pageAddress, nonVolatile, body, length))                      \
-  OP(PENDING, uint32_t, writeManufacturingPage,                                                   \
+  OP(BUILT, uint32_t, writeManufacturingPage,                                                   \
      (uint32_t pageType, uint64_t extPageType, uint32_t pageNumber, uint32_t pageAddress,         \
       uint8_t nonVolatile, uint8_t * *body, uint32_t * length),                                   \
      (pageType, extPageType, pageNumber, pageAddress, nonVolatile, body, length))                 \
@@ -355,14 +355,14 @@
   OP(PENDING, uint32_t, createLockKeyUseEKMS, (uint8_t mode), (mode))                             \
   OP(PENDING, uint32_t, RekeyLockKeyinEKMS, (), ())                                               \
   OP(BUILT, uint32_t, getlockKeyBinding, (uint8_t * mode), (mode))                                \
-  OP(PENDING, uint32_t, startAEC, (uint32_t value), (value))                                      \
-  OP(PENDING, uint32_t, stopAEC, (), ())                                                          \
-  OP(PENDING, uint32_t, disableAEC, (), ())                                                       \
-  OP(PENDING, uint32_t, setAECCaptureMode, (uint8_t mode), (mode))                                \
+  OP(BUILT, uint32_t, startAEC, (uint32_t value), (value))                                      \
+  OP(BUILT, uint32_t, stopAEC, (), ())                                                          \
+  OP(BUILT, uint32_t, disableAEC, (), ())                                                       \
+  OP(BUILT, uint32_t, setAECCaptureMode, (uint8_t mode), (mode))                                \
   OP(BUILT, uint32_t, getAEC, (VX_AEC_BUFFER * buffer, uint8_t selector, uint32_t * word),        \
      (buffer, selector, word))                                                                    \
-  OP(PENDING, uint32_t, showAECSettings, (uint8_t * settings40), (settings40))                    \
-  OP(PENDING, uint32_t, filterAECMask, (int32_t mask, uint8_t value), (mask, value))              \
+  OP(BUILT, uint32_t, showAECSettings, (uint8_t * settings40), (settings40))                    \
+  OP(BUILT, uint32_t, filterAECMask, (int32_t mask, uint8_t value), (mask, value))              \
   OP(BUILT, uint32_t, getPreventPIImport, (uint8_t * value), (value))                             \
   OP(BUILT, uint32_t, setPreventPIImport, (uint8_t * value), (value))                           \
   OP(BUILT, uint32_t, getPreventEnablePI, (uint8_t * value), (value))                             \
@@ -399,7 +399,7 @@
   OP(BUILT, uint32_t, setUseGlobalSparesForEmergency, (uint8_t * value), (value))               \
   OP(BUILT, uint32_t, setUseUnconfGoodForEmergency, (uint8_t * value), (value))                 \
   OP(BUILT, uint32_t, setUseEmergencySparesForSMARTer, (uint8_t * value), (value))              \
-  OP(PENDING, uint32_t, clearAECMask, (int32_t mask, uint8_t value), (mask, value))               \
+  OP(BUILT, uint32_t, clearAECMask, (int32_t mask, uint8_t value), (mask, value))               \
   OP(BUILT, uint32_t, isDiskActivityUsedForLocate, (uint8_t * flag), (flag))                      \
   OP(BUILT, uint32_t, setUseDiskActivityForLocate, (uint8_t value), (value))                    \
   OP(BUILT, uint32_t, isBreakMirrorSupported, (uint8_t * flag), (flag))                           \

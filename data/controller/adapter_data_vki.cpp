@@ -60,7 +60,7 @@ uint32_t AdapterDataVki::sendDcmd(uint32_t opcode, DcmdMailbox *mailbox, const D
   }
   DcmdVkiDpParams request(opcode, mailbox->bytes, data, length, 0, 0);
   uint32_t status = controller->sendCommand(&request);
-  std::memcpy(mailbox->bytes, request.getMbox(), sizeof mailbox->bytes);
+  std::memcpy(mailbox->bytes, request.getAnsweredMbox(), sizeof mailbox->bytes);
   return status;
 }
 

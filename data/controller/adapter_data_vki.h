@@ -168,6 +168,10 @@ class AdapterDataVki : public AdapterData {
   uint32_t sendDcmd(uint32_t opcode, DcmdMailbox *mailbox, const DpBuffer &data, uint32_t length);
   uint32_t sendDcmd(uint32_t opcode, const DpBuffer &data, uint32_t length = 0);
 
+  // VX_DCMD_CTRL_AEC_SET with the three mailbox words; the word 2 the controller answers.
+  uint32_t sendAec(uint32_t operation, uint32_t word1, uint32_t word2, uint32_t *echoedWord2);
+  uint32_t changeAecMask(const char *name, uint32_t operation, int32_t mask, uint8_t value);
+
   // Whether a firmware-frame data provider exists (pass-through and OEM queries need one).
   static bool haveVkiProvider();
 

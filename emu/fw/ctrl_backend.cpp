@@ -8,7 +8,8 @@
 //                                                                       at most 24
 //   "mux": [0, 1]                                                       modes, at most 4
 //
-// The PHY counters answer the MPI SAS PHY page 1 of a configuration-page request.
+// The PHY counters answer the MPI SAS PHY page 1 of a configuration-page request; page 8 is
+// the manufacturing page (emu/fw/mfg_page.h).
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "data/records/ctrl_sas.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
+#include "emu/fw/mfg_page.h"
 #include "emu/fw/smp_expanders.h"
 #include "emu/registry.h"
 
@@ -124,6 +126,7 @@ uint8_t configPage(DcmdExchange &x) {
   VX_SAS_CONFIG_PAGE header = {};
   if (x.data.size() < sizeof header) return kStatusInvalidParameter;
   x.data.getBytes(0, &header, sizeof header);
+  if (header.page_number == 8) return manufacturingPage8(x, header);
   if (header.page_type != kPageTypeExtended || header.ext_page_type != kExtPageTypeSasPhy ||
       header.page_number != 1) {
     return kStatusInvalidParameter;

@@ -179,4 +179,20 @@ TEST_F(CtrlOps, DiagnosticRowsFromTheReply) {
   EXPECT_EQ(1u, mailbox(VX_DCMD_CTRL_DIAG_START)[4]);
 }
 
+// The test takes its duration on the controller: the machine's clock moves on by it, the host
+// does not wait.
+TEST_F(CtrlOps, DiagnosticTakesItsTimeOnTheMachineClock) {
+  auto offset = [this]() {
+    const json m = machine.state();
+    return m.contains("clock") ? m["clock"].value("offset_ms", int64_t{0}) : int64_t{0};
+  };
+  const int64_t before = offset();
+  emu::resetEmulatorStats();
+  EXPECT_EQ(0, run("/c0 start diag duration=120")) << printed;
+  EXPECT_EQ(before + 120000, offset());
+  EXPECT_EQ(0u, emu::emulatorStats().sleeps);
+  EXPECT_EQ(120u, mailbox(VX_DCMD_CTRL_DIAG_START)[0]);
+  EXPECT_EQ(0u, mailbox(VX_DCMD_CTRL_DIAG_START)[4]);  // the built-in controller: not extended
+}
+
 } // namespace

@@ -123,6 +123,19 @@ TEST_F(DriveOps, OfflineDegradesTheVdAndARebuildBringsItBack) {
   EXPECT_EQ("Optl", vdState(0));
 }
 
+TEST_F(DriveOps, ARefusedDriveDoesNotStopTheOthers) {
+  ASSERT_EQ(0, run("/c0/e252/s1 set offline"));
+  int status = 0;
+  const J doc = runJson("/c0/e252/s0-2 start rebuild", &status);
+  EXPECT_EQ(255, status);
+  const J rows = statusRows(doc);
+  ASSERT_EQ(3u, rows.size());
+  EXPECT_EQ("Operation not allowed.", rows[0]["ErrMsg"]);
+  EXPECT_EQ("Success", rows[1]["Status"]);
+  EXPECT_EQ("Operation not allowed.", rows[2]["ErrMsg"]);
+  EXPECT_EQ("Rbld", pdState("/c0/e252/s1"));
+}
+
 TEST_F(DriveOps, AnAbortedRebuildLeavesTheDriveOffline) {
   ASSERT_EQ(0, run("/c0/e252/s2 set offline"));
   ASSERT_EQ(0, run("/c0/e252/s2 start rebuild"));

@@ -8,6 +8,10 @@
 #include "commands/vd/set_vd_prop_cp.h"
 #include "commands/vd/show_epd_info_cp.h"
 #include "commands/vd/show_vd_info_cp.h"
+#include "cli/token_ids.h"
+#include "core/resource.h"
+#include "data/vd/vd_data_vki.h"
+#include "model/vd_id.h"
 #include "data/records/vx_ld_info.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
@@ -375,16 +379,14 @@ TEST_F(VdViews, HideUnhideSecureAndPi) {
 }
 
 TEST_F(VdViews, MakeSecureNeedsKeyAndSelfEncryptingDrives) {
-  // The firmware's own refusal, where the drive may not be secured the check answers first.
   int status = 0;
   json doc = runJson("/c0/v0 set security=on", &status);
   EXPECT_NE(0, status);
+  EXPECT_EQ(66, statusRows(doc)[0]["ErrCd"]) << "no key: the firmware refuses";
   patch("vd_sed_key.json");
   doc = runJson("/c0/v0 set security=on", &status);
-  if (statusRows(doc)[0]["ErrMsg"] != "Not allowed") {
-    EXPECT_EQ(0, status) << printed;
-    EXPECT_EQ("FDE", response(runJson("/c0/v0 show all"))["VD0 Properties"]["Encryption"]);
-  }
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("FDE", response(runJson("/c0/v0 show all"))["VD0 Properties"]["Encryption"]);
   doc = runJson("/c0/v0 set security=off", &status);
   EXPECT_NE(0, status);
 }
@@ -432,6 +434,89 @@ TEST_F(VdViews, JbodViews) {
   for (const VX_LD_PROP &p : writes(trace)) EXPECT_NE(2, p.ld_ref.target_id);
   doc = runJson("/c0/v2 show", &status);
   EXPECT_EQ("Invalid VD number", statusRows(doc)[0]["ErrMsg"]);
+}
+
+TEST_F(VdViews, FailedReadsShowTheirRows) {
+  machine.addFault({{"port", 1}, {"opcode", "0x03080000"}, {"action", "status"}, {"status", 12}});
+  int status = 0;
+  json doc = runJson("/c0/v0 show cc", &status);
+  EXPECT_NE(0, status);
+  EXPECT_EQ("device does not exist", statusRows(doc)[0]["ErrMsg"]);
+  EXPECT_FALSE(response(doc).contains("VD Operation Status"));
+  doc = runJson("/c0/v0 show all", &status);
+  EXPECT_NE(0, status);
+  EXPECT_FALSE(response(doc).contains("VD0 Properties")) << "the progress is needed for them";
+}
+
+TEST_F(VdViews, FailedFactoryDefaultsLeaveTheEmulationRowsOut) {
+  machine.addFault({{"port", 1}, {"opcode", "0x010E0201"}, {"action", "status"}, {"status", 1}});
+  int status = 0;
+  json doc = runJson("/c0/v0 show all", &status);
+  EXPECT_NE(0, status) << "reported although the report is complete";
+  const json p = response(doc)["VD0 Properties"];
+  EXPECT_FALSE(p.contains("Emulation type"));
+  EXPECT_FALSE(p.contains("Cachebypass size"));
+  EXPECT_TRUE(p.contains("Is LD Ready for OS Requests"));
+  // Without the defaults the 512e option reads as disabled.
+  doc = runJson("/c0/v0 set emulationtype=0", &status);
+  EXPECT_NE(0, status);
+  EXPECT_EQ("512E Emulation is disabled on this Controller.", statusRows(doc)[0]["ErrMsg"]);
+}
+
+TEST_F(VdViews, AlternateTermsWordings) {
+  VdDataVki data(nullptr, new VdIdVki(0, 2, 5));
+  const char *legend = nullptr;
+  altTerminology = true;
+  ASSERT_EQ(0u, data.getEPDLegend(&legend, true));
+  EXPECT_NE(nullptr, std::strstr(legend, "Slt=Drive Bay No."));
+  EXPECT_NE(nullptr, std::strstr(legend, "Offln-Offline|Intf-Interface"));
+  ASSERT_EQ(0u, data.getEPDLegend(&legend, false));
+  EXPECT_NE(nullptr, std::strstr(legend, "ID=JBOD ID|EID=Enclosure Device ID|Slt=Drive Bay No."));
+  altTerminology = false;
+  ASSERT_EQ(0u, data.getEPDLegend(&legend, true));
+  EXPECT_NE(nullptr, std::strstr(legend, "Offln=Offline|Intf=Interface"));
+
+  machine.setState(test_support::fixtureJson("prop_vd_recon.json"));
+  reportOem(3);
+  int status = -1;
+  const json doc = runJson("/c0/v1 show all", &status);
+  EXPECT_EQ(0, status) << printed;
+  const json p = response(doc)["VD1 Properties"];
+  EXPECT_EQ("Transformation (20%)", p["Active Operations"]) << printed;
+  EXPECT_TRUE(p.contains("Data Integrity"));
+  EXPECT_TRUE(response(doc).contains("/c0/v1"));
+
+}
+
+TEST_F(VdViews, SsdCachingAndTheCacheDrivesReport) {
+  machine.setState(test_support::fixtureJson("cfg_sscd.json"));
+  int status = -1;
+  json doc = runJson("/c0/v1 set ssdcaching=on", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("SSDCaching", statusRows(doc)[0]["Property"]);
+  EXPECT_EQ("On", statusRows(doc)[0]["Value"]);
+  doc = runJson("/c0/v1 set ssdcaching=on", &status);
+  EXPECT_NE(0, status);
+  EXPECT_EQ("SSD Caching is already enabled", statusRows(doc)[0]["ErrMsg"]);
+  EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
+  const json p = response(runJson("/c0/v2 show all"))["VD2 Properties"];
+  EXPECT_FALSE(p.contains("Strip Size"));
+  EXPECT_EQ("No", p["Exposed to OS"]);
+  EXPECT_EQ("0,1", p["Target ID of associated VDs"]);
+  EXPECT_EQ(0, run("/c0/v0 set ssdcaching=off"));
+  EXPECT_EQ("1", response(runJson("/c0/v2 show all"))["VD2 Properties"]["Target ID of associated VDs"]);
+}
+
+TEST_F(VdViews, UpdateProtocolOnAnUnreadDrive) {
+  // No controller: anything sent would fail, so a 0 from endUpdate means nothing was sent.
+  VdDataVki data(nullptr, new VdIdVki(0, 0, 3));
+  EXPECT_EQ(0u, data.endUpdate()) << "nothing changed, nothing sent";
+  EXPECT_EQ(kStatusFailure, data.setName("sixteen-letters!"));
+  EXPECT_EQ(0u, data.endUpdate()) << "a refused name marks nothing";
+  EXPECT_EQ(kStatusFailure, data.setDsblPIInfo(1)) << "the parameters are never written";
+  EXPECT_EQ(kStatusFailure, data.setNoBgi(1)) << "no block held";
+  EXPECT_EQ(kStatusFailure, data.endUpdate()) << "marked, but there is nothing to send";
+  EXPECT_EQ(0u, data.endUpdate()) << "the mark is gone after one try";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // member sends (opcode, mailbox, data length) and what the controller does with it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "access/dcmd_opcodes.h"
 #include "core/json.h"
 #include "emu/emulator.h"
+#include "emu/fw/patrol_read.h"
+#include "emu/request_trace.h"
 #include "tests/model/model_test_support.h"
 
 using namespace model_test;
@@ -150,6 +153,55 @@ TEST_F(AdapterActions, EachMemberSendsItsRequestAndTheControllerActs) {
        }},
       {"sscForceFlush 0,0x0105", [](Adapter *a) { return a->sscForceFlush(0, 0x0105); }, 0,
        VX_DCMD_CTRL_CACHE_FLUSH, {4, 5, 0, 0}, 0, nullptr},
+      {"startAEC(7)", [](Adapter *a) { return a->startAEC(7); }, 0, VX_DCMD_CTRL_AEC_SET,
+       {2, 0, 0, 0, 7, 0, 0, 0}, 0,
+       [](const Json &, const Json &a) {
+         EXPECT_EQ(2u, number(a["aec"]["state"]));
+         EXPECT_EQ(7u, number(a["aec"]["value"]));
+       }},
+      {"stopAEC", [](Adapter *a) { return a->stopAEC(); }, 0, VX_DCMD_CTRL_AEC_SET, {1}, 0,
+       [](const Json &, const Json &a) { EXPECT_EQ(1u, number(a["aec"]["state"])); }},
+      {"disableAEC", [](Adapter *a) { return a->disableAEC(); }, 0, VX_DCMD_CTRL_AEC_SET, {0}, 0,
+       [](const Json &, const Json &a) { EXPECT_EQ(0u, number(a["aec"]["state"])); }},
+      {"setAECCaptureMode(3)", [](Adapter *a) { return a->setAECCaptureMode(3); }, 0,
+       VX_DCMD_CTRL_AEC_SET, {3, 0, 0, 0, 3}, 0,
+       [](const Json &, const Json &a) { EXPECT_EQ(3u, number(a["aec"]["capture_mode"])); }},
+      // The mask comes back in word 2, as sent.
+      {"filterAECMask(-1, 1)", [](Adapter *a) { return a->filterAECMask(-1, 1); }, 0,
+       VX_DCMD_CTRL_AEC_SET, {4, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, 0,
+       [](const Json &, const Json &a) { EXPECT_EQ(1u, number(a["aec"]["masks"]["4294967295"])); }},
+      {"clearAECMask(-1, 1)", [](Adapter *a) { return a->clearAECMask(-1, 1); }, 0,
+       VX_DCMD_CTRL_AEC_SET, {5, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, 0,
+       [](const Json &, const Json &a) { EXPECT_FALSE(a["aec"]["masks"].contains("4294967295")); }},
+      {"startManualLearnCycle", [](Adapter *a) { return a->startManualLearnCycle(); }, 0,
+       VX_DCMD_BBU_LEARN, {}, 0,
+       [](const Json &b, const Json &a) { EXPECT_NE(b["battery"], a["battery"]); }},
+      {"setBatteryAutoLearnMode(1)",
+       [](Adapter *a) {
+         uint8_t mode = 1;
+         return a->setBatteryAutoLearnMode(&mode);
+       },
+       0, VX_DCMD_BBU_SET_PROPERTIES, {}, 32,
+       [](const Json &b, const Json &a) {
+         EXPECT_EQ(1u, number(a["battery"]["properties"]["auto_learn_mode"]));
+         EXPECT_EQ(b["battery"]["properties"]["auto_learn_period"],
+                   a["battery"]["properties"]["auto_learn_period"]);
+       }},
+      {"startPr", [](Adapter *a) { return a->startPr(); }, 0, VX_DCMD_CTRL_PR_START, {}, 0,
+       [](const Json &, const Json &a) { EXPECT_EQ(2u, number(a["pr_status"]["state"])); }},
+      {"suspendPr, not active", [](Adapter *a) { return a->suspendPr(); }, 0x32,
+       VX_DCMD_CTRL_PR_SUSPEND_RESUME, {0}, 0,
+       [](const Json &b, const Json &a) { EXPECT_EQ(b, a); }},
+      {"resumePr, not paused", [](Adapter *a) { return a->resumePr(); }, 0x32,
+       VX_DCMD_CTRL_PR_SUSPEND_RESUME, {1}, 0,
+       [](const Json &b, const Json &a) { EXPECT_EQ(b, a); }},
+      {"clearEventLog", [](Adapter *a) { return a->clearEventLog(); }, 0,
+       VX_DCMD_CTRL_EVENT_CLEAR, {}, 0,
+       [](const Json &b, const Json &a) {
+         EXPECT_GT(number(a["event_log"]["clear"]), number(b["event_log"]["clear"]));
+       }},
+      {"stopPr", [](Adapter *a) { return a->stopPr(); }, 0, VX_DCMD_CTRL_PR_STOP, {}, 0,
+       [](const Json &, const Json &a) { EXPECT_EQ(0u, number(a["pr_status"]["state"])); }},
   };
   for (const ActionCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,6 +212,8 @@ TEST_F(AdapterActions, EachMemberSendsItsRequestAndTheControllerActs) {
       ctrl.erase("cache_flushes");
       ctrl["battery"]["flash"]["erases"] = 0;
       ctrl["battery"].erase("tests");
+      ctrl.erase("aec");
+      ctrl["pr_status"] = {{"num_iterations", 52}, {"state", 1}, {"num_done", 0}};
     });
     RaidManager::deleteInstances();
     Adapter *a = adapter();
@@ -235,6 +289,114 @@ TEST_F(AdapterActions, RestartAppliesWhatIsPending) {
   patchController(machine, {{"properties", {{"rebuild_rate", 45}}}});
   ASSERT_EQ(0u, a->adpRestart(1));
   EXPECT_EQ(45u, number(controllerState()["properties"]["rebuild_rate"]));
+}
+
+// An echo of another mask than the one sent is a failure.
+TEST_F(AdapterActions, AecMaskEchoMustMatch) {
+  patchController(machine, {{"aec", {{"echo_mask", 5}}}});
+  Adapter *a = adapter();
+  ASSERT_NE(nullptr, a);
+  EXPECT_EQ(0xFFFFFFFFu, a->filterAECMask(6, 1));
+  EXPECT_EQ(0u, a->filterAECMask(5, 1));
+  EXPECT_EQ(0xFFFFFFFFu, a->clearAECMask(-1, 0));
+  uint8_t settings[40];
+  std::memset(settings, 0xAA, sizeof settings);
+  ASSERT_EQ(0u, a->showAECSettings(settings));
+  EXPECT_EQ(2u, settings[8]);  // two masks filtered
+  EXPECT_EQ(0u, settings[39]);
+}
+
+TEST_F(AdapterActions, ManufacturingPage8ReadInOneOrTwoRequests) {
+  const struct {
+    uint64_t entries;
+    uint64_t requests;
+    uint32_t lastLength;
+    uint8_t lengthByte;
+    int32_t body;
+  } cases[] = {{1, 1, 79, 48, 48}, {3, 2, 119, 88, 88}, {12, 2, 31 + 268, 12, 268}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.entries);
+    patchController(machine, {{"mfg_pages", {{"9", {{"entries", c.entries}}}}}});
+    Adapter *a = adapter();
+    ASSERT_NE(nullptr, a);
+    emu::startRequestTrace();
+    uint8_t *body = nullptr;
+    int32_t length = 0;
+    ASSERT_EQ(0u, a->readManufacturingPage(9, 0, 8, 0x10000, 1, &body, &length));
+    const std::vector<emu::TracedRequest> trace = emu::requestTrace();
+    emu::stopRequestTrace();
+    ASSERT_EQ(c.requests, trace.size());
+    EXPECT_EQ(c.lastLength, trace.back().dataLength);
+    EXPECT_EQ(6u, trace.back().sent[0]);  // the non-volatile copy
+    EXPECT_EQ(c.lengthByte, trace.back().sent[21]);
+    EXPECT_EQ(8u, trace.back().sent[22]);
+    EXPECT_EQ(9u, trace.back().sent[23]);
+    EXPECT_EQ(c.body, length);
+    ASSERT_NE(nullptr, body);
+    EXPECT_EQ(c.entries, body[24]);
+    EXPECT_EQ(c.entries, body[28 + 20 * (c.entries - 1)]);  // the last entry arrived
+    delete[] body;
+  }
+}
+
+TEST_F(AdapterActions, ManufacturingPage8Write) {
+  Adapter *a = adapter();
+  ASSERT_NE(nullptr, a);
+  std::vector<uint8_t> page(48, 0);
+  page[24] = 1;
+  page[28] = 0x5A;
+  uint8_t *body = page.data();
+  uint32_t length = static_cast<uint32_t>(page.size());
+  emu::startRequestTrace();
+  ASSERT_EQ(0u, a->writeManufacturingPage(9, 0x13, 8, 0, 0, &body, &length));
+  std::vector<emu::TracedRequest> trace = emu::requestTrace();
+  ASSERT_EQ(1u, trace.size());
+  EXPECT_EQ(79u, trace[0].dataLength);
+  EXPECT_EQ(48u, trace[0].sent[21]);
+  EXPECT_EQ(0x13u, trace[0].sent[6]);
+  EXPECT_EQ(0x5Au, trace[0].sent[31 + 28]);
+  EXPECT_EQ(1u, number(controllerState()["mfg_pages"]["9"]["entries"]));
+  // Pages without a layout, or larger than a page 8 can be, send nothing.
+  emu::startRequestTrace();
+  EXPECT_EQ(0xFFFFFFFFu, a->writeManufacturingPage(9, 0, 7, 0, 0, &body, &length));
+  EXPECT_EQ(0xFFFFFFFFu, a->writeManufacturingPage(10, 0, 8, 0, 0, &body, &length));
+  uint32_t huge = 28 + 256 * 20;
+  EXPECT_EQ(0xFFFFFFFFu, a->writeManufacturingPage(9, 0, 8, 0, 0, &body, &huge));
+  uint8_t *none = nullptr;
+  EXPECT_EQ(0xFFFFFFFFu, a->writeManufacturingPage(9, 0, 8, 0, 0, &none, &length));
+  int32_t got = 0;
+  EXPECT_EQ(0xFFFFFFFFu, a->readManufacturingPage(9, 0, 7, 0, 0, &none, &got));
+  EXPECT_TRUE(emu::requestTrace().empty());
+  emu::stopRequestTrace();
+}
+
+// Patrol read runs on the machine's clock: paused it stands still, resumed it goes on, and
+// once its time has passed it is over with one more iteration.
+TEST_F(AdapterActions, PatrolReadMovesWithTheClock) {
+  patchController(machine, {{"pr_status", {{"num_iterations", 52}, {"state", 1}, {"duration_s", 100}}}});
+  Adapter *a = adapter();
+  ASSERT_NE(nullptr, a);
+  auto advance = [this](uint64_t seconds) {
+    machine.edit([seconds](Json &m) {
+      m["clock"]["offset_ms"] = number(m["clock"].value("offset_ms", Json(0))) + seconds * 1000;
+    });
+  };
+  ASSERT_EQ(0u, a->startPr());
+  EXPECT_EQ(0x2Fu, a->startPr());  // already running
+  advance(60);
+  EXPECT_EQ(2u, a->getPrState());
+  ASSERT_EQ(0u, a->suspendPr());
+  advance(1000);  // paused: no time passes for it
+  EXPECT_EQ(3u, a->getPrState());
+  ASSERT_EQ(0u, a->resumePr());
+  advance(30);
+  EXPECT_EQ(2u, a->getPrState());
+  advance(20);
+  EXPECT_EQ(0u, a->getPrState());
+  EXPECT_EQ(53u, number(emu::patrolReadStatus(machine.state(), controllerState())["num_iterations"]));
+  // Disabled patrol read cannot start.
+  patchController(machine, {{"patrol_read", {{"mode", 2}}}});
+  EXPECT_EQ(0x27u, a->startPr());
 }
 
 } // namespace
