@@ -2,10 +2,12 @@
 // counters the drive keeps itself (SAS: the protocol-specific port log page; SATA: the PHY
 // event counters log, read through ATA PASS-THROUGH(16)).
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "access/controller.h"
 #include "access/dcmd_opcodes.h"
+#include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "data/drive/pd_error_stats.h"
 #include "data/drive/pd_support.h"
@@ -160,4 +162,64 @@ uint32_t PdDataVki::PdSmartInfo(uint8_t *buffer, uint32_t length, uint8_t kind) 
   appLog(AppLogLevel::EVERYTHING, "Drive deviceID=%d (PdDataVki::PdSmartInfo) firing SCSI for smart retCode=%d",
          id, static_cast<int32_t>(status));
   return status;
+}
+
+// The write-cache bit of the drive's caching mode page (MODE SENSE(6), no block descriptors).
+uint32_t PdDataVki::getDiskCacheInfo(uint8_t *writeCacheEnabled) {
+  if (VkiDataProvider::getInstance() == nullptr) return kStatusFailure;
+  uint32_t status = getVxPdInfo();
+  if (status != 0) return status;
+  const uint16_t id = heldPdInfo()->device_id;
+  if (writeCacheEnabled == nullptr) return kStatusFailure;
+  const uint8_t cdb[6] = {0x1A, 0x08, 0x08, 0x00, 0x24, 0x00};
+  uint8_t page[36] = {0};
+  uint8_t sense[80] = {0};
+  status = pdScsiCommand(getController(), id, cdb, sizeof cdb, page, sizeof page, kPdDirectionRead,
+                         sizeof sense, sense);
+  // The caching page follows the 4-byte mode parameter header; WCE is bit 2 of its byte 2.
+  if (status == 0) *writeCacheEnabled = (page[4 + 2] & 0x04) != 0 ? 1 : 0;
+  appLog(AppLogLevel::EVERYTHING, "Drive deviceID=%d (PdDataVki::getDiskCacheInfo) retcode=%d", id,
+         static_cast<int32_t>(status));
+  return status;
+}
+
+namespace {
+
+constexpr uint32_t kDpmSumSize = 56;
+constexpr uint32_t kDpmExSize = 40;
+constexpr uint32_t kDpmExType2Size = 400;
+constexpr uint32_t kDpmHistSize = 152;
+constexpr uint32_t kDpmHistType = 3;
+
+// One performance-monitoring record of the drive (mailbox: the drive reference, the type).
+uint32_t readDpm(PdDataVki &pd, const char *member, uint32_t type, uint8_t *record, uint32_t size) {
+  uint32_t status = pd.getVxPdInfo();
+  if (status != 0) return status;
+  const VX_PD_INFO &info = *pd.heldPdInfo();
+  if (record == nullptr || pd.getController() == nullptr) return kStatusFailure;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]());
+  if (!buffer) return kStatusFailure;
+  const uint32_t reference = uint32_t{info.device_id} | uint32_t{info.seq_num} << 16;
+  DcmdVkiDpParams request(VX_DCMD_DPM_GET_DATA, reference, type, 0, DpBuffer(buffer.get(), size), size,
+                          0, 0);
+  status = static_cast<uint32_t>(pd.getController()->sendCommand(&request));
+  appLog(AppLogLevel::EVERYTHING, "Drive deviceID=%d (PdDataVki::%s) DCMD=VX_DCMD_DPM_GET_DATA retcode=%d",
+         info.device_id, member, static_cast<int32_t>(status));
+  if (status == 0) std::memcpy(record, buffer.get(), size);
+  return status;
+}
+
+}  // namespace
+
+uint32_t PdDataVki::getDpmDataSum(uint32_t type, uint8_t *record) {
+  return readDpm(*this, "getDpmDataSum", type, record, kDpmSumSize);
+}
+
+uint32_t PdDataVki::getDpmDataEx(uint32_t type, uint8_t *record) {
+  return readDpm(*this, "getDpmDataEx", type, record, type == 2 ? kDpmExType2Size : kDpmExSize);
+}
+
+uint32_t PdDataVki::getDpmHistDataSum(uint8_t *record) {
+  if (record != nullptr) std::memset(record, 0, kDpmHistSize);
+  return readDpm(*this, "getDpmHistDataSum", kDpmHistType, record, kDpmHistSize);
 }

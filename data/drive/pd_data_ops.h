@@ -71,8 +71,8 @@
   OP(BUILT, uint32_t, prepareForRemoval, (), ())                                                \
   OP(BUILT, uint32_t, undoPrepareForRemoval, (), ())                                            \
   OP(BUILT, uint32_t, getProgress, (VX_PD_PROGRESS * progress), (progress))                     \
-  OP(PENDING, uint32_t, getDpmDataSum, (uint32_t type, uint8_t *record), (type, record))          \
-  OP(PENDING, uint32_t, getDpmDataEx, (uint32_t type, uint8_t *record), (type, record))           \
+  OP(BUILT, uint32_t, getDpmDataSum, (uint32_t type, uint8_t *record), (type, record))          \
+  OP(BUILT, uint32_t, getDpmDataEx, (uint32_t type, uint8_t *record), (type, record))           \
   OP(BUILT, uint32_t, getDeviceType, (uint8_t * value), (value))                                  \
   OP(BUILT, uint32_t, getSATAIdentifyData, (uint8_t * identify), (identify))                    \
   /* always 0; missing (1) when the drive information cannot be read */                           \
@@ -144,7 +144,7 @@
   OP(BUILT, uint32_t, isPDPIEligibile, (uint16_t * answer), (answer))                           \
   OP(BUILT, uint32_t, isPdServiceable, (uint8_t * answer), (answer))                            \
   OP(BUILT, uint32_t, getPDPIType, (uint16_t * value), (value))                                   \
-  OP(PENDING, uint32_t, getDpmHistDataSum, (uint8_t * record), (record))                          \
+  OP(BUILT, uint32_t, getDpmHistDataSum, (uint8_t * record), (record))                          \
   OP(BUILT, uint32_t, getPdTemperatureValue, (uint8_t * value), (value))                          \
   OP(BUILT, uint32_t, getWidePortCapable, (uint8_t * answer), (answer))                         \
   /* truth values: the operation is allowed */                                                    \
@@ -196,7 +196,7 @@
   OP(BUILT, uint32_t, getEnclExpanderData, (uint8_t * buffer, uint8_t targetId),                  \
      (buffer, targetId))                                                                          \
   OP(BUILT, uint32_t, resetDrvErrCounters, (), ())                                              \
-  OP(PENDING, uint32_t, getDiskCacheInfo, (uint8_t * writeCacheEnabled), (writeCacheEnabled))     \
+  OP(BUILT, uint32_t, getDiskCacheInfo, (uint8_t * writeCacheEnabled), (writeCacheEnabled))     \
   /* the status in its low 8 bits */                                                              \
   OP(BUILT, uint8_t, getDedicatedDGList, (ArrayList<uint8_t> * groups), (groups))               \
   OP(BUILT, uint32_t, makeDriveAsEPD, (), ())                                                     \

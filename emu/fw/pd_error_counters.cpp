@@ -8,6 +8,8 @@
 //                            [[invalid dwords, disparity errors, loss of sync, reset problems]]
 //   LOG SELECT 4C 02 40      SAS: zeroes them
 //   LOG SENSE page 0x2F      SAS: the informational-exceptions page (the SMART data)
+//   MODE SENSE(6) page 0x08  the caching page, WCE from drive "write_cache" (default true)
+//   VX_DCMD_DPM_GET_DATA     type (mailbox 4-7) and device id, then 0xA5 bytes
 //   ATA PASS-THROUGH(16)     SATA: READ LOG EXT of log 0x11, drive "phy_events":
 //                            [{"id": n (bit 15 vendor), "length": bytes, "value": v}];
 //                            feature bit 0 reads and then zeroes them
@@ -187,9 +189,32 @@ uint8_t informationalExceptions(ScsiExchange &s) {
   return s.reply(page, sizeof page, allocation);
 }
 
+// MODE SENSE(6) of the caching page (0x08): WCE from drive "write_cache" (default on).
+uint8_t cachingPage(ScsiExchange &s) {
+  if (s.drive == nullptr || s.drive->json == nullptr) return s.invalidField();
+  uint8_t reply[4 + 20] = {sizeof reply - 1};
+  reply[4] = 0x08;
+  reply[5] = 18;
+  if (getBool(*s.drive->json, "write_cache", true)) reply[6] |= 0x04;
+  return s.reply(reply, sizeof reply, s.cdb.u8(4));
+}
+
+// The drive's performance-monitoring records: the type at 0, the device id at 4, the rest
+// 0xA5, as long as the request asks.
+uint8_t dpmData(DcmdExchange &x) {
+  const uint16_t deviceId = x.mailbox.u16(0);
+  if (driveJson(x.controller, deviceId) == nullptr) return kStatusNoDevice;
+  x.data.fill(0, x.data.size(), 0xA5);
+  x.data.put32(0, x.mailbox.u32(4));
+  x.data.put16(4, deviceId);
+  return 0;
+}
+
 const DcmdRegistration statsRegistration(VX_DCMD_PD_ERROR_STATS, errorStats);
 const ScsiCdbRegistration portPageRegistration(0x4D, 0x18, protocolPortPage);
 const ScsiCdbRegistration exceptionsRegistration(0x4D, 0x2F, informationalExceptions);
+const ScsiCdbRegistration cachingRegistration(0x1A, 0x08, cachingPage);
+const DcmdRegistration dpmRegistration(VX_DCMD_DPM_GET_DATA, dpmData);
 const ScsiCdbRegistration logSelectRegistration(0x4C, kAnyScsiPage, logSelect);
 const ScsiCdbRegistration ataRegistration(0x85, kAnyScsiPage, ataPassThrough16);
 

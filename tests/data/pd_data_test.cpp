@@ -125,12 +125,35 @@ TEST_F(PdDataTest, ForeignStateAndSequenceFlag) {
   EXPECT_EQ(0u, exchanges()) << "no request";
 }
 
-TEST_F(PdDataTest, OperationsNotBuiltYetRefuse) {
+// Without a record to fill nothing is asked of the drive beyond its information.
+TEST_F(PdDataTest, ReadsWithoutRecordRefuse) {
   PdDataVki pd = drive(8);
-  uint8_t enabled = 0;
-  EXPECT_EQ(0xFFFFFFFFu, pd.getDiskCacheInfo(&enabled));
+  EXPECT_EQ(0xFFFFFFFFu, pd.getDiskCacheInfo(nullptr));
   EXPECT_EQ(0xFFFFFFFFu, pd.getDpmHistDataSum(nullptr));
-  EXPECT_EQ(0u, exchanges());
+  EXPECT_EQ(0xFFFFFFFFu, pd.getDrvErrCounters(nullptr));
+  EXPECT_LE(exchanges(), 1u);
+}
+
+// The extended record of type 2 is 400 bytes, of any other type 40: no byte beyond is written.
+TEST_F(PdDataTest, DpmRecordsTakeTheirSize) {
+  PdDataVki pd = drive(8);
+  uint8_t record[512];
+  std::memset(record, 0x11, sizeof record);
+  EXPECT_EQ(0u, pd.getDpmDataEx(2, record));
+  EXPECT_EQ(0xA5, record[399]);
+  EXPECT_EQ(0x11, record[400]);
+  std::memset(record, 0x11, sizeof record);
+  EXPECT_EQ(0u, pd.getDpmDataEx(0, record));
+  EXPECT_EQ(0xA5, record[39]);
+  EXPECT_EQ(0x11, record[40]);
+  std::memset(record, 0x11, sizeof record);
+  EXPECT_EQ(0u, pd.getDpmHistDataSum(record));
+  EXPECT_EQ(3, record[0]);
+  EXPECT_EQ(0xA5, record[151]);
+  EXPECT_EQ(0x11, record[152]);
+  uint8_t cache = 7;
+  EXPECT_EQ(0u, pd.getDiskCacheInfo(&cache));
+  EXPECT_EQ(1, cache);
 }
 
 // Counter kinds other than the drive's (1) and its slot's (2) send nothing; the SMART read of
