@@ -6,6 +6,7 @@
 #include <new>
 
 #include "access/controller.h"
+#include "access/controller_id.h"
 #include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
@@ -222,4 +223,148 @@ uint32_t PdDataVki::getDpmDataEx(uint32_t type, uint8_t *record) {
 uint32_t PdDataVki::getDpmHistDataSum(uint8_t *record) {
   if (record != nullptr) std::memset(record, 0, kDpmHistSize);
   return readDpm(*this, "getDpmHistDataSum", kDpmHistType, record, kDpmHistSize);
+}
+
+namespace {
+
+constexpr uint32_t kSectorSize = 512;
+constexpr uint32_t kTransferRead = 17;
+constexpr uint32_t kTransferWrite = 18;
+constexpr uint8_t kDirectionNone = 0;
+constexpr uint8_t kDirectionWrite = 1;
+constexpr uint16_t kSctIdentify = 0xC002;
+constexpr uint16_t kSctBlockInfo = 0xC03B;
+constexpr uint32_t kBlockTableSize = 1024;
+
+void sctCommand(uint8_t (&command)[kSectorSize], uint16_t action, uint16_t function, uint8_t p0,
+                uint8_t p1) {
+  std::memset(command, 0, sizeof command);
+  command[0] = static_cast<uint8_t>(action);
+  command[1] = static_cast<uint8_t>(action >> 8);
+  command[2] = static_cast<uint8_t>(function);
+  command[3] = static_cast<uint8_t>(function >> 8);
+  command[4] = p0;
+  command[5] = p1;
+}
+
+uint16_t word(const uint8_t *p, size_t at) { return static_cast<uint16_t>(p[at] | p[at + 1] << 8); }
+
+}  // namespace
+
+StpVkiDpParams *PdDataVki::createStpRequest(uint8_t target, uint32_t, const uint8_t *fis,
+                                            uint32_t fisLength, uint8_t *replyFis,
+                                            uint32_t dataLength, uint8_t *data, uint8_t direction,
+                                            uint32_t transferWord) {
+  if (fis == nullptr) return nullptr;
+  Controller *controller = getController();
+  // The library-driven adapters take a packet of their own: not served yet.
+  if (controller == nullptr) return nullptr;
+  const ControllerId *ctrlId = controller->getControllerId();
+  if (ctrlId != nullptr && ctrlId->getType() == CTRL_ID_TARNLIB_IT) return nullptr;
+  const uint32_t length = fisLength < 20 ? fisLength : 20;
+  return new (std::nothrow) StpVkiDpParams(
+      VKI_FRAME_STP, target, 0, fis, length, replyFis != nullptr ? DpBuffer(replyFis, 20) : DpBuffer(),
+      dataLength, data != nullptr ? DpBuffer(data, dataLength) : DpBuffer(), direction, transferWord,
+      0, nullptr, 0, 0);
+}
+
+uint32_t PdDataVki::HandleSmartCommand(uint8_t kind, uint8_t selector, uint8_t *data,
+                                       uint32_t length) {
+  uint32_t status = getVxPdInfo();
+  if (status != 0) return status;
+  const uint16_t id = heldPdInfo()->device_id;
+  appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::HandleSmartCommand) ", id);
+  uint8_t fis[20] = {0x27, 0x80, 0xB0, 0x00, 0x00, 0x4F, 0xC2};
+  uint8_t direction = kDirectionNone;
+  uint32_t transfer = 0;
+  switch (kind) {
+    case 0: fis[3] = 0xD0; direction = kPdDirectionRead; transfer = kTransferRead; break;
+    case 1: fis[3] = 0xD1; direction = kPdDirectionRead; transfer = kTransferRead; break;
+    case 2:
+    case 4:
+      fis[3] = kind == 2 ? 0xD5 : 0xD6;
+      fis[4] = selector == 1 ? 0xE1 : 0xE0;
+      direction = kind == 2 ? kPdDirectionRead : kDirectionWrite;
+      transfer = kind == 2 ? kTransferRead : kTransferWrite;
+      break;
+    default: break;  // no feature, no data
+  }
+  fis[12] = static_cast<uint8_t>(length / kSectorSize);
+  uint8_t replyFis[20] = {};
+  std::unique_ptr<StpVkiDpParams> request(createStpRequest(static_cast<uint8_t>(id), 0, fis, sizeof fis,
+                                                           replyFis, length, data, direction, transfer));
+  if (!request) return 1;
+  status = static_cast<uint32_t>(getController()->sendCommand(request.get()));
+  return status == 0 ? 0 : 1;
+}
+
+uint32_t PdDataVki::SmartGetCommandStatus(uint32_t) {
+  if (getVxPdInfo() != 0) return 1;
+  appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::SmartGetCommandStatus) ", heldPdInfo()->device_id);
+  uint8_t scratch[kSectorSize] = {0};
+  return HandleSmartCommand(2, 0, scratch, sizeof scratch) == 0 ? 0 : 1;
+}
+
+uint32_t PdDataVki::SSDSmartSendCommand(uint8_t *data, uint32_t length) {
+  if (getVxPdInfo() != 0) return 1;
+  appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::SSDSmartSendCommand) ", heldPdInfo()->device_id);
+  if (HandleSmartCommand(4, 0, data, length) != 0) return 1;
+  return SmartGetCommandStatus(0);
+}
+
+uint32_t PdDataVki::SSDSmartReadData(uint8_t *data, uint32_t length) {
+  if (getVxPdInfo() != 0) return 1;
+  appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::SSDSmartReadData) ", heldPdInfo()->device_id);
+  if (HandleSmartCommand(2, 1, data, length) != 0) return 1;
+  return SmartGetCommandStatus(0);
+}
+
+uint32_t PdDataVki::DiagIdentify(uint8_t *data) {
+  if (getVxPdInfo() != 0 || data == nullptr) return 1;
+  appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::DiagIdentify) ", heldPdInfo()->device_id);
+  uint8_t command[kSectorSize];
+  sctCommand(command, kSctIdentify, 0, 0, 0);
+  if (SSDSmartSendCommand(command, sizeof command) != 0) return 1;
+  return SSDSmartReadData(data, kSectorSize);
+}
+
+uint32_t PdDataVki::GetBlockInfo(uint32_t, uint8_t *record, uint16_t *result) {
+  if (getVxPdInfo() != 0 || record == nullptr || result == nullptr) return 1;
+  appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::GetBlockInfo) ", heldPdInfo()->device_id);
+  const uint16_t block = word(record, 16);
+  uint8_t command[kSectorSize];
+  sctCommand(command, kSctBlockInfo, 0, static_cast<uint8_t>(block), static_cast<uint8_t>((block >> 8) & 7));
+  uint8_t reply[kSectorSize] = {0};
+  if (SSDSmartSendCommand(command, sizeof command) != 0) return 1;
+  if (SSDSmartReadData(reply, sizeof reply) != 0) return 1;
+  if (reply[3] == 0) {
+    *result = 0xA000;
+    return 0;
+  }
+  if (reply[3] == 1 || reply[3] == 2 || reply[3] == 5) {
+    *result = 0xA002;
+    return 0;
+  }
+  if (reply[2] == 0 || reply[2] == 1) {
+    *result = reply[2] == 0 ? 0xA000 : 0xA001;
+    return 0;
+  }
+  command[2] = 1;
+  if (SSDSmartSendCommand(command, sizeof command) != 0) return 1;
+  std::unique_ptr<uint8_t[]> table(new (std::nothrow) uint8_t[kBlockTableSize]());
+  if (!table) return 1;
+  if (SSDSmartReadData(table.get(), kBlockTableSize) != 0) return 1;
+  const uint16_t w8 = word(record, 8), w10 = word(record, 10), w12 = word(record, 12);
+  const uint16_t w14 = word(record, 14), w20 = word(record, 20);
+  const uint16_t index = static_cast<uint16_t>(
+      ((((((w12 & 1) * 8) | (w10 & 15)) * 2) | (w8 & 31)) * 8) | (((w20 * 2) | w14) & 255));
+  // The table holds 512 words: an index beyond it has no answer.
+  if (2u * index + 1 >= kBlockTableSize) return 1;
+  const uint16_t value = word(table.get(), 2u * index);
+  if (value != block) {
+    record[16] = static_cast<uint8_t>(value);
+    record[17] = static_cast<uint8_t>(value >> 8);
+  }
+  *result = 0xA001;
+  return 0;
 }

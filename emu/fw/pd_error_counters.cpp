@@ -32,15 +32,6 @@ constexpr uint8_t kStatusNoDevice = 0x0C;
 constexpr size_t kStatsSize = 516;
 constexpr size_t kLogSize = 512;
 
-Json *driveJson(Json &controller, uint16_t deviceId) {
-  Json *drives = findArray(controller, "drives");
-  if (drives == nullptr) return nullptr;
-  for (Json &d : *drives) {
-    if (getUnsigned(d, "device_id", 0xFFFF, 0xFFFF) == deviceId) return &d;
-  }
-  return nullptr;
-}
-
 std::string slotKey(uint16_t enclosure, uint16_t slot) {
   return std::to_string(enclosure) + ":" + std::to_string(slot);
 }
@@ -57,7 +48,7 @@ uint8_t errorStats(DcmdExchange &x) {
   if (action > 1 || (kind != 1 && kind != 2)) return kStatusInvalidParameter;
   uint16_t count = 0;
   if (kind == 1) {
-    Json *drive = driveJson(x.controller, index);
+    Json *drive = driveState(x.controller, index);
     if (drive == nullptr) return kStatusNoDevice;
     if (action == 1) {
       (*drive)["error_count"] = 0;
@@ -126,7 +117,7 @@ uint8_t logSelect(ScsiExchange &s) {
   if (s.drive == nullptr || s.cdb.u8(1) != 0x02 || (s.cdb.u8(2) & 0xC0) != 0x40) {
     return s.invalidField();
   }
-  Json *drive = driveJson(s.controller, s.drive->deviceId);
+  Json *drive = driveState(s.controller, s.drive->deviceId);
   if (drive == nullptr) return s.invalidField();
   if (Json *phys = findArray(*drive, "phy_counters")) {
     for (Json &counters : *phys) {
@@ -142,7 +133,7 @@ uint8_t ataPassThrough16(ScsiExchange &s) {
   if (s.drive == nullptr || s.drive->interface != 3 || s.cdb.u8(14) != 0x2F || s.cdb.u8(8) != 0x11) {
     return s.invalidField();
   }
-  Json *drive = driveJson(s.controller, s.drive->deviceId);
+  Json *drive = driveState(s.controller, s.drive->deviceId);
   if (drive == nullptr) return s.invalidField();
   uint8_t log[kLogSize] = {0};
   size_t at = 4;
@@ -203,7 +194,7 @@ uint8_t cachingPage(ScsiExchange &s) {
 // 0xA5, as long as the request asks.
 uint8_t dpmData(DcmdExchange &x) {
   const uint16_t deviceId = x.mailbox.u16(0);
-  if (driveJson(x.controller, deviceId) == nullptr) return kStatusNoDevice;
+  if (driveState(x.controller, deviceId) == nullptr) return kStatusNoDevice;
   x.data.fill(0, x.data.size(), 0xA5);
   x.data.put32(0, x.mailbox.u32(4));
   x.data.put16(4, deviceId);

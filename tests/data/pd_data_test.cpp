@@ -205,3 +205,42 @@ TEST(PdDataWithoutId, FetchFailsWithoutRequest) {
 }
 
 } // namespace
+
+namespace {
+
+// The SCT exchanges of a SATA drive: the vendor identify, and the block query whose table
+// index comes from the caller's record.
+TEST_F(PdDataTest, SctQueriesOfASataDrive) {
+  uint8_t identify[512] = {0};
+  EXPECT_EQ(0u, drive(11).DiagIdentify(identify));
+  EXPECT_EQ(0x5A, identify[2]);
+  EXPECT_EQ(1u, drive(8).DiagIdentify(identify)) << "a SAS drive answers no SCT command";
+
+  uint8_t record[22] = {0};
+  record[16] = 0x34;
+  uint16_t result = 0;
+  EXPECT_EQ(0u, drive(11).GetBlockInfo(0, record, &result));
+  EXPECT_EQ(0xA000, result) << "reply byte 3 is 0";
+
+  machine.edit([](nlohmann::json &m) {
+    auto &d = raidController(m)["drives"][3];
+    d["sct_block"] = {{"byte2", 2}, {"byte3", 6}};
+    d["sct_block_base"] = 0x100;
+  });
+  record[8] = 3;  // index (3 x 8) | 0 = 24: the word 0x118
+  result = 0;
+  EXPECT_EQ(0u, drive(11).GetBlockInfo(0, record, &result));
+  EXPECT_EQ(0xA001, result);
+  EXPECT_EQ(0x18, record[16]);
+  EXPECT_EQ(0x01, record[17]);
+
+  // The highest index the record can give (255) reads inside the table: word 0x1FF.
+  std::memset(record, 0xFF, sizeof record);
+  result = 0;
+  EXPECT_EQ(0u, drive(11).GetBlockInfo(0, record, &result));
+  EXPECT_EQ(0xA001, result);
+  EXPECT_EQ(0xFF, record[16]);
+  EXPECT_EQ(0x01, record[17]);
+}
+
+}  // namespace
