@@ -377,6 +377,8 @@ bool valueText(const Value &value, const Reading &reading, std::string *out);
 // The special steps (property_steps.cpp).
 bool showAutoConfig(Run &run, const Row &row);
 bool showBootDrive(Run &run, const Row &row);
+bool showGw(Run &run, const Row &row);
+bool showLinkConfig(Run &run, const Row &row);
 bool showPerfModeValues(Run &run, const Row &row);
 bool showPersonality(Run &run, const Row &row);
 bool showPowerMonitor(Run &run, const Row &row);

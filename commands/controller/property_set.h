@@ -14,6 +14,7 @@
 #include "commands/controller/property_rows.h"
 #include "core/json.h"
 
+class CpController;
 class KeyValue;
 class KeyValueList;
 class StCtPrCp;
@@ -28,6 +29,7 @@ struct SetRun {
   const KeyValueList &options;
   const VX_CTRL_INFO &info;
   uint8_t ctrl = 0;
+  CpController *controller = nullptr;
   Controller *device = nullptr;
   RaidManager *manager = nullptr;
   Adapter *adapter = nullptr;
@@ -67,6 +69,8 @@ struct SetRun {
   void endBare(int32_t status, const std::string &text);
   // A row object of the failure list that the row builder does not make.
   void addFailureObject(const json::Object &row);
+  // A row object of the success list that the row builder does not make (stored at once).
+  void addSuccessObject(const json::Object &row);
 
   // The n-th item with the key, or null.
   const KeyValue *find(uint16_t key, uint32_t n = 0) const;
@@ -86,7 +90,9 @@ void setCopyback(SetRun &run, const Setting &setting);
 void setDebug(SetRun &run, const Setting &setting);
 void setDeviceExposure(SetRun &run, const Setting &setting);
 void setDirectPdMapping(SetRun &run, const Setting &setting);
+void setGw(SetRun &run, const Setting &setting);
 void setJbod(SetRun &run, const Setting &setting);
+void setLinkConfig(SetRun &run, const Setting &setting);
 void setPatrolRead(SetRun &run, const Setting &setting);
 void setPdFailEventOptions(SetRun &run, const Setting &setting);
 void setPerfMode(SetRun &run, const Setting &setting);

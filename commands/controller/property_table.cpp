@@ -298,6 +298,9 @@ const Row kTable[] = {
     row(TOKEN_FOREIGNAUTOIMPORT, "ForeignAutoImport", get<&Adapter::getAutoEnhancedImportState>,
         kOn1, "getAutoEnhancedImportState failed")
         .settable(onOff(TOKEN_FOREIGNAUTOIMPORT, "ForeignAutoImport", 1, 0, setter<&Adapter::setAutoEnhancedImportState>, "setAutoEnhancedImportState failed")),
+    // The drive power-saving settings: the rows of their own view and set option.
+    stepRow(TOKEN_GW, fixed("GW"), showGw)
+        .settable(stepSetting(TOKEN_GW, noText(), setGw)),
     row(TOKEN_HDDTHERMALPOLLINT, "HDD ThermalPollInterval",
         get<&Adapter::getHDDThermalPollInterval>, number("%u sec"),
         "getHDDThermalPollInterval failed")
@@ -340,6 +343,9 @@ const Row kTable[] = {
         .gated(check(&Adapter::isSupportLimitMaxRateSATA,
                      fixed("Controller does not support LimitMaxRateSATAto3G")))
         .settable(onOff(TOKEN_LIMIT_SATA_3G, "LimitMaxRateSATAto3G", 1, 0, setter<&Adapter::setLimitMaxRateSATA3G>, "set LimitMaxRateSATAto3G failed").gated(check(&Adapter::isSupportLimitMaxRateSATA, fixed("Controller does not support LimitMaxRateSATAto3G")))),
+    // Members of the response, not rows; the set option writes at once.
+    stepRow(TOKEN_LINK_INFO, fixed("LINKCONFIG"), showLinkConfig)
+        .settable(stepSetting(TOKEN_LINK_INFO, noText(), setLinkConfig)),
     row(TOKEN_LOADBALANCE, "Load Balance", get<&Adapter::getLoadBalanceState>,
         words(kLoadBalance, ""), "getLoadBalanceState failed")
         .settable(onOff(TOKEN_LOADBALANCE, "Load Balance", 1, 0, setter<&Adapter::setLoadBalanceState>, "setLoadBalanceState failed")),

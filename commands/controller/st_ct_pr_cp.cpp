@@ -56,6 +56,11 @@ void SetRun::addFailureObject(const json::Object &row) {
   failed = true;
 }
 
+void SetRun::addSuccessObject(const json::Object &row) {
+  successes.Insert(row);
+  waitsForWrite.push_back(false);
+}
+
 uint32_t SetRun::commitPending() {
   if (!pending) return 0;
   pending = false;
@@ -229,6 +234,7 @@ int32_t StCtPrCp::process(CpController *controller, CmdObject *command) {
 
   property::SetRun run(*this, options, info);
   run.ctrl = ctrl;
+  run.controller = controller;
   run.device = device;
   run.manager = manager;
   run.adapter = adapter;

@@ -12,6 +12,9 @@
 
 class CmdObject;
 class CpController;
+namespace property {
+struct SetRun;
+}
 
 // The drive power-saving settings a GW option assembles (-1: not given).
 struct GwCmdFull {
@@ -54,6 +57,19 @@ class StCtPrCp : public VWCliRootCp {
   static void buildLinkConfigRow(uint8_t ctrl, uint32_t status, uint32_t configId,
                                  const std::string &connector, const std::string &message,
                                  json::Object &row);
+
+  // GW: the drive power-saving request gathered from the command's items, then applied by
+  // processSetGWCmd.
+  int32_t handleSetGWCommand(property::SetRun &run);
+  // One row per setting (batched changes of the held properties). 0 when every setting was
+  // taken; -1 when one was refused, or its setter failed while the last status was 0; else
+  // the last failing status. An early end (no drive power states, a policy level the
+  // controller lacks) prints the bare failure, applies nothing and answers -1.
+  int32_t processSetGWCmd(property::SetRun &run, const GwCmdFull &request);
+  // The link-configuration write for every lane switch: 0, 116 (in force after a reboot; the
+  // message holds the firmware's text of 116) or the failing status, with the reason in the
+  // message where there is one.
+  int32_t processLinkConfig(CpController *controller, uint16_t configId, std::string *message);
 
   // For the set steps: the shared detail list, response object and description.
   json::Array &detailList() { return *detailedStatus; }

@@ -14,6 +14,7 @@
 #include "access/dp_params.h"
 #include "core/json.h"
 #include "core/list.h"
+#include "data/records/ctrl_sas.h"
 #include "dispatch/root_cp.h"
 
 class Adapter;
@@ -65,6 +66,24 @@ class SwCtPrCp : public VWCliRootCp {
   // The request's status.
   int32_t processShowPowerMonitorCmd(CpController *controller, json::Object &row);
 
+  // LINKCONFIG: the lane switches' configurations in force ("Current Config"), the mode
+  // ("Link Configuration"), those of the next start ("Pending Config") and the others offered
+  // ("Available Config"), as members of the response. A failed read prints the response at
+  // once and answers its status (-1 for the first read); 0 otherwise. The lists are not used.
+  int32_t processShowLinkInfo(CpController *controller, json::Array &successes,
+                              json::Array &failures);
+  // One configuration on the switch whose first lane is firstLane: {"Conn" (the names of the
+  // connectors of its lanes), "ConfigID", "LinkConfig" (its lane ranges from that lane)}.
+  // Lane records are read only below the table's count and room.
+  void generateLinkConfig(const VX_PCIE_LINK_CFG_INFO &entry, uint16_t firstLane,
+                          const VX_PCIE_LANE_CONNECTIONS &lanes, uint16_t index,
+                          json::Object &out);
+  // GW: the drive power-saving settings as property rows in the two lists. -1 when the
+  // controller has no drive power states; otherwise 0, or the status of a read that failed
+  // (the last one), whose failed row is in the failure list.
+  int32_t processShowGWCmd(CpController *controller, json::Array &successes,
+                           json::Array &failures);
+
   // For the property steps: the detail list, the response object and the legend request.
   json::Array &detailList() { return *detailedStatus; }
   json::Object &responseObject() { return *responseData; }
@@ -82,4 +101,5 @@ class SwCtPrCp : public VWCliRootCp {
 
   uint16_t kind_;
   uint8_t legendFlag_ = 0;
+  Adapter *linkAdapter_ = nullptr;  // the connector names of generateLinkConfig
 };

@@ -272,7 +272,7 @@
   OP(BUILT, uint32_t, isExpanderPresent, (uint8_t * flag), (flag))                                \
   OP(BUILT, uint32_t, getMuxCount, (uint8_t * count), (count))                                    \
   OP(BUILT, uint32_t, getMuxMode, (uint8_t * mode, uint8_t index), (mode, index))                 \
-  OP(PENDING, uint32_t, setMuxMode, (uint8_t mode, uint8_t index), (mode, index))                 \
+  OP(BUILT, uint32_t, setMuxMode, (uint8_t mode, uint8_t index), (mode, index))                   \
   OP(BUILT, uint32_t, beginMuxInfoUpdate, (), ())                                                 \
   OP(BUILT, uint32_t, endMuxInfoUpdate, (), ())                                                   \
   OP(BUILT, uint32_t, getConnectorCount, (uint8_t * count), (count))                              \

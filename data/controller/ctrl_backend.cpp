@@ -185,6 +185,24 @@ uint32_t AdapterDataVki::getMuxMode(uint8_t *mode, uint8_t index) {
   return 0;
 }
 
+// The mode (1 internal, 2 external, 3 auto) goes into the held record, written by
+// endMuxInfoUpdate; a multiplexer whose mode is 0 cannot be set.
+uint32_t AdapterDataVki::setMuxMode(uint8_t mode, uint8_t index) {
+  CTRL_ENTER("setMuxMode");
+  uint8_t count = 0;
+  uint32_t status = getMuxCount(&count);
+  if (status != 0) return status;
+  if (index >= count || mode == 0 || mode > 3 || muxInfo_->mode[index] == 0) {
+    return kStatusFailure;
+  }
+  if (muxInfo_->mode[index] != mode) {
+    muxInfo_->mode[index] = mode;
+    muxChanged_ = 1;
+  }
+  CTRL_EXIT("setMuxMode");
+  return 0;
+}
+
 uint32_t AdapterDataVki::getConfigPageHeader(uint8_t pageType, uint8_t extPageType,
                                              uint8_t pageNumber, uint32_t pageAddress,
                                              uint32_t *header) {

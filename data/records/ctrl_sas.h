@@ -1,6 +1,7 @@
 // The controller's back end: connectors (VX_DCMD_SAS_CONFIG_GET_CONNECTORS 0x07030000, 168
 // bytes), PHY connections (VX_DCMD_SAS_CONFIG_GET_PHY_CONNECTIONS 0x07010000, 392), PCIe lanes
-// (VX_DCMD_PCIE_GET_LANE_CONNECTIONS 0x0C010000, 392), multiplexers (GET 0x07020100 / SET
+// (VX_DCMD_PCIE_GET_LANE_CONNECTIONS 0x0C010000, 392), the PCIe link configuration
+// (VX_DCMD_PCIE_LINK_CONFIG_GET 0x0C020000, 48 + 32 per entry), multiplexers (GET 0x07020100 / SET
 // 0x07020200, 5) and the MPI configuration-page transfer record (VX_DCMD_SAS_CONFIG_PAGE
 // 0x07040000). Counts in these records come from the firmware: readers bound them by the
 // entries the record has room for.
@@ -61,6 +62,49 @@ struct VX_PCIE_LANE_CONNECTIONS {
   VX_PCIE_LANE_CONNECTION lane[VX_PCIE_MAX_LANES]; // 8
 };
 
+inline constexpr uint32_t VX_PCIE_MAX_CSW = 8;         // lane switches, 8 lanes each
+inline constexpr uint32_t VX_PCIE_LANES_PER_CSW = 8;
+inline constexpr uint32_t VX_PCIE_MAX_LINK_WIDTHS = 16; // links one configuration holds
+inline constexpr uint8_t VX_PCIE_NO_CONFIG = 255;       // no configuration on the switch
+
+// One configuration the lane switches can take: links of the given widths, next to each
+// other from start_lane on.
+struct VX_PCIE_LINK_CFG_INFO {
+  uint8_t link_config_index;                     // +0: the configuration id
+  uint8_t start_lane;                            // +1
+  uint8_t reserved_2[13];
+  uint8_t link_count;                            // +15: at most 16
+  uint8_t link_width[VX_PCIE_MAX_LINK_WIDTHS];   // +16
+};
+
+// The head of the link-configuration reply: the whole reply holds link_cfg_count entries from
+// offset 48 (the 80-byte read of the head has room for the first).
+struct VX_PCIE_LINK_CONFIG {
+  uint8_t reserved_0[4];
+  uint32_t link_config_mode;                     // 4: bits 0-2, kVxLinkConfigMode*
+  uint8_t reserved_8[7];
+  uint8_t current_csw_config[VX_PCIE_MAX_CSW];   // 15: per switch, the id in force
+  uint8_t reserved_23[8];
+  uint8_t pending_csw_config[VX_PCIE_MAX_CSW];   // 31: per switch, the id of the next start
+  uint8_t reserved_39[8];
+  uint8_t link_cfg_count;                        // 47
+  VX_PCIE_LINK_CFG_INFO link_cfg_info[1];        // 48
+};
+
+inline constexpr uint32_t VX_PCIE_LINK_CONFIG_HEAD = 48;
+inline constexpr uint32_t VX_PCIE_LINK_CFG_INFO_SIZE = 32;
+inline constexpr uint32_t kVxLinkConfigModeNone = 0;
+inline constexpr uint32_t kVxLinkConfigModeHomogeneous = 1;
+inline constexpr uint32_t kVxLinkConfigModeHeterogeneous = 2;
+inline uint32_t linkConfigMode(const VX_PCIE_LINK_CONFIG &c) { return c.link_config_mode & 7u; }
+// The reply's length for that many entries.
+inline constexpr uint32_t linkConfigReplySize(uint32_t entries) {
+  return VX_PCIE_LINK_CONFIG_HEAD + VX_PCIE_LINK_CFG_INFO_SIZE * entries;
+}
+
+// Mailbox of VX_DCMD_PCIE_LINK_CONFIG_SET: byte 0 the switch (255 every switch), byte 1 the id.
+inline constexpr uint8_t VX_PCIE_EVERY_CSW = 255;
+
 inline constexpr uint32_t VX_SAS_MAX_MUX = 4;
 
 struct VX_SAS_MUX_INFO {
@@ -118,6 +162,15 @@ static_assert(sizeof(VX_PCIE_LANE_CONNECTION) == 16, "lane entry is 16 bytes");
 static_assert(offsetof(VX_PCIE_LANE_CONNECTION, lane_flags) == 12, "lane_flags at +12");
 static_assert(offsetof(VX_PCIE_LANE_CONNECTION, lane_id) == 8, "lane_id at +8");
 static_assert(sizeof(VX_PCIE_LANE_CONNECTIONS) == 392, "VX_PCIE_LANE_CONNECTIONS is 392 bytes");
+static_assert(sizeof(VX_PCIE_LINK_CFG_INFO) == VX_PCIE_LINK_CFG_INFO_SIZE, "link entry is 32 bytes");
+static_assert(offsetof(VX_PCIE_LINK_CFG_INFO, link_count) == 15, "link_count at +15");
+static_assert(offsetof(VX_PCIE_LINK_CFG_INFO, link_width) == 16, "link widths at +16");
+static_assert(sizeof(VX_PCIE_LINK_CONFIG) == 80, "the head read is 80 bytes");
+static_assert(offsetof(VX_PCIE_LINK_CONFIG, link_config_mode) == 4, "mode at 4");
+static_assert(offsetof(VX_PCIE_LINK_CONFIG, current_csw_config) == 15, "current ids at 15");
+static_assert(offsetof(VX_PCIE_LINK_CONFIG, pending_csw_config) == 31, "pending ids at 31");
+static_assert(offsetof(VX_PCIE_LINK_CONFIG, link_cfg_count) == 47, "count at 47");
+static_assert(offsetof(VX_PCIE_LINK_CONFIG, link_cfg_info) == VX_PCIE_LINK_CONFIG_HEAD, "entries at 48");
 static_assert(sizeof(VX_SAS_MUX_INFO) == 5, "VX_SAS_MUX_INFO is 5 bytes");
 static_assert(sizeof(VX_SAS_CONFIG_PAGE) == VX_SAS_CONFIG_PAGE_DATA, "page data at 31");
 static_assert(offsetof(VX_SAS_CONFIG_PAGE, ext_page_length) == 4, "ext_page_length at 4");

@@ -87,8 +87,8 @@
   OP(BUILT, uint32_t, LdMakeSecure, (), ())                                                     \
   OP(BUILT, uint32_t, HideVD, (), ())                                                           \
   OP(BUILT, uint32_t, UnHideVD, (), ())                                                         \
-  OP(PENDING, uint32_t, HideDG, (), ())                                                           \
-  OP(PENDING, uint32_t, UnHideDG, (), ())                                                         \
+  OP(BUILT, uint32_t, HideDG, (), ())                                                           \
+  OP(BUILT, uint32_t, UnHideDG, (), ())                                                         \
   OP(BUILT, uint32_t, setNonShared, (uint8_t nonShared), (nonShared))                           \
   OP(BUILT, uint32_t, getNonShared, (uint8_t * value), (value))                                   \
   /* 1 or 0; the fetch status in its place when the LD information cannot be read */              \

@@ -727,6 +727,12 @@ void applyEndState(Json &draft, Json &owner, OpOwner kind, const Json &op) {
   }
   if (what == "recon") {
     if (op.contains("raid")) owner["raid"] = op["raid"];
+    // An expansion in place: each span's blocks per drive once grown.
+    const Json *grown = findArray(op, "span_blocks");
+    Json *grownSpans = findArray(owner, "spans");
+    for (size_t i = 0; grown != nullptr && grownSpans != nullptr && i < grown->size() && i < grownSpans->size(); ++i) {
+      if ((*grownSpans)[i].is_object()) (*grownSpans)[i]["blocks"] = (*grown)[i];
+    }
     const Json *added = findArray(op, "add_drives");
     const Json *removed = findArray(op, "remove_drives");
     const Json *spans = findArray(owner, "spans");

@@ -107,7 +107,6 @@ const struct {
 } kAtStart[] = {
     {"requested_personality", "personality"},
     {"requested_profile", "profile"},
-    {"requested_link_config", "link_config"},
 };
 
 // The controller's own factory values, or those of the built-in controller.

@@ -6,7 +6,7 @@
 //             "counters": [invalid dwords, disparity errors, loss of sync, reset problems]}]
 //   "lanes": [{"connector_index": 0, "flags": "0x00008000", "wwid": "0x...", "lane_id": 0}, ...]
 //                                                                       at most 24
-//   "mux": [0, 1]                                                       modes, at most 4
+//   "mux": [0, 1]                                modes, at most 4 (0: cannot be set)
 //
 // The PHY counters answer the MPI SAS PHY page 1 of a configuration-page request; page 8 is
 // the manufacturing page (emu/fw/mfg_page.h).
@@ -109,7 +109,12 @@ uint8_t setMux(DcmdExchange &x) {
   VX_SAS_MUX_INFO record = {};
   if (!takeWritten(x.data, record) || record.count != modes.size()) return kStatusInvalidParameter;
   Json stored = Json::array();
-  for (size_t i = 0; i < modes.size(); ++i) stored.push_back(record.mode[i]);
+  for (size_t i = 0; i < modes.size(); ++i) {
+    // A multiplexer whose mode is 0 cannot be set.
+    const uint64_t was = asUnsigned(modes[i], "mux", 255);
+    if (was == 0 && record.mode[i] != 0) return kStatusInvalidParameter;
+    stored.push_back(record.mode[i]);
+  }
   x.controller["mux"] = stored;
   x.setChanged();
   appendEvent(x.machine, x.controller, kEvtCtrlMuxChanged, kEvtClassInfo,

@@ -28,6 +28,7 @@
 #include "emu/fw/ctrl_restart.h"
 #include "emu/fw/event_log.h"
 #include "emu/fw/flash_image.h"
+#include "emu/fw/link_config.h"
 #include "emu/fw/tty_log.h"
 #include "emu/registry.h"
 
@@ -240,6 +241,7 @@ uint8_t shutdown(DcmdExchange &x) {
   activatePending(x);
   applyAtRestart(x);
   ttyAfterRestart(c);
+  linkConfigAfterRestart(c);
   const uint32_t up = appendEvent(x.machine, c, kEvtCtrlBooted, kEvtClassInfo,
                                   kEvtLocaleController, EventArgs(), "Controller started");
   objectMember(c, "event_log")["boot"] = up;

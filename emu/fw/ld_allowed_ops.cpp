@@ -2,7 +2,8 @@
 // firmware allows on a virtual drive now, from its state and running operations. With data
 // length 8 the reply is the extended block: the word, then the extended bits 32-63. An LD's
 // "allowed_ops" member replaces the computed word, "ext_allowed_ops" gives bits 32-63.
-// Bit 14 (SSD caching) follows the SSD-cache LDs present.
+// Bit 14 (SSD caching) follows the SSD-cache LDs present; bit 16 (join mirror) a recorded
+// split half ("split_half").
 #include <cstring>
 
 #include "access/dcmd_opcodes.h"
@@ -60,6 +61,9 @@ uint32_t allowedWord(const Json &machine, const ConfigModel &m, const CfgLd &ld)
         word |= p.paused ? 1u << 20 : 1u << 19;
       }
     }
+  }
+  if (j.contains("split_half")) {
+    word |= 1u << 16; // join the split mirror back
   }
   if (recon) {
     word &= ~(1u << 5); // no delete while the layout changes

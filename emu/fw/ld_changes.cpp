@@ -146,14 +146,18 @@ uint8_t removeBlockedAccess(DcmdExchange &x) {
     if (ld == nullptr) return kStatusNoDevice;
     ids.push_back(ld->targetId);
   }
+  // The blocked ones are picked before any change: a change replaces the model m refers to.
   std::vector<uint8_t> flushed;
   for (uint8_t id : ids) {
     const Json &j = *m.ld(id)->json;
-    if (byteOf(j, "current_access", byteOf(j, "access", 0)) != VX_LD_ACCESS_BLOCKED) continue;
+    if (byteOf(j, "current_access", byteOf(j, "access", 0)) == VX_LD_ACCESS_BLOCKED) {
+      flushed.push_back(id);
+    }
+  }
+  for (uint8_t id : flushed) {
     if (uint8_t refused = change.setLdFields(id, {{"current_access", Json()}, {"access_status", Json()}})) {
       return refused;
     }
-    flushed.push_back(id);
   }
   change.commit();
   // An unblocked LD takes its preserved cache: the pinned data is written out.

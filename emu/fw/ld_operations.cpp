@@ -3,7 +3,8 @@
 //   VX_DCMD_LD_INIT_START 0x03060100      byte 4: 0 fast (over at once), 1 full ("fgi")
 //   VX_DCMD_LD_CC_START 0x03050100        "cc"
 //   VX_DCMD_LD_SECURE_ERASE_START 0x03130100  bytes 4-7: type, pattern A, pattern B, option
-//   VX_DCMD_LD_RECON_START 0x03070100     the 136-byte VX_LD_RECON: "recon"
+//   VX_DCMD_LD_RECON_START 0x03070100     the 136-byte VX_LD_RECON: "recon" (type 0 listing
+//                                         drives: an expansion in place, emu/fw/ld_expand.h)
 //   VX_DCMD_LD_INIT_ABORT 0x03060200, VX_DCMD_LD_CC_ABORT 0x03050200 (also a BGI),
 //   VX_DCMD_LD_SECURE_ERASE_ABORT 0x03130200
 //   VX_DCMD_LD_CC_SUSPEND_RESUME 0x03120200, VX_DCMD_LD_RECON_SUSPEND_RESUME 0x03120100
@@ -23,6 +24,7 @@
 #include "emu/clock.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/fw/cfg_model.h"
+#include "emu/fw/ld_expand.h"
 #include "emu/registry.h"
 
 namespace emu {
@@ -150,6 +152,10 @@ uint8_t startRecon(DcmdExchange &x) {
   const CfgLd *ld = addressedLd(m, x, &status);
   if (ld == nullptr) return status;
   if (recon.drive_count > kVxLdReconMaxDrives || recon.type > 2) return kStatusInvalid;
+  if (isExpansionInPlace(recon)) {
+    if ((status = startRefusal(x.machine, m, *ld, kAllowRecon)) != 0) return status;
+    return startExpansionInPlace(change, *ld, recon, durationSeconds(x.controller, m, *ld));
+  }
   if ((recon.type == 0) != (recon.drive_count == 0)) return kStatusInvalid;
   if ((status = startRefusal(x.machine, m, *ld, kAllowRecon)) != 0) return status;
   if (ld->spans.size() != 1) return kStatusWrongLevel;

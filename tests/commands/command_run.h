@@ -165,6 +165,13 @@ class CommandRun : public ::testing::Test {
   void editController(const std::function<void(nlohmann::json &)> &change) {
     machine.edit([&change](nlohmann::json &m) { change(m["ports"][1]["controller"]); });
   }
+  // The machine of a fixture of tests/fixtures/, as its file stands (an "extends" merged).
+  void useFixture(const std::string &name) {
+    std::ifstream in(test_support::fixturePath(name));
+    std::stringstream text;
+    text << in.rdbuf();
+    machine.writeFile(text.str());
+  }
   // Applies a controller patch of tests/fixtures/ (as the end-to-end cases name them).
   void patch(const std::string &fixture) { test_support::patchRaidController(machine, fixture); }
   // The RAID controller reports `oem` to the command, while discovery, which keeps only the

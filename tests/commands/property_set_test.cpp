@@ -21,12 +21,6 @@ class PropertySet : public command_test::CommandRun {
     // The state file exists from the first command on.
     ASSERT_EQ(0, run("/c0 show rebuildrate"));
   }
-  void useFixture(const std::string &name) {
-    std::ifstream in(test_support::fixturePath(name));
-    std::stringstream text;
-    text << in.rdbuf();
-    machine.writeFile(text.str());
-  }
   nlohmann::json controllerState() { return machine.state()["ports"][1]["controller"]; }
   nlohmann::json properties() { return controllerState()["properties"]; }
 

@@ -61,12 +61,6 @@ struct Shown {
 
 class PropertyShow : public command_test::CommandRun {
  protected:
-  void useFixture(const std::string &name) {
-    std::ifstream in(test_support::fixturePath(name));
-    std::stringstream text;
-    text << in.rdbuf();
-    machine.writeFile(text.str());
-  }
 
   void failOpcode(uint32_t opcode, uint32_t status, uint32_t after = 0, int count = 1) {
     nlohmann::json fault = {{"port", 1}, {"opcode", emu::hexText(opcode)},
@@ -154,6 +148,11 @@ const Labels kPerfValues = {"Perf Tuned Mode: 0, Max Flush lines",
                             "Perf Tuned Mode: 1, Max Flush lines",
                             "Perf Tuned Mode: 1, Max PD I/O Latency(ms)"};
 
+const Labels kGw = {"SpnDwnUncDrv", "SpnDwnHS", "SpnDwnTm", "SpnDwnCfgDrv",
+                    "DefaultLdPSPolicy", "DsblPwStt", "SpnUpEncDly", "spinUpEncDrvCnt"};
+// The command ends at once: it fails with no row.
+const char kEnds[] = "<ends>";
+
 const std::vector<KeywordCase> &keywordCases() {
   static const std::vector<KeywordCase> cases = {
       same(TOKEN_ABORTCCONERROR, {"AbortCCOnError"}),
@@ -188,6 +187,7 @@ const std::vector<KeywordCase> &keywordCases() {
       same(TOKEN_SMARTERROR, {"failPdOnSmartError"}),
       gated(TOKEN_ENABLEFLUSHWRITEVERIFY, {"Flush Write Verify"}, {}, {"Flush Write Verify"}),
       same(TOKEN_FOREIGNAUTOIMPORT, {"ForeignAutoImport"}),
+      gated(TOKEN_GW, kGw, {}, {"GW"}),
       gated(TOKEN_HDDTHERMALPOLLINT, {"HDD ThermalPollInterval"}, {}, {"HDD ThermalPollInterval"}),
       gated(TOKEN_IMMEDIATE_IO, {"Immediate IO"}, {}, {"Immediate IO"}),
       same(TOKEN_CTRL_IOV, {"IOV support Reset NowEx"}),
@@ -198,6 +198,8 @@ const std::vector<KeywordCase> &keywordCases() {
       gated(TOKEN_LARGEQDEPTH, {"Large Queue Depth"}, {}, {"Large Queue Depth"}),
       same(TOKEN_LDRESTRICT, {}, {"LDLimit"}),
       gated(TOKEN_LIMIT_SATA_3G, {"LimitMaxRateSATAto3G"}, {}, {"LimitMaxRateSATAto3G"}),
+      // Members of the response, no rows; without lane configuration the command ends.
+      gated(TOKEN_LINK_INFO, {}, {}, {kEnds}),
       same(TOKEN_LOADBALANCE, {"Load Balance"}),
       same(TOKEN_MAINTAINPDFAILHISTORY, {"maintainPdFailHistory"}),
       gated(TOKEN_MAINTENANCE, {"Maintenance mode Support"}, {}, {"Maintenance mode Support"}),
@@ -289,7 +291,7 @@ TEST(PropertyTable, EveryKeywordHasOneRunOfRows) {
   EXPECT_EQ(keywordCases().size(), seen.size()) << "every keyword of the table has a case";
   // Keys served elsewhere answer as keys without a step for now.
   size_t none = 0;
-  for (uint16_t key : {TOKEN_LINK_INFO, TOKEN_GW, TOKEN_PCIINFO}) {
+  for (uint16_t key : {TOKEN_PCIINFO}) {
     EXPECT_EQ(nullptr, property::rowsOf(key, &none)) << key;
   }
 }
@@ -307,7 +309,9 @@ TEST_F(PropertyShow, EveryKeywordOnBothMachinesInBothModes) {
         Shown s = runKeys({c.key}, mode);
         EXPECT_EQ(shownWanted, labelsOf(s.properties)) << what;
         // A command that worked keeps its detail rows to itself.
-        EXPECT_EQ(failedWanted, s.result != 0 ? labelsOf(s.details) : Labels{}) << what;
+        const bool ends = failedWanted == Labels{kEnds};
+        EXPECT_EQ(ends ? Labels{} : failedWanted, s.result != 0 ? labelsOf(s.details) : Labels{})
+            << what;
         const bool failed = !failedWanted.empty();
         EXPECT_EQ(failed, s.result != 0) << what << " result " << s.result;
         if (mode == OUTPUT_MODE_JSON) {

@@ -154,6 +154,23 @@ TEST_F(CtrlBackend, Multiplexers) {
   EXPECT_EQ(0xFFFFFFFFu, data().getMuxMode(&mode, 4));
 }
 
+TEST_F(CtrlBackend, AMultiplexerModeIsHeldUntilTheUpdateEnds) {
+  editController([](nlohmann::json &c) { c["mux"] = {1, 0}; });
+  reopen();
+  // Refused: beyond the count, no mode, a multiplexer that cannot be set.
+  const struct {
+    uint8_t mode;
+    uint8_t index;
+  } refused[] = {{3, 2}, {0, 0}, {4, 0}, {3, 1}};
+  for (const auto &r : refused) {
+    EXPECT_EQ(0xFFFFFFFFu, data().setMuxMode(r.mode, r.index)) << int(r.mode) << " " << int(r.index);
+  }
+  EXPECT_EQ(0u, data().setMuxMode(3, 0));
+  EXPECT_EQ(1, machine().state()["ports"][0]["controller"]["mux"][0]) << "held, not written";
+  EXPECT_EQ(0u, data().endMuxInfoUpdate());
+  EXPECT_EQ((nlohmann::json{3, 0}), machine().state()["ports"][0]["controller"]["mux"]);
+}
+
 TEST_F(CtrlBackend, Lanes) {
   editController([](nlohmann::json &c) {
     c["lanes"] = {{{"connector_index", 1}, {"flags", 0x8000 | (3 << 9)}},

@@ -1,0 +1,75 @@
+// ExpandVdCp: /cx/vx show expansion and /cx/vx expand size=<xx> [expandarray], online capacity
+// expansion of a virtual drive without new drives. The show form tells how far each selected
+// drive can grow, in the free space of its array (NoArrExp) and with the array grown to its
+// smallest drive (WithArrExp); the expand form checks the request against that space, grows
+// the array first when asked, and starts one reconstruction in place per virtual drive with
+// the share of the available space the request takes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/json.h"
+#include "core/list.h"
+#include "dispatch/root_cp.h"
+
+class CmdObject;
+class CpController;
+class KeyValueList;
+class VirtualDisk;
+
+// The arithmetic of an expansion, in blocks of the drive's own block size.
+namespace expansion {
+
+// a - b, or 0 when b is larger (the capacity of one span against a drive of several).
+inline uint64_t minus(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
+
+// The blocks a share of max gives: max x p / 100, exactly, without overflowing.
+inline uint64_t sharedBlocks(uint64_t max, uint64_t p) { return max / 100 * p + max % 100 * p / 100; }
+
+// The share in hundredths of max that size takes, rounded up (the smallest p whose share
+// holds size), at most 100; 0 for max 0.
+inline uint8_t share(uint64_t size, uint64_t max) {
+  if (max == 0) return 0;
+  for (uint8_t p = 0; p < 100; ++p) {
+    if (size <= sharedBlocks(max, p)) return p;
+  }
+  return 100;
+}
+
+// The grown capacity of a span of the level over n drives of minPd blocks (L 0, 1, 5, 6);
+// false for another level.
+bool spanCapacity(uint8_t prl, uint8_t drives, uint64_t minPd, uint64_t *capacity);
+
+} // namespace expansion
+
+class ExpandVdCp : public VWCliRootCp {
+ public:
+  ExpandVdCp() {}
+  ~ExpandVdCp() override {}
+
+  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
+  static ExpandVdCp *create(uint16_t kind);
+  // The command-processor id of the expansion (45); the caller deletes the list.
+  static ArrayList<unsigned short> *getSubTokenIdList();
+
+  int32_t process(CpController *controller, CmdObject *command) override;
+  int32_t process_show(CmdObject *command);
+  int32_t process_expand(CmdObject *command);
+  // The status with its description: "expansion operation succeeded" for 0 without a text,
+  // the firmware's text of a failure first, "expansion operation failed" last.
+  int32_t setExpandStatus(int32_t status, std::string text);
+  static void deleteArrSpInfoList(ArrayList<class ArraySpaceInfo *> *list);
+
+ private:
+  // The common start of both forms: 0, or the command's result (already set).
+  int32_t commonStart(bool expand, KeyValueList &options, bool *stop);
+  // "Not Found" rows for requested numbers no drive has; true when any was added.
+  bool reportMissing(KeyValueList &options);
+  json::Object presetRow(VirtualDisk *vd, bool expand);
+  bool selected(VirtualDisk *vd, KeyValueList &options, CmdObject *command);
+  void statusRow(VirtualDisk *vd, const char *text);
+  void showDrive(VirtualDisk *vd, json::Object row, json::Array &table, int32_t *result);
+  void expandDrive(VirtualDisk *vd, json::Object row, uint64_t request, bool expandArray,
+                   json::Array &table, int32_t *result);
+};
