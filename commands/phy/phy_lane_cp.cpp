@@ -164,7 +164,7 @@ std::string CtPhyCp::getErrorCounterLegend() {
          "Ls_Dwrd_Syn_Cnt=Loss of DWord Synch Count|\nPhy_Rst_Prbl_Cnt=Phy Reset problem Count|\n";
 }
 
-void CtPhyCp::fillPhyInfoRow(uint32_t phy, const VX_SAS_PHY_CONNECTION &entry) {
+void CtPhyCp::fillPhyInfoRow(uint32_t phy, VX_SAS_PHY_CONNECTION entry) {
   char address[24];
   std::snprintf(address, sizeof address, "0x%.16" PRIX64, entry.sas_address);
   json::Object row;
@@ -275,7 +275,8 @@ int32_t CtPhyCp::handleShowCommand(CpController *controller, const KeyValueList 
     return static_cast<int32_t>(status);
   }
   // The record holds 24 entries whatever count the controller claims.
-  const uint32_t count = phys_.count < VX_SAS_MAX_PHYS ? phys_.count : VX_SAS_MAX_PHYS;
+  const uint32_t claimed = phys_.count;  // a packed member: read once, by value
+  const uint32_t count = claimed < VX_SAS_MAX_PHYS ? claimed : VX_SAS_MAX_PHYS;
   std::vector<uint32_t> list;
   if (allPhys_) {
     uint32_t phyCount = 0;
@@ -289,7 +290,11 @@ int32_t CtPhyCp::handleShowCommand(CpController *controller, const KeyValueList 
     errorText_ = kBadPhy;
     return -1;
   }
-  for (uint32_t phy : list) fillPhyInfoRow(phy, phys_.phy[phy]);
+  for (uint32_t phy : list) {
+    VX_SAS_PHY_CONNECTION entry;  // the record is packed: copied, not bound
+    std::memcpy(&entry, &phys_.phy[phy], sizeof entry);
+    fillPhyInfoRow(phy, entry);
+  }
   if (!failures_.Empty()) *detailedStatus = failures_;
   if (!successes_.Empty()) (*responseData)["PhyInfo"] = successes_;
   successes_.Clear();
@@ -352,7 +357,8 @@ int32_t CtPhyCp::handleSetCommand(CpController *controller, const KeyValueList &
     errorText_ = "Requested Phy-Link-Speed is not supported on this controller";
     return -1;
   }
-  const uint32_t count = phys_.count < VX_SAS_MAX_PHYS ? phys_.count : VX_SAS_MAX_PHYS;
+  const uint32_t claimed = phys_.count;  // a packed member: read once, by value
+  const uint32_t count = claimed < VX_SAS_MAX_PHYS ? claimed : VX_SAS_MAX_PHYS;
   if (allPhys_) {
     uint32_t phyCount = 0;
     status = adapter_->getPhyCount(&phyCount);
@@ -406,7 +412,7 @@ std::string CtLaneCp::mapSpeed(uint32_t bits) {
   return text;
 }
 
-void CtLaneCp::fillLaneInfoRow(uint32_t lane, const VX_PCIE_LANE_CONNECTION &entry) {
+void CtLaneCp::fillLaneInfoRow(uint32_t lane, VX_PCIE_LANE_CONNECTION entry) {
   const uint64_t wwid = entry.wwid;
   const uint16_t laneId = entry.lane_id;
   const uint32_t flags = entry.lane_flags;
@@ -510,10 +516,13 @@ int32_t CtLaneCp::handleShowCommand(const KeyValueList &options) {
     return static_cast<int32_t>(status);
   }
   // The record holds 24 entries whatever count the controller claims.
-  const uint32_t count = lanes.count < VX_PCIE_MAX_LANES ? lanes.count : VX_PCIE_MAX_LANES;
+  const uint32_t claimed = lanes.count;
+  const uint32_t count = claimed < VX_PCIE_MAX_LANES ? claimed : VX_PCIE_MAX_LANES;
   for (uint32_t lane : laneList(options, count)) {
     if (lane < count) {
-      fillLaneInfoRow(lane, lanes.lane[lane]);
+      VX_PCIE_LANE_CONNECTION entry;
+      std::memcpy(&entry, &lanes.lane[lane], sizeof entry);
+      fillLaneInfoRow(lane, entry);
     } else {
       fillShowFailureRow(-1, lane, kBadLane);
     }
@@ -548,7 +557,8 @@ int32_t CtLaneCp::handleSetCommand(CpController *controller, const KeyValueList 
   // An unreadable table leaves the count 0: every named lane is refused, the all form sets none.
   VX_PCIE_LANE_CONNECTIONS lanes = {};
   if (adapter_->getAllLaneConnectionInfo(&lanes) != 0) lanes.count = 0;
-  const uint32_t count = lanes.count < VX_PCIE_MAX_LANES ? lanes.count : VX_PCIE_MAX_LANES;
+  const uint32_t claimed = lanes.count;
+  const uint32_t count = claimed < VX_PCIE_MAX_LANES ? claimed : VX_PCIE_MAX_LANES;
   for (uint32_t lane : laneList(options, count)) {
     if (lane >= count) {
       fillSetResultRow(-1, lane, speedText, kBadLane);

@@ -44,7 +44,7 @@ class CtPhyCp : public VWCliRootCp {
   int32_t handleSetCommand(CpController *controller, const KeyValueList &options);
   // The PHYs the command names (false: one is not below the count, or more than 24), or all.
   bool phyList(const KeyValueList &options, uint32_t count, std::vector<uint32_t> *list) const;
-  void fillPhyInfoRow(uint32_t phy, const VX_SAS_PHY_CONNECTION &entry);
+  void fillPhyInfoRow(uint32_t phy, VX_SAS_PHY_CONNECTION entry);
   void fillErrorCounterRow(int32_t status, uint32_t phy, const uint32_t counters[4],
                            const std::string &text);
   void fillSetResultRow(int32_t status, uint32_t phy, const std::string &speed,
@@ -76,7 +76,7 @@ class CtLaneCp : public VWCliRootCp {
   int32_t handleSetCommand(CpController *controller, const KeyValueList &options);
   int32_t sendVkiSetCmd(CpController *controller, uint8_t lane, uint8_t code);
   std::vector<uint32_t> laneList(const KeyValueList &options, uint32_t count) const;
-  void fillLaneInfoRow(uint32_t lane, const VX_PCIE_LANE_CONNECTION &entry);
+  void fillLaneInfoRow(uint32_t lane, VX_PCIE_LANE_CONNECTION entry);
   void fillShowFailureRow(int32_t status, uint32_t lane, const std::string &text);
   void fillSetResultRow(int32_t status, uint32_t lane, const std::string &speed,
                         const std::string &text);
