@@ -14,6 +14,7 @@
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
+#include "model/encl_slot_id.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
@@ -103,10 +104,6 @@ void ShowDrvOpStatus::noteDrive(const std::string &name, const std::string &mess
   if (code != 0) overallStatus = statusByte(code);
 }
 
-bool ShowDrvOpStatus::showOtherForm(const KeyValueList &, PhysicalDevice *, const std::string &) {
-  return false;
-}
-
 // An EPD's initialization and erase run on its virtual drive; their estimate comes from the
 // time run so far.
 void ShowDrvOpStatus::showEpdProgress(PhysicalDevice *pd, const std::string &name, const DriveOp &op,
@@ -163,14 +160,20 @@ int32_t ShowDrvOpStatus::process(CpController *controller, CmdObject *command) {
   const bool pointInTime = adapter->isPointInTimeProgressSupported();
   if (!detailedStatus->Empty()) overallStatus = 255;
   ArrayList<PhysicalDevice *> drives(4);
-  const int32_t listed = extractDriveList(controller, command, &drives, nullptr);
+  ArrayList<EnclSlotId *> absent(4);
+  const bool errorCounters = options.countKey(TOKEN_ERRORCOUNTERS) > 0;
+  const int32_t listed = extractDriveList(controller, command, &drives, errorCounters ? &absent : nullptr);
   if (!detailedStatus->Empty()) overallStatus = 255;
   if (listed != 0) {
     appLog(AppLogLevel::EVERYTHING, "ShowDrvOpStatus::process extractDriveList failed with %d", listed);
-    return handleOuput(-1, "No drive found!");
+    if (!errorCounters) return handleOuput(-1, "No drive found!");
+    *operationName = "Show Drive/Cable Error Counters";
+    showMissingSlots(controller, absent);
   }
   const DriveOp *op = driveOpOf(options);
   if (op != nullptr) *operationName = op->description;
+  const char *counterForm = op == nullptr ? counterFormDescription(options) : nullptr;
+  if (counterForm != nullptr) *operationName = counterForm;
 
   for (uint16_t i = 0; i < drives.getCount(); ++i) {
     PhysicalDevice *pd = drives.get(i);
@@ -206,5 +209,6 @@ int32_t ShowDrvOpStatus::process(CpController *controller, CmdObject *command) {
     progressRow(record, *op, pointInTime, row);
     responseArray->Insert(json::UnknownElement(row));
   }
+  finishCounterForms();
   return handleOuput(overallStatus, std::string());
 }

@@ -13,6 +13,7 @@
 
 class CmdObject;
 class CpController;
+class EnclSlotId;
 class KeyValueList;
 class PhysicalDevice;
 struct VX_PD_PROGRESS;
@@ -42,6 +43,16 @@ class ShowDrvOpStatus : public VWCliRootCp {
   static void progressRow(const VX_PD_PROGRESS &record, const DriveOp &op, bool pointInTime,
                           json::Object &row);
 
+  // The name of a SATA PHY event counter (the low 12 bits of its id), or null.
+  static const char *getSataPhyEventName(uint16_t id);
+  static std::string getPhyErrorLegend();
+  // The description of an errorcounters, phyerrorcounters or smart form, else null.
+  static const char *counterFormDescription(const KeyValueList &options);
+  // A SATA PHY event counters log: the named counters as members, the others under "Details".
+  static void sataPhyEvents(const uint8_t *log, size_t size, json::Object &events);
+  // A SAS protocol-specific port log page: one row per PHY descriptor.
+  static void sasPhyCounters(const uint8_t *log, size_t size, json::Array &rows);
+
  protected:
   // The forms that are no progress query (error counters, PHY counters, SMART) are served
   // here: answers true when it handled the drive.
@@ -52,5 +63,14 @@ class ShowDrvOpStatus : public VWCliRootCp {
   void showEpdProgress(PhysicalDevice *pd, const std::string &name, const DriveOp &op, bool pointInTime,
                        json::Object &row);
 
+  // The named slots without a drive (errorcounters): a row each; the caller's list is emptied.
+  void showMissingSlots(CpController *controller, ArrayList<EnclSlotId *> &absent);
+  void showPhyErrorCounters(PhysicalDevice *pd, const std::string &name);
+  void showSmart(PhysicalDevice *pd, const std::string &name);
+  // "Error Counters" and the PHY counters' legend, once every drive is done.
+  void finishCounterForms();
+
   uint8_t overallStatus = 0;
+  json::Array errorCounterRows;
+  bool sasPhyTable = false;
 };

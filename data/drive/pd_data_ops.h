@@ -28,7 +28,7 @@
   /* the legend text of the drive table */                                                        \
   OP(BUILT, const char *, getLegend, (), ())                                                    \
   OP(BUILT, const char *, getJbodLegend, (), ())                                                \
-  OP(PENDING, uint32_t, PdSmartInfo, (uint8_t * buffer, uint32_t length, uint8_t kind),           \
+  OP(BUILT, uint32_t, PdSmartInfo, (uint8_t * buffer, uint32_t length, uint8_t kind),           \
      (buffer, length, kind))                                                                      \
   OP(BUILT, uint32_t, setState, (uint8_t state), (state))                                       \
   OP(BUILT, uint32_t, getEnclIndex, (uint8_t * value), (value))                                   \
@@ -71,8 +71,8 @@
   OP(BUILT, uint32_t, prepareForRemoval, (), ())                                                \
   OP(BUILT, uint32_t, undoPrepareForRemoval, (), ())                                            \
   OP(BUILT, uint32_t, getProgress, (VX_PD_PROGRESS * progress), (progress))                     \
-  OP(PENDING, uint32_t, getDpmDataSum, (uint32_t type, uint8_t *record), (type, record))          \
-  OP(PENDING, uint32_t, getDpmDataEx, (uint32_t type, uint8_t *record), (type, record))           \
+  OP(BUILT, uint32_t, getDpmDataSum, (uint32_t type, uint8_t *record), (type, record))          \
+  OP(BUILT, uint32_t, getDpmDataEx, (uint32_t type, uint8_t *record), (type, record))           \
   OP(BUILT, uint32_t, getDeviceType, (uint8_t * value), (value))                                  \
   OP(BUILT, uint32_t, getSATAIdentifyData, (uint8_t * identify), (identify))                    \
   /* always 0; missing (1) when the drive information cannot be read */                           \
@@ -144,7 +144,7 @@
   OP(BUILT, uint32_t, isPDPIEligibile, (uint16_t * answer), (answer))                           \
   OP(BUILT, uint32_t, isPdServiceable, (uint8_t * answer), (answer))                            \
   OP(BUILT, uint32_t, getPDPIType, (uint16_t * value), (value))                                   \
-  OP(PENDING, uint32_t, getDpmHistDataSum, (uint8_t * record), (record))                          \
+  OP(BUILT, uint32_t, getDpmHistDataSum, (uint8_t * record), (record))                          \
   OP(BUILT, uint32_t, getPdTemperatureValue, (uint8_t * value), (value))                          \
   OP(BUILT, uint32_t, getWidePortCapable, (uint8_t * answer), (answer))                         \
   /* truth values: the operation is allowed */                                                    \
@@ -187,7 +187,7 @@
   OP(BUILT, uint32_t, getPDInfo, (VX_PD_INFO * info), (info))                                     \
   /* the unit serial number into 64 bytes; empty when the drive does not answer */                \
   OP(BUILT, void, getVPDPage80SNo, (char *serial), (serial))                                    \
-  OP(PENDING, uint32_t, getDrvErrCounters, (uint8_t * *counters), (counters))                     \
+  OP(BUILT, uint32_t, getDrvErrCounters, (uint8_t * *counters), (counters))                     \
   /* SMP REPORT PHY ERROR LOG to an expander PHY: the response (kSmpResponseRoom bytes, new[])  \
      goes to the caller whatever the outcome, who deletes it */                                   \
   OP(BUILT, uint32_t, getPhyEnclErrorCounters,                                                    \
@@ -195,8 +195,8 @@
   /* SES page 0x0A of the enclosure at the target into kSesAdditionalPageBuffer bytes */          \
   OP(BUILT, uint32_t, getEnclExpanderData, (uint8_t * buffer, uint8_t targetId),                  \
      (buffer, targetId))                                                                          \
-  OP(PENDING, uint32_t, resetDrvErrCounters, (), ())                                              \
-  OP(PENDING, uint32_t, getDiskCacheInfo, (uint8_t * writeCacheEnabled), (writeCacheEnabled))     \
+  OP(BUILT, uint32_t, resetDrvErrCounters, (), ())                                              \
+  OP(BUILT, uint32_t, getDiskCacheInfo, (uint8_t * writeCacheEnabled), (writeCacheEnabled))     \
   /* the status in its low 8 bits */                                                              \
   OP(BUILT, uint8_t, getDedicatedDGList, (ArrayList<uint8_t> * groups), (groups))               \
   OP(BUILT, uint32_t, makeDriveAsEPD, (), ())                                                     \
@@ -206,6 +206,6 @@
   OP(BUILT, uint32_t, getPDVendorName, (char *vendor), (vendor))                                  \
   OP(BUILT, uint32_t, isPdEpd, (uint32_t * answer), (answer))                                   \
   OP(BUILT, uint32_t, getPdVd, (VirtualDisk * *vd), (vd))                                       \
-  OP(PENDING, uint32_t, getPdErrStatCounts, (uint32_t * driveCount, uint32_t *slotCount),         \
+  OP(BUILT, uint32_t, getPdErrStatCounts, (uint32_t * driveCount, uint32_t *slotCount),         \
      (driveCount, slotCount))                                                                     \
-  OP(PENDING, uint32_t, resetPdErrStats, (uint32_t kind), (kind))
+  OP(BUILT, uint32_t, resetPdErrStats, (uint32_t kind), (kind))

@@ -13,6 +13,7 @@
 
 class Adapter;
 struct ExtEnclEntry;
+class StpVkiDpParams;
 
 // The room of the message texts the drive members leave for the user.
 inline constexpr size_t kPdMessageSize = 128;
@@ -112,6 +113,26 @@ class PdDataVki : public PdData {
   uint32_t getPdTemparatureData(uint8_t *page);
   // SMART READ DATA of a SATA drive through the SATA pass-through, 512 bytes.
   uint32_t smartReadData(uint8_t *data);
+
+  // SMART and SCT exchanges of a SATA drive (pd_counters.cpp). One SMART command (kind 0 READ
+  // DATA, 1 READ THRESHOLDS, 2 READ LOG, 4 WRITE LOG; selector 1 the SCT data log 0xE1, else
+  // the SCT command log 0xE0): the drive information's status, else 0 or 1.
+  uint32_t HandleSmartCommand(uint8_t kind, uint8_t selector, uint8_t *data, uint32_t length);
+  // The SCT status read (its data dropped): 0 or 1.
+  uint32_t SmartGetCommandStatus(uint32_t unused);
+  // An SCT command written, or its data read, then the status: 0 or 1.
+  uint32_t SSDSmartSendCommand(uint8_t *data, uint32_t length);
+  uint32_t SSDSmartReadData(uint8_t *data, uint32_t length);
+  // The vendor identify data (512 bytes): 0 or 1.
+  uint32_t DiagIdentify(uint8_t *data);
+  // The vendor block query over a 22-byte record (words at 8, 10, 12, 14, 16, 20; the answer
+  // replaces the word at 16): 0 with the result code 0xA000, 0xA001 or 0xA002, else 1.
+  uint32_t GetBlockInfo(uint32_t unused, uint8_t *record, uint16_t *result);
+  // A SATA pass-through request (frame command 8) the caller owns, or null: the FIS is cut to
+  // 20 bytes; the library-driven adapters have none yet.
+  StpVkiDpParams *createStpRequest(uint8_t target, uint32_t unused, const uint8_t *fis,
+                                   uint32_t fisLength, uint8_t *replyFis, uint32_t dataLength,
+                                   uint8_t *data, uint8_t direction, uint32_t transferWord);
   // The longest a self-test is waited for before it counts as failed, and the pause between
   // two looks at it.
   static constexpr uint32_t kSelfTestWaitLimitMs = 5 * 60 * 1000;

@@ -46,9 +46,12 @@ struct VX_SAS_PHY_CONNECTIONS {
 };
 
 struct VX_PCIE_LANE_CONNECTION {
-  uint8_t reserved_0[11];
+  uint64_t wwid;                // +0: world-wide id of the attached device
+  uint16_t lane_id;             // +8
+  uint8_t reserved_10;
   uint8_t lane_connector_index; // +11
-  uint32_t lane_flags;          // +12: bit 15 lane in use, bits 9-14 port number
+  uint32_t lane_flags;          // +12: bits 0-7 supported speeds, bit 8 lane disabled, bits 9-14
+                                // link number, bit 15 link number valid, bits 16-23 current speed
 };
 
 inline constexpr uint32_t VX_PCIE_MAX_LANES = 24;
@@ -157,6 +160,7 @@ static_assert(sizeof(VX_SAS_PHY_CONNECTIONS) == 392, "VX_SAS_PHY_CONNECTIONS is 
 static_assert(offsetof(VX_SAS_PHY_CONNECTIONS, phy) == 8, "PHY entries at 8");
 static_assert(sizeof(VX_PCIE_LANE_CONNECTION) == 16, "lane entry is 16 bytes");
 static_assert(offsetof(VX_PCIE_LANE_CONNECTION, lane_flags) == 12, "lane_flags at +12");
+static_assert(offsetof(VX_PCIE_LANE_CONNECTION, lane_id) == 8, "lane_id at +8");
 static_assert(sizeof(VX_PCIE_LANE_CONNECTIONS) == 392, "VX_PCIE_LANE_CONNECTIONS is 392 bytes");
 static_assert(sizeof(VX_PCIE_LINK_CFG_INFO) == VX_PCIE_LINK_CFG_INFO_SIZE, "link entry is 32 bytes");
 static_assert(offsetof(VX_PCIE_LINK_CFG_INFO, link_count) == 15, "link_count at +15");

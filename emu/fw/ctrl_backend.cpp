@@ -4,7 +4,8 @@
 //   "phys": [{"sas_address": "0x500...", "connector_index": 0, "port": 0,
 //             "port_valid": true, "link_speed": 4, "attached_type": 1, "attached_phy": 0,
 //             "counters": [invalid dwords, disparity errors, loss of sync, reset problems]}]
-//   "lanes": [{"connector_index": 0, "flags": "0x00008000"}, ...]     at most 24
+//   "lanes": [{"connector_index": 0, "flags": "0x00008000", "wwid": "0x...", "lane_id": 0}, ...]
+//                                                                       at most 24
 //   "mux": [0, 1]                                modes, at most 4 (0: cannot be set)
 //
 // The PHY counters answer the MPI SAS PHY page 1 of a configuration-page request; page 8 is
@@ -86,6 +87,8 @@ uint8_t getLanes(DcmdExchange &x) {
     record.lane[i].lane_connector_index =
         static_cast<uint8_t>(getUnsigned(list[i], "connector_index", 0, 255));
     record.lane[i].lane_flags = static_cast<uint32_t>(getUnsigned(list[i], "flags", 0, UINT32_MAX));
+    record.lane[i].wwid = getUnsigned(list[i], "wwid", 0);
+    record.lane[i].lane_id = static_cast<uint16_t>(getUnsigned(list[i], "lane_id", i, UINT16_MAX));
   }
   return x.reply(&record, sizeof record);
 }

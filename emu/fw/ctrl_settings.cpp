@@ -8,6 +8,7 @@
 //   firmware debug                   "fw_debug": {"type", "option", "level"}
 //   HA mode, OOB, scrub pattern      "ha_mode", "oob", "scrub_pattern"
 //   link speed                       "phy_link_speeds": {"<phy>": code}, for a PHY of "phys"
+//   lane speed                       "lane_speeds": {"<lane>": code}, for a lane of "lanes"
 //   manufacturing defaults           "mfc_defaults" (the whole record)
 //   schedule records                 "cc_schedule" and "patrol_read", in the form mailbox
 //                                    byte 0 names; a virtual drive the controller lacks is
@@ -139,13 +140,31 @@ uint8_t setHa(DcmdExchange &x) {
   return 0;
 }
 
+bool isSpeedCode(uint8_t code) { return code == 0 || code == 1 || code == 2 || code == 4 || code == 8; }
+
+// The speed waits in the state ("phy_link_speeds", by PHY number) for the next restart.
 uint8_t setLinkSpeed(DcmdExchange &x) {
   const uint8_t phy = x.mailbox.u8(0);
   const Json *phys = findArray(x.controller, "phys");
-  if (phys == nullptr || phy >= phys->size()) return kStatusNoDevice;
+  if (phys == nullptr || phy >= phys->size() || !isSpeedCode(x.mailbox.u8(1))) {
+    return kStatusInvalidParameter;
+  }
   objectMember(x.controller, "phy_link_speeds")[std::to_string(phy)] = x.mailbox.u8(1);
   noteChanged(x, "PHY link speed changed");
   return 0;
+}
+
+// The same for a PCIe lane ("lane_speeds"); "lane_speed_answer" 116 stands for firmware that
+// says a reboot is needed.
+uint8_t setLaneSpeed(DcmdExchange &x) {
+  const uint8_t lane = x.mailbox.u8(0);
+  const Json *lanes = findArray(x.controller, "lanes");
+  if (lanes == nullptr || lane >= lanes->size() || !isSpeedCode(x.mailbox.u8(1))) {
+    return kStatusInvalidParameter;
+  }
+  objectMember(x.controller, "lane_speeds")[std::to_string(lane)] = x.mailbox.u8(1);
+  noteChanged(x, "PCIe lane speed changed");
+  return static_cast<uint8_t>(getUnsigned(x.controller, "lane_speed_answer", 0, 255));
 }
 
 uint8_t setScrubPattern(DcmdExchange &x) {
@@ -245,6 +264,7 @@ const DcmdRegistration personalityRegistration(VX_DCMD_CTRL_PERSONALITY_SET, set
 const DcmdRegistration debugRegistration(VX_DCMD_CTRL_FW_DEBUG_SET, setFwDebug);
 const DcmdRegistration haRegistration(VX_DCMD_CTRL_HA_SET, setHa);
 const DcmdRegistration linkSpeedRegistration(VX_DCMD_SAS_CONFIG_SET_LINK_SPEED, setLinkSpeed);
+const DcmdRegistration laneSpeedRegistration(VX_DCMD_PCIE_SET_LANE_SPEED, setLaneSpeed);
 const DcmdRegistration scrubRegistration(VX_DCMD_CTRL_MEM_SCRUB_PATTERN_SET, setScrubPattern);
 const DcmdRegistration oobRegistration(VX_DCMD_OOB_SET_INFO, setOob);
 const DcmdRegistration ccRegistration(VX_DCMD_CTRL_CC_SCHED_PROPERTIES_SET, setCcSchedule);

@@ -1,6 +1,11 @@
 // STP frame command 8: ATA commands in a register FIS to the SATA drives that answer them
 // themselves (not behind a SAS-SATA bridge). Served: SMART READ DATA (command 0xB0, feature
-// 0xD0, signature 4F C2 in LBA mid and high), 512 bytes of attributes.
+// 0xD0, signature 4F C2 in LBA mid and high), 512 bytes of attributes; SMART WRITE LOG (0xD6)
+// of the SCT command log 0xE0 and SMART READ LOG (0xD5) of 0xE0 (the SCT status) and of the
+// SCT data log 0xE1, which answers the last SCT command written:
+//   action 0xC002                    512 bytes of vendor identify data (0x5A from byte 2)
+//   action 0xC03B, function 0        reply bytes 2 and 3 from drive "sct_block": {"byte2", "byte3"}
+//   action 0xC03B, function 1        1024 bytes: the word at 2 x i is i + drive "sct_block_base"
 //
 // Drive members:
 //   "power_on_hours", "power_on_ms"  attribute 9: the hours in raw bytes 0-3, milliseconds
@@ -16,6 +21,7 @@
 #include "emu/fw/pd_scsi.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
+#include "emu/state.h"
 
 namespace emu {
 
@@ -95,6 +101,44 @@ void replyFis(FrameExchange &f, uint8_t status, uint8_t error) {
   f.replyFis.putBytes(0, fis, sizeof fis);
 }
 
+// The SCT logs: a write of 0xE0 keeps the command (action, function, parameters) in the state
+// ("sct_command"); a read of 0xE1 answers it; a read of 0xE0 is the status, all zero.
+void sctLog(FrameExchange &f, Json &controller, uint16_t deviceId, bool write, uint8_t log) {
+  Json *drive = driveState(controller, deviceId);
+  if (drive == nullptr || (write && log != 0xE0)) {
+    replyFis(f, 0x51, 0x04);
+    f.status = kStatusAtaError;
+    return;
+  }
+  if (write) {
+    (*drive)["sct_command"] = {{"action", f.data.u16(0)}, {"function", f.data.u16(2)},
+                               {"p0", f.data.u8(4)}, {"p1", f.data.u8(5)}};
+    f.io.changed = true;
+    noteMachineChanged();
+  } else if (log == 0xE1) {
+    const Json *command = findObject(*drive, "sct_command");
+    const uint64_t action = command != nullptr ? getUnsigned(*command, "action", 0, 0xFFFF) : 0;
+    const uint64_t function = command != nullptr ? getUnsigned(*command, "function", 0, 0xFFFF) : 0;
+    f.data.fill(0, f.data.size(), 0);
+    if (action == 0xC002) {
+      f.data.fill(2, f.data.size() > 2 ? f.data.size() - 2 : 0, 0x5A);
+    } else if (action == 0xC03B && function == 0) {
+      const Json *block = findObject(*drive, "sct_block");
+      f.data.put8(2, static_cast<uint8_t>(block != nullptr ? getUnsigned(*block, "byte2", 0, 255) : 0));
+      f.data.put8(3, static_cast<uint8_t>(block != nullptr ? getUnsigned(*block, "byte3", 0, 255) : 0));
+    } else if (action == 0xC03B) {
+      const uint64_t base = getUnsigned(*drive, "sct_block_base", 0, 0xFFFF);
+      for (size_t i = 0; 2 * i + 1 < f.data.size(); ++i) {
+        f.data.put16(2 * i, static_cast<uint16_t>(base + i));
+      }
+    }
+  } else {
+    f.data.fill(0, f.data.size(), 0);
+  }
+  replyFis(f, 0x50, 0x00);
+  f.status = 0;
+}
+
 void sataPassThrough(FrameExchange &f) {
   Json &controller = *portController(f.io.port);
   const auto held = loadConfigModel(controller);
@@ -110,6 +154,13 @@ void sataPassThrough(FrameExchange &f) {
   const bool native = drive->interface == VX_PD_INTERFACE_SATA && info.sat_bridge_exists == 0;
   const bool smartRead = fis.u8(0) == 0x27 && fis.u8(2) == 0xB0 && fis.u8(3) == 0xD0 &&
                          fis.u8(5) == 0x4F && fis.u8(6) == 0xC2;
+  const bool smartLog = fis.u8(0) == 0x27 && fis.u8(2) == 0xB0 &&
+                       (fis.u8(3) == 0xD5 || fis.u8(3) == 0xD6) && fis.u8(5) == 0x4F &&
+                       fis.u8(6) == 0xC2 && (fis.u8(4) == 0xE0 || fis.u8(4) == 0xE1);
+  if (native && smartLog) {
+    sctLog(f, controller, drive->deviceId, fis.u8(3) == 0xD6, fis.u8(4));
+    return;
+  }
   if (!native || !smartRead) {
     replyFis(f, 0x51, 0x04); // error, command aborted
     f.status = kStatusAtaError;

@@ -125,11 +125,46 @@ TEST_F(PdDataTest, ForeignStateAndSequenceFlag) {
   EXPECT_EQ(0u, exchanges()) << "no request";
 }
 
-TEST_F(PdDataTest, OperationsNotBuiltYetRefuse) {
+// Without a record to fill nothing is asked of the drive beyond its information.
+TEST_F(PdDataTest, ReadsWithoutRecordRefuse) {
   PdDataVki pd = drive(8);
-  EXPECT_EQ(0xFFFFFFFFu, pd.resetDrvErrCounters());
+  EXPECT_EQ(0xFFFFFFFFu, pd.getDiskCacheInfo(nullptr));
   EXPECT_EQ(0xFFFFFFFFu, pd.getDpmHistDataSum(nullptr));
-  EXPECT_EQ(0u, exchanges());
+  EXPECT_EQ(0xFFFFFFFFu, pd.getDrvErrCounters(nullptr));
+  EXPECT_LE(exchanges(), 1u);
+}
+
+// The extended record of type 2 is 400 bytes, of any other type 40: no byte beyond is written.
+TEST_F(PdDataTest, DpmRecordsTakeTheirSize) {
+  PdDataVki pd = drive(8);
+  uint8_t record[512];
+  std::memset(record, 0x11, sizeof record);
+  EXPECT_EQ(0u, pd.getDpmDataEx(2, record));
+  EXPECT_EQ(0xA5, record[399]);
+  EXPECT_EQ(0x11, record[400]);
+  std::memset(record, 0x11, sizeof record);
+  EXPECT_EQ(0u, pd.getDpmDataEx(0, record));
+  EXPECT_EQ(0xA5, record[39]);
+  EXPECT_EQ(0x11, record[40]);
+  std::memset(record, 0x11, sizeof record);
+  EXPECT_EQ(0u, pd.getDpmHistDataSum(record));
+  EXPECT_EQ(3, record[0]);
+  EXPECT_EQ(0xA5, record[151]);
+  EXPECT_EQ(0x11, record[152]);
+  uint8_t cache = 7;
+  EXPECT_EQ(0u, pd.getDiskCacheInfo(&cache));
+  EXPECT_EQ(1, cache);
+}
+
+// Counter kinds other than the drive's (1) and its slot's (2) send nothing; the SMART read of
+// another drive kind neither.
+TEST_F(PdDataTest, CounterResetOfAnotherKindSendsNothing) {
+  PdDataVki pd = drive(8);
+  uint8_t data[512] = {0};
+  const uint32_t before = exchanges();
+  EXPECT_EQ(0u, pd.resetPdErrStats(3));
+  EXPECT_EQ(0u, pd.PdSmartInfo(data, sizeof data, 5));
+  EXPECT_LE(exchanges() - before, 1u) << "at most the drive information";
 }
 
 TEST(PdDataTrim, Texts) {
@@ -170,3 +205,42 @@ TEST(PdDataWithoutId, FetchFailsWithoutRequest) {
 }
 
 } // namespace
+
+namespace {
+
+// The SCT exchanges of a SATA drive: the vendor identify, and the block query whose table
+// index comes from the caller's record.
+TEST_F(PdDataTest, SctQueriesOfASataDrive) {
+  uint8_t identify[512] = {0};
+  EXPECT_EQ(0u, drive(11).DiagIdentify(identify));
+  EXPECT_EQ(0x5A, identify[2]);
+  EXPECT_EQ(1u, drive(8).DiagIdentify(identify)) << "a SAS drive answers no SCT command";
+
+  uint8_t record[22] = {0};
+  record[16] = 0x34;
+  uint16_t result = 0;
+  EXPECT_EQ(0u, drive(11).GetBlockInfo(0, record, &result));
+  EXPECT_EQ(0xA000, result) << "reply byte 3 is 0";
+
+  machine.edit([](nlohmann::json &m) {
+    auto &d = raidController(m)["drives"][3];
+    d["sct_block"] = {{"byte2", 2}, {"byte3", 6}};
+    d["sct_block_base"] = 0x100;
+  });
+  record[8] = 3;  // index (3 x 8) | 0 = 24: the word 0x118
+  result = 0;
+  EXPECT_EQ(0u, drive(11).GetBlockInfo(0, record, &result));
+  EXPECT_EQ(0xA001, result);
+  EXPECT_EQ(0x18, record[16]);
+  EXPECT_EQ(0x01, record[17]);
+
+  // The highest index the record can give (255) reads inside the table: word 0x1FF.
+  std::memset(record, 0xFF, sizeof record);
+  result = 0;
+  EXPECT_EQ(0u, drive(11).GetBlockInfo(0, record, &result));
+  EXPECT_EQ(0xA001, result);
+  EXPECT_EQ(0xFF, record[16]);
+  EXPECT_EQ(0x01, record[17]);
+}
+
+}  // namespace
