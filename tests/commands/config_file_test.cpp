@@ -27,10 +27,7 @@ void writeBytes(const std::string &path, const Bytes &bytes) {
   out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string fileText(const std::string &path) {
-  const Bytes b = readBytes(path);
-  return std::string(b.begin(), b.end());
-}
+using test_support::fileText;
 
 template <class T> T load(const Bytes &b, size_t at) {
   T v{};

@@ -23,12 +23,7 @@ namespace {
 
 using J = nlohmann::json;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 class DelVd : public command_test::CommandRun {
  protected:

@@ -12,12 +12,7 @@ namespace {
 
 using J = nlohmann::json;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 uint64_t sent(uint32_t opcode) {
   const emu::EmulatorStats stats = emu::emulatorStats();

@@ -20,12 +20,7 @@ using nlohmann::json;
 // The RAID controller of a state document.
 json controllerState(json state) { return test_support::raidController(state); }
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 class FreeSpace : public command_test::CommandRun {
  protected:

@@ -20,12 +20,7 @@ using J = nlohmann::json;
 
 constexpr uint32_t kMakeSpare = 0x04040000;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 class HotSpare : public command_test::CommandRun {
  protected:

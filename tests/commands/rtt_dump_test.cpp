@@ -24,12 +24,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 std::string logBytes(uint64_t seed, size_t size) {
   std::string log(size, '\0');

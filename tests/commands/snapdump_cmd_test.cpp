@@ -26,12 +26,7 @@ using ordered = nlohmann::ordered_json;
 
 constexpr uint64_t kSeed = 77;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 Json entry(int id, int type, uint32_t size, int trigger = 1) {
   return {{"id", id}, {"time", {2024, 3, 5, 7, 8, id}}, {"trigger", trigger}, {"type", type},

@@ -22,12 +22,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 const char kTitle[] = "Firmware Term Log Information on controller 0:\n";
 

@@ -18,12 +18,7 @@ namespace {
 
 using J = nlohmann::json;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 std::vector<uint8_t> fromHex(const std::string &hex) {
   std::vector<uint8_t> bytes;

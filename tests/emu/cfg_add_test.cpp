@@ -21,6 +21,7 @@
 #include "emu/state.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/files.h"
 
 using test_support::DcmdAnswer;
 using test_support::EmulatedMachine;
@@ -34,12 +35,7 @@ constexpr uint32_t kCfgRead = 0x04010000;
 constexpr uint16_t kFree[] = {16, 17, 18, 19};
 constexpr uint64_t kCoerced = 2344091648;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 nlohmann::json &raid(nlohmann::json &m) { return m["ports"][1]["controller"]; }
 

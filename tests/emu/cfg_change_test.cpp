@@ -20,6 +20,7 @@
 #include "emu/state.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/files.h"
 
 using test_support::DcmdAnswer;
 using test_support::EmulatedMachine;
@@ -65,12 +66,7 @@ struct Config {
 };
 Config config() { return Config{sendRawDcmd(0x04010000, {2, 0, 0, 0}, 8192).data}; }
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 // Runs the change on the default machine's RAID controller and commits it when it succeeds;
 // answers the first refusal's status.

@@ -12,18 +12,14 @@
 #include "data/records/vx_ld_info.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/files.h"
 
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;
 
 namespace {
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 // {target id, 0, sequence number}, then byte 4.
 std::vector<uint8_t> ldRef(uint8_t target, uint16_t seq, uint8_t flag = 0) {

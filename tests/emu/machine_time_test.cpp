@@ -11,12 +11,7 @@
 
 namespace {
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 nlohmann::json fixture(const std::string &name) {
   std::ifstream in(test_support::fixturePath(name));

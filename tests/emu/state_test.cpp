@@ -21,6 +21,7 @@
 #include "emu/state.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/files.h"
 
 using test_support::EmulatedMachine;
 
@@ -132,12 +133,7 @@ TEST(EmulatorState, ExtendedFixtureIsTheDefaultMachineWithChanges) {
 
 namespace {
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 // Opens the RAID port with standard error captured: the open's error and what was printed.
 uint32_t openCapturing(std::string *printed) {
