@@ -5,6 +5,8 @@
 #include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 
+namespace dcmd_opcodes_test {
+
 namespace {
 
 enum class Table { Main, Private, Driver };
@@ -116,3 +118,5 @@ TEST(DcmdOpcodeTables, PrivateMailboxRuleIsTheOverride) {
   req.applyMboxRules();
   EXPECT_EQ(1, req.getMbox()[4]);
 }
+
+}  // namespace dcmd_opcodes_test

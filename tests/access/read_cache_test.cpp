@@ -18,6 +18,8 @@
 #include "data/records/vx_pd_info.h"
 #include "tests/data/data_test_support.h"
 
+namespace read_cache_test {
+
 namespace {
 
 using test_support::exchanges;
@@ -203,3 +205,5 @@ TEST(ReadCacheKinds, TheAutoConfigurationReadsAreReads) {
 }
 
 } // namespace
+
+}  // namespace read_cache_test

@@ -14,6 +14,8 @@
 #include "tests/support/command_state.h"
 #include "tests/support/emulated_machine.h"
 
+namespace cmd_tool_manager_run_test {
+
 namespace {
 
 const uint32_t kFailure = 0xFFFFFFFFu;
@@ -118,3 +120,5 @@ TEST_F(ProcessCommandTest, OutputOptionsOfTheCommandReachTheWriters) {
 }
 
 }  // namespace
+
+}  // namespace cmd_tool_manager_run_test

@@ -15,6 +15,8 @@
 #include "core/output_mode.h"
 #include "tests/cli/token_list_support.h"
 
+namespace cmd_tool_manager_test {
+
 namespace {
 
 struct NormaliseCase {
@@ -227,3 +229,5 @@ TEST_F(StatusBlockTest, ControllerMemberAndEmptyDescription) {
 }
 
 }  // namespace
+
+}  // namespace cmd_tool_manager_test

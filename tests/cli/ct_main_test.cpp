@@ -8,6 +8,8 @@
 #include "cli/command_flags.h"
 #include "core/status.h"
 
+namespace ct_main_test {
+
 namespace {
 
 // A modifiable argument vector, the program path first.
@@ -129,3 +131,5 @@ TEST(EntryPointExitStatus, PrintedFailureNeverExitsZero) {
 }
 
 }  // namespace
+
+}  // namespace ct_main_test

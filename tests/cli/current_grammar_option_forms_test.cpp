@@ -4,6 +4,8 @@
 
 #include "tests/cli/grammar_test_support.h"
 
+namespace current_grammar_option_forms_test {
+
 namespace {
 
 using namespace grammar_test;
@@ -2249,3 +2251,5 @@ TEST_F(CurrentGrammarTest, EveryOptionFormParses) {
 }
 
 }  // namespace
+
+}  // namespace current_grammar_option_forms_test

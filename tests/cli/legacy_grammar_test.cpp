@@ -6,6 +6,8 @@
 #include "cli/token.h"
 #include "core/list.h"
 
+namespace legacy_grammar_test {
+
 namespace {
 
 // One legacy pass over a fresh scanner state, as the tokenizer runs it first.
@@ -68,3 +70,5 @@ INSTANTIATE_TEST_SUITE_P(
         LegacyCase{"-AdpAllInfo -aALL show ", 1}));
 
 }  // namespace
+
+}  // namespace legacy_grammar_test

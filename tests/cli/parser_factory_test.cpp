@@ -12,6 +12,8 @@
 #include "core/ct_print.h"
 #include "tests/cli/token_list_support.h"
 
+namespace parser_factory_test {
+
 namespace {
 
 using token_test::TokenList;
@@ -151,3 +153,5 @@ TEST_F(ParserFactoryTest, LongAdapterListsDoNotWrapPositions) {
 }
 
 }  // namespace
+
+}  // namespace parser_factory_test

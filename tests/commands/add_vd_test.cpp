@@ -19,6 +19,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
 
+namespace add_vd_test {
+
 namespace {
 
 using nlohmann::json;
@@ -342,3 +344,5 @@ TEST(AddVdRoutines, DriveAddressesAndSizeTexts) {
 }
 
 } // namespace
+
+}  // namespace add_vd_test

@@ -13,6 +13,8 @@
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 
+namespace alilog_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -452,3 +454,5 @@ TEST_F(AliLog, UnderTheOemTermsTheBatteryIsNeitherAskedNorShown) {
             printed.find("Expose Enclosure Devices                      : YES\n\n\n\n\n"
                          "                              Device Information"));
 }
+
+}  // namespace alilog_test

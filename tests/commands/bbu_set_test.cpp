@@ -9,6 +9,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/ctrl_data_support.h"
 
+namespace bbu_set_test {
+
 namespace {
 
 using nlohmann::json;
@@ -284,3 +286,5 @@ TEST(BbuSetCreate, ServesOnlyTheFirmwareFrameControllers) {
 }
 
 }  // namespace
+
+}  // namespace bbu_set_test

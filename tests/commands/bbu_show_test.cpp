@@ -6,6 +6,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
 
+namespace bbu_show_test {
+
 namespace {
 
 using nlohmann::json;
@@ -295,3 +297,5 @@ TEST(BbuCreate, ServesOnlyTheFirmwareFrameControllers) {
 }
 
 }  // namespace
+
+}  // namespace bbu_show_test

@@ -11,6 +11,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/ctrl_data_support.h"
 
+namespace bbu_views_test {
+
 namespace {
 
 using nlohmann::json;
@@ -630,3 +632,5 @@ TEST(LastLearn, SpecialTimes) {
 }
 
 }  // namespace
+
+}  // namespace bbu_views_test

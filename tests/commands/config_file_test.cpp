@@ -12,6 +12,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/pd_test_support.h"
 
+namespace config_file_test {
+
 namespace {
 
 using J = nlohmann::json;
@@ -278,3 +280,5 @@ TEST_F(ConfigFile, AMalformedFileIsRefusedBeforeAnythingIsSent) {
 }
 
 }  // namespace
+
+}  // namespace config_file_test

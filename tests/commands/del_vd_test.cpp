@@ -19,6 +19,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
 
+namespace del_vd_test {
+
 namespace {
 
 using J = nlohmann::json;
@@ -274,3 +276,5 @@ TEST_F(DelVd, ReadsOutsideTheDriveAreRefusedUnsent) {
   EXPECT_EQ(0u, vd.readSector(buffer.data(), static_cast<int32_t>(size - 1), 1));
   emu::stopRequestTrace();
 }
+
+}  // namespace del_vd_test

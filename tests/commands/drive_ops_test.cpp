@@ -17,6 +17,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
 
+namespace drive_ops_test {
+
 namespace {
 
 using J = nlohmann::json;
@@ -422,3 +424,5 @@ TEST_F(DriveOps, EraseAndPatternHelpers) {
 }
 
 }  // namespace
+
+}  // namespace drive_ops_test

@@ -15,6 +15,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/pd_test_support.h"
 
+namespace encl_ses_crosscheck_test {
+
 namespace {
 
 using nlohmann::json;
@@ -110,3 +112,5 @@ TEST_F(EnclSesCrossCheck, StatusAgreesWithAnIndependentDecoder) {
 }
 
 }  // namespace
+
+}  // namespace encl_ses_crosscheck_test

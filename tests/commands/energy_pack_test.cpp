@@ -6,6 +6,8 @@
 #include "emu/emulator.h"
 #include "tests/commands/command_run.h"
 
+namespace energy_pack_test {
+
 namespace {
 
 using nlohmann::json;
@@ -80,3 +82,5 @@ TEST(EnergyPackCreate, ServesEveryControllerKind) {
 }
 
 }  // namespace
+
+}  // namespace energy_pack_test

@@ -16,6 +16,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
 
+namespace expansion_dg_mirror_test {
+
 namespace {
 
 using nlohmann::json;
@@ -401,3 +403,5 @@ TEST_F(DgCommands, JoinPutsTheHalfBackOrMakesItAVirtualDrive) {
 }
 
 }  // namespace
+
+}  // namespace expansion_dg_mirror_test

@@ -17,6 +17,8 @@
 #include "core/file_io.h"
 #include "tests/support/fw_images.h"
 
+namespace flash_image_format_test {
+
 namespace {
 
 using fw_images::Component;
@@ -483,3 +485,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FitCase> &info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace flash_image_format_test

@@ -8,6 +8,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/pd_test_support.h"
 
+namespace foreign_import_test {
+
 namespace {
 
 using J = nlohmann::json;
@@ -226,3 +228,5 @@ TEST_F(ForeignImport, AForeignEpdVolumeCountsWithoutATopologyRow) {
 }
 
 }  // namespace
+
+}  // namespace foreign_import_test

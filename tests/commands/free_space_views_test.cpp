@@ -13,6 +13,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
 
+namespace free_space_views_test {
+
 namespace {
 
 using nlohmann::json;
@@ -369,3 +371,5 @@ TEST_F(SsdCache, WithoutACacheDriveThereIsNoListToJoin) {
 }
 
 } // namespace
+
+}  // namespace free_space_views_test

@@ -14,6 +14,8 @@
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 
+namespace hsp_test {
+
 namespace {
 
 using J = nlohmann::json;
@@ -158,3 +160,5 @@ TEST_F(HotSpare, RevertibleOnlyWhereTheControllerKeepsIt) {
     EXPECT_EQ("UGood", stateOf("252:6"));
   }
 }
+
+}  // namespace hsp_test

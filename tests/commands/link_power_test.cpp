@@ -16,6 +16,8 @@
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 
+namespace link_power_test {
+
 namespace {
 
 using nlohmann::json;
@@ -555,3 +557,5 @@ TEST_F(LinkPower, TheEmulatedFirmwareRefusesAModeForAFixedMultiplexer) {
 }
 
 }  // namespace
+
+}  // namespace link_power_test

@@ -12,6 +12,8 @@
 #include "emu/json_access.h"
 #include "tests/commands/command_run.h"
 
+namespace property_set_test {
+
 namespace {
 
 class PropertySet : public command_test::CommandRun {
@@ -463,3 +465,5 @@ TEST_F(PropertySet, DirectSettingsReachTheController) {
 }
 
 }  // namespace
+
+}  // namespace property_set_test

@@ -20,6 +20,8 @@
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 
+namespace rtt_dump_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -325,3 +327,5 @@ TEST_F(RttDumpRun, WithoutTheRttdumpWordNothingIsDone) {
   EXPECT_NE(nullptr, dynamic_cast<SystemGetCp *>(made));
   delete made;
 }
+
+}  // namespace rtt_dump_test

@@ -14,6 +14,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/pd_test_support.h"
 
+namespace show_encl_test {
+
 namespace {
 
 using nlohmann::json;
@@ -426,3 +428,5 @@ TEST_F(ShowEncl, PhyCounterFailures) {
 }
 
 }  // namespace
+
+}  // namespace show_encl_test

@@ -19,6 +19,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/support/file_size_limit.h"
 
+namespace snapdump_cmd_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -466,3 +468,5 @@ TEST_F(SnapdumpCmd, UnderTheOemTermsOnlyThePlainDownloadIsServed) {
   ASSERT_EQ(2u, entries.size());
   EXPECT_EQ(2, entries[1]["trigger"]) << "a snapdump was taken";
 }
+
+}  // namespace snapdump_cmd_test

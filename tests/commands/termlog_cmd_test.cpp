@@ -18,6 +18,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/support/file_size_limit.h"
 
+namespace termlog_cmd_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -253,3 +255,5 @@ TEST_F(TermLog, ADumpThatCannotBeWrittenFails) {
   EXPECT_NE(0, run("/c0 show dequeuelog file=/dev/full")) << "a device is no dump file";
   EXPECT_NE(0, run("/c0 show dequeuelog file=no/such/folder/deq.bin"));
 }
+
+}  // namespace termlog_cmd_test

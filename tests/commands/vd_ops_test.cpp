@@ -16,6 +16,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
 
+namespace vd_ops_test {
+
 namespace {
 
 using J = nlohmann::json;
@@ -285,3 +287,5 @@ TEST_F(VdOps, PreservedCacheIsListedDiscardedAndItsOfflineDriveDeleted) {
 }
 
 }  // namespace
+
+}  // namespace vd_ops_test

@@ -16,6 +16,8 @@
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 
+namespace vd_views_test {
+
 namespace {
 
 using nlohmann::json;
@@ -520,3 +522,5 @@ TEST_F(VdViews, UpdateProtocolOnAnUnreadDrive) {
 }
 
 }  // namespace
+
+}  // namespace vd_views_test

@@ -14,6 +14,8 @@
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 
+namespace vpd_report_test {
+
 namespace {
 
 using J = nlohmann::json;
@@ -193,3 +195,5 @@ TEST_F(VpdReport, WithoutAFileNameNothingIsRead) {
   for (const emu::TracedRequest &r : emu::requestTrace()) EXPECT_NE(VX_DCMD_CTRL_VPD_GET, r.opcode);
   emu::stopRequestTrace();
 }
+
+}  // namespace vpd_report_test

@@ -2,6 +2,8 @@
 
 #include "core/number_text.h"
 
+namespace number_text_test {
+
 namespace {
 
 struct HexCase {
@@ -24,3 +26,5 @@ INSTANTIATE_TEST_SUITE_P(Forms, HexText,
                                            HexCase{nullptr, 0}));
 
 }  // namespace
+
+}  // namespace number_text_test

@@ -9,6 +9,8 @@
 #include "data/controller/adapter_data.h"
 #include "data/controller/adapter_data_vki.h"
 
+namespace adapter_data_interface_test {
+
 namespace {
 
 // Records which operation was reached; every operation answers 7 (true for bool results).
@@ -98,6 +100,8 @@ bool isNotSupported(R value) {
 #define PENDING_CALL(state, result, name, params, args) PENDING_CALL_##state(result, name, params)
 const PendingCall kPending[] = {ADAPTER_DATA_OPERATIONS(PENDING_CALL)};
 #undef PENDING_CALL
+#undef PENDING_CALL_BUILT
+#undef PENDING_CALL_PENDING
 
 } // namespace
 
@@ -133,3 +137,5 @@ TEST(AdapterDataInterface, OperationsNotBuiltAnswerAFailure) {
     EXPECT_TRUE(call.answersFailure(data)) << call.name;
   }
 }
+
+}  // namespace adapter_data_interface_test

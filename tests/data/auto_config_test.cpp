@@ -12,6 +12,8 @@
 #include "model/raid_manager.h"
 #include "tests/data/data_test_support.h"
 
+namespace auto_config_test {
+
 namespace {
 
 using nlohmann::json;
@@ -227,3 +229,5 @@ TEST_F(AutoConfig, TheCachePolicyFollowsTheControllerDefaults) {
 }
 
 }  // namespace
+
+}  // namespace auto_config_test

@@ -8,6 +8,8 @@
 #include "core/run_flags.h"
 #include "tests/data/ctrl_data_support.h"
 
+namespace ctrl_basic_info_test {
+
 namespace {
 
 std::vector<std::string> names(const json::Object &block) {
@@ -178,3 +180,5 @@ TEST_F(CtrlBasicInfo, FailuresBeforeAndBetweenTheRows) {
   EXPECT_FALSE(has(rest, "Current Personality"));
   EXPECT_TRUE(has(rest, "FW Version"));
 }
+
+}  // namespace ctrl_basic_info_test

@@ -10,6 +10,8 @@
 #include "access/dcmd_opcodes.h"
 #include "tests/data/ctrl_data_support.h"
 
+namespace ctrl_info_getters_test {
+
 namespace {
 
 std::vector<int> codes(ArrayList<unsigned char> *list) {
@@ -281,3 +283,5 @@ TEST_F(CtrlInfoGetters, BackupPackageVersion) {
   EXPECT_EQ(0u, data().getImagePackageVersion(small, sizeof small));
   EXPECT_STREQ("52.22.0", small);
 }
+
+}  // namespace ctrl_info_getters_test

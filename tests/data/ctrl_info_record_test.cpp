@@ -8,6 +8,8 @@
 #include "data/records/vx_ctrl_info.h"
 #include "tests/data/ctrl_data_support.h"
 
+namespace ctrl_info_record_test {
+
 namespace {
 
 struct Field {
@@ -143,3 +145,5 @@ TEST_F(CtrlInfoRecord, TheModuleBitFollowsTheBattery) {
   ASSERT_EQ(0u, data().getCtlrInfo());
   EXPECT_EQ(0u, data().ctrlInfo()->hw_present & 1u);
 }
+
+}  // namespace ctrl_info_record_test

@@ -11,6 +11,8 @@
 #include "emu/request_trace.h"
 #include "tests/data/ctrl_data_support.h"
 
+namespace ctrl_lock_key_test {
+
 namespace {
 
 class LockKey : public CtrlDataTest {
@@ -89,3 +91,5 @@ TEST_F(LockKey, DestroyNeedsAKey) {
   ASSERT_EQ(3u, sent().size());
   EXPECT_TRUE(sent()[2].sent.empty());
 }
+
+}  // namespace ctrl_lock_key_test

@@ -16,6 +16,8 @@
 #include "model/raid_manager.h"
 #include "tests/data/ctrl_data_support.h"
 
+namespace ctrl_report_sections_test {
+
 namespace {
 
 using section_rows::has;
@@ -630,3 +632,5 @@ TEST_F(CtrlReport, TheReadOnlyFlashQuery) {
   EXPECT_EQ(34u, data().queryCacheFlash(&bad, &size));
   EXPECT_EQ(7u, bad);
 }
+
+}  // namespace ctrl_report_sections_test

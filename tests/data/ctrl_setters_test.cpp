@@ -10,6 +10,8 @@
 #include "core/list.h"
 #include "tests/data/ctrl_data_support.h"
 
+namespace ctrl_setters_test {
+
 namespace {
 
 class CtrlSetters : public CtrlDataTest {
@@ -167,3 +169,5 @@ TEST_F(CtrlSetters, SsdPatrolReadStatusKeepsPendingChanges) {
 }
 
 }  // namespace
+
+}  // namespace ctrl_setters_test

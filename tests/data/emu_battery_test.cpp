@@ -14,6 +14,8 @@
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
 
+namespace emu_battery_test {
+
 namespace {
 
 using nlohmann::json;
@@ -234,3 +236,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EepromCase> &info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace emu_battery_test

@@ -9,6 +9,8 @@
 #include "data/records/pd_progress.h"
 #include "tests/data/data_test_support.h"
 
+namespace pd_checks_test {
+
 using test_support::EmulatedMachine;
 using test_support::raidController;
 using test_support::TestController;
@@ -337,3 +339,5 @@ TEST_F(PdChecksTest, ProgressRecord) {
 }
 
 } // namespace
+
+}  // namespace pd_checks_test

@@ -10,6 +10,8 @@
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 
+namespace pd_enclosure_data_test {
+
 namespace {
 
 constexpr uint64_t kExpander = 0x500605B0000E0200ull;
@@ -72,3 +74,5 @@ TEST_F(PdEnclosureData, AdditionalElementStatusPage) {
 }
 
 }  // namespace
+
+}  // namespace pd_enclosure_data_test

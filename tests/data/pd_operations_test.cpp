@@ -10,6 +10,8 @@
 #include "model/raid_manager.h"
 #include "tests/data/data_test_support.h"
 
+namespace pd_operations_test {
+
 namespace {
 
 using test_support::EmulatedMachine;
@@ -94,3 +96,5 @@ TEST_F(PdOperations, ADriveWhoseInformationCannotBeReadAnswersTheFailure) {
 }
 
 }  // namespace
+
+}  // namespace pd_operations_test

@@ -6,6 +6,8 @@
 #include "dispatch/cp_controller.h"
 #include "tests/dispatch/dispatch_test_support.h"
 
+namespace command_processor_test {
+
 using dispatch_test::DispatchTest;
 using dispatch_test::FakeController;
 using dispatch_test::FakeModel;
@@ -128,3 +130,5 @@ TEST_F(ValidateEnclId, WithoutRaidModel) {
 }
 
 }  // namespace
+
+}  // namespace command_processor_test

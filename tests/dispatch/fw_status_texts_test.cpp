@@ -9,6 +9,8 @@
 #include "dispatch/root_cp.h"
 #include "tests/dispatch/dispatch_test_support.h"
 
+namespace fw_status_texts_test {
+
 namespace {
 
 const char *const kUntouched = "<untouched>";
@@ -76,3 +78,5 @@ TEST(FwStatusTextTables, EveryTextFitsTheCallersBuffer) {
 }
 
 }  // namespace
+
+}  // namespace fw_status_texts_test

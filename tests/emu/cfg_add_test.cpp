@@ -23,6 +23,8 @@
 #include "tests/support/emulated_machine.h"
 #include "tests/support/files.h"
 
+namespace cfg_add_test {
+
 using test_support::DcmdAnswer;
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;
@@ -686,3 +688,5 @@ TEST_F(CfgAdd, AnEpdIsAOneDriveVolumeOfItsOwn) {
 }
 
 } // namespace
+
+}  // namespace cfg_add_test

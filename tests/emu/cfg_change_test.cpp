@@ -22,6 +22,8 @@
 #include "tests/support/emulated_machine.h"
 #include "tests/support/files.h"
 
+namespace cfg_change_test {
+
 using test_support::DcmdAnswer;
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;
@@ -390,3 +392,5 @@ TEST(ConfigChange, ModelTakenBeforeAChangeStaysValid) {
 }
 
 } // namespace
+
+}  // namespace cfg_change_test

@@ -19,6 +19,8 @@
 #include "tests/support/emulated_machine.h"
 #include "tests/support/files.h"
 
+namespace cfg_delete_test {
+
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;
 
@@ -311,3 +313,5 @@ TEST_F(CfgDelete, TheCacheListIsReadInTwoStepsAndWrittenWhole) {
   // Any target id of the mailbox reads the one list.
   EXPECT_EQ(whole, sendRawDcmd(kSscGet, {2}, 32).data);
 }
+
+}  // namespace cfg_delete_test

@@ -10,6 +10,8 @@
 #include "emu/state.h"
 #include "tests/commands/command_run.h"
 
+namespace command_access_test {
+
 namespace {
 
 class CommandAccess : public command_test::CommandRun {};
@@ -39,3 +41,5 @@ TEST_F(CommandAccess, OneStateAccessAndOnePortOpenPerControllerAfterDiscovery) {
 }
 
 } // namespace
+
+}  // namespace command_access_test

@@ -21,6 +21,8 @@
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 
+namespace encl_emulation_test {
+
 namespace {
 
 using nlohmann::json;
@@ -268,3 +270,5 @@ TEST_F(EnclosureEmulation, ExpanderStateThatNoMachineCouldHoldIsReported) {
 }
 
 }  // namespace
+
+}  // namespace encl_emulation_test

@@ -23,6 +23,8 @@
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
 
+namespace event_log_test {
+
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;
 
@@ -388,3 +390,5 @@ TEST(EmulatedEventLog, PropertyEventHoldsBothBlocks) {
   EXPECT_EQ(2, record[vx_evt::kLdPropNew + vx_evt::kPropAccess]);
   EXPECT_EQ(1, record[32]);
 }
+
+}  // namespace event_log_test

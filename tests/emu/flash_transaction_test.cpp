@@ -14,6 +14,8 @@
 #include "tests/support/emulated_machine.h"
 #include "tests/support/fw_images.h"
 
+namespace flash_transaction_test {
+
 using fw_images::Component;
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;
@@ -235,3 +237,5 @@ TEST(EmulatedMicrocode, APreparedDriveHoldsItsArrayForAWhile) {
   });
   EXPECT_EQ(0, prepare(9));
 }
+
+}  // namespace flash_transaction_test

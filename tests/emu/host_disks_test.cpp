@@ -11,6 +11,8 @@
 #include "emu/emulator.h"
 #include "tests/support/emulated_machine.h"
 
+namespace host_disks_test {
+
 namespace {
 
 using os_disk_wire::SCSI_ADDRESS;
@@ -362,3 +364,5 @@ TEST(HostDisks, ImpossibleDisksAreReported) {
 }
 
 } // namespace
+
+}  // namespace host_disks_test

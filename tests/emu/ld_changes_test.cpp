@@ -11,6 +11,8 @@
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
 
+namespace ld_changes_test {
+
 namespace {
 
 using nlohmann::json;
@@ -136,3 +138,5 @@ TEST(LdChanges, GuidListOnTwoNodes) {
 }
 
 }  // namespace
+
+}  // namespace ld_changes_test

@@ -14,6 +14,8 @@
 #include "tests/support/emulated_machine.h"
 #include "tests/support/files.h"
 
+namespace ld_group_ops_test {
+
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;
 
@@ -105,3 +107,5 @@ TEST(LdGroupRequests, ClearUndoesTheMarksOfItsGroupOnly) {
 }
 
 }  // namespace
+
+}  // namespace ld_group_ops_test

@@ -9,6 +9,8 @@
 #include "emu/state.h"
 #include "tests/commands/command_run.h"
 
+namespace machine_time_test {
+
 namespace {
 
 using test_support::fileText;
@@ -101,3 +103,5 @@ TEST_F(MachineTime, PausedAndFixedOperationsStandStill) {
 }
 
 } // namespace
+
+}  // namespace machine_time_test

@@ -23,6 +23,8 @@
 #include "tests/support/emulated_machine.h"
 #include "tests/support/files.h"
 
+namespace state_test {
+
 using test_support::EmulatedMachine;
 
 namespace {
@@ -356,3 +358,5 @@ TEST(EmulatorState, ThirtyProcessesLoseNoChange) {
   }
   EXPECT_EQ(size_t(kProcesses), seqs.size());
 }
+
+}  // namespace state_test

@@ -14,6 +14,8 @@
 #include "emu/request_trace.h"
 #include "tests/model/model_test_support.h"
 
+namespace adapter_actions_test {
+
 using namespace model_test;
 
 namespace {
@@ -400,3 +402,5 @@ TEST_F(AdapterActions, PatrolReadMovesWithTheClock) {
 }
 
 } // namespace
+
+}  // namespace adapter_actions_test

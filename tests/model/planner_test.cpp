@@ -11,6 +11,8 @@
 #include "model/unconfigured_vd.h"
 #include "tests/model/model_test_support.h"
 
+namespace planner_test {
+
 namespace {
 
 using model_test::ModelTest;
@@ -195,3 +197,5 @@ TEST_F(Planner, ParametersKeepTheirRules) {
 }
 
 } // namespace
+
+}  // namespace planner_test

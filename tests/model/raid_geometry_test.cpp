@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace raid_geometry_test {
+
 namespace {
 
 using namespace raid_geometry;
@@ -117,3 +119,5 @@ TEST(RaidGeometry, StripSizes) {
 }
 
 } // namespace
+
+}  // namespace raid_geometry_test
