@@ -59,6 +59,35 @@ std::string lowered(const char *text) {
   return out;
 }
 
+// The forms of a row's syntax: a row that lists several puts each on its own "%s" line.
+std::vector<std::string> formsOf(const std::string &syntax) {
+  std::vector<std::string> forms;
+  for (size_t at = syntax.find("%s"); at != std::string::npos;) {
+    const size_t next = syntax.find("%s", at + 2);
+    forms.push_back(syntax.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return forms;
+}
+
+bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+// Whether the words stand in the form as whole words, in this order.
+bool inOrder(const std::string &form, const std::vector<std::string> &words) {
+  size_t from = 0;
+  for (const std::string &word : words) {
+    size_t at = form.find(word, from);
+    while (at != std::string::npos &&
+           ((at > 0 && isLetter(form[at - 1])) ||
+            (at + word.size() < form.size() && isLetter(form[at + word.size()])))) {
+      at = form.find(word, at + 1);
+    }
+    if (at == std::string::npos) return false;
+    from = at + word.size();
+  }
+  return true;
+}
+
 struct TypedCommand {
   const char *row;   // the syntax row it is written from
   const char *text;  // as typed after the program name
@@ -80,11 +109,18 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
        "force exclusiveaccess cbsize=1 cbmode=4",
        2},
       {"S8", "/c0 add vd r1 size=all drives=252:0-1 wb nora direct", 2},
+      {"S8", "/c0 add vd r5 size=100gb name=a drives=252:0-3 pdperarray=2 sed pdcache=default pi "
+       "gw=max fwb ra cached cachevd unmap strip=64 aftervd=0 emulationtype=0 spares=252:5 "
+       "force exclusiveaccess cbsize=0 cbmode=5", 2},
+      {"S8", "/c0 add vd r0 drives=252:0 wt nora", 2},
       {"S9", "/c0 add vd r6 drives=252:0-5 strip=64 spares=252:6", 2},
       {"S10", "/c0 add vd each r0 name=a drives=252:0-3 pdcache=on wt ra direct", 2},
       {"S11", "/c0 add vd each r0 drives=252:4 fwb strip=128", 2},
+      {"S11", "/c0 add vd each r0 name=a drives=252:0-3 sed pdcache=off pi gw=none wt nora cached "
+       "emulationtype=1 strip=256 exclusiveaccess cachevd unmap", 2},
       {"S12", "/c0 add vd each r0", 2},
       {"S13", "/c0 add vd swiftkeep r1 drives=252:6-7 wb assignvds=0,1", 2},
+      {"S13", "/c0 add vd swiftkeep r5 name=cache drives=252:6-7 wt assignvds=0", 2},
       {"S14", "/c0/e252 show", 25},
       {"S15", "/c0/eall show all", 25},
       {"S16", "/c0/e252 show status extended", 25},
@@ -111,6 +147,7 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S34", "/c0 compare factorysettings file=fs.bin", 65},
       {"S35", "/c0 compare factorysettings raw file=fs.bin", 65},
       {"S36", "/c0 set securitykey=Newkey12! oldsecuritykey=Abcdef1!", 44},
+      {"S36", "/c0 set securitykey=Newkey12! oldsecuritykey=Abcdef1! passphrase=Pass1234! keyid=key3", 44},
       {"S37", "/c0 set sesmonitoring=on", 27},
       {"S38", "/c0 show sesmonitoring", 12},
       {"S39", "/c0 set failpdonsmarterror=off", 27},
@@ -128,6 +165,7 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S49", "/c0/fall delete securitykey = Abcdef1!", 33},
       {"S50", "/c0/fall import preview", 33},
       {"S50", "/c0/fall import", 33},
+      {"S50", "/c0/fall import preview securitykey = Abcdef1!", 33},
       {"S51", "/c0/v0 set ssdcaching=on", 36},
       {"S52", "/c0/v0 set hidden=off", 36},
       {"S53", "/c0/d0 set hidden=on", 37},
@@ -211,8 +249,12 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S131", "/c0 set sesmultipathcfg=off", 27},
       {"S132", "/c0/v0 start init full force", 38},
       {"S133", "/c0/v0 start erase normal patterna=10 patternb=20 force", 38},
+      {"S133", "/c0/v0 start erase simple patternb=1", 38},
+      {"S133", "/c0/v0 start erase thorough patterna=1 patternb=0 force", 38},
+      {"S133", "/c0/v0 start erase standard force", 38},
       {"S134", "/c0/v0 start cc force", 38},
       {"S135", "/c0/v0 start migrate type=raid5 option=add drives=252:4 force", 38},
+      {"S135", "/c0/v0 start migrate type=raid0 option=remove drives=252:2", 38},
       {"S136", "/c0/v0 stop init", 39},
       {"S137", "/c0/v0 stop erase", 39},
       {"S138", "/c0/v0 stop cc", 39},
@@ -232,6 +274,9 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S152", "/c0/e252/s1 download mode=f offline delay=20", 46},
       {"S153", "/c0/e252/s1 secureerase force", 19},
       {"S154", "/c0/e252/s1 start erase crypto patterna=1 patternb=2", 19},
+      {"S154", "/c0/e252/s1 start erase simple patterna=1", 19},
+      {"S154", "/c0/e252/s1 start erase thorough patterna=1 patternb=10", 19},
+      {"S154", "/c0/e252/s1 start erase threepass", 19},
       {"S155", "/c0/e252/s1 start sanitize overwrite ause", 19},
       {"S156", "/c0/e252/s1 stop erase", 20},
       {"S157", "/c0/e252/s1 show erase", 18},
@@ -258,6 +303,8 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
        "discardpinnedcache=1 failpdonreadme=on lowlatency=low",
        27},
       {"S177", "/c0 set autoconfig=jbod", 27},
+      {"S177", "/c0 set autoconfig=r0 immediate sesmgmt=on securesed=off multipath=on multiinit=off "
+       "discardpinnedcache=1 failpdonreadme=on lowlatency=low", 27},
       {"S178", "/c0 set autoconfig sesmgmt=on", 27},
       {"S179", "/c0 show autoconfig", 12},
       {"S180", "/c0 show cachebypass", 12},
@@ -279,6 +326,9 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S196", "/c0 show restorehotspare", 12},
       {"S197", "/c0 set restorehotspare=on", 27},
       {"S198", "/c0 set bios state=on mode=soe abs=on", 27},
+      {"S198", "/c0 set bios mode=pe abs=off", 27},
+      {"S198", "/c0 set bios state=on deviceexposure=4", 27},
+      {"S198", "/c0 set bios deviceexposure=4", 27},
       {"S199", "/c0 show bios", 12},
       {"S200", "/c0 show alarm", 12},
       {"S201", "/c0 set alarm=silence", 27},
@@ -309,6 +359,7 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S226", "/c0 set supportssdpatrolread=on", 27},
       {"S227", "/c0 show migraterate", 12},
       {"S228", "/c0 set reconrate=30", 27},
+      {"S228", "/c0 set migraterate=30", 27},
       {"S229", "/c0 show spinupdrivecount", 12},
       {"S230", "/c0 show wbsupport", 12},
       {"S231", "/c0 set spinupdrivecount=4", 27},
@@ -344,14 +395,17 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
        27},
       {"S259", "/c0 set gw=off type=1", 27},
       {"S260", "/c0 set gw=on type=4 spindowntime=60", 27},
+      {"S260", "/c0 set gw=on type=3 defaultldtype=max disableldps=22:30 interval=4 spindowntime=60", 27},
       {"S261", "/c0 show pci", 12},
       {"S262", "/c0 set factory defaults", 61},
       {"S263", "/c0 set factory mfgdata file=mfg.bin", 62},
       {"S263", "/c0 set factory file=mfg.bin", 62},
+      {"S263", "/c0 set factory sasaddress file=mfg.bin", 62},
       {"S264", "/c0 compare factory file=mfg.bin", 62},
       {"S265", "/c0 download file=fw.bin noverchk noreset forcehcb", 103},
       {"S266", "/c0 download file=fw.rom fwtype=1 resetnow nosigchk noverchk force", 103},
       {"S267", "/c0 download file=fw.rom fwtype=0 nosigchk", 103},
+      {"S267", "/c0 download file=fw.rom fwtype=1 resetnow nosigchk noverchk force", 103},
       {"S268", "/c0 download file=fw.rom locale=active resetnow noverchk", 103},
       {"S269", "/c0 download completeflash fileone=a.bin filetwo=b.bin forcehcb", 104},
       {"S270", "/c0 download component fileone=a.bin filetwo=b.bin", 89},
@@ -381,6 +435,8 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S294", "/c0/bbu start learn", 31},
       {"S295", "/c0/bbu show modes", 30},
       {"S296", "/c0/bbu set learndelayinterval=24 autolearnmode=1 learnstarttime=mon 2", 31},
+      {"S296", "/c0/bbu set powermode=sleep", 31},
+      {"S296", "/c0/bbu set writeaccess=sealed", 31},
       {"S297", "/c0/bbu set mfg file=bbu.txt", 22},
       {"S298", "/c0/cg show", 30},
       {"S299", "/c0/cg show all", 30},
@@ -419,6 +475,7 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
        "/c0 get hwdevice devicetype=1 bus=0 slaveaddress=0xa0 offset=0x10 size=16 file=dev.bin",
        59},
       {"S328", "/c0 set hwdevice devicetype=1 file=dev.bin", 59},
+      {"S328", "/c0 set hwdevice devicetype=1 bus=0 slaveaddress=0xa0 offset=0x10 size=16 file=dev.bin", 59},
       {"S329", "/c0 show dequeuelog file=dq.bin", 43},
       {"S330", "/c0 set memscrubpattern=2 force", 72},
       {"S331", "/c0 show memscrubpatterns", 72},
@@ -469,7 +526,9 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S374", "/c0 show tracernumber", 12},
       {"S375", "/c0 show boardname", 12},
       {"S376", "/c0 set sasadd=500605b001234567 devicename", 28},
+      {"S376", "/c0 set sasadd=500605b001234567 methodport", 28},
       {"S377", "/c0 set sasaddhi=500605b0 sasaddlow=01234567 methodport", 28},
+      {"S377", "/c0 set sasaddhi=500605b0 sasaddlow=01234567 devicename", 28},
       {"S378", "/c0 show sasadd", 12},
       {"S379", "/c0/p0 compare linkspeed=3", 108},
       {"S380", "/c0 set updatevpd file=vpd.txt", 91},
@@ -503,11 +562,14 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S408", "/c0 set snapdump state=off", 110},
       {"S409", "/c0 set snapdump savecount=5", 110},
       {"S410", "/c0 set snapdump delayocr=20", 110},
+      {"S410", "/c0 set snapdump savecount=5", 110},
       {"S411", "/c0 get snapdump id=all norttdump", 110},
       {"S412", "/c0 get snapdump id=2 file=snap.zip", 110},
+      {"S412", "/c0 get snapdump id=all norttdump", 110},
       {"S413", "/c0 get snapdump", 110},
       {"S414", "/c0 delete snapdump force", 110},
       {"S415", "/c0 delete snapdump", 110},
+      {"S415", "/c0 delete snapdump force", 110},
       {"S416", "/c0 show colinfo", 80},
       {"S417", "/c0 delete colinfo", 80},
       {"S418", "/c0 show htbparams", 12},
@@ -518,10 +580,13 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
   HelpCp help;
   const HelpEntry *rows = help.getHelpTable();
   for (const TypedCommand &typed : commands) {
-    // Written from its row: every keyword typed stands in the row's syntax.
+    // Written from its row: the keywords typed stand in one of the row's forms, in the order
+    // the row shows them, so a row whose order the grammar refuses fails the parse below.
     const std::string syntax = lowered(rows[std::stoul(typed.row + 1) - 1].text);
-    for (const std::string &word : keywordsOf(typed.text))
-      EXPECT_NE(std::string::npos, syntax.find(word)) << typed.row << ": " << word;
+    const std::vector<std::string> words = keywordsOf(typed.text);
+    bool shown = false;
+    for (const std::string &form : formsOf(syntax)) shown = shown || inOrder(form, words);
+    EXPECT_TRUE(shown) << typed.row << ": " << typed.text << " is not written as the row shows it";
     std::string normalised;
     int32_t lastMasked = -1;
     normalizeCommandText(typed.text, normalised, 0, lastMasked);
