@@ -157,8 +157,8 @@ uint32_t UnCfgdVdOnFreeSpOnPd::hasVd() {
   ArrayList<Array *> *arrays = nullptr;
   ArrayList<VirtualDisk *> *vds = nullptr;
   if (group_ == nullptr || group_->getArrayList(&arrays) != 0 || arrays == nullptr ||
-      arrays->getCount() == 0 || arrays->get(0) == nullptr || arrays->get(0)->getVdList(&vds) != 0 ||
-      vds == nullptr || vds->getCount() == 0) {
+      arrays->getCount() == 0 || arrays->get(0) == nullptr ||
+      arrays->get(0)->getVdList(&vds) != 0 || vds == nullptr || vds->getCount() == 0) {
     return kStatusFailure;
   }
   return 0;

@@ -380,7 +380,9 @@ uint32_t UnCfgdVdOnFreshPd::isVdSizeValid(uint8_t *valid) {
 uint32_t UnCfgdVdOnFreshPd::getMaxPdPerSpanAvailable(uint8_t *count) {
   uint8_t level = kPlanLevelNotSet;
   getPrl(&level);
-  if (count == nullptr || configurable_ == nullptr || level == kPlanLevelNotSet) return kStatusFailure;
+  if (count == nullptr || configurable_ == nullptr || level == kPlanLevelNotSet) {
+    return kStatusFailure;
+  }
   RaidManager *manager = nullptr;
   Adapter *adapter = nullptr;
   uint32_t status = managerAndAdapter(&manager, &adapter);
@@ -400,7 +402,8 @@ uint32_t UnCfgdVdOnFreshPd::getMaxPdPerSpanAvailable(uint8_t *count) {
   return 0;
 }
 
-uint32_t UnCfgdVdOnFreshPd::drivesOfInterface(uint8_t interface, ArrayList<PhysicalDevice *> **drives) {
+uint32_t UnCfgdVdOnFreshPd::drivesOfInterface(uint8_t interface,
+                                              ArrayList<PhysicalDevice *> **drives) {
   if (drives == nullptr || configurable_ == nullptr) return kStatusFailure;
   auto *list = new (std::nothrow) ArrayList<PhysicalDevice *>(4);
   if (list == nullptr) return kStatusFailure;

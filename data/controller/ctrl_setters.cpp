@@ -23,6 +23,13 @@ inline uint16_t withBit16(uint16_t word, unsigned bit, bool on) {
   return static_cast<uint16_t>(withBit(word, bit, on));
 }
 
+// Byte 36 is the low byte of on_off_properties2: the snapshot spaces share it with the switch
+// bits 0-7 there, as the getters read it.
+void putByte36(VX_CTLR_PROP &p, uint32_t value) {
+  uint8_t *bytes = reinterpret_cast<uint8_t *>(&p);
+  bytes[offsetof(VX_CTLR_PROP, on_off_properties2)] = static_cast<uint8_t>(value);
+}
+
 }  // namespace
 
 uint32_t AdapterDataVki::changeProperties(const char *name, void (*change)(VX_CTLR_PROP &, uint32_t),
@@ -241,18 +248,12 @@ uint32_t AdapterDataVki::setPerfTunerValue(uint8_t mode, uint8_t first, uint8_t 
   }, packed);
 }
 
-// Byte 36 is the low byte of on_off_properties2: both spaces share it with the switch bits
-// 0-7 there, as the getters read it.
 uint32_t AdapterDataVki::setAutoSnapshotSpace(uint8_t value) {
-  return changeProperties("setAutoSnapshotSpace", [](VX_CTLR_PROP &p, uint32_t v) {
-    reinterpret_cast<uint8_t *>(&p)[offsetof(VX_CTLR_PROP, on_off_properties2)] = static_cast<uint8_t>(v);
-  }, value);
+  return changeProperties("setAutoSnapshotSpace", putByte36, value);
 }
 
 uint32_t AdapterDataVki::setDefaultViewSpace(uint8_t value) {
-  return changeProperties("setDefaultViewSpace", [](VX_CTLR_PROP &p, uint32_t v) {
-    reinterpret_cast<uint8_t *>(&p)[offsetof(VX_CTLR_PROP, on_off_properties2)] = static_cast<uint8_t>(v);
-  }, value);
+  return changeProperties("setDefaultViewSpace", putByte36, value);
 }
 
 // No field holds them: the held record is marked, so that the next write carries it.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <set>
 #include <sstream>
 #include <string>
@@ -112,7 +113,9 @@ using OptionGroup = std::vector<std::set<std::string>>;
 std::vector<OptionGroup> optionGroupsOf(std::string form) {
   form.erase(0, form.find("%s") + 2);
   const size_t start = form.find_first_not_of(" \t");
-  if (start != std::string::npos && form[start] == '/') form.erase(0, form.find_first_of(" \t\n", start));
+  if (start != std::string::npos && form[start] == '/') {
+    form.erase(0, form.find_first_of(" \t\n", start));
+  }
   std::string text;
   int angle = 0;
   for (char c : form) {
@@ -142,8 +145,12 @@ std::vector<OptionGroup> optionGroupsOf(std::string form) {
     text.erase(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1);
   }
   // Alternatives joined across blanks ("-h| -help") stand as one.
-  for (size_t bar = text.find("| "); bar != std::string::npos; bar = text.find("| ")) text.erase(bar + 1, 1);
-  for (size_t bar = text.find(" |"); bar != std::string::npos; bar = text.find(" |")) text.erase(bar, 1);
+  for (size_t bar = text.find("| "); bar != std::string::npos; bar = text.find("| ")) {
+    text.erase(bar + 1, 1);
+  }
+  for (size_t bar = text.find(" |"); bar != std::string::npos; bar = text.find(" |")) {
+    text.erase(bar, 1);
+  }
   auto alternativesOf = [](const std::string &part) {
     OptionGroup group;
     std::string alternative;
@@ -182,7 +189,9 @@ std::vector<OptionGroup> optionGroupsOf(std::string form) {
   std::vector<OptionGroup> needed;
   for (const OptionGroup &group : groups) {
     bool optional = false;
-    for (const std::set<std::string> &alternative : group) optional = optional || alternative.empty();
+    for (const std::set<std::string> &alternative : group) {
+      optional = optional || alternative.empty();
+    }
     if (!optional) needed.push_back(group);
   }
   return needed;
@@ -197,8 +206,9 @@ bool carries(const std::set<std::string> &words, const std::set<std::string> &al
 
 // Whether the typed keywords carry one alternative of every group, and the given alternative
 // of the group at `chosen` (when one is chosen).
-bool carriesEveryGroup(const std::vector<OptionGroup> &groups, const std::vector<std::string> &typed,
-                       size_t chosen = SIZE_MAX, size_t alternative = 0) {
+bool carriesEveryGroup(const std::vector<OptionGroup> &groups,
+                       const std::vector<std::string> &typed, size_t chosen = SIZE_MAX,
+                       size_t alternative = 0) {
   const std::set<std::string> words(typed.begin(), typed.end());
   for (size_t g = 0; g < groups.size(); ++g) {
     bool one = false;

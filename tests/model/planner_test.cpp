@@ -3,6 +3,7 @@
 // the parameters they keep.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,18 @@ void addDrives(test_support::EmulatedMachine &machine, uint64_t coerced, uint16_
                         {"blocks", coerced + 4096}, {"non_coerced_blocks", coerced + 1},
                         {"coerced_blocks", coerced}, {"block_size", blockSize}});
     }
+  });
+}
+
+// Takes the default machine's other unconfigured drives (slots 6 and 7) out of the way, with
+// further changes of the controller.
+void onlySlotsEightOn(test_support::EmulatedMachine &machine,
+                      const std::function<void(nlohmann::json &)> &more = nullptr) {
+  machine.edit([&](nlohmann::json &m) {
+    nlohmann::json &c = test_support::raidController(m);
+    c["drives"][6]["state"] = "unconfigured_bad";
+    c["drives"][7]["state"] = "unconfigured_bad";
+    if (more) more(c);
   });
 }
 
@@ -135,11 +148,7 @@ TEST_F(Planner, LevelsFollowTheDrivesTheMixingRulesLetTogether) {
   // Two SAS and two SATA hard disks (the other unconfigured drives taken out of the way):
   // without SAS/SATA mixing of hard disks only two of them can share a drive.
   addDrives(machine, 1000000, 512, {"SAS", "SAS", "SATA", "SATA"});
-  machine.edit([](nlohmann::json &m) {
-    nlohmann::json &c = test_support::raidController(m);
-    c["drives"][6]["state"] = "unconfigured_bad";
-    c["drives"][7]["state"] = "unconfigured_bad";
-  });
+  onlySlotsEightOn(machine);
   for (const auto &mix : {std::make_pair("0x0000006B", true), std::make_pair("0x00000063", false)}) {
     SCOPED_TRACE(mix.first);
     machine.edit([&](nlohmann::json &m) { test_support::raidController(m)["pd_mix_support"] = mix.first; });
@@ -198,12 +207,8 @@ TEST_F(Planner, ParametersKeepTheirRules) {
 // count, even for the mirrored levels, cut to the level's widest span, 0 below its narrowest.
 TEST_F(Planner, TheWidestSpanTheConfigurableDrivesAllow) {
   addDrives(machine, 1000000, 512);
-  machine.edit([](nlohmann::json &m) {
-    nlohmann::json &c = test_support::raidController(m);
-    c["drives"][6]["state"] = "unconfigured_bad";
-    c["drives"][7]["state"] = "unconfigured_bad";
-    c["max_arms"] = 3;  // the widest span of the spanned levels
-  });
+  // The widest span of the spanned levels: three drives.
+  onlySlotsEightOn(machine, [](nlohmann::json &c) { c["max_arms"] = 3; });
   RaidManager::deleteInstances();
   struct Case {
     const char *name;
@@ -222,7 +227,9 @@ TEST_F(Planner, TheWidestSpanTheConfigurableDrivesAllow) {
     SCOPED_TRACE(c.name);
     machine.edit([&](nlohmann::json &m) {
       nlohmann::json &drives = test_support::raidController(m)["drives"];
-      for (int i = 0; i < 4; ++i) drives[8 + i]["state"] = i < c.drives ? "unconfigured_good" : "unconfigured_bad";
+      for (int i = 0; i < 4; ++i) {
+        drives[8 + i]["state"] = i < c.drives ? "unconfigured_good" : "unconfigured_bad";
+      }
     });
     RaidManager::deleteInstances();
     auto p = plan(c.level, {});
@@ -242,12 +249,8 @@ TEST_F(Planner, TheWidestSpanTheConfigurableDrivesAllow) {
 // The configurable drives of one interface, and the mixing rule of two drives.
 TEST_F(Planner, DrivesByInterfaceAndTheirMixing) {
   addDrives(machine, 1000000, 512, {"SAS", "SATA", "SATA", "NVMe"});
-  machine.edit([](nlohmann::json &m) {
-    nlohmann::json &c = test_support::raidController(m);
-    c["drives"][6]["state"] = "unconfigured_bad";
-    c["drives"][7]["state"] = "unconfigured_bad";
-    c["pd_mix_support"] = "0x00000063";  // no SAS/SATA mixing of hard disks
-  });
+  // No SAS/SATA mixing of hard disks.
+  onlySlotsEightOn(machine, [](nlohmann::json &c) { c["pd_mix_support"] = "0x00000063"; });
   RaidManager::deleteInstances();
   auto p = plan(kPlanRaid1, {});
   ASSERT_NE(nullptr, p);
@@ -287,7 +290,8 @@ TEST_F(Planner, AFreeSpacePlannerKnowsWhetherItsGroupHoldsADrive) {
   ASSERT_EQ(0u, m->getDgList(&groups));
   ASSERT_NE(nullptr, groups);
   ASSERT_GT(groups->getCount(), 0);
-  std::unique_ptr<UnCfgdVdOnFreeSpOnPd> p(UnCfgdVdOnFreeSpOnPd::create(controller.get(), groups->get(0)));
+  std::unique_ptr<UnCfgdVdOnFreeSpOnPd> p(
+      UnCfgdVdOnFreeSpOnPd::create(controller.get(), groups->get(0)));
   ASSERT_NE(nullptr, p);
   EXPECT_EQ(0u, p->hasVd());
   UnCfgdVdOnFreeSpOnPd without(controller.get(), 7, 0, 0, 0, 0, nullptr, 0);
