@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
+#include "access/vki_wire.h"
 #include "emu/host/disk_device.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
@@ -55,13 +56,18 @@ class RequestEconomy : public CommandRun {
              std::equal(cdbStart.begin(), cdbStart.end(), r.cdb.begin());
     }));
   }
-  // The requests sent more than once, as text for the failure message.
-  std::string repeated() const {
+  // Each miniport request of the trace and how often it was sent.
+  std::map<RequestKey, int> sentTimes() const {
     std::map<RequestKey, int> seen;
     for (const emu::TracedRequest &r : trace) {
-      if (r.controlCode != 0x4D008) continue;
+      if (r.controlCode != vki_wire::IOCTL_SCSI_MINIPORT) continue;
       ++seen[RequestKey(r.port, r.frameCmd, r.opcode, r.mailbox, r.target, r.cdb, r.dataLength)];
     }
+    return seen;
+  }
+  // The requests sent more than once, as text for the failure message.
+  std::string repeated() const {
+    const std::map<RequestKey, int> seen = sentTimes();
     std::string text;
     char line[96];
     for (const auto &entry : seen) {
@@ -100,6 +106,34 @@ TEST_F(RequestEconomy, OneScanOfTheHostDisksForEveryVirtualDriveOfAReport) {
   traced("/c0/v7 show all");
   EXPECT_NE(std::string::npos, printed.find("OS Drive Name = Disk 8"));
   EXPECT_EQ(2u * 9, emu::hostDiskStats().opens);
+}
+
+// The full controller report asks for the flash's size (an erase request that only asks): no
+// reason to read the drives again for its tables.
+TEST_F(RequestEconomy, TheControllerReportReadsEachDriveOnce) {
+  traced("/c0 show all J");
+  const int drives = timesSent(VX_DCMD_PD_GET_INFO);
+  EXPECT_EQ(8, drives) << repeated();
+  for (const auto &entry : sentTimes()) {
+    const int64_t opcode = std::get<2>(entry.first);
+    if (opcode == VX_DCMD_PD_GET_INFO || opcode == VX_DCMD_CFG_READ) {
+      EXPECT_EQ(1, entry.second) << repeated();
+    }
+  }
+}
+
+// The drive report reads the standard INQUIRY (or a SATA drive's IDENTIFY data) for the
+// partner check, the serial number and the raw data, and the supported pages for two sections:
+// each once per drive.
+TEST_F(RequestEconomy, TheDriveReportAsksEachDriveOnce) {
+  traced("/c0/eall/sall show all J");
+  EXPECT_LT(0, scsiSent({0x12, 0x00, 0x00}));
+  EXPECT_LT(0, scsiSent({0xA1, 0x08, 0x0B}));
+  for (const auto &entry : sentTimes()) {
+    if (std::get<1>(entry.first) == 4) {
+      EXPECT_EQ(1, entry.second) << repeated();
+    }
+  }
 }
 
 }  // namespace
