@@ -136,4 +136,42 @@ TEST_F(RequestEconomy, TheDriveReportAsksEachDriveOnce) {
   }
 }
 
+// Commands that ask the adapter alone build no RAID snapshot: neither the configuration nor
+// the drive list nor any drive is read. The consistency-check listing reads the virtual
+// drives, so it still builds one.
+TEST_F(RequestEconomy, CommandsThatReadNoSnapshotBuildNone) {
+  struct Case {
+    const char *line;
+    bool snapshot;
+  } cases[] = {
+      {"/c0 show events", false},
+      {"/c0 show events type=latest=5 filter=fatal", false},
+      {"/c0 show eventloginfo J", false},
+      {"/c0 show termlog", false},
+      {"/c0 show snapdump J", false},
+      {"/c0 show dequeuelog file=deq.bin", false},
+      {"/c0 show events type=ccincon vd=0,1", true},
+      {"/c0 show", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    traced(c.line);
+    for (uint32_t opcode : {VX_DCMD_CFG_READ, VX_DCMD_PD_GET_LIST, VX_DCMD_PD_GET_INFO}) {
+      EXPECT_EQ(c.snapshot, timesSent(opcode) > 0) << std::hex << opcode;
+    }
+  }
+}
+
+// Discovery reads each controller's information; the command's checks of the same controller
+// take that reply instead of asking again.
+TEST_F(RequestEconomy, DiscoverysControllerInformationServesTheCommand) {
+  traced("/c0 show eventloginfo J");
+  EXPECT_EQ(1, timesSent(VX_DCMD_CTRL_GET_INFO)) << repeated();
+  for (const auto &entry : sentTimes()) {
+    // The OEM record: the controller manager's and the checks' (fixtures answer them apart).
+    if (std::get<2>(entry.first) == VX_DCMD_CTRL_OEM_GET) continue;
+    EXPECT_EQ(1, entry.second) << repeated();
+  }
+}
+
 }  // namespace
