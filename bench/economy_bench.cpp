@@ -194,11 +194,6 @@ struct Run {
   int status = -1;
 };
 
-double cpuOf(const struct rusage &usage) {
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // The command in a child process, as a fresh program runs it; its output goes to `output`.
 Run runCommand(const std::string &machine, const std::string &text, const std::string &output) {
   Run run;
@@ -235,7 +230,7 @@ Run runCommand(const std::string &machine, const std::string &text, const std::s
   int status = 0;
   struct rusage usage = {};
   ::wait4(child, &status, 0, &usage);
-  run.cpu = cpuOf(usage);
+  run.cpu = bench::cpuSecondsOf(usage);
   if (::read(pipeEnds[0], &run.counts, sizeof run.counts) != sizeof run.counts) {
     run.counts = Counts();
   }
@@ -246,55 +241,11 @@ Run runCommand(const std::string &machine, const std::string &text, const std::s
 
 // ---- other programs ----
 
-std::string onPath(const std::string &name) {
-  const char *path = std::getenv("PATH");
-  const std::string dirs = path != nullptr ? path : "";
-  size_t from = 0;
-  while (from <= dirs.size()) {
-    size_t to = dirs.find(':', from);
-    if (to == std::string::npos) to = dirs.size();
-    const std::string candidate = dirs.substr(from, to - from) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    from = to + 1;
-  }
-  return std::string();
-}
-
-// Runs a program (no shell), its output to /dev/null and its standard error to `errors`
-// (when given): its CPU seconds, or a negative value when it failed.
-double runProgram(const std::vector<std::string> &words, const std::string &machine,
-                  std::string *errors = nullptr) {
-  const std::string errorFile = errors != nullptr ? machine + ".stderr" : "/dev/null";
-  std::fflush(stdout);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-    if (std::freopen(errorFile.c_str(), "w", stderr) == nullptr) _exit(127);
-    ::setenv("ARVOCLI_EMULATOR", machine.c_str(), 1);
-    std::vector<std::string> args = words;
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage = {};
-  ::wait4(child, &status, 0, &usage);
-  if (errors != nullptr) {
-    std::ifstream in(errorFile);
-    errors->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cpuOf(usage) : -1;
-}
+using bench::onPath;
+using bench::runProgram;
 
 double bestProgram(const std::vector<std::string> &words, const std::string &machine) {
-  double best = -1;
-  for (int i = 0; i < 3; ++i) {
-    const double cpu = runProgram(words, machine);
-    if (cpu >= 0 && (best < 0 || cpu < best)) best = cpu;
-  }
-  return best;
+  return bench::bestProgram(3, words, machine);
 }
 
 // Instructions of one run of the program under callgrind; 0 when they cannot be had.
