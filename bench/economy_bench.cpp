@@ -75,7 +75,7 @@ const Command kCommands[] = {
     {"/c0/eall/sall show all J", true, true},
     {"/c0/eall show all J", true, true},
     {"/c0/fall show all J", true, true},
-    {"/c0/bbu show all J", true, false},
+    {"/c0 show energypack J", true, false},
     {"/c0 show events", false, false},
     {"/c0 show events type=latest=1000", false, false},
     {"/c0 show eventloginfo J", true, false},
