@@ -10,6 +10,7 @@
 #include "access/dp_params.h"
 #include "access/exp_ld.h"
 #include "access/vki_requests.h"
+#include "data/records/vx_ctrl_info.h"
 
 ControllerTypeList::ControllerTypeList(uint16_t capacity)
     : capacity_(capacity), entries_(new (std::nothrow) uint16_t[capacity]()) {
@@ -73,6 +74,19 @@ int32_t Controller::sendCommand(DpParams *request) {
   // Whatever a change did, it is done now: nothing read while it ran is kept either.
   if (kind == ReadCache::Kind::CHANGE) reads_.clear();
   return status;
+}
+
+void Controller::beginCommandPass() {
+  reads_.clear();
+  if (passesBegun_++ == 0 && discoveredInfo_) {
+    DcmdVkiDpParams read(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(*discoveredInfo_), 0, 0, 0);
+    reads_.store(read);
+  }
+  discoveredInfo_.reset();
+}
+
+void Controller::keepDiscoveredInfo(const VX_CTRL_INFO &info) {
+  discoveredInfo_.reset(new (std::nothrow) VX_CTRL_INFO(info));
 }
 
 void Controller::addDataProvider(DataProvider *provider) {

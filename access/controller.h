@@ -13,6 +13,7 @@
 #include "data/records/vx_driver_info.h"
 
 class ControllerId;
+struct VX_CTRL_INFO;
 class DataProvider;
 class DpParams;
 
@@ -63,6 +64,12 @@ class Controller {
   // Forgets every answer held in the read cache: a new command starts, or the controller was
   // changed another way.
   void dropReads() { reads_.clear(); }
+  // A pass of a command begins on the controller: what is held is dropped; the first pass
+  // then holds the controller information discovery read moments before.
+  void beginCommandPass();
+  // Keeps the controller information discovery read of the controller (its requests do not
+  // go through sendCommand) for the first pass of the command.
+  void keepDiscoveredInfo(const VX_CTRL_INFO &info);
   // Raised whenever held answers were dropped: what was read under an older generation may
   // no longer describe the controller.
   uint64_t readGeneration() {
@@ -88,6 +95,8 @@ class Controller {
   std::unique_ptr<ArrayList<DataProvider *>> providers_;
   VX_DRV_PCI_INFO driverInfo_;
   ReadCache reads_;
+  uint32_t passesBegun_ = 0;
+  std::unique_ptr<VX_CTRL_INFO> discoveredInfo_;
 };
 
 // Deletes a controller; nothing for null.

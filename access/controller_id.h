@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // How a controller was found (ControllerId::getType).
 enum CtrlIdType : uint8_t {
@@ -58,6 +59,13 @@ class WindowsCtrlId : public ControllerId {
 
   void setPciLocation(uint32_t bus, uint8_t device, uint8_t function);
   uint32_t getBusNumber() const { return bus_; }
+  // The controller information discovery read on the port, kept for the controller made from
+  // the id, so that the command does not ask it again; empty when none was kept.
+  void keepDiscoveredInfo(const void *record, size_t size) {
+    const uint8_t *bytes = static_cast<const uint8_t *>(record);
+    discoveredInfo_.assign(bytes, bytes + size);
+  }
+  const std::vector<uint8_t> &discoveredInfo() const { return discoveredInfo_; }
   uint8_t getDeviceNumber() const { return deviceNumber_; }
   uint8_t getFunctionNumber() const { return function_; }
 
@@ -72,4 +80,5 @@ class WindowsCtrlId : public ControllerId {
   uint32_t bus_ = 0;
   uint8_t deviceNumber_ = 0;
   uint8_t function_ = 0;
+  std::vector<uint8_t> discoveredInfo_;
 };

@@ -6,8 +6,10 @@
 //   char name[kOsDriveNameSize];
 //   WinExpLd::getInstance()->getVdOsDriveName(0, name, controller);   // "Disk 1" or "N/A"
 //
-// Every name lookup maps afresh (the configuration or the host's disks may have changed); only
-// each controller's information record is held between lookups.
+// Every name lookup reads the identities afresh; what the host's disks showed is kept while
+// nothing changed on the controller asked about (its read generation stands: no write, no
+// wait, no new command), so the lookups of one report share one pass over the disks. Each
+// controller's information record is held between lookups.
 #pragma once
 
 #include <cstdint>
@@ -123,7 +125,8 @@ class WinExpLd : public ExpLd {
   int32_t buildViewIdentList(Controller *controller, OsIdentList &idents);
 
   // Scans disks 0 to kOsLastDisk for the identities: 0 once each is found, else the last
-  // probe's answer.
+  // probe's answer. These probe every disk afresh; the mappings use the disks held for their
+  // controller.
   int32_t matchVdIdents(const OsIdentList &idents, OsDiskMap &map);
   int32_t matchPdIdents(const OsIdentList &idents, OsDiskMap &map);
 
@@ -140,7 +143,7 @@ class WinExpLd : public ExpLd {
   int32_t inquiryThroughController(Controller *controller, uint16_t deviceId, uint8_t page,
                                    uint8_t *data, uint8_t length);
 
-  // Drops the information held for a controller; its destructor calls this.
+  // Drops the information (and the disks) held for a controller; its destructor calls this.
   static void forgetController(const Controller *controller);
 
  private:
@@ -150,10 +153,31 @@ class WinExpLd : public ExpLd {
   // The controller's information, read on first use: null (with the status) when it fails.
   const VX_CTRL_INFO *controllerInfo(Controller *controller, int32_t *status);
   int32_t scan(const OsIdentList &idents, OsDiskMap &map, uint32_t idMask);
+  // Keeps what the disks showed for the controller's current read generation, dropping what
+  // was held for another controller or generation (null: nothing is kept).
+  void holdDisksFor(Controller *controller);
+
+  // What disk N showed: the probe's answer, and the probe and name when it answered 0.
+  struct DiskSeen {
+    int32_t status = -1;
+    OsDiskProbe probe;
+    OsDriveName name = {};
+  };
+  // Disk N as held, probed first when it is not held yet.
+  const DiskSeen &diskSeen(uint32_t disk);
 
   struct HeldInfo {
     const Controller *controller;
     std::unique_ptr<VX_CTRL_INFO> info;
   };
   std::vector<HeldInfo> held_;
+
+  // The disks probed so far, disk 0 first, for one controller and generation.
+  struct HeldDisks {
+    bool kept = false;
+    const Controller *controller = nullptr;
+    uint64_t generation = 0;
+    std::vector<DiskSeen> disks;
+  };
+  HeldDisks disks_;
 };

@@ -197,6 +197,10 @@ ReadCache::Kind ReadCache::kindOf(const DpParams &request) {
         const uint32_t operation = frame->getU32(kDcmdMailbox);
         return operation == 0 || operation == 3 ? Kind::FRESH : Kind::CHANGE;
       }
+      // The flash erase with mailbox byte 0 = 1 only asks the flash's size and bad blocks.
+      if (request.getType() == DP_DCMD && code == VX_DCMD_CTRL_FLASH_ERASE) {
+        return frame->getU8(kDcmdMailbox) == 1 ? Kind::FRESH : Kind::CHANGE;
+      }
       const Kind kind = kindOfCode(code, request.getType() == DP_DRIVER_CMD);
       // A held record is one the controller hands out; anything else moves data both ways.
       return kind == Kind::HELD && !readsData(*vki) ? Kind::CHANGE : kind;

@@ -9,9 +9,9 @@
 //   kind FRESH   a read whose answer moves on by itself (progress, time, events, battery
 //                charge, SMART data) or that carries a secret (security keys), and the
 //                pass-through commands that only read (INQUIRY, MODE SENSE, ATA IDENTIFY,
-//                NVMe Identify, SMP reports, ...) and the reads of the auto-configuration
-//                settings (whose opcode also writes them): always sent, never held, changing
-//                nothing;
+//                NVMe Identify, SMP reports, ...), the reads of the auto-configuration
+//                settings (whose opcode also writes them) and the flash erase's size query:
+//                always sent, never held, changing nothing;
 //   kind CHANGE  everything else, any request the lists below do not name included: a write,
 //                an action or a pass-through that may change what the controller answers. It
 //                drops every held reply, before it is sent and after it is answered.

@@ -246,13 +246,14 @@ uint32_t WindowsVkiDataProvider::fireIoctl(VkiDpParams *request) {
     return platform::kErrorNotEnoughMemory;
   }
   uint8_t *buf = owned.get();
-  // The data may carry a drive-security key: the buffer is zeroed before it is released.
+  // The data may carry a drive-security key: the buffer is zeroed before it is released,
+  // through a pointer the compiler cannot see through, so that the clearing stays.
   struct WipeOnRelease {
     uint8_t *bytes;
     uint32_t size;
     ~WipeOnRelease() {
-      volatile uint8_t *p = bytes;
-      for (uint32_t i = 0; i < size; ++i) p[i] = 0;
+      static void *(*const volatile wipe)(void *, int, size_t) = std::memset;
+      wipe(bytes, 0, size);
     }
   } wipeOnRelease{buf, total};
   const uint64_t base = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(buf));

@@ -83,6 +83,30 @@ void WinExpLd::forgetController(const Controller *controller) {
   held.erase(std::remove_if(held.begin(), held.end(),
                             [controller](const HeldInfo &h) { return h.controller == controller; }),
              held.end());
+  if (g_mapper->disks_.controller == controller) g_mapper->disks_ = HeldDisks();
+}
+
+void WinExpLd::holdDisksFor(Controller *controller) {
+  const uint64_t generation = controller != nullptr ? controller->readGeneration() : 0;
+  if (controller != nullptr && disks_.kept && disks_.controller == controller &&
+      disks_.generation == generation) {
+    return;
+  }
+  disks_.disks.clear();
+  disks_.kept = controller != nullptr;
+  disks_.controller = controller;
+  disks_.generation = generation;
+}
+
+const WinExpLd::DiskSeen &WinExpLd::diskSeen(uint32_t disk) {
+  std::vector<DiskSeen> &disks = disks_.disks;
+  if (!disks_.kept) disks.clear();
+  while (disks.size() <= disk) {
+    DiskSeen seen;
+    seen.status = getDiskPage83(static_cast<uint32_t>(disks.size()), seen.probe, seen.name);
+    disks.push_back(seen);
+  }
+  return disks[disk];
 }
 
 const VX_CTRL_INFO *WinExpLd::controllerInfo(Controller *controller, int32_t *status) {
@@ -275,12 +299,13 @@ int32_t WinExpLd::scan(const OsIdentList &idents, OsDiskMap &map, uint32_t idMas
   uint32_t found = 0;
   int32_t status = -1;
   for (uint32_t disk = 0; disk <= kOsLastDisk; ++disk) {
-    OsDiskProbe probe;
-    OsDriveName name = {};
-    status = getDiskPage83(disk, probe, name);
+    const DiskSeen &seen = diskSeen(disk);
+    status = seen.status;
     if (status != 0) {
       continue;
     }
+    const OsDiskProbe &probe = seen.probe;
+    const OsDriveName &name = seen.name;
     // The first identity the disk shows that no earlier disk showed: a second path to an
     // object (multipath) names the object once, by its first disk.
     const uint32_t length = copyLength(probe.page);
@@ -307,10 +332,12 @@ int32_t WinExpLd::scan(const OsIdentList &idents, OsDiskMap &map, uint32_t idMas
 }
 
 int32_t WinExpLd::matchVdIdents(const OsIdentList &idents, OsDiskMap &map) {
+  holdDisksFor(nullptr);
   return scan(idents, map, 0xFFFFFFFFu);
 }
 
 int32_t WinExpLd::matchPdIdents(const OsIdentList &idents, OsDiskMap &map) {
+  holdDisksFor(nullptr);
   return scan(idents, map, kDriveIdMask);
 }
 
@@ -355,7 +382,10 @@ int32_t WinExpLd::mapVds(Controller *controller, uint32_t targetId, OsIdentList 
       targetId, idents, map,
       [&](uint32_t id, OsPageCopy &page) { return getVdIdent(controller, id, page); },
       [&](OsIdentList &list) { return buildVdIdentList(controller, list); },
-      [&](const OsIdentList &list, OsDiskMap &m) { return matchVdIdents(list, m); });
+      [&](const OsIdentList &list, OsDiskMap &m) {
+        holdDisksFor(controller);
+        return scan(list, m, 0xFFFFFFFFu);
+      });
 }
 
 int32_t WinExpLd::mapPds(Controller *controller, uint32_t deviceId, OsIdentList &idents,
@@ -364,14 +394,20 @@ int32_t WinExpLd::mapPds(Controller *controller, uint32_t deviceId, OsIdentList 
       deviceId, idents, map,
       [&](uint32_t id, OsPageCopy &page) { return getPdIdent(controller, id, page); },
       [&](OsIdentList &list) { return buildPdIdentList(controller, list); },
-      [&](const OsIdentList &list, OsDiskMap &m) { return matchPdIdents(list, m); });
+      [&](const OsIdentList &list, OsDiskMap &m) {
+        holdDisksFor(controller);
+        return scan(list, m, kDriveIdMask);
+      });
 }
 
 int32_t WinExpLd::mapViews(Controller *controller, OsIdentList &idents, OsDiskMap &map) {
   return mapping(
       kOsEveryObject, idents, map, [](uint32_t, OsPageCopy &) { return -1; },
       [&](OsIdentList &list) { return buildViewIdentList(controller, list); },
-      [&](const OsIdentList &list, OsDiskMap &m) { return matchVdIdents(list, m); });
+      [&](const OsIdentList &list, OsDiskMap &m) {
+        holdDisksFor(controller);
+        return scan(list, m, 0xFFFFFFFFu);
+      });
 }
 
 int32_t WinExpLd::getVdOsDriveName(uint32_t targetId, OsDriveName &name, Controller *controller) {

@@ -136,6 +136,7 @@ int32_t WindowsControllerExplorer::probePort(const std::string &path, void *hand
   }
   uint32_t pci = readU32(location);
   id->setPciLocation(pci >> 8, static_cast<uint8_t>(pci & 0x1F), static_cast<uint8_t>((pci >> 5) & 0x07));
+  id->keepDiscoveredInfo(&info, sizeof info);
   *found = id;
   return 0;
 }
@@ -253,5 +254,12 @@ Controller *WindowsControllerMgmt::getController(ControllerId *id) {
     return nullptr;
   }
   controller->addDataProvider(VkiDataProvider::getInstance(0));
+  // What discovery read of the controller moments ago serves the command's first question.
+  const WindowsCtrlId *found = dynamic_cast<const WindowsCtrlId *>(id);
+  if (found != nullptr && found->discoveredInfo().size() == sizeof(VX_CTRL_INFO)) {
+    VX_CTRL_INFO info;
+    std::memcpy(&info, found->discoveredInfo().data(), sizeof info);
+    controller->keepDiscoveredInfo(info);
+  }
   return controller;
 }

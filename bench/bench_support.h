@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -170,6 +171,64 @@ inline RunResult bestOf(int runs, const std::string &machine, const std::vector<
   for (int i = 0; i < runs; ++i) {
     RunResult r = runCommand(machine, words);
     if (i == 0 || r.seconds < best.seconds) best = r;
+  }
+  return best;
+}
+
+// The CPU seconds (user and system) of a finished child.
+inline double cpuSecondsOf(const struct rusage &usage) {
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The program at `path` found on PATH (for a bare name); empty when there is none.
+inline std::string onPath(const std::string &name) {
+  const char *path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "";
+  size_t from = 0;
+  while (from <= dirs.size()) {
+    size_t to = dirs.find(':', from);
+    if (to == std::string::npos) to = dirs.size();
+    const std::string candidate = dirs.substr(from, to - from) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    from = to + 1;
+  }
+  return std::string();
+}
+
+// Runs a program (no shell) with its output to /dev/null and its standard error to
+// `errors` (null: /dev/null): its CPU seconds, or a negative value when it failed.
+inline double runProgram(const std::vector<std::string> &words, const std::string &machine,
+                  std::string *errors = nullptr) {
+  const std::string errorFile = errors != nullptr ? machine + ".stderr" : "/dev/null";
+  std::fflush(stdout);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
+    if (std::freopen(errorFile.c_str(), "w", stderr) == nullptr) _exit(127);
+    ::setenv("ARVOCLI_EMULATOR", machine.c_str(), 1);
+    std::vector<std::string> args = words;
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage = {};
+  ::wait4(child, &status, 0, &usage);
+  if (errors != nullptr) {
+    std::ifstream in(errorFile);
+    errors->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cpuSecondsOf(usage) : -1;
+}
+
+inline double bestProgram(int runs, const std::vector<std::string> &words, const std::string &machine) {
+  double best = -1;
+  for (int i = 0; i < runs; ++i) {
+    const double cpu = runProgram(words, machine);
+    if (cpu >= 0 && (best < 0 || cpu < best)) best = cpu;
   }
   return best;
 }

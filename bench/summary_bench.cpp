@@ -40,6 +40,10 @@
 #include "emu/machine.h"
 #include "emu/state.h"
 
+using bench::bestProgram;
+using bench::onPath;
+using bench::runProgram;
+
 namespace {
 
 // What the child counted, sent back through a pipe.
@@ -88,11 +92,6 @@ void noteExchange(const VkiDpParams &request, uint32_t status) {
   answersSeen().insert(key);
 }
 
-double cpuOf(const struct rusage &usage) {
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 Counts countsNow() {
   Counts c;
   c.exchanges = emu::emulatorStats().exchanges;
@@ -134,7 +133,7 @@ RunResult runChild(const std::string &machine, const char *output, Body body) {
   ::wait4(child, &status, 0, &usage);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.peakKb = usage.ru_maxrss;
-  result.cpuSeconds = cpuOf(usage);
+  result.cpuSeconds = bench::cpuSecondsOf(usage);
   if (::read(pipeEnds[0], &result.counts, sizeof result.counts) != sizeof result.counts) {
     result.counts = Counts();
   }
@@ -189,58 +188,6 @@ RunResult bestOf(int runs, const std::string &machine, const std::vector<std::st
     best.cpuSeconds = std::min(best.cpuSeconds, r.cpuSeconds);
     best.peakKb = std::min(best.peakKb, r.peakKb);
     if (r.status != 0) best.status = r.status;
-  }
-  return best;
-}
-
-// The program at `path` found on PATH (for a bare name); empty when there is none.
-std::string onPath(const std::string &name) {
-  const char *path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "";
-  size_t from = 0;
-  while (from <= dirs.size()) {
-    size_t to = dirs.find(':', from);
-    if (to == std::string::npos) to = dirs.size();
-    const std::string candidate = dirs.substr(from, to - from) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    from = to + 1;
-  }
-  return std::string();
-}
-
-// Runs a program (no shell) with its output to /dev/null and its standard error to
-// `errors` (null: /dev/null): its CPU seconds, or a negative value when it failed.
-double runProgram(const std::vector<std::string> &words, const std::string &machine,
-                  std::string *errors = nullptr) {
-  const std::string errorFile = errors != nullptr ? machine + ".stderr" : "/dev/null";
-  std::fflush(stdout);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-    if (std::freopen(errorFile.c_str(), "w", stderr) == nullptr) _exit(127);
-    ::setenv("ARVOCLI_EMULATOR", machine.c_str(), 1);
-    std::vector<std::string> args = words;
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage = {};
-  ::wait4(child, &status, 0, &usage);
-  if (errors != nullptr) {
-    std::ifstream in(errorFile);
-    errors->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cpuOf(usage) : -1;
-}
-
-double bestProgram(int runs, const std::vector<std::string> &words, const std::string &machine) {
-  double best = -1;
-  for (int i = 0; i < runs; ++i) {
-    const double cpu = runProgram(words, machine);
-    if (cpu >= 0 && (best < 0 || cpu < best)) best = cpu;
   }
   return best;
 }

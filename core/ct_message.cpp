@@ -2,21 +2,46 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <unordered_map>
 
 #include "core/ct_message_table.h"
 #include "core/ct_print.h"
+
+namespace {
+
+// The table's texts by id, indexed once: a listing prints hundreds of thousands of messages.
+// Of two rows with one id the first written counts.
+const std::unordered_map<uint32_t, const char *> &textsById() {
+  static const std::unordered_map<uint32_t, const char *> texts = [] {
+    std::unordered_map<uint32_t, const char *> index(kCtMessageTableRows);
+    for (size_t i = 0; i < kCtMessageTableRows; ++i) {
+      index.emplace(kCtMessageTable[i].id, kCtMessageTable[i].text);
+    }
+    return index;
+  }();
+  return texts;
+}
+
+// The text of the id; null when it has none.
+const char *messageText(uint32_t id) {
+  const std::unordered_map<uint32_t, const char *> &texts = textsById();
+  const auto found = texts.find(id);
+  return found != texts.end() ? found->second : nullptr;
+}
+
+}  // namespace
 
 CtMessage::CtMessage(uint32_t id) : id_(id) {}
 
 CtMessage::~CtMessage() = default;
 
 const std::string &CtMessage::getText() {
-  text_.clear();
-  for (size_t i = 0; i < kCtMessageTableRows; ++i) {
-    if (kCtMessageTable[i].id == id_) {
-      text_ = kCtMessageTable[i].text;
-      break;
-    }
+  const char *text = messageText(id_);
+  if (text != nullptr) {
+    text_ = text;
+  } else {
+    text_.clear();
   }
   return text_;
 }
@@ -25,19 +50,19 @@ namespace {
 // The table's texts are the formats; the compiler cannot see them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-void formatMessage(char *buffer, size_t size, const std::string &format, va_list args) {
-  vsnprintf(buffer, size, format.c_str(), args);
+int formatMessage(char *buffer, size_t size, const char *format, va_list args) {
+  return vsnprintf(buffer, size, format, args);
 }
 #pragma GCC diagnostic pop
 }  // namespace
 
 void vprintCtMessage(uint32_t id, va_list args) {
-  CtMessage message(id);
-  const std::string &format = message.getText();
-  if (format.empty()) return;
-  char buffer[2048] = {0};
-  formatMessage(buffer, sizeof(buffer), format, args);
-  CtPrint::getInstance()->print(std::string(buffer), id == CT_MSG_EXIT_CODE);
+  const char *format = messageText(id);
+  if (format == nullptr || *format == '\0') return;
+  char buffer[2048];
+  if (formatMessage(buffer, sizeof(buffer), format, args) < 0) buffer[0] = '\0';
+  // The text ends at its first zero byte, as a C string does.
+  CtPrint::getInstance()->print(buffer, std::strlen(buffer), id == CT_MSG_EXIT_CODE);
 }
 
 void printCtMessage(uint32_t id, ...) {
@@ -48,12 +73,11 @@ void printCtMessage(uint32_t id, ...) {
 }
 
 int32_t vfprintCtMessage(FileHandle *file, uint32_t id, va_list args) {
-  CtMessage message(id);
   FileIO *io = FileIO::getInstance();
-  const std::string &format = message.getText();
-  if (format.empty()) return 0;
-  char buffer[1024] = {0};
-  formatMessage(buffer, sizeof(buffer), format, args);
+  const char *format = messageText(id);
+  if (format == nullptr || *format == '\0') return 0;
+  char buffer[1024];
+  if (formatMessage(buffer, sizeof(buffer), format, args) < 0) buffer[0] = '\0';
   // A buffered write fails only when the stream spills; its error flag tells.
   if (io->printf(file, "%s", buffer) < 0 || io->error(file) != 0) return -1;
   return 0;

@@ -53,18 +53,19 @@ void OsCtPrint::reset() {
   OutputFileOpenFailed = 0;
 }
 
-void OsCtPrint::printToConsole(const std::string &text) {
+void OsCtPrint::printToConsole(const char *text, size_t length) {
   if (pageLength_ == 0) {
-    fwrite(text.data(), 1, text.size(), stdout);
+    fwrite(text, 1, length, stdout);
     return;
   }
   size_t start = 0;
-  while (start < text.size()) {
-    size_t newline = text.find('\n', start);
-    size_t end = newline == std::string::npos ? text.size() : newline + 1;
-    if (newline != std::string::npos) ++lineCount_;
+  while (start < length) {
+    const void *found = memchr(text + start, '\n', length - start);
+    const bool newline = found != nullptr;
+    size_t end = newline ? static_cast<size_t>(static_cast<const char *>(found) - text) + 1 : length;
+    if (newline) ++lineCount_;
     if (DriveFull) return;
-    fwrite(text.data() + start, 1, end - start, stdout);
+    fwrite(text + start, 1, end - start, stdout);
     if (lineCount_ == pageLength_) {
       waitAtPageEnd(false);
       lineCount_ = 0;
@@ -73,14 +74,14 @@ void OsCtPrint::printToConsole(const std::string &text) {
   }
 }
 
-void OsCtPrint::print(const std::string &text, bool last) {
-  ctPrintTextLength = static_cast<uint32_t>(text.size());
-  if (mode_ & CTPRINT_CONSOLE) printToConsole(text);
+void OsCtPrint::print(const char *text, size_t length, bool last) {
+  ctPrintTextLength = static_cast<uint32_t>(length);
+  if (mode_ & CTPRINT_CONSOLE) printToConsole(text, length);
   if (!(mode_ & CTPRINT_FILE)) return;
 
   if (file_ == nullptr) file_ = io_.openOutputFile(fileName_.c_str(), false);
   if (ctPrintBufferFill + ctPrintTextLength < sizeof(buffer_) && !last) {
-    memcpy(buffer_ + ctPrintBufferFill, text.data(), ctPrintTextLength);
+    memcpy(buffer_ + ctPrintBufferFill, text, ctPrintTextLength);
     ctPrintBufferFill += ctPrintTextLength;
     return;
   }
@@ -95,7 +96,7 @@ void OsCtPrint::print(const std::string &text, bool last) {
     }
     // A text too long for the buffer goes straight to the file behind it.
     if ((last || ctPrintTextLength >= sizeof(buffer_)) && ctPrintTextLength > 0) {
-      if (io_.write(text.data(), 1, ctPrintTextLength, file_) != ctPrintTextLength ||
+      if (io_.write(text, 1, ctPrintTextLength, file_) != ctPrintTextLength ||
           io_.flush(file_) < 0)
         DriveFull = 1;
       textWritten = true;
@@ -108,7 +109,7 @@ void OsCtPrint::print(const std::string &text, bool last) {
   memset(buffer_, 0, sizeof(buffer_));
   ctPrintBufferFill = 0;
   if (!textWritten && ctPrintTextLength < sizeof(buffer_)) {
-    memcpy(buffer_, text.data(), ctPrintTextLength);
+    memcpy(buffer_, text, ctPrintTextLength);
     ctPrintBufferFill = ctPrintTextLength;
   }
 }

@@ -4,6 +4,7 @@
 // version banner) go to the console, optionally paged, and to the output file through a
 // 2048-byte buffer.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,7 +20,8 @@ class CtPrint {
   static CtPrint *getInstance();
 
   // Prints one text; last writes out what is buffered for the file and closes it.
-  virtual void print(const std::string &text, bool last) = 0;
+  virtual void print(const char *text, size_t length, bool last) = 0;
+  void print(const std::string &text, bool last) { print(text.data(), text.size(), last); }
   virtual uint8_t getMode() { return mode_; }
   virtual void setMode(uint8_t mode) { mode_ = mode; }
   virtual uint8_t getPageLength() { return pageLength_; }
@@ -43,7 +45,8 @@ class OsCtPrint : public CtPrint {
  public:
   static OsCtPrint *getInstance();
 
-  void print(const std::string &text, bool last) override;
+  using CtPrint::print;
+  void print(const char *text, size_t length, bool last) override;
   // Text still buffered at exit is written to the file, not lost.
   ~OsCtPrint() override;
 
@@ -52,7 +55,7 @@ class OsCtPrint : public CtPrint {
 
  private:
   OsCtPrint();
-  void printToConsole(const std::string &text);
+  void printToConsole(const char *text, size_t length);
   void writeOutBuffer();
 
   char buffer_[2048];

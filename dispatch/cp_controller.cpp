@@ -71,8 +71,12 @@ int32_t CpController::runControllerChecks() {
   if (controller_->sendCommand(&request) != 0) return kStatusControllerBusy;
   info.reset();
 
-  int32_t status = static_cast<int32_t>(manager->initialize());
-  if (status != 0) return status;
+  // A command whose processor reads no snapshot (an event listing, a log, a dump) builds none.
+  int32_t status = 0;
+  if (CpSubRegistry::getInstance()->needsSnapshot(getCommand())) {
+    status = static_cast<int32_t>(manager->initialize());
+    if (status != 0) return status;
+  }
 
   Adapter *adapter = nullptr;
   status = static_cast<int32_t>(manager->getAdapter(&adapter));
@@ -115,7 +119,7 @@ int32_t CpController::runControllerChecks() {
 int32_t CpController::process() {
   int32_t status = -1;
   // Each pass of a command looks at the controller anew.
-  if (controller_ != nullptr) controller_->dropReads();
+  if (controller_ != nullptr) controller_->beginCommandPass();
   if (controller_ != nullptr && !isLibraryAdapter(controller_)) {
     held_ = 0;
     const int32_t failure = runControllerChecks();

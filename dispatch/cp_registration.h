@@ -6,7 +6,8 @@
 // What T provides: T derives from CommandProcessor; a static create(uint16_t kind) answering
 // a new T for the kinds it serves and null otherwise; a static getSubTokenIdList() (sub) or
 // getTokenIdList() (root) answering a new ArrayList<unsigned short> of its ids, which the
-// registration deletes.
+// registration deletes. A sub processor may add a static readsNoSnapshot(CmdObject *) (see
+// SnapshotFreeTest).
 #pragma once
 
 #include <cstddef>
@@ -29,13 +30,30 @@ void registerAll(Registry *registry, ArrayList<unsigned short> *(*idList)()) {
   delete ids;
 }
 
+// T's snapshot test: its static readsNoSnapshot(CmdObject *) when it has one, else null.
+template <class T, class = void>
+struct SnapshotTestOf {
+  static SnapshotFreeTest get() { return nullptr; }
+};
+template <class T>
+struct SnapshotTestOf<T, decltype(void(&T::readsNoSnapshot))> {
+  static SnapshotFreeTest get() { return &T::readsNoSnapshot; }
+};
+
 }  // namespace cp_registration_detail
 
 template <class T>
 class CpSubRegistration {
  public:
   CpSubRegistration() {
-    cp_registration_detail::registerAll<T>(CpSubRegistry::getInstance(), &T::getSubTokenIdList);
+    CpSubRegistry *registry = CpSubRegistry::getInstance();
+    cp_registration_detail::registerAll<T>(registry, &T::getSubTokenIdList);
+    ArrayList<unsigned short> *ids = T::getSubTokenIdList();
+    if (ids == nullptr) return;
+    for (uint8_t i = 0; i < ids->getCount(); ++i) {
+      registry->noteSnapshotTest(ids->get(i), cp_registration_detail::SnapshotTestOf<T>::get());
+    }
+    delete ids;
   }
   virtual ~CpSubRegistration() {}
 };

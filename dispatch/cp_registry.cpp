@@ -56,6 +56,29 @@ CommandProcessor *CpSubRegistry::create(CpController *controller, CmdObject *com
   });
 }
 
+void CpSubRegistry::noteSnapshotTest(uint16_t id, SnapshotFreeTest test) {
+  if (id >= MAX_FIRST_OPTION_TOKENS) return;
+  SnapshotRule &rule = snapshotRules_[id];
+  if (test == nullptr || (rule.test != nullptr && rule.test != test)) {
+    rule.needed = true;
+  } else {
+    rule.test = test;
+  }
+}
+
+bool CpSubRegistry::needsSnapshot(CmdObject *command) const {
+  if (command == nullptr) return true;
+  const uint16_t id = command->getSubTokenId();
+  if (id >= MAX_FIRST_OPTION_TOKENS) return true;
+  const SnapshotRule &rule = snapshotRules_[id];
+  return rule.needed || rule.test == nullptr || !rule.test(command);
+}
+
+void CpSubRegistry::reset() {
+  CpCreatorTable<4>::reset();
+  for (SnapshotRule &rule : snapshotRules_) rule = SnapshotRule();
+}
+
 ArrayList<unsigned short> *makeIdList(const uint16_t *ids, uint8_t count) {
   ArrayList<unsigned short> *list = new (std::nothrow) ArrayList<unsigned short>(count);
   if (list == nullptr) return nullptr;

@@ -67,6 +67,10 @@ class CpRegistry : public CpCreatorTable<20> {
   CpRegistry() {}
 };
 
+// A processor class that carries some of its commands out without the controller's RAID
+// snapshot (an event listing, a log, a dump) says which: true for a command it needs none for.
+typedef bool (*SnapshotFreeTest)(CmdObject *command);
+
 class CpSubRegistry : public CpCreatorTable<4> {
  public:
   static CpSubRegistry *getInstance();
@@ -75,6 +79,19 @@ class CpSubRegistry : public CpCreatorTable<4> {
   // True when no creator is registered under the id.
   bool isEmpty(uint16_t cpid) const { return getCount(cpid) == 0; }
 
+  // Notes how a class registered under the id treats the snapshot: null when it needs one for
+  // every command.
+  void noteSnapshotTest(uint16_t id, SnapshotFreeTest test);
+  // Whether the command's processor needs the RAID snapshot: true unless every class
+  // registered under its Cpid gave one test, the same, and it answers true.
+  bool needsSnapshot(CmdObject *command) const;
+  void reset();
+
  private:
   CpSubRegistry() {}
+  struct SnapshotRule {
+    bool needed = false;  // a class needs the snapshot for every command
+    SnapshotFreeTest test = nullptr;
+  };
+  SnapshotRule snapshotRules_[MAX_FIRST_OPTION_TOKENS];
 };

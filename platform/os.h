@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace platform {
@@ -23,6 +24,10 @@ struct LocalTime {
 
 // Fills the current local time; false when the clock cannot be read.
 bool localTimeNow(LocalTime *out);
+
+// The broken-down local time of a calendar time, in the zone the C library was last set to
+// (tzset): the zone is not looked up again for each call. False when it cannot be converted.
+bool localCalendar(time_t at, struct tm *out);
 
 // Version record of the running operating system, in the terms of the Windows version query.
 struct OsVersion {

@@ -68,7 +68,6 @@ int32_t DeqLgCp::process(CpController *controller, CmdObject *command) {
   if (manager == nullptr || command == nullptr) {
     return handleOuput(-1, "Failed to get RAID Manager Instance");
   }
-  manager->initialize();
   Adapter *adapter = nullptr;
   if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
     return handleOuput(-1, "Failed to communicate with the adapter");

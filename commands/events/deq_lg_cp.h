@@ -23,6 +23,8 @@ class DeqLgCp : public VWCliRootCp {
   static DeqLgCp *create(uint16_t kind);
   // The command-processor id 43; the caller deletes the list.
   static ArrayList<unsigned short> *getSubTokenIdList();
+  // The debug queue is read through the adapter alone.
+  static bool readsNoSnapshot(CmdObject *) { return true; }
 
   // 0, a firmware status, or -1.
   int32_t process(CpController *controller, CmdObject *command) override;

@@ -31,6 +31,8 @@ class SnapdumpCp : public VWCliRootCp {
   static SnapdumpCp *create(uint16_t kind);
   // The command-processor id 110; the caller deletes the list.
   static ArrayList<unsigned short> *getSubTokenIdList();
+  // The snapdump commands ask the adapter alone.
+  static bool readsNoSnapshot(CmdObject *) { return true; }
 
   int32_t process(CpController *controller, CmdObject *command) override;
 

@@ -77,6 +77,19 @@ ArrayList<unsigned short> *SwEvtCp::getSubTokenIdList() {
   return ids;
 }
 
+bool SwEvtCp::readsNoSnapshot(CmdObject *command) {
+  if (command == nullptr) return false;
+  const KeyValueList options(*command);
+  for (uint32_t i = 0; i < options.size(); ++i) {
+    KeyValue *item = options.itemAt(i);
+    if (item != nullptr && item->getKey() == TOKEN_RAID_TYPE &&
+        upperCased(item->getValue()) == "CCINCON") {
+      return false;
+    }
+  }
+  return true;
+}
+
 Adapter *SwEvtCp::adapterOf(CpController *controller, RaidManager **manager) {
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   RaidManager *rm = device != nullptr ? RaidManager::getInstance(device) : nullptr;

@@ -48,6 +48,9 @@ class SwEvtCp : public VWCliRootCp {
   static SwEvtCp *create(uint16_t kind);
   // The command-processor id 7; the caller deletes the list.
   static ArrayList<unsigned short> *getSubTokenIdList();
+  // Only the consistency-check listing reads the RAID snapshot (the virtual drives); the
+  // other listings, the log information and the clear ask the adapter alone.
+  static bool readsNoSnapshot(CmdObject *command);
 
   int32_t process(CpController *controller, CmdObject *command) override;
 

@@ -309,10 +309,32 @@ std::string SwEvtCp::eventTimeText(uint32_t stamp, bool dstCorrection) {
   static const char *const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const char *day = kDays[(local.tm_wday % 7 + 7) % 7];
+  const char *month = kMonths[(local.tm_mon % 12 + 12) % 12];
+  const int year = 1900 + local.tm_year;
+  // A full listing converts every record: the fields of an ordinary date are put by hand.
+  if (local.tm_mday >= 1 && local.tm_mday <= 31 && local.tm_hour >= 0 && local.tm_hour <= 23 &&
+      local.tm_min >= 0 && local.tm_min <= 59 && local.tm_sec >= 0 && local.tm_sec <= 60 &&
+      year >= 1000 && year <= 9999) {
+    char text[] = "Www Mmm dd hh:mm:ss yyyy\n";
+    auto two = [&text](size_t at, int value) {
+      text[at] = static_cast<char>('0' + value / 10);
+      text[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    std::memcpy(text, day, 3);
+    std::memcpy(text + 4, month, 3);
+    two(8, local.tm_mday);
+    if (local.tm_mday < 10) text[8] = ' ';
+    two(11, local.tm_hour);
+    two(14, local.tm_min);
+    two(17, local.tm_sec);
+    two(20, year / 100);
+    two(22, year % 100);
+    return std::string(text, sizeof text - 1);
+  }
   char text[64];
-  std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[(local.tm_wday % 7 + 7) % 7],
-                kMonths[(local.tm_mon % 12 + 12) % 12], local.tm_mday, local.tm_hour, local.tm_min,
-                local.tm_sec, 1900 + local.tm_year);
+  std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", day, month, local.tm_mday,
+                local.tm_hour, local.tm_min, local.tm_sec, year);
   return text;
 }
 

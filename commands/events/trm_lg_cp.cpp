@@ -111,7 +111,6 @@ int32_t TrmLgCP::process(CpController *controller, CmdObject *command) {
   if (manager == nullptr || command == nullptr) {
     return handleOuput(-1, "Failed to get RAID Manager Instance");
   }
-  manager->initialize();
 
   const uint16_t operation = command->getTokenId();
   std::string type = "CONFIG";

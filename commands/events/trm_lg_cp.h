@@ -23,6 +23,8 @@ class TrmLgCP : public VWCliRootCp {
   static TrmLgCP *create(uint16_t kind);
   // The command-processor id 42; the caller deletes the list.
   static ArrayList<unsigned short> *getSubTokenIdList();
+  // The terminal log is read and set through the controller alone.
+  static bool readsNoSnapshot(CmdObject *) { return true; }
 
   // The firmware status of the request (0, 116 or the failure), -1 without a RAID manager.
   int32_t process(CpController *controller, CmdObject *command) override;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/drive/pd_data.h"
 #include "model/pd_id.h"
@@ -35,6 +36,17 @@ class PdDataVki : public PdData {
   uint32_t getSecondaryPdInfo();
   // Drops the held secondary information, so that the next getSecondaryPdInfo reads it anew.
   void dropSecondaryPdInfo() { pdInfoExt_.reset(); }
+
+  // An INQUIRY of drive `deviceId` (the standard data, or with vpd the page) into 256 bytes,
+  // zeroed first, with the allocation length given: the request's status (heldDriveRead).
+  uint32_t inquiry(uint16_t deviceId, bool vpd, uint8_t page, uint8_t allocation, uint8_t *reply);
+  // A SCSI command that only reads the drive (an INQUIRY, an ATA IDENTIFY through the
+  // pass-through) into `length` bytes (left as they are when it fails): the request's status. What the drive answered is held
+  // while the controller's read generation stands (no write, no wait, no new command), since
+  // one report asks some of them more than once (the partner check, the serial number and the
+  // raw data all read the standard INQUIRY data or the IDENTIFY data).
+  uint32_t heldDriveRead(uint16_t deviceId, const uint8_t *cdb, uint8_t cdbLength, uint8_t *data,
+                         uint32_t length);
 
   const PdIdVki *pdId() const { return pdId_; }
   const VX_PD_INFO *heldPdInfo() const { return pdInfo_.get(); }
@@ -178,6 +190,13 @@ class PdDataVki : public PdData {
   std::unique_ptr<VX_PD_INFO> pdInfo_;
   std::unique_ptr<VX_PD_INFO_EXT> pdInfoExt_;
   std::unique_ptr<VX_PD_SMART_INFO> pdSmartInfo_;
+  struct HeldRead {
+    uint16_t deviceId;
+    std::vector<uint8_t> cdb;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<HeldRead> heldReads_;
+  uint64_t heldReadsGeneration_ = 0;
   uint32_t validationWord_ = 0;
   uint16_t frnFwState_ = 0xFFFF;
   uint8_t seqNumZero_ = 0;

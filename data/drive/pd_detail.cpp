@@ -134,7 +134,7 @@ uint32_t PdDataVki::inquiryDataText(std::string *out) {
     return kStatusFailure;
   }
   uint8_t reply[kPdInquirySize];
-  if (pdStandardInquiry(getController(), pdInfo_->device_id, reply) == 0) {
+  if (inquiry(pdInfo_->device_id, false, 0x00, 0xFF, reply) == 0) {
     *out = hexBytes(reply, kRawBytesShown);
   }
   return 0;

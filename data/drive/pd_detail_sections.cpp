@@ -133,7 +133,7 @@ uint32_t PdDataVki::buildDeviceAttributes(json::Object &section, Adapter *adapte
         return kStatusFailure;
       }
       uint8_t reply[kPdInquirySize];
-      serialNumber = pdStandardInquiry(getController(), id, reply) == 0
+      serialNumber = inquiry(id, false, 0x00, 0xFF, reply) == 0
                          ? printableOrBlank(reply + kVxInquirySerialOffset, 20)
                          : "N/A";
     }

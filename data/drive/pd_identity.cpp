@@ -38,13 +38,6 @@ uint32_t driveScsi(Controller *controller, uint16_t deviceId, const uint8_t *cdb
                        senseLength, sense);
 }
 
-uint32_t inquiryPage(Controller *controller, uint16_t deviceId, uint8_t page, uint8_t allocation,
-                     uint8_t (&reply)[kInquiryBufferSize]) {
-  std::memset(reply, 0, sizeof reply);
-  const uint8_t cdb[6] = {0x12, 0x01, page, 0x00, allocation, 0x00};
-  return driveScsi(controller, deviceId, cdb, sizeof cdb, reply, sizeof reply);
-}
-
 // The page codes of a supported-pages reply: byte 3 the list length, codes from byte 4, never
 // past the reply buffer.
 bool pageListed(const uint8_t (&reply)[kInquiryBufferSize], uint8_t page) {
@@ -95,10 +88,36 @@ uint32_t pdScsiCommand(Controller *controller, uint16_t deviceId, const uint8_t 
   return static_cast<uint32_t>(controller->sendCommand(&request));
 }
 
-uint32_t pdStandardInquiry(Controller *controller, uint16_t deviceId, uint8_t *reply) {
+uint32_t PdDataVki::inquiry(uint16_t deviceId, bool vpd, uint8_t page, uint8_t allocation,
+                            uint8_t *reply) {
+  const uint8_t cdb[6] = {0x12, static_cast<uint8_t>(vpd ? 0x01 : 0x00), page, 0x00, allocation,
+                          0x00};
   std::memset(reply, 0, kPdInquirySize);
-  const uint8_t cdb[6] = {0x12, 0x00, 0x00, 0x00, 0xFF, 0x00};
-  return pdScsiCommand(controller, deviceId, cdb, sizeof cdb, reply, kPdInquirySize);
+  return heldDriveRead(deviceId, cdb, sizeof cdb, reply, kPdInquirySize);
+}
+
+uint32_t PdDataVki::heldDriveRead(uint16_t deviceId, const uint8_t *cdb, uint8_t cdbLength,
+                                  uint8_t *data, uint32_t length) {
+  Controller *controller = getController();
+  if (controller == nullptr) return kStatusFailure;
+  const uint64_t generation = controller->readGeneration();
+  if (generation != heldReadsGeneration_) {
+    heldReads_.clear();
+    heldReadsGeneration_ = generation;
+  }
+  const std::vector<uint8_t> key(cdb, cdb + cdbLength);
+  for (const HeldRead &held : heldReads_) {
+    if (held.deviceId == deviceId && held.cdb == key && held.bytes.size() == length) {
+      std::memcpy(data, held.bytes.data(), length);
+      return 0;
+    }
+  }
+  const uint32_t status = driveScsi(controller, deviceId, cdb, cdbLength, data, length);
+  // A failed request is asked again by the next caller.
+  if (status == 0) {
+    heldReads_.push_back(HeldRead{deviceId, key, std::vector<uint8_t>(data, data + length)});
+  }
+  return status;
 }
 
 uint32_t PdDataVki::getSATAIdentifyData(uint8_t *identify) {
@@ -112,7 +131,7 @@ uint32_t PdDataVki::getSATAIdentifyData(uint8_t *identify) {
     return kStatusFailure;
   }
   const uint8_t cdb[12] = {0xA1, 0x08, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xEC, 0x00, 0x00};
-  return driveScsi(getController(), pdInfo_->device_id, cdb, sizeof cdb, identify, kIdentifySize);
+  return heldDriveRead(pdInfo_->device_id, cdb, sizeof cdb, identify, kIdentifySize);
 }
 
 uint32_t PdDataVki::getSATAPDRevision(char *text, uint8_t *length) {
@@ -144,14 +163,14 @@ void PdDataVki::getVPDPage80SNo(char *serial) {
   }
   uint8_t reply[kInquiryBufferSize];
   uint16_t id = pdInfo_->device_id;
-  if (inquiryPage(getController(), id, 0x80, 64, reply) != 0 || reply[1] != 0x80) {
+  if (inquiry(id, true, 0x80, 64, reply) != 0 || reply[1] != 0x80) {
     return;
   }
   size_t pageLength = size_t(reply[2]) << 8 | reply[3];
   if (pageLength > 64) {
     // Asked again for the whole page, as far as one allocation byte reaches.
     uint8_t allocation = static_cast<uint8_t>(pageLength < 255 ? pageLength : 255);
-    if (inquiryPage(getController(), id, 0x80, allocation, reply) != 0 || reply[1] != 0x80) {
+    if (inquiry(id, true, 0x80, allocation, reply) != 0 || reply[1] != 0x80) {
       return;
     }
   }
@@ -193,10 +212,10 @@ uint32_t PdDataVki::getSASDriveInqInfo(char *text) {
   }
   uint16_t id = pdId_->getDeviceId();
   uint8_t reply[kInquiryBufferSize];
-  uint32_t status = inquiryPage(getController(), id, 0x00, 0x20, reply);
+  uint32_t status = inquiry(id, true, 0x00, 0x20, reply);
   if (status == 0 && pageListed(reply, 0xC0)) {
     std::memset(text, 0, kInqInfoTextSize);
-    status = inquiryPage(getController(), id, 0xC0, 0x20, reply);
+    status = inquiry(id, true, 0xC0, 0x20, reply);
     if (status == 0) {
       std::memcpy(text, reply + 4, 8);
       text[8] = '\0';
@@ -218,7 +237,7 @@ uint8_t PdDataVki::isDrivePageSupported(uint8_t page) {
     return 0;
   }
   uint8_t reply[kInquiryBufferSize];
-  if (inquiryPage(getController(), pdInfo_->device_id, 0x00, 0x20, reply) != 0) {
+  if (inquiry(pdInfo_->device_id, true, 0x00, 0x20, reply) != 0) {
     return 0;
   }
   uint8_t supported = pageListed(reply, page) ? 1 : 0;

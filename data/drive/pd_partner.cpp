@@ -37,13 +37,6 @@ std::string trimmedField(const uint8_t *field, size_t size) {
   return PdDataVki::trim(text);
 }
 
-uint32_t inquiryPage(Controller *controller, uint16_t deviceId, uint8_t page, uint8_t allocation,
-                     uint8_t *reply) {
-  std::memset(reply, 0, kPdInquirySize);
-  const uint8_t cdb[6] = {0x12, 0x01, page, 0x00, allocation, 0x00};
-  return pdScsiCommand(controller, deviceId, cdb, sizeof cdb, reply, kPdInquirySize);
-}
-
 } // namespace
 
 bool PdDataVki::isPartnerDriveVendor(const char *vendor) {
@@ -95,7 +88,7 @@ uint32_t PdDataVki::checkifQUAMETdrive(uint8_t *partner, char *fruText) {
     return kStatusFailure;
   }
   uint8_t reply[kPdInquirySize];
-  status = pdStandardInquiry(getController(), pdInfo_->device_id, reply);
+  status = inquiry(pdInfo_->device_id, false, 0x00, 0xFF, reply);
   if (status != 0) {
     return status;
   }
@@ -124,7 +117,7 @@ uint32_t PdDataVki::checkifQUAMETEnclosure(uint8_t *partner, char *serial, uint8
   }
   const uint16_t id = pdInfo_->device_id;
   uint8_t reply[kPdInquirySize];
-  uint32_t status = pdStandardInquiry(getController(), id, reply);
+  uint32_t status = inquiry(id, false, 0x00, 0xFF, reply);
   if (status != 0) {
     appLog(AppLogLevel::EVERYTHING, "Failed in first Inquiry commnad with retcode=%d",
            static_cast<int>(status));
@@ -137,7 +130,7 @@ uint32_t PdDataVki::checkifQUAMETEnclosure(uint8_t *partner, char *serial, uint8
          product.c_str());
   if (isPartnerEnclosure(vendor.c_str(), product.c_str())) {
     std::memcpy(serial, reply + kVxInquirySerialOffset, 8);
-    status = inquiryPage(getController(), id, 0x01, 0xFF, reply);
+    status = inquiry(id, true, 0x01, 0xFF, reply);
     if (status != 0) {
       appLog(AppLogLevel::EVERYTHING, "Failed in second Inquiry commnad with retcode=%d",
              static_cast<int>(status));
@@ -147,7 +140,7 @@ uint32_t PdDataVki::checkifQUAMETEnclosure(uint8_t *partner, char *serial, uint8
     std::memcpy(three, reply + 5, 3);
     std::memcpy(fruPartNumber, reply + 8, 8);
     std::memcpy(esmSerial, reply + 26, 6);
-    status = inquiryPage(getController(), id, 0xC3, 0xFF, reply);
+    status = inquiry(id, true, 0xC3, 0xFF, reply);
     if (status != 0) {
       appLog(AppLogLevel::EVERYTHING, "Failed in third Inquiry commnad with retcode=%d",
              static_cast<int>(status));
@@ -161,7 +154,7 @@ uint32_t PdDataVki::checkifQUAMETEnclosure(uint8_t *partner, char *serial, uint8
   if (isDrivePageSupported(0x80) == 0) {
     return kStatusFailure;
   }
-  status = inquiryPage(getController(), id, 0x80, kSerialPageAllocation, reply);
+  status = inquiry(id, true, 0x80, kSerialPageAllocation, reply);
   if (status != 0) {
     return status;
   }

@@ -107,6 +107,6 @@ uint32_t pdScsiCommand(Controller *controller, uint16_t deviceId, const uint8_t 
                        uint8_t cdbLength, uint8_t *data, uint32_t length,
                        uint8_t direction = kPdDirectionRead, uint8_t senseLength = 0,
                        void *sense = nullptr);
-// A standard INQUIRY (12 00 00 00 FF 00) into 256 bytes, zeroed first.
+// An INQUIRY reply buffer (PdDataVki::inquiry): the standard data (12 00 00 00 FF 00) or a
+// VPD page.
 inline constexpr size_t kPdInquirySize = 256;
-uint32_t pdStandardInquiry(Controller *controller, uint16_t deviceId, uint8_t *reply);

@@ -38,10 +38,13 @@ uint8_t countEvents(DcmdExchange &x) {
   const uint32_t from = x.mailbox.u32(0);
   const uint32_t filter = x.mailbox.u32(4);
   uint32_t count = 0;
-  EventLogReader(x.controller).forEach(from, [&](const EventEntry &e) {
-    if (selected(e, filter)) ++count;
-    return true;
-  });
+  EventLogReader(x.controller).forEach(
+      from,
+      [&](const EventEntry &e) {
+        if (selected(e, filter)) ++count;
+        return true;
+      },
+      true);
   return x.reply(&count, sizeof count);
 }
 

@@ -141,7 +141,9 @@ void describe(EventEntry &e, const Kind &k, uint32_t h) {
 
 } // namespace
 
-EventEntry generatedEvent(const EventCounters &c, uint32_t seq) {
+namespace {
+
+EventEntry generated(const EventCounters &c, uint32_t seq, bool described) {
   EventEntry e;
   e.seq = seq;
   e.time = stampOf(c, seq);
@@ -160,8 +162,16 @@ EventEntry generatedEvent(const EventCounters &c, uint32_t seq) {
   e.eventClass = k.eventClass;
   e.locale = k.locale;
   e.form = k.form;
-  describe(e, k, h);
+  if (described) describe(e, k, h);
   return e;
+}
+
+} // namespace
+
+EventEntry generatedEvent(const EventCounters &c, uint32_t seq) { return generated(c, seq, true); }
+
+EventEntry generatedEventHead(const EventCounters &c, uint32_t seq) {
+  return generated(c, seq, false);
 }
 
 } // namespace emu

@@ -232,8 +232,8 @@ EventLogReader::EventLogReader(const Json &controller) : counters_(eventCounters
   }
 }
 
-void EventLogReader::forEach(uint32_t from,
-                             const std::function<bool(const EventEntry &)> &visit) const {
+void EventLogReader::forEach(uint32_t from, const std::function<bool(const EventEntry &)> &visit,
+                             bool headsOnly) const {
   if (counters_.empty()) return;
   uint64_t seq = from < counters_.oldest ? counters_.oldest : from;
   size_t next = 0;
@@ -248,7 +248,9 @@ void EventLogReader::forEach(uint32_t from,
   for (; seq <= counters_.newest; ++seq) {
     const uint32_t number = static_cast<uint32_t>(seq);
     bool stored = entries_ != nullptr && next < entries_->size() && seqOf((*entries_)[next]) == number;
-    const EventEntry entry = stored ? entryOf((*entries_)[next++]) : generatedEvent(counters_, number);
+    const EventEntry entry = stored      ? entryOf((*entries_)[next++])
+                             : headsOnly ? generatedEventHead(counters_, number)
+                                         : generatedEvent(counters_, number);
     if (!visit(entry)) return;
   }
 }

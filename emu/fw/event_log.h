@@ -166,6 +166,9 @@ uint32_t clearEventLog(Json &machine, Json &controller);
 // alone: a boot and a shutdown event at their numbers, else a mix of classes, locales and
 // argument forms (never fatal, never a consistency-check or media-error report).
 EventEntry generatedEvent(const EventCounters &counters, uint32_t seq);
+// The same record without its text and arguments: what a count needs (sequence number, time,
+// code, class, locale, argument form).
+EventEntry generatedEventHead(const EventCounters &counters, uint32_t seq);
 
 // The log's records in sequence order, stored or generated. The entries must be in ascending
 // order of unique sequence numbers (StateError otherwise).
@@ -174,8 +177,10 @@ class EventLogReader {
   explicit EventLogReader(const Json &controller);
   const EventCounters &counters() const { return counters_; }
   // Calls visit with each record from `from` (the oldest when lower) to the newest, in order,
-  // while visit answers true.
-  void forEach(uint32_t from, const std::function<bool(const EventEntry &)> &visit) const;
+  // while visit answers true. With headsOnly, generated records come without text and
+  // arguments.
+  void forEach(uint32_t from, const std::function<bool(const EventEntry &)> &visit,
+               bool headsOnly = false) const;
 
  private:
   const Json *entries_ = nullptr;

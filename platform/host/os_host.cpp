@@ -36,6 +36,10 @@ bool localTimeNow(LocalTime *out) {
   return true;
 }
 
+bool localCalendar(time_t at, struct tm *out) {
+  return out != nullptr && localtime_r(&at, out) != nullptr;
+}
+
 uint32_t queryOsVersion(OsVersion *out) {
   if (out == nullptr) return EINVAL;
   // The emulated machine: a 64-bit Windows Server 2019.

@@ -25,6 +25,10 @@ bool localTimeNow(LocalTime *out) {
   return true;
 }
 
+bool localCalendar(time_t at, struct tm *out) {
+  return out != nullptr && localtime_s(out, &at) == 0;
+}
+
 namespace {
 typedef LONG(WINAPI *RtlGetVersionFn)(OSVERSIONINFOEXW *);
 

@@ -204,6 +204,24 @@ TEST(ReadCacheKinds, TheAutoConfigurationReadsAreReads) {
   }
 }
 
+// The flash erase with mailbox byte 0 = 1 asks the flash's size: the controller report sends
+// it, and it must not make the report read every record again.
+TEST(ReadCacheKinds, TheFlashSizeQueryIsARead) {
+  struct Case {
+    uint32_t mailbox0;
+    ReadCache::Kind kind;
+  };
+  const Case cases[] = {{1, ReadCache::Kind::FRESH},
+                        {0, ReadCache::Kind::CHANGE},
+                        {2, ReadCache::Kind::CHANGE},
+                        {0x100, ReadCache::Kind::CHANGE}};
+  for (const Case &c : cases) {
+    uint8_t buffer[24] = {};
+    DcmdVkiDpParams request(VX_DCMD_CTRL_FLASH_ERASE, c.mailbox0, 0, 0, DpBuffer(buffer), 0, 0, 0);
+    EXPECT_EQ(c.kind, ReadCache::kindOf(request)) << c.mailbox0;
+  }
+}
+
 } // namespace
 
 }  // namespace read_cache_test
