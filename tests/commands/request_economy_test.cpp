@@ -15,6 +15,8 @@
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 
+namespace request_economy_test {
+
 namespace {
 
 using command_test::CommandRun;
@@ -175,3 +177,5 @@ TEST_F(RequestEconomy, DiscoverysControllerInformationServesTheCommand) {
 }
 
 }  // namespace
+
+}  // namespace request_economy_test
