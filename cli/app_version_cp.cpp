@@ -9,7 +9,7 @@
 #include "cli/build_config.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
-#include "commands/events/print_string.h"
+#include "core/print_string.h"
 #include "core/version.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"

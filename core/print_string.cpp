@@ -1,4 +1,4 @@
-#include "commands/events/print_string.h"
+#include "core/print_string.h"
 
 #include "core/ct_print.h"
 
