@@ -9,12 +9,12 @@
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "data/drive/row_text.h"
-#include "data/records/vx_ld_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/array_space_info.h"
+#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
 #include "model/span.h"
 #include "model/virtual_disk.h"
@@ -92,22 +92,12 @@ bool grownCapacity(VirtualDisk *vd, ArrayHmg *array, bool *grows, uint64_t *capa
   uint8_t drives = 0;
   vd->getPrl(&prl);
   vd->getNumDrivesPerSpan(&drives);
-  if (!expansion::spanCapacity(prl, drives, minPd, capacity)) return false;
+  if (!raid_geometry::spanDataBlocks(prl, drives, minPd, capacity)) return false;
   *grows = true;
   return true;
 }
 
 } // namespace
-
-bool expansion::spanCapacity(uint8_t prl, uint8_t drives, uint64_t minPd, uint64_t *capacity) {
-  switch (prl) {
-  case VX_PRL_RAID0: *capacity = minPd * drives; return true;
-  case VX_PRL_RAID1: *capacity = minPd * drives / 2; return true;
-  case VX_PRL_RAID5: *capacity = drives >= 1 ? minPd * (drives - 1u) : 0; return true;
-  case VX_PRL_RAID6: *capacity = drives >= 2 ? minPd * (drives - 2u) : 0; return true;
-  default: return false;
-  }
-}
 
 ExpandVdCp *ExpandVdCp::create(uint16_t kind) {
   static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
