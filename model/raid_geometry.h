@@ -73,6 +73,18 @@ inline bool perDriveBlocks(uint8_t prl, uint64_t drives, uint64_t data, uint64_t
   return true;
 }
 
+// The redundant blocks the full text report states for a virtual drive of `size` blocks over
+// `spans` spans of `drives` drives: for RAID 1 and 1E the size (the mirror's copy), for RAID 5
+// and 6 each parity drive's share of the size, both counted once per span as the report has
+// always counted them; 0 for RAID 0, another level and a span without a data drive.
+inline uint64_t reportedRedundantBlocks(uint8_t prl, uint64_t drives, uint64_t spans,
+                                        uint64_t size) {
+  if (prl == VX_PRL_RAID1 || prl == VX_PRL_RAID1E) return size * spans;
+  uint64_t share = 0;
+  if (parityDrives(prl) == 0 || !perDriveBlocks(prl, drives, size, &share)) return 0;
+  return share * parityDrives(prl) * spans;
+}
+
 // The strip size of a strip code in KB: code c from 1 is 2^(c - 1) KB (code 7 is 64 KB).
 // Code 0 is a 512-byte strip, which has no whole KB: 0. Codes past 64 read as 64.
 inline uint64_t stripKB(uint8_t code) {

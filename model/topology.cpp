@@ -128,7 +128,7 @@ void DiskGroup::getTopologyInfo(json::Array &rows, uint8_t dgNumber, uint8_t ssc
   uint8_t enhancedR1e = 0, prl = 0;
   adapter->isEnhancedRaid1Esupported(&enhancedR1e);
   vd->getPrl(&prl);
-  const bool r1e = enhancedR1e != 0 && prl == 1;
+  const bool r1e = enhancedR1e != 0 && prl == VX_PRL_RAID1;
 
   json::Object vdRow;
   vd->getVdInfo(vdRow);

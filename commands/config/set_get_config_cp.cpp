@@ -5,6 +5,7 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
+#include "data/records/vx_pd_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/physical_device.h"
@@ -15,7 +16,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SetGetConfigCp);
 namespace {
 
 constexpr int32_t kOwnFailure = -1;
-constexpr uint16_t kRebuildState = 20; // VX_PD_INFO.fw_state
 
 std::string fileNameOf(KeyValueList *options) {
   KeyValue *file = options != nullptr ? options->findKey(TOKEN_FILEPATH, 0) : nullptr;
@@ -79,7 +79,7 @@ int32_t SetGetConfigCp::saveCFG(CpController *controller, KeyValueList *options,
     uint8_t missing = 1;
     if (pd == nullptr || pd->isPdMissing(&missing) != 0 || missing != 0) continue;
     uint16_t state = 0;
-    if (pd->getFwState(&state) == 0 && state == kRebuildState) {
+    if (pd->getFwState(&state) == 0 && state == VX_PD_STATE_REBUILD) {
       *text = "Rebuild is going on. Please save config later";
       return kOwnFailure;
     }

@@ -15,6 +15,7 @@
 #include "core/resource.h"
 #include "core/status.h"
 #include "data/records/ctrl_mfc.h"
+#include "data/records/ctrl_prop.h"
 #include "data/records/vx_ctrl_info.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
@@ -220,18 +221,11 @@ int32_t SwCtPrCp::processShowGWCmd(CpController *controller, json::Array &succes
   if (status != 0) {
     shown(status, "DefaultLdPSPolicy", "", "getDefaultLDPSPolicy failed");
   } else {
-    add(successes, 0, "SpnDwnCfgDrv", policy == 254 ? "Disabled" : "Enabled");
-    const char *word = "Enabled";
-    switch (policy) {
-      case 0: word = "Controller Defined"; break;
-      case 1:
-      case 5: word = "Automatic"; break;
-      case 2: word = "Maximum"; break;
-      case 6: word = bitOf(info.ld_operations, 13) ? "Maximum without caching" : "Maximum"; break;
-      case 254: word = "None"; break;
-      default: break;
-    }
-    add(successes, 0, "DefaultLdPSPolicy", word);
+    add(successes, 0, "SpnDwnCfgDrv", policy == VX_LD_POWER_NONE ? "Disabled" : "Enabled");
+    const bool maxWithoutCaching = bitOf(info.ld_operations, 13);
+    add(successes, 0, "DefaultLdPSPolicy",
+        policy == VX_LD_POWER_MAX_NO_CACHE && !maxWithoutCaching ? kVxPsPolicyMaxWord
+                                                                  : vxWordOf(kVxPsPolicyWords, policy, "Enabled"));
   }
 
   VX_MFC_DEFAULTS defaults = {};

@@ -20,6 +20,7 @@
 #include "data/records/ctrl_bios.h"
 #include "data/records/ctrl_mfc.h"
 #include "data/records/ctrl_queries.h"
+#include "data/records/vx_pd_info.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
@@ -411,7 +412,7 @@ void setJbod(SetRun &run, const Setting &) {
       for (uint16_t i = 0; i < drives->getCount(); ++i) {
         PhysicalDevice *pd = drives->get(i);
         uint16_t state = 0;
-        if (pd == nullptr || pd->getFwState(&state) != 0 || state != 64) continue;
+        if (pd == nullptr || pd->getFwState(&state) != 0 || state != VX_PD_STATE_SYSTEM) continue;
         if (pd->scanPdPartitions() != 0) {
           run.refuse("Drive has OS/FS! Use -force option to confirm");
           break;

@@ -27,13 +27,8 @@ constexpr size_t kMaxListBytes = 0xFFFF;
 const char *yesNo(bool value) { return value ? "Yes" : "No"; }
 
 std::string modeText(uint8_t mode, uint32_t oem) {
-  switch (mode) {
-    case 1: return "RAID";
-    case 2: return "HBA";
-    case 4: return "SDS";
-    case 8: return oem == 2 ? "eHBA" : "JBOD";
-    default: return "Undefined";
-  }
+  if (mode == VX_PROFILE_MODE_JBOD && oem == 2) return kVxProfileModeOem2Word;
+  return vxWordOf(kVxProfileModeWords, mode, "Undefined");
 }
 
 Adapter *adapterOf(CpController *controller) {

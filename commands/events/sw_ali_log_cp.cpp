@@ -48,16 +48,11 @@ constexpr uint32_t kMsgLeft = 0x36;
 constexpr uint32_t kMsgTermLogTitle = 0x36007;
 
 // The boards whose subsystem vendor id names an OEM model of their own.
-const char *oemBoardName(uint16_t subVendor) {
-  switch (subVendor) {
-    case 0x1001: return "VX-OEM-A8";
-    case 0x1003: return "VX-OEM-B8";
-    case 0x3500:
-    case 0x3501:
-    case 0x3504: return "VX-OEM-C16";
-    default: return nullptr;
-  }
-}
+constexpr VxCodeWord kOemBoards[] = {{0x1001, "VX-OEM-A8"},  {0x1003, "VX-OEM-B8"},
+                                     {0x3500, "VX-OEM-C16"}, {0x3501, "VX-OEM-C16"},
+                                     {0x3504, "VX-OEM-C16"}};
+
+const char *oemBoardName(uint16_t subVendor) { return vxWordOf(kOemBoards, subVendor, nullptr); }
 
 const char *hostInterfaceText(uint8_t bits) {
   if (bits & 0x1) return "PCIX";

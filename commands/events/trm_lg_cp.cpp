@@ -32,14 +32,7 @@ std::string upperCased(std::string text) {
   return text;
 }
 
-const char *settingText(uint8_t setting) {
-  switch (setting) {
-    case 0: return "OFF";
-    case 1: return "ON";
-    case 2: return "temporarily off for this boot";
-    default: return "Unknown";
-  }
-}
+const char *settingText(uint8_t setting) { return vxWordOf(kVxTtyBbuWords, setting, "Unknown"); }
 
 }  // namespace
 

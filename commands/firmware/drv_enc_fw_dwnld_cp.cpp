@@ -66,16 +66,18 @@ void putBigEndian24(uint8_t *at, uint32_t value) {
   at[2] = static_cast<uint8_t>(value);
 }
 
+// What a refused preparation of a download to several drives means, by firmware status.
+constexpr VxCodeWord kPrepareMessages[] = {
+    {1, "Firmware doesn't support microcode update to multiple drives"},
+    {3, "One or more input Parameters is invalid"},
+    {12, "Invalid device ID"},
+    {32, "Firmware can't allocate sufficient memory"},
+    {61, "Unsupported Hardware"},
+    {64, "Only one Drive can be updated within an array at once"},
+};
+
 const char *prepareMessage(int32_t status) {
-  switch (status) {
-    case 1: return "Firmware doesn't support microcode update to multiple drives";
-    case 3: return "One or more input Parameters is invalid";
-    case 12: return "Invalid device ID";
-    case 32: return "Firmware can't allocate sufficient memory";
-    case 61: return "Unsupported Hardware";
-    case 64: return "Only one Drive can be updated within an array at once";
-    default: return nullptr;
-  }
+  return status < 0 ? nullptr : vxWordOf(kPrepareMessages, static_cast<uint32_t>(status), nullptr);
 }
 
 std::string textOf(const json::UnknownElement &element) {

@@ -133,22 +133,12 @@ ArrayList<unsigned short> *CtPhyCp::getSubTokenIdList() {
 }
 
 const char *CtPhyCp::linkSpeedText(uint32_t code) {
-  switch (code) {
-    case 0: return "No limit ";
-    case 1: return "1.5Gb/s ";
-    case 2: return "3.0Gb/s ";
-    case 4: return "6.0Gb/s ";
-    case 8: return "12.0Gb/s ";
-    default: return "Not In Range ";
-  }
+  return vxWordOf(kVxSasLinkSpeedRowWords, code, "Not In Range ");
 }
 
 const char *CtPhyCp::deviceTypeText(uint32_t phyInfo) {
-  switch (phyInfoAttachedType(phyInfo)) {
-    case kVxSasAttachedEndDevice: return "End Device";
-    case kVxSasAttachedEdgeExpander: return "Edge Expander";
-    case kVxSasAttachedFanoutExpander: return "Fanout Expander";
-    default: break;
+  if (const char *word = vxWordOf(kVxSasAttachedWords, phyInfoAttachedType(phyInfo), nullptr)) {
+    return word;
   }
   static const char *const kRoles[] = {"SATA Device", "SMP Initiator", "STP Initiator",
                                        "SSP Initiator", "SMP Target",    "STP Target",

@@ -11,6 +11,7 @@
 #include "core/run_flags.h"
 #include "core/size_format.h"
 #include "data/records/ctrl_queries.h"
+#include "data/records/vx_ld_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -39,14 +40,7 @@ VirtualDisk *findVd(ArrayList<VirtualDisk *> *vds, int targetId) {
   return nullptr;
 }
 
-const char *stateText(uint8_t state) {
-  switch (state) {
-    case 0: return "Offline";
-    case 1: return "Partially Degraded";
-    case 2: return "Degraded";
-    default: return "Optimal";
-  }
-}
+const char *stateText(uint8_t state) { return vxWordOf(kVxLdStateWords, state, "Optimal"); }
 
 }  // namespace
 
@@ -246,7 +240,7 @@ int32_t PreservedCacheCp::process(CpController *controller, CmdObject *command) 
         vd->getState(&state);
         appLog(AppLogLevel::EVERYTHING, "PreservedCacheCp::process processing delete for clearPrsrvdCache=%d, VdState=%d",
                discard ? 1 : 0, state);
-        if (discard && state == 0) {
+        if (discard && state == VX_LD_STATE_OFFLINE) {
           const uint32_t s = manager->deleteVd(dynamic_cast<VdId *>(vd->getId()), vd->isVdSSCD() ? 1 : 0, 0, 0);
           if (s != 0) {
             failRow(id, static_cast<int32_t>(s), "Deletion of offline " + vdWord + " failed.");

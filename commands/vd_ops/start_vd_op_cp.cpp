@@ -29,7 +29,6 @@ constexpr int32_t kMsgStartSuccess = 101;
 constexpr int32_t kMsgMultiple = 105;
 constexpr int32_t kMsgSecured = 108;
 constexpr uint32_t kEraseRunning = 1u << 4;
-constexpr uint8_t kRaid1E = 17;
 constexpr uint16_t kMaxMigrationDrives = kVxLdReconMaxDrives;
 
 Resource *words() { return currentResource != nullptr ? currentResource : Resource::getInstance(); }
@@ -142,7 +141,7 @@ void StartVdOpCp::erase(VirtualDisk *vd) {
   if ((progress.active & kEraseRunning) != 0) return refuse("Erase in progress");
   if (vd->isStartSecureEraseAllowed() == 0) return refuse("Start ERASE not possible");
   uint8_t state = 0;
-  if (vd->getState(&state) == 0 && state == 0) return refuse("Invalid VD state");
+  if (vd->getState(&state) == 0 && state == VX_LD_STATE_OFFLINE) return refuse("Invalid VD state");
   int type = -1;
   if (has(TOKEN_SIMPLE)) {
     type = 0;
@@ -240,9 +239,9 @@ VdOpFrame::Turn StartVdOpCp::migrate(VirtualDisk *vd, int32_t *result) {
         if (adapter_->isEnhancedRaid1Esupported(&enhanced) == 0 && enhanced != 0) {
           uint8_t raw = 0;
           vd->getPrlR1E(&raw);
-          const bool refused = raw != kRaid1E ? (level == 1 && total > 2) : (level != 1 && level != 10);
+          const bool refused = raw != VX_PRL_RAID1E ? (level == 1 && total > 2) : (level != 1 && level != 10);
           if (refused) return end(-1, "Conversion to this Raid level is not possible.", -1);
-          if (raw == kRaid1E && level == 10) newLevel = kRaid1E;
+          if (raw == VX_PRL_RAID1E && level == 10) newLevel = VX_PRL_RAID1E;
         }
         uint8_t encryption = 0;
         uint16_t secured = 0;

@@ -34,7 +34,6 @@ using rm_data_vki::Trace;
 // ExpLd::isInUseByOs modes: one virtual drive, every disk of the controller.
 constexpr uint32_t kOsOneVd = 1;
 constexpr uint32_t kOsWholeController = 3;
-constexpr uint8_t kLdOptimal = 3;
 constexpr uint32_t kSscListSizeOverCount = 15;
 constexpr uint8_t kCacheWriteBack = 1u << 0; // VX_LD_PROP.current_cache_policy
 
@@ -350,7 +349,7 @@ uint32_t RmDataVki::getNonOptVdCount(uint16_t *count) {
   const LdListView view(list, sizeof *list);
   uint16_t n = 0;
   for (uint32_t i = 0; i < view.count(); ++i) {
-    if (view.entry(i)->state != kLdOptimal) ++n;
+    if (view.entry(i)->state != VX_LD_STATE_OPTIMAL) ++n;
   }
   *count = n;
   return t.exit(0);

@@ -327,7 +327,7 @@ uint32_t AdapterDataVki::getalarmState(uint8_t *state) {
   uint8_t reply = 0;
   uint32_t status = sendDcmd(VX_DCMD_CTRL_ALARM_GET, DpBuffer(reply), 0);
   if (status == kStatusNoAlarm) {
-    *state = 3;
+    *state = VX_ALARM_MISSING;
     return 0;
   }
   if (status != 0) return status;

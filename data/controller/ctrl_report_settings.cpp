@@ -62,24 +62,13 @@ std::string stripSizeText(uint8_t code) {
 }
 
 const char *powerSavePolicy(uint8_t policy, bool maxWithoutCaching) {
-  switch (policy) {
-    case 1:
-    case 5: return "Automatic";
-    case 2: return "Maximum with caching";
-    case 6: return maxWithoutCaching ? "Maximum without caching" : "Maximum";
-    case 255: return "None";
-    default: return "Controller Defined";
-  }
+  if (policy == VX_LD_POWER_MAX_NO_CACHE && !maxWithoutCaching) return kVxPsPolicyMaxWord;
+  return vxWordOf(kVxPsPolicyReportWords, policy, "Controller Defined");
 }
 
 const char *breakMirrorSupport(uint32_t ldOperations, uint32_t options) {
   if (bitOf(ldOperations, 14) == 0) return "No";
-  switch ((options >> 2) & 3) {
-    case 0: return "supported for all redundant RAID levels";
-    case 1: return "single span R1";
-    case 2: return "all R1 and R10 combinations";
-    default: return "N/A";
-  }
+  return vxWordOf(kVxMfcBreakMirrorWords, (options >> VX_MFC_OPTION_BIT_BREAK_MIRROR) & 3, "N/A");
 }
 
 // ", "-separated words in the order they are appended.
@@ -267,14 +256,8 @@ uint32_t AdapterDataVki::getShowPolicies(json::Object &section) {
   section[altTerminology != 0 ? "Maintain Drive Fail History" : "Maintain PD Fail History"] =
       json::String(report::onOff(prop.maint_pd_fail_history != 0));
   section["Reorder Host Requests"] = json::String(report::onOff(prop.disable_host_req_reorder == 0));
-  const char *backplane = "SGPIO/i2c SEP";
-  switch (prop.auto_detect_backplane) {
-    case 1: backplane = "disable auto detect SGPIO"; break;
-    case 2: backplane = "disable i2c SEP auto detect"; break;
-    case 3: backplane = "disable both auto detect"; break;
-    default: break;
-  }
-  section["Auto detect BackPlane"] = json::String(backplane);
+  section["Auto detect BackPlane"] =
+      json::String(vxWordOf(kVxBackplaneDetectWords, prop.auto_detect_backplane, "SGPIO/i2c SEP"));
   section["Load Balance Mode"] = json::String(prop.load_balance_mode == 0 ? "Auto" : "None");
 
   status = getCtlrInfo();

@@ -280,15 +280,11 @@ uint32_t PdDataVki::getPdNandVendor(char *vendor, const char *product) {
   if (hyphen == nullptr) {
     return 0;
   }
-  const char *name = nullptr;
-  switch (std::tolower(static_cast<unsigned char>(hyphen[1]))) {
-  case 'g': name = "Samsung"; break;
-  case 'i': name = "Intel"; break;
-  case 'm': name = "Micron"; break;
-  case 's': name = "Sandisk"; break;
-  case 't': name = "Toshiba"; break;
-  default: break;
-  }
+  // The letter after the hyphen names the flash's maker.
+  static constexpr VxCodeWord kNandVendors[] = {
+      {'g', "Samsung"}, {'i', "Intel"}, {'m', "Micron"}, {'s', "Sandisk"}, {'t', "Toshiba"}};
+  const char *name =
+      vxWordOf(kNandVendors, static_cast<uint32_t>(std::tolower(static_cast<unsigned char>(hyphen[1]))), nullptr);
   if (name != nullptr && vendor != nullptr) {
     std::strcpy(vendor, name); // every name fits the 8 bytes the caller gives
   }

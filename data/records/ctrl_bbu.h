@@ -201,6 +201,11 @@ inline constexpr VxCodeWord kVxBbuStateWords[] = {
     {0, "Missing"}, {1, "Optimal"}, {2, "Failed"}, {3, "Dgd"}, {4, "Dgd (Needs Attention)"},
     {5, "Dgd (Needs Attention)"}, {6, "Dgd (Needs Attention)"}, {7, "Dgd (Needs Attention)"}};
 
+// The same states in the system overview (the row has no battery word for other values).
+inline constexpr VxCodeWord kVxBbuStateShortWords[] = {
+    {0, "Msng"}, {1, "Opt"}, {2, "Fld"}, {3, "Dgd"},     {4, "NdAtn"},
+    {5, "Dgd"},  {6, "Dgd"}, {7, "Dgd"}, {255, "Unkwn"}};
+
 // The same states as the battery status report shows them (an empty text for other values).
 inline constexpr VxCodeWord kVxBbuReportStateWords[] = {
     {0, "Missng"},        {1, "Optimal"},       {2, "Failed"},         {3, "Learning"},

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/records/vx_common.h"
+
 #pragma pack(push, 1)
 
 // One entry of the snapdump directory.
@@ -92,6 +94,11 @@ struct VX_TTY_LOG_CHUNK {
 };
 
 inline constexpr uint32_t kTtyPieceTextMax = 1016;
+
+// The byte of VX_DCMD_CTRL_TTY_BBU_GET: the terminal log kept over a battery-backed restart
+// ("Unknown" for another value).
+inline constexpr VxCodeWord kVxTtyBbuWords[] = {
+    {0, "OFF"}, {1, "ON"}, {2, "temporarily off for this boot"}};
 
 // The debug-queue log's header (kind 1); the dump file begins with it as read.
 struct VX_DEQ_LOG_HEADER {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/records/vx_common.h"
+
 #pragma pack(push, 1)
 
 struct VX_MFC_DEFAULTS {
@@ -59,6 +61,17 @@ struct VX_MFC_DEFAULTS {
   uint32_t mfc_options;            // 64: VX_MFC_OPTION_BIT_*
   uint8_t cme_detect_time;         // 68: seconds, 0 = 60
   uint8_t reserved_69[11];
+};
+
+// VX_MFC_DEFAULTS.spin_down_mode in the controller report ("None" for any other value).
+inline constexpr VxCodeWord kVxMfcSpinDownWords[] = {
+    {1, "Internal Only"}, {2, "external only"}, {3, "all"}};
+
+// The break-mirror support of VX_MFC_DEFAULTS.mfc_options bits 2-3 ("N/A" for code 3).
+inline constexpr VxCodeWord kVxMfcBreakMirrorWords[] = {
+    {0, "supported for all redundant RAID levels"},
+    {1, "single span R1"},
+    {2, "all R1 and R10 combinations"},
 };
 
 // Bits of VX_MFC_DEFAULTS.mfc_options.

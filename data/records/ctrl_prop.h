@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/records/vx_common.h"
+#include "data/records/vx_ld_info.h"
+
 #pragma pack(push, 1)
 
 struct VX_CTLR_PROP {
@@ -98,6 +101,47 @@ enum : uint32_t {
   VX_CTLR_PROP2_BIT_UNMAP_DISABLED = 5,
   VX_CTLR_PROP2_BIT_FW_DEVICE_ORDERING = 6,
 };
+
+// VX_CTLR_PROP.alarm_enable and the alarm reply (VX_DCMD_CTRL_ALARM_GET); a controller
+// without an alarm reads VX_ALARM_MISSING.
+enum : uint8_t {
+  VX_ALARM_OFF = 0,
+  VX_ALARM_ON = 1,
+  VX_ALARM_SILENCED = 2,
+  VX_ALARM_MISSING = 3,
+};
+
+// The alarm in the controller report ("On" for any other value).
+inline constexpr VxCodeWord kVxAlarmWords[] = {
+    {VX_ALARM_OFF, "Disable"}, {VX_ALARM_SILENCED, "Silent"}, {VX_ALARM_MISSING, "Missing"}};
+
+// VX_CTLR_PROP.auto_detect_backplane in the controller report ("SGPIO/i2c SEP" for another).
+inline constexpr VxCodeWord kVxBackplaneDetectWords[] = {
+    {1, "disable auto detect SGPIO"},
+    {2, "disable i2c SEP auto detect"},
+    {3, "disable both auto detect"},
+};
+
+// VX_CTLR_PROP.default_ld_ps_policy, a VX_LD_POWER_* policy (5 also automatic), in the
+// controller report ("Controller Defined" for another value) and in the power-saving view
+// ("Enabled"). Where the controller lacks the mode without caching, that policy reads
+// kVxPsPolicyMaxWord.
+inline constexpr VxCodeWord kVxPsPolicyReportWords[] = {
+    {VX_LD_POWER_AUTO, "Automatic"},
+    {5, "Automatic"},
+    {VX_LD_POWER_MAX, "Maximum with caching"},
+    {VX_LD_POWER_MAX_NO_CACHE, "Maximum without caching"},
+    {255, "None"},
+};
+inline constexpr VxCodeWord kVxPsPolicyWords[] = {
+    {0, "Controller Defined"},
+    {VX_LD_POWER_AUTO, "Automatic"},
+    {5, "Automatic"},
+    {VX_LD_POWER_MAX, "Maximum"},
+    {VX_LD_POWER_MAX_NO_CACHE, "Maximum without caching"},
+    {VX_LD_POWER_NONE, "None"},
+};
+inline constexpr const char kVxPsPolicyMaxWord[] = "Maximum";
 
 static_assert(sizeof(VX_CTLR_PROP) == 64, "VX_CTLR_PROP is 64 bytes");
 #define VX_CTLR_PROP_AT(field, offset)                                                            \

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/records/vx_common.h"
+
 #pragma pack(push, 1)
 
 // VX_DCMD_CTRL_EVENT_GET_INFO (0x01040100).
@@ -132,6 +134,22 @@ struct VX_PROFILE_INFO {
   uint32_t flags;               // 16: VX_PROFILE_FLAG_*
   uint8_t reserved_20[44];
 };
+// VX_PROFILE_INFO.mode in the profile list ("Undefined" for another value); the JBOD mode
+// reads kVxProfileModeOem2Word on controllers of OEM type 2.
+enum : uint8_t {
+  VX_PROFILE_MODE_RAID = 1,
+  VX_PROFILE_MODE_HBA = 2,
+  VX_PROFILE_MODE_SDS = 4,
+  VX_PROFILE_MODE_JBOD = 8,
+};
+inline constexpr VxCodeWord kVxProfileModeWords[] = {
+    {VX_PROFILE_MODE_RAID, "RAID"},
+    {VX_PROFILE_MODE_HBA, "HBA"},
+    {VX_PROFILE_MODE_SDS, "SDS"},
+    {VX_PROFILE_MODE_JBOD, "JBOD"},
+};
+inline constexpr const char kVxProfileModeOem2Word[] = "eHBA";
+
 enum : uint32_t {
   VX_PROFILE_FLAG_DEFAULT = 1u << 0,
   VX_PROFILE_FLAG_COMPATIBLE = 1u << 1,

@@ -109,7 +109,7 @@ inline constexpr uint32_t VX_SAS_MAX_MUX = 4;
 
 struct VX_SAS_MUX_INFO {
   uint8_t count;                 // 0: multiplexers, at most 4
-  uint8_t mode[VX_SAS_MAX_MUX];  // 1 + i
+  uint8_t mode[VX_SAS_MAX_MUX];  // 1 + i: 0 cannot be set, 1 internal, 2 external, 3 auto
 };
 
 // Request header of a configuration-page transfer; the page follows at offset 31.
@@ -130,9 +130,15 @@ struct VX_SAS_CONFIG_PAGE {
 
 #pragma pack(pop)
 
-// A PHY's link-speed setting: 0 no limit, then one bit per rate ("N/A" for other values).
+// A PHY's link-speed setting: 0 no limit, then one bit per rate ("N/A" for other values),
+// and as the PHY table writes it ("Not In Range " for other values).
 inline constexpr VxCodeWord kVxSasLinkSpeedWords[] = {
     {0, "No limit"}, {1, "1.5 Gbps"}, {2, "3.0 Gbps"}, {4, "6.0 Gbps"}, {8, "12.0 Gbps"}};
+inline constexpr VxCodeWord kVxSasLinkSpeedRowWords[] = {
+    {0, "No limit "}, {1, "1.5Gb/s "}, {2, "3.0Gb/s "}, {4, "6.0Gb/s "}, {8, "12.0Gb/s "}};
+
+// A multiplexer's mode (VX_SAS_MUX_INFO.mode; "Unknown" for another value).
+inline constexpr VxCodeWord kVxSasMuxModeWords[] = {{1, "Internal"}, {2, "External"}, {3, "Auto"}};
 
 inline constexpr uint32_t VX_SAS_CONFIG_PAGE_DATA = 31; // offset of the page in the record
 inline constexpr uint32_t VX_SAS_PHY_PAGE1_SIZE = 28;   // MPI SAS PHY page 1
@@ -143,6 +149,12 @@ inline constexpr uint32_t kVxSasAttachedNone = 0;
 inline constexpr uint32_t kVxSasAttachedEndDevice = 1;
 inline constexpr uint32_t kVxSasAttachedEdgeExpander = 2;
 inline constexpr uint32_t kVxSasAttachedFanoutExpander = 3;
+// The attached device that is an end device or an expander, as the PHY table names it.
+inline constexpr VxCodeWord kVxSasAttachedWords[] = {
+    {kVxSasAttachedEndDevice, "End Device"},
+    {kVxSasAttachedEdgeExpander, "Edge Expander"},
+    {kVxSasAttachedFanoutExpander, "Fanout Expander"},
+};
 inline uint32_t phyInfoAttachedType(uint32_t phyInfo) { return phyInfo & 0x7; }
 inline uint32_t phyInfoPort(uint32_t phyInfo) { return (phyInfo >> 11) & 0x3F; }
 inline uint32_t phyInfoPortValid(uint32_t phyInfo) { return (phyInfo >> 17) & 1; }

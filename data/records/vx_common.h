@@ -22,3 +22,14 @@ constexpr const char *vxWordOf(const VxCodeWord (&table)[N], uint32_t code,
   }
   return otherwise;
 }
+
+// The same over the table's first `known` entries: a view that names fewer of the codes (the
+// later ones came after it was written) reads the beginning of the one table.
+template <unsigned N>
+constexpr const char *vxWordOfFirst(const VxCodeWord (&table)[N], unsigned known, uint32_t code,
+                                    const char *otherwise) {
+  for (unsigned i = 0; i < N && i < known; ++i) {
+    if (table[i].code == code) return table[i].word;
+  }
+  return otherwise;
+}

@@ -170,6 +170,26 @@ inline constexpr VxCodeWord kVxLdStateWords[] = {
     {VX_LD_STATE_DEGRADED, "Degraded"},
 };
 
+// The state in the full text report (another value reads "Undefined" with its number).
+inline constexpr VxCodeWord kVxLdStateReportWords[] = {
+    {VX_LD_STATE_OFFLINE, "OFFLINE"},
+    {VX_LD_STATE_PARTIALLY_DEGRADED, "PARTIALLY DEGRADED"},
+    {VX_LD_STATE_DEGRADED, "DEGRADED"},
+    {VX_LD_STATE_OPTIMAL, "OPTIMAL"},
+};
+
+// VX_LD_PARAMS.init_state, as the full text report names it (another value reads "Unknown").
+inline constexpr VxCodeWord kVxLdInitStateReportWords[] = {
+    {0, "No init in progress"}, {1, "Quick init in progress"}, {2, "Full init in progress"}};
+
+// VX_LD_PARAMS.is_consistent, as the full text report names it (another value reads "Unknown").
+inline constexpr VxCodeWord kVxLdConsistencyReportWords[] = {
+    {0, "Not Consistent or Not Applicable"}, {1, "Consistent"}};
+
+// VX_LD_PARAMS.encryption_type, as the drive reports name it (an empty text for another value).
+inline constexpr VxCodeWord kVxLdEncryptionWords[] = {
+    {0, "None"}, {1, "FDE"}, {2, "Controller Based"}};
+
 // VX_LD_PROP.access_policy and VX_LD_PARAMS.current_access_policy; other values read-write.
 enum : uint8_t {
   VX_LD_ACCESS_READ_ONLY = 2,
@@ -196,6 +216,40 @@ enum : uint8_t {
 inline constexpr VxCodeWord kVxLdDiskCacheWords[] = {
     {VX_LD_DISK_CACHE_DEFAULT, "dflt"},
     {VX_LD_DISK_CACHE_ENABLED, "enbl"},
+};
+
+// The drive cache in the virtual drive's properties ("Disabled" for any other value) and in
+// the full text report ("DISABLED").
+inline constexpr VxCodeWord kVxLdDiskCachePolicyWords[] = {
+    {VX_LD_DISK_CACHE_DEFAULT, "Disk's Default"},
+    {VX_LD_DISK_CACHE_ENABLED, "Enabled"},
+};
+inline constexpr VxCodeWord kVxLdDiskCacheReportWords[] = {
+    {VX_LD_DISK_CACHE_DEFAULT, "UNCHANGED"},
+    {VX_LD_DISK_CACHE_ENABLED, "ENABLED"},
+};
+
+// The access in the full text report ("Read/Write" for any other value).
+inline constexpr VxCodeWord kVxLdAccessReportWords[] = {
+    {VX_LD_ACCESS_READ_ONLY, "Read Only"},
+    {VX_LD_ACCESS_BLOCKED, "Blocked"},
+};
+
+// VX_LD_PROP.cache_bypass: the size code (bits 2-4) and the mode (bits 5-7); a code without a
+// word is left out of the properties.
+inline constexpr unsigned kVxLdCacheBypassSizeShift = 2;
+inline constexpr unsigned kVxLdCacheBypassModeShift = 5;
+inline constexpr uint8_t kVxLdCacheBypassCodeMask = 7;
+inline constexpr uint8_t kVxLdCacheBypassModeDisabled = 7;
+inline constexpr VxCodeWord kVxLdCacheBypassSizeWords[] = {
+    {0, "Cachebypass-64k"}, {1, "Cachebypass-128k"}, {2, "Cachebypass-256k"}};
+inline constexpr VxCodeWord kVxLdCacheBypassModeWords[] = {
+    {0, "Cachebypass Intelligent"},
+    {1, "Cachebypass Standard"},
+    {2, "Cachebypass Enable Custum Mode 1"},
+    {3, "Cachebypass Enable Custum Mode 2"},
+    {4, "Cachebypass Enable Custum Mode 3"},
+    {kVxLdCacheBypassModeDisabled, "Cachebypass Disable"},
 };
 
 // VX_LD_PROP.power_policy; other values the controller's default.

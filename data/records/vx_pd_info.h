@@ -173,6 +173,40 @@ inline constexpr VxCodeWord kVxPdStateWords[] = {
     {VX_PD_STATE_CONFIGURED_SHIELDED, "CFShld"},
 };
 
+// The firmware state in the full text report ("Unknown" for other values); an unconfigured
+// good drive that is not spun up reads kVxPdStateSpunDownReportWord.
+inline constexpr VxCodeWord kVxPdStateReportWords[] = {
+    {VX_PD_STATE_UNCONFIGURED_GOOD, "Unconfigured(good), Spun Up"},
+    {VX_PD_STATE_UNCONFIGURED_BAD, "Unconfigured(bad)"},
+    {VX_PD_STATE_HOT_SPARE, "Hotspare"},
+    {VX_PD_STATE_OFFLINE, "Offline"},
+    {VX_PD_STATE_FAILED, "Failed"},
+    {VX_PD_STATE_REBUILD, "Rebuild"},
+    {VX_PD_STATE_ONLINE, "Online"},
+    {VX_PD_STATE_COPYBACK, "Copyback"},
+    {VX_PD_STATE_UNCONFIGURED_SHIELDED, "UGShld"},
+    {VX_PD_STATE_HOT_SPARE_SHIELDED, "HSPShld"},
+    {VX_PD_STATE_CONFIGURED_SHIELDED, "CFShld"},
+};
+inline constexpr const char kVxPdStateSpunDownReportWord[] = "Unconfigured(good), Spun down";
+
+// VX_PD_INFO.scsi_dev_type (the peripheral device type of the drive's INQUIRY data).
+enum : uint8_t {
+  VX_PD_DEVICE_DISK = 0,
+  VX_PD_DEVICE_TAPE = 1,
+  VX_PD_DEVICE_PROCESSOR = 3,
+  VX_PD_DEVICE_CDROM = 5,
+  VX_PD_DEVICE_ENCLOSURE = 13,
+};
+
+// The device type of a device that is no disk in the full text report ("UNKNOWN" otherwise).
+inline constexpr VxCodeWord kVxPdDeviceTypeReportWords[] = {
+    {VX_PD_DEVICE_TAPE, "TAPE"},
+    {VX_PD_DEVICE_PROCESSOR, "PROCESSOR"},
+    {VX_PD_DEVICE_CDROM, "CDROM"},
+    {VX_PD_DEVICE_ENCLOSURE, "SES ENCLOSURE"},
+};
+
 // VX_PD_INFO.ddf_type.
 enum : uint16_t {
   VX_PD_DDF_PART_OF_VD = 1u << 1,
@@ -192,12 +226,15 @@ enum : uint8_t {
   VX_PD_INTERFACE_AHCI = 6,
 };
 
-// The interface in the drive rows ("Unknown" for any other value).
+// The interface in the drive rows ("Unknown" for any other value). The tape report names the
+// first kVxPdTapeInterfaceCodes of them, the full text report the first kVxPdDdfReportInterfaceCodes.
 inline constexpr VxCodeWord kVxPdInterfaceWords[] = {
     {VX_PD_INTERFACE_SCSI, "Parallel SCSI"}, {VX_PD_INTERFACE_SAS, "SAS"},
     {VX_PD_INTERFACE_SATA, "SATA"},          {VX_PD_INTERFACE_FC, "FC"},
     {VX_PD_INTERFACE_NVME, "NVMe"},          {VX_PD_INTERFACE_AHCI, "AHCI"},
 };
+inline constexpr unsigned kVxPdTapeInterfaceCodes = 5;
+inline constexpr unsigned kVxPdDdfReportInterfaceCodes = 4;
 
 // VX_PD_INFO.power_state.
 enum : uint8_t {
@@ -331,10 +368,12 @@ VX_PD_INFO_AT(ssd_percent_used, 429);
 VX_PD_INFO_AT(ssd_life_remaining_days, 430);
 #undef VX_PD_INFO_AT
 
-// The words of VX_PD_INFO.device_speed, link_speed and second_link_speed ("Unknown" otherwise).
+// The words of VX_PD_INFO.device_speed, link_speed and second_link_speed ("Unknown" otherwise);
+// the tape report names the first kVxPdSasSpeedCodes (the SAS and SATA rates).
 inline constexpr VxCodeWord kVxPdSpeedWords[] = {
     {1, "1.5Gb/s"},   {2, "3.0Gb/s"},   {3, "6.0Gb/s"},   {4, "12.0Gb/s"},
     {128, "2.5GT/s"}, {129, "5.0GT/s"}, {130, "8.0GT/s"}, {131, "16.0GT/s"}};
+inline constexpr unsigned kVxPdSasSpeedCodes = 4;
 
 // Offsets inside inquiry_data of the identification texts.
 inline constexpr size_t kVxInquiryVendorOffset = 8;   // 8 bytes (record bytes 12-19)
@@ -374,6 +413,9 @@ VX_PD_INFO_EXT_AT(check_condition_ascq, 234);
 
 static_assert(sizeof(VX_PD_SMART_INFO) == 32, "VX_PD_SMART_INFO is 32 bytes");
 static_assert(offsetof(VX_PD_SMART_INFO, flash_type) == 8, "flash_type at 8");
+
+// VX_PD_SMART_INFO.flash_type (a drive report leaves out any other value).
+inline constexpr VxCodeWord kVxPdFlashTypeWords[] = {{0, "SLC"}, {1, "cMLC"}, {2, "eMLC"}};
 static_assert(offsetof(VX_PD_SMART_INFO, life_left) == 12, "life_left at 12");
 static_assert(offsetof(VX_PD_SMART_INFO, life_left_fraction) == 15, "life_left_fraction at 15");
 static_assert(offsetof(VX_PD_SMART_INFO, flags) == 16, "flags at 16");

@@ -263,8 +263,8 @@ uint32_t VdDataVki::getCachebypassType(uint8_t *size, uint8_t *mode) {
   if (ldProperties_ == nullptr || size == nullptr || mode == nullptr) {
     return kStatusFailure;
   }
-  *size = (ldProperties_->cache_bypass >> 2) & 7;
-  *mode = (ldProperties_->cache_bypass >> 5) & 7;
+  *size = (ldProperties_->cache_bypass >> kVxLdCacheBypassSizeShift) & kVxLdCacheBypassCodeMask;
+  *mode = (ldProperties_->cache_bypass >> kVxLdCacheBypassModeShift) & kVxLdCacheBypassCodeMask;
   appLog(kTrace, "VdDataVki::getCachebypassType ID=%d cbsize=%d cbmode=%d", targetId(), *size,
          *mode);
   return 0;
