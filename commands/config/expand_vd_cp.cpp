@@ -9,7 +9,7 @@
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "data/drive/row_text.h"
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_ld_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"

@@ -18,7 +18,7 @@
 #include "core/status.h"
 #include "data/config/list_views.h"
 #include "data/drive/row_text.h"
-#include "data/records/ctrl_mfc.h"
+#include "wire/vki/ctrl_mfc.h"
 #include "data/vd/vd_data_vki.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
