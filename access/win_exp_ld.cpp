@@ -11,12 +11,12 @@
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "data/config/list_views.h"
-#include "data/records/vx_cfg_lists.h"
-#include "data/records/vx_ctrl_info.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_ld_list.h"
-#include "data/records/vx_pd_info.h"
-#include "data/records/vx_pd_list.h"
+#include "wire/vki/vx_cfg_lists.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_ld_list.h"
+#include "wire/vki/vx_pd_info.h"
+#include "wire/vki/vx_pd_list.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "access/vki_requests.h"
 #include "access/vki_wire.h"
 #include "core/run_flags.h"
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/vx_ctrl_info.h"
 #include "platform/device.h"
 
 ControllerExplorer::~ControllerExplorer() = default;

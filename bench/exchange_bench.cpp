@@ -13,7 +13,7 @@
 #include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/vx_ctrl_info.h"
 #include "emu/default_machine.h"
 #include "emu/machine.h"
 #include "emu/state.h"

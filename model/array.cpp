@@ -4,7 +4,7 @@
 
 #include "core/app_log.h"
 #include "core/status.h"
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_ld_info.h"
 #include "model/adapter.h"
 #include "model/element_lists.h"
 #include "model/physical_device.h"

@@ -5,8 +5,8 @@
 
 #include "core/app_log.h"
 #include "data/config/list_views.h"
-#include "data/records/vx_encl_list.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_encl_list.h"
+#include "wire/vki/vx_pd_info.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 

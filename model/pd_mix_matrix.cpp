@@ -1,6 +1,6 @@
 #include "model/pd_mix_matrix.h"
 
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "model/physical_device.h"
 
 void PdMixMatrix::initialize(uint8_t hddSsdMix, uint8_t ssdSasSataMix, uint8_t hddSasSataMix) {

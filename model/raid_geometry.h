@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace raid_geometry {
 

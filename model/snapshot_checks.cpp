@@ -4,8 +4,8 @@
 
 #include "core/status.h"
 #include "core/system.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"

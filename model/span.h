@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_ld_info.h"
 #include "model/raid_element.h"
 
 class Array;

@@ -9,7 +9,7 @@
 
 #include "core/json.h"
 #include "core/list.h"
-#include "data/records/vx_cfg_data.h"
+#include "wire/vki/vx_cfg_data.h"
 #include "model/raid_element.h"
 
 class Array;

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "core/status.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "model/adapter.h"
 #include "model/pd_mix_matrix.h"
 #include "model/physical_device.h"

@@ -17,7 +17,7 @@
 #include "core/fw_time.h"
 #include "core/number_text.h"
 #include "core/status.h"
-#include "data/records/ctrl_bbu.h"
+#include "wire/vki/ctrl_bbu.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"

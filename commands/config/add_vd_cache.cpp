@@ -16,7 +16,7 @@
 #include "core/size_format.h"
 #include "core/status.h"
 #include "data/config/list_views.h"
-#include "data/records/vx_ld_list.h"
+#include "wire/vki/vx_ld_list.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"

@@ -8,7 +8,7 @@
 #include "cli/token_ids.h"
 #include "commands/config/add_vd_cp.h"
 #include "core/resource.h"
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/vx_ctrl_info.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_geometry.h"

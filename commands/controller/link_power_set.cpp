@@ -16,7 +16,7 @@
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
-#include "data/records/ctrl_sas.h"
+#include "wire/vki/ctrl_sas.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"

@@ -11,7 +11,7 @@
 #include "core/list.h"
 #include "core/resource.h"
 #include "core/status.h"
-#include "data/records/ctrl_queries.h"
+#include "wire/vki/ctrl_queries.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "model/vd_id.h"

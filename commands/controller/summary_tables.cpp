@@ -10,7 +10,7 @@
 #include "core/size_format.h"
 #include "core/status.h"
 #include "data/config/cfg_view.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/root_cp.h"
 #include "model/adapter.h"

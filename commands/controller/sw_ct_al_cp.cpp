@@ -16,7 +16,7 @@
 #include "core/size_format.h"
 #include "core/status.h"
 #include "data/controller/ctrl_report_rows.h"
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/vx_ctrl_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"

@@ -9,7 +9,7 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
-#include "data/records/ctrl_queries.h"
+#include "wire/vki/ctrl_queries.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"

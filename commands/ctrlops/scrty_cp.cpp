@@ -7,7 +7,7 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
-#include "data/records/ctrl_lock_key.h"
+#include "wire/vki/ctrl_lock_key.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"

@@ -7,7 +7,7 @@
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/status.h"
-#include "data/records/pd_progress.h"
+#include "wire/vki/pd_progress.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"

@@ -11,8 +11,8 @@
 #include "core/status.h"
 #include "data/config/list_views.h"
 #include "data/config/vki_data.h"
-#include "data/records/ctrl_sas.h"
-#include "data/records/sas_smp.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/scsi/sas_smp.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 

@@ -11,7 +11,7 @@
 #include "core/run_flags.h"
 #include "data/drive/pd_data_vki.h"
 #include "data/drive/pd_support.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"

@@ -12,7 +12,7 @@
 #include "core/ct_message.h"
 #include "core/output_mode.h"
 #include "data/drive/pd_support.h"
-#include "data/records/ses_pages.h"
+#include "wire/scsi/ses_pages.h"
 #include "model/ext_encl_list.h"
 
 namespace {

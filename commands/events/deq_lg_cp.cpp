@@ -11,7 +11,7 @@
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/file_io.h"
-#include "data/records/ctrl_dumps.h"
+#include "wire/vki/ctrl_dumps.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "core/file_io.h"
-#include "data/records/ctrl_dumps.h"
+#include "wire/vki/ctrl_dumps.h"
 #include "platform/os.h"
 
 class RttDump {

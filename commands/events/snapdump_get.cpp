@@ -14,7 +14,7 @@
 #include "core/app_log.h"
 #include "core/file_io.h"
 #include "core/run_flags.h"
-#include "data/records/ctrl_dumps.h"
+#include "wire/vki/ctrl_dumps.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 

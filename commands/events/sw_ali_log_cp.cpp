@@ -22,7 +22,7 @@
 #include "core/ct_print.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
-#include "data/records/ctrl_prop.h"
+#include "wire/vki/ctrl_prop.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/file_io.h"
-#include "data/records/vx_evt.h"
+#include "wire/vki/vx_evt.h"
 
 namespace sw_evt {
 

@@ -13,7 +13,7 @@
 #include "commands/events/deq_lg_cp.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
-#include "data/records/ctrl_dumps.h"
+#include "wire/vki/ctrl_dumps.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/raid_manager.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/regular_file.h"
-#include "data/records/flash_product.h"
+#include "wire/vki/flash_product.h"
 
 const uint32_t *const flashHdrCheckWords = flash_product::kFlashHdrCheckWords;
 const uint32_t *const imageCheckWords = flash_product::kImageCheckWords;

@@ -22,7 +22,7 @@
 
 #include "core/file_io.h"
 #include "core/list.h"
-#include "data/records/vx_common.h"
+#include "wire/vki/vx_common.h"
 
 #pragma pack(push, 1)
 

@@ -10,7 +10,7 @@
 #include "core/run_flags.h"
 #include "core/status.h"
 #include "data/config/ctrl_health.h"
-#include "data/records/ctrl_bbu.h"
+#include "wire/vki/ctrl_bbu.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/array.h"

@@ -14,7 +14,7 @@
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/vx_ctrl_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"

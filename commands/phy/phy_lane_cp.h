@@ -12,7 +12,7 @@
 
 #include "core/json.h"
 #include "core/list.h"
-#include "data/records/ctrl_sas.h"
+#include "wire/vki/ctrl_sas.h"
 #include "dispatch/root_cp.h"
 
 class Adapter;

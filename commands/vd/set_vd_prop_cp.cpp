@@ -15,7 +15,7 @@
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
-#include "data/records/ctrl_mfc.h"
+#include "wire/vki/ctrl_mfc.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"

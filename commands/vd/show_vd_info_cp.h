@@ -15,7 +15,7 @@
 
 #include "core/json.h"
 #include "core/list.h"
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_ld_info.h"
 #include "dispatch/root_cp.h"
 
 class CmdObject;

@@ -9,7 +9,7 @@
 #include "core/json.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_ld_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"

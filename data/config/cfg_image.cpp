@@ -8,7 +8,7 @@
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/config/list_views.h"
-#include "data/records/vx_ld_list.h"
+#include "wire/vki/vx_ld_list.h"
 
 uint32_t readCfgHeader(Controller *controller, bool extended, VX_CONFIG_DATA *header) {
   if (controller == nullptr || header == nullptr) return kStatusFailure;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "data/records/vx_common.h"
+#include "wire/vki/vx_common.h"
 
 enum : uint8_t {
   kHealthOptimal = 0,

@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/records/vx_cfg_lists.h"
-#include "data/records/vx_common.h"
-#include "data/records/vx_encl_list.h"
-#include "data/records/vx_ld_list.h"
-#include "data/records/vx_pd_list.h"
+#include "wire/vki/vx_cfg_lists.h"
+#include "wire/vki/vx_common.h"
+#include "wire/vki/vx_encl_list.h"
+#include "wire/vki/vx_ld_list.h"
+#include "wire/vki/vx_pd_list.h"
 
 // A list of fixed-size records after a header that states their count.
 template <class Entry>

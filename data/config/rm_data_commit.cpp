@@ -18,7 +18,7 @@
 #include "data/config/list_views.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/rm_data_vki_support.h"
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/vx_ctrl_info.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/array_space_info.h"

@@ -8,7 +8,7 @@
 #include "data/config/rm_data_vki.h"
 #include "data/config/rm_data_vki_support.h"
 #include "data/drive/pd_data_vki.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "data/vd/vd_data_vki.h"
 #include "model/encl_slot_id.h"
 #include "model/physical_device.h"

@@ -11,7 +11,7 @@
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/sas_smp.h"
+#include "wire/scsi/sas_smp.h"
 
 namespace {
 

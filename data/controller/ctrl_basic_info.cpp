@@ -11,7 +11,7 @@
 #include "access/vki_requests.h"
 #include "core/run_flags.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/vx_driver_info.h"
+#include "wire/vki/vx_driver_info.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "access/dp_params.h"
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/vx_ld_list.h"
+#include "wire/vki/vx_ld_list.h"
 
 namespace {
 

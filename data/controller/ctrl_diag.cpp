@@ -11,8 +11,8 @@
 #include "access/vki_requests.h"
 #include "data/controller/adapter_data_vki.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/ctrl_diag.h"
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/ctrl_diag.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 

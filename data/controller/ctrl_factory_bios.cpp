@@ -7,7 +7,7 @@
 #include "access/dp_params.h"
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/vx_mfc_oem.h"
+#include "wire/vki/vx_mfc_oem.h"
 #include "model/vd_id.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "access/dcmd_opcodes.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/ctrl_lock_key.h"
+#include "wire/vki/ctrl_lock_key.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/status.h"
 #include "data/config/cfg_image.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/vx_ld_list.h"
+#include "wire/vki/vx_ld_list.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/controller/ctrl_report_rows.h"
-#include "data/records/ctrl_flash.h"
+#include "wire/vki/ctrl_flash.h"
 #include "core/run_flags.h"
 
 namespace {

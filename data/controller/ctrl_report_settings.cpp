@@ -7,7 +7,7 @@
 #include "access/dcmd_opcodes.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/controller/ctrl_report_rows.h"
-#include "data/records/vx_mfc_oem.h"
+#include "wire/vki/vx_mfc_oem.h"
 #include "core/run_flags.h"
 
 namespace {

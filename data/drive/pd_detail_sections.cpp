@@ -11,7 +11,7 @@
 #include "access/vki_data_provider.h"
 #include "data/drive/pd_support.h"
 #include "data/drive/row_text.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "core/run_flags.h"
 #include "model/adapter.h"
 #include "model/ext_encl_list.h"

@@ -9,8 +9,8 @@
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "data/drive/pd_support.h"
-#include "data/records/sas_smp.h"
-#include "data/records/ses_pages.h"
+#include "wire/scsi/sas_smp.h"
+#include "wire/scsi/ses_pages.h"
 #include "platform/clock.h"
 
 namespace {

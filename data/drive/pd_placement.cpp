@@ -9,7 +9,7 @@
 #include "data/config/cfg_view.h"
 #include "data/config/vki_data.h"
 #include "data/drive/pd_data_vki.h"
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_ld_info.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"

@@ -10,7 +10,7 @@
 #include "core/status.h"
 #include "core/system.h"
 #include "data/drive/pd_support.h"
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <new>
 
 #include "data/drive/pd_support.h"
-#include "data/records/partition_table.h"
+#include "wire/disk/partition_table.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/drive/pd_support.h"
-#include "data/records/vx_cfg_data.h"
+#include "wire/vki/vx_cfg_data.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/raid_manager.h"

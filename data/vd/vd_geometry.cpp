@@ -4,7 +4,7 @@
 
 #include "core/status.h"
 
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_ld_info.h"
 #include "model/raid_geometry.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "core/status.h"
 #include "data/config/cfg_view.h"
 #include "data/config/vki_data.h"
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_ld_info.h"
 #include "data/vd/vd_data_vki.h"
 #include "model/physical_device.h"
 

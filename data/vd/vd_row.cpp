@@ -16,7 +16,7 @@
 #include "data/config/list_views.h"
 #include "data/config/rm_data.h"
 #include "data/drive/row_text.h"
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/vx_ctrl_info.h"
 #include "data/vd/vd_data_vki.h"
 #include "model/adapter.h"
 #include "model/array.h"

@@ -13,7 +13,7 @@
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
-#include "data/records/partition_table.h"
+#include "wire/disk/partition_table.h"
 #include "data/vd/vd_data_vki.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_dumps.h"
+#include "wire/vki/ctrl_dumps.h"
 #include "emu/clock.h"
 #include "emu/default_machine.h"
 #include "emu/generated_data.h"

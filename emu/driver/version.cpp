@@ -6,7 +6,7 @@
 #include <string>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_driver_info.h"
+#include "wire/vki/vx_driver_info.h"
 #include "emu/registry.h"
 
 namespace emu {

@@ -13,8 +13,8 @@
 // The mode list answers as many entries as the request's data length holds, with the count of
 // the whole list, as the firmware does; a controller without a module answers 34.
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_bbu.h"
-#include "data/records/ctrl_mfg2.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/ctrl_mfg2.h"
 #include "emu/default_machine.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/registry.h"

@@ -5,7 +5,7 @@
 #include "emu/fw/bbu_learn.h"
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_bbu.h"
+#include "wire/vki/ctrl_bbu.h"
 #include "emu/clock.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/pd_progress.h"
+#include "wire/vki/pd_progress.h"
 #include "emu/clock.h"
 #include "emu/fw/pd_address.h"
 #include "emu/registry.h"

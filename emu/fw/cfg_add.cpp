@@ -7,7 +7,7 @@
 #include <set>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "emu/fw/cfg_write.h"
 #include "emu/fw/ctrl_info.h"
 #include "emu/fw/event_log.h"

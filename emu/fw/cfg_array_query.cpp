@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_cfg_data.h"
+#include "wire/vki/vx_cfg_data.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/registry.h"
 

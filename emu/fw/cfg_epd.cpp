@@ -2,8 +2,8 @@
 // the unconfigured good drive becomes a one-drive array holding one RAID 0 LD over all of it,
 // marked as an EPD volume (volume flag bit 2). It is deleted as any LD is.
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_ctrl_info.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/cfg_write.h"
 #include "emu/fw/ctrl_info.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <set>
 
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_pd_info.h"
 #include "emu/state.h"
 
 namespace emu {

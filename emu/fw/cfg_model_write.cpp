@@ -4,9 +4,9 @@
 #include <cstring>
 #include <set>
 
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "emu/clock.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/event_log.h"

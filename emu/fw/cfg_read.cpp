@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_cfg_data.h"
+#include "wire/vki/vx_cfg_data.h"
 #include "emu/fw/ld_info.h"
 #include "emu/fw/pd_info.h"
 #include "emu/registry.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_ctrl_info.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/cfg_write.h"
 #include "emu/fw/ctrl_info.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "data/records/vx_cfg_data.h"
+#include "wire/vki/vx_cfg_data.h"
 #include "emu/bytes.h"
 #include "emu/fw/cfg_model.h"
 

@@ -18,7 +18,7 @@
 #include <cstdio>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_ssc_flush.h"
+#include "wire/vki/ctrl_ssc_flush.h"
 #include "emu/default_machine.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_restart.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_sas.h"
+#include "wire/vki/ctrl_sas.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/mfg_page.h"
 #include "emu/registry.h"

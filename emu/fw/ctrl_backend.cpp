@@ -14,7 +14,7 @@
 #include <string>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_sas.h"
+#include "wire/vki/ctrl_sas.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
 #include "emu/fw/mfg_page.h"

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_bbu.h"
+#include "wire/vki/ctrl_bbu.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_info.h"
 #include "emu/registry.h"

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_bios.h"
+#include "wire/vki/ctrl_bios.h"
 #include "emu/clock.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_diag.h"
+#include "wire/vki/ctrl_diag.h"
 #include "emu/clock.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/registry.h"

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_queries.h"
-#include "data/records/vx_evt.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/vx_evt.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"

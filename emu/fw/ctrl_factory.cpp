@@ -1,7 +1,7 @@
 // Factory records: the manufacturing defaults (VX_DCMD_CTRL_MFC_DEFAULTS_GET, "mfc_defaults")
 // and the controller's manufacturing page (VX_DCMD_CTRL_MFC_MFG_GET page 0, "mfg").
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_mfc.h"
+#include "wire/vki/ctrl_mfc.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"

@@ -7,7 +7,7 @@
 // other value erases the flash and answers the same record; the erase counts in "erases" (and
 // in the emulator's stats). Without a module or without its flash the command answers status 34.
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_flash.h"
+#include "wire/vki/ctrl_flash.h"
 #include "emu/default_machine.h"
 #include "emu/emulator.h"
 #include "emu/fw/ctrl_fields.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/vx_ctrl_info.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_info.h"
 #include "emu/registry.h"

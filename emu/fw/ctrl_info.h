@@ -10,7 +10,7 @@
 //   const emu::CtrlInfoContribution contribution(drivesInInfo);
 #pragma once
 
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/vx_ctrl_info.h"
 #include "emu/json_access.h"
 
 namespace emu {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_lock_key.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/ctrl_lock_key.h"
+#include "wire/vki/vx_pd_info.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_info.h"
 #include "emu/fw/event_log.h"

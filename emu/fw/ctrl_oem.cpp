@@ -1,6 +1,6 @@
 // VX_DCMD_CTRL_OEM_GET: the controller's OEM record.
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_mfc_oem.h"
+#include "wire/vki/vx_mfc_oem.h"
 #include "emu/registry.h"
 
 namespace emu {

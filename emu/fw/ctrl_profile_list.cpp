@@ -14,7 +14,7 @@
 #include "emu/fw/ctrl_profile_list.h"
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_queries.h"
+#include "wire/vki/ctrl_queries.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
 

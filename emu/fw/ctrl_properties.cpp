@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_prop.h"
+#include "wire/vki/ctrl_prop.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_info.h"
 #include "emu/fw/event_log.h"

@@ -24,7 +24,7 @@
 #include <string>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_queries.h"
+#include "wire/vki/ctrl_queries.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_lock_key.h"
 #include "emu/fw/event_log.h"

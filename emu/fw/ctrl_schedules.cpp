@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_sched.h"
+#include "wire/vki/ctrl_sched.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/patrol_read.h"
 #include "emu/registry.h"

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_bios.h"
-#include "data/records/ctrl_queries.h"
-#include "data/records/ctrl_sched.h"
+#include "wire/vki/ctrl_bios.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/ctrl_sched.h"
 #include "emu/clock.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_profile_list.h"

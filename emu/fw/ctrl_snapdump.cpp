@@ -8,8 +8,8 @@
 #include <string>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_dumps.h"
-#include "data/records/ctrl_queries.h"
+#include "wire/vki/ctrl_dumps.h"
+#include "wire/vki/ctrl_queries.h"
 #include "emu/clock.h"
 #include "emu/default_machine.h"
 #include "emu/fw/ctrl_fields.h"

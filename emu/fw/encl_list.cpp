@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_common.h"
-#include "data/records/vx_encl_list.h"
+#include "wire/vki/vx_common.h"
+#include "wire/vki/vx_encl_list.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/encl_ses.h"
 #include "emu/registry.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "data/records/sas_smp.h"
-#include "data/records/ses_pages.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/scsi/sas_smp.h"
+#include "wire/scsi/ses_pages.h"
+#include "wire/vki/vx_pd_info.h"
 #include "emu/fw/pd_info.h"
 #include "emu/fw/pd_scsi.h"
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "data/records/vx_evt.h"
+#include "wire/vki/vx_evt.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/json_access.h"
 

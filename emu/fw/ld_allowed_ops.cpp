@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_ld_info.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/registry.h"
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/machine.h"
 #include "emu/registry.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_ld_info.h"
 #include "emu/fw/cfg_model.h"
 
 namespace emu {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/cfg_write.h"
 #include "emu/registry.h"

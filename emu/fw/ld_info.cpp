@@ -7,7 +7,7 @@
 #include <string>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_ld_list.h"
+#include "wire/vki/vx_ld_list.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/machine.h"
 #include "emu/registry.h"

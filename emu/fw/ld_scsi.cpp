@@ -3,7 +3,7 @@
 // (emu/fw/pd_sectors.cpp), in blocks of its drives' size, up to its own size; every other
 // command ends with CHECK CONDITION, ILLEGAL REQUEST / INVALID COMMAND OPERATION CODE.
 #include "access/vki_wire.h"
-#include "data/records/vx_cfg_data.h"
+#include "wire/vki/vx_cfg_data.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/machine.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_ld_list.h"
+#include "wire/vki/vx_ld_list.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/registry.h"
 

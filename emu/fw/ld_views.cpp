@@ -6,7 +6,7 @@
 #include <string>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_cfg_lists.h"
+#include "wire/vki/vx_cfg_lists.h"
 #include "emu/fw/ld_info.h"
 #include "emu/registry.h"
 

@@ -2,7 +2,7 @@
 // configuration-page handler hands on.
 #pragma once
 
-#include "data/records/ctrl_sas.h"
+#include "wire/vki/ctrl_sas.h"
 #include "emu/registry.h"
 
 namespace emu {

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "emu/clock.h"
 #include "emu/fw/pd_info.h"
 #include "emu/fw/pd_scsi.h"

@@ -24,7 +24,7 @@
 #include <string>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "emu/clock.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/ctrl_fields.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/pd_progress.h"
-#include "data/records/vx_pd_list.h"
+#include "wire/vki/pd_progress.h"
+#include "wire/vki/vx_pd_list.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/registry.h"
 

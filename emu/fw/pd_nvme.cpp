@@ -2,7 +2,7 @@
 // command block carries a u32 header and then the submission entry (opcode in dword 0 at
 // offset 4, CNS in dword 10 at offset 44). Identify Controller (opcode 6, CNS 1) is answered.
 #include "access/vki_wire.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "emu/fw/pd_identity.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/machine.h"

@@ -29,8 +29,8 @@
 #include <string>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_prop.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/ctrl_prop.h"
+#include "wire/vki/vx_pd_info.h"
 #include "emu/clock.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/fw/cfg_model.h"

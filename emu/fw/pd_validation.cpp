@@ -3,7 +3,7 @@
 // replaces the computed word; "foreign_importable": false sets the no-import bit of a foreign
 // drive.
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/fw/pd_address.h"
 #include "emu/registry.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "access/vki_wire.h"
-#include "data/records/ctrl_sas.h"
-#include "data/records/sas_smp.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/scsi/sas_smp.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/held_model.h"
 #include "emu/fw/pd_info.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_dumps.h"
+#include "wire/vki/ctrl_dumps.h"
 #include "emu/default_machine.h"
 #include "emu/generated_data.h"
 #include "emu/registry.h"

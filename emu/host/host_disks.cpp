@@ -4,7 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_pd_info.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/ld_info.h"
 #include "emu/fw/ld_views.h"

@@ -8,8 +8,8 @@
 #include "access/dcmd_opcodes.h"
 #include "cli/token_ids.h"
 #include "commands/events/sw_ali_log_cp.h"
-#include "data/records/vx_evt.h"
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_evt.h"
+#include "wire/vki/vx_ld_info.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 

@@ -29,7 +29,7 @@
 #include "cli/scanner.h"
 #include "core/ct_print.h"
 #include "core/json_writer.h"
-#include "data/records/vx_mfc_oem.h"
+#include "wire/vki/vx_mfc_oem.h"
 #include "core/text_sink.h"
 #include "dispatch/root_cp.h"
 #include "model/raid_manager.h"

@@ -8,7 +8,7 @@
 #include "commands/ctrlops/ctrl_action_cp.h"
 #include "commands/ctrlops/patrol_read_cp.h"
 #include "commands/ctrlops/start_diag_cp.h"
-#include "data/records/ctrl_diag.h"
+#include "wire/vki/ctrl_diag.h"
 #include "emu/emulator.h"
 #include "tests/commands/command_run.h"
 

@@ -12,7 +12,7 @@
 #include "cli/token_ids.h"
 #include "commands/drive/drv_op_status_cp.h"
 #include "commands/drive/drv_ops_cp.h"
-#include "data/records/pd_progress.h"
+#include "wire/vki/pd_progress.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_queries.h"
+#include "wire/vki/ctrl_queries.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 

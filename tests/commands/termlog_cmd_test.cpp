@@ -12,7 +12,7 @@
 #include "cli/token_ids.h"
 #include "commands/events/deq_lg_cp.h"
 #include "commands/events/trm_lg_cp.h"
-#include "data/records/ctrl_dumps.h"
+#include "wire/vki/ctrl_dumps.h"
 #include "emu/generated_data.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"

@@ -12,7 +12,7 @@
 #include "core/resource.h"
 #include "data/vd/vd_data_vki.h"
 #include "model/vd_id.h"
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_ld_info.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 

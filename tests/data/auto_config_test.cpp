@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_ld_info.h"
 #include "model/raid_manager.h"
 #include "tests/data/data_test_support.h"
 

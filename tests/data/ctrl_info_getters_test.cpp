@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/vx_ctrl_info.h"
 #include "tests/data/ctrl_data_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_lock_key.h"
+#include "wire/vki/ctrl_lock_key.h"
 #include "emu/request_trace.h"
 #include "tests/data/ctrl_data_support.h"
 

@@ -9,7 +9,7 @@
 
 #include "access/dcmd_opcodes.h"
 #include "core/resource.h"
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/vx_ctrl_info.h"
 #include "core/run_flags.h"
 #include "emu/emulator.h"
 #include "emu/fw/ctrl_info.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_prop.h"
+#include "wire/vki/ctrl_prop.h"
 #include "emu/emulator.h"
 #include "tests/data/ctrl_data_support.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_bbu.h"
+#include "wire/vki/ctrl_bbu.h"
 #include "emu/fw/event_log.h"
 #include "tests/data/ctrl_data_support.h"
 #include "tests/data/emu_dcmd.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data/drive/pd_data_vki.h"
-#include "data/records/pd_progress.h"
+#include "wire/vki/pd_progress.h"
 #include "tests/data/data_test_support.h"
 
 using test_support::EmulatedMachine;

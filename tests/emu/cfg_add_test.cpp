@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "data/config/cfg_view.h"
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_ld_list.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_ld_list.h"
+#include "wire/vki/vx_pd_info.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/event_log.h"
 #include "emu/state.h"

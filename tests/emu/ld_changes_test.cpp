@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_ld_info.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
 

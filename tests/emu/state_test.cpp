@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_prop.h"
+#include "wire/vki/ctrl_prop.h"
 #include "emu/emulator.h"
 #include "emu/fw/event_log.h"
 #include "emu/state.h"

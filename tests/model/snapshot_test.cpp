@@ -10,7 +10,7 @@
 #include "core/system.h"
 #include "data/config/cfg_view.h"
 #include "data/config/rm_data_vki.h"
-#include "data/records/ctrl_prop.h"
+#include "wire/vki/ctrl_prop.h"
 #include "model/encl_slot_id.h"
 #include "model/rm_cfg.h"
 #include "model/snapshot_raid_manager.h"

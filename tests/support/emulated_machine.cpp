@@ -10,7 +10,7 @@
 
 #include "access/dcmd_opcodes.h"
 #include "access/read_cache.h"
-#include "data/records/vx_driver_info.h"
+#include "wire/vki/vx_driver_info.h"
 #include "emu/emulator.h"
 #include "emu/json_access.h"
 #include "emu/state.h"

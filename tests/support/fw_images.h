@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/records/flash_product.h"
+#include "wire/vki/flash_product.h"
 #include "emu/fw/flash_image.h"
 #include "emu/fw/pd_microcode.h"
 

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/records/vx_common.h"
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_common.h"
+#include "wire/vki/vx_ld_info.h"
 
 #pragma pack(push, 1)
 

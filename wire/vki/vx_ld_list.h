@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_ld_info.h"
 
 #pragma pack(push, 1)
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "data/records/vx_common.h"
+#include "wire/vki/vx_common.h"
 
 inline constexpr uint8_t kSesReceiveDiagnostic = 0x1C;
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/records/vx_common.h"
+#include "wire/vki/vx_common.h"
 
 #pragma pack(push, 1)
 

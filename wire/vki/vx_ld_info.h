@@ -1,13 +1,13 @@
 // The records of one virtual drive ("LD" in the firmware's words): the LD reference, the
 // properties and parameters blocks, the span, the LD information reply (VX_DCMD_LD_GET_INFO,
 // 0x03020000), the progress record, the reconstruction request and the GUID list. The
-// configuration's LD record (data/records/vx_cfg_data.h) embeds the same blocks.
+// configuration's LD record (wire/vki/vx_cfg_data.h) embeds the same blocks.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "data/records/vx_common.h"
+#include "wire/vki/vx_common.h"
 
 #pragma pack(push, 1)
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 inline constexpr size_t kVxPdProgressActiveOffset = 0;   // u32 VX_PD_ACTIVE_* bits
 inline constexpr size_t kVxPdProgressRebuildOffset = 4;  // rebuild or copyback
