@@ -26,15 +26,15 @@ uint32_t allowedWord(const Json &machine, const ConfigModel &m, const CfgLd &ld)
   bool recon = bgOperationRunning(machine, j, "recon");
   bool erase = bgOperationRunning(machine, j, "erase");
   bool busy = cc || bgi || fgi || recon || erase;
-  if (ld.state == 3 && !busy) {
+  if (ld.state == VX_LD_STATE_OPTIMAL && !busy) {
     word |= 1u << 0 | 1u << 4 | 1u << 21; // start init, reconstruction, secure erase
-    if (ld.prl != 0) {
+    if (ld.prl != VX_PRL_RAID0) {
       word |= 1u << 2; // start consistency check
     }
     if (getUnsigned(j, "encryption", 0, 255) == 0) {
       word |= 1u << 6; // make secure
     }
-    if (ld.prl == 1 && ld.spans.size() == 1) {
+    if (ld.prl == VX_PRL_RAID1 && ld.spans.size() == 1) {
       word |= 1u << 15; // break mirror
     }
   }

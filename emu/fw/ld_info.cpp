@@ -204,7 +204,7 @@ void buildLdConfig(const ConfigModel &m, const CfgLd &ld, VX_LD_CONFIG &record) 
   p.cache_bypass = byteOf(j, "cache_bypass", 0);
   VX_LD_PARAMS &q = record.parameters;
   q.prl = ld.prl;
-  q.rlq = byteOf(j, "rlq", ld.prl == 5 || ld.prl == 6 ? 3 : 0);
+  q.rlq = byteOf(j, "rlq", ld.prl == VX_PRL_RAID5 || ld.prl == VX_PRL_RAID6 ? 3 : 0);
   q.srl = byteOf(j, "srl", 0);
   q.strip_size = byteOf(j, "strip", 7);
   q.num_drives = ld.drivesPerSpan;

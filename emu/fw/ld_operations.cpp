@@ -97,7 +97,7 @@ uint8_t startTimed(DcmdExchange &x, const char *kind, uint32_t allowBit, const J
   const CfgLd *ld = addressedLd(m, x, &status);
   if (ld == nullptr) return status;
   if ((status = startRefusal(x.machine, m, *ld, allowBit)) != 0) return status;
-  if (std::strcmp(kind, "cc") == 0 && ld->prl == 0) return kStatusWrongLevel;
+  if (std::strcmp(kind, "cc") == 0 && ld->prl == VX_PRL_RAID0) return kStatusWrongLevel;
   const uint8_t target = ld->targetId;
   const uint32_t duration = atOnce ? 0 : durationSeconds(x.controller, m, *ld);
   if ((status = change.startOperation(OpOwner::Ld, target, kind, duration)) != 0) return status;
@@ -133,11 +133,11 @@ uint8_t startErase(DcmdExchange &x) {
 
 bool reachable(uint8_t level, size_t drives) {
   switch (level) {
-  case 0: return drives >= 1;
-  case 1: return drives == 2;
-  case 5: return drives >= 3;
-  case 6: return drives >= 4;
-  case 0x11: return drives >= 3;
+  case VX_PRL_RAID0: return drives >= 1;
+  case VX_PRL_RAID1: return drives == 2;
+  case VX_PRL_RAID5: return drives >= 3;
+  case VX_PRL_RAID6: return drives >= 4;
+  case VX_PRL_RAID1E: return drives >= 3;
   default: return false;
   }
 }
