@@ -9,6 +9,7 @@
 #include "commands/config/add_vd_cp.h"
 #include "core/resource.h"
 #include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_ld_info.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_geometry.h"
@@ -30,13 +31,15 @@ uint8_t levelCode(const KeyValue *type) {
   if (type == nullptr) return 255;
   const std::string text = type->getValue();
   switch (type->getIntValue()) {
-  case 0: return text == "00" ? 0x24 : text == "0" ? 0 : 255;
-  case 1: return 1;
-  case 5: return 5;
-  case 6: return 6;
-  case 10: return 0x20;
-  case 50: return 0x21;
-  case 60: return 0x22;
+  case 0:
+    if (text == "00") return VX_RAID_LEVEL_00;
+    return text == "0" ? uint8_t{VX_PRL_RAID0} : uint8_t{255};
+  case 1: return VX_PRL_RAID1;
+  case 5: return VX_PRL_RAID5;
+  case 6: return VX_PRL_RAID6;
+  case 10: return VX_RAID_LEVEL_10;
+  case 50: return VX_RAID_LEVEL_50;
+  case 60: return VX_RAID_LEVEL_60;
   default: return 255;
   }
 }

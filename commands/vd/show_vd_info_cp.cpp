@@ -37,29 +37,19 @@ const char *idMember(bool vdFlag, bool epdFlag) { return vdFlag ? "VD" : epdFlag
 
 struct OpShape {
   uint8_t code;
+  const char *word;  // null: the terminology's migration word
   uint32_t running;
   uint32_t paused;  // 0: never shown as paused
   VX_LD_OP_PROGRESS VX_LD_PROGRESS::*pair;
 };
 
 const OpShape kOps[] = {
-    {ShowVdInfoCp::kOpInit, VX_LD_ACTIVE_FGI, 0, &VX_LD_PROGRESS::fgi},
-    {ShowVdInfoCp::kOpCc, VX_LD_ACTIVE_CC, VX_LD_ACTIVE_CC, &VX_LD_PROGRESS::cc},
-    {ShowVdInfoCp::kOpBgi, VX_LD_ACTIVE_BGI, VX_LD_ACTIVE_BGI, &VX_LD_PROGRESS::bgi},
-    {ShowVdInfoCp::kOpMigrate, VX_LD_ACTIVE_RECON, VX_LD_ACTIVE_RECON, &VX_LD_PROGRESS::recon},
-    {ShowVdInfoCp::kOpErase, VX_LD_ACTIVE_ERASE, 0, &VX_LD_PROGRESS::cc},
+    {ShowVdInfoCp::kOpInit, "INIT", VX_LD_ACTIVE_FGI, 0, &VX_LD_PROGRESS::fgi},
+    {ShowVdInfoCp::kOpCc, "CC", VX_LD_ACTIVE_CC, VX_LD_ACTIVE_CC, &VX_LD_PROGRESS::cc},
+    {ShowVdInfoCp::kOpBgi, "BGI", VX_LD_ACTIVE_BGI, VX_LD_ACTIVE_BGI, &VX_LD_PROGRESS::bgi},
+    {ShowVdInfoCp::kOpMigrate, nullptr, VX_LD_ACTIVE_RECON, VX_LD_ACTIVE_RECON, &VX_LD_PROGRESS::recon},
+    {ShowVdInfoCp::kOpErase, "ERASE", VX_LD_ACTIVE_ERASE, 0, &VX_LD_PROGRESS::cc},
 };
-
-const char *operationWord(uint8_t code) {
-  switch (code) {
-    case ShowVdInfoCp::kOpInit: return "INIT";
-    case ShowVdInfoCp::kOpCc: return "CC";
-    case ShowVdInfoCp::kOpBgi: return "BGI";
-    case ShowVdInfoCp::kOpMigrate: return vdcp::words()->strObjMigrate;
-    case ShowVdInfoCp::kOpErase: return "ERASE";
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -130,7 +120,7 @@ void ShowVdInfoCp::showVdOpProgress(uint8_t number, VX_LD_PROGRESS progress, uin
     if (op.code == operation) shape = &op;
   }
   if (shape == nullptr) return;
-  row["Operation"] = json::String(operationWord(operation));
+  row["Operation"] = json::String(shape->word != nullptr ? shape->word : vdcp::words()->strObjMigrate);
   const VX_LD_OP_PROGRESS pair = progress.*(shape->pair);
   // A paused operation may still carry its running bit: paused decides first.
   const bool paused = shape->paused != 0 && (progress.paused & shape->paused) != 0;

@@ -276,7 +276,8 @@ bool AdapterDataVki::isSDSsupported() {
 }
 
 bool AdapterDataVki::isMultiSpanRaidLevel(uint8_t level) {
-  return level == 32 || level == 33 || level == 34 || level == 36;
+  return level == VX_RAID_LEVEL_10 || level == VX_RAID_LEVEL_50 || level == VX_RAID_LEVEL_60 ||
+         level == VX_RAID_LEVEL_00;
 }
 
 // 1 when a virtual drive with a target id of 64 or more exists, and whenever the list cannot

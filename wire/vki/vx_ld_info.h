@@ -277,6 +277,16 @@ enum : uint8_t {
   VX_PRL_RAID1E = 0x11,
 };
 
+// The level codes of the controller's level lists and limits and of a new drive's plan: a
+// primary level (VX_PRL_*) or one of these spanned ones.
+enum : uint8_t {
+  VX_RAID_LEVEL_10 = 0x20,
+  VX_RAID_LEVEL_50 = 0x21,
+  VX_RAID_LEVEL_60 = 0x22,
+  VX_RAID_LEVEL_35 = 0x23,
+  VX_RAID_LEVEL_00 = 0x24,
+};
+
 // The level text of a virtual drive of several spans, and of one span (RAID 1 there may
 // read "10" when the controller treats RAID 1E as RAID 10).
 inline constexpr VxCodeWord kVxPrlSpannedWords[] = {
