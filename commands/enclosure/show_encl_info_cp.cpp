@@ -11,6 +11,7 @@
 #include "core/run_flags.h"
 #include "data/drive/pd_data_vki.h"
 #include "data/drive/pd_support.h"
+#include "wire/vki/ctrl_sas.h"
 #include "wire/vki/vx_pd_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
@@ -351,7 +352,7 @@ int32_t ShowEncInfoCp::getEnclProperties(const ExtEnclEntry &entry, json::Object
     if (pd == nullptr) return -1;
     uint8_t code = 0;
     if (pd->getEnclosureConnectorLocation(&code) == 0) {
-      location = code == 0 ? "UNKNOWN" : code == 2 ? "INTERNAL" : code == 3 ? "EXTERNAL" : "";
+      location = vxWordOf(kVxSasConnectorLocationWords, code, "");
     }
   }
 

@@ -96,10 +96,9 @@ uint32_t AdapterDataVki::getShowDefaults(json::Object &section) {
   section["Phy PolaritySplit"] = json::Long(mfc.phy_polarity_split);
   section["Strip Size"] = report::text(stripSizeText(mfc.default_strip_size));
   const uint8_t write = mfc.default_write_policy;
-  section["Write Policy"] = json::String(write == 0 ? "WT" : write == 2 ? "Adaptive" : "WB");
+  section["Write Policy"] = json::String(vxWordOf(kVxMfcWritePolicyWords, write, "WB"));
   const uint8_t read = mfc.default_read_policy;
-  section["Read Policy"] =
-      json::String(read == 0 ? "No Read Ahead" : read == 2 ? "Adaptive" : "RA");
+  section["Read Policy"] = json::String(vxWordOf(kVxMfcReadPolicyWords, read, "RA"));
   section["Cache When BBU Bad"] = json::String(report::onOff(mfc.cache_when_bbu_bad != 0));
   section["Cached IO"] = json::String(report::onOff(mfc.cached_io != 0));
   status = getVxCtlrProp();
@@ -111,8 +110,7 @@ uint32_t AdapterDataVki::getShowDefaults(json::Object &section) {
       powerSavePolicy(prop.default_ld_ps_policy, bitOf(info.ld_operations, 13) != 0));
   section["Default spin down time (mins)"] = json::Long(prop.spin_down_time);
   const uint8_t coercion = mfc.coercion_mode;
-  section["Coercion Mode"] =
-      json::String(coercion == 1 ? "128 MB" : coercion == 2 ? "1 GB" : "None");
+  section["Coercion Mode"] = json::String(vxWordOf(kVxMfcCoercionWords, coercion, "None"));
   const uint8_t zcr = mfc.zcr_config;
   section["ZCR Config"] =
       json::String(zcr == 1 ? "RADIOS" : zcr >= 16 && zcr <= 31 ? "IDSEL" : "Unknown");
@@ -120,10 +118,10 @@ uint32_t AdapterDataVki::getShowDefaults(json::Object &section) {
   addFlagRows(section, mfc, kMappingRows);
   section["DisableHII"] = json::String(report::yesNo(bitOf(mfc.mfc_options, 13) != 0));
   const uint8_t uncertified = mfc.uncertified_hdd_policy;
-  section["Un-Certified Hard Disk Drives"] = json::String(
-      uncertified == 1 ? "Allow" : uncertified == 2 ? "Warn & Allow" : "Block");
+  section["Un-Certified Hard Disk Drives"] =
+      json::String(vxWordOf(kVxMfcUncertifiedWords, uncertified, "Block"));
   const uint8_t smart = mfc.smart_mode;
-  section["SMART Mode"] = json::String(smart == 1 ? "Disable" : smart == 2 ? "Mode 2" : "Mode 6");
+  section["SMART Mode"] = json::String(vxWordOf(kVxMfcSmartModeWords, smart, "Mode 6"));
   addFlagRows(section, mfc, kLedRows);
   section["Power Saving option"] =
       json::String(mfc.power_saving_options == 255 ? "Disabled" : "Enabled");
@@ -244,8 +242,7 @@ uint32_t AdapterDataVki::getShowPolicies(json::Object &section) {
 
   section["Flush Time(Default)"] = json::String("4s");
   const uint8_t coercion = prop.coercion_mode;
-  section["Drive Coercion Mode"] =
-      json::String(coercion == 1 ? "128MB" : coercion == 2 ? "1GB" : "none");
+  section["Drive Coercion Mode"] = json::String(vxWordOf(kVxCoercionWords, coercion, "none"));
   section["Auto Rebuild"] = json::String(report::onOff(prop.auto_rebuild == 0));
   section["Battery Warning"] = json::String(report::onOff(prop.battery_warning == 0));
   section["ECC Bucket Size"] = json::Long(prop.ecc_bucket_size);

@@ -180,7 +180,9 @@ uint8_t VdDataVki::getCacheDetails(uint8_t target, char *text) {
     if (status != 0) {
       return statusByte(status);
     }
-    word = state == 2 ? "RW" : state == 1 ? "R" : "-";
+    // The SSD cache's state: 1 read caching only, 2 read and write caching.
+    static constexpr VxCodeWord kSscStateWords[] = {{1, "R"}, {2, "RW"}};
+    word = vxWordOf(kSscStateWords, state, "-");
   }
   std::snprintf(text, kLevelTextSize, "%s", word);
   appLog(AppLogLevel::EVERYTHING, "VdDataVki::getCacheDetails SSDCachingStatus=%s", text);

@@ -63,6 +63,13 @@ struct VX_MFC_DEFAULTS {
   uint8_t reserved_69[11];
 };
 
+// The controller report's words of the defaults; another value reads the word in brackets.
+inline constexpr VxCodeWord kVxMfcWritePolicyWords[] = {{0, "WT"}, {2, "Adaptive"}};  // ("WB")
+inline constexpr VxCodeWord kVxMfcReadPolicyWords[] = {{0, "No Read Ahead"}, {2, "Adaptive"}};  // ("RA")
+inline constexpr VxCodeWord kVxMfcCoercionWords[] = {{1, "128 MB"}, {2, "1 GB"}};  // ("None")
+inline constexpr VxCodeWord kVxMfcUncertifiedWords[] = {{1, "Allow"}, {2, "Warn & Allow"}};  // ("Block")
+inline constexpr VxCodeWord kVxMfcSmartModeWords[] = {{1, "Disable"}, {2, "Mode 2"}};  // ("Mode 6")
+
 // VX_MFC_DEFAULTS.spin_down_mode in the controller report ("None" for any other value).
 inline constexpr VxCodeWord kVxMfcSpinDownWords[] = {
     {1, "Internal Only"}, {2, "external only"}, {3, "all"}};

@@ -115,6 +115,11 @@ enum : uint8_t {
 inline constexpr VxCodeWord kVxAlarmWords[] = {
     {VX_ALARM_OFF, "Disable"}, {VX_ALARM_SILENCED, "Silent"}, {VX_ALARM_MISSING, "Missing"}};
 
+// VX_CTLR_PROP.coercion_mode in the controller report ("none" for any other value) and in the
+// full text report ("128MB").
+inline constexpr VxCodeWord kVxCoercionWords[] = {{1, "128MB"}, {2, "1GB"}};
+inline constexpr VxCodeWord kVxCoercionReportWords[] = {{0, "None"}, {2, "1GB"}};
+
 // VX_CTLR_PROP.auto_detect_backplane in the controller report ("SGPIO/i2c SEP" for another).
 inline constexpr VxCodeWord kVxBackplaneDetectWords[] = {
     {1, "disable auto detect SGPIO"},

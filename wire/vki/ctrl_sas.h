@@ -15,7 +15,7 @@
 #pragma pack(push, 1)
 
 struct VX_SAS_CONNECTOR {
-  uint8_t location;  // +0
+  uint8_t location;  // +0: kVxSasConnectorLocationWords
   uint8_t reserved_1[3];
   char name[16];     // +4: zero-terminated
 };
@@ -136,6 +136,10 @@ inline constexpr VxCodeWord kVxSasLinkSpeedWords[] = {
     {0, "No limit"}, {1, "1.5 Gbps"}, {2, "3.0 Gbps"}, {4, "6.0 Gbps"}, {8, "12.0 Gbps"}};
 inline constexpr VxCodeWord kVxSasLinkSpeedRowWords[] = {
     {0, "No limit "}, {1, "1.5Gb/s "}, {2, "3.0Gb/s "}, {4, "6.0Gb/s "}, {8, "12.0Gb/s "}};
+
+// VX_SAS_CONNECTOR.location as the enclosure view names it (an empty text for another value).
+inline constexpr VxCodeWord kVxSasConnectorLocationWords[] = {
+    {0, "UNKNOWN"}, {2, "INTERNAL"}, {3, "EXTERNAL"}};
 
 // A multiplexer's mode (VX_SAS_MUX_INFO.mode; "Unknown" for another value).
 inline constexpr VxCodeWord kVxSasMuxModeWords[] = {{1, "Internal"}, {2, "External"}, {3, "Auto"}};

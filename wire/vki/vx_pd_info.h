@@ -274,6 +274,11 @@ enum : uint16_t {
   VX_PD_SECURITY_FOREIGN_KEY = 1u << 4,
   VX_PD_SECURITY_EKM_ATTENTION = 1u << 5,
 };
+inline constexpr unsigned kVxPdSecurityFdeTypeShift = 6; // bits 6-8: the drive's FDE type
+inline constexpr unsigned kVxPdSecurityFdeTypeMask = 7;
+
+// The FDE type in the drive's detail ("None" for any other value).
+inline constexpr VxCodeWord kVxPdFdeTypeWords[] = {{1, "TCG Enterprise"}, {2, "TCG Opal"}};
 
 // VX_PD_INFO.properties (bits 0-2: protection-information type).
 enum : uint32_t {
