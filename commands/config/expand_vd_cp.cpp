@@ -9,7 +9,6 @@
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "data/drive/row_text.h"
-#include "wire/vki/vx_ld_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -18,6 +17,7 @@
 #include "model/raid_manager.h"
 #include "model/span.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/vx_ld_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ExpandVdCp);
 
