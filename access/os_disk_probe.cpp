@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "access/exp_ld.h"
-#include "access/vki_wire.h"
 #include "core/app_log.h"
 #include "platform/device.h"
+#include "wire/vki/frame.h"
 
 namespace {
 

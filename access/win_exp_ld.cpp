@@ -6,11 +6,11 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/exp_ld.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
-#include "data/config/list_views.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_cfg_lists.h"
 #include "wire/vki/vx_ctrl_info.h"
 #include "wire/vki/vx_ld_info.h"

@@ -10,13 +10,13 @@
 #include <string>
 
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
-#include "wire/vki/vx_ctrl_info.h"
 #include "emu/default_machine.h"
 #include "emu/machine.h"
 #include "emu/state.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 

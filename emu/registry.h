@@ -3,7 +3,7 @@
 //
 //   namespace {
 //   uint8_t getInfo(emu::DcmdExchange &x) { ...; return 0; }
-//   const emu::DcmdRegistration reg(VX_DCMD_CTRL_GET_INFO, getInfo);  // access/dcmd_opcodes.h
+//   const emu::DcmdRegistration reg(VX_DCMD_CTRL_GET_INFO, getInfo);  // wire/vki/opcodes.h
 //   }
 //
 // Levels: a device-control code (IOCTL_SCSI_MINIPORT, IOCTL_SCSI_GET_INQUIRY_DATA, ...); within
@@ -17,6 +17,7 @@
 #include "emu/bytes.h"
 #include "emu/json_access.h"
 #include "emu/state.h"
+#include "wire/vki/fw_status.h"
 
 namespace emu {
 
@@ -111,8 +112,5 @@ struct DcmdRegistration {
 struct DriverCommandRegistration {
   DriverCommandRegistration(uint32_t code, DcmdHandler h) { registerDriverCommand(code, h); }
 };
-
-// Firmware status for an opcode no handler answers: "command is not supported".
-inline constexpr uint8_t kStatusInvalidOpcode = 0x01;
 
 } // namespace emu

@@ -4,11 +4,11 @@
 #include <new>
 
 #include "core/app_log.h"
-#include "data/config/list_views.h"
-#include "wire/vki/vx_encl_list.h"
-#include "wire/vki/vx_pd_info.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/vx_encl_list.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 

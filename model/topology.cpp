@@ -12,8 +12,6 @@
 #include "core/json.h"
 #include "core/run_flags.h"
 #include "data/drive/row_text.h"
-#include "wire/vki/vx_ld_info.h"
-#include "wire/vki/vx_pd_info.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"
@@ -21,6 +19,8 @@
 #include "model/raid_manager.h"
 #include "model/spare.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 

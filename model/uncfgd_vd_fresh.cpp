@@ -3,13 +3,13 @@
 #include <new>
 
 #include "core/status.h"
-#include "wire/vki/vx_pd_info.h"
 #include "model/adapter.h"
 #include "model/pd_mix_matrix.h"
 #include "model/physical_device.h"
 #include "model/raid_geometry.h"
 #include "model/raid_manager.h"
 #include "model/unconfigured_vd.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -16,6 +15,7 @@
 #include "core/number_text.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "commands/battery/bbu_text.h"
 #include "commands/battery/sw_bbu_cp.h"
@@ -18,6 +17,7 @@
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

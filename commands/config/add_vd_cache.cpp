@@ -15,8 +15,6 @@
 #include "core/resource.h"
 #include "core/size_format.h"
 #include "core/status.h"
-#include "data/config/list_views.h"
-#include "wire/vki/vx_ld_list.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
@@ -24,6 +22,8 @@
 #include "model/unconfigured_vd.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/vx_ld_list.h"
 
 namespace {
 

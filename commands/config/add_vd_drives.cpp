@@ -10,12 +10,12 @@
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/system.h"
-#include "wire/vki/vx_ld_info.h"
-#include "wire/vki/vx_pd_info.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 

@@ -8,21 +8,21 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/config/add_vd_cp.h"
 #include "core/app_log.h"
 #include "core/resource.h"
-#include "wire/vki/ctrl_mfc.h"
-#include "wire/vki/vx_ctrl_info.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/unconfigured_vd.h"
 #include "model/vd_id.h"
+#include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 

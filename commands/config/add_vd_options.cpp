@@ -8,12 +8,12 @@
 #include "cli/token_ids.h"
 #include "commands/config/add_vd_cp.h"
 #include "core/resource.h"
-#include "wire/vki/vx_ctrl_info.h"
-#include "wire/vki/vx_ld_info.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_geometry.h"
 #include "model/raid_manager.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace {
 

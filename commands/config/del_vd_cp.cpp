@@ -17,6 +17,7 @@
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/fw_status.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CpDelVD);
 
@@ -27,8 +28,6 @@ constexpr int32_t kOsStillUses = -2;
 constexpr int32_t kAllNumbers = TOKEN_OBJ_ALL;
 constexpr uint16_t kNoSequence = 0xFFFF;
 constexpr uint32_t kSnapshotOsFailure = 250;
-constexpr uint32_t kFwNoSuchDevice = 12;
-constexpr int32_t kFwCachedData = 102;
 
 // Message rows of the resource, by kind (VD, EPD, JBOD).
 enum : int32_t { kMsgDeleted = 7, kMsgFailed = 19, kMsgMissing = 48, kMsgHasOs = 54 };
@@ -255,8 +254,8 @@ int32_t CpDelVD::process_vall(KeyValueList *options) {
   const bool force = options != nullptr && has(*options, TOKEN_FORCE);
   if (vdCount > 0) {
     const uint32_t answer = currentRaidManager->isAnyVDhasOS();
-    if (answer == kFwNoSuchDevice) {
-      return setDeleteStatus(static_cast<int32_t>(kFwNoSuchDevice), r->getString(kMsgFailed), true, false);
+    if (answer == kFwNoDevice) {
+      return setDeleteStatus(static_cast<int32_t>(kFwNoDevice), r->getString(kMsgFailed), true, false);
     }
     if (answer != 0 && !force) return setDeleteStatus(kOwnFailure, r->getString(kMsgHasOs), true, false);
   }
@@ -268,9 +267,9 @@ int32_t CpDelVD::process_vall(KeyValueList *options) {
                            "Configuration cleared, but the operating system still uses some of its drives",
                            true, false);
   }
-  if (result == kFwCachedData) {
+  if (result == kFwSscCachedData) {
     (*responseData)["Legacy Message"] = json::String("Please use 'force' option");
-    return setDeleteStatus(kFwCachedData, "", true, false);
+    return setDeleteStatus(kFwSscCachedData, "", true, false);
   }
   if (result == 0) return setDeleteStatus(0, "Configuration cleared successfully", true, false);
   return setDeleteStatus(result, "", true, false);

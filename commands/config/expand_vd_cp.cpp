@@ -18,6 +18,7 @@
 #include "model/raid_manager.h"
 #include "model/span.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/vx_ld_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ExpandVdCp);
 

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -16,10 +15,11 @@
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
-#include "wire/vki/ctrl_sas.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "commands/controller/link_config.h"
 #include "commands/controller/property_rows.h"
 #include "commands/controller/sw_ct_pr_cp.h"
@@ -14,12 +13,13 @@
 #include "core/json_writer.h"
 #include "core/resource.h"
 #include "core/status.h"
-#include "wire/vki/ctrl_mfc.h"
-#include "wire/vki/ctrl_prop.h"
-#include "wire/vki/vx_ctrl_info.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/ctrl_prop.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "core/list.h"
 #include "core/resource.h"
 #include "core/status.h"
-#include "wire/vki/ctrl_queries.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/ctrl_queries.h"
 
 namespace property {
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -17,14 +16,15 @@
 #include "core/list.h"
 #include "core/resource.h"
 #include "core/status.h"
-#include "wire/vki/ctrl_bios.h"
-#include "wire/vki/ctrl_mfc.h"
-#include "wire/vki/ctrl_queries.h"
-#include "wire/vki/vx_pd_info.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/ctrl_bios.h"
+#include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace property {
 

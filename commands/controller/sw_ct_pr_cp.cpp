@@ -5,10 +5,9 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
+#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
-#include "access/dcmd_opcodes.h"
-#include "access/vki_requests.h"
 #include "commands/controller/property_rows.h"
 #include "commands/controller/summary_tables.h"
 #include "commands/foreign/foreign_cp.h"
@@ -20,13 +19,14 @@
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
-#include "wire/vki/ctrl_bbu.h"
-#include "wire/vki/ctrl_queries.h"
-#include "wire/vki/vx_ctrl_info.h"
-#include "wire/vki/vx_ld_info.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_ld_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SwCtPrCp);
 

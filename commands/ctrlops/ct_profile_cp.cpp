@@ -9,18 +9,18 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
-#include "wire/vki/ctrl_queries.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/fw_status.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CtProfileCp);
 
 namespace {
 
-constexpr uint32_t kFwRebootRequired = 116;
 // The list is read in one request, whose length is 16 bits.
 constexpr size_t kMaxListBytes = 0xFFFF;
 

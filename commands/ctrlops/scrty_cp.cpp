@@ -3,16 +3,16 @@
 #include <new>
 
 #include "access/controller.h"
-#include "commands/ctrlops/method_row.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/ctrlops/method_row.h"
 #include "core/app_log.h"
-#include "wire/vki/ctrl_lock_key.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_lock_key.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ScrtyCp);
 

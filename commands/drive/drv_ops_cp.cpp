@@ -7,7 +7,6 @@
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/status.h"
-#include "wire/vki/pd_progress.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -16,6 +15,7 @@
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/pd_progress.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, StartDrvOps);
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, StopDrvOps);

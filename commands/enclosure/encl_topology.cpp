@@ -3,18 +3,18 @@
 #include <cstring>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/output_mode.h"
 #include "core/status.h"
-#include "data/config/list_views.h"
 #include "data/config/vki_data.h"
-#include "wire/vki/ctrl_sas.h"
-#include "wire/scsi/sas_smp.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/scsi/sas_smp.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -11,14 +11,15 @@
 #include "core/run_flags.h"
 #include "data/drive/pd_data_vki.h"
 #include "data/drive/pd_support.h"
-#include "wire/vki/ctrl_sas.h"
-#include "wire/vki/vx_pd_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/ext_encl_list.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/vx_pd_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ShowEncInfoCp);
 
@@ -26,7 +27,6 @@ namespace {
 
 constexpr uint16_t kNoDevice = 0xFFFF;
 constexpr uint8_t kNoConnector = 0xFF;
-constexpr uint32_t kOemUnsupportedStatus = 2;
 constexpr int32_t kNextEnclosure = -2;  // a status row was added; go on with the next enclosure
 constexpr size_t kSerialRoom = 250;
 
@@ -97,7 +97,7 @@ int32_t ShowEncInfoCp::process(CpController *controller, CmdObject *command) {
     form_ = Form::Show;
   }
   const bool statusForm = form_ == Form::Status || form_ == Form::StatusExtended;
-  if (statusForm && oem == kOemUnsupportedStatus) {
+  if (statusForm && oem == kFwCommandInvalid) {
     handleOuput(0, "Unsupported command");
     return -1;
   }

@@ -12,8 +12,8 @@
 #include "core/ct_message.h"
 #include "core/output_mode.h"
 #include "data/drive/pd_support.h"
-#include "wire/scsi/ses_pages.h"
 #include "model/ext_encl_list.h"
+#include "wire/scsi/ses_pages.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "access/dcmd_opcodes.h"
 #include "core/app_log.h"
 #include "core/file_io.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "core/file_io.h"
-#include "wire/vki/ctrl_dumps.h"
 #include "platform/os.h"
+#include "wire/vki/ctrl_dumps.h"
 
 class RttDump {
  public:

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -14,9 +13,10 @@
 #include "core/app_log.h"
 #include "core/file_io.h"
 #include "core/run_flags.h"
-#include "wire/vki/ctrl_dumps.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
+#include "wire/vki/ctrl_dumps.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/token_ids.h"
 #include "commands/battery/bbu_text.h"
@@ -22,12 +21,13 @@
 #include "core/ct_print.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
-#include "wire/vki/ctrl_prop.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "platform/os.h"
+#include "wire/vki/ctrl_prop.h"
+#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SwAliLogCp);
 

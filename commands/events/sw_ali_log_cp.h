@@ -11,10 +11,10 @@
 #include <string>
 
 #include "core/list.h"
+#include "dispatch/root_cp.h"
 #include "wire/vki/ctrl_bbu.h"
 #include "wire/vki/vx_ctrl_info.h"
 #include "wire/vki/vx_driver_info.h"
-#include "dispatch/root_cp.h"
 
 class CmdObject;
 class CpController;

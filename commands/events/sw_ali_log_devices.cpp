@@ -8,17 +8,12 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "commands/events/sw_ali_log_cp.h"
 #include "commands/events/sw_ali_log_text.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "data/drive/pd_support.h"
-#include "wire/vki/vx_ld_info.h"
-#include "wire/vki/vx_ld_list.h"
-#include "wire/vki/vx_pd_info.h"
-#include "wire/vki/vx_pd_list.h"
 #include "dispatch/cp_controller.h"
 #include "model/array.h"
 #include "model/disk_group.h"
@@ -28,6 +23,11 @@
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_ld_list.h"
+#include "wire/vki/vx_pd_info.h"
+#include "wire/vki/vx_pd_list.h"
 
 using ali_log::printed;
 using ali_log::put;

@@ -10,11 +10,11 @@
 #include "commands/events/sw_ali_log_text.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
-#include "wire/vki/ctrl_queries.h"
-#include "wire/vki/vx_evt.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/vx_evt.h"
 
 using ali_log::printed;
 using ali_log::put;

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "access/windows_controller_mgmt.h"
@@ -16,12 +15,12 @@
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "platform/device.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SystemGetCp);
 
 namespace {
-
-constexpr int32_t kStatusNotOffered = 2;
 
 }  // namespace
 
@@ -43,7 +42,7 @@ ArrayList<unsigned short> *SystemGetCp::getSubTokenIdList() {
 
 void SystemGetCp::buildResultRow(int32_t failure, json::Object &row) const {
   std::string message;
-  if (failure == kStatusNotOffered) {
+  if (failure == kFwCommandInvalid) {
     message = "RTTdump Feature not supported";
   } else if (failure != -1) {
     message = getfwerrordescription(failure);

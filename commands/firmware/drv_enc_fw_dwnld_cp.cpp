@@ -7,32 +7,31 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
-#include "commands/firmware/flash_hdr.h"
 #include "cli/token_ids.h"
+#include "commands/firmware/flash_hdr.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/file_io.h"
 #include "core/regular_file.h"
 #include "core/system.h"
-#include "wire/vki/vx_ctrl_info.h"
-#include "wire/vki/vx_encl_list.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_encl_list.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, DrvOrEncFWDwnldCp);
 
 namespace {
 
 constexpr uint8_t kSataInterface = 3;
-constexpr uint8_t kStatusBusy = 50;
-constexpr uint8_t kStatusUnsupportedHardware = 61;
 constexpr uint16_t kNoEnclosure = 0xFFFF;
 constexpr uint32_t kMaxTransfers = 255;          // the prepare record's count is one byte
 constexpr uint32_t kMaxScsiField = 0xFFFFFF;     // WRITE BUFFER offsets and lengths: 24 bits
@@ -238,12 +237,12 @@ int32_t DrvOrEncFWDwnldCp::sendPrepare(CpController *controller, const uint8_t (
     DcmdVkiDpParams request(VX_DCMD_CTRL_DEV_FW_DOWNLOAD, mailbox,
                             DpBuffer(record, kPrepareRecordBytes), kPrepareRecordBytes, 0, 0);
     status = device->sendCommand(&request);
-    if (status != kStatusBusy) break;
+    if (status != kFwWrongState) break;
     console("A MicroCode Update is already in progress. Retrying...\n");
     System::getInstance()->sleep(kRetrySeconds);
   }
   if (status == 0) return 0;
-  if (status == kStatusBusy) {
+  if (status == kFwWrongState) {
     *message = "MicroCode Update failed due to another microcode update in progress. Try again "
                "later";
     return status;
@@ -608,7 +607,7 @@ int32_t DrvOrEncFWDwnldCp::oneByOne(CpController *controller,
     if (downloaded == 0) {
       row(path, "-", 0);
     } else {
-      if (downloaded == kStatusUnsupportedHardware) message = "Unsupported Hardware";
+      if (downloaded == kFwHardwareUnsupported) message = "Unsupported Hardware";
       if (message.empty()) message = getfwerrordescription(downloaded);
       row(path, message, downloaded);
       result = downloaded;
@@ -692,7 +691,7 @@ int32_t DrvOrEncFWDwnldCp::parallel(CpController *controller, Adapter *adapter,
                        : chunkedDownload(controller, target, r.path, sata, false, 7, &message);
   if (status != 0) {
     DisplayFWDwnloadStatus(controller, drives);
-    if (status == kStatusUnsupportedHardware) message = "Unsupported Hardware";
+    if (status == kFwHardwareUnsupported) message = "Unsupported Hardware";
     if (message.empty()) message = getfwerrordescription(status);
     return handleOuput(status, message);
   }

@@ -5,12 +5,12 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/file_io.h"
 #include "core/regular_file.h"
 #include "dispatch/cp_controller.h"
+#include "wire/vki/opcodes.h"
 
 ImageHandler::ImageHandler() { std::memset(records_, 0, sizeof records_); }
 

@@ -10,13 +10,13 @@
 #include "core/run_flags.h"
 #include "core/status.h"
 #include "data/config/ctrl_health.h"
-#include "wire/vki/ctrl_bbu.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/ctrl_bbu.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
@@ -14,12 +13,14 @@
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
-#include "wire/vki/vx_ctrl_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CtPhyCp);
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CtLaneCp);
@@ -29,7 +30,6 @@ namespace {
 constexpr uint16_t kRaidKinds[] = {7};
 constexpr uint32_t kAllObjects = 704;
 constexpr uint8_t kTwelveGbCapable = 0x20;  // device-interface bit of VX_CTRL_INFO
-constexpr int32_t kStatusRebootRequired = 116;
 constexpr uint32_t kLaneShownAsAll = 24;
 
 const char kBadPhy[] = "Either PhyNo is Invalid or Exceeded Max phys per controller";
@@ -558,7 +558,7 @@ int32_t CtLaneCp::handleSetCommand(CpController *controller, const KeyValueList 
         sendVkiSetCmd(controller, static_cast<uint8_t>(lane), speed->code);
     if (answer == 0) {
       fillSetResultRow(0, lane, speedText, "");
-    } else if (answer == kStatusRebootRequired) {
+    } else if (answer == kFwRebootRequired) {
       fillSetResultRow(0, lane, speedText, fwText(answer, "Set lane speed failed"));
     } else {
       fillSetResultRow(answer, lane, speedText, fwText(answer, "Set lane speed failed"));

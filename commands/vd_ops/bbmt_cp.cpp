@@ -4,7 +4,6 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -17,6 +16,8 @@
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, BbmtCp);
 
@@ -28,8 +29,6 @@ constexpr int32_t kMsgNoAdapter = 44;
 constexpr int32_t kMsgNoList = 45;
 constexpr int32_t kMsgNotEnabled = 46;
 constexpr int32_t kMsgListFailed = 47;
-constexpr uint32_t kFwInvalidCommand = 1;
-constexpr uint32_t kFwNoDevice = 12;
 constexpr uint32_t kLogSize = 32;
 constexpr uint32_t kListSize = 262152;
 constexpr uint32_t kListEntries = (kListSize - 8) / kLogSize;
@@ -146,7 +145,7 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
       DcmdVkiDpParams request(VX_DCMD_LD_BBM_LOG_LIST_GET, 0, 0, 0, DpBuffer(list.get(), kListSize), 0, 0, 0);
       s = static_cast<uint32_t>(device->sendCommand(&request));
       appLog(AppLogLevel::EVERYTHING, "BBMLogGet returns %d", s);
-      if (s == kFwInvalidCommand) {
+      if (s == kFwCommandUnsupported) {
         handleOuput(-1, r->getString(kMsgNotEnabled));
         return static_cast<int32_t>(s);
       }
@@ -181,7 +180,7 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
         s = static_cast<uint32_t>(device->sendCommand(&request));
         appLog(AppLogLevel::EVERYTHING, "BBMLogGet returns %d", s);
         if (s != 0) {
-          if (s == kFwInvalidCommand) {
+          if (s == kFwCommandUnsupported) {
             handleOuput(-1, r->getString(kMsgNotEnabled));
           } else {
             handleOuput(static_cast<int32_t>(s), r->getString(s == kFwNoDevice ? kMsgInvalidNumber : kMsgListFailed));

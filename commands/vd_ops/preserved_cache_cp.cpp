@@ -10,14 +10,14 @@
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/size_format.h"
-#include "wire/vki/ctrl_queries.h"
-#include "wire/vki/vx_ld_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/vx_ld_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, PreservedCacheCp);
 

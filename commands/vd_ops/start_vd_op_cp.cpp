@@ -9,7 +9,6 @@
 #include "core/json.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
-#include "wire/vki/vx_ld_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -17,6 +16,7 @@
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/vx_ld_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, StartVdOpCp);
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
@@ -22,14 +21,15 @@
 #include "data/config/cfg_view.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/rm_data_vki_support.h"
-#include "wire/vki/vx_cfg_data.h"
-#include "wire/vki/vx_ctrl_info.h"
-#include "wire/vki/vx_ld_info.h"
-#include "wire/vki/vx_pd_info.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_geometry.h"
 #include "model/raid_manager.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 using rm_data_vki::Trace;
 

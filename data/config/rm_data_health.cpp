@@ -8,15 +8,15 @@
 #include "data/config/ctrl_health.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/rm_data_vki_support.h"
-#include "wire/vki/ctrl_bbu.h"
-#include "wire/vki/vx_ctrl_info.h"
-#include "wire/vki/vx_ld_info.h"
-#include "wire/vki/vx_pd_info.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "wire/scsi/sas_smp.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "data/controller/adapter_data_vki.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "wire/vki/ctrl_diag.h"
+#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
 
 namespace {

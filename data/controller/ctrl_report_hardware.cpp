@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
+#include "core/run_flags.h"
 #include "core/size_format.h"
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/controller/ctrl_report_rows.h"
 #include "wire/vki/ctrl_flash.h"
-#include "core/run_flags.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

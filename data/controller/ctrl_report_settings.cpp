@@ -4,11 +4,11 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "access/dcmd_opcodes.h"
+#include "core/run_flags.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/controller/ctrl_report_rows.h"
+#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_mfc_oem.h"
-#include "core/run_flags.h"
 
 namespace {
 

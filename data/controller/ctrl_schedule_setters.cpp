@@ -3,9 +3,9 @@
 // longer than the long form's room is refused whole: nothing is written.
 #include <cstring>
 
-#include "access/dcmd_opcodes.h"
 #include "core/list.h"
 #include "data/controller/adapter_data_vki_impl.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/drive/pd_support.h"
 #include "model/adapter.h"
+#include "wire/vki/opcodes.h"
 
 uint32_t PdDataVki::doesFWSupportPdValidation(uint8_t *supported) {
   if (supported == nullptr) {

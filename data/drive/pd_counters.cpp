@@ -7,11 +7,11 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "data/drive/pd_error_stats.h"
 #include "data/drive/pd_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "access/vki_data_provider.h"
+#include "core/run_flags.h"
 #include "data/drive/pd_support.h"
 #include "data/drive/row_text.h"
-#include "wire/vki/vx_pd_info.h"
-#include "core/run_flags.h"
 #include "model/adapter.h"
 #include "model/ext_encl_list.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 

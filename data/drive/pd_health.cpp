@@ -9,9 +9,9 @@
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "data/drive/pd_support.h"
+#include "platform/clock.h"
 #include "wire/scsi/sas_smp.h"
 #include "wire/scsi/ses_pages.h"
-#include "platform/clock.h"
 
 namespace {
 

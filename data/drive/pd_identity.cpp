@@ -9,12 +9,12 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/drive/pd_support.h"
 #include "data/drive/row_text.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "core/system.h"
 #include "data/drive/pd_support.h"
+#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
 
 namespace {

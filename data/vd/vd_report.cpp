@@ -7,23 +7,23 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/exp_ld.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/status.h"
-#include "data/config/list_views.h"
 #include "data/drive/row_text.h"
-#include "wire/vki/ctrl_mfc.h"
-#include "wire/vki/vx_ld_info.h"
 #include "data/vd/vd_data_vki.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_geometry.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace {
 

@@ -8,15 +8,12 @@
 #include <string>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
-#include "data/config/list_views.h"
 #include "data/config/rm_data.h"
 #include "data/drive/row_text.h"
-#include "wire/vki/vx_ctrl_info.h"
 #include "data/vd/vd_data_vki.h"
 #include "model/adapter.h"
 #include "model/array.h"
@@ -26,6 +23,9 @@
 #include "model/raid_manager.h"
 #include "model/span.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 

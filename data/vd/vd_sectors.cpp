@@ -13,8 +13,8 @@
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
-#include "wire/disk/partition_table.h"
 #include "data/vd/vd_data_vki.h"
+#include "wire/disk/partition_table.h"
 
 namespace {
 

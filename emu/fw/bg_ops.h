@@ -20,9 +20,9 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "emu/fw/cfg_model.h"
 #include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_pd_info.h"
-#include "emu/fw/cfg_model.h"
 
 namespace emu {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <set>
 
+#include "emu/state.h"
 #include "wire/vki/vx_cfg_data.h"
 #include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_pd_info.h"
-#include "emu/state.h"
 
 namespace emu {
 

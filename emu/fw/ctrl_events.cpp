@@ -8,12 +8,13 @@
 //   0x01040200 clear  no data; "clear" becomes newest + 1, then the "cleared" event follows
 #include <cstdint>
 
-#include "access/dcmd_opcodes.h"
-#include "wire/vki/ctrl_queries.h"
-#include "wire/vki/vx_evt.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_evt.h"
 
 namespace emu {
 
@@ -46,7 +47,7 @@ uint8_t countEvents(DcmdExchange &x) {
 }
 
 uint8_t getEvents(DcmdExchange &x) {
-  if (x.data.size() < VX_EVT_LIST_MIN_SIZE) return kStatusInvalidParameter;
+  if (x.data.size() < VX_EVT_LIST_MIN_SIZE) return kFwInvalidArguments;
   const uint32_t from = x.mailbox.u32(0);
   const uint32_t filter = x.mailbox.u32(4);
   const size_t room = (x.data.size() - VX_EVT_LIST_HEADER_SIZE) / VX_EVT_DETAIL_SIZE;

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "emu/fw/pd_info.h"
+#include "emu/fw/pd_scsi.h"
 #include "wire/scsi/sas_smp.h"
 #include "wire/scsi/ses_pages.h"
 #include "wire/vki/vx_pd_info.h"
-#include "emu/fw/pd_info.h"
-#include "emu/fw/pd_scsi.h"
 
 namespace emu {
 

@@ -6,16 +6,15 @@
 // split half ("split_half").
 #include <cstring>
 
-#include "access/dcmd_opcodes.h"
-#include "wire/vki/vx_ld_info.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace emu {
 
 namespace {
-
-constexpr uint8_t kStatusNoDevice = 0x0C;
 
 uint32_t allowedWord(const Json &machine, const ConfigModel &m, const CfgLd &ld) {
   const Json &j = *ld.json;
@@ -83,7 +82,7 @@ uint8_t getAllowedOps(DcmdExchange &x) {
   const ConfigModel &m = *held;
   const CfgLd *ld = m.ld(x.mailbox.u8(0));
   if (ld == nullptr) {
-    return kStatusNoDevice;
+    return kFwNoDevice;
   }
   uint64_t block = ldAllowedOps(x.machine, m, *ld);
   block |= getUnsigned(*ld->json, "ext_allowed_ops", 0, UINT32_MAX) << 32;

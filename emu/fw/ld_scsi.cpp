@@ -2,10 +2,11 @@
 // virtual drive answers READ(10) from its "sectors" patches over zero blocks
 // (emu/fw/pd_sectors.cpp), in blocks of its drives' size, up to its own size; every other
 // command ends with CHECK CONDITION, ILLEGAL REQUEST / INVALID COMMAND OPERATION CODE.
-#include "access/vki_wire.h"
-#include "wire/vki/vx_cfg_data.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/machine.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/vx_cfg_data.h"
 
 namespace emu {
 
@@ -13,7 +14,6 @@ namespace {
 
 using namespace vki_wire;
 
-constexpr uint8_t kStatusNoDevice = 0x0C;
 constexpr uint8_t kRead10 = 0x28;
 
 // The logical block size of the virtual drive: its first present drive's.
@@ -33,7 +33,7 @@ void ldScsi(FrameExchange &f) {
   const auto held = loadConfigModel(controller);
   const CfgLd *ld = held->ld(f.frame.u8(kDcdbTarget));
   if (ld == nullptr || f.frame.u8(kDcdbLun) != 0) {
-    f.status = kStatusNoDevice;
+    f.status = kFwNoDevice;
     return;
   }
   const uint8_t cdbLength = f.frame.u8(kDcdbCdbLength);
@@ -47,7 +47,7 @@ void ldScsi(FrameExchange &f) {
   f.status = readPatchedBlocks(s, *ld->json, ld->size, ldBlockSize(*held, *ld));
 }
 
-const FrameRegistration ldScsiRegistration(3, ldScsi);
+const FrameRegistration ldScsiRegistration(VKI_FRAME_LD_SCSI, ldScsi);
 
 } // namespace
 

@@ -15,11 +15,11 @@
 #include <cstring>
 #include <string>
 
-#include "wire/vki/vx_pd_info.h"
 #include "emu/clock.h"
 #include "emu/fw/pd_info.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/state.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 

@@ -23,8 +23,6 @@
 #include <algorithm>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "wire/vki/vx_pd_info.h"
 #include "emu/clock.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/ctrl_fields.h"
@@ -34,21 +32,20 @@
 #include "emu/fw/pd_microcode.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/state.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusNoParallel = 1;
-constexpr uint8_t kStatusUnsupportedHardware = 61;
-constexpr uint8_t kStatusArrayBusy = 64;
 constexpr uint32_t kParallelBit = 17;
 constexpr size_t kPrepareRecordBytes = 1032;
 constexpr size_t kStatusRecordBytes = 16928;
 constexpr uint64_t kMaxMicrocodeBytes = 64u << 20;
 // A prepared device that got nothing for this long no longer holds its array back.
 constexpr uint64_t kSessionLifeMs = 10 * 60 * 1000;
-
 
 const char kSessions[] = "device_downloads";
 const char kOffline[] = "device_fw_offline";
@@ -193,7 +190,7 @@ uint8_t takePiece(ScsiExchange &s, uint64_t offset, const uint8_t *data, size_t 
         buildPdInfo(s.model, *drive, info);
         fits = inquiryProduct(info) == device.model;
       }
-      devices[key(id)] = fits ? 0 : kStatusScsiError;
+      devices[key(id)] = fits ? 0 : kFwDeviceError;
       if (fits) ids.push_back(id);
     }
     objectMember(s.controller, kSessions).erase("parallel");
@@ -245,22 +242,22 @@ uint8_t prepare(DcmdExchange &x) {
   const uint8_t transfers = x.data.u8(0);
   const uint32_t size = x.data.u32(4);
   if (x.data.size() < kPrepareRecordBytes || transfers == 0 || size == 0) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
   Json &sessions = objectMember(c, kSessions);
   if (id == 1 && x.mailbox.u8(2) == 1) {
     if (((getUnsigned(c, "pd_operations", 0, UINT32_MAX) >> kParallelBit) & 1) == 0) {
-      return kStatusNoParallel;
+      return kFwCommandUnsupported;
     }
     Json devices = Json::array();
     for (uint32_t n = 0; n < 256; ++n) {
       if (((x.data.u8(8 + n / 8) >> (n % 8)) & 1) == 0) continue;
       const CfgDrive *drive = m.drive(static_cast<uint16_t>(n));
-      if (drive == nullptr) return kCfgStatusNoDevice;
-      if (!getBool(*drive->json, "microcode_update", true)) return kStatusUnsupportedHardware;
+      if (drive == nullptr) return kFwNoDevice;
+      if (!getBool(*drive->json, "microcode_update", true)) return kFwHardwareUnsupported;
       devices.push_back(n);
     }
-    if (devices.empty()) return kStatusInvalidParameter;
+    if (devices.empty()) return kFwInvalidArguments;
     sessions["parallel"] = {{"devices", devices}, {"transfers", transfers}, {"size", size},
                             {"force", x.mailbox.u8(3) != 0}};
     x.controller.erase(kUpdate);
@@ -268,16 +265,16 @@ uint8_t prepare(DcmdExchange &x) {
     return 0;
   }
   const CfgDrive *drive = m.drive(id);
-  if (drive == nullptr && m.enclosure(id) == nullptr) return kCfgStatusNoDevice;
+  if (drive == nullptr && m.enclosure(id) == nullptr) return kFwNoDevice;
   const uint64_t now = clockMilliseconds(x.machine);
   if (drive != nullptr) {
-    if (!getBool(*drive->json, "microcode_update", true)) return kStatusUnsupportedHardware;
+    if (!getBool(*drive->json, "microcode_update", true)) return kFwHardwareUnsupported;
     if (drive->arrayIndex >= 0) {
       for (uint16_t other : m.arrays[static_cast<size_t>(drive->arrayIndex)].drives) {
         auto it = other != id ? sessions.find(key(other)) : sessions.end();
         if (it == sessions.end()) continue;
         if (now - std::min(now, getUnsigned(*it, "started_ms", 0)) < kSessionLifeMs) {
-          return kStatusArrayBusy;
+          return kFwArrayBusy;
         }
         sessions.erase(it);
       }

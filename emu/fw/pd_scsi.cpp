@@ -6,16 +6,15 @@
 #include <cstdlib>
 #include <map>
 
-#include "access/vki_wire.h"
 #include "emu/machine.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/fw_status.h"
 
 namespace emu {
 
 namespace {
 
 using namespace vki_wire;
-
-constexpr uint8_t kStatusNoDevice = 0x0C;
 
 std::map<uint32_t, ScsiCdbHandler> &handlers() {
   static std::map<uint32_t, ScsiCdbHandler> table;
@@ -68,7 +67,7 @@ void driveScsi(FrameExchange &f) {
     }
   }
   if ((drive == nullptr && enclosure == nullptr) || f.frame.u8(kDcdbLun) != 0) {
-    f.status = kStatusNoDevice;
+    f.status = kFwNoDevice;
     return;
   }
   uint8_t cdbLength = f.frame.u8(kDcdbCdbLength);
@@ -79,7 +78,7 @@ void driveScsi(FrameExchange &f) {
   f.status = handler != nullptr ? handler(s) : s.checkCondition(0x05, 0x20, 0x00);
 }
 
-const FrameRegistration driveScsiRegistration(4, driveScsi);
+const FrameRegistration driveScsiRegistration(VKI_FRAME_PD_SCSI, driveScsi);
 
 } // namespace
 
@@ -93,7 +92,7 @@ uint8_t ScsiExchange::checkCondition(uint8_t key, uint8_t code, uint8_t qualifie
   asc = code;
   ascq = qualifier;
   frame.frame.put8(kDcdbScsiStatus, kScsiCheckCondition);
-  return kStatusScsiError;
+  return kFwDeviceError;
 }
 
 void registerScsiCdb(uint8_t opcode, uint16_t page, ScsiCdbHandler handler) {

@@ -17,11 +17,11 @@
 
 #include "emu/fw/cfg_model.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
 
 namespace emu {
 
 // Firmware status of a SCSI command that ended with CHECK CONDITION.
-inline constexpr uint8_t kStatusScsiError = 0x2D;
 inline constexpr uint8_t kScsiCheckCondition = 0x02;
 
 struct ScsiExchange {
@@ -38,7 +38,7 @@ struct ScsiExchange {
   // length (given by the handler); answers status 0.
   uint8_t reply(const void *bytes, size_t size, size_t allocation = SIZE_MAX);
   // Ends the command with CHECK CONDITION (the SCSI status byte of the frame); the sense key,
-  // code and qualifier are kept for the handlers' callers. Answers kStatusScsiError.
+  // code and qualifier are kept for the handlers' callers. Answers kFwDeviceError.
   uint8_t checkCondition(uint8_t key, uint8_t asc, uint8_t ascq);
   uint8_t invalidField() { return checkCondition(0x05, 0x24, 0x00); }
 };

@@ -16,12 +16,13 @@
 #include <cstring>
 #include <vector>
 
-#include "access/vki_wire.h"
 #include "emu/fw/pd_info.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
 #include "emu/state.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/fw_status.h"
 
 namespace emu {
 
@@ -29,8 +30,6 @@ namespace {
 
 using namespace vki_wire;
 
-constexpr uint8_t kStatusNoDevice = 0x0C;
-constexpr uint8_t kStatusAtaError = 0x2D;
 constexpr size_t kSmartDataSize = 512;
 constexpr size_t kAttributeTable = 2;
 constexpr size_t kAttributeSize = 12;
@@ -107,7 +106,7 @@ void sctLog(FrameExchange &f, Json &controller, uint16_t deviceId, bool write, u
   Json *drive = driveState(controller, deviceId);
   if (drive == nullptr || (write && log != 0xE0)) {
     replyFis(f, 0x51, 0x04);
-    f.status = kStatusAtaError;
+    f.status = kFwDeviceError;
     return;
   }
   if (write) {
@@ -145,7 +144,7 @@ void sataPassThrough(FrameExchange &f) {
   const ConfigModel &m = *held;
   const CfgDrive *drive = driveByTarget(m, f.frame.u8(kStpTarget));
   if (drive == nullptr) {
-    f.status = kStatusNoDevice;
+    f.status = kFwNoDevice;
     return;
   }
   VX_PD_INFO info;
@@ -163,7 +162,7 @@ void sataPassThrough(FrameExchange &f) {
   }
   if (!native || !smartRead) {
     replyFis(f, 0x51, 0x04); // error, command aborted
-    f.status = kStatusAtaError;
+    f.status = kFwDeviceError;
     return;
   }
   uint8_t data[kSmartDataSize];
@@ -173,7 +172,7 @@ void sataPassThrough(FrameExchange &f) {
   f.status = 0;
 }
 
-const FrameRegistration stpRegistration(8, sataPassThrough);
+const FrameRegistration stpRegistration(VKI_FRAME_STP, sataPassThrough);
 
 } // namespace
 

@@ -2,11 +2,11 @@
 // operations the firmware allows now, from the drive's state. A drive's "validation" member
 // replaces the computed word; "foreign_importable": false sets the no-import bit of a foreign
 // drive.
-#include "access/dcmd_opcodes.h"
-#include "wire/vki/vx_pd_info.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/fw/pd_address.h"
 #include "emu/registry.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 

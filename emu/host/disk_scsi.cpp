@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "access/os_disk_wire.h"
-#include "access/vki_wire.h"
 #include "emu/emulator.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/host/host_disks.h"
 #include "emu/registry.h"
+#include "wire/disk/os_disk.h"
+#include "wire/vki/frame.h"
 
 namespace emu {
 

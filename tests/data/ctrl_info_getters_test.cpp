@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "wire/vki/vx_ctrl_info.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 

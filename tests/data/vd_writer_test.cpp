@@ -13,12 +13,12 @@
 #include "data/config/rm_data_vki.h"
 #include "data/config/vd_create_params.h"
 #include "data/config/vki_data.h"
-#include "wire/vki/vx_cfg_data.h"
 #include "dispatch/root_cp.h"
 #include "model/encl_slot_id.h"
 #include "model/unconfigured_vd.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/model/model_test_support.h"
+#include "wire/vki/vx_cfg_data.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
-#include "data/config/list_views.h"
 #include "data/config/vki_data.h"
 #include "data/drive/pd_support.h"
-#include "wire/vki/ctrl_sas.h"
-#include "wire/scsi/sas_smp.h"
-#include "wire/scsi/ses_pages.h"
-#include "wire/vki/vx_pd_list.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
+#include "wire/scsi/sas_smp.h"
+#include "wire/scsi/ses_pages.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_list.h"
 
 namespace {
 

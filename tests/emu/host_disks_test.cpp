@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "access/os_disk_wire.h"
-#include "access/vki_wire.h"
 #include "emu/emulator.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/disk/os_disk.h"
+#include "wire/vki/frame.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The enclosure lists of VX_DCMD_ENCL_GET_LIST (0x09010000): the plain list of at most 32
 // fixed 144-byte records, and, with mailbox byte 0 = 1, the extended list of variable-length
-// records, each starting with its own size (data/config/list_views.h walks it bounded).
+// records, each starting with its own size (wire/vki/list_views.h walks it bounded).
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The drive lists (VX_DCMD_PD_GET_LIST 0x02010000 for every device, 0x02010100 for the system
 // drives) and the spin-up request (VX_DCMD_PD_SPINUP 0x020D0200). A list is read twice: first
-// its header, then as many bytes as its count asks for (data/config/list_views.h).
+// its header, then as many bytes as its count asks for (wire/vki/list_views.h).
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "data/config/list_views.h"
+#include "wire/vki/list_views.h"
 
 #include <cstring>
 

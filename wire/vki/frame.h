@@ -5,6 +5,17 @@
 
 #include <cstdint>
 
+// VKI frame commands (frame offset 0): what the frame carries, and so where its data areas
+// lie.
+enum VkiFrameCmd : uint32_t {
+  VKI_FRAME_LD_SCSI = 3,
+  VKI_FRAME_PD_SCSI = 4,
+  VKI_FRAME_DCMD = 5,
+  VKI_FRAME_SMP = 7,
+  VKI_FRAME_STP = 8,
+  VKI_FRAME_NVME = 9,
+};
+
 namespace vki_wire {
 
 // Device-control codes of the SCSI port driver.
@@ -88,11 +99,5 @@ inline constexpr uint32_t kNvmeCommandLength = 36;
 inline constexpr uint32_t kNvmeCommandBlockSize = 212;
 inline constexpr uint32_t kNvmeDataAddress = 40;
 inline constexpr uint32_t kNvmeDataLength = 48;
-
-// Statuses the driver and firmware write at kFrameStatus.
-inline constexpr uint8_t kStatusOk = 0x00;
-inline constexpr uint8_t kStatusPowerStateUpdate = 0x55;
-inline constexpr uint8_t kStatusResetNeeded = 0x59;
-inline constexpr uint8_t kStatusBusy = 170;
 
 } // namespace vki_wire
