@@ -95,4 +95,11 @@ inline uint64_t stripKB(uint8_t code) {
   return uint64_t{1} << shift;
 }
 
+// The blocks of 512 bytes of a strip code, 2^code; 0 for a code past what 64 bits hold.
+inline uint64_t stripBlocks(uint8_t code) { return code < 64 ? uint64_t{1} << code : 0; }
+
+// The mask that cuts a block count down to whole strips of the code; for a code past what 64
+// bits hold no block is a whole strip (0).
+inline uint64_t stripMask(uint8_t code) { return code < 64 ? ~uint64_t{0} << code : 0; }
+
 } // namespace raid_geometry

@@ -159,7 +159,7 @@ void DiskGroup::getTopologyInfo(json::Array &rows, uint8_t dgNumber, uint8_t ssc
   const std::string driveSize = sizeText(getMinArraySize(), blockSize, false);
 
   GroupAttributes group;
-  group.pdc = vxWordOf(kVxLdDiskCacheWords, driveCache, "dsbl");
+  group.pdc = vxWordOf(kVxLdDiskCacheWords, kVxLdDiskCacheTopologyView, driveCache, "dsbl");
   group.pi = yesNo(pi != 0);
   group.sed = yesNo(encryption != 0);
   group.gw3 = getPowerPolicyText(power);

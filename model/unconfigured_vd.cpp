@@ -89,7 +89,7 @@ uint32_t UnConfiguredVd::getVdSize(uint64_t *size) {
 }
 
 uint32_t UnConfiguredVd::getStripMask(uint64_t *mask) const {
-  return out(mask, strip_ < 64 ? ~uint64_t{0} << strip_ : uint64_t{0});
+  return out(mask, raid_geometry::stripMask(strip_));
 }
 
 uint32_t UnConfiguredVd::getEmulationType(uint8_t *first, uint8_t *second) const {

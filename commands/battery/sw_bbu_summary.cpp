@@ -93,7 +93,7 @@ int32_t SwBbuCp::handleBbuShowInfo(CpController *controller, json::Object &outpu
   uint32_t state = 0;
   status = static_cast<int32_t>(adapter->getBatteryState(&state));
   if (status == 0) {
-    scratchText = vxWordOf(kVxBbuStateWords, state, "Unknown");
+    scratchText = vxWordOf(kVxBbuStateWords, kVxBbuStateSummaryView, state, "Unknown");
     propertyRow["State"] = json::String(scratchText);
   }
   if (!isCG) {

@@ -225,7 +225,7 @@ int32_t SwCtPrCp::processShowGWCmd(CpController *controller, json::Array &succes
     const bool maxWithoutCaching = bitOf(info.ld_operations, 13);
     add(successes, 0, "DefaultLdPSPolicy",
         policy == VX_LD_POWER_MAX_NO_CACHE && !maxWithoutCaching ? kVxPsPolicyMaxWord
-                                                                  : vxWordOf(kVxPsPolicyWords, policy, "Enabled"));
+                                                                  : vxWordOf(kVxPsPolicyWords, kVxPsPolicyShowView, policy, "Enabled"));
   }
 
   VX_MFC_DEFAULTS defaults = {};

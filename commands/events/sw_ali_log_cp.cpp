@@ -447,7 +447,7 @@ void SwAliLogCp::printProperties() {
   }
   put("\nDrive capacity coercion mode                  : ");
   const uint8_t coercion = byte(offsetof(VX_CTLR_PROP, coercion_mode));
-  put(vxWordOf(kVxCoercionReportWords, coercion, "128MB"));
+  put(vxWordOf(kVxCoercionWords, kVxCoercionTextReportView, coercion, "128MB"));
   put("\nAlarm Enable                                  : ");
   put(trueFalse(byte(offsetof(VX_CTLR_PROP, alarm_enable))));
   put("\nDisable AutoRebuild                           : ");

@@ -118,7 +118,7 @@ const char *SwAliLogCp::firmwareStateText(uint16_t state, uint8_t powerState) {
   if (state == VX_PD_STATE_UNCONFIGURED_GOOD && powerState != VX_PD_POWER_SPUN_UP) {
     return kVxPdStateSpunDownReportWord;
   }
-  return vxWordOf(kVxPdStateReportWords, state, "Unknown");
+  return vxWordOf(kVxPdStateWords, kVxPdStateReportView, state, "Unknown");
 }
 
 const char *SwAliLogCp::speedText(uint8_t speed) {
@@ -326,9 +326,9 @@ int32_t SwAliLogCp::PrintLDInfo(CpController *controller, uint8_t) {
     block += printed("\nCurrent Write Policy           : %s", writePolicyText(p.current_cache_policy, "Write Back"));
     block += printed("\nCurrent Cache Policy           : %s", cacheIoText(p.current_cache_policy));
     block += printed("\nPD Cache Policy                : %s",
-                     vxWordOf(kVxLdDiskCacheReportWords, p.disk_cache_policy, "DISABLED"));
+                     vxWordOf(kVxLdDiskCacheWords, kVxLdDiskCacheReportView, p.disk_cache_policy, "DISABLED"));
     block += printed("\nAccess Policy                  : %s",
-                     vxWordOf(kVxLdAccessReportWords, p.access_policy, "Read/Write"));
+                     vxWordOf(kVxLdAccessWords, kVxLdAccessReportView, p.access_policy, "Read/Write"));
     put(block);
 
     block.clear();
@@ -348,7 +348,7 @@ int32_t SwAliLogCp::PrintLDInfo(CpController *controller, uint8_t) {
     const char *word = vxWordOf(kVxLdInitStateReportWords, g.init_state, nullptr);
     block += "\nInit Progress State            : ";
     block += word != nullptr ? word : printed("Unknown Init State : %d", static_cast<int>(g.init_state));
-    word = vxWordOf(kVxLdStateReportWords, g.state, nullptr);
+    word = vxWordOf(kVxLdStateWords, kVxLdStateReportView, g.state, nullptr);
     block += "\nState                          : ";
     block += word != nullptr ? word : printed("Undefined; val = 0x%X\n", static_cast<unsigned>(g.state));
     word = vxWordOf(kVxLdConsistencyReportWords, g.is_consistent, nullptr);

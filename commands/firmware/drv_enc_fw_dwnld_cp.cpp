@@ -67,12 +67,12 @@ void putBigEndian24(uint8_t *at, uint32_t value) {
 
 // What a refused preparation of a download to several drives means, by firmware status.
 constexpr VxCodeWord kPrepareMessages[] = {
-    {1, "Firmware doesn't support microcode update to multiple drives"},
-    {3, "One or more input Parameters is invalid"},
-    {12, "Invalid device ID"},
-    {32, "Firmware can't allocate sufficient memory"},
-    {61, "Unsupported Hardware"},
-    {64, "Only one Drive can be updated within an array at once"},
+    {kFwCommandUnsupported, "Firmware doesn't support microcode update to multiple drives"},
+    {kFwInvalidArguments, "One or more input Parameters is invalid"},
+    {kFwNoDevice, "Invalid device ID"},
+    {kFwNoMemory, "Firmware can't allocate sufficient memory"},
+    {kFwHardwareUnsupported, "Unsupported Hardware"},
+    {kFwArrayBusy, "Only one Drive can be updated within an array at once"},
 };
 
 const char *prepareMessage(int32_t status) {

@@ -153,7 +153,7 @@ int32_t ShowSystemCp::GetCtrlInfo(CpController *controller, json::Object &row) {
     row["BBU"] = json::String("N/A");
   } else {
     if (const uint32_t failed = adapter->getBatteryState(&batteryState)) return rowStatus(failed);
-    const char *text = vxWordOf(kVxBbuStateShortWords, batteryState, nullptr);
+    const char *text = vxWordOf(kVxBbuStateWords, kVxBbuStateOverviewView, batteryState, nullptr);
     if (text != nullptr) row["BBU"] = json::String(text);
   }
 
@@ -174,6 +174,6 @@ int32_t ShowSystemCp::GetCtrlInfo(CpController *controller, json::Object &row) {
     return rowStatus(failed);
   }
   row["EHS"] = json::String(emergency != 0 ? "Y" : "N");
-  row["Hlth"] = json::String(vxWordOf(kHealthShortWords, manager->getControllerStatus(), "Opt"));
+  row["Hlth"] = json::String(vxWordOf(kHealthWords, kHealthOverviewView, manager->getControllerStatus(), "Opt"));
   return 0;
 }

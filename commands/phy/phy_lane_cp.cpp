@@ -133,7 +133,7 @@ ArrayList<unsigned short> *CtPhyCp::getSubTokenIdList() {
 }
 
 const char *CtPhyCp::linkSpeedText(uint32_t code) {
-  return vxWordOf(kVxSasLinkSpeedRowWords, code, "Not In Range ");
+  return vxWordOf(kVxSasLinkSpeedWords, kVxSasLinkSpeedPhyTableView, code, "Not In Range ");
 }
 
 const char *CtPhyCp::deviceTypeText(uint32_t phyInfo) {

@@ -40,7 +40,7 @@ VirtualDisk *findVd(ArrayList<VirtualDisk *> *vds, int targetId) {
   return nullptr;
 }
 
-const char *stateText(uint8_t state) { return vxWordOf(kVxLdStateWords, state, "Optimal"); }
+const char *stateText(uint8_t state) { return vxWordOf(kVxLdStateWords, kVxLdStateTextView, state, "Optimal"); }
 
 }  // namespace
 

@@ -13,17 +13,12 @@ enum : uint8_t {
   kHealthFailed = 3,
 };
 
-// The controller report's words ("Unknown" for another code).
-inline constexpr VxCodeWord kHealthWords[] = {
-    {kHealthOptimal, "Optimal"},
-    {kHealthNeedsAttention, "Needs Attention"},
-    {kHealthSafeMode, "Safe-Mode"},
-    {kHealthFailed, "Failed"},
-};
-
-// The system overview's words ("Opt" for another code).
-inline constexpr VxCodeWord kHealthShortWords[] = {
-    {kHealthNeedsAttention, "NdAtn"},
-    {kHealthSafeMode, "Safe"},
-    {kHealthFailed, "Fld"},
+// The words in the controller report ("Unknown" for another code) and in the system overview
+// ("Opt").
+enum : unsigned { kHealthReportView, kHealthOverviewView };
+inline constexpr VxCodeWords<2> kHealthWords[] = {
+    {kHealthOptimal, {"Optimal", "Opt"}},
+    {kHealthNeedsAttention, {"Needs Attention", "NdAtn"}},
+    {kHealthSafeMode, {"Safe-Mode", "Safe"}},
+    {kHealthFailed, {"Failed", "Fld"}},
 };

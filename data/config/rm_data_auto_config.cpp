@@ -427,7 +427,7 @@ uint32_t RmDataVki::AddLogicalDrive(uint8_t *config, uint32_t room, uint8_t targ
   q.span_depth = 1;
   if (encryption != kNoArgument) q.encryption_type = static_cast<uint8_t>(encryption);
   if (pi != kNoArgument) q.pi_state = static_cast<uint8_t>(pi);
-  const uint64_t mask = ~((uint64_t{1} << strip) - 1);
+  const uint64_t mask = raid_geometry::stripMask(strip);
   ld->span[0].array_ref = view.ref(h->ld_count);
   ld->span[0].start_block = 0;
   ld->span[0].num_blocks = perDrive & mask;

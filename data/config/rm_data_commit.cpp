@@ -105,7 +105,7 @@ bool mirrorShare(uint64_t size, uint64_t drives, uint8_t stripCode, uint64_t mas
   uint64_t share = 0;
   if (!raid_geometry::perDriveBlocks(VX_PRL_RAID1, drives, size, &share)) return false;
   const uint64_t aligned = share & mask;
-  const uint64_t strip = stripCode < 64 ? uint64_t{1} << stripCode : 0;
+  const uint64_t strip = raid_geometry::stripBlocks(stripCode);
   *blocks = share - aligned > strip / 2 ? aligned + strip : aligned;
   return true;
 }

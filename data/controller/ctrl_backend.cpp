@@ -315,5 +315,5 @@ uint32_t AdapterDataVki::GetExpanderNumPhy(uint64_t sasAddress, uint8_t *count) 
 
 const char *AdapterDataVki::GetSASPhyLinkSpeed(uint8_t code) {
   CTRL_ENTER("GetSASPhyLinkSpeed");
-  return vxWordOf(kVxSasLinkSpeedWords, code, "N/A");
+  return vxWordOf(kVxSasLinkSpeedWords, kVxSasLinkSpeedSettingView, code, "N/A");
 }

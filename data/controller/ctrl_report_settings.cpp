@@ -63,7 +63,7 @@ std::string stripSizeText(uint8_t code) {
 
 const char *powerSavePolicy(uint8_t policy, bool maxWithoutCaching) {
   if (policy == VX_LD_POWER_MAX_NO_CACHE && !maxWithoutCaching) return kVxPsPolicyMaxWord;
-  return vxWordOf(kVxPsPolicyReportWords, policy, "Controller Defined");
+  return vxWordOf(kVxPsPolicyWords, kVxPsPolicyReportView, policy, "Controller Defined");
 }
 
 const char *breakMirrorSupport(uint32_t ldOperations, uint32_t options) {
@@ -242,7 +242,7 @@ uint32_t AdapterDataVki::getShowPolicies(json::Object &section) {
 
   section["Flush Time(Default)"] = json::String("4s");
   const uint8_t coercion = prop.coercion_mode;
-  section["Drive Coercion Mode"] = json::String(vxWordOf(kVxCoercionWords, coercion, "none"));
+  section["Drive Coercion Mode"] = json::String(vxWordOf(kVxCoercionWords, kVxCoercionReportView, coercion, "none"));
   section["Auto Rebuild"] = json::String(report::onOff(prop.auto_rebuild == 0));
   section["Battery Warning"] = json::String(report::onOff(prop.battery_warning == 0));
   section["ECC Bucket Size"] = json::Long(prop.ecc_bucket_size);

@@ -54,7 +54,7 @@ uint32_t AdapterDataVki::getShowStatus(json::Object &section) {
   if (getOem(&oem) != 0) oem = 0;
   const VX_CTRL_INFO &info = *ctrlInfo();
 
-  section["Controller Status"] = json::String(vxWordOf(kHealthWords, manager->getControllerStatus(), "Unknown"));
+  section["Controller Status"] = json::String(vxWordOf(kHealthWords, kHealthReportView, manager->getControllerStatus(), "Unknown"));
   section["Memory Correctable Errors"] = json::Long(info.mem_correctable_error_count);
   section["Memory Uncorrectable Errors"] = json::Long(info.mem_uncorrectable_error_count);
   section["ECC Bucket Count"] = json::Long(info.ecc_bucket_count);

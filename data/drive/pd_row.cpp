@@ -81,7 +81,7 @@ const char *PdDataVki::stateText(uint16_t state) {
   if (state == VX_PD_STATE_UNCONFIGURED_BAD && unsupported) return "UBUnsp";
   if (state == VX_PD_STATE_HOT_SPARE && isGlobalHSP()) return "GHS";
   if (state == VX_PD_STATE_HOT_SPARE && isDedicatedHSP()) return "DHS";
-  return vxWordOf(kVxPdStateWords, state, "-");
+  return vxWordOf(kVxPdStateWords, kVxPdStateRowView, state, "-");
 }
 
 uint32_t PdDataVki::PdInfo(json::Object &row) {

@@ -199,7 +199,7 @@ uint32_t VdDataVki::getVdDetldInfo(json::Object &report) {
   p["Number of Drives Per Span"] = enhanced1e ? text("N/A") : json::UnknownElement(json::Long(perSpan));
   p["Write Cache(initial setting)"] =
       text((props.default_cache_policy & 1) != 0 ? "WriteBack" : "WriteThrough");
-  p["Disk Cache Policy"] = text(vxWordOf(kVxLdDiskCachePolicyWords, diskCache, "Disabled"));
+  p["Disk Cache Policy"] = text(vxWordOf(kVxLdDiskCacheWords, kVxLdDiskCachePropertyView, diskCache, "Disabled"));
   if (iec) {
     const uint8_t d = props.default_cache_policy, c = props.current_cache_policy;
     p["Write Cache Status"] = text((d & 0x11) != 0 && (c & 1) == 0 ? "Temp-disabled"

@@ -299,11 +299,11 @@ uint32_t VdDataVki::listRow(json::Object &row, bool foreign) {
   if ((status = getState(&value)) != 0) {
     return statusByte(status);
   }
-  row["State"] = text(vxWordOf(kVxLdStateShortWords, value, "Optl"));
+  row["State"] = text(vxWordOf(kVxLdStateWords, kVxLdStateRowView, value, "Optl"));
   if ((status = getCurrentAccessPolicy(&value)) != 0) {
     return statusByte(status);
   }
-  row["Access"] = text(vxWordOf(kVxLdAccessWords, value, "RW"));
+  row["Access"] = text(vxWordOf(kVxLdAccessWords, kVxLdAccessRowView, value, "RW"));
   if ((status = getConsistentState(&value)) != 0) {
     return statusByte(status);
   }
@@ -470,7 +470,7 @@ uint32_t VdDataVki::VdInfo(json::Object &info) {
     info["Virtual Drive Type"] = text("Flaxo");
   }
   info["Name"] = text(name != nullptr ? name : "");
-  info["State"] = text(vxWordOf(kVxLdStateWords, p.state, "Optimal"));
+  info["State"] = text(vxWordOf(kVxLdStateWords, kVxLdStateTextView, p.state, "Optimal"));
   uint8_t prl = 0;
   getPrl(&prl);
   char raid[24];

@@ -196,21 +196,22 @@ inline constexpr VxCodeWord kVxBbuTypeWords[] = {{0, "NO_BATT"}, {1, "iBBU"},   
                                                  {3, "iBBU-L"},  {4, "iTBBU"}, {5, "BBU-5"}};
 
 // The battery states derived from this record (AdapterDataVki::getBatteryState) as the battery
-// summary shows them ("Unknown" for other values).
-inline constexpr VxCodeWord kVxBbuStateWords[] = {
-    {0, "Missing"}, {1, "Optimal"}, {2, "Failed"}, {3, "Dgd"}, {4, "Dgd (Needs Attention)"},
-    {5, "Dgd (Needs Attention)"}, {6, "Dgd (Needs Attention)"}, {7, "Dgd (Needs Attention)"}};
-
-// The same states in the system overview (the row has no battery word for other values).
-inline constexpr VxCodeWord kVxBbuStateShortWords[] = {
-    {0, "Msng"}, {1, "Opt"}, {2, "Fld"}, {3, "Dgd"},     {4, "NdAtn"},
-    {5, "Dgd"},  {6, "Dgd"}, {7, "Dgd"}, {255, "Unkwn"}};
-
-// The same states as the battery status report shows them (an empty text for other values).
-inline constexpr VxCodeWord kVxBbuReportStateWords[] = {
-    {0, "Missng"},        {1, "Optimal"},       {2, "Failed"},         {3, "Learning"},
-    {4, "Dgrd-NdAtn"},    {5, "Dgrd-NdAtn"},    {6, "Dgrd-NdAtn"},     {7, "Dgrd-NdAtn"},
-    {8, "Dgrd-Charging"}, {9, "Dgrd-Comm Fail"}, {255, "Unknown"}};
+// summary shows them ("Unknown" for other values), as the battery status report shows them (an
+// empty text) and in the system overview (the row then has no battery word).
+enum : unsigned { kVxBbuStateSummaryView, kVxBbuStateReportView, kVxBbuStateOverviewView };
+inline constexpr VxCodeWords<3> kVxBbuStateWords[] = {
+    {0, {"Missing", "Missng", "Msng"}},
+    {1, {"Optimal", "Optimal", "Opt"}},
+    {2, {"Failed", "Failed", "Fld"}},
+    {3, {"Dgd", "Learning", "Dgd"}},
+    {4, {"Dgd (Needs Attention)", "Dgrd-NdAtn", "NdAtn"}},
+    {5, {"Dgd (Needs Attention)", "Dgrd-NdAtn", "Dgd"}},
+    {6, {"Dgd (Needs Attention)", "Dgrd-NdAtn", "Dgd"}},
+    {7, {"Dgd (Needs Attention)", "Dgrd-NdAtn", "Dgd"}},
+    {8, {nullptr, "Dgrd-Charging", nullptr}},
+    {9, {nullptr, "Dgrd-Comm Fail", nullptr}},
+    {255, {nullptr, "Unknown", "Unkwn"}},
+};
 
 // VX_BBU_GAUGE_GENERIC.charger_status as the status report names it ("Unknown" otherwise).
 inline constexpr VxCodeWord kVxBbuChargerWords[] = {{0, "Off"}, {1, "Complete"},

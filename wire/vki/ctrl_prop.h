@@ -117,8 +117,9 @@ inline constexpr VxCodeWord kVxAlarmWords[] = {
 
 // VX_CTLR_PROP.coercion_mode in the controller report ("none" for any other value) and in the
 // full text report ("128MB").
-inline constexpr VxCodeWord kVxCoercionWords[] = {{1, "128MB"}, {2, "1GB"}};
-inline constexpr VxCodeWord kVxCoercionReportWords[] = {{0, "None"}, {2, "1GB"}};
+enum : unsigned { kVxCoercionReportView, kVxCoercionTextReportView };
+inline constexpr VxCodeWords<2> kVxCoercionWords[] = {
+    {0, {nullptr, "None"}}, {1, {"128MB", nullptr}}, {2, {"1GB", "1GB"}}};
 
 // VX_CTLR_PROP.auto_detect_backplane in the controller report ("SGPIO/i2c SEP" for another).
 inline constexpr VxCodeWord kVxBackplaneDetectWords[] = {
@@ -131,20 +132,15 @@ inline constexpr VxCodeWord kVxBackplaneDetectWords[] = {
 // controller report ("Controller Defined" for another value) and in the power-saving view
 // ("Enabled"). Where the controller lacks the mode without caching, that policy reads
 // kVxPsPolicyMaxWord.
-inline constexpr VxCodeWord kVxPsPolicyReportWords[] = {
-    {VX_LD_POWER_AUTO, "Automatic"},
-    {5, "Automatic"},
-    {VX_LD_POWER_MAX, "Maximum with caching"},
-    {VX_LD_POWER_MAX_NO_CACHE, "Maximum without caching"},
-    {255, "None"},
-};
-inline constexpr VxCodeWord kVxPsPolicyWords[] = {
-    {0, "Controller Defined"},
-    {VX_LD_POWER_AUTO, "Automatic"},
-    {5, "Automatic"},
-    {VX_LD_POWER_MAX, "Maximum"},
-    {VX_LD_POWER_MAX_NO_CACHE, "Maximum without caching"},
-    {VX_LD_POWER_NONE, "None"},
+enum : unsigned { kVxPsPolicyReportView, kVxPsPolicyShowView };
+inline constexpr VxCodeWords<2> kVxPsPolicyWords[] = {
+    {0, {nullptr, "Controller Defined"}},
+    {VX_LD_POWER_AUTO, {"Automatic", "Automatic"}},
+    {VX_LD_POWER_MAX, {"Maximum with caching", "Maximum"}},
+    {5, {"Automatic", "Automatic"}},
+    {VX_LD_POWER_MAX_NO_CACHE, {"Maximum without caching", "Maximum without caching"}},
+    {VX_LD_POWER_NONE, {nullptr, "None"}},
+    {255, {"None", nullptr}},
 };
 inline constexpr const char kVxPsPolicyMaxWord[] = "Maximum";
 

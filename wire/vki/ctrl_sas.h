@@ -132,10 +132,14 @@ struct VX_SAS_CONFIG_PAGE {
 
 // A PHY's link-speed setting: 0 no limit, then one bit per rate ("N/A" for other values),
 // and as the PHY table writes it ("Not In Range " for other values).
-inline constexpr VxCodeWord kVxSasLinkSpeedWords[] = {
-    {0, "No limit"}, {1, "1.5 Gbps"}, {2, "3.0 Gbps"}, {4, "6.0 Gbps"}, {8, "12.0 Gbps"}};
-inline constexpr VxCodeWord kVxSasLinkSpeedRowWords[] = {
-    {0, "No limit "}, {1, "1.5Gb/s "}, {2, "3.0Gb/s "}, {4, "6.0Gb/s "}, {8, "12.0Gb/s "}};
+enum : unsigned { kVxSasLinkSpeedSettingView, kVxSasLinkSpeedPhyTableView };
+inline constexpr VxCodeWords<2> kVxSasLinkSpeedWords[] = {
+    {0, {"No limit", "No limit "}},
+    {1, {"1.5 Gbps", "1.5Gb/s "}},
+    {2, {"3.0 Gbps", "3.0Gb/s "}},
+    {4, {"6.0 Gbps", "6.0Gb/s "}},
+    {8, {"12.0 Gbps", "12.0Gb/s "}},
+};
 
 // VX_SAS_CONNECTOR.location as the enclosure view names it (an empty text for another value).
 inline constexpr VxCodeWord kVxSasConnectorLocationWords[] = {

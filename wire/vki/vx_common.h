@@ -23,6 +23,25 @@ constexpr const char *vxWordOf(const VxCodeWord (&table)[N], uint32_t code,
   return otherwise;
 }
 
+// A firmware code and its word in each of several views, one row per code, so that the words
+// of one code stand together; a view without a word for the code holds null. The views of a
+// table are named beside it.
+template <unsigned Views>
+struct VxCodeWords {
+  uint32_t code;
+  const char *word[Views];
+};
+
+// The word of `code` in view `view` of `table`; `otherwise` for a code the view has no word for.
+template <unsigned Views, unsigned N>
+constexpr const char *vxWordOf(const VxCodeWords<Views> (&table)[N], unsigned view, uint32_t code,
+                               const char *otherwise) {
+  for (const VxCodeWords<Views> &entry : table) {
+    if (entry.code == code) return view < Views && entry.word[view] != nullptr ? entry.word[view] : otherwise;
+  }
+  return otherwise;
+}
+
 // The same over the table's first `known` entries: a view that names fewer of the codes (the
 // later ones came after it was written) reads the beginning of the one table.
 template <unsigned N>

@@ -158,24 +158,14 @@ enum : uint8_t {
   VX_LD_STATE_OPTIMAL = 3,
 };
 
-// The state in the list row ("Optl" for any other value) and in the description ("Optimal").
-inline constexpr VxCodeWord kVxLdStateShortWords[] = {
-    {VX_LD_STATE_OFFLINE, "OfLn"},
-    {VX_LD_STATE_PARTIALLY_DEGRADED, "Pdgd"},
-    {VX_LD_STATE_DEGRADED, "Dgrd"},
-};
-inline constexpr VxCodeWord kVxLdStateWords[] = {
-    {VX_LD_STATE_OFFLINE, "Offline"},
-    {VX_LD_STATE_PARTIALLY_DEGRADED, "Partially Degraded"},
-    {VX_LD_STATE_DEGRADED, "Degraded"},
-};
-
-// The state in the full text report (another value reads "Undefined" with its number).
-inline constexpr VxCodeWord kVxLdStateReportWords[] = {
-    {VX_LD_STATE_OFFLINE, "OFFLINE"},
-    {VX_LD_STATE_PARTIALLY_DEGRADED, "PARTIALLY DEGRADED"},
-    {VX_LD_STATE_DEGRADED, "DEGRADED"},
-    {VX_LD_STATE_OPTIMAL, "OPTIMAL"},
+// The state's words in the list row ("Optl" for any other value), in the description
+// ("Optimal") and in the full text report (another value reads "Undefined" with its number).
+enum : unsigned { kVxLdStateRowView, kVxLdStateTextView, kVxLdStateReportView };
+inline constexpr VxCodeWords<3> kVxLdStateWords[] = {
+    {VX_LD_STATE_OFFLINE, {"OfLn", "Offline", "OFFLINE"}},
+    {VX_LD_STATE_PARTIALLY_DEGRADED, {"Pdgd", "Partially Degraded", "PARTIALLY DEGRADED"}},
+    {VX_LD_STATE_DEGRADED, {"Dgrd", "Degraded", "DEGRADED"}},
+    {VX_LD_STATE_OPTIMAL, {"Optl", "Optimal", "OPTIMAL"}},
 };
 
 // VX_LD_PARAMS.init_state, as the full text report names it (another value reads "Unknown").
@@ -198,12 +188,14 @@ enum : uint8_t {
   VX_LD_ACCESS_HIDDEN = 15,
 };
 
-// The access in the list row ("RW" for any other value).
-inline constexpr VxCodeWord kVxLdAccessWords[] = {
-    {VX_LD_ACCESS_READ_ONLY, "RO"},
-    {VX_LD_ACCESS_BLOCKED, "B"},
-    {VX_LD_ACCESS_TRANSPORT_READY, "TRANS"},
-    {VX_LD_ACCESS_HIDDEN, "HD"},
+// The access in the list row ("RW" for any other value) and in the full text report
+// ("Read/Write").
+enum : unsigned { kVxLdAccessRowView, kVxLdAccessReportView };
+inline constexpr VxCodeWords<2> kVxLdAccessWords[] = {
+    {VX_LD_ACCESS_READ_ONLY, {"RO", "Read Only"}},
+    {VX_LD_ACCESS_BLOCKED, {"B", "Blocked"}},
+    {VX_LD_ACCESS_TRANSPORT_READY, {"TRANS", nullptr}},
+    {VX_LD_ACCESS_HIDDEN, {"HD", nullptr}},
 };
 
 // VX_LD_PROP.disk_cache_policy.
@@ -212,27 +204,12 @@ enum : uint8_t {
   VX_LD_DISK_CACHE_ENABLED = 1,
 };
 
-// The drive cache in the topology ("dsbl" for any other value).
-inline constexpr VxCodeWord kVxLdDiskCacheWords[] = {
-    {VX_LD_DISK_CACHE_DEFAULT, "dflt"},
-    {VX_LD_DISK_CACHE_ENABLED, "enbl"},
-};
-
-// The drive cache in the virtual drive's properties ("Disabled" for any other value) and in
-// the full text report ("DISABLED").
-inline constexpr VxCodeWord kVxLdDiskCachePolicyWords[] = {
-    {VX_LD_DISK_CACHE_DEFAULT, "Disk's Default"},
-    {VX_LD_DISK_CACHE_ENABLED, "Enabled"},
-};
-inline constexpr VxCodeWord kVxLdDiskCacheReportWords[] = {
-    {VX_LD_DISK_CACHE_DEFAULT, "UNCHANGED"},
-    {VX_LD_DISK_CACHE_ENABLED, "ENABLED"},
-};
-
-// The access in the full text report ("Read/Write" for any other value).
-inline constexpr VxCodeWord kVxLdAccessReportWords[] = {
-    {VX_LD_ACCESS_READ_ONLY, "Read Only"},
-    {VX_LD_ACCESS_BLOCKED, "Blocked"},
+// The drive cache in the topology ("dsbl" for any other value), in the virtual drive's
+// properties ("Disabled") and in the full text report ("DISABLED").
+enum : unsigned { kVxLdDiskCacheTopologyView, kVxLdDiskCachePropertyView, kVxLdDiskCacheReportView };
+inline constexpr VxCodeWords<3> kVxLdDiskCacheWords[] = {
+    {VX_LD_DISK_CACHE_DEFAULT, {"dflt", "Disk's Default", "UNCHANGED"}},
+    {VX_LD_DISK_CACHE_ENABLED, {"enbl", "Enabled", "ENABLED"}},
 };
 
 // VX_LD_PROP.cache_bypass: the size code (bits 2-4) and the mode (bits 5-7); a code without a

@@ -155,38 +155,25 @@ enum : uint16_t {
   VX_PD_STATE_CONFIGURED_SHIELDED = 0x90,
 };
 
-// The firmware state in the drive rows ("-" for other values). Unconfigured drives the
-// controller does not support, and hot spares by their kind, have words of their own.
-inline constexpr VxCodeWord kVxPdStateWords[] = {
-    {VX_PD_STATE_UNCONFIGURED_GOOD, "UGood"},
-    {VX_PD_STATE_UNCONFIGURED_BAD, "UBad"},
-    {VX_PD_STATE_HOT_SPARE, "HSP"},
-    {VX_PD_STATE_SANITIZE, "Sntze"},
-    {VX_PD_STATE_OFFLINE, "Offln"},
-    {VX_PD_STATE_FAILED, "Failed"},
-    {VX_PD_STATE_REBUILD, "Rbld"},
-    {VX_PD_STATE_ONLINE, "Onln"},
-    {VX_PD_STATE_COPYBACK, "Cpybck"},
-    {VX_PD_STATE_SYSTEM, "JBOD"},
-    {VX_PD_STATE_UNCONFIGURED_SHIELDED, "UGShld"},
-    {VX_PD_STATE_HOT_SPARE_SHIELDED, "HSPShld"},
-    {VX_PD_STATE_CONFIGURED_SHIELDED, "CFShld"},
-};
-
-// The firmware state in the full text report ("Unknown" for other values); an unconfigured
-// good drive that is not spun up reads kVxPdStateSpunDownReportWord.
-inline constexpr VxCodeWord kVxPdStateReportWords[] = {
-    {VX_PD_STATE_UNCONFIGURED_GOOD, "Unconfigured(good), Spun Up"},
-    {VX_PD_STATE_UNCONFIGURED_BAD, "Unconfigured(bad)"},
-    {VX_PD_STATE_HOT_SPARE, "Hotspare"},
-    {VX_PD_STATE_OFFLINE, "Offline"},
-    {VX_PD_STATE_FAILED, "Failed"},
-    {VX_PD_STATE_REBUILD, "Rebuild"},
-    {VX_PD_STATE_ONLINE, "Online"},
-    {VX_PD_STATE_COPYBACK, "Copyback"},
-    {VX_PD_STATE_UNCONFIGURED_SHIELDED, "UGShld"},
-    {VX_PD_STATE_HOT_SPARE_SHIELDED, "HSPShld"},
-    {VX_PD_STATE_CONFIGURED_SHIELDED, "CFShld"},
+// The firmware state's words in the drive rows ("-" for other values) and in the full text
+// report ("Unknown"). In the rows, unconfigured drives the controller does not support and hot
+// spares by their kind have words of their own; in the report an unconfigured good drive that
+// is not spun up reads kVxPdStateSpunDownReportWord.
+enum : unsigned { kVxPdStateRowView, kVxPdStateReportView };
+inline constexpr VxCodeWords<2> kVxPdStateWords[] = {
+    {VX_PD_STATE_UNCONFIGURED_GOOD, {"UGood", "Unconfigured(good), Spun Up"}},
+    {VX_PD_STATE_UNCONFIGURED_BAD, {"UBad", "Unconfigured(bad)"}},
+    {VX_PD_STATE_HOT_SPARE, {"HSP", "Hotspare"}},
+    {VX_PD_STATE_SANITIZE, {"Sntze", nullptr}},
+    {VX_PD_STATE_OFFLINE, {"Offln", "Offline"}},
+    {VX_PD_STATE_FAILED, {"Failed", "Failed"}},
+    {VX_PD_STATE_REBUILD, {"Rbld", "Rebuild"}},
+    {VX_PD_STATE_ONLINE, {"Onln", "Online"}},
+    {VX_PD_STATE_COPYBACK, {"Cpybck", "Copyback"}},
+    {VX_PD_STATE_SYSTEM, {"JBOD", nullptr}},
+    {VX_PD_STATE_UNCONFIGURED_SHIELDED, {"UGShld", "UGShld"}},
+    {VX_PD_STATE_HOT_SPARE_SHIELDED, {"HSPShld", "HSPShld"}},
+    {VX_PD_STATE_CONFIGURED_SHIELDED, {"CFShld", "CFShld"}},
 };
 inline constexpr const char kVxPdStateSpunDownReportWord[] = "Unconfigured(good), Spun down";
 
