@@ -7,6 +7,8 @@
 #include "access/dp_params.h"
 #include "access/vki_requests.h"
 #include "core/system.h"
+#include "wire/nvme/admin.h"
+#include "wire/scsi/cdb.h"
 #include "wire/vki/frame.h"
 #include "wire/vki/opcodes.h"
 
@@ -16,31 +18,22 @@ using namespace vki_wire;
 
 // SCSI commands that only read what a drive or virtual drive holds.
 constexpr uint8_t kReadingCdbs[] = {
-    0x00,  // TEST UNIT READY
-    0x03,  // REQUEST SENSE
-    0x12,  // INQUIRY
-    0x1A,  // MODE SENSE(6)
-    0x1C,  // RECEIVE DIAGNOSTIC RESULTS
-    0x25,  // READ CAPACITY(10)
-    0x28,  // READ(10)
-    0x37,  // READ DEFECT DATA(10)
-    0x4D,  // LOG SENSE
-    0x5A,  // MODE SENSE(10)
-    0x88,  // READ(16)
-    0x9E,  // SERVICE ACTION IN(16): READ CAPACITY(16)
-    0xA0,  // REPORT LUNS
+    scsi::kTestUnitReady,    scsi::kRequestSense,      scsi::kInquiry,
+    scsi::kModeSense6,       scsi::kReceiveDiagnostic, scsi::kReadCapacity10,
+    scsi::kRead10,           scsi::kReadDefectData10,  scsi::kLogSense,
+    scsi::kModeSense10,      scsi::kRead16,            scsi::kServiceActionIn16,
+    scsi::kReportLuns,
 };
 
-// ATA commands that only read: IDENTIFY DEVICE, IDENTIFY PACKET DEVICE, READ LOG EXT and
-// READ LOG DMA EXT, CHECK POWER MODE; and the SMART subcommands (features) that read.
-constexpr uint8_t kReadingAtaCommands[] = {0xEC, 0xA1, 0x2F, 0x47, 0xE5};
-constexpr uint8_t kAtaSmart = 0xB0;
-constexpr uint8_t kReadingSmartFeatures[] = {0xD0, 0xD1, 0xD5, 0xDA};
-constexpr uint8_t kAtaPassThrough12 = 0xA1;
-constexpr uint8_t kAtaPassThrough16 = 0x85;
+// ATA commands that only read, and the SMART subcommands (features) that read.
+constexpr uint8_t kReadingAtaCommands[] = {ata::kIdentifyDevice, ata::kIdentifyPacketDevice,
+                                           ata::kReadLogExt, ata::kReadLogDmaExt,
+                                           ata::kCheckPowerMode};
+constexpr uint8_t kReadingSmartFeatures[] = {ata::kSmartReadData, ata::kSmartReadThresholds,
+                                             ata::kSmartReadLog, ata::kSmartReturnStatus};
 
-// NVMe admin commands that only read: Get Log Page, Identify.
-constexpr uint8_t kReadingNvmeCommands[] = {0x02, 0x06};
+// NVMe admin commands that only read.
+constexpr uint8_t kReadingNvmeCommands[] = {nvme::kGetLogPage, nvme::kIdentify};
 
 // SMP functions from 0x80 on configure the expander; below they report.
 constexpr uint8_t kSmpFirstConfiguring = 0x80;
@@ -52,17 +45,17 @@ bool listed(const T (&list)[N], T value) {
 
 bool readingAta(uint8_t command, uint8_t features) {
   return listed(kReadingAtaCommands, command) ||
-         (command == kAtaSmart && listed(kReadingSmartFeatures, features));
+         (command == ata::kSmart && listed(kReadingSmartFeatures, features));
 }
 
 // A SCSI command to a drive or virtual drive: the reading ones and the ATA pass-through of a
 // reading ATA command leave the controller as it was.
 bool readingCdb(const VkiFrame &frame) {
   const uint8_t operation = frame.getU8(kDcdbCdb);
-  if (operation == kAtaPassThrough12) {
+  if (operation == scsi::kAtaPassThrough12) {
     return readingAta(frame.getU8(kDcdbCdb + 9), frame.getU8(kDcdbCdb + 3));
   }
-  if (operation == kAtaPassThrough16) {
+  if (operation == scsi::kAtaPassThrough16) {
     return readingAta(frame.getU8(kDcdbCdb + 14), frame.getU8(kDcdbCdb + 4));
   }
   return listed(kReadingCdbs, operation);

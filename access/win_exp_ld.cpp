@@ -9,6 +9,7 @@
 #include "access/exp_ld.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
+#include "wire/scsi/cdb.h"
 #include "wire/vki/list_views.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_cfg_lists.h"
@@ -399,8 +400,8 @@ int32_t WinExpLd::inquiryThroughController(Controller *controller, uint16_t devi
                                            uint8_t page, uint8_t *data, uint8_t length) {
   std::vector<uint8_t> reply(length, 0);
   uint8_t sense[kSenseSize] = {};
-  const uint8_t cdb[6] = {0x12, static_cast<uint8_t>(page != 0 ? 1 : 0), page, 0, length, 0};
-  DcdbVkiDpParams request(VKI_FRAME_PD_SCSI, static_cast<uint8_t>(deviceId), 0, sizeof cdb, cdb,
+  const scsi::Cdb cdb = scsi::inquiryPage(page, length);
+  DcdbVkiDpParams request(VKI_FRAME_PD_SCSI, static_cast<uint8_t>(deviceId), 0, cdb.length, cdb.bytes,
                           length, DpBuffer(reply.data(), length), kDirectionFromDevice,
                           sizeof sense, sense, 0, 0);
   int32_t status = controller->sendCommand(&request);

@@ -13,6 +13,7 @@
 #include "core/output_mode.h"
 #include "data/drive/pd_support.h"
 #include "model/ext_encl_list.h"
+#include "wire/scsi/cdb.h"
 #include "wire/scsi/ses_pages.h"
 
 namespace {
@@ -346,11 +347,10 @@ int32_t ShowEncInfoCp::sendReceiveDiagnostic(uint16_t eid, uint8_t page, uint16_
   if (eid > kMaxTargetEid) return -1;
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[allocation]());
   if (data == nullptr) return handleOuput(-1, "Memory allocation Failed.");
-  const uint8_t cdb[6] = {kSesReceiveDiagnostic, static_cast<uint8_t>(page != 0 ? 1 : 0), page,
-                          static_cast<uint8_t>(allocation >> 8), static_cast<uint8_t>(allocation), 0};
+  const scsi::Cdb cdb = scsi::receiveDiagnostic(page, allocation);
   uint8_t sense[kSenseRoom] = {};
   const int32_t status = static_cast<int32_t>(pdScsiCommand(
-      controller, eid, cdb, sizeof cdb, data.get(), allocation, kPdDirectionRead, kSenseRoom, sense));
+      controller, eid, cdb.bytes, cdb.length, data.get(), allocation, kPdDirectionRead, kSenseRoom, sense));
   if (status == 0) std::memcpy(out, data.get(), allocation);
   return status;
 }

@@ -23,6 +23,7 @@
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/scsi/cdb.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_ld_list.h"
@@ -237,10 +238,10 @@ int32_t SwAliLogCp::SCSIReadDefect(CpController *controller, uint16_t deviceId) 
     return -1;
   }
   auto readList = [device, deviceId](uint8_t list, uint32_t *defects) {
-    const uint8_t cdb[10] = {0x37, 0, list, 0, 0, 0, 0, 0, 4, 0};
+    const scsi::Cdb cdb = scsi::readDefectData10(list, 4);
     uint8_t data[512] = {0};
     uint8_t sense[32] = {0};
-    const uint32_t status = pdScsiCommand(device, deviceId, cdb, sizeof cdb, data, sizeof data,
+    const uint32_t status = pdScsiCommand(device, deviceId, cdb.bytes, cdb.length, data, sizeof data,
                                           kPdDirectionRead, sizeof sense, sense);
     *defects = (uint32_t{data[2]} << 8 | data[3]) / 8;
     return static_cast<int32_t>(status);

@@ -22,6 +22,7 @@
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
+#include "wire/scsi/cdb.h"
 #include "wire/vki/fw_status.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
@@ -57,12 +58,6 @@ std::string format(const char *pattern, int a, int b = 0, int c = 0) {
   char text[160];
   std::snprintf(text, sizeof text, pattern, a, b, c);
   return text;
-}
-
-void putBigEndian24(uint8_t *at, uint32_t value) {
-  at[0] = static_cast<uint8_t>(value >> 16);
-  at[1] = static_cast<uint8_t>(value >> 8);
-  at[2] = static_cast<uint8_t>(value);
 }
 
 // What a refused preparation of a download to several drives means, by firmware status.
@@ -145,65 +140,52 @@ const char *DrvOrEncFWDwnldCp::imageFitProblem(uint32_t size, uint8_t mode, bool
   }
 }
 
+namespace {
+
+// Copies a built CDB out and answers its length.
+uint8_t takeCdb(const scsi::Cdb &built, uint8_t (&cdb)[16]) {
+  std::memcpy(cdb, built.bytes, sizeof cdb);
+  return built.length;
+}
+
+// DOWNLOAD MICROCODE in ATA PASS-THROUGH(12), PIO data-out counted in blocks; the block count
+// is 16 bits across the count and LBA low fields.
+scsi::Cdb downloadMicrocode(uint8_t subcommand, uint32_t blocks, uint32_t blockOffset) {
+  return scsi::ataPassThrough12(
+      scsi::kAtaPioDataOut, scsi::kAtaLengthInBlocks | scsi::kAtaLengthInCount,
+      {subcommand, static_cast<uint8_t>(blocks), static_cast<uint8_t>(blocks >> 8),
+       static_cast<uint8_t>(blockOffset), static_cast<uint8_t>(blockOffset >> 8),
+       ata::kDeviceLegacy, ata::kDownloadMicrocode});
+}
+
+} // namespace
+
 uint8_t DrvOrEncFWDwnldCp::chunkCdb(bool sata, uint8_t mode, uint32_t offset, uint32_t length,
                                     uint8_t (&cdb)[16]) {
-  std::memset(cdb, 0, sizeof cdb);
   if (sata) {
-    const uint32_t blocks = length / kBlockBytes;
-    const uint32_t blockOffset = offset / kBlockBytes;
-    cdb[0] = 0xA1;  // ATA PASS-THROUGH(12)
-    cdb[1] = 0x0A;  // PIO data-out
-    cdb[2] = 0x06;
-    cdb[3] = 0x03;  // download with offsets
-    cdb[4] = static_cast<uint8_t>(blocks);
-    cdb[5] = 0;
-    cdb[6] = static_cast<uint8_t>(blockOffset);
-    cdb[7] = static_cast<uint8_t>(blockOffset >> 8);
-    cdb[8] = 0xA0;
-    cdb[9] = 0x92;  // DOWNLOAD MICROCODE
-    return 12;
+    return takeCdb(downloadMicrocode(ata::kMicrocodeWithOffsets, length / kBlockBytes,
+                                     offset / kBlockBytes),
+                   cdb);
   }
-  cdb[0] = 0x3B;  // WRITE BUFFER(10)
-  cdb[1] = mode;
-  cdb[2] = 0;
-  putBigEndian24(cdb + 3, offset);
-  putBigEndian24(cdb + 6, length);
-  return 10;
+  return takeCdb(scsi::writeBuffer10(mode, offset, length), cdb);
 }
 
 uint8_t DrvOrEncFWDwnldCp::mode5Cdb(bool sata, uint32_t size, uint32_t padded,
                                     uint8_t (&cdb)[16]) {
-  std::memset(cdb, 0, sizeof cdb);
   if (sata) {
-    const uint32_t blocks = padded / kBlockBytes;
-    cdb[0] = 0xA1;
-    cdb[1] = 0x0A;
-    cdb[2] = 0x06;
-    cdb[3] = 0x07;  // download and save
-    cdb[4] = static_cast<uint8_t>(blocks);
-    cdb[5] = static_cast<uint8_t>(blocks >> 8);
-    cdb[8] = 0xA0;
-    cdb[9] = 0x92;
-    return 12;
+    return takeCdb(downloadMicrocode(ata::kMicrocodeSave, padded / kBlockBytes, 0), cdb);
   }
-  cdb[0] = 0x3B;
-  cdb[1] = 0x05;
-  putBigEndian24(cdb + 6, size);
+  takeCdb(scsi::writeBuffer10(scsi::kWriteBufferDownloadSave, 0, size), cdb);
+  // The one-shot transfer goes out as a 16-byte CDB, its last six bytes zero.
   return 16;
 }
 
 uint8_t DrvOrEncFWDwnldCp::activationCdb(uint8_t (&cdb)[16]) {
-  std::memset(cdb, 0, sizeof cdb);
-  cdb[0] = 0x3B;
-  cdb[1] = kModeF;
-  return 10;
+  return takeCdb(scsi::writeBuffer10(kModeF, 0, 0), cdb);
 }
 
 uint8_t DrvOrEncFWDwnldCp::inquiryCdb(uint8_t (&cdb)[16]) {
-  std::memset(cdb, 0, sizeof cdb);
-  cdb[0] = 0x12;
-  cdb[4] = 255;
-  return 6;
+  return takeCdb(scsi::inquiry(255), cdb);
 }
 
 // --- Requests ---------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include "core/status.h"
 #include "data/drive/pd_support.h"
 #include "data/drive/row_text.h"
+#include "wire/nvme/admin.h"
+#include "wire/scsi/cdb.h"
 #include "wire/vki/opcodes.h"
 
 namespace {
@@ -41,8 +43,8 @@ uint32_t driveScsi(Controller *controller, uint16_t deviceId, const uint8_t *cdb
 uint32_t inquiryPage(Controller *controller, uint16_t deviceId, uint8_t page, uint8_t allocation,
                      uint8_t (&reply)[kInquiryBufferSize]) {
   std::memset(reply, 0, sizeof reply);
-  const uint8_t cdb[6] = {0x12, 0x01, page, 0x00, allocation, 0x00};
-  return driveScsi(controller, deviceId, cdb, sizeof cdb, reply, sizeof reply);
+  const scsi::Cdb cdb = scsi::inquiryVpd(page, allocation);
+  return driveScsi(controller, deviceId, cdb.bytes, cdb.length, reply, sizeof reply);
 }
 
 // The page codes of a supported-pages reply: byte 3 the list length, codes from byte 4, never
@@ -97,8 +99,8 @@ uint32_t pdScsiCommand(Controller *controller, uint16_t deviceId, const uint8_t 
 
 uint32_t pdStandardInquiry(Controller *controller, uint16_t deviceId, uint8_t *reply) {
   std::memset(reply, 0, kPdInquirySize);
-  const uint8_t cdb[6] = {0x12, 0x00, 0x00, 0x00, 0xFF, 0x00};
-  return pdScsiCommand(controller, deviceId, cdb, sizeof cdb, reply, kPdInquirySize);
+  const scsi::Cdb cdb = scsi::inquiry(0xFF);
+  return pdScsiCommand(controller, deviceId, cdb.bytes, cdb.length, reply, kPdInquirySize);
 }
 
 uint32_t PdDataVki::getSATAIdentifyData(uint8_t *identify) {
@@ -111,8 +113,11 @@ uint32_t PdDataVki::getSATAIdentifyData(uint8_t *identify) {
   if (!haveProvider() || identify == nullptr) {
     return kStatusFailure;
   }
-  const uint8_t cdb[12] = {0xA1, 0x08, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xEC, 0x00, 0x00};
-  return driveScsi(getController(), pdInfo_->device_id, cdb, sizeof cdb, identify, kIdentifySize);
+  const scsi::Cdb cdb =
+      scsi::ataPassThrough12(scsi::kAtaPioDataIn, scsi::kAtaFromDevice | scsi::kAtaLengthInTpsiu,
+                             {0, 0, 0, 0, 0, 0, ata::kIdentifyDevice});
+  return driveScsi(getController(), pdInfo_->device_id, cdb.bytes, cdb.length, identify,
+                   kIdentifySize);
 }
 
 uint32_t PdDataVki::getSATAPDRevision(char *text, uint8_t *length) {
@@ -303,12 +308,12 @@ uint32_t PdDataVki::getNVMeIdentityData(uint8_t *identify) {
   if (!haveProvider() || identify == nullptr) {
     return kStatusFailure;
   }
-  // A header word, then the submission entry: Identify (opcode 6), CNS 1 (the controller).
+  // Identify of the controller data.
   uint8_t command[kNvmeCommandSize] = {};
-  const uint32_t header = 0x30004001, opcode = 6, cns = 1;
-  std::memcpy(command + 0, &header, 4);
-  std::memcpy(command + 4, &opcode, 4);
-  std::memcpy(command + 44, &cns, 4);
+  const uint32_t header = 0x30004001, opcode = nvme::kIdentify, cns = nvme::kCnsController;
+  std::memcpy(command + nvme::kBlockHeader, &header, 4);
+  std::memcpy(command + nvme::kBlockOpcode, &opcode, 4);
+  std::memcpy(command + nvme::kBlockCns, &cns, 4);
   NvmeVkiDpParams request(VKI_FRAME_NVME, static_cast<uint8_t>(pdInfo_->device_id),
                           static_cast<uint8_t>(kNvmeCommandSize), DpBuffer(command),
                           kNvmeIdentifySize, DpBuffer(identify, kNvmeIdentifySize), kDirectionRead,
@@ -324,9 +329,9 @@ uint8_t PdDataVki::getSasSataBridgeVersion(uint8_t *buffer, uint16_t deviceId) {
   if (buffer == nullptr || getController() == nullptr) {
     return kStatusByteFailure;
   }
-  const uint8_t cdb[10] = {0x4D, 0x00, 0x75, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9E, 0x00};
+  const scsi::Cdb cdb = scsi::logSense(scsi::kLogCumulative | scsi::kLogBridgeVersion, 0x9E);
   uint8_t sense[32] = {};
-  uint32_t status = driveScsi(getController(), deviceId, cdb, sizeof cdb, buffer, kBridgeLogSize,
+  uint32_t status = driveScsi(getController(), deviceId, cdb.bytes, cdb.length, buffer, kBridgeLogSize,
                               sizeof sense, sense);
   return statusByte(status);
 }

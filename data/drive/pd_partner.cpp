@@ -6,6 +6,7 @@
 
 #include "access/vki_data_provider.h"
 #include "data/drive/pd_support.h"
+#include "wire/scsi/cdb.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ std::string trimmedField(const uint8_t *field, size_t size) {
 uint32_t inquiryPage(Controller *controller, uint16_t deviceId, uint8_t page, uint8_t allocation,
                      uint8_t *reply) {
   std::memset(reply, 0, kPdInquirySize);
-  const uint8_t cdb[6] = {0x12, 0x01, page, 0x00, allocation, 0x00};
-  return pdScsiCommand(controller, deviceId, cdb, sizeof cdb, reply, kPdInquirySize);
+  const scsi::Cdb cdb = scsi::inquiryVpd(page, allocation);
+  return pdScsiCommand(controller, deviceId, cdb.bytes, cdb.length, reply, kPdInquirySize);
 }
 
 } // namespace

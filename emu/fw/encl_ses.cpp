@@ -9,6 +9,7 @@
 
 #include "emu/fw/pd_info.h"
 #include "emu/fw/pd_scsi.h"
+#include "wire/scsi/cdb.h"
 #include "wire/scsi/sas_smp.h"
 #include "wire/scsi/ses_pages.h"
 #include "wire/vki/vx_pd_info.h"
@@ -178,7 +179,7 @@ size_t allocationOf(const ScsiExchange &s) { return size_t(s.cdb.u8(3)) << 8 | s
 uint8_t servePage(ScsiExchange &s, std::vector<uint8_t> (*build)(const ConfigModel &,
                                                                  const CfgEnclosure &)) {
   if (s.enclosure == nullptr || s.enclosure->type != kSesEnclosureType) {
-    return s.checkCondition(0x05, 0x20, 0x00);
+    return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscInvalidOpcode, 0);
   }
   const std::vector<uint8_t> page = build(s.model, *s.enclosure);
   return s.reply(page.data(), page.size(), allocationOf(s));
@@ -188,9 +189,9 @@ uint8_t configPage(ScsiExchange &s) { return servePage(s, sesConfigPage); }
 uint8_t statusPage(ScsiExchange &s) { return servePage(s, sesStatusPage); }
 uint8_t additionalPage(ScsiExchange &s) { return servePage(s, sesAdditionalStatusPage); }
 
-const ScsiCdbRegistration configRegistration(kSesReceiveDiagnostic, kSesConfigPage, configPage);
-const ScsiCdbRegistration statusRegistration(kSesReceiveDiagnostic, kSesStatusPage, statusPage);
-const ScsiCdbRegistration additionalRegistration(kSesReceiveDiagnostic, kSesAdditionalStatusPage,
+const ScsiCdbRegistration configRegistration(scsi::kReceiveDiagnostic, kSesConfigPage, configPage);
+const ScsiCdbRegistration statusRegistration(scsi::kReceiveDiagnostic, kSesStatusPage, statusPage);
+const ScsiCdbRegistration additionalRegistration(scsi::kReceiveDiagnostic, kSesAdditionalStatusPage,
                                                  additionalPage);
 
 } // namespace

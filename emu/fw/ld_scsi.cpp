@@ -4,6 +4,7 @@
 // command ends with CHECK CONDITION, ILLEGAL REQUEST / INVALID COMMAND OPERATION CODE.
 #include "emu/fw/pd_scsi.h"
 #include "emu/machine.h"
+#include "wire/scsi/cdb.h"
 #include "wire/vki/frame.h"
 #include "wire/vki/fw_status.h"
 #include "wire/vki/vx_cfg_data.h"
@@ -14,7 +15,6 @@ namespace {
 
 using namespace vki_wire;
 
-constexpr uint8_t kRead10 = 0x28;
 
 // The logical block size of the virtual drive: its first present drive's.
 size_t ldBlockSize(const ConfigModel &m, const CfgLd &ld) {
@@ -40,8 +40,8 @@ void ldScsi(FrameExchange &f) {
   ScsiExchange s{f,       controller, *held, nullptr, nullptr,
                  f.frame.sub(kDcdbCdb, cdbLength < 16 ? cdbLength : 16), f.data};
   f.frame.put8(kDcdbScsiStatus, 0);
-  if (s.cdb.u8(0) != kRead10) {
-    f.status = s.checkCondition(0x05, 0x20, 0x00);
+  if (s.cdb.u8(0) != scsi::kRead10) {
+    f.status = s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscInvalidOpcode, 0);
     return;
   }
   f.status = readPatchedBlocks(s, *ld->json, ld->size, ldBlockSize(*held, *ld));

@@ -22,6 +22,7 @@
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/registry.h"
+#include "wire/scsi/cdb.h"
 #include "wire/vki/fw_status.h"
 #include "wire/vki/opcodes.h"
 
@@ -128,9 +129,10 @@ uint8_t logSelect(ScsiExchange &s) {
   return 0;
 }
 
-// ATA PASS-THROUGH(16) READ LOG EXT (0x2F) of the SATA PHY event counters (log 0x11).
+// ATA PASS-THROUGH(16) READ LOG EXT of the SATA PHY event counters (log 0x11).
 uint8_t ataPassThrough16(ScsiExchange &s) {
-  if (s.drive == nullptr || s.drive->interface != 3 || s.cdb.u8(14) != 0x2F || s.cdb.u8(8) != 0x11) {
+  if (s.drive == nullptr || s.drive->interface != 3 || s.cdb.u8(14) != ata::kReadLogExt ||
+      s.cdb.u8(8) != 0x11) {
     return s.invalidField();
   }
   Json *drive = driveState(s.controller, s.drive->deviceId);
@@ -202,12 +204,12 @@ uint8_t dpmData(DcmdExchange &x) {
 }
 
 const DcmdRegistration statsRegistration(VX_DCMD_PD_ERROR_STATS, errorStats);
-const ScsiCdbRegistration portPageRegistration(0x4D, 0x18, protocolPortPage);
-const ScsiCdbRegistration exceptionsRegistration(0x4D, 0x2F, informationalExceptions);
-const ScsiCdbRegistration cachingRegistration(0x1A, 0x08, cachingPage);
+const ScsiCdbRegistration portPageRegistration(scsi::kLogSense, scsi::kLogProtocolPort, protocolPortPage);
+const ScsiCdbRegistration exceptionsRegistration(scsi::kLogSense, scsi::kLogInformationalExceptions, informationalExceptions);
+const ScsiCdbRegistration cachingRegistration(scsi::kModeSense6, scsi::kModeCaching, cachingPage);
 const DcmdRegistration dpmRegistration(VX_DCMD_DPM_GET_DATA, dpmData);
-const ScsiCdbRegistration logSelectRegistration(0x4C, kAnyScsiPage, logSelect);
-const ScsiCdbRegistration ataRegistration(0x85, kAnyScsiPage, ataPassThrough16);
+const ScsiCdbRegistration logSelectRegistration(scsi::kLogSelect, kAnyScsiPage, logSelect);
+const ScsiCdbRegistration ataRegistration(scsi::kAtaPassThrough16, kAnyScsiPage, ataPassThrough16);
 
 }  // namespace
 

@@ -32,6 +32,7 @@
 #include "emu/fw/pd_microcode.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/state.h"
+#include "wire/scsi/cdb.h"
 #include "wire/vki/fw_status.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_pd_info.h"
@@ -163,7 +164,7 @@ uint8_t takePiece(ScsiExchange &s, uint64_t offset, const uint8_t *data, size_t 
   const Device device = deviceOf(s);
   Json *parallel = parallelFor(s.controller, device.id);
   const bool prepared = sessionOf(s.controller, device.id) != nullptr || parallel != nullptr;
-  if (!prepared && !offline(s.controller)) return s.checkCondition(0x05, 0x2C, 0x00);
+  if (!prepared && !offline(s.controller)) return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
   if (offset + length > kMaxMicrocodeBytes) return refused(s, device.id);
   Json &session = objectMember(objectMember(s.controller, kSessions), key(device.id).c_str());
   if (offset == 0) session.erase("received"), session.erase("header"), session.erase("sum");
@@ -209,9 +210,9 @@ uint8_t writeBuffer(ScsiExchange &s) {
   if (mode == 0x0F) {
     const Json *j = device.drive != nullptr ? device.drive->json : device.enclosure->json;
     const std::string stored = getString(*j, "deferred_revision");
-    if (stored.empty()) return s.checkCondition(0x05, 0x2C, 0x00);
+    if (stored.empty()) return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
     if (sessionOf(s.controller, device.id) == nullptr && !offline(s.controller)) {
-      return s.checkCondition(0x05, 0x2C, 0x00);
+      return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
     }
     dropSession(s.controller, device.id);
     applyRevision(s, {device.id}, stored, true);
@@ -227,7 +228,7 @@ uint8_t writeBuffer(ScsiExchange &s) {
     case 0x07: return takePiece(s, offset, s.data.data(), length, true);
     case 0x0E:
       if (!offline(s.controller) && sessionOf(s.controller, device.id) == nullptr) {
-        return s.checkCondition(0x05, 0x2C, 0x00);
+        return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
       }
       return takePiece(s, offset, s.data.data(), length, false);
     default: return s.invalidField();
@@ -308,7 +309,7 @@ uint8_t downloadStatus(DcmdExchange &x) {
   return 0;
 }
 
-const ScsiCdbRegistration writeBufferRegistration(0x3B, kAnyScsiPage, writeBuffer);
+const ScsiCdbRegistration writeBufferRegistration(scsi::kWriteBuffer, kAnyScsiPage, writeBuffer);
 const DcmdRegistration prepareRegistration(VX_DCMD_CTRL_DEV_FW_DOWNLOAD, prepare);
 const DcmdRegistration offlineRegistration(VX_DCMD_CTRL_DEV_FW_OFFLINE_ENABLE, offlineEnable);
 const DcmdRegistration statusRegistration(VX_DCMD_CTRL_DEV_FW_DOWNLOAD_STATUS, downloadStatus);

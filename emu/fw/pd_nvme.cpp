@@ -4,6 +4,7 @@
 #include "emu/fw/pd_identity.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/machine.h"
+#include "wire/nvme/admin.h"
 #include "wire/vki/frame.h"
 #include "wire/vki/fw_status.h"
 #include "wire/vki/vx_pd_info.h"
@@ -14,8 +15,6 @@ namespace {
 
 using namespace vki_wire;
 
-constexpr uint8_t kNvmeIdentify = 0x06;
-constexpr uint32_t kCnsController = 1;
 
 void nvmeCommand(FrameExchange &f) {
   Json &controller = *portController(f.io.port);
@@ -30,7 +29,8 @@ void nvmeCommand(FrameExchange &f) {
     f.status = kFwDeviceError; // not an NVMe device
     return;
   }
-  if (f.command.u8(4) != kNvmeIdentify || f.command.u32(44) != kCnsController) {
+  if (f.command.u8(nvme::kBlockOpcode) != nvme::kIdentify ||
+      f.command.u32(nvme::kBlockCns) != nvme::kCnsController) {
     f.status = kFwDeviceError;
     return;
   }

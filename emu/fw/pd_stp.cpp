@@ -21,6 +21,7 @@
 #include "emu/machine.h"
 #include "emu/registry.h"
 #include "emu/state.h"
+#include "wire/scsi/cdb.h"
 #include "wire/vki/frame.h"
 #include "wire/vki/fw_status.h"
 
@@ -151,13 +152,14 @@ void sataPassThrough(FrameExchange &f) {
   buildPdInfo(m, *drive, info);
   Bytes fis = f.frame.sub(kStpFis, kStpFisSize);
   const bool native = drive->interface == VX_PD_INTERFACE_SATA && info.sat_bridge_exists == 0;
-  const bool smartRead = fis.u8(0) == 0x27 && fis.u8(2) == 0xB0 && fis.u8(3) == 0xD0 &&
-                         fis.u8(5) == 0x4F && fis.u8(6) == 0xC2;
-  const bool smartLog = fis.u8(0) == 0x27 && fis.u8(2) == 0xB0 &&
-                       (fis.u8(3) == 0xD5 || fis.u8(3) == 0xD6) && fis.u8(5) == 0x4F &&
-                       fis.u8(6) == 0xC2 && (fis.u8(4) == 0xE0 || fis.u8(4) == 0xE1);
+  const bool smart = fis.u8(0) == 0x27 && fis.u8(2) == ata::kSmart && fis.u8(5) == 0x4F &&
+                     fis.u8(6) == 0xC2;
+  const bool smartRead = smart && fis.u8(3) == ata::kSmartReadData;
+  const bool smartLog = smart &&
+                        (fis.u8(3) == ata::kSmartReadLog || fis.u8(3) == ata::kSmartWriteLog) &&
+                        (fis.u8(4) == 0xE0 || fis.u8(4) == 0xE1);
   if (native && smartLog) {
-    sctLog(f, controller, drive->deviceId, fis.u8(3) == 0xD6, fis.u8(4));
+    sctLog(f, controller, drive->deviceId, fis.u8(3) == ata::kSmartWriteLog, fis.u8(4));
     return;
   }
   if (!native || !smartRead) {

@@ -47,9 +47,6 @@ inline constexpr uint8_t kDataOut = 0;
 inline constexpr uint8_t kDataIn = 1;
 inline constexpr uint8_t kDataUnspecified = 2;
 
-inline constexpr uint8_t kScsiStatusGood = 0x00;
-inline constexpr uint8_t kScsiStatusCheckCondition = 0x02;
-
 // The mapper's INQUIRY: the header, 4 bytes of padding, 32 sense bytes, then the data.
 inline constexpr uint32_t kInquirySenseOffset = 60;
 inline constexpr uint8_t kInquirySenseSize = 32;

@@ -39,6 +39,7 @@ inline constexpr uint8_t kLogTemperature = 0x0D;
 inline constexpr uint8_t kLogSelfTestResults = 0x10;
 inline constexpr uint8_t kLogProtocolPort = 0x18;
 inline constexpr uint8_t kLogInformationalExceptions = 0x2F;
+inline constexpr uint8_t kLogBridgeVersion = 0x35; // vendor page of SAS-SATA bridges
 inline constexpr uint8_t kLogCumulative = 0x40;
 
 // MODE SENSE pages.
@@ -54,11 +55,14 @@ inline constexpr uint8_t kSelfTestBackgroundShort = 1;
 inline constexpr uint8_t kStatusGood = 0x00;
 inline constexpr uint8_t kStatusCheckCondition = 0x02;
 
-// Sense keys, and additional sense codes of ILLEGAL REQUEST.
+// Sense keys and additional sense codes.
+inline constexpr uint8_t kSenseMediumError = 0x03;
 inline constexpr uint8_t kSenseIllegalRequest = 0x05;
+inline constexpr uint8_t kAscDefectListError = 0x19;
 inline constexpr uint8_t kAscInvalidOpcode = 0x20;
 inline constexpr uint8_t kAscLbaOutOfRange = 0x21;
 inline constexpr uint8_t kAscInvalidField = 0x24;
+inline constexpr uint8_t kAscCommandSequenceError = 0x2C;
 
 // A CDB and its length; the bytes past the length are zero.
 struct Cdb {
@@ -98,6 +102,16 @@ constexpr Cdb logSense(uint8_t pageByte, uint16_t allocation) {
 
 // READ CAPACITY(10): the last block address and the block size, 8 bytes.
 constexpr Cdb readCapacity10() { return {{kReadCapacity10}, 10}; }
+
+// READ CAPACITY(16), the service action of SERVICE ACTION IN(16): the 64-bit last block
+// address, the block size and the blocks-per-physical-block exponent.
+inline constexpr uint8_t kReadCapacity16Action = 0x10;
+constexpr Cdb readCapacity16(uint32_t allocation) {
+  return {{kServiceActionIn16, kReadCapacity16Action, 0, 0, 0, 0, 0, 0, 0, 0,
+           static_cast<uint8_t>(allocation >> 24), static_cast<uint8_t>(allocation >> 16),
+           static_cast<uint8_t>(allocation >> 8), static_cast<uint8_t>(allocation)},
+          16};
+}
 
 constexpr Cdb read10(uint32_t lba, uint16_t blocks) {
   return {{kRead10, 0, static_cast<uint8_t>(lba >> 24), static_cast<uint8_t>(lba >> 16),
@@ -175,6 +189,7 @@ inline constexpr uint8_t kIdentifyDevice = 0xEC;
 inline constexpr uint8_t kSmartReadData = 0xD0;
 inline constexpr uint8_t kSmartReadThresholds = 0xD1;
 inline constexpr uint8_t kSmartReadLog = 0xD5;
+inline constexpr uint8_t kSmartWriteLog = 0xD6;
 inline constexpr uint8_t kSmartReturnStatus = 0xDA;
 
 inline constexpr uint8_t kMicrocodeWithOffsets = 0x03;

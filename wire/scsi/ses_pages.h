@@ -8,8 +8,6 @@
 
 #include "wire/vki/vx_common.h"
 
-inline constexpr uint8_t kSesReceiveDiagnostic = 0x1C;
-
 inline constexpr uint8_t kSesConfigPage = 0x01;
 inline constexpr uint8_t kSesStatusPage = 0x02;
 inline constexpr uint8_t kSesAdditionalStatusPage = 0x0A;
