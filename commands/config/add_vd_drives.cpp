@@ -92,7 +92,7 @@ int32_t AddVDCp::createUserPdList(CpController *controller, CmdObject *command) 
       if (pd == nullptr) break;
       uint8_t type = 0;
       uint16_t state = 0;
-      if (pd->getPhyDeviceType(&type) == 0 && type == 1) ++ssds;
+      if (pd->getPhyDeviceType(&type) == 0 && type == VX_PD_MEDIA_SOLID_STATE) ++ssds;
       pd->getFwState(&state);
       appLog(AppLogLevel::INFO, "PD FW state is %d", state);
       if (isShielded(state)) {

@@ -16,6 +16,7 @@
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
 #include "wire/vki/pd_progress.h"
+#include "wire/vki/vx_pd_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, StartDrvOps);
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, StopDrvOps);
@@ -27,7 +28,6 @@ namespace {
 const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
 constexpr uint32_t kRefused = 0xFFFFFFFFu;
 constexpr uint8_t kNoType = 255;
-constexpr uint8_t kSolidState = 1;
 
 template <class T>
 T *createFor(uint16_t kind) {
@@ -114,7 +114,7 @@ uint8_t StartDrvOps::eraseTypeOf(const KeyValueList &options, uint8_t phyDeviceT
   for (const auto &t : kTypes) {
     if (options.countKey(t.token) > 0) return t.code;
   }
-  if (options.countKey(TOKEN_CRYPTO) > 0) return phyDeviceType == kSolidState ? 130 : 3;
+  if (options.countKey(TOKEN_CRYPTO) > 0) return phyDeviceType == VX_PD_MEDIA_SOLID_STATE ? 130 : 3;
   return kNoType;
 }
 

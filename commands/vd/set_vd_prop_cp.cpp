@@ -22,6 +22,7 @@
 #include "model/virtual_disk.h"
 #include "wire/vki/ctrl_mfc.h"
 #include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SetVdPropCp);
 
@@ -233,7 +234,8 @@ void DriveRun::pdCache(int32_t value) {
       }
       for (uint16_t i = 0; i < drives.getCount(); ++i) {
         uint8_t type = 0;
-        if (drives.get(i) != nullptr && drives.get(i)->getPhyDeviceType(&type) == 0 && type == 1) {
+        if (drives.get(i) != nullptr && drives.get(i)->getPhyDeviceType(&type) == 0 &&
+            type == VX_PD_MEDIA_SOLID_STATE) {
           row("PdCac", "-", kRefused, "SSD Physical drive is present");
           return;
         }

@@ -74,7 +74,7 @@ struct Group {
 // The media and interface rules of pd_mix_support for a drive joining a group.
 bool mixFits(const Group &g, const Candidate &c, uint32_t mix) {
   if ((mix & kMixMedia) == 0 && c.media != g.media) return false;
-  const uint32_t sameInterfaceUnless = c.media == 1 ? kMixSsdInterfaces : kMixHddInterfaces;
+  const uint32_t sameInterfaceUnless = c.media == VX_PD_MEDIA_SOLID_STATE ? kMixSsdInterfaces : kMixHddInterfaces;
   return c.interface == g.interface || (mix & sameInterfaceUnless) != 0;
 }
 
@@ -242,7 +242,7 @@ uint32_t RmDataVki::createAutoConfig(uint8_t *config, uint32_t size, uint8_t red
     const Group &g = groups[a];
     bool allSsd = true;
     for (const Candidate &c : candidates) {
-      for (uint16_t id : g.ids) allSsd = allSsd && (c.id != id || c.media == 1);
+      for (uint16_t id : g.ids) allSsd = allSsd && (c.id != id || c.media == VX_PD_MEDIA_SOLID_STATE);
     }
     const uint8_t powerSaving = allSsd && !view.extended() ? kAllSsdPowerSaving : info->auto_ld_power_saving;
     uint8_t level = 0;

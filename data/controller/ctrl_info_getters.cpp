@@ -56,20 +56,6 @@ std::string fieldText(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-// Entries of VX_CTRL_INFO.raid_level_limits.
-enum : unsigned {
-  kLimitRaid0 = 0,
-  kLimitRaid1 = 1,
-  kLimitRaid5 = 2,
-  kLimitRaid1E = 3,
-  kLimitRaid6 = 4,
-  kLimitRaid10 = 5,
-  kLimitRaid50 = 6,
-  kLimitRaid60 = 7,
-  kLimitLevel35 = 8, // also RAID 1 with PRL 11
-  kLimitRaid10Prl11 = 9,
-};
-
 uint32_t limitMax(const VX_CTRL_INFO &info, unsigned entry) {
   return (info.raid_level_limits[entry] >> 4) & 0xFFF;
 }
@@ -195,23 +181,23 @@ uint32_t AdapterDataVki::getMaxPdPerSpan(uint8_t *count, uint8_t level) {
   uint32_t value;
   switch (level) {
     case VX_PRL_RAID0:
-    case VX_RAID_LEVEL_00: value = limitMax(info, kLimitRaid0); break;
-    case VX_PRL_RAID1: value = limitMax(info, prl11 != 0 ? kLimitLevel35 : kLimitRaid1); break;
-    case VX_PRL_RAID5: value = limitMax(info, kLimitRaid5); break;
-    case VX_PRL_RAID6: value = limitMax(info, kLimitRaid6); break;
-    case VX_PRL_RAID1E: value = limitMax(info, kLimitRaid1E); break;
+    case VX_RAID_LEVEL_00: value = limitMax(info, VX_RAID_LIMIT_RAID0); break;
+    case VX_PRL_RAID1: value = limitMax(info, prl11 != 0 ? VX_RAID_LIMIT_LEVEL35 : VX_RAID_LIMIT_RAID1); break;
+    case VX_PRL_RAID5: value = limitMax(info, VX_RAID_LIMIT_RAID5); break;
+    case VX_PRL_RAID6: value = limitMax(info, VX_RAID_LIMIT_RAID6); break;
+    case VX_PRL_RAID1E: value = limitMax(info, VX_RAID_LIMIT_RAID1E); break;
     case VX_RAID_LEVEL_10:
       if (prl11 != 0 && oem == 2) {
         // Drives per span of the total limit; a controller reporting no spans has no answer.
         if (info.max_spans == 0) return kStatusFailure;
-        value = limitMax(info, kLimitRaid10Prl11) / info.max_spans;
+        value = limitMax(info, VX_RAID_LIMIT_RAID10_PRL11) / info.max_spans;
       } else {
         value = info.max_arms;
       }
       break;
     case VX_RAID_LEVEL_50:
     case VX_RAID_LEVEL_60: value = info.max_arms; break;
-    case VX_RAID_LEVEL_35: value = limitMax(info, kLimitLevel35); break;
+    case VX_RAID_LEVEL_35: value = limitMax(info, VX_RAID_LIMIT_LEVEL35); break;
     default: return kStatusFailure;
   }
   *count = static_cast<uint8_t>(value);
@@ -233,15 +219,15 @@ uint32_t AdapterDataVki::getMinPdPerSpan(uint8_t *count, uint8_t level) {
   }
   switch (level) {
     case VX_PRL_RAID0:
-    case VX_RAID_LEVEL_00: value = limitMin(info, kLimitRaid0); break;
-    case VX_PRL_RAID1: value = limitMin(info, kLimitRaid1); break;
-    case VX_PRL_RAID5: value = limitMin(info, kLimitRaid5); break;
-    case VX_PRL_RAID6: value = oem2 ? 4 : limitMin(info, kLimitRaid6); break;
-    case VX_PRL_RAID1E: value = limitMin(info, kLimitRaid1E); break;
-    case VX_RAID_LEVEL_10: value = limitMinSpanned(info, kLimitRaid10); break;
-    case VX_RAID_LEVEL_50: value = limitMinSpanned(info, kLimitRaid50); break;
-    case VX_RAID_LEVEL_60: value = oem2 ? 4 : limitMinSpanned(info, kLimitRaid60); break;
-    case VX_RAID_LEVEL_35: value = limitMin(info, kLimitLevel35); break;
+    case VX_RAID_LEVEL_00: value = limitMin(info, VX_RAID_LIMIT_RAID0); break;
+    case VX_PRL_RAID1: value = limitMin(info, VX_RAID_LIMIT_RAID1); break;
+    case VX_PRL_RAID5: value = limitMin(info, VX_RAID_LIMIT_RAID5); break;
+    case VX_PRL_RAID6: value = oem2 ? 4 : limitMin(info, VX_RAID_LIMIT_RAID6); break;
+    case VX_PRL_RAID1E: value = limitMin(info, VX_RAID_LIMIT_RAID1E); break;
+    case VX_RAID_LEVEL_10: value = limitMinSpanned(info, VX_RAID_LIMIT_RAID10); break;
+    case VX_RAID_LEVEL_50: value = limitMinSpanned(info, VX_RAID_LIMIT_RAID50); break;
+    case VX_RAID_LEVEL_60: value = oem2 ? 4 : limitMinSpanned(info, VX_RAID_LIMIT_RAID60); break;
+    case VX_RAID_LEVEL_35: value = limitMin(info, VX_RAID_LIMIT_LEVEL35); break;
     default: return kStatusFailure;
   }
   *count = static_cast<uint8_t>(value);

@@ -27,8 +27,6 @@ struct Group {
 };
 
 constexpr uint8_t kSesEnclosureType = 2;
-constexpr uint8_t kDriveFailed = 17;
-constexpr uint8_t kDriveUnconfiguredBad = 1;
 
 const Json &sesOf(const Json &enclosure) {
   static const Json empty = Json::object();
@@ -123,7 +121,7 @@ std::vector<Element> slotElements(const ConfigModel &m, const CfgEnclosure &e) {
   std::vector<Element> slots(e.slots, Element{kSesStatusNotInstalled, 0, 0, 0});
   for (const CfgDrive &d : m.drives) {
     if (d.enclosure != e.deviceId || d.slot >= slots.size()) continue;
-    const bool bad = d.fwState == kDriveFailed || d.fwState == kDriveUnconfiguredBad;
+    const bool bad = d.fwState == VX_PD_STATE_FAILED || d.fwState == VX_PD_STATE_UNCONFIGURED_BAD;
     slots[d.slot][0] = bad ? kSesStatusCritical : kSesStatusOk;
   }
   return slots;

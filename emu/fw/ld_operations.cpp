@@ -32,7 +32,6 @@ namespace emu {
 
 namespace {
 
-constexpr uint8_t kLdStateOptimal = 3;
 
 constexpr uint32_t kAllowStartInit = 1u << 0;
 constexpr uint32_t kAllowStartCc = 1u << 2;
@@ -75,7 +74,7 @@ uint8_t startRefusal(const Json &machine, const ConfigModel &m, const CfgLd &ld,
   if (bgOperationRunning(machine, j, "cc") || bgOperationRunning(machine, j, "bgi")) return kFwCcInProgress;
   if (bgOperationRunning(machine, j, "fgi") || bgOperationRunning(machine, j, "erase")) return kFwInitInProgress;
   if (ld.state == 0) return kFwLdOffline;
-  if (ld.state != kLdStateOptimal) return kFwLdNotOptimal;
+  if (ld.state != VX_LD_STATE_OPTIMAL) return kFwLdNotOptimal;
   if ((ldAllowedOps(machine, m, ld) & allowBit) == 0) return kFwWrongState;
   return 0;
 }

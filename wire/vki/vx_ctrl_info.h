@@ -94,7 +94,7 @@ struct VX_CTRL_INFO {
   uint8_t perf_tuner_values[16];  // 1584: pairs
   char package_version[96];       // 1600
   uint8_t reserved_1696[192];
-  uint16_t raid_level_limits[10]; // 1888
+  uint16_t raid_level_limits[10]; // 1888: VX_RAID_LIMIT_* entries
   uint8_t reserved_1908[12];
   uint16_t max_array_drives; // 1920
   uint8_t reserved_1922[4];
@@ -135,6 +135,21 @@ struct VX_CTRL_INFO {
 };
 
 #pragma pack(pop)
+
+// Entries of VX_CTRL_INFO.raid_level_limits, one per level: the most drives in bits 4-15, the
+// fewest in bits 0-3 (bits 1-3 for the spanned levels).
+enum : unsigned {
+  VX_RAID_LIMIT_RAID0 = 0,
+  VX_RAID_LIMIT_RAID1 = 1,
+  VX_RAID_LIMIT_RAID5 = 2,
+  VX_RAID_LIMIT_RAID1E = 3,
+  VX_RAID_LIMIT_RAID6 = 4,
+  VX_RAID_LIMIT_RAID10 = 5,
+  VX_RAID_LIMIT_RAID50 = 6,
+  VX_RAID_LIMIT_RAID60 = 7,
+  VX_RAID_LIMIT_LEVEL35 = 8, // also RAID 1 with PRL 11
+  VX_RAID_LIMIT_RAID10_PRL11 = 9,
+};
 
 // VX_CTRL_INFO.pcie_link_speed in the bus rows ("Unrecognized Link Rate" for other values).
 inline constexpr VxCodeWord kVxPcieLinkSpeedWords[] = {{1, "2.5GT/s"}, {2, "5GT/s"}, {3, "8GT/s"}};

@@ -245,18 +245,14 @@ inline constexpr VxCodeWord kVxLdPowerWords[] = {
     {VX_LD_POWER_NONE, "none"},
 };
 
-// RAID level codes of VX_LD_PARAMS.prl.
+// RAID level codes: the primary levels of VX_LD_PARAMS.prl, then the spanned levels that
+// the controller's level lists and limits and a new drive's plan name besides them.
 enum : uint8_t {
   VX_PRL_RAID0 = 0,
   VX_PRL_RAID1 = 1,
   VX_PRL_RAID5 = 5,
   VX_PRL_RAID6 = 6,
   VX_PRL_RAID1E = 0x11,
-};
-
-// The level codes of the controller's level lists and limits and of a new drive's plan: a
-// primary level (VX_PRL_*) or one of these spanned ones.
-enum : uint8_t {
   VX_RAID_LEVEL_10 = 0x20,
   VX_RAID_LEVEL_50 = 0x21,
   VX_RAID_LEVEL_60 = 0x22,

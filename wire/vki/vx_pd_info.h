@@ -177,6 +177,12 @@ inline constexpr VxCodeWords<2> kVxPdStateWords[] = {
 };
 inline constexpr const char kVxPdStateSpunDownReportWord[] = "Unconfigured(good), Spun down";
 
+// VX_PD_INFO.phy_device_type.
+enum : uint8_t {
+  VX_PD_MEDIA_ROTATING = 0,
+  VX_PD_MEDIA_SOLID_STATE = 1,
+};
+
 // VX_PD_INFO.scsi_dev_type (the peripheral device type of the drive's INQUIRY data).
 enum : uint8_t {
   VX_PD_DEVICE_DISK = 0,
