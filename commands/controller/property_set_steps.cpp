@@ -23,14 +23,12 @@
 #include "wire/vki/ctrl_bios.h"
 #include "wire/vki/ctrl_mfc.h"
 #include "wire/vki/ctrl_queries.h"
+#include "wire/vki/fw_status.h"
 #include "wire/vki/opcodes.h"
 
 namespace property {
 
 namespace {
-
-const uint32_t kStatusRebootRequired = 116;
-const uint32_t kStatusNotPossibleNow = 118;
 
 std::string upper(std::string text) {
   for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -30,7 +30,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, InsertDrvCp);
 namespace {
 
 const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-constexpr uint32_t kRefused = 0xFFFFFFFFu;
 constexpr uint16_t kNoState = 0xFFFF;
 constexpr uint16_t kStateGood = 0;
 constexpr uint16_t kStateOffline = 16;
@@ -93,7 +92,7 @@ int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {
     return handleOuput(-1, "Only one drive can be set as Boot Drive.");
   }
   auto refuse = [&](const std::string &name, const std::string &message) {
-    buildDriveStatusRow(name, message, kRefused);
+    buildDriveStatusRow(name, message, kStatusFailure);
     overall = -1;
   };
 
@@ -302,7 +301,7 @@ int32_t InsertDrvCp::process(CpController *controller, CmdObject *command) {
     result = static_cast<int32_t>(status);
     buildDriveStatusRow(name, status != 0 ? fwErrorMessage(status) : std::string("-"), status);
   } else {
-    buildDriveStatusRow(name, "Operation not allowed.", kRefused);
+    buildDriveStatusRow(name, "Operation not allowed.", kStatusFailure);
   }
   return handleOuput(result, std::string());
 }

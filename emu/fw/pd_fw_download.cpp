@@ -1,13 +1,13 @@
 // Microcode downloads to drives and enclosure devices (emu/fw/pd_microcode.h holds the format).
 //
 // The controller frames them:
-//   VX_DCMD_CTRL_DEV_FW_DOWNLOAD (0x01130200) prepares one device (mailbox u16 = device id) or
+//   VX_DCMD_CTRL_DEV_FW_DOWNLOAD prepares one device (mailbox u16 = device id) or
 //     a parallel update (u16 = 1, byte 2 = 1, byte 3 force; the devices in the record's bitmap).
 //     12 for an unknown id, 61 for a drive with "microcode_update": false, 64 while another
 //     drive of the same array is prepared, 1 for parallel on a controller without it
 //     (pd_operations bit 17), 3 for a record without transfers or size.
-//   VX_DCMD_CTRL_DEV_FW_OFFLINE_ENABLE (0x01130100) byte 0: the staged modes' offline state.
-//   VX_DCMD_CTRL_DEV_FW_DOWNLOAD_STATUS (0x01130300): the devices of the last parallel update
+//   VX_DCMD_CTRL_DEV_FW_OFFLINE_ENABLE byte 0: the staged modes' offline state.
+//   VX_DCMD_CTRL_DEV_FW_DOWNLOAD_STATUS: the devices of the last parallel update
 //     and their results.
 // The bytes go to the device (frame 4) in WRITE BUFFER modes 05 (whole, activate), 07 (pieces
 // in order, activate), 0E (pieces in order, store) and 0F (activate what is stored), or for a
