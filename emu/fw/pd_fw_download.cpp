@@ -207,7 +207,7 @@ uint32_t be24(Bytes cdb, size_t at) { return uint32_t(cdb.u8(at)) << 16 | uint32
 uint8_t writeBuffer(ScsiExchange &s) {
   const uint8_t mode = s.cdb.u8(1) & 0x1F;
   const Device device = deviceOf(s);
-  if (mode == 0x0F) {
+  if (mode == scsi::kWriteBufferActivate) {
     const Json *j = device.drive != nullptr ? device.drive->json : device.enclosure->json;
     const std::string stored = getString(*j, "deferred_revision");
     if (stored.empty()) return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
@@ -222,11 +222,11 @@ uint8_t writeBuffer(ScsiExchange &s) {
   const uint32_t length = be24(s.cdb, 6);
   if (length > s.data.size()) return s.invalidField();
   switch (mode) {
-    case 0x05:
+    case scsi::kWriteBufferDownloadSave:
       if (offset != 0) return s.invalidField();
       return takePiece(s, 0, s.data.data(), length, true);
-    case 0x07: return takePiece(s, offset, s.data.data(), length, true);
-    case 0x0E:
+    case scsi::kWriteBufferOffsetsSave: return takePiece(s, offset, s.data.data(), length, true);
+    case scsi::kWriteBufferOffsetsDefer:
       if (!offline(s.controller) && sessionOf(s.controller, device.id) == nullptr) {
         return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
       }
@@ -320,9 +320,9 @@ uint8_t ataDownloadMicrocode(ScsiExchange &s) {
   const uint8_t features = s.cdb.u8(3);
   uint32_t blocks = 0;
   uint32_t offset = 0;
-  if (features == 0x07) {
+  if (features == ata::kMicrocodeSave) {
     blocks = s.cdb.u8(4) | uint32_t(s.cdb.u8(5)) << 8;
-  } else if (features == 0x03) {
+  } else if (features == ata::kMicrocodeWithOffsets) {
     blocks = s.cdb.u8(4) | uint32_t(s.cdb.u8(5)) << 8;
     offset = (s.cdb.u8(6) | uint32_t(s.cdb.u8(7)) << 8) * 512u;
   } else {
