@@ -91,7 +91,7 @@ int main(int argc, char **argv) {
   double b = exchangesPerSecond(large, "\\\\.\\scsi9:", count);
   emu::StateStats afterLarge = emu::stateStats();
 
-  std::printf("DCMD 0x01010000, %d exchanges each\n", count);
+  std::printf("VX_DCMD_CTRL_GET_INFO, %d exchanges each\n", count);
   std::printf("  default machine (1 controller):        %10.0f exchanges/s  (%ju KB state)\n", a,
               static_cast<uintmax_t>(std::filesystem::file_size(small) / 1024));
   std::printf("  8 controllers x 240 drives:            %10.0f exchanges/s  (%ju KB state)\n", b,

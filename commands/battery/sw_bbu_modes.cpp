@@ -91,7 +91,7 @@ int32_t SwBbuCp::handleShowAvailableBbuModes(CpController *controller) {
   *operationName = "Get BBU Modes";
   if (bbuProperties.bbu_mode == 0) {
     descriptionText = "Undefined BBU Modes.";
-    return -1;
+    return kStatusSignedFailure;
   }
   std::unique_ptr<uint8_t[]> list;
   uint32_t entries = 0;
@@ -134,7 +134,7 @@ int32_t SwBbuCp::handleGetGasGaugeEEPData(CpController *controller, CmdObject *c
 
 int32_t SwBbuCp::printGaugeEEPData(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering SwBbuCp::printGaugeEEPData");
-  if (command == nullptr) return -1;
+  if (command == nullptr) return kStatusSignedFailure;
   const KeyValueList options(*command);
   const KeyValue *offsetOption = options.findKey(TOKEN_OFFSET, 0);
   const KeyValue *countOption = options.findKey(TOKEN_NUMBYTES, 0);

@@ -94,7 +94,7 @@ int32_t SwCtPrCp::processShowLinkInfo(CpController *controller, json::Array &, j
   LinkConfigReply reply;
   if (adapter == nullptr || reply.readHead(device) != 0) {
     handleOuput(-1, "Failed to retrieve link config information");
-    return -1;
+    return kStatusSignedFailure;
   }
   uint32_t status = reply.readWhole(device);
   if (status != 0) {
@@ -192,7 +192,7 @@ int32_t SwCtPrCp::processShowGWCmd(CpController *controller, json::Array &succes
          powerState, ldPowerSavings ? 1 : 0);
   if (queried != 0 || powerState == 0) {
     add(failures, queried, "GW", "Controller does not support Power savings.");
-    return -1;
+    return kStatusSignedFailure;
   }
 
   uint32_t flag = 0;

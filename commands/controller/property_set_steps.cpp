@@ -23,15 +23,13 @@
 #include "wire/vki/ctrl_bios.h"
 #include "wire/vki/ctrl_mfc.h"
 #include "wire/vki/ctrl_queries.h"
+#include "wire/vki/fw_status.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_pd_info.h"
 
 namespace property {
 
 namespace {
-
-const uint32_t kStatusRebootRequired = 116;
-const uint32_t kStatusNotPossibleNow = 118;
 
 std::string upper(std::string text) {
   for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -18,6 +18,7 @@
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "wire/vki/ctrl_prop.h"
+#include "wire/vki/fw_status.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
 
@@ -25,7 +26,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, StCtPrCp);
 
 namespace {
 
-const uint32_t kStatusRebootRequired = 116;
 const char kWriteFailed[] = "Failed to set controller properties";
 
 }  // namespace
@@ -67,7 +67,7 @@ uint32_t SetRun::commitPending() {
   const uint32_t written = adapter->endCtlrPropUpdate();
   appLog(AppLogLevel::INFO, "StCtPrCp::process endCtlrPropUpdate return with=%d",
          static_cast<int>(written));
-  if (written != 0 && written != kStatusRebootRequired) {
+  if (written != 0 && written != kFwRebootRequired) {
     // Nothing of the batch was stored: its rows go, the write's failure row stays.
     json::Array kept;
     std::vector<bool> keptFlags;
@@ -86,7 +86,7 @@ uint32_t SetRun::commitPending() {
     cp.descriptionText() = text.empty() ? std::string(kWriteFailed) : text;
   } else {
     for (size_t i = 0; i < waitsForWrite.size(); ++i) waitsForWrite[i] = false;
-    if (written == kStatusRebootRequired) {
+    if (written == kFwRebootRequired) {
       cp.descriptionText() = "Please reboot the system for the changes to take effect";
     }
   }
@@ -95,7 +95,7 @@ uint32_t SetRun::commitPending() {
 
 void SetRun::endWithRows(int32_t code) {
   const uint32_t written = commitPending();
-  if (written != 0 && written != kStatusRebootRequired && code == 0) {
+  if (written != 0 && written != kFwRebootRequired && code == 0) {
     code = static_cast<int32_t>(written);
   }
   if (!failures.Empty()) cp.detailList() = failures;
@@ -218,7 +218,7 @@ int32_t StCtPrCp::process(CpController *controller, CmdObject *command) {
   Adapter *adapter = nullptr;
   if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
     handleOuput(-1, "Failed to Communicate with the Controller");
-    return -1;
+    return kStatusSignedFailure;
   }
 
   LinkedList<KeyValue *> noOptions;
@@ -266,7 +266,7 @@ int32_t StCtPrCp::process(CpController *controller, CmdObject *command) {
   // also after options that wrote their own change at once.
   const bool hadPending = run.pending;
   const uint32_t written = run.commitPending();
-  if (hadPending && written != 0 && written != kStatusRebootRequired) {
+  if (hadPending && written != 0 && written != kFwRebootRequired) {
     status = static_cast<int32_t>(written);
   } else if (!run.special) {
     // The write's status replaces the options' (116 has been told in the description).

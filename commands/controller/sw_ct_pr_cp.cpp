@@ -200,7 +200,7 @@ int32_t SwCtPrCp::runPropertyLoop(Run &run, const KeyValueList &options, uint32_
     (*responseData)[json::kLegacyMessage] = json::String(getLegend());
   }
   steps.output(steps.failed ? 1 : 0, steps.description);
-  if (unsupported) return -1;
+  if (unsupported) return kStatusSignedFailure;
   // A command that printed "Failure" never ends with 0, whatever its last request answered.
   if (steps.failed || steps.printedFailure) return failureResult(steps.statusWord);
   return steps.statusWord;
@@ -225,7 +225,7 @@ int32_t SwCtPrCp::sendCmd(uint32_t opcode, DpBuffer data, CpController *controll
   appLog(AppLogLevel::INFO, "Entering SwCtPrCp::sendCmd requecting DCMD=0X%08lX",
          static_cast<unsigned long>(opcode));
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return -1;
+  if (device == nullptr) return kStatusSignedFailure;
   DcmdVkiDpParams request(opcode, 0, 0, 0, data, 0, 0, 0);
   return device->sendCommand(&request);
 }
@@ -253,12 +253,12 @@ int32_t SwCtPrCp::CheckCachePolicyImmediateWB(CpController *controller) {
   RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
   if (manager == nullptr) {
     handleOuput(-1, "Memory Allocation Failed.");
-    return -1;
+    return kStatusSignedFailure;
   }
   Adapter *adapter = nullptr;
   if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
     handleOuput(-1, "Failed to communicate with the Controller.");
-    return -1;
+    return kStatusSignedFailure;
   }
 
   VX_BBU_STATUS battery = {};
@@ -268,7 +268,7 @@ int32_t SwCtPrCp::CheckCachePolicyImmediateWB(CpController *controller) {
     if (reason.empty()) reason = "failed to get battery status";
     buildPropertyRow(ctrl, static_cast<uint32_t>(status), "WBSUPPORT", reason, row);
     detailedStatus->Insert(row);
-    return -1;
+    return kStatusSignedFailure;
   }
 
   int32_t result = 0;

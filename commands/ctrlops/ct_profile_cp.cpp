@@ -9,6 +9,7 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -132,10 +133,10 @@ int32_t CtProfileCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering CtProfileCp::process");
   setCtrlIndex(controller);
   profileRows.Clear();
-  if (command == nullptr) return -1;
+  if (command == nullptr) return kStatusSignedFailure;
   const uint16_t word = command->getTokenId();
   Adapter *adapter = adapterOf(controller);
-  if (adapter == nullptr) return -1;
+  if (adapter == nullptr) return kStatusSignedFailure;
 
   uint8_t support = 0;
   adapter->getProfileMgmtSupport(&support);
@@ -151,7 +152,7 @@ int32_t CtProfileCp::process(CpController *controller, CmdObject *command) {
     // The typed number is checked whole: a value past 16 bits must not wrap to a small id.
     KeyValue *item = KeyValueList(*command).findKey(TOKEN_PROFILE_ID, 0);
     const int64_t typed = item != nullptr ? item->getInt64Value() : 0;
-    if (adapterOf(controller) == nullptr) return -1;
+    if (adapterOf(controller) == nullptr) return kStatusSignedFailure;
     if (typed < 0 || typed > 255) return handleOuput(-1, "Invalid profile id");
     const uint16_t id = static_cast<uint16_t>(typed);
 

@@ -13,6 +13,7 @@
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/file_io.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -225,7 +226,7 @@ int32_t GetVPDCp::process(CpController *controller, CmdObject *command) {
   ScopedFile file;
   if (!file.openReplacing(path.c_str())) {
     printCtMessage(0x30009, path.c_str());
-    return -1;
+    return kStatusSignedFailure;
   }
   bool written = true;
   if (writeFile != 0) {

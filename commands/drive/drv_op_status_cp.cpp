@@ -154,7 +154,7 @@ int32_t ShowDrvOpStatus::process(CpController *controller, CmdObject *command) {
     // A support query that fails answers "not supported".
     if (adapter->isSanitizeSupported(&supported) != 0 || supported == 0) {
       handleOuput(-1, "Sanitize is not supported on this controller.");
-      return -1;
+      return kStatusSignedFailure;
     }
   }
   const bool pointInTime = adapter->isPointInTimeProgressSupported();

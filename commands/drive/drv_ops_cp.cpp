@@ -26,7 +26,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ResumeDrvOps);
 namespace {
 
 const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-constexpr uint32_t kRefused = 0xFFFFFFFFu;
 constexpr uint8_t kNoType = 255;
 
 template <class T>
@@ -87,7 +86,6 @@ bool DrvOpsFrame::begin(CpController *controller, CmdObject *command, const char
   }
   return true;
 }
-
 
 bool DrvOpsFrame::resolveDrives(int32_t *result) {
   const int32_t listed = extractDriveList(controller_, command_, &drives_, nullptr);
@@ -370,7 +368,7 @@ int32_t StartDrvOps::process(CpController *controller, CmdObject *command) {
     uint32_t supported = 0;
     if (adapter->isSanitizeSupported(&supported) != 0 || supported == 0) {
       handleOuput(-1, "Sanitize is not supported on this controller.");
-      return -1;
+      return kStatusSignedFailure;
     }
   }
   if (!resolveDrives(&result)) return result;

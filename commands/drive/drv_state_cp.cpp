@@ -31,7 +31,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, InsertDrvCp);
 namespace {
 
 const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-constexpr uint32_t kRefused = 0xFFFFFFFFu;
 // What the command may want of a drive besides a firmware state (VX_PD_STATE_*): nothing, or
 // an EPD volume over it (65, as the log names that wish).
 constexpr uint16_t kNothingWanted = 0xFFFF;
@@ -92,7 +91,7 @@ int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {
     return handleOuput(-1, "Only one drive can be set as Boot Drive.");
   }
   auto refuse = [&](const std::string &name, const std::string &message) {
-    buildDriveStatusRow(name, message, kRefused);
+    buildDriveStatusRow(name, message, kStatusFailure);
     overall = -1;
   };
 
@@ -301,7 +300,7 @@ int32_t InsertDrvCp::process(CpController *controller, CmdObject *command) {
     result = static_cast<int32_t>(status);
     buildDriveStatusRow(name, status != 0 ? fwErrorMessage(status) : std::string("-"), status);
   } else {
-    buildDriveStatusRow(name, "Operation not allowed.", kRefused);
+    buildDriveStatusRow(name, "Operation not allowed.", kStatusFailure);
   }
   return handleOuput(result, std::string());
 }

@@ -59,7 +59,7 @@ uint64_t EnclTopology::copyBytesReversed(const uint8_t *bytes) {
 
 int32_t EnclTopology::getPdList() {
   VkiData *data = VkiData::getInstance(controller_);
-  if (data == nullptr) return -1;
+  if (data == nullptr) return kStatusSignedFailure;
   uint8_t *raw = nullptr;
   uint32_t length = 0;
   const uint32_t status = data->getVxPdList(&raw, &length);
@@ -185,7 +185,7 @@ int32_t EnclTopology::getTopology() {
   root_.clear();
   enclosures_.clear();
   expanderCount_ = 0;
-  if (controller_ == nullptr) return -1;
+  if (controller_ == nullptr) return kStatusSignedFailure;
   int32_t status = getPdList();
   if (status != 0) return status;
 

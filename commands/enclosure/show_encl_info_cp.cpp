@@ -9,6 +9,7 @@
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
+#include "core/status.h"
 #include "data/drive/pd_data_vki.h"
 #include "data/drive/pd_support.h"
 #include "dispatch/cp_controller.h"
@@ -99,7 +100,7 @@ int32_t ShowEncInfoCp::process(CpController *controller, CmdObject *command) {
   const bool statusForm = form_ == Form::Status || form_ == Form::StatusExtended;
   if (statusForm && oem == kFwCommandInvalid) {
     handleOuput(0, "Unsupported command");
-    return -1;
+    return kStatusSignedFailure;
   }
 
   // A table that could not be built would still hold another controller's enclosures.
@@ -236,7 +237,7 @@ int32_t ShowEncInfoCp::showAllEnclSummary(Controller *controller, json::Array &r
   manager->getEnclCount(&count);
   if (count == 0) {
     handleOuput(0, "No Enclosures found");
-    return -1;
+    return kStatusSignedFailure;
   }
   ExtEnclList *list = ExtEnclList::getInstance(controller);
   const ExtEnclEntry *entry = nullptr;
@@ -349,7 +350,7 @@ int32_t ShowEncInfoCp::getEnclProperties(const ExtEnclEntry &entry, json::Object
   if (carrierLike) {
     if (pd->getBoxNumber(&box) != 0) box = 0;
     pd = manager->getPd(eid);
-    if (pd == nullptr) return -1;
+    if (pd == nullptr) return kStatusSignedFailure;
     uint8_t code = 0;
     if (pd->getEnclosureConnectorLocation(&code) == 0) {
       location = vxWordOf(kVxSasConnectorLocationWords, code, "");

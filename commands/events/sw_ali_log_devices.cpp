@@ -13,6 +13,7 @@
 #include "commands/events/sw_ali_log_text.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
+#include "core/status.h"
 #include "data/drive/pd_support.h"
 #include "dispatch/cp_controller.h"
 #include "model/array.h"
@@ -129,7 +130,7 @@ const char *SwAliLogCp::speedText(uint8_t speed) {
 int32_t SwAliLogCp::PrintPDInfo(CpController *controller, uint8_t) {
   appLog(AppLogLevel::INFO, "Entering SwAliLogCp::PrintPDInfo ");
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return -1;
+  if (device == nullptr) return kStatusSignedFailure;
   uint8_t header[kVxPdListFirstReadSize] = {0};
   DcmdVkiDpParams first(VX_DCMD_PD_GET_LIST, 0, 0, 0, DpBuffer(header, sizeof header),
                         sizeof header, 0, 0);
@@ -235,7 +236,7 @@ int32_t SwAliLogCp::SCSIReadDefect(CpController *controller, uint16_t deviceId) 
   // A frame names its drive in one byte: a wider id would reach another drive.
   if (device == nullptr || deviceId > 0xFF) {
     put(printed("\n%-19s%-25s%-21s---", "Primary Defect:", "---", "Grown Defect:"));
-    return -1;
+    return kStatusSignedFailure;
   }
   auto readList = [device, deviceId](uint8_t list, uint32_t *defects) {
     const scsi::Cdb cdb = scsi::readDefectData10(list, 4);
@@ -277,9 +278,9 @@ uint16_t SwAliLogCp::firstDriveBlockSize(uint8_t targetId) {
 int32_t SwAliLogCp::PrintLDInfo(CpController *controller, uint8_t) {
   appLog(AppLogLevel::INFO, "Entering SwAliLogCp::PrintLDInfo ");
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return -1;
+  if (device == nullptr) return kStatusSignedFailure;
   std::unique_ptr<VX_LD_LIST> list(new (std::nothrow) VX_LD_LIST());
-  if (list == nullptr) return -1;
+  if (list == nullptr) return kStatusSignedFailure;
   DcmdVkiDpParams listRequest(VX_DCMD_LD_GET_LIST, 0, 0, 0, DpBuffer(*list), sizeof *list, 0, 0);
   int32_t status = device->sendCommand(&listRequest);
   if (status != 0) return status;
@@ -406,7 +407,7 @@ int32_t SwAliLogCp::PrintLDDataReduSpaceInfo(CpController *, const VX_LD_INFO *l
 
 int32_t SwAliLogCp::PrintPdInLdInfo(CpController *, uint8_t targetId) {
   appLog(AppLogLevel::INFO, "Entering SwAliLogCp::PrintPdInLdInfo ");
-  if (raidManager == nullptr || raidManager->initialize() != 0) return -1;
+  if (raidManager == nullptr || raidManager->initialize() != 0) return kStatusSignedFailure;
   ArrayList<DiskGroup *> *groups = nullptr;
   uint32_t status = raidManager->getDgList(&groups);
   if (status != 0 || groups == nullptr) {
@@ -427,7 +428,7 @@ int32_t SwAliLogCp::PrintPdInLdInfo(CpController *, uint8_t targetId) {
       Array *array = arrays->get(a);
       if (array == nullptr) {
         printCtMessage(kMsgFailedToGet, "Array");
-        return -1;
+        return kStatusSignedFailure;
       }
       ArrayList<VirtualDisk *> *vds = nullptr;
       status = array->getVdList(&vds);

@@ -12,6 +12,7 @@
 #include "cli/token_ids.h"
 #include "commands/events/rtt_dump.h"
 #include "core/app_log.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "platform/device.h"
@@ -80,7 +81,7 @@ void SystemGetCp::dumpAllPorts() {
 
 int32_t SystemGetCp::dumpPort(const std::string &path, void *handle) {
   std::unique_ptr<WindowsCtrlId> id(new (std::nothrow) WindowsCtrlId(0, 0, 0, 0, path, CTRL_ID_DRIVER));
-  if (id == nullptr) return -1;
+  if (id == nullptr) return kStatusSignedFailure;
   // The requests go through the handle opened for the port, not a second one.
   id->borrowPortHandle(handle);
   uint32_t location = 0;
@@ -94,7 +95,7 @@ int32_t SystemGetCp::dumpPort(const std::string &path, void *handle) {
 int32_t SystemGetCp::sendDriverCmd(ControllerId *id, uint32_t code, uint8_t action, void *buffer,
                                    uint16_t length) {
   WindowsVkiDataProvider *transport = WindowsVkiDataProvider::getInstance();
-  if (transport == nullptr) return -1;
+  if (transport == nullptr) return kStatusSignedFailure;
   DriverVkiDPParams request(code, action, 0, 0, DpBuffer(buffer, length), length, 0, 0);
   request.setCtrlId(id);
   return static_cast<int32_t>(transport->process(&request));

@@ -12,6 +12,7 @@
 #include "commands/events/deq_lg_cp.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/raid_manager.h"
@@ -76,7 +77,7 @@ int32_t TrmLgCP::printTTYLog(CpController *controller) {
   std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[kPieceLength + 4]);
   if (piece == nullptr) {
     printCtMessage(kMsgTermLogReadError);
-    return -1;
+    return kStatusSignedFailure;
   }
   uint32_t offset = 0;
   for (;;) {

@@ -15,6 +15,7 @@
 #include "core/file_io.h"
 #include "core/regular_file.h"
 #include "core/resource.h"
+#include "core/status.h"
 #include "core/system.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
@@ -295,8 +296,8 @@ int32_t CtFlshCp::compareVersions(const uint8_t *infoBytes, bool backupTarget, b
 int32_t CtFlshCp::downloadFile(FileHandle *file, uint32_t size) {
   FileIO *io = FileIO::getInstance();
   std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunkBytes]);
-  if (!chunk) return -1;
-  if (io->seek(file, 0, 0) != 0) return -1;
+  if (!chunk) return kStatusSignedFailure;
+  if (io->seek(file, 0, 0) != 0) return kStatusSignedFailure;
   uint32_t sent = 0;
   uint32_t shown = 0;
   bool readError = false;
@@ -328,7 +329,7 @@ int32_t CtFlshCp::downloadFile(FileHandle *file, uint32_t size) {
     console("\nFile Read Error!!!!!!\n");
     printCtMessage(0x3180C);
     std::fflush(stdout);
-    return -1;
+    return kStatusSignedFailure;
   }
   printCtMessage(CT_MSG_TEXT, "\rDownload Completed.     \n");
   std::fflush(stdout);
@@ -449,7 +450,7 @@ int32_t CtFlshCp::process(CpController *controller, CmdObject *command) {
     // A failed chunk keeps its own status; a read error has no description of its own.
     if (status != -1) return fail(status, "Failed to Download Flash. Stop!!!");
     if (closed != 0) return fail(closed, "CTRL_FLASH_FW_CLOSE failed");
-    return -1;
+    return kStatusSignedFailure;
   }
 
   status = getCtrlInfo(controller, info);

@@ -16,6 +16,7 @@
 #include "core/ct_message.h"
 #include "core/file_io.h"
 #include "core/regular_file.h"
+#include "core/status.h"
 #include "core/system.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
@@ -195,10 +196,10 @@ int32_t DrvOrEncFWDwnldCp::passThrough(CpController *controller, uint16_t device
                                        uint8_t *data, uint32_t length) {
   if (VkiDataProvider::getInstance() == nullptr) {
     appLog(AppLogLevel::CRITICAL, "Failed to get VKI DataProvider Instance.");
-    return -1;
+    return kStatusSignedFailure;
   }
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr || deviceId > kMaxTarget) return -1;
+  if (device == nullptr || deviceId > kMaxTarget) return kStatusSignedFailure;
   uint8_t sense[kSenseBytes] = {0};
   DcdbVkiDpParams request(4, static_cast<uint8_t>(deviceId), 0, cdbLength, cdb, length,
                           DpBuffer(data, length), toDevice ? 1 : 2,
@@ -213,7 +214,7 @@ int32_t DrvOrEncFWDwnldCp::fileSize(const std::string &path) const {
 int32_t DrvOrEncFWDwnldCp::sendPrepare(CpController *controller, const uint8_t (&mailbox)[12],
                                        uint8_t *record, std::string *message) {
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return -1;
+  if (device == nullptr) return kStatusSignedFailure;
   int32_t status = 0;
   for (uint32_t attempt = 0; attempt < kPrepareAttempts; ++attempt) {
     DcmdVkiDpParams request(VX_DCMD_CTRL_DEV_FW_DOWNLOAD, mailbox,
@@ -232,7 +233,7 @@ int32_t DrvOrEncFWDwnldCp::sendPrepare(CpController *controller, const uint8_t (
   const char *text = prepareMessage(status);
   if (text == nullptr) {
     *message = "Prepare for download failed";
-    return -1;
+    return kStatusSignedFailure;
   }
   *message = text;
   return status;
@@ -244,11 +245,11 @@ int32_t DrvOrEncFWDwnldCp::prepare(CpController *controller, uint16_t deviceId,
   const int32_t size = fileSize(path);
   if (size < 0) {
     *message = "File open failed.";
-    return -1;
+    return kStatusSignedFailure;
   }
   if (size == 0) {
     *message = "Empty File provided.";
-    return -1;
+    return kStatusSignedFailure;
   }
   uint8_t record[kPrepareRecordBytes] = {0};
   record[0] = static_cast<uint8_t>(transferCount(static_cast<uint32_t>(size), mode, forceActivate));
@@ -277,7 +278,7 @@ int32_t DrvOrEncFWDwnldCp::chunkedDownload(CpController *controller, uint16_t de
   const int32_t size = fileSize(path);
   if (size < 0) {
     *message = mode == kModeE ? "File open failed." : "File open failed.";
-    return -1;
+    return kStatusSignedFailure;
   }
   FileIO *io = FileIO::getInstance();
   FileHandle *file = io->openInputFile(path.c_str(), kImageFileLimit);
@@ -288,12 +289,12 @@ int32_t DrvOrEncFWDwnldCp::chunkedDownload(CpController *controller, uint16_t de
       printCtMessage(0x30009, path.c_str());
       std::fflush(stdout);
     }
-    return -1;
+    return kStatusSignedFailure;
   }
   std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunkBytes]);
   if (!chunk) {
     io->close(file);
-    return -1;
+    return kStatusSignedFailure;
   }
   const uint32_t total = static_cast<uint32_t>(size);
   uint32_t offset = 0;
@@ -332,19 +333,19 @@ int32_t DrvOrEncFWDwnldCp::mode5Download(CpController *controller, uint16_t devi
   const int32_t size = fileSize(path);
   if (size < 0) {
     *message = "File open failed.";
-    return -1;
+    return kStatusSignedFailure;
   }
   const uint32_t total = static_cast<uint32_t>(size);
   if (imageFitProblem(total, 5, sata, false) != nullptr) {
     *message = imageFitProblem(total, 5, sata, false);
-    return -1;
+    return kStatusSignedFailure;
   }
   FileIO *io = FileIO::getInstance();
   FileHandle *file = io->openInputFile(path.c_str(), kImageFileLimit);
   if (file == nullptr) {
     printCtMessage(0x30009, path.c_str());
     std::fflush(stdout);
-    return -1;
+    return kStatusSignedFailure;
   }
   const uint32_t padded = roundUp(total, kBlockBytes);
   std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[padded > 0 ? padded : 1]());
@@ -352,7 +353,7 @@ int32_t DrvOrEncFWDwnldCp::mode5Download(CpController *controller, uint16_t devi
   io->close(file);
   if (!read) {
     *message = "File read failed.";
-    return -1;
+    return kStatusSignedFailure;
   }
   uint8_t cdb[16];
   const uint8_t cdbLength = mode5Cdb(sata, total, padded, cdb);
@@ -379,7 +380,7 @@ int32_t DrvOrEncFWDwnldCp::inquiry(CpController *controller, uint16_t deviceId) 
 
 int32_t DrvOrEncFWDwnldCp::sendEnableOfflineCmd(CpController *controller, uint8_t flag) {
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return -1;
+  if (device == nullptr) return kStatusSignedFailure;
   uint8_t mailbox[12] = {0};
   mailbox[0] = flag;
   DcmdVkiDpParams request(VX_DCMD_CTRL_DEV_FW_OFFLINE_ENABLE, mailbox, nullptr, 0, 0, 0);
@@ -391,7 +392,7 @@ int32_t DrvOrEncFWDwnldCp::ModeEPdFwDownload(CpController *controller, uint16_t 
                                              std::string *message) {
   if (interfaceCode == kSataInterface) {
     *message = "ModeE PD FW Flash is not supported on SATA Drives.";
-    return -1;
+    return kStatusSignedFailure;
   }
   return chunkedDownload(controller, deviceId, path, false, false, kModeE, message);
 }
@@ -449,7 +450,7 @@ int32_t DrvOrEncFWDwnldCp::staged(CpController *controller, const std::string &p
   if (r.mode == kModeE && interfaceCode == kSataInterface) {
     row(path, "ModeE PD FW Flash is not supported on SATA Drives.", -1);
     *result = 255;
-    return -1;
+    return kStatusSignedFailure;
   }
   int32_t status = sendEnableOfflineCmd(controller, 1);
   if (status != 0) {

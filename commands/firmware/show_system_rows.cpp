@@ -96,14 +96,14 @@ int32_t ShowSystemCp::GetBasicCtrlInfo(uint16_t kind, CpController *controller,
 int32_t ShowSystemCp::GetCtrlInfo(CpController *controller, json::Object &row) {
   appLog(AppLogLevel::INFO, "Entering ShowSystemCp::GetCtrlInfo");
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr || device->getControllerId() == nullptr) return -1;
+  if (device == nullptr || device->getControllerId() == nullptr) return kStatusSignedFailure;
   const uint8_t number = device->getControllerId()->getIndex();
   RaidManager *manager = RaidManager::getInstance(device);
-  if (manager == nullptr) return -1;
+  if (manager == nullptr) return kStatusSignedFailure;
   ArrayList<DiskGroup *> *groups = nullptr;
   Adapter *adapter = nullptr;
-  if (manager->getDgList(&groups) != 0 || groups == nullptr) return -1;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) return -1;
+  if (manager->getDgList(&groups) != 0 || groups == nullptr) return kStatusSignedFailure;
+  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) return kStatusSignedFailure;
 
   std::string productName;
   if (const uint32_t failed = adapter->getProductName(&productName)) return rowStatus(failed);

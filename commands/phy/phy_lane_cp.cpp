@@ -278,7 +278,7 @@ int32_t CtPhyCp::handleShowCommand(CpController *controller, const KeyValueList 
   }
   if (!phyList(options, count, &list)) {
     errorText_ = kBadPhy;
-    return -1;
+    return kStatusSignedFailure;
   }
   for (uint32_t phy : list) {
     VX_SAS_PHY_CONNECTION entry;  // the record is packed: copied, not bound
@@ -334,7 +334,7 @@ int32_t CtPhyCp::handleSetCommand(CpController *controller, const KeyValueList &
   const SpeedCode *speed = findSpeed(kLinkSpeeds, speedText_);
   if (speed == nullptr) {
     errorText_ = "Phy-Link-Speed can have only 5 values(0,1.5,3,6 and 12)";
-    return -1;
+    return kStatusSignedFailure;
   }
   const std::string speedText = speedText_ + "Gb/s";
   VX_CTRL_INFO info = {};
@@ -345,7 +345,7 @@ int32_t CtPhyCp::handleSetCommand(CpController *controller, const KeyValueList &
   }
   if (speed->code == 8 && (info.device_interface & kTwelveGbCapable) == 0) {
     errorText_ = "Requested Phy-Link-Speed is not supported on this controller";
-    return -1;
+    return kStatusSignedFailure;
   }
   const uint32_t claimed = phys_.count;  // a packed member: read once, by value
   const uint32_t count = claimed < VX_SAS_MAX_PHYS ? claimed : VX_SAS_MAX_PHYS;
@@ -360,7 +360,7 @@ int32_t CtPhyCp::handleSetCommand(CpController *controller, const KeyValueList &
   std::vector<uint32_t> list;
   if (!phyList(options, count, &list)) {
     errorText_ = kBadPhy;
-    return -1;
+    return kStatusSignedFailure;
   }
   // Every PHY is tried; any that failed fails the command, the rows of those set stay.
   int32_t failed = 0;
@@ -536,12 +536,12 @@ int32_t CtLaneCp::sendVkiSetCmd(CpController *controller, uint8_t lane, uint8_t 
 int32_t CtLaneCp::handleSetCommand(CpController *controller, const KeyValueList &options) {
   if (speedText_ == kSpeedNotValid) {
     errorText_ = "Lane-Speed can have only 5 values(0,2.5,5,8 and 16)";
-    return -1;
+    return kStatusSignedFailure;
   }
   const SpeedCode *speed = findSpeed(kLaneSpeeds, speedText_);
   if (speed == nullptr) {
     errorText_ = "Lane-Speed can have only values(0,2.5,5,8 and 16)";
-    return -1;
+    return kStatusSignedFailure;
   }
   const std::string speedText = speedText_ + "GT/s";
   // An unreadable table leaves the count 0: every named lane is refused, the all form sets none.

@@ -10,6 +10,7 @@
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -91,7 +92,7 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
   RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
   if (manager == nullptr || command == nullptr) {
     handleOuput(-1, "Memory allocation failed");
-    return -1;
+    return kStatusSignedFailure;
   }
   currentRaidManager = manager;
   KeyValueList options(*command);
@@ -101,12 +102,12 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
   if (s != 0) {
     const std::string text = getfwerrordescription(static_cast<int32_t>(s));
     handleOuput(-1, text.empty() ? "Show BBMT failed" : text);
-    return -1;
+    return kStatusSignedFailure;
   }
   Adapter *adapter = nullptr;
   if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
     handleOuput(-1, r->getString(kMsgNoAdapter));
-    return -1;
+    return kStatusSignedFailure;
   }
   KeyValue *first = options.getValue(TOKEN_OBJ_VD, 0);
   const bool all = first != nullptr && first->getIntValue() == TOKEN_OBJ_ALL;
@@ -118,7 +119,7 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
   ArrayList<VirtualDisk *> *vds = nullptr;
   if (manager->getVdList(&vds) != 0 || vds == nullptr) {
     handleOuput(-1, r->getString(kMsgNoList));
-    return -1;
+    return kStatusSignedFailure;
   }
   appLog(AppLogLevel::EVERYTHING, "Sorting Vd list");
   manager->sortVdList(vds);
@@ -140,7 +141,7 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
       std::unique_ptr<uint8_t[]> list(new (std::nothrow) uint8_t[kListSize]());
       if (!list) {
         handleOuput(-1, "Memory allocation failed");
-        return -1;
+        return kStatusSignedFailure;
       }
       DcmdVkiDpParams request(VX_DCMD_LD_BBM_LOG_LIST_GET, 0, 0, 0, DpBuffer(list.get(), kListSize), 0, 0, 0);
       s = static_cast<uint32_t>(device->sendCommand(&request));
@@ -220,7 +221,7 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
       if (vd == nullptr) continue;
       if (bbm == 0) {
         handleOuput(-1, r->getString(kMsgListFailed));
-        return -1;
+        return kStatusSignedFailure;
       }
       uint8_t entries = 0;
       last = static_cast<int32_t>(vd->getBadBlockStatus(&entries));

@@ -10,6 +10,7 @@
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/size_format.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -102,17 +103,17 @@ int32_t PreservedCacheCp::process(CpController *controller, CmdObject *command) 
   RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
   if (manager == nullptr || command == nullptr) {
     handleOuput(-1, "Memory Allocation Failed.");
-    return -1;
+    return kStatusSignedFailure;
   }
   currentRaidManager = manager;
   Adapter *adapter = nullptr;
   if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
     handleOuput(-1, "Failed to communicate with the Controller.");
-    return -1;
+    return kStatusSignedFailure;
   }
   if (getPrsrvdCacheBitmap(adapter) != 0) {
     handleOuput(-1, "Failed to get preserved cache info.");
-    return -1;
+    return kStatusSignedFailure;
   }
   if (isPrsrvdCacheEmpty()) {
     handleOuput(0, "No " + longWord + " has Preserved Cache Data.");
@@ -128,7 +129,7 @@ int32_t PreservedCacheCp::process(CpController *controller, CmdObject *command) 
   ArrayList<VirtualDisk *> *vds = nullptr;
   if (manager->getVdList(&vds) != 0 || vds == nullptr) {
     handleOuput(-1, "Could not get list of " + vdWord + "'s.");
-    return -1;
+    return kStatusSignedFailure;
   }
   uint8_t maxVds = 0;
   adapter->getMaxAllowedVd(&maxVds);
@@ -190,7 +191,7 @@ int32_t PreservedCacheCp::process(CpController *controller, CmdObject *command) 
     }
     if (manager->getVdList(&vds) != 0 || vds == nullptr) {
       handleOuput(-1, "Show Vd failed");
-      return -1;
+      return kStatusSignedFailure;
     }
     manager->sortVdList(vds);
     const bool force = options.getCount(TOKEN_FORCE) > 0;

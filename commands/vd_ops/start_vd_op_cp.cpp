@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -278,7 +279,7 @@ int32_t StartVdOpCp::SpinUpDrives(CpController *controller, List<ArrayList<Physi
   (void)message;
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return -1;
+  if (manager == nullptr) return kStatusSignedFailure;
   uint32_t spunUp = 0, needed = 0;
   const uint32_t status = manager->SpinUpPds(lists, &spunUp, &needed);
   if (status != 0) return static_cast<int32_t>(status);

@@ -47,7 +47,8 @@ void say(char *message, const char *text) {
 }
 
 bool selfTestInProgress(uint8_t key, uint8_t asc, uint8_t ascq) {
-  return key == 0x02 && asc == 0x04 && ascq == 0x09;
+  return key == scsi::kSenseNotReady && asc == scsi::kAscNotReady &&
+         ascq == scsi::kAscqSelfTestInProgress;
 }
 
 void lingerForSelfTest() { platform::sleepMilliseconds(PdDataVki::kSelfTestPollMs); }

@@ -1,4 +1,4 @@
-// VX_DCMD_CFG_FOREIGN_IMPORT (0x04060400) and VX_DCMD_CFG_FOREIGN_CLEAR (0x04060500), mailbox
+// VX_DCMD_CFG_FOREIGN_IMPORT and VX_DCMD_CFG_FOREIGN_CLEAR, mailbox
 // byte 0 the foreign configuration's index or 255 for all of them.
 //
 // An import is the image the after-import read answers, written through the configuration

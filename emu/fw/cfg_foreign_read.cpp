@@ -1,5 +1,5 @@
-// VX_DCMD_CFG_FOREIGN_READ (0x04060200) and VX_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT
-// (0x04060300): a foreign configuration as a configuration image. Mailbox byte 0 is the
+// VX_DCMD_CFG_FOREIGN_READ and VX_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT: a foreign
+// configuration as a configuration image. Mailbox byte 0 is the
 // configuration's index, 255 all of them together. Each entry of "foreign_configs" has the
 // shape of "config" (arrays, lds, spares) over drives of the controller's "drives" that are
 // marked "foreign" and belong to no array of the controller's own configuration:

@@ -1,11 +1,13 @@
 // The event-log requests: the sequence numbers, the count and the list of the records a filter
 // selects from a sequence number on, and the clear (emu/fw/event_log.h holds the log).
 //
-//   0x01040100 info   VX_EVT_LOG_INFO (20 bytes)
-//   0x01040400 count  mailbox word 0 first sequence number, word 1 filter; u32 count
-//   0x01040300 list   the same mailbox; VX_EVT_LIST: count, then as many selected records as
-//                     whole fit the data length (at least 264 bytes, else status 0x03)
-//   0x01040200 clear  no data; "clear" becomes newest + 1, then the "cleared" event follows
+//   VX_DCMD_CTRL_EVENT_GET_INFO  VX_EVT_LOG_INFO (20 bytes)
+//   VX_DCMD_CTRL_EVENT_COUNT     mailbox word 0 first sequence number, word 1 filter; u32 count
+//   VX_DCMD_CTRL_EVENT_GET       the same mailbox; VX_EVT_LIST: count, then as many selected
+//                                records as whole fit the data length (at least 264 bytes, else
+//                                kFwInvalidArguments)
+//   VX_DCMD_CTRL_EVENT_CLEAR     no data; "clear" becomes newest + 1, then the "cleared" event
+//                                follows
 #include <cstdint>
 
 #include "emu/fw/ctrl_fields.h"

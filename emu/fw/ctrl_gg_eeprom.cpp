@@ -1,4 +1,4 @@
-// VX_DCMD_CTRL_GG_EEPROM_GET (0x010EE100, a private request): reads of the battery's gas
+// VX_DCMD_CTRL_GG_EEPROM_GET (a private request): reads of the battery's gas
 // gauge, one form per value of mailbox byte 0; a form this table does not list answers the
 // invalid-parameter status. Nothing is changed.
 //

@@ -1,4 +1,4 @@
-// VX_DCMD_LD_GET_ALLOWED_OPS (0x030B0000, mailbox byte 0 the target id): the operations the
+// VX_DCMD_LD_GET_ALLOWED_OPS (mailbox byte 0 the target id): the operations the
 // firmware allows on a virtual drive now, from its state and running operations. With data
 // length 8 the reply is the extended block: the word, then the extended bits 32-63. An LD's
 // "allowed_ops" member replaces the computed word, "ext_allowed_ops" gives bits 32-63.

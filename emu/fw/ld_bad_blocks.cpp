@@ -4,9 +4,9 @@
 //
 // (a table with entries sets the parameters' bad-block status, unless "bad_blocks" says
 // otherwise)
-// VX_DCMD_LD_BBM_LOG_GET 0x030E0100 (LD reference) answers one LD's two counts (32 bytes);
-// VX_DCMD_LD_BBM_LOG_LIST_GET 0x030E0200 those of every LD, entry t at 8 + 32 t;
-// VX_DCMD_LD_BBM_CLEAR 0x030E0000 zeroes them and the bad-block status of the parameters.
+// VX_DCMD_LD_BBM_LOG_GET (LD reference) answers one LD's two counts (32 bytes);
+// VX_DCMD_LD_BBM_LOG_LIST_GET those of every LD, entry t at 8 + 32 t;
+// VX_DCMD_LD_BBM_CLEAR zeroes them and the bad-block status of the parameters.
 // All three answer 1 when the controller has bad-block management off (ld_operations bit 9).
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/ctrl_info.h"

@@ -1,6 +1,6 @@
 // Requests on a virtual drive's whole drive group: transport readiness and its clear
-// (VX_DCMD_LD_TRANSPORT_READY 0x03040070, _CLEAR 0x03040080), and the join of a split mirror
-// (VX_DCMD_LD_JOIN_MIRROR 0x03110300). Mailbox bytes 0-3 the LD reference, byte 4 the
+// (VX_DCMD_LD_TRANSPORT_READY, _CLEAR), and the join of a split mirror
+// (VX_DCMD_LD_JOIN_MIRROR). Mailbox bytes 0-3 the LD reference, byte 4 the
 // options or the join mode. Each request is checked whole first; a refusal changes nothing.
 //
 // State: a drive group is the set of arrays under an LD's spans and every LD on them. A group

@@ -1,13 +1,13 @@
 // Background operations of virtual drives started, stopped, paused and resumed by the system:
 //
-//   VX_DCMD_LD_INIT_START 0x03060100      byte 4: 0 fast (over at once), 1 full ("fgi")
-//   VX_DCMD_LD_CC_START 0x03050100        "cc"
-//   VX_DCMD_LD_SECURE_ERASE_START 0x03130100  bytes 4-7: type, pattern A, pattern B, option
-//   VX_DCMD_LD_RECON_START 0x03070100     the 136-byte VX_LD_RECON: "recon" (type 0 listing
+//   VX_DCMD_LD_INIT_START                 byte 4: 0 fast (over at once), 1 full ("fgi")
+//   VX_DCMD_LD_CC_START                   "cc"
+//   VX_DCMD_LD_SECURE_ERASE_START         bytes 4-7: type, pattern A, pattern B, option
+//   VX_DCMD_LD_RECON_START                the 136-byte VX_LD_RECON: "recon" (type 0 listing
 //                                         drives: an expansion in place, emu/fw/ld_expand.h)
-//   VX_DCMD_LD_INIT_ABORT 0x03060200, VX_DCMD_LD_CC_ABORT 0x03050200 (also a BGI),
-//   VX_DCMD_LD_SECURE_ERASE_ABORT 0x03130200
-//   VX_DCMD_LD_CC_SUSPEND_RESUME 0x03120200, VX_DCMD_LD_RECON_SUSPEND_RESUME 0x03120100
+//   VX_DCMD_LD_INIT_ABORT, VX_DCMD_LD_CC_ABORT (also a BGI),
+//   VX_DCMD_LD_SECURE_ERASE_ABORT
+//   VX_DCMD_LD_CC_SUSPEND_RESUME, VX_DCMD_LD_RECON_SUSPEND_RESUME
 //                                         byte 4: 0 pause, 1 resume
 //
 // Mailbox bytes 0-3 are the LD reference (target id, 0, sequence number); a reference whose

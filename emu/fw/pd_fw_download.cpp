@@ -1,13 +1,13 @@
 // Microcode downloads to drives and enclosure devices (emu/fw/pd_microcode.h holds the format).
 //
 // The controller frames them:
-//   VX_DCMD_CTRL_DEV_FW_DOWNLOAD (0x01130200) prepares one device (mailbox u16 = device id) or
+//   VX_DCMD_CTRL_DEV_FW_DOWNLOAD prepares one device (mailbox u16 = device id) or
 //     a parallel update (u16 = 1, byte 2 = 1, byte 3 force; the devices in the record's bitmap).
 //     12 for an unknown id, 61 for a drive with "microcode_update": false, 64 while another
 //     drive of the same array is prepared, 1 for parallel on a controller without it
 //     (pd_operations bit 17), 3 for a record without transfers or size.
-//   VX_DCMD_CTRL_DEV_FW_OFFLINE_ENABLE (0x01130100) byte 0: the staged modes' offline state.
-//   VX_DCMD_CTRL_DEV_FW_DOWNLOAD_STATUS (0x01130300): the devices of the last parallel update
+//   VX_DCMD_CTRL_DEV_FW_OFFLINE_ENABLE byte 0: the staged modes' offline state.
+//   VX_DCMD_CTRL_DEV_FW_DOWNLOAD_STATUS: the devices of the last parallel update
 //     and their results.
 // The bytes go to the device (frame 4) in WRITE BUFFER modes 05 (whole, activate), 07 (pieces
 // in order, activate), 0E (pieces in order, store) and 0F (activate what is stored), or for a
@@ -207,7 +207,7 @@ uint32_t be24(Bytes cdb, size_t at) { return uint32_t(cdb.u8(at)) << 16 | uint32
 uint8_t writeBuffer(ScsiExchange &s) {
   const uint8_t mode = s.cdb.u8(1) & 0x1F;
   const Device device = deviceOf(s);
-  if (mode == 0x0F) {
+  if (mode == scsi::kWriteBufferActivate) {
     const Json *j = device.drive != nullptr ? device.drive->json : device.enclosure->json;
     const std::string stored = getString(*j, "deferred_revision");
     if (stored.empty()) return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
@@ -222,11 +222,11 @@ uint8_t writeBuffer(ScsiExchange &s) {
   const uint32_t length = be24(s.cdb, 6);
   if (length > s.data.size()) return s.invalidField();
   switch (mode) {
-    case 0x05:
+    case scsi::kWriteBufferDownloadSave:
       if (offset != 0) return s.invalidField();
       return takePiece(s, 0, s.data.data(), length, true);
-    case 0x07: return takePiece(s, offset, s.data.data(), length, true);
-    case 0x0E:
+    case scsi::kWriteBufferOffsetsSave: return takePiece(s, offset, s.data.data(), length, true);
+    case scsi::kWriteBufferOffsetsDefer:
       if (!offline(s.controller) && sessionOf(s.controller, device.id) == nullptr) {
         return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
       }
@@ -320,9 +320,9 @@ uint8_t ataDownloadMicrocode(ScsiExchange &s) {
   const uint8_t features = s.cdb.u8(3);
   uint32_t blocks = 0;
   uint32_t offset = 0;
-  if (features == 0x07) {
+  if (features == ata::kMicrocodeSave) {
     blocks = s.cdb.u8(4) | uint32_t(s.cdb.u8(5)) << 8;
-  } else if (features == 0x03) {
+  } else if (features == ata::kMicrocodeWithOffsets) {
     blocks = s.cdb.u8(4) | uint32_t(s.cdb.u8(5)) << 8;
     offset = (s.cdb.u8(6) | uint32_t(s.cdb.u8(7)) << 8) * 512u;
   } else {

@@ -1,7 +1,7 @@
 // The drive operations the system starts, stops, pauses and resumes, and the drive state
 // changes (mailbox bytes 0-3 the drive reference {device id, sequence number} unless said):
 //
-//   VX_DCMD_PD_STATE_SET 0x02030100       word 1 the state: unconfigured good <-> bad, online ->
+//   VX_DCMD_PD_STATE_SET                  word 1 the state: unconfigured good <-> bad, online ->
 //                                         offline or failed, offline -> online, unconfigured good
 //                                         -> JBOD while the controller is in JBOD mode, JBOD -> good
 //   VX_DCMD_PD_REBUILD_START / _ABORT     an offline or failed member rebuilds ("rebuild"); its
@@ -321,7 +321,7 @@ uint8_t missingReplace(DcmdExchange &x) {
   const uint8_t row = x.mailbox.u8(6);
   const CfgArray *array = m.array(ref);
   if (array == nullptr) return kFwNoObject;
-  if (row >= array->drives.size() || array->drives[row] != kVxNoDevice) return 0x28;
+  if (row >= array->drives.size() || array->drives[row] != kVxNoDevice) return kFwBadRowPosition;
   if (d->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || configured(*d)) return kFwWrongState;
   for (uint16_t other : array->drives) {
     const CfgDrive *member = other == kVxNoDevice ? nullptr : m.drive(other);

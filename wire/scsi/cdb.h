@@ -45,8 +45,12 @@ inline constexpr uint8_t kLogCumulative = 0x40;
 // MODE SENSE pages.
 inline constexpr uint8_t kModeCaching = 0x08;
 
-// WRITE BUFFER modes.
+// WRITE BUFFER modes: microcode download and save at once, in pieces at offsets and saved,
+// in pieces and deferred, and the activation of deferred microcode.
 inline constexpr uint8_t kWriteBufferDownloadSave = 0x05;
+inline constexpr uint8_t kWriteBufferOffsetsSave = 0x07;
+inline constexpr uint8_t kWriteBufferOffsetsDefer = 0x0E;
+inline constexpr uint8_t kWriteBufferActivate = 0x0F;
 
 // SEND DIAGNOSTIC self-test codes (CDB byte 1, bits 5-7).
 inline constexpr uint8_t kSelfTestBackgroundShort = 1;
@@ -55,9 +59,12 @@ inline constexpr uint8_t kSelfTestBackgroundShort = 1;
 inline constexpr uint8_t kStatusGood = 0x00;
 inline constexpr uint8_t kStatusCheckCondition = 0x02;
 
-// Sense keys and additional sense codes.
+// Sense keys, additional sense codes and qualifiers.
+inline constexpr uint8_t kSenseNotReady = 0x02;
 inline constexpr uint8_t kSenseMediumError = 0x03;
 inline constexpr uint8_t kSenseIllegalRequest = 0x05;
+inline constexpr uint8_t kAscNotReady = 0x04;
+inline constexpr uint8_t kAscqSelfTestInProgress = 0x09; // with kAscNotReady
 inline constexpr uint8_t kAscDefectListError = 0x19;
 inline constexpr uint8_t kAscInvalidOpcode = 0x20;
 inline constexpr uint8_t kAscLbaOutOfRange = 0x21;

@@ -16,6 +16,9 @@ inline constexpr uint32_t VX_CC_SCHEDULE_MAX_LDS = 74;
 inline constexpr uint32_t VX_PR_MAX_EXCLUDED_LDS = 96;
 inline constexpr uint32_t VX_LD_BITMAP_SIZE = 32; // ids 0-255
 
+// The exec_freq of a schedule that runs without end.
+inline constexpr uint32_t VX_SCHEDULE_CONTINUOUS = 0xFFFFFFFFu;
+
 struct VX_CC_SCHEDULE {
   uint8_t mode;                        // 0: 0 = disabled
   uint8_t max_concurrent;              // 1
@@ -23,7 +26,7 @@ struct VX_CC_SCHEDULE {
   uint8_t ld_count;                    // 3
   uint16_t ld[VX_CC_SCHEDULE_MAX_LDS]; // 4
   uint32_t start_time;                 // 152
-  uint32_t exec_freq;                  // 156: seconds; 0xFFFFFFFF continuous
+  uint32_t exec_freq;                  // 156: seconds, or VX_SCHEDULE_CONTINUOUS
   uint8_t reserved_160[8];
 };
 
@@ -47,7 +50,7 @@ struct VX_PR_PROPERTIES {
   uint8_t excluded_ld_count;                    // 3
   uint16_t excluded_ld[VX_PR_MAX_EXCLUDED_LDS]; // 4
   uint32_t next_exec;                           // 196
-  uint32_t exec_freq;                           // 200: 0xFFFFFFFF continuous, 0 not set
+  uint32_t exec_freq;                           // 200: VX_SCHEDULE_CONTINUOUS, 0 not set
   uint8_t reserved_204[4];
 };
 
