@@ -48,7 +48,8 @@ const Snippet kSnippets[] = {
     {"wire/vki/fw_status.h", "inline constexpr uint8_t kFwOk = 0;\n", nullptr},
     {"commands/x.h", "static constexpr uint32_t kStatusRecordBytes = 16928;\n", nullptr},
     {"commands/x.h", "constexpr uint32_t kFwVersionAt = 20;\n", nullptr},
-    {"commands/x.cpp", "constexpr uint8_t kFwStateJbod = 0x40;\n", nullptr},
+    // A firmware state is no status: the state rule finds it, not the status rule.
+    {"commands/x.cpp", "constexpr uint8_t kFwStateJbod = 0x40;\n", "local-state-constant"},
     {"commands/x.cpp", "constexpr uint32_t kRetries = 3;\n", nullptr},
     // The layers' include arrows.
     {"emu/fw/x.cpp", "#include \"data/config/list_views.h\"\n", "layer-include"},
@@ -61,6 +62,44 @@ const Snippet kSnippets[] = {
     {"data/x.cpp", "#include \"model/raid_manager.h\"\n", nullptr},
     {"emu/x.cpp", "// not #include \"data/x.h\": the records are in wire/\n", nullptr},
     {"wire/vki/x.h", "#include \"wire/vki/vx_common.h\"\n#include <cstdint>\n", nullptr},
+    // A switch from firmware codes to words in data/ and commands/.
+    {"data/vd/x.cpp", "    case 2: return \"Controller Based\";\n", "code-word-switch"},
+    {"commands/x.cpp", "  case 0x11: return \"RAID1E\";\n", "code-word-switch"},
+    {"data/drive/x.cpp", "  case 'g': name = \"Samsung\"; break;\n", "code-word-switch"},
+    {"commands/x.cpp", "    case VX_PD_STATE_ONLINE: return \"Onln\";\n", "code-word-switch"},
+    {"data/x.cpp", "    case 3: block += \"OPTIMAL\"; break;\n", "code-word-switch"},
+    {"data/x.cpp", "  return vxWordOf(kVxPdStateWords, kVxPdStateRowView, state, \"-\");\n", nullptr},
+    {"commands/x.cpp", "    case TOKEN_SHOW: return \"Show\";\n", nullptr},
+    {"commands/x.cpp", "    case 3: return kNames[3];\n", nullptr},
+    {"emu/fw/x.cpp", "  case 5: return \"RAID5\";\n", nullptr},
+    {"data/x.cpp", "// case 3: return \"Failed\" was the old decoder\n", nullptr},
+    // RAID capacity arithmetic outside the geometry header.
+    {"commands/config/x.cpp", "*capacity = minPd * (drives - 1u);\n", "raid-arithmetic"},
+    {"commands/x.cpp", "return size / (drives - 2) * 2 * spans;\n", "raid-arithmetic"},
+    {"data/config/x.cpp", "*ldSize = (n - 2) * size;\n", "raid-arithmetic"},
+    {"model/x.cpp", "*capacity = minPd * drives / 2;\n", "raid-arithmetic"},
+    {"data/config/x.cpp", "const uint64_t mask = ~((uint64_t{1} << strip) - 1);\n",
+     "raid-arithmetic"},
+    {"model/raid_geometry.h", "*data = drives > parity ? (drives - parity) * blocks : 0;\n"
+     "return drives / 2 * blocks;\n", nullptr},
+    {"emu/fw/cfg_model.cpp", "  case VX_PRL_RAID5: return n > 1 ? (n - 1) * b : 0;\n", nullptr},
+    {"commands/x.cpp", "const size_t length = size_t{count - 1} * sizeof(VX_PD_ADDRESS);\n",
+     nullptr},
+    {"data/x.cpp", "raid_geometry::spanDataBlocks(prl, drives, blocks, &data);\n", nullptr},
+    // A drive or virtual-drive state or a RAID level named again outside the wire module.
+    {"commands/drive/x.cpp", "constexpr uint16_t kStateOnline = 24;\n", "local-state-constant"},
+    {"commands/config/x.cpp", "constexpr uint16_t kRebuildState = 20; // fw_state\n",
+     "local-state-constant"},
+    {"data/config/x.cpp", "constexpr uint8_t kVdOptimal = 3;\n", "local-state-constant"},
+    {"emu/fw/x.cpp", "constexpr uint8_t kDriveUnconfiguredBad = 1;\n", "local-state-constant"},
+    {"commands/vd_ops/x.cpp", "constexpr uint8_t kRaid1E = 17;\n", "local-state-constant"},
+    {"model/x.h", "  kPlanRaid10 = 0x20,\n", "local-state-constant"},
+    {"wire/vki/x.h", "inline constexpr uint8_t kPdStateHotSpare = 2;\n", nullptr},
+    {"data/config/x.h", "  kHealthOptimal = 0,\n", nullptr},
+    {"emu/x.h", "inline constexpr uint32_t kEvtPdStateChange = 0x0201;\n", nullptr},
+    {"emu/x.h", "inline constexpr int kMaxStateNesting = 100;\n", nullptr},
+    {"data/config/x.cpp", "constexpr uint32_t kRaid5Bit = 1u << 2, kRaid6Bit = 1u << 4;\n", nullptr},
+    {"commands/x.cpp", "wanted = VX_PD_STATE_ONLINE;\n", nullptr},
 };
 
 TEST(Lint, FindsEachBadSnippetAndPassesTheGoodOnes) {

@@ -79,6 +79,20 @@ bool belowTheSystem(const std::string &path) {
 
 bool inWire(const std::string &path) { return under(path, "wire/"); }
 
+bool inDataOrCommands(const std::string &path) {
+  return under(path, "data/") || under(path, "commands/");
+}
+
+// The system's callers of the RAID arithmetic; the emulated firmware keeps its own rule on
+// purpose (docs/emulator.md), the library has no model to ask.
+bool systemOutsideGeometry(const std::string &path) {
+  for (const char *folder : {"access/", "cli/", "commands/", "core/", "data/", "dispatch/",
+                             "help/", "model/"}) {
+    if (under(path, folder)) return path != "model/raid_geometry.h";
+  }
+  return false;
+}
+
 // --- Helpers -------------------------------------------------------------------------------
 
 bool identifierChar(char c) {
@@ -246,6 +260,58 @@ std::string layerInclude(const Line &line) {
   return std::string();
 }
 
+// A switch from a firmware code to a word (a number, a character or a wire name as the case,
+// a text as what it gives).
+std::string codeWordSwitch(const Line &line) {
+  if (line.code.find("case") == std::string::npos) return std::string();
+  static const std::regex decoder(
+      R"(\bcase\s+(?:'[^']*'|[-+]?(?:0[xX][0-9A-Fa-f]+|[0-9]+)[uUlL]*|(?:VX_|kVx|kFw)\w*)\s*:)"
+      R"(\s*(?:return\s*"|[A-Za-z_]\w*\s*\+?=\s*"))");
+  if (!std::regex_search(line.code, decoder)) return std::string();
+  return "a switch from codes to words: look the code up in a VxCodeWord table beside its record "
+         "(vxWordOf, wire/vki/vx_common.h)";
+}
+
+// RAID capacity arithmetic: a span's data or parity drives, a mirror's half, a strip's blocks.
+std::string raidArithmetic(const Line &line) {
+  static const std::regex arithmetic(
+      R"([*/]\s*\(\s*(?:\w*[dD]rives?\w*|\w*[aA]rms\w*|n|d)\s*-\s*[12][uU]?\s*\))"
+      R"(|\(\s*(?:\w*[dD]rives?\w*|\w*[aA]rms\w*|n|d)\s*-\s*[12][uU]?\s*\)\s*\*)"
+      R"(|\b\w*[dD]rives?\w*\s*/\s*2\b)"
+      R"(|<<\s*\(?\s*\w*[sS]tripe?\w*)");
+  std::smatch m;
+  if (!std::regex_search(line.code, m, arithmetic)) return std::string();
+  return "RAID arithmetic (" + m.str(0) + "): use model/raid_geometry.h (spanDataBlocks, "
+         "perDriveBlocks, stripBlocks, ...)";
+}
+
+// A drive or virtual-drive state or a RAID level named again outside the wire module.
+std::string localStateConstant(const Line &line) {
+  static const std::regex defined(
+      R"(\b(?:constexpr|const)\s+(?:static\s+)?(?:std::)?)"
+      R"((?:u?int(?:8|16|32|64)_t|int|unsigned|long|size_t)\s+(k[A-Za-z0-9_]+)\s*=\s*([^;,]+)[;,])"
+      R"(|^\s*(k[A-Z][A-Za-z0-9_]*)\s*=\s*([^;,]+?)\s*,?\s*(?:\}\s*;?\s*)?$)");
+  std::smatch m;
+  if (!std::regex_search(line.code, m, defined)) return std::string();
+  const std::string name = m[1].matched ? m[1] : m[3];
+  const std::string value = m[1].matched ? m[2] : m[4];
+  int64_t number = 0;
+  if (!numberOf(value, &number)) return std::string();
+  static const std::regex stateName(
+      R"(^kState[A-Z]|(?:Pd|Ld|Vd|Fw|Drive)State)"
+      R"(|(?:Online|Offline|Rebuild|Jbod|JBOD|Optimal|Degraded|Copyback|Hotspare)State$)"
+      R"(|^k(?:Pd|Ld|Vd|Drive)(?:Online|Offline|Optimal|Degraded|Rebuild|Jbod|Failed|Good|Bad)"
+      R"(|Unconfigured|Hotspare|Copyback))"
+      R"(|Raid(?:[0-9]+|1E)(?![A-Za-z])|Prl[0-9])");
+  // Event and message ids that name a state, and sizes, bits and limits of a level's field.
+  static const std::regex notAState(R"(^k(?:Msg|Evt)|(?:Bit|Bits|Mask|Shift|Limit|At|Offset)$)");
+  if (!std::regex_search(name, stateName) || std::regex_search(name, notAState)) {
+    return std::string();
+  }
+  return name + " names a drive or virtual-drive state or a RAID level again: use VX_PD_STATE_*, "
+         "VX_LD_STATE_*, VX_PRL_* or VX_RAID_LEVEL_* (wire/vki/)";
+}
+
 // --- Reading the files ---------------------------------------------------------------------
 
 // The text with comments and string and character literals blanked; newlines stay.
@@ -346,6 +412,9 @@ const std::vector<Rule> &rules() {
       {"layer-include",
        [](const std::string &path) { return belowTheSystem(path) || inWire(path); },
        layerInclude},
+      {"code-word-switch", inDataOrCommands, codeWordSwitch},
+      {"raid-arithmetic", systemOutsideGeometry, raidArithmetic},
+      {"local-state-constant", outsideWire, localStateConstant},
   };
   return table;
 }
