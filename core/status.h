@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "wire/vki/fw_status.h"
+
 inline constexpr uint32_t kStatusSuccess = 0;
 
 // The object's own failure (-1): an id, record, list, element, manager or data provider that
@@ -29,10 +31,10 @@ inline constexpr int32_t kStatusControllerBusy = 250;
 // The result of the drive-failure event export that could not read or write its file.
 inline constexpr int32_t kStatusEventExportFailed = 25;
 
-// Codes of the RAID manager's own checks (they reuse the firmware's numbers and texts).
+// Codes of the RAID manager's own checks: the firmware's statuses, whose texts they print.
 enum : uint32_t {
-  kRmVdLimitReached = 26,    // "reached maximum supported virtual disks"
-  kRmRebuildInProgress = 28, // "rebuild in progress"
+  kRmVdLimitReached = kFwLimitReached,           // "reached maximum supported virtual disks"
+  kRmRebuildInProgress = kFwRebuildInProgress,   // "rebuild in progress"
 };
 
 // A status as a byte, the one rule of the members whose result is a byte and of the process

@@ -55,6 +55,9 @@ const Snippet kSnippets[] = {
     {"emu/fw/x.cpp", "#include \"data/config/list_views.h\"\n", "layer-include"},
     {"access/x.cpp", "#include \"model/raid_manager.h\"\n", "layer-include"},
     {"tarnlib/x.cpp", "  #  include \"commands/x.h\"\n", "layer-include"},
+    {"tarnlib/x.cpp", "#include \"access/controller.h\"\n", "layer-include"},
+    {"tarnlib/it/x.cpp", "#include \"core/status.h\"\n#include \"wire/mpi/x.h\"\n"
+                         "#include \"platform/device.h\"\n#include \"tarnlib/x.h\"\n", nullptr},
     {"emu/x.cpp", "#include \"dispatch/root_cp.h\"\n", "layer-include"},
     {"wire/vki/x.h", "#include \"core/status.h\"\n", "layer-include"},
     {"emu/fw/x.cpp", "#include \"wire/vki/list_views.h\"\n#include <vector>\n", nullptr},

@@ -238,8 +238,9 @@ std::string localStatusConstant(const Line &line) {
   return std::string();
 }
 
-// The arrows of the layers: the emulator, the access layer and the library below the data,
-// the model, the commands and the dispatcher; the wire module below everything.
+// The arrows of the layers: the emulator and the access layer below the data, the model, the
+// commands and the dispatcher; the library on core/, platform/ and the wire alone; the wire
+// module below everything.
 std::string layerInclude(const Line &line) {
   static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
   std::smatch m;
@@ -249,6 +250,12 @@ std::string layerInclude(const Line &line) {
     return under(target, "wire/") ? std::string()
                                   : "the wire module includes only wire/ and the standard "
                                     "library, not " + target;
+  }
+  if (under(line.path, "tarnlib/")) {
+    for (const char *below : {"tarnlib/", "core/", "platform/", "wire/"}) {
+      if (under(target, below)) return std::string();
+    }
+    return "tarnlib/ depends only on core/, platform/ and wire/, not " + target;
   }
   for (const char *above : {"data/", "model/", "commands/", "dispatch/"}) {
     if (under(target, above)) {

@@ -20,18 +20,13 @@ struct Row {
   const char *name;
 };
 
-constexpr uint8_t kDirectionNone = kDirNone;
-constexpr uint8_t kDirectionToDevice = kDirToDevice;
-constexpr uint8_t kDirectionFromDevice = kDirFromDevice;
-constexpr uint8_t kDirectionBoth = kDirBoth;
-
 constexpr Row kRows[] = {
-#define VX_OPCODE(name, code, table, length, rule, direction, mailbox, cache)     \
-  {code, Table::table, length, Rule::rule, kDirection##direction, mailbox, \
-   OpcodeCacheClass::cache, #name},
-#define VX_OPCODE_UNNAMED(code, table, length, rule, direction, mailbox, cache)   \
-  {code, Table::table, length, Rule::rule, kDirection##direction, mailbox, \
-   OpcodeCacheClass::cache, nullptr},
+#define VX_OPCODE(name, code, table, length, rule, direction, mailbox, cache)                   \
+  {code, Table::table, length, Rule::rule, kDir##direction, mailbox, OpcodeCacheClass::cache, \
+   #name},
+#define VX_OPCODE_UNNAMED(code, table, length, rule, direction, mailbox, cache)                 \
+  {code, Table::table, length, Rule::rule, kDir##direction, mailbox, OpcodeCacheClass::cache, \
+   nullptr},
 #include "wire/vki/opcodes.def"
 #undef VX_OPCODE
 #undef VX_OPCODE_UNNAMED
@@ -47,6 +42,14 @@ constexpr bool rowsInCodeOrder() {
 }
 // Lookups search the rows by halves, and one code has one row.
 static_assert(rowsInCodeOrder(), "opcodes.def rows stand in code order, each code once");
+
+constexpr bool mailboxBytesInTheMailbox() {
+  for (const Row &row : kRows) {
+    if (row.mailbox < -1 || row.mailbox >= 12) return false;
+  }
+  return true;
+}
+static_assert(mailboxBytesInTheMailbox(), "a forced mailbox byte is one of the 12, or -1");
 
 constexpr bool inMain(Table t) { return t == Table::Main || t == Table::MainPrivate; }
 constexpr bool inPrivate(Table t) { return t == Table::Private || t == Table::MainPrivate; }
