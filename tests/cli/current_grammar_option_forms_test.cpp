@@ -1110,8 +1110,9 @@ TEST_F(CurrentGrammarTest, EveryOptionFormParses) {
        "root 148 cpid 19 kind 1 | 539:0 | 653:32 | 654:1 | 820:ause | 818: | 819:"},
       {"StartDrvOp 9", "/ c 0/ e 32/ s 1 start sanitize blockerase ause",
        "root 148 cpid 19 kind 1 | 539:0 | 653:32 | 654:1 | 820:ause | 818: | 817:"},
+      // No type is no erase type: the command refuses it (an erase destroys data).
       {"drvErasePatternOption 0", "/ c 0/ e 32/ s 1 start erase",
-       "root 148 cpid 19 kind 1 | 539:0 | 653:32 | 654:1 | 441: | 176:"},
+       "root 148 cpid 19 kind 1 | 539:0 | 653:32 | 654:1 | 176:"},
       {"drvErasePatternOption 1", "/ c 0/ e 32/ s 1 start erase simple",
        "root 148 cpid 19 kind 1 | 539:0 | 653:32 | 654:1 | 441: | 176:"},
       {"drvErasePatternOption 2", "/ c 0/ e 32/ s 1 start erase simple patterna = 1",

@@ -639,8 +639,9 @@ TEST_F(CurrentGrammarTest, DrivesVirtualDrivesAndDriveLists) {
       {"/ c 0/ e 32/ s 1 start copyback target=33:300", 1,
        "root 65535 cpid 0 kind 1 | 539:0 | 653:32 | 654:1 | 610:",
        "Invalid object range or count "},
+      // No erase type is given: none is added (the command refuses the erase).
       {"/ c 0/ e 32/ s 1 start erase", 0,
-       "root 148 cpid 19 kind 1 | 539:0 | 653:32 | 654:1 | 441: | 176:",
+       "root 148 cpid 19 kind 1 | 539:0 | 653:32 | 654:1 | 176:",
        ""},
       {"/ c 0/ e 32/ s 1 start erase normal patterna=1 patternb=2", 0,
        "root 148 cpid 19 kind 1 | 539:0 | 653:32 | 654:1 | 439: | 744:1 | 745:2 | 176:",
