@@ -35,9 +35,15 @@ Resource *Resource::getInstance() {
   return &instance;
 }
 
-Resource::Resource() : oemType(0) {
+Resource::Resource(bool alternate) : oemType(0) {
   memset(text, 0, sizeof(text));
-  selectWords(false);
+  selectWords(alternate);
+}
+
+const Resource &Resource::wordsOf(bool alternate) {
+  static const Resource standard(false);
+  static const Resource second(true);
+  return alternate ? second : standard;
 }
 
 Resource::~Resource() = default;

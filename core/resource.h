@@ -14,6 +14,9 @@ class Resource {
   // the first ("VD", "Drive Group", "Controller", ...). The first set is in place from the
   // start.
   void setPersonality(uint32_t oemType);
+  // The words of one set whatever the current controller's: the second set when
+  // `alternate` (texts that follow the run's terminology rather than the controller's).
+  static const Resource &wordsOf(bool alternate);
   // The template of the row (0 to 122) with its placeholders replaced; printf conversions
   // stay. Valid until the next call; an unknown row gives the empty text.
   const char *getString(int32_t row);
@@ -37,7 +40,7 @@ class Resource {
   uint32_t oemType;
 
  private:
-  Resource();
+  explicit Resource(bool alternate = false);
   void selectWords(bool alternate);
 };
 

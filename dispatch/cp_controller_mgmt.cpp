@@ -66,6 +66,15 @@ uint8_t nextNumber(bool numbered, uint8_t last, Controller *controller) {
   return static_cast<uint8_t>(last + 1);
 }
 
+// The controller's OEM record: the request's status, byte 0 in *oem.
+int32_t readOemCode(Controller *controller, uint8_t *oem) {
+  uint8_t record[kOemRecordSize] = {};
+  DcmdVkiDpParams request(VX_DCMD_CTRL_OEM_GET, 0, 0, 0, DpBuffer(record, sizeof record), 0, 0, 0);
+  const int32_t status = controller->sendCommand(&request);
+  *oem = record[0];
+  return status;
+}
+
 void deleteCpControllers(ArrayList<CpController *> *list, uint16_t from = 0) {
   if (list == nullptr) return;
   for (uint16_t i = from; i < list->getCount(); ++i) delete list->get(i);
@@ -134,9 +143,7 @@ CpControllerMgmt::Verdict CpControllerMgmt::keepController(Controller *controlle
     if (!getLibraryAdapterOem(controller, &oem)) return STOP;
     return isBuildForVendor(oem) ? KEEP : DROP;
   }
-  uint8_t record[kOemRecordSize] = {};
-  DcmdVkiDpParams request(VX_DCMD_CTRL_OEM_GET, 0, 0, 0, DpBuffer(record, sizeof record), 0, 0, 0);
-  const int32_t status = controller->sendCommand(&request);
+  const int32_t status = readOemCode(controller, &oem);
   bool busy = false;
   if (status == kStatusControllerBusy) {
     controllerBusy = true;
@@ -144,7 +151,6 @@ CpControllerMgmt::Verdict CpControllerMgmt::keepController(Controller *controlle
   } else if (status != 0 && status != kStatusBusyAccepted) {
     return DROP;
   }
-  oem = record[0];
   if (oem == kOemAlternateTerms) altTerminology = true;
   if (busy && busyStays) return KEEP;
   return isBuildForVendor(oem) ? KEEP : DROP;
@@ -252,7 +258,8 @@ CpController *CpControllerMgmt::getCpController(ParsedObject *command) {
     if (start >= controllerIds_->getCount()) return nullptr;
 
     ControllerMgmt *manager = ControllerMgmt::getInstance();
-    for (uint16_t i = start; i < controllerIds_->getCount() && found == nullptr; ++i) {
+    uint16_t i = start;
+    for (; i < controllerIds_->getCount() && found == nullptr; ++i) {
       Controller *controller = manager->getController(controllerIds_->get(i));
       if (controller == nullptr) continue;
       const Verdict verdict = keepController(controller, true);
@@ -277,6 +284,7 @@ CpController *CpControllerMgmt::getCpController(ParsedObject *command) {
       if (!inNewSyntaxMode()) printCtMessage(0x30003);
       return nullptr;
     }
+    noteAlternateTerms(i);
   }
 
   CpControllerFactory *factory = CpControllerFactory::getInstance();
@@ -284,6 +292,22 @@ CpController *CpControllerMgmt::getCpController(ParsedObject *command) {
   CpController *cp = factory->create(found, command);
   if (cp == nullptr) printCtMessage(0x30004);
   return cp;
+}
+
+void CpControllerMgmt::noteAlternateTerms(uint16_t from) {
+  ControllerMgmt *manager = ControllerMgmt::getInstance();
+  for (uint16_t i = from; i < controllerIds_->getCount() && !altTerminology; ++i) {
+    ControllerId *id = controllerIds_->get(i);
+    if (id == nullptr || isLibraryType(id->getType())) continue;
+    Controller *controller = manager->getController(id);
+    if (controller == nullptr) continue;
+    uint8_t oem = 0;
+    const int32_t status = readOemCode(controller, &oem);
+    const bool answered =
+        status == 0 || status == kStatusBusyAccepted || status == kStatusControllerBusy;
+    if (answered && oem == kOemAlternateTerms) altTerminology = true;
+    releaseController(controller);
+  }
 }
 
 void CpControllerMgmt::printCtrlStatus(int32_t status, std::string text, uint8_t number) {

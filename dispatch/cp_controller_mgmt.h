@@ -56,6 +56,10 @@ class CpControllerMgmt {
 
   enum Verdict { KEEP, DROP, STOP };
   Verdict keepController(Controller *controller, bool busyStays);
+  // The alternate terminology is the run's whatever the port order: a command that names one
+  // controller also reads the OEM code of the driver-found controllers after it (from the
+  // id at `from`), which stay unnumbered and are let go again.
+  void noteAlternateTerms(uint16_t from);
   enum Step { RUN, NEXT, END };
   Step controllersFor(ParsedObject *command, ArrayList<ParsedObject *> &retired,
                       ArrayList<CpController *> **list, int32_t *status);

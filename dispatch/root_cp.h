@@ -76,8 +76,11 @@ class VWCliRootCp : public CommandProcessor {
   int32_t handleOuput(int32_t status, std::string description);
   // The status for the root processor to print and the shared description.
   void setStatus(int32_t status, std::string description);
-  // Appends {"Drive", "Status" ("Success"/"Failure"), "ErrCd", "ErrMsg"} to "Detailed Status".
+  // Appends {"Drive", "Status" ("Success"/"Failure"), "ErrCd", "ErrMsg"} to "Detailed Status",
+  // or to the given rows.
   void buildDriveStatusRow(const std::string &drive, const std::string &message, uint32_t code);
+  static void buildDriveStatusRow(const std::string &drive, const std::string &message,
+                                  uint32_t code, json::Array &rows);
   // Fills a virtual-drive operation row {"VD"|"EPD"|"JBOD", "Operation", "Status"
   // ("Success"/"Failed"), "ErrCd", "ErrMsg"}; the caller appends it where it wants.
   void crtDtldStatusForLdOp(uint8_t number, std::string operation, uint32_t code,

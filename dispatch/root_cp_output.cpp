@@ -136,12 +136,17 @@ std::string VWCliRootCp::driveAddressText(uint8_t ctrl, uint16_t encl, uint8_t s
 
 void VWCliRootCp::buildDriveStatusRow(const std::string &drive, const std::string &message,
                                       uint32_t code) {
+  buildDriveStatusRow(drive, message, code, *detailedStatus);
+}
+
+void VWCliRootCp::buildDriveStatusRow(const std::string &drive, const std::string &message,
+                                      uint32_t code, json::Array &rows) {
   json::Object row;
   row["Drive"] = json::String(drive);
   row["Status"] = json::String(code == 0 ? "Success" : "Failure");
   row["ErrCd"] = json::Long(static_cast<int32_t>(code));
   row["ErrMsg"] = json::String(message);
-  detailedStatus->Insert(row);
+  rows.Insert(row);
 }
 
 void VWCliRootCp::crtDtldStatusForLdOp(uint8_t number, std::string operation, uint32_t code,

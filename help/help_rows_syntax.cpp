@@ -42,7 +42,7 @@ const HelpRow kRows[] = {
      "\tdrives=e:s|e:s-x|e:s-x,y,e:s-x,y,z [PDperArray=x][SED]\n"
      "\t[pdcache=on|off|default][pi][GlowDial(gw)=default|automatic(auto)|\n"
      "\tnone|maximum(max)|MaximumWithoutCaching(maxnocache)][wt|wb|fwb][nora|ra]\n"
-     "\t[direct|cached] [CachedBadBBU|NoCachedBadBBU] [cachevd][unmap]\n"
+     "\t[direct|cached] [cachevd][unmap]\n"
      "\t[Strip=<64|128|256|512|1024>] [AfterVd=X] [EmulationType=0|1|2]\n"
      "\t[Spares = [e:]s|[e:]s-x|[e:]s-x,y] [force][ExclusiveAccess]\n"
      "   [Cbsize=0|1|2 Cbmode=0|1|2|3|4|5|6|7] \n",
@@ -75,8 +75,8 @@ const HelpRow kRows[] = {
      "\t[Strip=<8|16|32|64|128|256|512|1024>] [ExclusiveAccess] [cachevd]\n",
      TOKEN_CPID_ADD_VD, 3, 5, {TOKEN_TAG_CTRL, TOKEN_TAG_VD, TOKEN_TAG_ADD, TOKEN_EACH, TOKEN_TAG_CMDSYTX}},
     // S13: /cx /vx add sk-tag {2}
-    {"%s /cx add vd swiftkeep r[0|1|10] drives=e:s|e:s-x|e:s-x,y\n"
-     "\t[name=<VDNAME1>,..] [WT|WB] [assignvds=0,1,2]\n",
+    {"%s /cx add vd swiftkeep r[0|1|5] [name=<VDNAME1>,..] drives=e:s|e:s-x|e:s-x,y\n"
+     "\t[WT|WB] [assignvds=0,1,2]\n",
      TOKEN_CPID_ADD_VD, 0, 5, {TOKEN_TAG_CTRL, TOKEN_TAG_VD, TOKEN_TAG_ADD, TOKEN_TAG_CC, TOKEN_TAG_CMDSYTX}},
     // S14: /ex it show
     {"%s /cx/ex show\n",
@@ -439,8 +439,9 @@ const HelpRow kRows[] = {
     {"%s /cx/vx start init [full] [force]\n",
      0, 0, 4, {TOKEN_TAG_VD, TOKEN_TAG_START, TOKEN_INIT, TOKEN_TAG_CMDSYTX}},
     // S133: /vx start erase
-    {"%s /cx/vx start erase [simple|normal|thorough|standard]\n"
-     "\t[patternA=<val>] [patternB=<val>] [force]\n",
+    {"%s /cx/vx start erase simple [patternA=<val>|patternB=<val>] [force]\n"
+     "%s /cx/vx start erase normal|thorough [patternA=<val>] [patternB=<val>] [force]\n"
+     "%s /cx/vx start erase standard [force]\n",
      0, 0, 4, {TOKEN_TAG_VD, TOKEN_TAG_START, TOKEN_ERASE, TOKEN_TAG_CMDSYTX}},
     // S134: /vx start cc
     {"%s /cx/vx start cc [force]\n",
@@ -504,8 +505,9 @@ const HelpRow kRows[] = {
     {"%s /cx[/ex]/sx secureerase [force]\n",
      0, 0, 3, {TOKEN_TAG_SLOT, TOKEN_SECUREERASE, TOKEN_TAG_CMDSYTX}},
     // S154: /sx start erase
-    {"%s /cx[/ex]/sx start erase [simple|normal|thorough|standard|threepass|crypto]\n"
-     "\t[patternA=<val>] [patternB=<val>]\n",
+    {"%s /cx[/ex]/sx start erase simple [patternA=<val>|patternB=<val>]\n"
+     "%s /cx[/ex]/sx start erase normal|thorough|crypto [patternA=<val>] [patternB=<val>]\n"
+     "%s /cx[/ex]/sx start erase standard|threepass\n",
      0, 0, 4, {TOKEN_TAG_SLOT, TOKEN_TAG_START, TOKEN_ERASE, TOKEN_TAG_CMDSYTX}},
     // S155: /sx start sanitize {19;3}
     {"%s /cx[/ex]/sx start sanitize <cryptoerase|overwrite|blockerase> [ause]\n",
@@ -647,7 +649,8 @@ const HelpRow kRows[] = {
     {"%s /cx set restorehotspare=<on|off>\n",
      0, 0, 4, {TOKEN_TAG_CTRL, TOKEN_RESTOREHOTSPAREONINSERTION, TOKEN_TAG_SET, TOKEN_TAG_CMDSYTX}},
     // S198: /cx bios set
-    {"%s /cx set bios [state=<on|off>] [mode=<SOE|PE|IE|SME>] [abs=<on|off>] [deviceexposure=<value>]\n",
+    {"%s /cx set bios [state=<on|off>] [mode=<SOE|PE|IE|SME>] [abs=<on|off>]\n"
+     "%s /cx set bios [state=<on|off>] deviceexposure=<value>\n",
      0, 0, 4, {TOKEN_TAG_CTRL, TOKEN_BIOS, TOKEN_TAG_SET, TOKEN_TAG_CMDSYTX}},
     // S199: /cx bios show
     {"%s /cx show bios\n",

@@ -153,6 +153,17 @@ uint32_t UnCfgdVdOnFreeSpOnPd::getFreeSpace(ArraySpaceInfo **segment) const {
   return 0;
 }
 
+uint32_t UnCfgdVdOnFreeSpOnPd::hasVd() {
+  ArrayList<Array *> *arrays = nullptr;
+  ArrayList<VirtualDisk *> *vds = nullptr;
+  if (group_ == nullptr || group_->getArrayList(&arrays) != 0 || arrays == nullptr ||
+      arrays->getCount() == 0 || arrays->get(0) == nullptr ||
+      arrays->get(0)->getVdList(&vds) != 0 || vds == nullptr || vds->getCount() == 0) {
+    return kStatusFailure;
+  }
+  return 0;
+}
+
 uint32_t UnCfgdVdOnFreeSpOnPd::getDiskGroup(DiskGroup **group) const {
   if (group == nullptr || group_ == nullptr) return kStatusFailure;
   *group = group_;

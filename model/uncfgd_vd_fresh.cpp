@@ -376,3 +376,59 @@ uint32_t UnCfgdVdOnFreshPd::isVdSizeValid(uint8_t *valid) {
   *valid = 1;
   return 0;
 }
+
+uint32_t UnCfgdVdOnFreshPd::getMaxPdPerSpanAvailable(uint8_t *count) {
+  uint8_t level = kPlanLevelNotSet;
+  getPrl(&level);
+  if (count == nullptr || configurable_ == nullptr || level == kPlanLevelNotSet) {
+    return kStatusFailure;
+  }
+  RaidManager *manager = nullptr;
+  Adapter *adapter = nullptr;
+  uint32_t status = managerAndAdapter(&manager, &adapter);
+  if (status != 0) return status;
+  uint8_t minSpans = 0, maxPerSpan = 0, minPerSpan = 0;
+  if ((status = adapter->getMinSpanCount(&minSpans, level)) != 0 ||
+      (status = adapter->getMaxPdPerSpan(&maxPerSpan, level)) != 0 ||
+      (status = adapter->getMinPdPerSpan(&minPerSpan, level)) != 0) {
+    return status;
+  }
+  // A level that needs no span at all has no width to spread the drives over.
+  if (minSpans == 0) return kStatusFailure;
+  uint32_t perSpan = configurable_->getCount() / minSpans;
+  if (isMirror(level)) perSpan &= ~1u;
+  perSpan = std::min<uint32_t>(perSpan, maxPerSpan);
+  *count = perSpan < minPerSpan ? 0 : static_cast<uint8_t>(perSpan);
+  return 0;
+}
+
+uint32_t UnCfgdVdOnFreshPd::drivesOfInterface(uint8_t interface,
+                                              ArrayList<PhysicalDevice *> **drives) {
+  if (drives == nullptr || configurable_ == nullptr) return kStatusFailure;
+  auto *list = new (std::nothrow) ArrayList<PhysicalDevice *>(4);
+  if (list == nullptr) return kStatusFailure;
+  for (uint16_t i = 0; i < configurable_->getCount(); ++i) {
+    PhysicalDevice *pd = configurable_->get(i);
+    uint8_t code = 0;
+    if (pd != nullptr && pd->getDeviceInterface(&code) == 0 && code == interface) list->add(pd);
+  }
+  if (list->getCount() == 0) {
+    delete list;
+    return kStatusFailure;
+  }
+  *drives = list;
+  return 0;
+}
+
+uint32_t UnCfgdVdOnFreshPd::getSasPdList(ArrayList<PhysicalDevice *> **drives) {
+  return drivesOfInterface(VX_PD_INTERFACE_SAS, drives);
+}
+
+uint32_t UnCfgdVdOnFreshPd::getSataPdList(ArrayList<PhysicalDevice *> **drives) {
+  return drivesOfInterface(VX_PD_INTERFACE_SATA, drives);
+}
+
+bool UnCfgdVdOnFreshPd::IsPdMixAllowed(PhysicalDevice *a, PhysicalDevice *b) {
+  RaidManager *manager = RaidManager::getInstance(getController());
+  return manager != nullptr && manager->IsPdMixAllowed(a, b);
+}

@@ -206,11 +206,24 @@ class UnCfgdVdOnFreshPd : public UnConfiguredVd {
   uint32_t getMinPdSizeOfSpans(uint64_t *size);
   // Whether the span lists fit the level (out flag): kStatusFailure when they do not.
   uint32_t isSpanSetValid(uint8_t *valid);
+  // The widest span the configurable drives allow at the planned level: their count over the
+  // level's minimum span count, even for RAID 1 and RAID 10, at most the level's widest span;
+  // 0 below its narrowest. kStatusFailure before the drives and the level are known.
+  uint32_t getMaxPdPerSpanAvailable(uint8_t *count);
+  // The configurable SAS (SATA) drives, a new list the caller owns; kStatusFailure and no list
+  // when none is.
+  uint32_t getSasPdList(ArrayList<PhysicalDevice *> **drives);
+  uint32_t getSataPdList(ArrayList<PhysicalDevice *> **drives);
+  // Whether the controller's mixing rules let the two drives share a virtual drive.
+  bool IsPdMixAllowed(PhysicalDevice *a, PhysicalDevice *b);
 
  protected:
   uint32_t computeVdSize(uint64_t requested, uint64_t *size) override;
 
  private:
+  // The configurable drives of one interface code, a new list; kStatusFailure when none.
+  uint32_t drivesOfInterface(uint8_t interface, ArrayList<PhysicalDevice *> **drives);
+
   uint8_t pdPerSpan_ = 0;
   List<ArrayList<PhysicalDevice *> *> *spans_ = nullptr;
   ArrayList<PhysicalDevice *> *configurable_ = nullptr;
@@ -237,6 +250,8 @@ class UnCfgdVdOnFreeSpOnPd : public UnConfiguredVd {
   uint32_t getFreeSpaceList(ArrayList<ArraySpaceInfo *> **segments);
   uint32_t setFreeSpace(ArraySpaceInfo *segment);
   uint32_t getFreeSpace(ArraySpaceInfo **segment) const;
+  // 0 when the group's first array holds a virtual drive, kStatusFailure otherwise.
+  uint32_t hasVd();
   bool isFreeSpaceValid() const { return true; }
   uint32_t getDiskGroup(DiskGroup **group) const;
   uint8_t getSizeCheckWaiver() const { return sizeCheckWaiver_; }

@@ -7,6 +7,7 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
+#include "core/json_writer.h"
 #include "core/run_flags.h"
 #include "data/drive/row_text.h"
 #include "dispatch/cp_controller.h"
@@ -174,9 +175,11 @@ int32_t CpShowFreeSpc::process(CpController *controller, CmdObject *command) {
   json::Array rows;
   const int32_t count = getallfreespace(manager, rows);
   appLog(AppLogLevel::INFO, "CpShowFreeSpc::process Count=%d", count);
-  if (rows.Size() > 0) (*responseData)["FREE SPACE DETAILS"] = rows;
-  (*responseData)["Total Slot Count"] = json::Long(count);
-  (*responseData)[json::kLegacyMessage] = json::String(getLegend());
+  json::Object sections;
+  if (rows.Size() > 0) sections["FREE SPACE DETAILS"] = rows;
+  sections["Total Slot Count"] = json::Long(count);
+  sections[json::kLegacyMessage] = json::String(getLegend());
+  (*responseData)[json::kResponseData] = sections;
   appLog(AppLogLevel::INFO, "Exiting CpShowFreeSpc::process");
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "cli/token_ids.h"
 #include "commands/config/free_space_cp.h"
 #include "core/app_log.h"
+#include "core/json_writer.h"
 #include "core/output_mode.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
@@ -90,6 +91,11 @@ void addSpareRows(RaidManager *manager, json::Array &rows) {
   }
 }
 
+// A view's sections stand as one object under "Response Data" inside the response data.
+void storeSections(json::Object &response, const json::Object &sections, bool evenEmpty) {
+  if (evenEmpty || !sections.Empty()) response[json::kResponseData] = sections;
+}
+
 } // namespace
 
 CpShowDgrp *CpShowDgrp::create(uint16_t kind) {
@@ -143,7 +149,7 @@ int32_t CpShowDgrp::process(CpController *controller, CmdObject *command) {
   if (cache) return static_cast<uint8_t>(process_cc(controller, groups.get()));
   if (options.getCount(TOKEN_MIRROR) > 0) return static_cast<uint8_t>(process_mirror(controller, command, groups.get()));
 
-  json::Object &sections = *responseData;
+  json::Object sections;
   json::Array topology;
   for (uint16_t n = 0; n < groups->getCount(); ++n) {
     if (!all && !isDgInGivenDgList(n, command)) continue;
@@ -211,6 +217,7 @@ int32_t CpShowDgrp::process(CpController *controller, CmdObject *command) {
       sections["Total Free Slots"] = json::Long(slots);
     }
   }
+  storeSections(*responseData, sections, false);
   if (missing) return setShowStatus(kStatusSignedFailure, words()->getString(59));
   return setShowStatus(0, "");
 }
@@ -245,7 +252,7 @@ int32_t CpShowDgrp::process_cc(CpController *controller, ArrayList<DiskGroup *> 
       cached.Insert(row);
     }
   }
-  json::Object &sections = *responseData;
+  json::Object sections;
   if (topology.Size() == 0) {
     if (getOutputMode() == OUTPUT_MODE_TEXT) {
       sections[json::kLegacyMessage] = json::String("Couldn't find any swiftkeep configuration");
@@ -256,6 +263,7 @@ int32_t CpShowDgrp::process_cc(CpController *controller, ArrayList<DiskGroup *> 
     if (cached.Size() > 0) sections["Cached Virtual Drives"] = cached;
     sections["Total Cached Drives"] = json::Long(static_cast<int32_t>(cached.Size()));
   }
+  storeSections(*responseData, sections, false);
   return setShowStatus(0, "");
 }
 
@@ -311,7 +319,7 @@ int32_t CpShowDgrp::process_mirror(CpController *controller, CmdObject *command,
       }
     }
   }
-  json::Object &sections = *responseData;
+  json::Object sections;
   if (rows.Size() == 0) {
     if (getOutputMode() == OUTPUT_MODE_TEXT) {
       sections[json::kLegacyMessage] =
@@ -321,6 +329,8 @@ int32_t CpShowDgrp::process_mirror(CpController *controller, CmdObject *command,
     sections["TOPOLOGY"] = rows;
     sections[json::kLegacyMessage] = json::String(DiskGroup::getLegend());
   }
+  // The mirror view answers its (maybe empty) section object whatever it found.
+  storeSections(*responseData, sections, true);
   if (failed) return setShowStatus(kStatusSignedFailure, "Some of the mentioned drive groups doesn't have mirror");
   return setShowStatus(0, "");
 }

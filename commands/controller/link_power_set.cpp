@@ -14,6 +14,7 @@
 #include "commands/controller/st_ct_pr_cp.h"
 #include "core/app_log.h"
 #include "core/resource.h"
+#include "core/run_flags.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
@@ -304,7 +305,7 @@ void setLinkConfig(SetRun &run, const Setting &) {
   if (run.adapter->isPCIESupported(&supported) != 0 || supported == 0) {
     char text[200] = {0};
     std::snprintf(text, sizeof text, "%s does not support Lane Configuration",
-                  Resource::getInstance()->strCtrlObj);
+                  Resource::wordsOf(altTerminology).strCtrlObj);
     run.endBare(-1, text);
     return;
   }

@@ -368,6 +368,9 @@ bool runRow(Run &run, const Row &row);
 
 // Texts of the table.
 std::string textOf(const Text &text, const std::string &label, uint32_t status);
+// A text of the set command: its object words are those of the run's terminology
+// (altTerminology), whatever the controller's own word set.
+std::string setTextOf(const Text &text, const std::string &label, uint32_t status);
 std::string textOf(const Run &run, const Text &text, const std::string &label, uint32_t status);
 std::string labelOf(const Run &run, const Row &row);
 std::string failureLabelOf(const Run &run, const Row &row);

@@ -42,6 +42,7 @@ struct SetRun {
   std::string word;          // the value text, upper-cased
   int32_t number = 0;        // the value text as a decimal number
   std::string label;         // the label of its next row
+  std::string previousLabel; // the label the option before left
 
   int32_t status = 0;        // the status the last option left
   bool failed = false;       // a failure or refusal row was made

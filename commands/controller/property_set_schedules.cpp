@@ -10,6 +10,7 @@
 #include "commands/controller/st_ct_pr_cp.h"
 #include "core/list.h"
 #include "core/resource.h"
+#include "core/run_flags.h"
 #include "core/status.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
@@ -103,7 +104,8 @@ bool acceptExcluded(SetRun &run, const char *label, int32_t value, const std::st
   char text[64] = {0};
   std::snprintf(text, sizeof text, "%s(%d)", label, value);
   run.label = text;
-  const std::string vdWord = withText("Invalid %s Number", Resource::getInstance()->strVdObj);
+  const std::string vdWord =
+      withText("Invalid %s Number", Resource::wordsOf(altTerminology).strVdObj);
   if (value < 0 || value > 255) {
     run.refuse(vdWord);
     return false;
@@ -147,7 +149,8 @@ void setCc(SetRun &run, const Setting &) {
     run.endWithRows(static_cast<int32_t>(status));
     return;
   }
-  const std::string vdText = withText("Invalid %s Number", Resource::getInstance()->strVdObj);
+  const std::string vdText =
+      withText("Invalid %s Number", Resource::wordsOf(altTerminology).strVdObj);
   uint32_t starts = 0;
   for (uint32_t i = 0; i < run.options.size(); ++i) {
     const KeyValue *item = run.options.itemAt(i);
@@ -298,10 +301,13 @@ void setPatrolRead(SetRun &run, const Setting &) {
           }
           if (status == 0 && !run.failed) status = run.adapter->setSSDPrStatus(word == "ON" ? 1 : 0);
         } else {
-          status = run.adapter->setSSDPrStatus(0);
-          const uint32_t off = run.adapter->setSSDPatrolReadState(0);
-          if (off == 0) run.pending = true;
-          if (status == 0) status = off;
+          // Leaving the SSDs out answers with the row whatever the two setters say: the
+          // drive class cannot be set while SSD patrol read is already off, which is what
+          // was asked. The switch is batched, so the row waits for the batched write.
+          run.adapter->setSSDPrStatus(0);
+          run.adapter->setSSDPatrolReadState(0);
+          outcome(run, 0, word, "IncludeSSDs failed", true);
+          break;
         }
         outcome(run, status, word, "IncludeSSDs failed");
         break;
@@ -481,7 +487,7 @@ void setAutoConfig(SetRun &run, const Setting &setting) {
   status = run.adapter->setAutoConfigParam(&params, immediate ? 1 : 0);
   run.status = static_cast<int32_t>(status);
   if (behaviour != nullptr) {
-    run.label = label.empty() ? textOf(setting.label, "", 0) : label;
+    run.label = label.empty() ? setTextOf(setting.label, "", 0) : label;
     if (status != 0) {
       const std::string text = fwText(status);
       run.failure(status, text.empty() ? std::string("setautoPDCache failed") : text);

@@ -329,51 +329,53 @@ void setPdFailEventOptions(SetRun &run, const Setting &) {
 void setPerfMode(SetRun &run, const Setting &) {
   const bool modeGiven = run.word != "PERFMODE";
   const bool oem2 = run.oemType == 2;
-  if (modeGiven && ((run.info.adapter_operations6 >> 15) & 1u) != 0) {
-    run.refuse("FW does not support setting Perf Mode");
-    return;
-  }
-  if (modeGiven && static_cast<uint32_t>(run.number) > 1) {
-    run.refuse("Valid range for Performance tuning parameter is from 0 to 1");
-    return;
-  }
-  // Every tuning value is checked before anything changes: a value wider than its byte is
-  // refused, never stored cut.
   struct Tuning {
     uint16_t key;
     const char *label;
+    bool valid;  // the sub-option exists under this OEM type
+    const char *invalid;
   };
-  static const Tuning kTunings[] = {{TOKEN_MAXFLUSHLINES, "Max Flush Lines"},
-                                    {TOKEN_NUMIOSTOORDER, "Number Order IOs"},
-                                    {TOKEN_MAXPDLATENCYMS, "Number Order IOs"}};
-  for (const Tuning &t : kTunings) {
-    if (!has(run, t.key)) continue;
+  const Tuning tunings[] = {
+      {TOKEN_MAXFLUSHLINES, "Max Flush Lines", true, ""},
+      {TOKEN_NUMIOSTOORDER, "Number Order IOs", !oem2, "numOrderIOs is an Invalid option"},
+      {TOKEN_MAXPDLATENCYMS, "Number Order IOs", oem2, "maxPDLatency is an Invalid option"}};
+  // A tuning value wider than its byte is refused before anything changes, never stored cut.
+  for (const Tuning &t : tunings) {
+    if (!has(run, t.key) || !t.valid || static_cast<uint32_t>(numberOf(run, t.key)) <= 255) {
+      continue;
+    }
     run.label = t.label;
-    if (t.key == TOKEN_NUMIOSTOORDER && oem2) {
-      run.refuse("numOrderIOs is an Invalid option");
-      return;
-    }
-    if (t.key == TOKEN_MAXPDLATENCYMS && !oem2) {
-      run.refuse("maxPDLatency is an Invalid option");
-      return;
-    }
-    if (static_cast<uint32_t>(numberOf(run, t.key)) > 255) {
-      run.refuse("Valid range for " + std::string(t.label) + " is from 0 to 255");
-      return;
-    }
+    run.refuse("Valid range for " + std::string(t.label) + " is from 0 to 255");
+    return;
   }
   uint8_t mode = static_cast<uint8_t>(run.info.perf_mode & 3u);
+  // The mode is set first: a sub-option refused after it ends the option with the mode kept.
   if (modeGiven) {
     mode = static_cast<uint8_t>(run.number);
-    run.label = "Perf Mode";
-    const uint32_t status = run.adapter->setPerfMode(mode);
-    run.status = static_cast<int32_t>(status);
-    if (status != 0) {
-      run.failure(status, fwText(status));
+    if (((run.info.adapter_operations6 >> 15) & 1u) != 0) {
+      run.refuse("FW does not support setting Perf Mode");
+    } else if (static_cast<uint32_t>(run.number) > 1) {
+      run.refuse("Valid range for Performance tuning parameter is from 0 to 1");
+      return;
+    } else {
+      run.label = "Perf Mode";
+      const uint32_t status = run.adapter->setPerfMode(mode);
+      run.status = static_cast<int32_t>(status);
+      if (status != 0) {
+        run.failure(status, fwText(status));
+        return;
+      }
+      run.pending = true;
+      run.success(numberText("%d", mode), true);
+    }
+  }
+  for (const Tuning &t : tunings) {
+    if (!has(run, t.key)) continue;
+    run.label = t.label;
+    if (!t.valid) {
+      run.refuse(t.invalid);
       return;
     }
-    run.pending = true;
-    run.success(numberText("%d", mode), true);
   }
   const bool flushGiven = has(run, TOKEN_MAXFLUSHLINES);
   const bool secondGiven = has(run, TOKEN_NUMIOSTOORDER) || has(run, TOKEN_MAXPDLATENCYMS);
@@ -403,6 +405,12 @@ void setPerfMode(SetRun &run, const Setting &) {
 }
 
 void setJbod(SetRun &run, const Setting &) {
+  // The refusal of a controller without JBOD carries the label the option before left.
+  if (((run.info.adapter_operations3 >> 11) & 1u) == 0) {
+    run.label = run.previousLabel;
+    run.refuse("Controller does not support JBOD");
+    return;
+  }
   const bool on = run.word == "ON";
   if (!on && !has(run, TOKEN_FORCE) && run.manager != nullptr) {
     ArrayList<PhysicalDevice *> *drives = nullptr;

@@ -317,7 +317,7 @@ const Row kTable[] = {
         "getIOVPrivateInfo failed"),
     row(TOKEN_JBOD, "JBOD", get<&Adapter::getJBODState>, kOn1, "getJBODState failed")
         .gated(infoBit(InfoWord::OPS3, 11, message(118)))
-        .settable(stepSetting(TOKEN_JBOD, fixed("JBOD"), setJbod).gated(infoBit(InfoWord::OPS3, 11, fixed("Controller does not support JBOD")))),
+        .settable(stepSetting(TOKEN_JBOD, fixed("JBOD"), setJbod)),
     row(TOKEN_JBODWRITECACHE, message(119), get<&Adapter::getJbodWriteCache>,
         words(kJbodWriteCache, ""), fixed("getJbodWriteCache failed"))
         .gated(infoBit(InfoWord::OPS4, 22, message(120)))
@@ -539,6 +539,11 @@ const Setting *settingOf(uint16_t key) {
 
 std::string textOf(const Run &, const Text &t, const std::string &label, uint32_t status) {
   return textOf(t, label, status);
+}
+
+std::string setTextOf(const Text &t, const std::string &label, uint32_t status) {
+  if (t.kind != TextKind::WORD) return textOf(t, label, status);
+  return report::withWord(t.text, report::objectWord(t.word, Resource::wordsOf(altTerminology)));
 }
 
 std::string textOf(const Text &t, const std::string &label, uint32_t status) {

@@ -1,6 +1,7 @@
 #include "commands/controller/st_ct_pr_cp.h"
 
 #include <cctype>
+#include <cstring>
 #include <new>
 
 #include "access/controller.h"
@@ -151,9 +152,10 @@ bool runSetting(SetRun &run, uint16_t key) {
   const Setting *found = settingOf(key);
   if (found == nullptr) return false;
   const Setting &setting = *found;
-  run.label = textOf(setting.label, "", 0);
+  run.previousLabel = run.label;
+  run.label = setTextOf(setting.label, "", 0);
   if (!gateOpen(run, setting.gate)) {
-    run.refuse(textOf(setting.gate.refusal, run.label, 0));
+    run.refuse(setTextOf(setting.gate.refusal, run.label, 0));
     return true;
   }
   if (setting.step != nullptr) {
@@ -165,7 +167,7 @@ bool runSetting(SetRun &run, uint16_t key) {
     case SetValue::ON_OFF: argument = run.word == "ON" ? setting.on : setting.off; break;
     case SetValue::NUMBER:
       if (static_cast<uint32_t>(run.number) > setting.max) {
-        run.refuse(textOf(setting.range, run.label, 0));
+        run.refuse(setTextOf(setting.range, run.label, 0));
         return true;
       }
       argument = static_cast<uint32_t>(run.number);
@@ -187,7 +189,7 @@ bool runSetting(SetRun &run, uint16_t key) {
   if (setting.way == SetWay::BATCHED && status == 0) run.pending = true;
   run.status = static_cast<int32_t>(status);
   if (status != 0) {
-    run.failure(status, textOf(setting.failure, run.label, status));
+    run.failure(status, setTextOf(setting.failure, run.label, status));
   } else {
     run.success(shownValue(run, setting), setting.way == SetWay::BATCHED);
   }
@@ -284,24 +286,32 @@ int32_t StCtPrCp::process(CpController *controller, CmdObject *command) {
 
 uint32_t StCtPrCp::parseHex(const char *text, uint32_t *low, uint32_t *high) {
   if (text == nullptr || low == nullptr || high == nullptr) return 0;
-  const char *digits = text;
-  if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits += 2;
-  size_t n = 0;
-  while (digits[n] != '\0') {
-    if (!std::isxdigit(static_cast<unsigned char>(digits[n]))) return 0;
-    if (++n > 16) return 0;
+  const size_t length = std::strlen(text);  // the prefix counts
+  if (length > 16) return 0;
+  const char *at = text;
+  if (at[0] == '0' && (at[1] == 'x' || at[1] == 'X')) at += 2;
+  // Up to `count` digits into *half, most significant first: false at a character that is
+  // no digit, the half then holding the digits before it.
+  auto read = [&at](size_t count, uint32_t *half) {
+    uint32_t value = 0;
+    bool digits = true;
+    for (size_t i = 0; i < count && *at != '\0'; ++i, ++at) {
+      const uint8_t digit = hexDigitValue(*at, 16);
+      if (digit == 255) {
+        digits = false;
+        break;
+      }
+      value = value << 4 | digit;
+    }
+    *half = value;
+    return digits;
+  };
+  if (length <= 8) return read(8, low) ? 1 : 0;
+  if (!read(8, high)) {
+    *low = 0;
+    return 0;
   }
-  if (n == 0) return 0;
-  uint64_t value = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const char c = digits[i];
-    const unsigned digit = c <= '9' ? static_cast<unsigned>(c - '0')
-                                    : static_cast<unsigned>(std::toupper(c) - 'A' + 10);
-    value = value << 4 | digit;
-  }
-  *low = static_cast<uint32_t>(value);
-  *high = static_cast<uint32_t>(value >> 32);
-  return 1;
+  return read(8, low) ? 1 : 0;
 }
 
 uint32_t StCtPrCp::ConvertHex(const char *text, uint32_t *low, uint32_t *high) {

@@ -43,9 +43,11 @@ class StCtPrCp : public VWCliRootCp {
   // read or of the batched write; -1 when an option was refused or failed otherwise.
   int32_t process(CpController *controller, CmdObject *command) override;
 
-  // A hexadecimal text of up to 16 digits (an "0x" prefix aside) into two 32-bit halves:
-  // low = the last 8 digits, high = the digits before them (0 when there are none). Answers
-  // 1; 0 for a null, empty, too long or not hexadecimal text, with both halves unchanged.
+  // A hexadecimal text of at most 16 characters (an "0x" prefix counts) into two 32-bit
+  // halves: up to 8 characters are read into low alone (high untouched); a longer text gives
+  // its first eight digits after the prefix to high and the rest to low. Answers 1; 0 for a
+  // null or too long text (nothing written) and at a character that is no digit (the half
+  // being read keeps the digits before it, a half not reached in the long form reads 0).
   static uint32_t parseHex(const char *text, uint32_t *low, uint32_t *high);
   // parseHex, and on refusal the command's response "Given String is not a valid number!"
   // (status 1).

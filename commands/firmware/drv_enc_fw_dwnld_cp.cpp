@@ -788,7 +788,8 @@ int32_t DrvOrEncFWDwnldCp::DisplayFWDwnloadStatus(CpController *controller,
     if (found != nullptr) text = found->status != 0 ? getfwerrordescription(found->status) : "Success";
     entry["Description"] = json::String(text);
     rows.Insert(entry);
-    if (statusRequest_) row(drivePath(drive), "-", 0);
+    // The drive's own row joins the row array, which the status table wins over.
+    if (statusRequest_) buildDriveStatusRow(drivePath(drive), "-", 0, *responseArray);
   }
   if (!rows.Empty()) {
     (*responseData)["Drive Firmware Download status"] = rows;

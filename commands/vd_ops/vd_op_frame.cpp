@@ -96,8 +96,9 @@ int32_t VdOpFrame::runCourse(CpController *controller, CmdObject *command) {
   }
   manager->sortVdList(vds);
 
+  // A turn that adds no row leaves the operation name of the last turn that did: the
+  // description follows what was run.
   for (int32_t i = 0; i < turns; ++i) {
-    opName_.clear();
     VirtualDisk *vd = nullptr;
     if (allFlag_) {
       if (i >= vds->getCount()) break;
@@ -107,6 +108,7 @@ int32_t VdOpFrame::runCourse(CpController *controller, CmdObject *command) {
       const int32_t number = value != nullptr ? value->getIntValue() : -1;
       targetId_ = static_cast<uint8_t>(number);
       if (number < 0 || number > 0xFF || !manager->isTargetIdUsed(targetId_, 0)) {
+        opName_.clear();
         addRow(-1, invalidNumberText());
         continue;
       }

@@ -120,8 +120,8 @@
   OP(BUILT, uint32_t, setSSDPatrolReadState, (uint8_t value), (value))                          \
   OP(BUILT, uint32_t, setAutoEnhancedImportState, (uint32_t value), (value))                    \
   OP(BUILT, uint32_t, setPrCorrectUncfgdAreas, (uint32_t * value), (value))                     \
-  OP(PENDING, uint32_t, setSecurityKeyPerPD, (), ())                                              \
-  OP(PENDING, uint32_t, setSecureAllPDs, (), ())                                                  \
+  OP(BUILT, uint32_t, setSecurityKeyPerPD, (), ())                                                \
+  OP(BUILT, uint32_t, setSecureAllPDs, (), ())                                                    \
   OP(BUILT, uint32_t, beginCtlrPropUpdate, (), ())                                                \
   OP(BUILT, uint32_t, endCtlrPropUpdate, (), ())                                                  \
   OP(BUILT, uint32_t, setRestoreHotSpareOnInsertState, (uint8_t value), (value))                \
@@ -337,15 +337,15 @@
   OP(BUILT, uint32_t, isTreatR1EAsR10, (uint8_t * flag), (flag))                                  \
   /* make sure the properties are held; the output is never written */                          \
   OP(BUILT, uint32_t, isAutoSnapshotSupported, (uint8_t * flag), (flag))                          \
-  OP(PENDING, uint32_t, setAutoSnapshotSupport, (), ())                                           \
+  OP(BUILT, uint32_t, setAutoSnapshotSupport, (), ())                                             \
   OP(BUILT, uint32_t, isAutoDeleteLastSnapshotSupported, (uint8_t * flag), (flag))                \
-  OP(PENDING, uint32_t, setAutoDeleteLastSnapshotSupport, (), ())                                 \
+  OP(BUILT, uint32_t, setAutoDeleteLastSnapshotSupport, (), ())                                   \
   OP(BUILT, uint32_t, getDefaultSnapshotSpace, (uint8_t * value), (value))                        \
   OP(BUILT, uint32_t, getDefaultViewSpace, (uint8_t * value), (value))                            \
   OP(BUILT, uint32_t, getAutoSnapshotSpace, (uint8_t * value), (value))                           \
   OP(BUILT, uint32_t, setDefaultSnapshotSpace, (uint8_t value), (value))                        \
-  OP(PENDING, uint32_t, setDefaultViewSpace, (uint8_t value), (value))                            \
-  OP(PENDING, uint32_t, setAutoSnapshotSpace, (uint8_t value), (value))                           \
+  OP(BUILT, uint32_t, setDefaultViewSpace, (uint8_t value), (value))                              \
+  OP(BUILT, uint32_t, setAutoSnapshotSpace, (uint8_t value), (value))                             \
   OP(BUILT, uint32_t, isSnapshotSupported, (uint8_t * flag), (flag))                              \
   OP(BUILT, uint32_t, isSSCSupported, (uint8_t * flag), (flag))                                   \
   OP(BUILT, uint32_t, getSnapshotState, (uint32_t * value), (value))                              \

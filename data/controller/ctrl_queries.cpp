@@ -316,7 +316,8 @@ uint32_t AdapterDataVki::getSscdTargetIds(uint8_t **list, uint8_t selector) {
   return status;
 }
 
-// 0 off, 1 on, 2 silenced, 3 no alarm fitted. A reply outside these is not an answer.
+// 0 off, 1 on, 2 silenced, 3 no alarm fitted. A reply outside 0-2 leaves the caller's value
+// as it was: the request itself succeeded.
 uint32_t AdapterDataVki::getalarmState(uint8_t *state) {
   CTRL_ENTER("getalarmState");
   if (state == nullptr) return kStatusFailure;
@@ -327,8 +328,7 @@ uint32_t AdapterDataVki::getalarmState(uint8_t *state) {
     return 0;
   }
   if (status != 0) return status;
-  if (reply > 2) return kStatusFailure;
-  *state = reply;
+  if (reply <= 2) *state = reply;
   CTRL_EXIT("getalarmState");
   return 0;
 }

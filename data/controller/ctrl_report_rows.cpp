@@ -47,15 +47,16 @@ uint32_t infoWord(const VX_CTRL_INFO &info, InfoWord word) {
   return 0;
 }
 
-const char *objectWord(Word word) {
-  Resource *words = Resource::getInstance();
+const char *objectWord(Word word) { return objectWord(word, *Resource::getInstance()); }
+
+const char *objectWord(Word word, const Resource &words) {
   switch (word) {
     case Word::NONE: return "";
-    case Word::RECON: return words->strReconObj;
-    case Word::SPARE: return words->strObjSpare;
-    case Word::SPARE2: return words->strObjSpare2;
-    case Word::BBU: return words->strObjBbu;
-    case Word::PI: return words->strObjPi;
+    case Word::RECON: return words.strReconObj;
+    case Word::SPARE: return words.strObjSpare;
+    case Word::SPARE2: return words.strObjSpare2;
+    case Word::BBU: return words.strObjBbu;
+    case Word::PI: return words.strObjPi;
   }
   return "";
 }

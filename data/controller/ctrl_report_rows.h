@@ -19,6 +19,8 @@
 #include "core/json.h"
 #include "wire/vki/vx_ctrl_info.h"
 
+class Resource;
+
 namespace report {
 
 // A text field of a record up to its first zero, never past the field.
@@ -91,7 +93,9 @@ enum class Word : uint8_t {
   BBU,     // "BBU" / "Energy Pack"
   PI,      // "Data Protection" / "Data Integrity"
 };
+// The word in the current controller's set, or in the given set.
 const char *objectWord(Word word);
+const char *objectWord(Word word, const Resource &words);
 
 // What a row shows for its bit.
 enum class Values : uint8_t {

@@ -2,6 +2,7 @@
 // BIOS data and mark them changed (end...Update writes them); the others send their own
 // request at once. A setter whose record cannot be fetched answers the fetch's status and
 // changes nothing.
+#include <cstddef>
 #include <cstring>
 
 #include "core/list.h"
@@ -20,6 +21,13 @@ inline uint32_t withBit(uint32_t word, unsigned bit, bool on) {
 
 inline uint16_t withBit16(uint16_t word, unsigned bit, bool on) {
   return static_cast<uint16_t>(withBit(word, bit, on));
+}
+
+// Byte 36 is the low byte of on_off_properties2: the snapshot spaces share it with the switch
+// bits 0-7 there, as the getters read it.
+void putByte36(VX_CTLR_PROP &p, uint32_t value) {
+  uint8_t *bytes = reinterpret_cast<uint8_t *>(&p);
+  bytes[offsetof(VX_CTLR_PROP, on_off_properties2)] = static_cast<uint8_t>(value);
 }
 
 }  // namespace
@@ -238,6 +246,39 @@ uint32_t AdapterDataVki::setPerfTunerValue(uint8_t mode, uint8_t first, uint8_t 
     p.perf_tuner_value[2 * m] = static_cast<uint8_t>(v >> 8);
     p.perf_tuner_value[2 * m + 1] = static_cast<uint8_t>(v);
   }, packed);
+}
+
+uint32_t AdapterDataVki::setAutoSnapshotSpace(uint8_t value) {
+  return changeProperties("setAutoSnapshotSpace", putByte36, value);
+}
+
+uint32_t AdapterDataVki::setDefaultViewSpace(uint8_t value) {
+  return changeProperties("setDefaultViewSpace", putByte36, value);
+}
+
+// No field holds them: the held record is marked, so that the next write carries it.
+uint32_t AdapterDataVki::setAutoSnapshotSupport() {
+  return changeProperties("setAutoSnapshotSupport", [](VX_CTLR_PROP &, uint32_t) {}, 0);
+}
+
+uint32_t AdapterDataVki::setAutoDeleteLastSnapshotSupport() {
+  return changeProperties("setAutoDeleteLastSnapshotSupport", [](VX_CTLR_PROP &, uint32_t) {}, 0);
+}
+
+// They send nothing of their own: the held properties are made sure of, the fetch's status is
+// the answer.
+uint32_t AdapterDataVki::setSecureAllPDs() {
+  CTRL_ENTER("setSecureAllPDs");
+  const uint32_t status = getVxCtlrProp();
+  CTRL_EXIT_RC("setSecureAllPDs", status);
+  return status;
+}
+
+uint32_t AdapterDataVki::setSecurityKeyPerPD() {
+  CTRL_ENTER("setSecurityKeyPerPD");
+  const uint32_t status = getVxCtlrProp();
+  CTRL_EXIT_RC("setSecurityKeyPerPD", status);
+  return status;
 }
 
 // BIOS data.

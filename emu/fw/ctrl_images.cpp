@@ -42,13 +42,10 @@ uint8_t getImageList(DcmdExchange &x) {
   x.data.fill(0, x.data.size(), 0);
   x.data.put32(0, static_cast<uint32_t>(8 + sizeof(VX_IMAGE_COMPONENT) * count));
   x.data.put32(4, count);
-  const RecordField fields[] = {EMU_TEXT(VX_IMAGE_COMPONENT, version)};
   for (uint32_t i = 0; i < count; ++i) {
     VX_IMAGE_COMPONENT entry = {};
-    fillRecord(&list[i], fields, entry);
     putImageName(entry.name, getString(list[i], "name"));
-    // The version stays zero-terminated within its field.
-    entry.version[sizeof entry.version - 1] = '\0';
+    putImageVersion(entry, getString(list[i], "version"));
     x.data.putBytes(8 + sizeof entry * i, &entry, sizeof entry);
   }
   return 0;

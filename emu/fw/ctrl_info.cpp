@@ -88,6 +88,13 @@ void putImageName(char (&name)[sizeof(VX_IMAGE_COMPONENT::name)], const std::str
   for (size_t i = n; i < kPadded; ++i) name[i] = ' ';
 }
 
+void putImageVersion(VX_IMAGE_COMPONENT &component, const std::string &text) {
+  constexpr size_t kAt = offsetof(VX_IMAGE_COMPONENT, version);
+  uint8_t *at = reinterpret_cast<uint8_t *>(&component) + kAt;
+  std::memset(at, 0, sizeof component - kAt);
+  putText(at, sizeof component - kAt, text, true);
+}
+
 namespace {
 
 uint32_t putImages(const Json &controller, const char *key, VX_IMAGE_COMPONENT *images) {
@@ -102,8 +109,7 @@ uint32_t putImages(const Json &controller, const char *key, VX_IMAGE_COMPONENT *
     }
     VX_IMAGE_COMPONENT &c = images[count++];
     putImageName(c.name, getString(image, "name"));
-    putText(reinterpret_cast<uint8_t *>(c.version), sizeof c.version,
-            getString(image, "version"), true);
+    putImageVersion(c, getString(image, "version"));
   }
   return count;
 }

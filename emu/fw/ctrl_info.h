@@ -26,5 +26,8 @@ void buildCtrlInfo(const Json &machine, const Json &controller, VX_CTRL_INFO &in
 // An image component's name as firmware lays it out: padded with blanks to four characters
 // ("APP " for "APP"), zero bytes after; a longer name is cut to the field.
 void putImageName(char (&name)[sizeof(VX_IMAGE_COMPONENT::name)], const std::string &text);
+// Its version text from offset 8, zero-terminated within the entry: a full 32-character
+// version leaves room for its terminating zero; a longer text is cut to the entry.
+void putImageVersion(VX_IMAGE_COMPONENT &component, const std::string &text);
 
 } // namespace emu

@@ -1110,8 +1110,9 @@ TEST_F(CurrentGrammarTest, EveryOptionFormParses) {
        "root START cpid CPID_START_DRV_OPERATION kind 1 | OBJ_CONTROLLER:0 | OBJ_ENCLOSURE:32 | OBJ_SLOT:1 | AUSE:ause | SANITIZE: | CRYPTOERASE:"},
       {"StartDrvOp 9", "/ c 0/ e 32/ s 1 start sanitize blockerase ause",
        "root START cpid CPID_START_DRV_OPERATION kind 1 | OBJ_CONTROLLER:0 | OBJ_ENCLOSURE:32 | OBJ_SLOT:1 | AUSE:ause | SANITIZE: | BLOCKERASE:"},
+      // No type is no erase type: the command refuses it (an erase destroys data).
       {"drvErasePatternOption 0", "/ c 0/ e 32/ s 1 start erase",
-       "root START cpid CPID_START_DRV_OPERATION kind 1 | OBJ_CONTROLLER:0 | OBJ_ENCLOSURE:32 | OBJ_SLOT:1 | SIMPLE: | ERASE:"},
+       "root START cpid CPID_START_DRV_OPERATION kind 1 | OBJ_CONTROLLER:0 | OBJ_ENCLOSURE:32 | OBJ_SLOT:1 | ERASE:"},
       {"drvErasePatternOption 1", "/ c 0/ e 32/ s 1 start erase simple",
        "root START cpid CPID_START_DRV_OPERATION kind 1 | OBJ_CONTROLLER:0 | OBJ_ENCLOSURE:32 | OBJ_SLOT:1 | SIMPLE: | ERASE:"},
       {"drvErasePatternOption 2", "/ c 0/ e 32/ s 1 start erase simple patterna = 1",

@@ -639,8 +639,9 @@ TEST_F(CurrentGrammarTest, DrivesVirtualDrivesAndDriveLists) {
       {"/ c 0/ e 32/ s 1 start copyback target=33:300", 1,
        "root 65535 cpid 0 kind 1 | OBJ_CONTROLLER:0 | OBJ_ENCLOSURE:32 | OBJ_SLOT:1 | COPYBACK:",
        "Invalid object range or count "},
+      // No erase type is given: none is added (the command refuses the erase).
       {"/ c 0/ e 32/ s 1 start erase", 0,
-       "root START cpid CPID_START_DRV_OPERATION kind 1 | OBJ_CONTROLLER:0 | OBJ_ENCLOSURE:32 | OBJ_SLOT:1 | SIMPLE: | ERASE:",
+       "root START cpid CPID_START_DRV_OPERATION kind 1 | OBJ_CONTROLLER:0 | OBJ_ENCLOSURE:32 | OBJ_SLOT:1 | ERASE:",
        ""},
       {"/ c 0/ e 32/ s 1 start erase normal patterna=1 patternb=2", 0,
        "root START cpid CPID_START_DRV_OPERATION kind 1 | OBJ_CONTROLLER:0 | OBJ_ENCLOSURE:32 | OBJ_SLOT:1 | NORMAL: | ERASEPATTERN_A:1 | ERASEPATTERN_B:2 | ERASE:",

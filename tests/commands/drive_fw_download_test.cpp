@@ -150,6 +150,8 @@ TEST_F(DriveDownload, AParallelUpdateReachesEveryDriveAndItsStatusShows) {
   EXPECT_EQ(json({{"EID:Slot", "252:5"}, {"DeviceID", 13}, {"RetCode", 0}, {"Description", "Success"}}),
             rows[0]);
   EXPECT_EQ(13 + 2, rows[1]["DeviceID"]);
+  // Each drive's own row goes to the row array, which the status table wins over.
+  EXPECT_FALSE(doc["Command Status"].contains("Detailed Status")) << printed;
 }
 
 TEST_F(DriveDownload, TheStatusWithNothingRunningSaysSo) {

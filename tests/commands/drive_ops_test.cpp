@@ -162,13 +162,15 @@ TEST_F(DriveOps, PauseAndResumeFollowTheControllersSupport) {
 }
 
 TEST_F(DriveOps, EraseRunsOnlyOnUnconfiguredDrivesAndStops) {
-  expectRefused("/c0/e252/s0 start erase", "Start Drive erase is not allowed.");
+  expectRefused("/c0/e252/s0 start erase simple", "Start Drive erase is not allowed.");
+  // An erase destroys data: one that names no type starts none.
+  expectRefused("/c0/e252/s6 start erase", "Invalid erase option.");
   int status = 0;
-  J doc = runJson("/c0/e252/s6 start erase", &status);
+  J doc = runJson("/c0/e252/s6 start erase simple", &status);
   EXPECT_EQ(0, status);
   EXPECT_EQ("Start Drive Erase Succeeded.", description(doc));
   EXPECT_EQ("In progress", progressRow("/c0/e252/s6 show erase")["Status"]);
-  expectRefused("/c0/e252/s6 start erase", "Drive erase is in progress.");
+  expectRefused("/c0/e252/s6 start erase simple", "Drive erase is in progress.");
   EXPECT_EQ(0, run("/c0/e252/s6 stop erase"));
   EXPECT_EQ("Not in progress", progressRow("/c0/e252/s6 show erase")["Status"]);
   expectRefused("/c0/e252/s6 stop erase", "Drive erase is not in progress.");

@@ -305,7 +305,7 @@ TEST_F(DgCommands, TransportSendsTheChosenSparesAndTopologyShowsIt) {
     EXPECT_EQ(std::vector<std::string>{"Transport Drive Group success"}, descriptions(doc));
     EXPECT_EQ(c.options, emu::emulatorStats().lastDcmd[VX_DCMD_LD_TRANSPORT_READY].mailbox[4]);
   }
-  json topology = runJson("/c0/dall show")["Response Data"]["TOPOLOGY"];
+  json topology = runJson("/c0/dall show")["Response Data"]["Response Data"]["TOPOLOGY"];
   std::vector<std::string> ready;
   for (const json &row : topology) {
     if (row["Arr"] == "-" && row["Row"] == "-" && row["EID:Slot"] == "-") ready.push_back(row["TR"]);
@@ -366,7 +366,7 @@ TEST_F(DgCommands, SecuringAGroupSecuresItsDrives) {
   EXPECT_EQ("Success", doc["Command Status"]["Description"]);
   EXPECT_FALSE(doc["Command Status"].contains("Detailed Status"));
   std::vector<std::string> sed;
-  const json topology = runJson("/c0/d1 show")["Response Data"]["TOPOLOGY"];
+  const json topology = runJson("/c0/d1 show")["Response Data"]["Response Data"]["TOPOLOGY"];
   for (const json &row : topology) {
     if (row["Type"] == "DRIVE" && row["State"] == "Onln") sed.push_back(row["SED"]);
   }

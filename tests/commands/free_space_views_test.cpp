@@ -30,7 +30,9 @@ std::string fileText(const std::string &path) {
 class FreeSpace : public command_test::CommandRun {
  protected:
   void load(const char *fixture) { machine.writeFile(fileText(test_support::fixturePath(fixture))); }
-  json freeRows() { return runJson("/c0 show freespace")["Response Data"]["FREE SPACE DETAILS"]; }
+  // The view's sections: one object under "Response Data" inside the response data.
+  static json sections(const json &doc) { return doc["Response Data"]["Response Data"]; }
+  json freeRows() { return sections(runJson("/c0 show freespace"))["FREE SPACE DETAILS"]; }
   // The command's document, the state file unchanged by it.
   json refused(const std::string &command, int *status) {
     run("/c0 show");
@@ -60,7 +62,7 @@ TEST_F(FreeSpace, SegmentsOfEveryGroupInOrder) {
     {"ID": 6, "DG": 3, "AftrVD": 5, "Size": "1.635 TB"}])");
   EXPECT_EQ(expected, freeRows()) << printed;
   json doc = runJson("/c0 show freespace");
-  EXPECT_EQ(6, doc["Response Data"]["Total Slot Count"]);
+  EXPECT_EQ(6, sections(doc)["Total Slot Count"]);
 }
 
 TEST_F(FreeSpace, AGroupsViewCountsItsOwnSlots) {
@@ -80,7 +82,7 @@ TEST_F(FreeSpace, AGroupsViewCountsItsOwnSlots) {
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.command);
     int status = -1;
-    json data = runJson(c.command, &status)["Response Data"];
+    json data = sections(runJson(c.command, &status));
     EXPECT_EQ(c.status, status) << printed;
     EXPECT_EQ(c.rows, data["FREE SPACE DETAILS"].size());
     EXPECT_EQ(static_cast<int>(c.rows), data["Total Free Slots"]);
@@ -96,7 +98,7 @@ TEST_F(FreeSpace, NoGroupsNoRows) {
     c["config"]["spares"] = json::array();
   });
   int status = -1;
-  json data = runJson("/c0 show freespace", &status)["Response Data"];
+  json data = sections(runJson("/c0 show freespace", &status));
   EXPECT_EQ(0, status);
   EXPECT_FALSE(data.contains("FREE SPACE DETAILS"));
   EXPECT_EQ(0, data["Total Slot Count"]);
@@ -108,7 +110,7 @@ TEST_F(FreeSpace, NoGroupsNoRows) {
 
 TEST_F(FreeSpace, DriveGroupViews) {
   int status = -1;
-  json data = runJson("/c0/dall show all", &status)["Response Data"];
+  json data = sections(runJson("/c0/dall show all", &status));
   EXPECT_EQ(0, status);
   ASSERT_EQ(10u, data["TOPOLOGY"].size());
   EXPECT_EQ("GHS", data["TOPOLOGY"][9]["State"]);
@@ -118,7 +120,7 @@ TEST_F(FreeSpace, DriveGroupViews) {
   ASSERT_EQ(3u, data["UN-CONFIGURED DRIVE LIST"].size());
   EXPECT_EQ("252:5", data["UN-CONFIGURED DRIVE LIST"][0]["EID:Slt"]);
   // One group: its drives, no unconfigured ones; the hot spare still in the topology.
-  data = runJson("/c0/d1 show all")["Response Data"];
+  data = sections(runJson("/c0/d1 show all"));
   EXPECT_FALSE(data.contains("UN-CONFIGURED DRIVE LIST"));
   EXPECT_EQ(2, data["Total Drive Count"]);
   EXPECT_EQ("1/1", data["VD LIST"][0]["DG/VD"]);
@@ -144,7 +146,22 @@ TEST_F(FreeSpace, DriveGroupViews) {
   }
   json doc = runJson("/c0/d5 show");
   EXPECT_EQ(json::parse(R"([{"DG": 5, "Status": "Not found"}])"), doc["Command Status"]["Detailed Status"]);
-  EXPECT_EQ(1u, doc["Response Data"]["TOPOLOGY"].size());
+  EXPECT_EQ(1u, sections(doc)["TOPOLOGY"].size());
+}
+
+// Each view keeps its sections in one object under "Response Data" inside the response data:
+// the mirror view also when it found nothing, the other views only when the object has members.
+TEST_F(FreeSpace, TheViewsNestTheirSections) {
+  json doc = runJson("/c0/dall show");
+  EXPECT_EQ(1u, doc["Response Data"].size()) << printed;
+  EXPECT_TRUE(sections(doc).contains("TOPOLOGY")) << printed;
+  doc = runJson("/c0 show freespace");
+  EXPECT_EQ(1u, doc["Response Data"].size()) << printed;
+  EXPECT_TRUE(sections(doc).contains("Total Slot Count")) << printed;
+  doc = runJson("/c0/dall show mirror");
+  EXPECT_EQ(json::parse(R"({"Response Data": {}})"), doc["Response Data"]) << printed;
+  doc = runJson("/c0/dall show swiftkeep");
+  EXPECT_FALSE(doc.contains("Response Data")) << printed;
 }
 
 TEST_F(FreeSpace, MirrorViewShowsTheDrivesOfJoinableGroups) {
@@ -155,7 +172,7 @@ TEST_F(FreeSpace, MirrorViewShowsTheDrivesOfJoinableGroups) {
   EXPECT_EQ(json::parse(R"([
     {"DG": 4, "EID:Slot": "252:12", "DID": 28, "Type": "RAID1", "State": "-", "Size": "1.090 TB"},
     {"DG": 4, "EID:Slot": "252:13", "DID": 29, "Type": "RAID1", "State": "-", "Size": "1.090 TB"}])"),
-            doc["Response Data"]["TOPOLOGY"]);
+            sections(doc)["TOPOLOGY"]);
   // Without the controller's support nothing is looked at.
   editController([](json &c) { c["ld_operations"] = "0x0011B23F"; });
   doc = runJson("/c0/d4 show mirror", &status);
@@ -196,7 +213,7 @@ TEST_F(FreeSpace, EpdAndJbodForms) {
   EXPECT_EQ(2, data["JBOD LIST"][0]["ID"]);
   // The volume takes no drive-group number and no VD row.
   EXPECT_EQ(2u, data["VD LIST"].size());
-  EXPECT_EQ(2, runJson("/c0/dall show all")["Response Data"]["Total VD Count"]);
+  EXPECT_EQ(2, sections(runJson("/c0/dall show all"))["Total VD Count"]);
 
   struct Case {
     const char *command;
@@ -253,7 +270,7 @@ TEST_F(SsdCache, CreatedAndCachingTheListedDrives) {
     EXPECT_EQ("Success", rows[i]["Status"]);
   }
   EXPECT_EQ(json::parse("[0, 1]"), controllerState(machine.state())["config"]["ssc_targets"]);
-  json data = runJson("/c0/dall show swiftkeep")["Response Data"];
+  json data = sections(runJson("/c0/dall show swiftkeep"));
   EXPECT_EQ(1, data["Total Swift Keep Virtual  Drives"]);
   EXPECT_EQ(2, data["Total Cached Drives"]);
   EXPECT_EQ("0/0", data["Cached Virtual Drives"][0]["DG/VD"]);

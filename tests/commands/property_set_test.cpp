@@ -1,6 +1,7 @@
 // "/cx set <property>=<value> ...", the controller property set command, run as the program
 // runs it against the emulated machine: what the controller keeps afterwards, what the next
 // show reads back, the requests sent, and the refusals that must change nothing.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -275,12 +276,13 @@ TEST_F(PropertySet, JbodOffAsksForForceWhileAJbodDriveHoldsPartitions) {
   EXPECT_FALSE(bit("on_off_properties", 13));
 }
 
-TEST_F(PropertySet, FirmwareDebugLevelKeepsAllSixteenDigits) {
+TEST_F(PropertySet, FirmwareDebugLevelIsSentAsItsTwoHalves) {
+  // The first eight digits after the prefix are the high word, the rest the low word.
   EXPECT_EQ(0, run("/c0 set debug type=1 option=1 level=0x123456789")) << printed;
   const nlohmann::json debug = controllerState()["fw_debug"];
   EXPECT_EQ(1u, number(debug["type"]));
   EXPECT_EQ(1u, number(debug["option"]));
-  EXPECT_EQ(0x123456789ull, number(debug["level"]));
+  EXPECT_EQ(0x1234567800000009ull, number(debug["level"]));
 }
 
 TEST_F(PropertySet, ANotHexadecimalLevelEndsTheCommandBeforeAnyWrite) {
@@ -292,22 +294,30 @@ TEST_F(PropertySet, ANotHexadecimalLevelEndsTheCommandBeforeAnyWrite) {
   EXPECT_EQ(0u, writes(VX_DCMD_CTRL_SET_PROPERTIES));
 }
 
-TEST_F(PropertySet, HexadecimalLevelsSplitFromTheRight) {
+TEST_F(PropertySet, HexadecimalLevelsSplitIntoHighAndLowWords) {
+  // Up to 8 characters (the prefix counts) are the low word alone; 9 to 16 give the first
+  // eight digits after the prefix to the high word and the rest to the low word; longer texts
+  // are refused untouched. A character that is no digit ends the reading: the half being read
+  // keeps the digits before it, a half not reached reads 0 (unchanged below 9 characters).
   struct Case {
     const char *text;
     uint32_t result, low, high;
   };
   const Case cases[] = {
-      {"1A", 1, 0x1A, 0},
-      {"0x1A", 1, 0x1A, 0},
-      {"123456789", 1, 0x23456789, 0x1},
-      {"0x12345678", 1, 0x12345678, 0},
-      {"0XFFFFFFFFFFFFFFFF", 1, 0xFFFFFFFF, 0xFFFFFFFF},
+      {"1A", 1, 0x1A, 7},
+      {"0x1A", 1, 0x1A, 7},
+      {"0x123456", 1, 0x123456, 7},
+      {"123456789", 1, 0x9, 0x12345678},
+      {"0x12345678", 1, 0, 0x12345678},
+      {"0XFFFFFFFFFFFFFF", 1, 0xFFFFFF, 0xFFFFFFFF},
       {"fedcba9876543210", 1, 0x76543210, 0xFEDCBA98},
-      {"12345678901234567", 0, 7, 7},  // 17 digits
-      {"12G4", 0, 7, 7},
-      {"", 0, 7, 7},
-      {"0x", 0, 7, 7},
+      {"12345678901234567", 0, 7, 7},
+      {"0x12345678901234", 1, 0x901234, 0x12345678},
+      {"0x123456789012345", 0, 7, 7},
+      {"12G4", 0, 0x12, 7},
+      {"12345G789", 0, 0, 0x12345},
+      {"1234567890G", 0, 0x90, 0x12345678},
+      {"", 1, 0, 7},
   };
   for (const Case &c : cases) {
     uint32_t low = 7;
@@ -323,6 +333,73 @@ TEST_F(PropertySet, ControllerTimeTakesTheDateGiven) {
   EXPECT_EQ(0u, printed.find("CLI Version")) << printed;
   const std::string time = shown("time", "Time");
   EXPECT_EQ(0u, time.find("2024/03/07 09:05")) << time;
+}
+
+// Leaving the SSDs out of patrol read answers its row whatever the drive-class write says:
+// while SSD patrol read is already off that write is refused, and off is what was asked.
+TEST_F(PropertySet, SsdsLeftOutOfPatrolReadWhileAlreadyOff) {
+  const uint64_t switches = property("on_off_properties") & ~uint64_t{1u << 6};
+  editController([&](nlohmann::json &c) { c["properties"]["on_off_properties"] = switches; });
+  int status = -1;
+  const nlohmann::json doc = runJson("/c0 set patrolread=on mode=auto includessds=off", &status);
+  EXPECT_EQ(0, status) << printed;
+  const nlohmann::json rows = doc["Response Data"]["Controller Properties"];
+  EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(),
+                                  nlohmann::json{{"Ctrl_Prop", "PR IncludeSSDs"}, {"Value", "OFF"}}))
+      << rows;
+  EXPECT_FALSE(bit("on_off_properties", 6));
+}
+
+// A sub-option refused after the mode ends the option with the mode stored and shown.
+TEST_F(PropertySet, APerfModeStaysWhenASubOptionAfterItIsRefused) {
+  int status = 0;
+  const nlohmann::json doc = runJson("/c0 set perfmode=1 numiostoorder=30", &status);
+  EXPECT_NE(0, status);
+  EXPECT_EQ((nlohmann::json{{{"Ctrl_Prop", "Perf Mode"}, {"Value", "1"}}}),
+            doc["Response Data"]["Controller Properties"]);
+  const nlohmann::json rows = statusRows(doc);
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_EQ("Number Order IOs", rows[0]["Ctrl_Prop"]);
+  EXPECT_EQ("numOrderIOs is an Invalid option", rows[0]["ErrMsg"]);
+  EXPECT_EQ(1u, property("perf_mode") & 3u);
+}
+
+// A controller without JBOD support refuses under the label the option before left.
+TEST_F(PropertySet, TheJbodRefusalCarriesTheLabelBeforeIt) {
+  const uint64_t ops3 = number(controllerState()["adapter_operations3"]) & ~uint64_t{1u << 11};
+  editController([&](nlohmann::json &c) { c["adapter_operations3"] = ops3; });
+  const struct {
+    const char *line;
+    const char *label;
+  } cases[] = {{"/c0 set jbod=on", ""}, {"/c0 set rebuildrate=30 jbod=on", "Rebuildrate"}};
+  for (const auto &c : cases) {
+    const nlohmann::json doc = runJson(c.line);
+    const nlohmann::json rows = statusRows(doc);
+    ASSERT_EQ(1u, rows.size()) << c.line << printed;
+    EXPECT_EQ(c.label, rows[0]["Ctrl_Prop"]) << c.line;
+    EXPECT_EQ("Controller does not support JBOD", rows[0]["ErrMsg"]) << c.line;
+  }
+}
+
+// An OEM-3 controller in the machine (here on a port after the served one) puts the run under
+// the alternate terminology: the set texts take its words.
+TEST_F(PropertySet, TheSetTextsTakeTheWordsOfTheTerminologyInUse) {
+  machine.edit([](nlohmann::json &m) {
+    m["ports"].push_back({{"port", 3}, {"driver", "vxraid"},
+                          {"pci", {{"bus", 94}, {"device", 0}, {"function", 0}}},
+                          {"controller", {{"product_name", "Vantorix VX-4810-8e"}, {"oem", 3}}}});
+  });
+  nlohmann::json rows = refused("/c0 set reconrate=101");
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_EQ("TransRate", rows[0]["Ctrl_Prop"]);
+  EXPECT_EQ("Valid range for Transformation is from 0 to 100", rows[0]["ErrMsg"]);
+  EXPECT_EQ(0, run("/c0 set restorehotspare=on J")) << printed;
+  EXPECT_NE(std::string::npos, printed.find("\"restoreSpareOnInsertion\"")) << printed;
+  const uint64_t ops3 = number(controllerState()["adapter_operations3"]) & ~uint64_t{1};
+  editController([&](nlohmann::json &c) { c["adapter_operations3"] = ops3; });
+  rows = refused("/c0 set pi state=on");
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_EQ("Controller does not support Data Integrity", rows[0]["ErrMsg"]);
 }
 
 TEST_F(PropertySet, AlarmStates) {

@@ -946,7 +946,8 @@ TEST_F(PropertyShow, AnAlarmStateTheTableDoesNotNameIsUnknown) {
     nlohmann::json alarm;
     const char *text;
   };
-  const Case cases[] = {{0, "OFF"}, {1, "ON"}, {2, "UNKNOWN"}, {nullptr, "Missing"}};
+  // A state the firmware reports above 2 is an answer too, and leaves the preset.
+  const Case cases[] = {{0, "OFF"}, {1, "ON"}, {2, "UNKNOWN"}, {5, "UNKNOWN"}, {nullptr, "Missing"}};
   for (const Case &c : cases) {
     editController([&c](nlohmann::json &ctrl) { ctrl["alarm"] = c.alarm; });
     Shown s = runKeys({TOKEN_CTRL_ALARM});

@@ -84,6 +84,27 @@ TEST_F(VdOps, AConsistencyCheckRunsPausesResumesAndStopsAcrossCommands) {
             statusRows(doc)[0]);
 }
 
+// With /vall an EPD volume after the last virtual drive is passed over without a row and
+// without a trace: the description names the operation that ran.
+TEST_F(VdOps, AnEpdVolumeAfterTheLastDriveLeavesTheDescriptionAlone) {
+  useFixture(nullptr);
+  patch("pd_epd.json");
+  const struct {
+    const char *command, *description;
+  } steps[] = {
+      {"/c0/vall start cc", "Start CC Operation Success"},
+      {"/c0/vall pause cc", "Pause CC Operation Success"},
+      {"/c0/vall resume cc", "Resume CC Operation Success"},
+      {"/c0/vall stop cc", "Stop CC Operation Success"},
+  };
+  for (const auto &step : steps) {
+    int status = -1;
+    const J doc = runJson(step.command, &status);
+    EXPECT_EQ(0, status) << step.command << printed;
+    EXPECT_EQ(step.description, description(doc)) << step.command;
+  }
+}
+
 TEST_F(VdOps, FinishedOperationsLeaveTheirEndState) {
   // A full initialisation of the drive with a partition table zeroes it: the table is gone.
   useFixture("cfg_vd_mbr.json");
@@ -123,6 +144,8 @@ TEST_F(VdOps, RefusalsChangeNothing) {
   } cases[] = {
       {"cfg_vd_mbr.json", "/c0/v0 start init", "VD has OS/FS, use force"},
       {"cfg_vd_mbr.json", "/c0/v0 start erase simple", "VD has OS/FS, use force"},
+      {nullptr, "/c0/v1 start erase", "Invalid Erase option"},
+      {nullptr, "/c0/v1 start erase force", "Invalid Erase option"},
       {nullptr, "/c0/v1 start erase simple patternA=2", "Erase pattern must be binary digits (0 and 1)"},
       {nullptr, "/c0/v1 start erase normal patternA=1 patternB=111111111", "Erase pattern exceeds 8 bits"},
       {nullptr, "/c0/v0 stop init", "Init not in progress"},

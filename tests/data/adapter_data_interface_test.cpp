@@ -96,7 +96,8 @@ bool isNotSupported(R value) {
    }},
 #define PENDING_CALL_BUILT(result, name, params)
 #define PENDING_CALL(state, result, name, params, args) PENDING_CALL_##state(result, name, params)
-const PendingCall kPending[] = {ADAPTER_DATA_OPERATIONS(PENDING_CALL)};
+// A list, not an array: every operation may be built, and an array may not be empty.
+const std::vector<PendingCall> kPending = {ADAPTER_DATA_OPERATIONS(PENDING_CALL)};
 #undef PENDING_CALL
 
 } // namespace
@@ -128,7 +129,6 @@ TEST(AdapterDataInterface, TheOverloadsAreSeparateOperations) {
 
 TEST(AdapterDataInterface, OperationsNotBuiltAnswerAFailure) {
   AdapterDataVki data(nullptr);
-  ASSERT_GT(sizeof kPending / sizeof kPending[0], 0u);
   for (const PendingCall &call : kPending) {
     EXPECT_TRUE(call.answersFailure(data)) << call.name;
   }

@@ -138,6 +138,27 @@ TEST_F(CtrlBasicInfo, DualImageListsShowTheirFirmwareVersions) {
   }
 }
 
+// A version text holds up to 32 characters: the whole of a 32-character text arrives, a
+// longer one shows its first 32; the running components of the controller information alike.
+TEST_F(CtrlBasicInfo, ImageVersionsKeepTheirFirst32Characters) {
+  const std::string full = "5.290.00-4200-ABCDEFGHIJKLMNOPQR";  // 32
+  const std::string longer = full + "STUVWXYZ";
+  editController([&](nlohmann::json &c) {
+    c["image_lists"]["active"] = {{{"name", "APP"}, {"version", full}},
+                                  {{"name", "PACKAGE"}, {"version", longer}}};
+    c["images"] = {{{"name", "APP"}, {"version", longer}}};
+  });
+  reopen();
+  json::Object target;
+  ASSERT_EQ(0, data().getShowDualImageInfo(target));
+  json::Object &active = target["Active Firmware"];
+  EXPECT_EQ(full, text(active, "FW Version"));
+  EXPECT_EQ(full, text(active, "FW Package Build"));
+  std::string running;
+  EXPECT_EQ(0u, data().getFwVersion(&running));
+  EXPECT_EQ(full, running);
+}
+
 TEST_F(CtrlBasicInfo, AMarkedIdShowsNoSerialAndNoPackage) {
   open("ctrl_plain.json", 1);
   json::Object block;

@@ -32,10 +32,10 @@ TEST_F(CtrlQueries, Alarm) {
   state = 9;
   EXPECT_EQ(0u, data().getalarmState(&state));
   EXPECT_EQ(3, state);
-  // A reply outside the states is not an answer.
+  // A reply outside the states answers success and leaves the value as it was.
   editController([](nlohmann::json &c) { c["alarm"] = 5; });
   state = 9;
-  EXPECT_EQ(0xFFFFFFFFu, data().getalarmState(&state));
+  EXPECT_EQ(0u, data().getalarmState(&state));
   EXPECT_EQ(9, state);
 }
 

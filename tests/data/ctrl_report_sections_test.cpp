@@ -411,6 +411,7 @@ TEST_F(CtrlReport, HwCfgSideQueriesBecomeTexts) {
   } cases[] = {
       {"alarm disabled", {{"alarm", 0}}, 0, "Alarm", "Disable"},
       {"alarm silenced", {{"alarm", 2}}, 0, "Alarm", "Silent"},
+      {"alarm state out of range", {{"alarm", 5}}, 0, "Alarm", "On"},
       {"alarm query fails", nlohmann::json::object(), VX_DCMD_CTRL_ALARM_GET, "Alarm", "Unknown"},
       {"no FRU text", {{"adapter_operations", "0x3FF7FF5F"}}, 0, "BatteryFRU", "N/A"},
       {"FRU text", {{"mfg2", {{"battery_fru", "VX-BF1"}}}}, 0, "BatteryFRU", "VX-BF1"},

@@ -88,6 +88,63 @@ TEST_F(CtrlSetters, PerfTunerModesBeyondTheRecordAreRefused) {
   EXPECT_EQ(0xFFFFFFFFu, data().setPerfTunerValue(4, 1, 1));
 }
 
+// Both snapshot spaces take byte 36 whole, the low byte of on_off_properties2 (switch bits
+// 0-7 with it, the high byte kept); the two support members mark the held record without a
+// change, so the end member writes it. The firmware keeps what was written.
+TEST_F(CtrlSetters, SnapshotSettersTakeByte36OrOnlyMarkTheRecord) {
+  open("");
+  ASSERT_EQ(0u, data().beginCtlrPropUpdate());
+  const uint16_t high = data().heldProperties()->on_off_properties2 & 0xFF00u;
+  ASSERT_EQ(0u, data().setLargeIOSupport(1));
+  resetExchanges();
+  EXPECT_EQ(0u, data().setAutoSnapshotSpace(0x40));
+  EXPECT_EQ(high | 0x40u, data().heldProperties()->on_off_properties2);
+  EXPECT_EQ(0u, data().setDefaultViewSpace(0x22));
+  EXPECT_EQ(0u, exchanges());
+  EXPECT_EQ(0u, data().endCtlrPropUpdate());
+  EXPECT_EQ(high | 0x22u, state("properties", "on_off_properties2"));
+  reopen();
+  uint8_t space = 0;
+  EXPECT_EQ(0u, data().getAutoSnapshotSpace(&space));
+  EXPECT_EQ(0x22, space);
+
+  for (uint32_t (AdapterDataVki::*mark)() : {&AdapterDataVki::setAutoSnapshotSupport,
+                                             &AdapterDataVki::setAutoDeleteLastSnapshotSupport}) {
+    reopen();
+    ASSERT_EQ(0u, data().beginCtlrPropUpdate());
+    VX_CTLR_PROP before = *data().heldProperties();
+    resetExchanges();
+    EXPECT_EQ(0u, (data().*mark)());
+    EXPECT_EQ(0, std::memcmp(&before, data().heldProperties(), sizeof before));
+    EXPECT_EQ(0u, exchanges());
+    EXPECT_EQ(0u, data().endCtlrPropUpdate());
+    EXPECT_EQ(1u, exchanges());
+  }
+  // Without a record to hold, the fetch's status and no mark.
+  reopen();
+  failOpcode(VX_DCMD_CTRL_GET_PROPERTIES, 0x0C);
+  EXPECT_EQ(0x0Cu, data().setAutoSnapshotSupport());
+  EXPECT_EQ(0x0Cu, data().setAutoSnapshotSpace(1));
+}
+
+// The two drive-security switches send nothing of their own: they make sure the properties
+// are held and answer the fetch.
+TEST_F(CtrlSetters, SecuritySwitchesOnlyHoldTheProperties) {
+  open("");
+  resetExchanges();
+  EXPECT_EQ(0u, data().setSecureAllPDs());
+  EXPECT_EQ(1u, exchanges());
+  EXPECT_EQ(0u, data().setSecurityKeyPerPD());
+  EXPECT_EQ(1u, exchanges());
+  EXPECT_NE(nullptr, data().heldProperties());
+  EXPECT_EQ(0u, data().endCtlrPropUpdate());
+  EXPECT_EQ(1u, exchanges());
+  reopen();
+  failOpcode(VX_DCMD_CTRL_GET_PROPERTIES, 0x0C);
+  EXPECT_EQ(0x0Cu, data().setSecureAllPDs());
+  EXPECT_EQ(0x0Cu, data().setSecurityKeyPerPD());
+}
+
 TEST_F(CtrlSetters, UnsetBootVdWritesNoBootDevice) {
   open("");
   ASSERT_EQ(0u, data().unsetBootVd());

@@ -186,6 +186,24 @@ TEST_F(ControllerManager, DroppedOemThreeControllerSetsTheAlternateTerms) {
   EXPECT_TRUE(altTerminology);
 }
 
+// The alternate terminology is the run's: an OEM-3 controller sets it for a command that names
+// one controller whether its port comes before or after that controller's.
+TEST_F(ControllerManager, AnOemThreeControllerSetsTheTermsWhateverItsPort) {
+  for (const size_t port : {size_t{1}, size_t{2}}) {
+    SCOPED_TRACE(port);
+    TearDown();
+    SetUp();
+    EmulatedMachine machine("two_controllers.json");
+    machine.edit([&](Json &m) { m["ports"][port]["controller"]["oem"] = 3; });
+    int32_t status = -5;
+    const Json shown = blocks(execute({makeCommand(TOKEN_SHOW, kCpid, 0)}, &status));
+    EXPECT_EQ(0, status);
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ("Success", shown[0]["Status"]);
+    EXPECT_TRUE(altTerminology);
+  }
+}
+
 TEST_F(ControllerManager, BusyControllerEndsTheRun) {
   for (uint8_t number : {uint8_t(0), kCtrlNumberAll}) {
     EmulatedMachine machine("default_machine.json");

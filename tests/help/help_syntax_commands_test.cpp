@@ -1,9 +1,13 @@
 // Every syntax row of the help catalogue, written out as a user would type it, must be a
 // command the current grammar accepts and hands to the processor the row describes: a help
-// line the grammar refuses is a wrong help line.
+// line the grammar refuses is a wrong help line. A command keeps the order of the options its
+// row shows, and each form of a row this build shows is typed whole (every option, one
+// alternative of each choice) once for each alternative it offers.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +63,182 @@ std::string lowered(const char *text) {
   return out;
 }
 
+// The forms of a row's syntax: a row that lists several puts each on its own "%s" line.
+std::vector<std::string> formsOf(const std::string &syntax) {
+  std::vector<std::string> forms;
+  for (size_t at = syntax.find("%s"); at != std::string::npos;) {
+    const size_t next = syntax.find("%s", at + 2);
+    forms.push_back(syntax.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return forms;
+}
+
+bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+// The end of the bracket opened at `at`, or the text's end.
+size_t closingBracket(const std::string &text, size_t at) {
+  int depth = 0;
+  for (size_t i = at; i < text.size(); ++i) {
+    if (text[i] == '[') ++depth;
+    if (text[i] == ']' && --depth == 0) return i;
+  }
+  return text.size();
+}
+
+// The words (two letters or more, not one letter repeated like "hh") of a text.
+std::set<std::string> wordsIn(const std::string &text) {
+  std::set<std::string> words;
+  std::string word;
+  for (char c : text + " ") {
+    if (isLetter(c)) {
+      word += c;
+      continue;
+    }
+    if (word.size() > 1 && word.find_first_not_of(word[0]) != std::string::npos) words.insert(word);
+    word.clear();
+  }
+  return words;
+}
+
+// A group of the options of a form: the alternatives, each the words it needs typed; a group
+// with an alternative that needs nothing is no requirement.
+using OptionGroup = std::vector<std::set<std::string>>;
+
+// The option groups of one form of a row, as it writes them (lower-cased): each word outside
+// brackets (a named option with its "=", a command word, "a|b" alternatives) and each bracket
+// at the outer level ("[a|b]" alternatives at its own level). Left out: the program name and
+// the object path, placeholders "<...>", values after "=" (up to a blank, across words joined
+// by "|", or a bracket right after it), and aliases "GlowDial(gw)" stand for their inner word.
+std::vector<OptionGroup> optionGroupsOf(std::string form) {
+  form.erase(0, form.find("%s") + 2);
+  const size_t start = form.find_first_not_of(" \t");
+  if (start != std::string::npos && form[start] == '/') {
+    form.erase(0, form.find_first_of(" \t\n", start));
+  }
+  std::string text;
+  int angle = 0;
+  for (char c : form) {
+    if (c == '<') ++angle;
+    if (angle == 0) text += c;
+    if (c == '>' && angle > 0) --angle;
+  }
+  for (size_t open = text.find('('); open != std::string::npos; open = text.find('(', open)) {
+    const size_t close = text.find(')', open);
+    size_t word = open;
+    while (word > 0 && isLetter(text[word - 1])) --word;
+    if (close == std::string::npos) break;
+    text = text.substr(0, word) + text.substr(open + 1, close - open - 1) + text.substr(close + 1);
+    open = word;
+  }
+  for (size_t eq = text.find('='); eq != std::string::npos; eq = text.find('=', eq + 1)) {
+    size_t end = text.find_first_not_of(" \t", eq + 1);
+    if (end != std::string::npos && text[end] == '[') {
+      end = closingBracket(text, end) + 1;
+    } else {
+      while (end != std::string::npos && end < text.size()) {
+        end = text.find_first_of(" \t\n[]", end);
+        if (end == std::string::npos || end == eq + 1 || text[end - 1] != '|') break;
+        end = text.find_first_not_of(" \t\n", end);
+      }
+    }
+    text.erase(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1);
+  }
+  // Alternatives joined across blanks ("-h| -help") stand as one.
+  for (size_t bar = text.find("| "); bar != std::string::npos; bar = text.find("| ")) {
+    text.erase(bar + 1, 1);
+  }
+  for (size_t bar = text.find(" |"); bar != std::string::npos; bar = text.find(" |")) {
+    text.erase(bar, 1);
+  }
+  auto alternativesOf = [](const std::string &part) {
+    OptionGroup group;
+    std::string alternative;
+    int depth = 0;
+    for (char c : part + "|") {
+      if (c == '[') ++depth;
+      if (c == ']') --depth;
+      if (c == '|' && depth == 0) {
+        group.push_back(wordsIn(alternative));
+        alternative.clear();
+      } else {
+        alternative += c;
+      }
+    }
+    return group;
+  };
+  std::vector<OptionGroup> groups;
+  std::string bare;
+  auto takeBare = [&]() {
+    std::istringstream in(bare);
+    std::string token;
+    while (in >> token) groups.push_back(alternativesOf(token));
+    bare.clear();
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '[') {
+      bare += text[i];
+      continue;
+    }
+    takeBare();
+    const size_t close = closingBracket(text, i);
+    groups.push_back(alternativesOf(text.substr(i + 1, close - i - 1)));
+    i = close;
+  }
+  takeBare();
+  std::vector<OptionGroup> needed;
+  for (const OptionGroup &group : groups) {
+    bool optional = false;
+    for (const std::set<std::string> &alternative : group) {
+      optional = optional || alternative.empty();
+    }
+    if (!optional) needed.push_back(group);
+  }
+  return needed;
+}
+
+bool carries(const std::set<std::string> &words, const std::set<std::string> &alternative) {
+  for (const std::string &word : alternative) {
+    if (words.count(word) == 0) return false;
+  }
+  return true;
+}
+
+// Whether the typed keywords carry one alternative of every group, and the given alternative
+// of the group at `chosen` (when one is chosen).
+bool carriesEveryGroup(const std::vector<OptionGroup> &groups,
+                       const std::vector<std::string> &typed, size_t chosen = SIZE_MAX,
+                       size_t alternative = 0) {
+  const std::set<std::string> words(typed.begin(), typed.end());
+  for (size_t g = 0; g < groups.size(); ++g) {
+    bool one = false;
+    for (size_t a = 0; a < groups[g].size(); ++a) {
+      if (g == chosen && a != alternative) continue;
+      one = one || carries(words, groups[g][a]);
+    }
+    if (!one) return false;
+  }
+  return true;
+}
+
+// Whether the words stand in the form as whole words, in this order.
+bool inOrder(const std::string &form, const std::vector<std::string> &words) {
+  size_t from = 0;
+  for (const std::string &word : words) {
+    size_t at = form.find(word, from);
+    while (at != std::string::npos &&
+           ((at > 0 && isLetter(form[at - 1])) ||
+            (at + word.size() < form.size() && isLetter(form[at + word.size()])))) {
+      at = form.find(word, at + 1);
+    }
+    if (at == std::string::npos) return false;
+    from = at + word.size();
+  }
+  return true;
+}
+
+constexpr size_t kSyntaxRowCount = 420;
+
 struct TypedCommand {
   const char *row;   // the syntax row it is written from
   const char *text;  // as typed after the program name
@@ -80,17 +260,37 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
        "force exclusiveaccess cbsize=1 cbmode=4",
        2},
       {"S8", "/c0 add vd r1 size=all drives=252:0-1 wb nora direct", 2},
+      {"S8", "/c0 add vd r5 size=100gb name=a drives=252:0-3 pdperarray=2 sed pdcache=default pi "
+       "gw=max fwb ra cached cachevd unmap strip=64 aftervd=0 emulationtype=0 spares=252:5 "
+       "force exclusiveaccess cbsize=0 cbmode=5", 2},
+      {"S8", "/c0 add vd r0 drives=252:0 wt nora", 2},
+      {"S8", "/c0 add vd r5 size=100gb name=a drives=252:0-3 pdperarray=2 sed pdcache=on pi gw=auto "
+       "wb nora direct cachevd unmap strip=128 aftervd=1 emulationtype=2 spares=252:6 force "
+       "exclusiveaccess cbsize=1 cbmode=3", 2},
+      {"S8", "/c0 add vd r6 size=all name=b drives=252:0-3 pdperarray=4 sed pdcache=off pi gw=none "
+       "wt ra cached cachevd unmap strip=256 aftervd=0 emulationtype=1 spares=252:6 force "
+       "exclusiveaccess cbsize=2 cbmode=7", 2},
       {"S9", "/c0 add vd r6 drives=252:0-5 strip=64 spares=252:6", 2},
       {"S10", "/c0 add vd each r0 name=a drives=252:0-3 pdcache=on wt ra direct", 2},
       {"S11", "/c0 add vd each r0 drives=252:4 fwb strip=128", 2},
+      {"S11", "/c0 add vd each r0 name=a drives=252:0-3 sed pdcache=off pi gw=none wt nora cached "
+       "emulationtype=1 strip=256 exclusiveaccess cachevd unmap", 2},
+      {"S11", "/c0 add vd each r0 name=a drives=252:0-3 sed pdcache=on pi gw=auto wb ra direct "
+       "emulationtype=0 strip=64 exclusiveaccess cachevd unmap", 2},
+      {"S11", "/c0 add vd each r0 name=a drives=252:0-3 sed pdcache=on pi gw=max fwb ra direct "
+       "emulationtype=2 strip=1024 exclusiveaccess cachevd unmap", 2},
       {"S12", "/c0 add vd each r0", 2},
       {"S13", "/c0 add vd swiftkeep r1 drives=252:6-7 wb assignvds=0,1", 2},
+      {"S13", "/c0 add vd swiftkeep r5 name=cache drives=252:6-7 wt assignvds=0", 2},
+      {"S13", "/c0 add vd swiftkeep r1 name=cache drives=252:6-7 wb assignvds=0,1", 2},
       {"S14", "/c0/e252 show", 25},
       {"S15", "/c0/eall show all", 25},
       {"S16", "/c0/e252 show status extended", 25},
       {"S17", "/c0/e252 show phyerrorcounters", 25},
       {"S18", "/c0/v1 del discardcache force", 4},
       {"S18", "/c0/vall delete swiftkeep", 4},
+      {"S18", "/c0/vall delete swiftkeep discardcache force", 4},
+      {"S18", "/c0/vall del swiftkeep discardcache force", 4},
       {"S19", "/c0 delete config force", 4},
       {"S20", "/c0 delete events", 7},
       {"S21", "/c0 show events type=sincereboot filter=warning,critical file=events.txt", 7},
@@ -105,12 +305,14 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S28", "/c0 set termlog=offthisboot", 42},
       {"S29", "/c0 set termlog=on", 42},
       {"S30", "/c0 show termlog type=contents", 42},
+      {"S30", "/c0 show termlog type=contents logfile=termlog.txt", 42},
       {"S31", "/c0 delete termlog", 42},
       {"S32", "/c0 get factorysettings file=fs.bin", 63},
       {"S33", "/c0 set factorysettings file=fs.bin", 64},
       {"S34", "/c0 compare factorysettings file=fs.bin", 65},
       {"S35", "/c0 compare factorysettings raw file=fs.bin", 65},
       {"S36", "/c0 set securitykey=Newkey12! oldsecuritykey=Abcdef1!", 44},
+      {"S36", "/c0 set securitykey=Newkey12! oldsecuritykey=Abcdef1! passphrase=Pass1234! keyid=key3", 44},
       {"S37", "/c0 set sesmonitoring=on", 27},
       {"S38", "/c0 show sesmonitoring", 12},
       {"S39", "/c0 set failpdonsmarterror=off", 27},
@@ -126,8 +328,10 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S48", "/c0/fall show", 33},
       {"S49", "/c0/fall del", 33},
       {"S49", "/c0/fall delete securitykey = Abcdef1!", 33},
+      {"S49", "/c0/fall del securitykey = Abcdef1!", 33},
       {"S50", "/c0/fall import preview", 33},
       {"S50", "/c0/fall import", 33},
+      {"S50", "/c0/fall import preview securitykey = Abcdef1!", 33},
       {"S51", "/c0/v0 set ssdcaching=on", 36},
       {"S52", "/c0/v0 set hidden=off", 36},
       {"S53", "/c0/d0 set hidden=on", 37},
@@ -211,8 +415,13 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S131", "/c0 set sesmultipathcfg=off", 27},
       {"S132", "/c0/v0 start init full force", 38},
       {"S133", "/c0/v0 start erase normal patterna=10 patternb=20 force", 38},
+      {"S133", "/c0/v0 start erase simple patternb=1", 38},
+      {"S133", "/c0/v0 start erase thorough patterna=1 patternb=0 force", 38},
+      {"S133", "/c0/v0 start erase standard force", 38},
+      {"S133", "/c0/v0 start erase simple patterna=1 force", 38},
       {"S134", "/c0/v0 start cc force", 38},
       {"S135", "/c0/v0 start migrate type=raid5 option=add drives=252:4 force", 38},
+      {"S135", "/c0/v0 start migrate type=raid0 option=remove drives=252:2", 38},
       {"S136", "/c0/v0 stop init", 39},
       {"S137", "/c0/v0 stop erase", 39},
       {"S138", "/c0/v0 stop cc", 39},
@@ -232,6 +441,11 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S152", "/c0/e252/s1 download mode=f offline delay=20", 46},
       {"S153", "/c0/e252/s1 secureerase force", 19},
       {"S154", "/c0/e252/s1 start erase crypto patterna=1 patternb=2", 19},
+      {"S154", "/c0/e252/s1 start erase simple patterna=1", 19},
+      {"S154", "/c0/e252/s1 start erase thorough patterna=1 patternb=10", 19},
+      {"S154", "/c0/e252/s1 start erase threepass", 19},
+      {"S154", "/c0/e252/s1 start erase normal patterna=1 patternb=10", 19},
+      {"S154", "/c0/e252/s1 start erase standard", 19},
       {"S155", "/c0/e252/s1 start sanitize overwrite ause", 19},
       {"S156", "/c0/e252/s1 stop erase", 20},
       {"S157", "/c0/e252/s1 show erase", 18},
@@ -258,6 +472,8 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
        "discardpinnedcache=1 failpdonreadme=on lowlatency=low",
        27},
       {"S177", "/c0 set autoconfig=jbod", 27},
+      {"S177", "/c0 set autoconfig=r0 immediate sesmgmt=on securesed=off multipath=on multiinit=off "
+       "discardpinnedcache=1 failpdonreadme=on lowlatency=low", 27},
       {"S178", "/c0 set autoconfig sesmgmt=on", 27},
       {"S179", "/c0 show autoconfig", 12},
       {"S180", "/c0 show cachebypass", 12},
@@ -279,6 +495,9 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S196", "/c0 show restorehotspare", 12},
       {"S197", "/c0 set restorehotspare=on", 27},
       {"S198", "/c0 set bios state=on mode=soe abs=on", 27},
+      {"S198", "/c0 set bios mode=pe abs=off", 27},
+      {"S198", "/c0 set bios state=on deviceexposure=4", 27},
+      {"S198", "/c0 set bios deviceexposure=4", 27},
       {"S199", "/c0 show bios", 12},
       {"S200", "/c0 show alarm", 12},
       {"S201", "/c0 set alarm=silence", 27},
@@ -308,7 +527,9 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S225", "/c0 set sgpioforce=off", 27},
       {"S226", "/c0 set supportssdpatrolread=on", 27},
       {"S227", "/c0 show migraterate", 12},
+      {"S227", "/c0 show reconrate", 12},
       {"S228", "/c0 set reconrate=30", 27},
+      {"S228", "/c0 set migraterate=30", 27},
       {"S229", "/c0 show spinupdrivecount", 12},
       {"S230", "/c0 show wbsupport", 12},
       {"S231", "/c0 set spinupdrivecount=4", 27},
@@ -344,14 +565,19 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
        27},
       {"S259", "/c0 set gw=off type=1", 27},
       {"S260", "/c0 set gw=on type=4 spindowntime=60", 27},
+      {"S260", "/c0 set gw=on type=3 defaultldtype=max disableldps=22:30 interval=4 spindowntime=60", 27},
       {"S261", "/c0 show pci", 12},
       {"S262", "/c0 set factory defaults", 61},
       {"S263", "/c0 set factory mfgdata file=mfg.bin", 62},
       {"S263", "/c0 set factory file=mfg.bin", 62},
+      {"S263", "/c0 set factory sasaddress file=mfg.bin", 62},
+      {"S263", "/c0 set factory pcidata file=pci.bin", 62},
+      {"S263", "/c0 set factory mfcdata file=mfc.bin", 62},
       {"S264", "/c0 compare factory file=mfg.bin", 62},
       {"S265", "/c0 download file=fw.bin noverchk noreset forcehcb", 103},
       {"S266", "/c0 download file=fw.rom fwtype=1 resetnow nosigchk noverchk force", 103},
       {"S267", "/c0 download file=fw.rom fwtype=0 nosigchk", 103},
+      {"S267", "/c0 download file=fw.rom fwtype=1 resetnow nosigchk noverchk force", 103},
       {"S268", "/c0 download file=fw.rom locale=active resetnow noverchk", 103},
       {"S269", "/c0 download completeflash fileone=a.bin filetwo=b.bin forcehcb", 104},
       {"S270", "/c0 download component fileone=a.bin filetwo=b.bin", 89},
@@ -381,6 +607,10 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S294", "/c0/bbu start learn", 31},
       {"S295", "/c0/bbu show modes", 30},
       {"S296", "/c0/bbu set learndelayinterval=24 autolearnmode=1 learnstarttime=mon 2", 31},
+      {"S296", "/c0/bbu set powermode=sleep", 31},
+      {"S296", "/c0/bbu set writeaccess=sealed", 31},
+      {"S296", "/c0/bbu set learndelayinterval=24 bbumode=3 autolearnmode=1 learnstarttime=mon 2 "
+       "powermode=sleep writeaccess=sealed", 31},
       {"S297", "/c0/bbu set mfg file=bbu.txt", 22},
       {"S298", "/c0/cg show", 30},
       {"S299", "/c0/cg show all", 30},
@@ -419,6 +649,7 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
        "/c0 get hwdevice devicetype=1 bus=0 slaveaddress=0xa0 offset=0x10 size=16 file=dev.bin",
        59},
       {"S328", "/c0 set hwdevice devicetype=1 file=dev.bin", 59},
+      {"S328", "/c0 set hwdevice devicetype=1 bus=0 slaveaddress=0xa0 offset=0x10 size=16 file=dev.bin", 59},
       {"S329", "/c0 show dequeuelog file=dq.bin", 43},
       {"S330", "/c0 set memscrubpattern=2 force", 72},
       {"S331", "/c0 show memscrubpatterns", 72},
@@ -469,7 +700,9 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S374", "/c0 show tracernumber", 12},
       {"S375", "/c0 show boardname", 12},
       {"S376", "/c0 set sasadd=500605b001234567 devicename", 28},
+      {"S376", "/c0 set sasadd=500605b001234567 methodport", 28},
       {"S377", "/c0 set sasaddhi=500605b0 sasaddlow=01234567 methodport", 28},
+      {"S377", "/c0 set sasaddhi=500605b0 sasaddlow=01234567 devicename", 28},
       {"S378", "/c0 show sasadd", 12},
       {"S379", "/c0/p0 compare linkspeed=3", 108},
       {"S380", "/c0 set updatevpd file=vpd.txt", 91},
@@ -503,11 +736,14 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
       {"S408", "/c0 set snapdump state=off", 110},
       {"S409", "/c0 set snapdump savecount=5", 110},
       {"S410", "/c0 set snapdump delayocr=20", 110},
+      {"S410", "/c0 set snapdump savecount=5", 110},
       {"S411", "/c0 get snapdump id=all norttdump", 110},
       {"S412", "/c0 get snapdump id=2 file=snap.zip", 110},
+      {"S412", "/c0 get snapdump id=all norttdump", 110},
       {"S413", "/c0 get snapdump", 110},
       {"S414", "/c0 delete snapdump force", 110},
       {"S415", "/c0 delete snapdump", 110},
+      {"S415", "/c0 delete snapdump force", 110},
       {"S416", "/c0 show colinfo", 80},
       {"S417", "/c0 delete colinfo", 80},
       {"S418", "/c0 show htbparams", 12},
@@ -517,11 +753,38 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
   };
   HelpCp help;
   const HelpEntry *rows = help.getHelpTable();
+  // Every form of a row this build shows is typed out whole at least once: each of its
+  // options, one alternative of each choice, in its order; so a form that promises options
+  // the grammar does not take together fails the parse.
+  for (size_t n = 1; n <= kSyntaxRowCount; ++n) {
+    const HelpEntry &row = rows[n - 1];
+    if (row.buildVendor != 0 && row.buildVendor != 2) continue;
+    const std::string name = "S" + std::to_string(n);
+    for (const std::string &form : formsOf(lowered(row.text))) {
+      const std::vector<OptionGroup> groups = optionGroupsOf(form);
+      for (size_t g = 0; g < groups.size(); ++g) {
+        for (size_t a = 0; a < groups[g].size(); ++a) {
+          bool whole = false;
+          for (const TypedCommand &typed : commands) {
+            whole = whole ||
+                    (name == typed.row && carriesEveryGroup(groups, keywordsOf(typed.text), g, a));
+          }
+          std::string choice;
+          for (const std::string &word : groups[g][a]) choice += " " + word;
+          EXPECT_TRUE(whole) << name << ": no command types this form whole with" << choice << ":"
+                             << form;
+        }
+      }
+    }
+  }
   for (const TypedCommand &typed : commands) {
-    // Written from its row: every keyword typed stands in the row's syntax.
+    // Written from its row: the keywords typed stand in one of the row's forms, in the order
+    // the row shows them, so a row whose order the grammar refuses fails the parse below.
     const std::string syntax = lowered(rows[std::stoul(typed.row + 1) - 1].text);
-    for (const std::string &word : keywordsOf(typed.text))
-      EXPECT_NE(std::string::npos, syntax.find(word)) << typed.row << ": " << word;
+    const std::vector<std::string> words = keywordsOf(typed.text);
+    bool shown = false;
+    for (const std::string &form : formsOf(syntax)) shown = shown || inOrder(form, words);
+    EXPECT_TRUE(shown) << typed.row << ": " << typed.text << " is not written as the row shows it";
     std::string normalised;
     int32_t lastMasked = -1;
     normalizeCommandText(typed.text, normalised, 0, lastMasked);

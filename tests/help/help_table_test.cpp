@@ -113,7 +113,7 @@ TEST(HelpTable, TextsGivenWhole) {
       "\tdrives=e:s|e:s-x|e:s-x,y,e:s-x,y,z [PDperArray=x][SED]\n"
       "\t[pdcache=on|off|default][pi][GlowDial(gw)=default|automatic(auto)|\n"
       "\tnone|maximum(max)|MaximumWithoutCaching(maxnocache)][wt|wb|fwb][nora|ra]\n"
-      "\t[direct|cached] [CachedBadBBU|NoCachedBadBBU] [cachevd][unmap]\n"
+      "\t[direct|cached] [cachevd][unmap]\n"
       "\t[Strip=<64|128|256|512|1024>] [AfterVd=X] [EmulationType=0|1|2]\n"
       "\t[Spares = [e:]s|[e:]s-x|[e:]s-x,y] [force][ExclusiveAccess]\n"
       "   [Cbsize=0|1|2 Cbmode=0|1|2|3|4|5|6|7] \n",
@@ -151,9 +151,11 @@ TEST(HelpTable, SyntaxRowLayouts) {
     if (text.find("\n\t") != std::string::npos) ++tabbed;
     if (text.find("\n ") != std::string::npos) ++spaced;
   }
-  EXPECT_EQ(416u, oneName);
-  EXPECT_EQ(4u, severalForms);
-  EXPECT_EQ(17u, tabbed);
+  // The erase rows of virtual and physical drives and the BIOS row give each form the
+  // grammar takes a line of its own.
+  EXPECT_EQ(413u, oneName);
+  EXPECT_EQ(7u, severalForms);
+  EXPECT_EQ(15u, tabbed);
   EXPECT_EQ(7u, spaced);
 }
 
@@ -185,7 +187,7 @@ TEST(HelpTable, DetailedRowLayouts) {
          return at != std::string::npos && t.find("%s", at) != t.find_first_not_of(" \n", at + 7);
        }},
       {"no final newline", 3, [](const std::string &t) { return t.back() != '\n'; }},
-      {"syntax on the next line", 30,
+      {"syntax on the next line", 31,
        [](const std::string &t) { return t.find("SYNTAX:\n") != std::string::npos; }},
       {"options", 82, [](const std::string &t) { return t.find("OPTIONS:") != std::string::npos; }},
       {"notes", 36, [](const std::string &t) { return t.find("\nNote:") != std::string::npos; }},

@@ -3,6 +3,7 @@
 // the parameters they keep.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,18 @@ void addDrives(test_support::EmulatedMachine &machine, uint64_t coerced, uint16_
                         {"blocks", coerced + 4096}, {"non_coerced_blocks", coerced + 1},
                         {"coerced_blocks", coerced}, {"block_size", blockSize}});
     }
+  });
+}
+
+// Takes the default machine's other unconfigured drives (slots 6 and 7) out of the way, with
+// further changes of the controller.
+void onlySlotsEightOn(test_support::EmulatedMachine &machine,
+                      const std::function<void(nlohmann::json &)> &more = nullptr) {
+  machine.edit([&](nlohmann::json &m) {
+    nlohmann::json &c = test_support::raidController(m);
+    c["drives"][6]["state"] = "unconfigured_bad";
+    c["drives"][7]["state"] = "unconfigured_bad";
+    if (more) more(c);
   });
 }
 
@@ -135,11 +148,7 @@ TEST_F(Planner, LevelsFollowTheDrivesTheMixingRulesLetTogether) {
   // Two SAS and two SATA hard disks (the other unconfigured drives taken out of the way):
   // without SAS/SATA mixing of hard disks only two of them can share a drive.
   addDrives(machine, 1000000, 512, {"SAS", "SAS", "SATA", "SATA"});
-  machine.edit([](nlohmann::json &m) {
-    nlohmann::json &c = test_support::raidController(m);
-    c["drives"][6]["state"] = "unconfigured_bad";
-    c["drives"][7]["state"] = "unconfigured_bad";
-  });
+  onlySlotsEightOn(machine);
   for (const auto &mix : {std::make_pair("0x0000006B", true), std::make_pair("0x00000063", false)}) {
     SCOPED_TRACE(mix.first);
     machine.edit([&](nlohmann::json &m) { test_support::raidController(m)["pd_mix_support"] = mix.first; });
@@ -192,6 +201,101 @@ TEST_F(Planner, ParametersKeepTheirRules) {
   unset->setStripSize(7);
   unset->getStripMask(&mask);
   EXPECT_EQ(~uint64_t{127}, mask);
+}
+
+// The widest span the configurable drives allow: their count over the level's minimum span
+// count, even for the mirrored levels, cut to the level's widest span, 0 below its narrowest.
+TEST_F(Planner, TheWidestSpanTheConfigurableDrivesAllow) {
+  addDrives(machine, 1000000, 512);
+  // The widest span of the spanned levels: three drives.
+  onlySlotsEightOn(machine, [](nlohmann::json &c) { c["max_arms"] = 3; });
+  RaidManager::deleteInstances();
+  struct Case {
+    const char *name;
+    uint8_t level;
+    int drives;  // configurable drives left (slots 8 on)
+    uint8_t widest;
+  };
+  const Case kCases[] = {
+      {"RAID 5 on four drives", kPlanRaid5, 4, 4},
+      {"RAID 1 on three drives, kept even", kPlanRaid1, 3, 2},
+      {"RAID 10 on four drives over two spans", kPlanRaid10, 4, 2},
+      {"RAID 50 on four drives over two spans, below its narrowest", kPlanRaid50, 4, 0},
+      {"RAID 6 on three drives, below its narrowest", kPlanRaid6, 3, 0},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    machine.edit([&](nlohmann::json &m) {
+      nlohmann::json &drives = test_support::raidController(m)["drives"];
+      for (int i = 0; i < 4; ++i) {
+        drives[8 + i]["state"] = i < c.drives ? "unconfigured_good" : "unconfigured_bad";
+      }
+    });
+    RaidManager::deleteInstances();
+    auto p = plan(c.level, {});
+    ASSERT_NE(nullptr, p);
+    uint8_t widest = 99;
+    EXPECT_EQ(0u, p->getMaxPdPerSpanAvailable(&widest));
+    EXPECT_EQ(c.widest, widest);
+  }
+  // Without the level, or before the drives are read, there is no answer.
+  std::unique_ptr<UnCfgdVdOnFreshPd> unread(UnCfgdVdOnFreshPd::create(controller.get()));
+  uint8_t widest = 99;
+  unread->setPrl(kPlanRaid5);
+  EXPECT_EQ(kStatusFailure, unread->getMaxPdPerSpanAvailable(&widest));
+  EXPECT_EQ(99, widest);
+}
+
+// The configurable drives of one interface, and the mixing rule of two drives.
+TEST_F(Planner, DrivesByInterfaceAndTheirMixing) {
+  addDrives(machine, 1000000, 512, {"SAS", "SATA", "SATA", "NVMe"});
+  // No SAS/SATA mixing of hard disks.
+  onlySlotsEightOn(machine, [](nlohmann::json &c) { c["pd_mix_support"] = "0x00000063"; });
+  RaidManager::deleteInstances();
+  auto p = plan(kPlanRaid1, {});
+  ASSERT_NE(nullptr, p);
+  auto slotsOf = [](ArrayList<PhysicalDevice *> *list) {
+    std::vector<int> slots;
+    for (uint16_t i = 0; i < list->getCount(); ++i) {
+      uint8_t slot = 0;
+      list->get(i)->getSlotNumber(&slot);
+      slots.push_back(slot);
+    }
+    return slots;
+  };
+  ArrayList<PhysicalDevice *> *sas = nullptr, *sata = nullptr;
+  ASSERT_EQ(0u, p->getSasPdList(&sas));
+  std::unique_ptr<ArrayList<PhysicalDevice *>> ownedSas(sas);
+  EXPECT_EQ(std::vector<int>({8}), slotsOf(sas));
+  ASSERT_EQ(0u, p->getSataPdList(&sata));
+  std::unique_ptr<ArrayList<PhysicalDevice *>> ownedSata(sata);
+  EXPECT_EQ(std::vector<int>({9, 10}), slotsOf(sata));
+  EXPECT_FALSE(p->IsPdMixAllowed(sas->get(0), sata->get(0)));
+  EXPECT_TRUE(p->IsPdMixAllowed(sata->get(0), sata->get(1)));
+
+  // No drive of the interface: no list.
+  addDrives(machine, 1000000, 512, {"SAS", "SAS", "NVMe", "NVMe"});
+  RaidManager::deleteInstances();
+  auto sasOnly = plan(kPlanRaid1, {});
+  ASSERT_NE(nullptr, sasOnly);
+  ArrayList<PhysicalDevice *> *none = nullptr;
+  EXPECT_EQ(kStatusFailure, sasOnly->getSataPdList(&none));
+  EXPECT_EQ(nullptr, none);
+}
+
+// A free-space planner tells whether its group's first array holds a virtual drive.
+TEST_F(Planner, AFreeSpacePlannerKnowsWhetherItsGroupHoldsADrive) {
+  RaidManager *m = built();
+  ArrayList<DiskGroup *> *groups = nullptr;
+  ASSERT_EQ(0u, m->getDgList(&groups));
+  ASSERT_NE(nullptr, groups);
+  ASSERT_GT(groups->getCount(), 0);
+  std::unique_ptr<UnCfgdVdOnFreeSpOnPd> p(
+      UnCfgdVdOnFreeSpOnPd::create(controller.get(), groups->get(0)));
+  ASSERT_NE(nullptr, p);
+  EXPECT_EQ(0u, p->hasVd());
+  UnCfgdVdOnFreeSpOnPd without(controller.get(), 7, 0, 0, 0, 0, nullptr, 0);
+  EXPECT_EQ(kStatusFailure, without.hasVd());
 }
 
 } // namespace

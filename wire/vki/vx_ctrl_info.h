@@ -11,9 +11,9 @@
 #pragma pack(push, 1)
 
 struct VX_IMAGE_COMPONENT {
-  char name[8];     // "APP", "BIOS", "BTBL", ...; compared on its first characters
-  char version[32]; // zero-terminated
-  uint8_t reserved_40[32];
+  char name[8];      // "APP", "BIOS", "BTBL", ...; compared on its first characters
+  char version[32];  // the version text from 8: its first 32 characters, the ones used
+  char version_rest[32]; // where a longer text and the text's terminating zero run on
 };
 
 // Reply of VX_DCMD_CTRL_FLASH_IMAGE_INFO_GET: `count` components follow the header; this
@@ -156,6 +156,7 @@ inline constexpr VxCodeWord kVxPcieLinkSpeedWords[] = {{1, "2.5GT/s"}, {2, "5GT/
 
 static_assert(sizeof(VX_IMAGE_COMPONENT) == 72, "VX_IMAGE_COMPONENT is 72 bytes");
 static_assert(offsetof(VX_IMAGE_COMPONENT, version) == 8, "component version at 8");
+static_assert(offsetof(VX_IMAGE_COMPONENT, version_rest) == 40, "version text runs on at 40");
 static_assert(sizeof(VX_IMAGE_LIST) == 80, "image list header and one entry");
 static_assert(offsetof(VX_IMAGE_LIST, image) == 8, "image list entries at 8");
 
