@@ -301,6 +301,12 @@ class ConfigChange {
   uint8_t updateOperation(OpOwner owner, uint16_t id, size_t index, const Json &members);
   // Logs that an operation passed a progress milestone (percent).
   void logOperationProgress(OpOwner owner, uint16_t id, const std::string &kind, unsigned percent);
+  // Logs that an operation was paused or resumed.
+  void logOperationPause(OpOwner owner, uint16_t id, const std::string &kind, bool resumed);
+  // Logs an act on a drive that changes nothing the model holds (locate, spin down and up,
+  // task management): its text is before + the drive's label + after.
+  void logDriveEvent(uint16_t deviceId, uint32_t code, int8_t eventClass, const std::string &before,
+                     const std::string &after = "");
 
   // The events that follow are stamped with this time (seconds since 2000-01-01, local)
   // instead of the controller's present time.

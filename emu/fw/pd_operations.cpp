@@ -23,6 +23,7 @@
 //   VX_DCMD_PD_SECURE_JBOD, _REPROVISION, _RECOVER_LOCKED  the drive's security flags
 //   VX_DCMD_PD_STATE_SET_PRV (task management: bytes 0-1 device id, byte 3 1-3), _INFO_QUERY
 //
+// Locate, spin down and up, pauses and resumes and task management log their events.
 // A reference whose sequence number is not the drive's is stale (0x0C); a refusal changes
 // nothing.
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "emu/clock.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/fw/cfg_model.h"
+#include "emu/fw/event_log.h"
 #include "emu/registry.h"
 #include "wire/vki/ctrl_prop.h"
 #include "wire/vki/fw_status.h"
@@ -279,6 +281,7 @@ uint8_t suspendResume(DcmdExchange &x, const char *kind) {
   const int index = pausableOperation(x.machine, *d->json, {kind}, resume, &members);
   if (index < 0) return kFwWrongState;
   if ((status = change.updateOperation(OpOwner::Drive, d->deviceId, size_t(index), members)) != 0) return status;
+  change.logOperationPause(OpOwner::Drive, d->deviceId, kind, resume);
   change.commit();
   return 0;
 }
@@ -291,6 +294,8 @@ uint8_t locate(DcmdExchange &x, bool on) {
   const CfgDrive *d = change.model().drive(x.mailbox.u16(0));
   if (d == nullptr) return kFwNoDevice;
   if (uint8_t s = change.setDriveField(d->deviceId, "locate", on ? Json(true) : Json())) return s;
+  change.logDriveEvent(d->deviceId, on ? kEvtPdLocateStarted : kEvtPdLocateStopped, kEvtClassInfo,
+                       on ? "Locate started on drive " : "Locate stopped on drive ");
   change.commit();
   return 0;
 }
@@ -347,6 +352,8 @@ uint8_t removal(DcmdExchange &x, bool prepare) {
   if ((status = change.setDriveField(d->deviceId, "power_state", prepare ? Json(kPowerSpunDown) : Json())) != 0) {
     return status;
   }
+  change.logDriveEvent(d->deviceId, prepare ? kEvtPdSpunDown : kEvtPdSpunUp, kEvtClassInfo, "Drive ",
+                       prepare ? " spun down" : " spun up");
   change.commit();
   return 0;
 }
@@ -394,10 +401,16 @@ uint8_t reprovision(DcmdExchange &x) { return clearSecurity(x, false); }
 uint8_t recoverLocked(DcmdExchange &x) { return clearSecurity(x, true); }
 
 uint8_t taskMgmt(DcmdExchange &x) {
-  const auto held = loadConfigModel(x.controller);
-  if (held->drive(x.mailbox.u16(0)) == nullptr) return kFwNoDevice;
+  static const char *const kKinds[] = {"abort task", "target reset", "LUN reset"};
+  ConfigChange change(x);
+  const uint16_t id = x.mailbox.u16(0);
+  if (change.model().drive(id) == nullptr) return kFwNoDevice;
   const uint8_t type = x.mailbox.u8(3);
-  return type >= 1 && type <= 3 ? 0 : kFwInvalidArguments;
+  if (type < 1 || type > 3) return kFwInvalidArguments;
+  change.logDriveEvent(id, kEvtPdTaskManagement, kEvtClassInfo,
+                       std::string("Task management (") + kKinds[type - 1] + ") sent to drive ");
+  change.commit();
+  return 0;
 }
 
 uint8_t infoQuery(DcmdExchange &x) {
