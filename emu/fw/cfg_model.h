@@ -18,7 +18,9 @@
 // pointers point into that copy, never into the machine's document, so a model stays valid
 // (and unchanged) however the document changes after it was built. Values a drive's role implies are derived: an array member is online, a spare is
 // a hot spare, everything else unconfigured good, unless "state" says otherwise; a virtual
-// drive's state follows its drives unless "state" says otherwise. loadConfigModel checks the
+// drive's state follows its drives unless "state" says otherwise. The target of a drive's
+// copyback is reserved for it: in state copyback, in no array, spare or operation of its own.
+// loadConfigModel checks the
 // model and throws StateError, naming the fault, for one that no controller could hold.
 //
 // Drive members: device_id, enclosure (device id; absent = attached directly), slot, seq,
@@ -85,6 +87,7 @@ struct CfgDrive {
   bool foreign = false;
   int arrayIndex = -1;         // the array holding the drive
   int spareIndex = -1;
+  uint16_t copybackSource = 0xFFFF; // the drive whose copyback writes this one (its target)
 };
 
 struct CfgArray {
@@ -301,6 +304,12 @@ class ConfigChange {
   uint8_t updateOperation(OpOwner owner, uint16_t id, size_t index, const Json &members);
   // Logs that an operation passed a progress milestone (percent).
   void logOperationProgress(OpOwner owner, uint16_t id, const std::string &kind, unsigned percent);
+  // Logs that an operation was paused or resumed.
+  void logOperationPause(OpOwner owner, uint16_t id, const std::string &kind, bool resumed);
+  // Logs an act on a drive that changes nothing the model holds (locate, spin down and up,
+  // task management): its text is before + the drive's label + after.
+  void logDriveEvent(uint16_t deviceId, uint32_t code, int8_t eventClass, const std::string &before,
+                     const std::string &after = "");
 
   // The events that follow are stamped with this time (seconds since 2000-01-01, local)
   // instead of the controller's present time.

@@ -845,6 +845,21 @@ void ConfigChange::logOperationProgress(OpOwner owner, uint16_t id, const std::s
         std::string(events->noun) + " on " + names.label + " at " + std::to_string(percent) + "%");
 }
 
+void ConfigChange::logOperationPause(OpOwner owner, uint16_t id, const std::string &kind, bool resumed) {
+  OwnerNames names;
+  const OperationEvents *events = operationEvents(owner, kind);
+  if (events == nullptr || !ownerNames(*model_, owner, id, &names)) return;
+  queue(events->base + (resumed ? kEvtOpResumed : kEvtOpPaused), kEvtClassInfo, names.locale, names.args,
+        std::string(events->noun) + (resumed ? " resumed on " : " paused on ") + names.label);
+}
+
+void ConfigChange::logDriveEvent(uint16_t deviceId, uint32_t code, int8_t eventClass, const std::string &before,
+                                 const std::string &after) {
+  const CfgDrive *d = model_->drive(deviceId);
+  if (d == nullptr) return;
+  queue(code, eventClass, kEvtLocalePd, eventArgsPd(*d), before + driveLabel(*d) + after);
+}
+
 bool ConfigChange::commit() {
   if (!touched_ && events_.empty()) return false;
   if (draft_) {

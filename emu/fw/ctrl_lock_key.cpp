@@ -275,6 +275,14 @@ bool digestMatches(const Json *digest, const std::string &text) {
   return !expected.empty() && digestOf(salt, text) == expected;
 }
 
+bool controllerHoldsKey(const Json &controller) {
+  return keyAssigned(controller) || !controllerKeyId(controller).empty();
+}
+
+bool driveEncrypts(const Json &drive) {
+  return (getUnsigned(drive, "security_flags", 0, 0xFFFF) & VX_PD_SECURITY_FDE_CAPABLE) != 0;
+}
+
 std::string controllerKeyId(const Json &controller) {
   if (const Json *s = findObject(controller, "security")) {
     const std::string sealed = getString(*s, "key_id_sealed", "");

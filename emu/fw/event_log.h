@@ -91,6 +91,11 @@ inline constexpr uint32_t kEvtSpareCreated = 0x0204;
 inline constexpr uint32_t kEvtSpareRemoved = 0x0205;
 inline constexpr uint32_t kEvtMicrocodeActivated = 0x0206;
 inline constexpr uint32_t kEvtMicrocodeStored = 0x0207;
+inline constexpr uint32_t kEvtPdLocateStarted = 0x0208;
+inline constexpr uint32_t kEvtPdLocateStopped = 0x0209;
+inline constexpr uint32_t kEvtPdSpunDown = 0x020A;
+inline constexpr uint32_t kEvtPdSpunUp = 0x020B;
+inline constexpr uint32_t kEvtPdTaskManagement = 0x020C;
 inline constexpr uint32_t kEvtLdStateChange = 0x0301;
 inline constexpr uint32_t kEvtLdCreated = 0x0302;
 inline constexpr uint32_t kEvtLdDeleted = 0x0303;
@@ -106,6 +111,8 @@ inline constexpr uint32_t kEvtOpStarted = 0;
 inline constexpr uint32_t kEvtOpProgress = 1;
 inline constexpr uint32_t kEvtOpComplete = 2;
 inline constexpr uint32_t kEvtOpAborted = 3;
+inline constexpr uint32_t kEvtOpPaused = 4;
+inline constexpr uint32_t kEvtOpResumed = 5;
 
 // The argument form and the 96-byte argument area of one event.
 struct EventArgs {
@@ -194,7 +201,7 @@ void eventRecord(const EventEntry &entry, uint8_t *record);
 struct OperationEvents {
   const char *kind;
   OpOwner owner;
-  uint32_t base; // + kEvtOpStarted ... kEvtOpAborted
+  uint32_t base; // + kEvtOpStarted ... kEvtOpResumed
   const char *noun;
 };
 // The kind's events, or null for a kind that logs none.
