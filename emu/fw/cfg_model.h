@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "emu/json_access.h"
+#include "emu/registry.h"
 #include "wire/vki/fw_status.h"
 
 namespace emu {
@@ -228,7 +229,6 @@ struct SparePlan {
 
 enum class OpOwner { Drive, Ld };
 
-struct DcmdExchange;
 struct EventArgs;
 
 class ConfigChange {
@@ -236,6 +236,8 @@ class ConfigChange {
   ConfigChange(Json &machine, Json &controller);
   // The change of a firmware command: commit() marks the exchange changed.
   explicit ConfigChange(DcmdExchange &x);
+  // The same for a frame the drive answers itself (pass-through SCSI, ATA, ...).
+  ConfigChange(FrameExchange &f, Json &controller);
   ConfigChange(const ConfigChange &) = delete;
   ConfigChange &operator=(const ConfigChange &) = delete;
   ~ConfigChange();
@@ -323,7 +325,7 @@ class ConfigChange {
 
   Json &machine_;
   Json &controller_;
-  DcmdExchange *exchange_ = nullptr;
+  IoctlExchange *io_ = nullptr;
   std::unique_ptr<Json> draft_;
   std::shared_ptr<const ConfigModel> model_;
   std::vector<PendingEvent> events_;

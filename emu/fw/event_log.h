@@ -91,6 +91,7 @@ inline constexpr uint32_t kEvtSpareCreated = 0x0204;
 inline constexpr uint32_t kEvtSpareRemoved = 0x0205;
 inline constexpr uint32_t kEvtMicrocodeActivated = 0x0206;
 inline constexpr uint32_t kEvtMicrocodeStored = 0x0207;
+inline constexpr uint32_t kEvtPdSecurityChange = 0x0220;
 inline constexpr uint32_t kEvtLdStateChange = 0x0301;
 inline constexpr uint32_t kEvtLdCreated = 0x0302;
 inline constexpr uint32_t kEvtLdDeleted = 0x0303;
@@ -134,6 +135,11 @@ inline constexpr uint32_t kEventTimeNow = 0xFFFFFFFF;
 uint32_t appendEvent(Json &machine, Json &controller, uint32_t code, int8_t eventClass,
                      uint16_t locale, const EventArgs &args, const std::string &text,
                      uint32_t timeStamp = kEventTimeNow);
+
+// The one way a command marks a change of the controller's own settings: the exchange is
+// changed and the controller logs the setting's event (by default "properties changed").
+void logSettingChange(DcmdExchange &x, const std::string &text,
+                      uint32_t code = kEvtCtrlPropertiesChanged);
 
 // One entry as the event-log readers need it; throws StateError for a malformed entry.
 struct EventEntry {
