@@ -229,6 +229,26 @@ struct SparePlan {
 
 enum class OpOwner { Drive, Ld };
 
+// Where the devices of each owner kind keep their "operations" in a controller object: the
+// list (inside the section object, or the controller's own member without one) and the
+// member that names a device (defaulting to its place in the list where that is the rule).
+// Machine time walks every place; the writer finds an owner by it.
+struct OpOwnerPlace {
+  OpOwner owner;
+  const char *section;
+  const char *list;
+  const char *idKey;
+  bool idDefaultsToIndex;
+};
+inline constexpr OpOwnerPlace kOpOwnerPlaces[] = {
+    {OpOwner::Drive, nullptr, "drives", "device_id", false},
+    {OpOwner::Ld, "config", "lds", "target_id", true},
+};
+const OpOwnerPlace &opOwnerPlace(OpOwner owner);
+// The place's list in a controller object (or a draft of its members), or null.
+const Json *opOwnerList(const Json &controller, const OpOwnerPlace &place);
+Json *opOwnerList(Json &controller, const OpOwnerPlace &place);
+
 struct EventArgs;
 
 class ConfigChange {

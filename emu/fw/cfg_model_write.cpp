@@ -690,9 +690,26 @@ uint8_t ConfigChange::removeSpare(uint16_t deviceId) {
 
 // --- Background operations -------------------------------------------------------------------
 
+const OpOwnerPlace &opOwnerPlace(OpOwner owner) {
+  for (const OpOwnerPlace &place : kOpOwnerPlaces) {
+    if (place.owner == owner) return place;
+  }
+  throw StateError("an operation owner without its place");
+}
+
+const Json *opOwnerList(const Json &controller, const OpOwnerPlace &place) {
+  const Json *section = place.section != nullptr ? findObject(controller, place.section) : &controller;
+  return section != nullptr ? findArray(*section, place.list) : nullptr;
+}
+
+Json *opOwnerList(Json &controller, const OpOwnerPlace &place) {
+  Json *section = place.section != nullptr ? findObject(controller, place.section) : &controller;
+  return section != nullptr ? findArray(*section, place.list) : nullptr;
+}
+
 Json *ConfigChange::ownerJson(Json &draft, OpOwner owner, uint16_t id) {
-  return owner == OpOwner::Drive ? entryWith(findArray(draft, "drives"), "device_id", id)
-                                 : entryWith(listOf(draft, "lds"), "target_id", id);
+  const OpOwnerPlace &place = opOwnerPlace(owner);
+  return entryWith(opOwnerList(draft, place), place.idKey, id);
 }
 
 namespace {
