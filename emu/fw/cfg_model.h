@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "emu/json_access.h"
+#include "emu/registry.h"
 #include "wire/vki/fw_status.h"
 
 namespace emu {
@@ -231,7 +232,26 @@ struct SparePlan {
 
 enum class OpOwner { Drive, Ld };
 
-struct DcmdExchange;
+// Where the devices of each owner kind keep their "operations" in a controller object: the
+// list (inside the section object, or the controller's own member without one) and the
+// member that names a device (defaulting to its place in the list where that is the rule).
+// Machine time walks every place; the writer finds an owner by it.
+struct OpOwnerPlace {
+  OpOwner owner;
+  const char *section;
+  const char *list;
+  const char *idKey;
+  bool idDefaultsToIndex;
+};
+inline constexpr OpOwnerPlace kOpOwnerPlaces[] = {
+    {OpOwner::Drive, nullptr, "drives", "device_id", false},
+    {OpOwner::Ld, "config", "lds", "target_id", true},
+};
+const OpOwnerPlace &opOwnerPlace(OpOwner owner);
+// The place's list in a controller object (or a draft of its members), or null.
+const Json *opOwnerList(const Json &controller, const OpOwnerPlace &place);
+Json *opOwnerList(Json &controller, const OpOwnerPlace &place);
+
 struct EventArgs;
 
 class ConfigChange {
@@ -239,6 +259,8 @@ class ConfigChange {
   ConfigChange(Json &machine, Json &controller);
   // The change of a firmware command: commit() marks the exchange changed.
   explicit ConfigChange(DcmdExchange &x);
+  // The same for a frame the drive answers itself (pass-through SCSI, ATA, ...).
+  ConfigChange(FrameExchange &f, Json &controller);
   ConfigChange(const ConfigChange &) = delete;
   ConfigChange &operator=(const ConfigChange &) = delete;
   ~ConfigChange();
@@ -332,7 +354,7 @@ class ConfigChange {
 
   Json &machine_;
   Json &controller_;
-  DcmdExchange *exchange_ = nullptr;
+  IoctlExchange *io_ = nullptr;
   std::unique_ptr<Json> draft_;
   std::shared_ptr<const ConfigModel> model_;
   std::vector<PendingEvent> events_;

@@ -96,6 +96,7 @@ inline constexpr uint32_t kEvtPdLocateStopped = 0x0209;
 inline constexpr uint32_t kEvtPdSpunDown = 0x020A;
 inline constexpr uint32_t kEvtPdSpunUp = 0x020B;
 inline constexpr uint32_t kEvtPdTaskManagement = 0x020C;
+inline constexpr uint32_t kEvtPdSecurityChange = 0x0220;
 inline constexpr uint32_t kEvtLdStateChange = 0x0301;
 inline constexpr uint32_t kEvtLdCreated = 0x0302;
 inline constexpr uint32_t kEvtLdDeleted = 0x0303;
@@ -141,6 +142,11 @@ inline constexpr uint32_t kEventTimeNow = 0xFFFFFFFF;
 uint32_t appendEvent(Json &machine, Json &controller, uint32_t code, int8_t eventClass,
                      uint16_t locale, const EventArgs &args, const std::string &text,
                      uint32_t timeStamp = kEventTimeNow);
+
+// The one way a command marks a change of the controller's own settings: the exchange is
+// changed and the controller logs the setting's event (by default "properties changed").
+void logSettingChange(DcmdExchange &x, const std::string &text,
+                      uint32_t code = kEvtCtrlPropertiesChanged);
 
 // One entry as the event-log readers need it; throws StateError for a malformed entry.
 struct EventEntry {

@@ -117,7 +117,7 @@ std::string labelOf(const ConfigModel &m, uint16_t id) {
 void applyRevision(ScsiExchange &s, const std::vector<uint16_t> &ids, const std::string &revision,
                    bool activate) {
   Json &machine = s.frame.io.machine;
-  ConfigChange change(machine, s.controller);
+  ConfigChange change(s.frame, s.controller);
   for (uint16_t id : ids) {
     const CfgDrive *drive = s.model.drive(id);
     if (drive != nullptr) {
@@ -136,8 +136,6 @@ void applyRevision(ScsiExchange &s, const std::vector<uint16_t> &ids, const std:
     }
   }
   change.commit();
-  s.frame.io.changed = true;
-  noteMachineChanged();
   for (uint16_t id : ids) {
     const CfgDrive *drive = s.model.drive(id);
     const EventArgs args = drive != nullptr ? eventArgsPd(*drive) : EventArgs();
