@@ -38,7 +38,7 @@
 #include "access/dp_params.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
-#include "access/vki_wire.h"
+#include "wire/vki/frame.h"
 #include "bench/bench_support.h"
 #include "cli/ct_main.h"
 #include "emu/emulator.h"
