@@ -217,11 +217,11 @@ TEST_F(Planner, TheWidestSpanTheConfigurableDrivesAllow) {
     uint8_t widest;
   };
   const Case kCases[] = {
-      {"RAID 5 on four drives", kPlanRaid5, 4, 4},
-      {"RAID 1 on three drives, kept even", kPlanRaid1, 3, 2},
-      {"RAID 10 on four drives over two spans", kPlanRaid10, 4, 2},
-      {"RAID 50 on four drives over two spans, below its narrowest", kPlanRaid50, 4, 0},
-      {"RAID 6 on three drives, below its narrowest", kPlanRaid6, 3, 0},
+      {"RAID 5 on four drives", VX_PRL_RAID5, 4, 4},
+      {"RAID 1 on three drives, kept even", VX_PRL_RAID1, 3, 2},
+      {"RAID 10 on four drives over two spans", VX_RAID_LEVEL_10, 4, 2},
+      {"RAID 50 on four drives over two spans, below its narrowest", VX_RAID_LEVEL_50, 4, 0},
+      {"RAID 6 on three drives, below its narrowest", VX_PRL_RAID6, 3, 0},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
@@ -241,7 +241,7 @@ TEST_F(Planner, TheWidestSpanTheConfigurableDrivesAllow) {
   // Without the level, or before the drives are read, there is no answer.
   std::unique_ptr<UnCfgdVdOnFreshPd> unread(UnCfgdVdOnFreshPd::create(controller.get()));
   uint8_t widest = 99;
-  unread->setPrl(kPlanRaid5);
+  unread->setPrl(VX_PRL_RAID5);
   EXPECT_EQ(kStatusFailure, unread->getMaxPdPerSpanAvailable(&widest));
   EXPECT_EQ(99, widest);
 }
@@ -252,7 +252,7 @@ TEST_F(Planner, DrivesByInterfaceAndTheirMixing) {
   // No SAS/SATA mixing of hard disks.
   onlySlotsEightOn(machine, [](nlohmann::json &c) { c["pd_mix_support"] = "0x00000063"; });
   RaidManager::deleteInstances();
-  auto p = plan(kPlanRaid1, {});
+  auto p = plan(VX_PRL_RAID1, {});
   ASSERT_NE(nullptr, p);
   auto slotsOf = [](ArrayList<PhysicalDevice *> *list) {
     std::vector<int> slots;
@@ -276,7 +276,7 @@ TEST_F(Planner, DrivesByInterfaceAndTheirMixing) {
   // No drive of the interface: no list.
   addDrives(machine, 1000000, 512, {"SAS", "SAS", "NVMe", "NVMe"});
   RaidManager::deleteInstances();
-  auto sasOnly = plan(kPlanRaid1, {});
+  auto sasOnly = plan(VX_PRL_RAID1, {});
   ASSERT_NE(nullptr, sasOnly);
   ArrayList<PhysicalDevice *> *none = nullptr;
   EXPECT_EQ(kStatusFailure, sasOnly->getSataPdList(&none));
