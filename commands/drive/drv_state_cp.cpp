@@ -8,6 +8,7 @@
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
@@ -68,13 +69,12 @@ uint32_t SetDrvStateCp::sendTaskMgmt(CpController *controller, uint16_t deviceId
 int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering SetDrvStateCp::process");
   if (command == nullptr) return handleOuput(-1, std::string());
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  currentRaidManager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (currentRaidManager == nullptr) return handleOuput(-1, "Memory Allocation Failed");
-  Adapter *adapter = nullptr;
-  if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Memory Allocation Failed");
+  kit::Session session;
+  int32_t ended = 0;
+  if (!kit::openSession(*this, controller, {"Memory Allocation Failed", "Memory Allocation Failed"}, &session, &ended)) {
+    return ended;
   }
+  Adapter *adapter = session.adapter;
   uint32_t jbodMode = 0;
   adapter->getJBODState(&jbodMode);
   KeyValueList options(*command);
@@ -247,9 +247,11 @@ ArrayList<unsigned short> *InsertDrvCp::getSubTokenIdList() {
 int32_t InsertDrvCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering InsertDrvCp::process");
   if (command == nullptr) return handleOuput(-1, std::string());
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  currentRaidManager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (currentRaidManager == nullptr) return handleOuput(-1, "Memory Allocation Failed");
+  kit::Session session;
+  int32_t ended = 0;
+  if (!kit::openSession(*this, controller, {"Memory Allocation Failed", nullptr}, &session, &ended)) {
+    return ended;
+  }
   KeyValueList options(*command);
   if (options.countKey(TOKEN_OBJ_SLOT) > 1) return handleOuput(-1, "Invalid Drive Count");
   KeyValue *dgKey = options.findKey(TOKEN_DG, 0);

@@ -8,6 +8,7 @@
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/file_io.h"
 #include "core/status.h"
@@ -64,15 +65,15 @@ int32_t DeqLgCp::sendTTYLogCmd(uint32_t length, uint32_t offset, uint32_t kind, 
 int32_t DeqLgCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering DeqLgCp::process");
   setCtrlIndex(controller);
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr || command == nullptr) {
-    return handleOuput(-1, "Failed to get RAID Manager Instance");
+  if (command == nullptr) return handleOuput(-1, "Failed to get RAID Manager Instance");
+  kit::Session session;
+  int32_t ended = 0;
+  if (!kit::openSession(*this, controller,
+                        {"Failed to get RAID Manager Instance", "Failed to communicate with the adapter"},
+                        &session, &ended)) {
+    return ended;
   }
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to communicate with the adapter");
-  }
+  Adapter *adapter = session.adapter;
   uint32_t supported = 0;
   if (adapter->isDeqLogSupported(&supported) != 0 || supported != 1) {
     return handleOuput(-1, "This feature is not supported");

@@ -16,6 +16,7 @@
 #include "commands/battery/bbu_text.h"
 #include "commands/events/sw_ali_log_text.h"
 #include "commands/events/trm_lg_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/ct_print.h"
@@ -126,13 +127,13 @@ ArrayList<unsigned short> *SwAliLogCp::getSubTokenIdList() {
 int32_t SwAliLogCp::process(CpController *controller, CmdObject *) {
   appLog(AppLogLevel::INFO, "Entering SwAliLogCp::process ");
   setCtrlIndex(controller);
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  raidManager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (raidManager == nullptr) return handleOuput(-1, "Failed to get RAID Manager Instance.");
-  Adapter *adapter = nullptr;
-  if (raidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to communicate with the adapter.");
-  }
+  kit::Session session;
+  int32_t ended = 0;
+  const bool opened =
+      kit::openSession(*this, controller, {kit::kNoManagerText, kit::kNoAdapterText}, &session, &ended);
+  raidManager = session.manager;
+  if (!opened) return ended;
+  Controller *device = session.device;
 
   driverInfoMissing = 0;
   std::memset(&driverVersion, 0, sizeof driverVersion);

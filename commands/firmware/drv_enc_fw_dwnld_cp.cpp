@@ -12,6 +12,7 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/firmware/flash_hdr.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/file_io.h"
@@ -803,14 +804,14 @@ int32_t DrvOrEncFWDwnldCp::process(CpController *controller, CmdObject *command)
   statusRequest_ = false;
   result_ = 0;
   if (command == nullptr) return handleOuput(-1, "Un-supported command");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return handleOuput(-1, "Memory Allocation Failed");
-  manager->initialize();
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to communicate with the Controller.");
+  kit::Session session;
+  int32_t ended = 0;
+  if (!kit::openSession(*this, controller,
+                        {"Memory Allocation Failed", "Failed to communicate with the Controller.", true},
+                        &session, &ended)) {
+    return ended;
   }
+  Adapter *adapter = session.adapter;
   const KeyValueList options(*command);
 
   std::unique_ptr<ArrayList<PhysicalDevice *>> drives;

@@ -111,6 +111,17 @@ uint32_t AdapterDataVki::getMFCdata() {
   return fetchOnce("getMFCdata", mfcDefaults_, VX_DCMD_CTRL_MFC_DEFAULTS_GET);
 }
 
+uint32_t AdapterDataVki::copyMfcDefaults(VX_MFC_DEFAULTS *copy) {
+  if (copy == nullptr) return kStatusFailure;
+  const uint32_t status = getMFCdata();
+  if (status == 0) {
+    std::memcpy(copy, mfcDefaults_.get(), sizeof *copy);
+  } else {
+    std::memset(copy, 0, sizeof *copy);
+  }
+  return status;
+}
+
 uint32_t AdapterDataVki::getBatteryInfo() {
   return fetchOnce("getBatteryInfo", bbuStatus_, VX_DCMD_BBU_GET_STATUS);
 }
