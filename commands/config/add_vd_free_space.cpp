@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/config/add_vd_cp.h"

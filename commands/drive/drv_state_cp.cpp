@@ -5,13 +5,13 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "wire/vki/vx_pd_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
@@ -62,8 +62,7 @@ uint32_t SetDrvStateCp::sendTaskMgmt(CpController *controller, uint16_t deviceId
   mailbox[0] = static_cast<uint8_t>(deviceId & 0xFF);
   mailbox[1] = static_cast<uint8_t>(deviceId >> 8);
   mailbox[3] = type;
-  DcmdVkiDpPrvParams request(VX_DCMD_PD_STATE_SET_PRV, mailbox, DpBuffer(), 0, 0, 0);
-  return static_cast<uint32_t>(device->sendCommand(&request));
+  return static_cast<uint32_t>(ctrl_request::privateDcmd(device, VX_DCMD_PD_STATE_SET_PRV, mailbox, DpBuffer()));
 }
 
 int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/events/deq_lg_cp.h"
@@ -14,6 +13,7 @@
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/raid_manager.h"
@@ -136,9 +136,8 @@ int32_t TrmLgCP::process(CpController *controller, CmdObject *command) {
   }
 
   uint8_t setting = 0;
-  DcmdVkiDpParams request(opcode, 0, 0, 0,
-                          operation == TOKEN_SHOW ? DpBuffer(setting) : DpBuffer(), 0, 0, 0);
-  const int32_t status = device->sendCommand(&request);
+  const int32_t status =
+      ctrl_request::dcmd(device, opcode, operation == TOKEN_SHOW ? DpBuffer(setting) : DpBuffer());
   appLog(AppLogLevel::EVERYTHING, "TrmLgCP::process fwCmd=0x%lx retCode=%d",
          static_cast<unsigned long>(opcode), static_cast<int>(status));
 
