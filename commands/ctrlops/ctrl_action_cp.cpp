@@ -86,9 +86,9 @@ int32_t CtrlActionCp::run(CpController *controller, CmdObject *, const CtrlActio
   const std::string noAdapter =
       action.noAdapter != nullptr ? action.noAdapter : words()->getString(kCodedNoAdapter);
   kit::Session session;
-  int32_t ended = 0;
-  if (!kit::openSession(*this, controller, {action.noManager, noAdapter.c_str()}, &session, &ended)) {
-    return ended;
+  if (!session.open(*this, controller,
+                    {action.noManager, noAdapter.c_str()})) {
+    return session.ended();
   }
   Adapter *adapter = session.adapter;
 

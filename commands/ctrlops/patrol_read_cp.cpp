@@ -60,10 +60,9 @@ int32_t PrCtrlCp::run(CpController *controller, CmdObject *command, const PrRequ
   appLog(AppLogLevel::INFO, "Entering %s::process", request.className);
   const uint8_t ctrl = getCtrlId();
   kit::Session session;
-  int32_t ended = 0;
-  if (!kit::openSession(*this, controller, {kit::kNoManagerText, kit::kNoAdapterText, true},
-                        &session, &ended)) {
-    return ended;
+  if (!session.open(*this, controller,
+                    {kit::kNoManagerText, kit::kNoAdapterText, true})) {
+    return session.ended();
   }
   Adapter *adapter = session.adapter;
 

@@ -113,10 +113,9 @@ int32_t ScrtyCp::process(CpController *controller, CmdObject *command) {
   const uint8_t ctrl = getCtrlId();
   if (command == nullptr) return handleOuput(-1, kit::kNoManagerText);
   kit::Session session;
-  int32_t ended = 0;
-  if (!kit::openSession(*this, controller, {kit::kNoManagerText, kit::kNoAdapterText, true},
-                        &session, &ended)) {
-    return ended;
+  if (!session.open(*this, controller,
+                    {kit::kNoManagerText, kit::kNoAdapterText, true})) {
+    return session.ended();
   }
   Adapter *adapter = session.adapter;
 

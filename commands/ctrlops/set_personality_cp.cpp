@@ -104,10 +104,9 @@ int32_t SetPersonalityCp::process(CpController *controller, CmdObject *command) 
   const uint8_t ctrl = getCtrlId();
   if (command == nullptr) return handleOuput(-1, kit::kNoManagerText);
   kit::Session session;
-  int32_t ended = 0;
-  if (!kit::openSession(*this, controller, {kit::kNoManagerText, kit::kNoAdapterText},
-                        &session, &ended)) {
-    return ended;
+  if (!session.open(*this, controller,
+                    {kit::kNoManagerText, kit::kNoAdapterText})) {
+    return session.ended();
   }
   Adapter *adapter = session.adapter;
   uint32_t oem = 0;

@@ -99,11 +99,9 @@ int32_t StartDiagCp::process(CpController *controller, CmdObject *command) {
   }
 
   kit::Session session;
-  int32_t ended = 0;
-  if (!kit::openSession(*this, controller,
-                        {"Memory allocation Failed.", "Failed to communicate with the Controller."},
-                        &session, &ended)) {
-    return ended;
+  if (!session.open(*this, controller,
+                    {"Memory allocation Failed.", "Failed to communicate with the Controller."})) {
+    return session.ended();
   }
   Adapter *adapter = session.adapter;
 

@@ -143,9 +143,9 @@ int32_t ShowDrvOpStatus::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "ShowDrvOpStatus::process");
   if (command == nullptr) return handleOuput(-1, std::string());
   kit::Session session;
-  int32_t ended = 0;
-  if (!kit::openSession(*this, controller, {"Memory Allocation Failed", "Failed to communicate with the Controller"}, &session, &ended)) {
-    return ended;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed", "Failed to communicate with the Controller"})) {
+    return session.ended();
   }
   Adapter *adapter = session.adapter;
   KeyValueList options(*command);

@@ -69,9 +69,9 @@ int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering SetDrvStateCp::process");
   if (command == nullptr) return handleOuput(-1, std::string());
   kit::Session session;
-  int32_t ended = 0;
-  if (!kit::openSession(*this, controller, {"Memory Allocation Failed", "Memory Allocation Failed"}, &session, &ended)) {
-    return ended;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed", "Memory Allocation Failed"})) {
+    return session.ended();
   }
   Adapter *adapter = session.adapter;
   uint32_t jbodMode = 0;
@@ -247,9 +247,9 @@ int32_t InsertDrvCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering InsertDrvCp::process");
   if (command == nullptr) return handleOuput(-1, std::string());
   kit::Session session;
-  int32_t ended = 0;
-  if (!kit::openSession(*this, controller, {"Memory Allocation Failed", nullptr}, &session, &ended)) {
-    return ended;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed", nullptr})) {
+    return session.ended();
   }
   KeyValueList options(*command);
   if (options.countKey(TOKEN_OBJ_SLOT) > 1) return handleOuput(-1, "Invalid Drive Count");

@@ -46,9 +46,9 @@ int32_t ResetDrvPhyErrorCcounters::process(CpController *controller, CmdObject *
   appLog(AppLogLevel::INFO, "Entering ResetDrvPhyErrorCcounters::process");
   if (command == nullptr) return handleOuput(-1, std::string());
   kit::Session session;
-  int32_t ended = 0;
-  if (!kit::openSession(*this, controller, {"Memory Allocation Failed", nullptr}, &session, &ended)) {
-    return ended;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed", nullptr})) {
+    return session.ended();
   }
   Controller *device = session.device;
 

@@ -61,9 +61,9 @@ int32_t ShowDriveCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ShowDriveCp::process");
   if (command == nullptr) return handleOuput(-1, std::string());
   kit::Session session;
-  int32_t ended = 0;
-  if (!kit::openSession(*this, controller, {"Memory Allocation Failed.", nullptr}, &session, &ended)) {
-    return ended;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed.", nullptr})) {
+    return session.ended();
   }
   KeyValueList options(*command);
 

@@ -66,11 +66,9 @@ int32_t DeqLgCp::process(CpController *controller, CmdObject *command) {
   setCtrlIndex(controller);
   if (command == nullptr) return handleOuput(-1, "Failed to get RAID Manager Instance");
   kit::Session session;
-  int32_t ended = 0;
-  if (!kit::openSession(*this, controller,
-                        {"Failed to get RAID Manager Instance", "Failed to communicate with the adapter"},
-                        &session, &ended)) {
-    return ended;
+  if (!session.open(*this, controller,
+                    {"Failed to get RAID Manager Instance", "Failed to communicate with the adapter"})) {
+    return session.ended();
   }
   Adapter *adapter = session.adapter;
   uint32_t supported = 0;

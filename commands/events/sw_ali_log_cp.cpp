@@ -128,11 +128,9 @@ int32_t SwAliLogCp::process(CpController *controller, CmdObject *) {
   appLog(AppLogLevel::INFO, "Entering SwAliLogCp::process ");
   setCtrlIndex(controller);
   kit::Session session;
-  int32_t ended = 0;
-  const bool opened =
-      kit::openSession(*this, controller, {kit::kNoManagerText, kit::kNoAdapterText}, &session, &ended);
+  const bool opened = session.open(*this, controller, {kit::kNoManagerText, kit::kNoAdapterText});
   raidManager = session.manager;
-  if (!opened) return ended;
+  if (!opened) return session.ended();
   Controller *device = session.device;
 
   driverInfoMissing = 0;

@@ -802,11 +802,9 @@ int32_t DrvOrEncFWDwnldCp::process(CpController *controller, CmdObject *command)
   result_ = 0;
   if (command == nullptr) return handleOuput(-1, "Un-supported command");
   kit::Session session;
-  int32_t ended = 0;
-  if (!kit::openSession(*this, controller,
-                        {"Memory Allocation Failed", "Failed to communicate with the Controller.", true},
-                        &session, &ended)) {
-    return ended;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed", "Failed to communicate with the Controller.", true})) {
+    return session.ended();
   }
   Adapter *adapter = session.adapter;
   const KeyValueList options(*command);

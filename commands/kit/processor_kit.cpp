@@ -7,22 +7,20 @@
 
 namespace kit {
 
-bool openSession(VWCliRootCp &cp, CpController *controller, const Prologue &prologue,
-                 Session *session, int32_t *result) {
-  *session = Session{};
-  session->device = controller != nullptr ? controller->getController() : nullptr;
-  session->manager =
-      session->device != nullptr ? RaidManager::getInstance(session->device) : nullptr;
-  if (session->manager == nullptr) {
-    *result = cp.handleOuput(-1, prologue.noManager);
+bool Session::open(VWCliRootCp &cp, CpController *controller, const Prologue &prologue) {
+  *this = Session{};
+  device = controller != nullptr ? controller->getController() : nullptr;
+  manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
+  if (manager == nullptr) {
+    ended_ = cp.handleOuput(-1, prologue.noManager);
     return false;
   }
-  currentRaidManager = session->manager;
-  if (prologue.initialize) session->manager->initialize();
+  currentRaidManager = manager;
+  if (prologue.initialize) manager->initialize();
   if (prologue.noAdapter == nullptr) return true;
-  if (session->manager->getAdapter(&session->adapter) != 0 || session->adapter == nullptr) {
-    session->adapter = nullptr;
-    *result = cp.handleOuput(-1, prologue.noAdapter);
+  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+    adapter = nullptr;
+    ended_ = cp.handleOuput(-1, prologue.noAdapter);
     return false;
   }
   return true;

@@ -1,7 +1,7 @@
 // The processor kit: the parts every command processor of a firmware-frame controller shares,
 // so that a processor holds only what its command does.
 //
-//   Session / openSession   the prologue: the controller, its RAID manager (also
+//   Session::open           the prologue: the controller, its RAID manager (also
 //                           currentRaidManager) and, when the processor asks, the adapter.
 //                           A missing part prints its standard failure text with status -1
 //                           and ends the command; nothing is sent to the controller.
@@ -12,8 +12,7 @@
 //                           the command answers, and the rule that a command whose status
 //                           block says "Failure" never exits 0.
 //
-// The contract: a processor opens a session first and returns what openSession left in
-// *result when it fails; it asks data objects (AdapterDataVki, the drive and virtual-drive
+// The contract: a processor opens a session first and returns Session::ended when it fails; it asks data objects (AdapterDataVki, the drive and virtual-drive
 // data objects, through the model's facades) for everything it reads or changes and builds no
 // request itself; each target's step puts exactly one row through ResultRow and reports its
 // status to the Outcome; the processor prints once (handleOuput) with the Outcome's status and
@@ -50,12 +49,15 @@ struct Session {
   Controller *device = nullptr;
   RaidManager *manager = nullptr;
   Adapter *adapter = nullptr;
-};
 
-// The prologue. False when a part is missing: the failure is printed and *result holds what
-// process answers.
-bool openSession(VWCliRootCp &cp, CpController *controller, const Prologue &prologue,
-                 Session *session, int32_t *result);
+  // The prologue. False when a part is missing: the failure is printed and ended() is what
+  // process answers. The parts found before the missing one stay set.
+  bool open(VWCliRootCp &cp, CpController *controller, const Prologue &prologue);
+  int32_t ended() const { return ended_; }
+
+ private:
+  int32_t ended_ = 0;
+};
 
 // The words of a row's "Status".
 inline constexpr char kSuccess[] = "Success";

@@ -573,10 +573,7 @@ int32_t SetVdPropCp::process(CpController *controller, CmdObject *command) {
   KeyValueList options(*command);
 
   kit::Session session;
-  int32_t ended = 0;
-  if (!kit::openSession(*this, controller, {"Set Properties failed", nullptr}, &session, &ended)) {
-    return ended;
-  }
+  if (!session.open(*this, controller, {"Set Properties failed", nullptr})) return session.ended();
   RaidManager *manager = session.manager;
   Adapter *adapter = nullptr;
   if (uint32_t s = manager->getAdapter(&adapter); s != 0 || adapter == nullptr) {

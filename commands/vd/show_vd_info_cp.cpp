@@ -168,9 +168,9 @@ int32_t ShowVdInfoCp::process(CpController *controller, CmdObject *command) {
   const bool report = has(options, TOKEN_ALL);
 
   kit::Session session;
-  int32_t ended = 0;
-  if (!kit::openSession(*this, controller, {"Memory allocation failed", nullptr}, &session, &ended)) {
-    return ended;
+  if (!session.open(*this, controller,
+                    {"Memory allocation failed", nullptr})) {
+    return session.ended();
   }
   RaidManager *manager = session.manager;
   uint8_t count = 0;

@@ -63,14 +63,11 @@ TEST_F(ProcessorKit, APrologueWithoutAControllerPrintsItsTextAndEnds) {
     setDocumentCounts(1);
     VWCliRootCp cp;
     kit::Session session;
-    int32_t ended = 0;
     bool opened = true;
-    const std::string printed = captured([&] {
-      opened = kit::openSession(cp, controller, {"No manager here", "No adapter here"}, &session,
-                                &ended);
-    });
+    const std::string printed = captured(
+        [&] { opened = session.open(cp, controller, {"No manager here", "No adapter here"}); });
     EXPECT_FALSE(opened);
-    EXPECT_EQ(-1, ended);
+    EXPECT_EQ(-1, session.ended());
     EXPECT_EQ(nullptr, session.manager);
     EXPECT_EQ(nullptr, session.adapter);
     const nlohmann::json document = nlohmann::json::parse(printed);
