@@ -3,15 +3,15 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
-#include "access/vki_requests.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
-#include "data/records/ctrl_bbu.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ShwMcCp);
 
@@ -72,8 +72,7 @@ int32_t ShwMcCp::process(CpController *controller, CmdObject *) {
   if (!adapter->isBatteryHWPresent()) return handleOuput(-1, "Unsupported Command");
 
   VX_BBU_STATUS status = {};
-  DcmdVkiDpParams request(VX_DCMD_BBU_GET_STATUS, 0, 0, 0, DpBuffer(status), 0, 0, 0);
-  const int32_t read = device->sendCommand(&request);
+  const int32_t read = ctrl_request::dcmd(device, VX_DCMD_BBU_GET_STATUS, DpBuffer(status));
   if (read != 0) return handleOuput(read, "Battery is absent!");
 
   addStateRow(stateWord(status.fw_status), row);

@@ -6,8 +6,6 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/battery/bbu_text.h"
@@ -15,7 +13,9 @@
 #include "core/app_log.h"
 #include "core/number_text.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ uint8_t SwBbuCp::readModeList(CpController *controller, uint32_t count,
   if (list == nullptr) return kAllocationFailed;
   Controller *device = deviceOf(controller);
   if (device == nullptr) return statusByte(kStatusFailure);
-  DcmdVkiDpParams request(VX_DCMD_BBU_MODES_GET, 0, 0, 0, DpBuffer(list.get(), size), size, 0, 0);
-  const uint8_t status = statusByte(static_cast<uint32_t>(device->sendCommand(&request)));
+  const uint8_t status = statusByte(
+      static_cast<uint32_t>(ctrl_request::dcmd(device, VX_DCMD_BBU_MODES_GET, DpBuffer(list.get(), size), size)));
   if (status != 0) return status;
   // Only the entries the list received and says it holds.
   uint32_t listed = 0;
@@ -91,7 +91,7 @@ int32_t SwBbuCp::handleShowAvailableBbuModes(CpController *controller) {
   *operationName = "Get BBU Modes";
   if (bbuProperties.bbu_mode == 0) {
     descriptionText = "Undefined BBU Modes.";
-    return -1;
+    return kStatusSignedFailure;
   }
   std::unique_ptr<uint8_t[]> list;
   uint32_t entries = 0;
@@ -134,7 +134,7 @@ int32_t SwBbuCp::handleGetGasGaugeEEPData(CpController *controller, CmdObject *c
 
 int32_t SwBbuCp::printGaugeEEPData(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering SwBbuCp::printGaugeEEPData");
-  if (command == nullptr) return -1;
+  if (command == nullptr) return kStatusSignedFailure;
   const KeyValueList options(*command);
   const KeyValue *offsetOption = options.findKey(TOKEN_OFFSET, 0);
   const KeyValue *countOption = options.findKey(TOKEN_NUMBYTES, 0);
@@ -151,9 +151,8 @@ int32_t SwBbuCp::printGaugeEEPData(CpController *controller, CmdObject *command)
   int32_t status = -1;
   if (device != nullptr) {
     // Always 9 bytes: the count asked for goes to the firmware, never into the buffer size.
-    DcmdVkiDpPrvParams request(VX_DCMD_CTRL_GG_EEPROM_GET, mailbox, DpBuffer(reply),
-                               sizeof reply, 0, 0);
-    status = device->sendCommand(&request);
+    status = ctrl_request::privateDcmd(device, VX_DCMD_CTRL_GG_EEPROM_GET, mailbox, DpBuffer(reply),
+                                       sizeof reply);
   }
   if (status != 0) {
     descriptionText = "BBU GasGuage not supported.";

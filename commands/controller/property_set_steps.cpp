@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/controller/property_set.h"
@@ -17,20 +15,21 @@
 #include "core/list.h"
 #include "core/resource.h"
 #include "core/status.h"
-#include "data/records/ctrl_bios.h"
-#include "data/records/ctrl_mfc.h"
-#include "data/records/ctrl_queries.h"
+#include "data/controller/ctrl_request.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/ctrl_bios.h"
+#include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace property {
 
 namespace {
-
-const uint32_t kStatusRebootRequired = 116;
-const uint32_t kStatusNotPossibleNow = 118;
 
 std::string upper(std::string text) {
   for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -72,8 +71,7 @@ void rowOf(SetRun &run, const char *label, uint32_t status, const std::string &t
 
 uint32_t sendDcmd(SetRun &run, uint32_t opcode, DpBuffer data, uint32_t mbox0 = 0) {
   if (run.device == nullptr) return kStatusFailure;
-  DcmdVkiDpParams request(opcode, mbox0, 0, 0, data, 0, 0, 0);
-  return static_cast<uint32_t>(run.device->sendCommand(&request));
+  return static_cast<uint32_t>(ctrl_request::dcmd(run.device, opcode, data, 0, mbox0));
 }
 
 // The value of the n-th item with the key, as typed.
@@ -419,7 +417,7 @@ void setJbod(SetRun &run, const Setting &) {
       for (uint16_t i = 0; i < drives->getCount(); ++i) {
         PhysicalDevice *pd = drives->get(i);
         uint16_t state = 0;
-        if (pd == nullptr || pd->getFwState(&state) != 0 || state != 64) continue;
+        if (pd == nullptr || pd->getFwState(&state) != 0 || state != VX_PD_STATE_SYSTEM) continue;
         if (pd->scanPdPartitions() != 0) {
           run.refuse("Drive has OS/FS! Use -force option to confirm");
           break;

@@ -5,11 +5,10 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "commands/vd/show_vd_info_cp.h"
 #include "core/app_log.h"
 #include "core/status.h"
-#include "data/records/pd_progress.h"
-#include "data/records/vx_ld_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -18,6 +17,8 @@
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/pd_progress.h"
+#include "wire/vki/vx_ld_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ShowDrvOpStatus);
 
@@ -141,20 +142,19 @@ void ShowDrvOpStatus::showEpdProgress(PhysicalDevice *pd, const std::string &nam
 int32_t ShowDrvOpStatus::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "ShowDrvOpStatus::process");
   if (command == nullptr) return handleOuput(-1, std::string());
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  currentRaidManager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (currentRaidManager == nullptr) return handleOuput(-1, "Memory Allocation Failed");
-  Adapter *adapter = nullptr;
-  if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to communicate with the Controller");
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed", "Failed to communicate with the Controller"})) {
+    return session.ended();
   }
+  Adapter *adapter = session.adapter;
   KeyValueList options(*command);
   if (options.countKey(TOKEN_SANITIZE) > 0) {
     uint32_t supported = 0;
     // A support query that fails answers "not supported".
     if (adapter->isSanitizeSupported(&supported) != 0 || supported == 0) {
       handleOuput(-1, "Sanitize is not supported on this controller.");
-      return -1;
+      return kStatusSignedFailure;
     }
   }
   const bool pointInTime = adapter->isPointInTimeProgressSupported();

@@ -5,6 +5,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/status.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
@@ -12,6 +13,7 @@
 #include "core/output_mode.h"
 #include "core/resource.h"
 #include "data/drive/pd_data_vki.h"
+#include "wire/vki/vx_pd_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -26,8 +28,6 @@ namespace {
 constexpr uint32_t kSelfTestWaitMessage = 0x37240;
 constexpr uint16_t kAllObjects = TOKEN_OBJ_ALL;
 constexpr uint16_t kNoEnclosure = 0xFFFF;
-constexpr uint16_t kJbodState = 64;
-constexpr uint8_t kTapeType = 1;
 constexpr uint32_t kNotJbod = 0xFFFFFFFFu;
 
 const char kTapeOnly[] =
@@ -60,9 +60,11 @@ void ShowDriveCp::noteDrive(const std::string &name, const std::string &message,
 int32_t ShowDriveCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ShowDriveCp::process");
   if (command == nullptr) return handleOuput(-1, std::string());
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  currentRaidManager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (currentRaidManager == nullptr) return handleOuput(-1, "Memory Allocation Failed.");
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed.", nullptr})) {
+    return session.ended();
+  }
   KeyValueList options(*command);
 
   const bool keyId = options.countKey(TOKEN_KEYID) > 0;
@@ -204,7 +206,7 @@ void ShowDriveCp::showJbod(PhysicalDevice *pd, const std::string &name, uint16_t
   *operationName = "Show JBOD Information";
   VirtualDisk *vd = nullptr;
   pd->getPdVd(&vd);
-  if (!epd && state != kJbodState) {
+  if (!epd && state != VX_PD_STATE_SYSTEM) {
     if (!allSlots) {
       buildDriveStatusRow(name, "Drive is not a JBOD", kNotJbod);
       overallStatus = 255;
@@ -235,7 +237,7 @@ void ShowDriveCp::showJbod(PhysicalDevice *pd, const std::string &name, uint16_t
 
 void ShowDriveCp::showRow(PhysicalDevice *pd, const std::string &name, uint8_t deviceType) {
   appLog(AppLogLevel::EVERYTHING, "Processing details of the drive %s for TOKEN_SHOW", name.c_str());
-  if (deviceType == kTapeType) return;
+  if (deviceType == VX_PD_DEVICE_TAPE) return;
   json::Object row;
   const uint32_t status = pd->PdInfo(row);
   responseArray->Insert(row);

@@ -6,23 +6,25 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/events/deq_lg_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
-#include "data/records/ctrl_dumps.h"
+#include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_dumps.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, TrmLgCP);
 
 namespace {
 
-constexpr int32_t kStatusRebootRequired = 116;
 constexpr uint32_t kMsgTermLogTitle = 0x36007;
 constexpr uint32_t kMsgTermLogReadError = 0x36006;
 constexpr uint16_t kPieceLength = sizeof(VX_TTY_LOG_CHUNK);
@@ -32,14 +34,7 @@ std::string upperCased(std::string text) {
   return text;
 }
 
-const char *settingText(uint8_t setting) {
-  switch (setting) {
-    case 0: return "OFF";
-    case 1: return "ON";
-    case 2: return "temporarily off for this boot";
-    default: return "Unknown";
-  }
-}
+const char *settingText(uint8_t setting) { return vxWordOf(kVxTtyBbuWords, setting, "Unknown"); }
 
 }  // namespace
 
@@ -59,19 +54,6 @@ ArrayList<unsigned short> *TrmLgCP::getSubTokenIdList() {
   return ids;
 }
 
-void TrmLgCP::buildResultRow(uint8_t ctrl, int32_t status, const std::string &method,
-                             const std::string &message, json::Object &row) {
-  row["Ctrl"] = json::Long(ctrl);
-  row["Method"] = json::String(method);
-  if (status == 0) {
-    row["Result"] = json::String(message);
-    return;
-  }
-  row["Result"] = json::String("-");
-  row["ErrMsg"] = json::String(message);
-  row["ErrCd"] = json::Long(status);
-}
-
 int32_t TrmLgCP::readTTYLog(uint16_t length, uint32_t offset, void *buffer,
                             CpController *controller) {
   appLog(AppLogLevel::INFO, "Entering TrmLgCP::process DCMD req-VX_DCMD_CTRL_TTY_READ");
@@ -83,7 +65,7 @@ int32_t TrmLgCP::printTTYLog(CpController *controller) {
   std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[kPieceLength + 4]);
   if (piece == nullptr) {
     printCtMessage(kMsgTermLogReadError);
-    return -1;
+    return kStatusSignedFailure;
   }
   uint32_t offset = 0;
   for (;;) {
@@ -154,9 +136,8 @@ int32_t TrmLgCP::process(CpController *controller, CmdObject *command) {
   }
 
   uint8_t setting = 0;
-  DcmdVkiDpParams request(opcode, 0, 0, 0,
-                          operation == TOKEN_SHOW ? DpBuffer(setting) : DpBuffer(), 0, 0, 0);
-  const int32_t status = device->sendCommand(&request);
+  const int32_t status =
+      ctrl_request::dcmd(device, opcode, operation == TOKEN_SHOW ? DpBuffer(setting) : DpBuffer());
   appLog(AppLogLevel::EVERYTHING, "TrmLgCP::process fwCmd=0x%lx retCode=%d",
          static_cast<unsigned long>(opcode), static_cast<int>(status));
 
@@ -164,7 +145,7 @@ int32_t TrmLgCP::process(CpController *controller, CmdObject *command) {
   json::Array failures;
   json::Object row;
   bool failed = false;
-  if (status == 0 || status == kStatusRebootRequired) {
+  if (status == 0 || status == kFwRebootRequired) {
     std::string message;
     if (operation == TOKEN_SHOW) {
       method = "Show Config";
@@ -173,15 +154,15 @@ int32_t TrmLgCP::process(CpController *controller, CmdObject *command) {
       message = termlog == "ON"    ? "Battery, set to ON for TTY history"
                 : termlog == "OFF" ? "Battery, set to OFF for TTY history"
                                    : "Battery, Set to temporarily off for this boot";
-      if (status == kStatusRebootRequired) message += ", Reboot required";
+      if (status == kFwRebootRequired) message += ", Reboot required";
     } else {
       message = "Termlog deleted";
     }
     // A change that waits for a reboot has been made: its row is a success row.
-    buildResultRow(ctrl, 0, method, message, row);
+    kit::methodRow(row, ctrl, 0, method, message);
     successes.Insert(json::UnknownElement(row));
   } else {
-    buildResultRow(ctrl, status, method, getfwerrordescription(status), row);
+    kit::methodRow(row, ctrl, static_cast<uint32_t>(status), method, getfwerrordescription(status));
     failures.Insert(json::UnknownElement(row));
     failed = true;
   }

@@ -17,22 +17,21 @@
 #include <random>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_lock_key.h"
-#include "data/records/vx_pd_info.h"
+#include "emu/fw/cfg_model.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_info.h"
 #include "emu/fw/event_log.h"
 #include "emu/fw/sha256.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_lock_key.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusSecurityOff = 0x42;  // drive security not enabled
-constexpr uint8_t kStatusHasKey = 0x43;       // the controller already has a key
-constexpr uint8_t kStatusKeyMismatch = 0x48;  // the key does not match
 constexpr uint32_t kSecurityEnabledBit = 1u << 26; // VX_CTRL_INFO.adapter_operations
 constexpr uint32_t kKeyAssignedBit = 1u << 1;      // VX_CTRL_INFO.status_flags
 
@@ -122,29 +121,23 @@ struct SecretText {
   ~SecretText() { std::fill(text.begin(), text.end(), '\0'); }
 };
 
-void logChange(DcmdExchange &x, const char *text) {
-  x.setChanged();
-  appendEvent(x.machine, x.controller, kEvtCtrlPropertiesChanged, kEvtClassInfo,
-              kEvtLocaleController, EventArgs(), text);
-}
-
 uint8_t createKey(DcmdExchange &x) {
   const uint8_t mode = x.mailbox.u8(0);
   SecretText key, passPhrase, keyId;
   if (!fieldText(x.data, offsetof(VX_LOCK_KEY_PARAMS, security_key), 36, &key.text) ||
       !fieldText(x.data, offsetof(VX_LOCK_KEY_PARAMS, pass_phrase), 72, &passPhrase.text) ||
       !fieldText(x.data, offsetof(VX_LOCK_KEY_PARAMS, key_id), 256, &keyId.text)) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
-  if (!securityEnabled(x.controller)) return kStatusSecurityOff;
+  if (!securityEnabled(x.controller)) return kFwSecurityDisabled;
   const bool external = (mode & VX_LOCK_KEY_MODE_EKMS) != 0;
   const bool staged = (mode & VX_LOCK_KEY_MODE_STAGE) != 0;
   if (mode != VX_LOCK_KEY_MODE_CREATE && mode != VX_LOCK_KEY_MODE_STAGE &&
       mode != VX_LOCK_KEY_MODE_EKMS && mode != VX_LOCK_KEY_MODE_EKMS_STAGE) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
-  if (!external && key.text.empty()) return kStatusInvalidParameter;
-  if (!staged && keyAssigned(x.controller)) return kStatusHasKey;
+  if (!external && key.text.empty()) return kFwInvalidArguments;
+  if (!staged && keyAssigned(x.controller)) return kFwHasKey;
   Json entry = external ? Json{{"external", true}} : keyDigest(key.text);
   if (!passPhrase.text.empty()) entry["pass_phrase"] = keyDigest(passPhrase.text);
   if (!keyId.text.empty()) entry["key_id_sealed"] = sealText(keyId.text);
@@ -159,25 +152,25 @@ uint8_t createKey(DcmdExchange &x) {
   entry.erase("key_id_sealed");
   s["key"] = entry;
   s["binding"] = external ? VX_LOCK_KEY_BINDING_EKMS : 0;
-  logChange(x, "Lock key created");
+  logSettingChange(x, "Lock key created");
   return 0;
 }
 
 uint8_t rekey(DcmdExchange &x) {
   SecretText current;
-  if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY), &current.text)) return kStatusInvalidParameter;
-  if (!securityEnabled(x.controller)) return kStatusSecurityOff;
+  if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY), &current.text)) return kFwInvalidArguments;
+  if (!securityEnabled(x.controller)) return kFwSecurityDisabled;
   Json &s = security(x);
   const Json *key = findObject(s, "key");
   const Json *staged = findObject(s, "staged");
-  if (staged == nullptr) return kStatusInvalidParameter;
+  if (staged == nullptr) return kFwInvalidArguments;
   const bool externalNow = getUnsigned(s, "binding", 0, 255) == VX_LOCK_KEY_BINDING_EKMS;
   const bool matches = key != nullptr && (externalNow ? current.text.empty()
                                                       : digestMatches(key, current.text));
   if (!matches) {
     // The staged key is dropped with the refused change.
     s.erase("staged");
-    return kStatusKeyMismatch;
+    return kFwKeyMismatch;
   }
   Json entry = *staged;
   s.erase("staged");
@@ -185,63 +178,64 @@ uint8_t rekey(DcmdExchange &x) {
   entry.erase("key_id_sealed");
   s["binding"] = getBool(entry, "external", false) ? VX_LOCK_KEY_BINDING_EKMS : 0;
   s["key"] = entry;
-  logChange(x, "Lock key changed");
+  logSettingChange(x, "Lock key changed");
   return 0;
 }
 
 uint8_t verifyKey(DcmdExchange &x) {
   SecretText key;
-  if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY), &key.text)) return kStatusInvalidParameter;
+  if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY), &key.text)) return kFwInvalidArguments;
   const Json *s = findObject(x.controller, "security");
   const Json *current = s != nullptr ? findObject(*s, "key") : nullptr;
-  return digestMatches(current, key.text) ? 0 : kStatusKeyMismatch;
+  return digestMatches(current, key.text) ? 0 : kFwKeyMismatch;
 }
 
 uint8_t destroyKey(DcmdExchange &x) {
-  if (!securityEnabled(x.controller)) return kStatusSecurityOff;
-  if (!keyAssigned(x.controller)) return kStatusInvalidParameter;
+  if (!securityEnabled(x.controller)) return kFwSecurityDisabled;
+  if (!keyAssigned(x.controller)) return kFwInvalidArguments;
   Json &s = security(x);
   s.erase("key");
   s.erase("staged");
   s.erase("key_id_sealed");
   s["binding"] = 0;
   x.controller.erase("key_id");
-  logChange(x, "Lock key destroyed");
+  logSettingChange(x, "Lock key destroyed");
   return 0;
 }
 
 uint8_t setKeyId(DcmdExchange &x) {
-  if (x.mailbox.u16(0) != 0xFFFF) return kStatusInvalidParameter;
+  if (x.mailbox.u16(0) != 0xFFFF) return kFwInvalidArguments;
   SecretText keyId;
-  if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY_ID), &keyId.text)) return kStatusInvalidParameter;
-  if (!securityEnabled(x.controller)) return kStatusSecurityOff;
+  if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY_ID), &keyId.text)) return kFwInvalidArguments;
+  if (!securityEnabled(x.controller)) return kFwSecurityDisabled;
   Json &s = security(x);
   s["key_id_sealed"] = sealText(keyId.text);
   x.controller.erase("key_id");
-  logChange(x, "Lock key id changed");
+  logSettingChange(x, "Lock key id changed");
   return 0;
 }
 
 // Unlocks the drives a foreign controller's key locks when the key is theirs.
 uint8_t keyFromEscrow(DcmdExchange &x) {
   SecretText key;
-  if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY), &key.text)) return kStatusInvalidParameter;
-  if (!securityEnabled(x.controller)) return kStatusSecurityOff;
-  Json *drives = x.controller.contains("drives") && x.controller["drives"].is_array()
-                     ? &x.controller["drives"]
-                     : nullptr;
+  if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY), &key.text)) return kFwInvalidArguments;
+  if (!securityEnabled(x.controller)) return kFwSecurityDisabled;
+  ConfigChange change(x);
+  const auto held = change.heldModel();
   size_t unlocked = 0;
-  for (size_t i = 0; drives != nullptr && i < drives->size(); ++i) {
-    Json &drive = (*drives)[i];
-    if (!drive.is_object()) continue;
-    const uint64_t flags = getUnsigned(drive, "security_flags", 0, 0xFFFF);
+  for (const CfgDrive &drive : held->drives) {
+    const uint64_t flags = getUnsigned(*drive.json, "security_flags", 0, 0xFFFF);
     if ((flags & VX_PD_SECURITY_LOCKED) == 0) continue;
-    if (!digestMatches(findObject(drive, "foreign_key"), key.text)) continue;
-    drive["security_flags"] = flags & ~uint64_t{VX_PD_SECURITY_LOCKED};
+    if (!digestMatches(findObject(*drive.json, "foreign_key"), key.text)) continue;
+    if (uint8_t s = change.setDriveField(drive.deviceId, "security_flags",
+                                         flags & ~uint64_t{VX_PD_SECURITY_LOCKED})) {
+      return s;
+    }
     ++unlocked;
   }
-  if (unlocked == 0) return kStatusKeyMismatch;
-  logChange(x, "Foreign drives unlocked");
+  if (unlocked == 0) return kFwKeyMismatch;
+  change.commit();
+  logSettingChange(x, "Foreign drives unlocked");
   return 0;
 }
 
@@ -275,6 +269,14 @@ bool digestMatches(const Json *digest, const std::string &text) {
   const std::string salt = getString(*digest, "salt", "");
   const std::string expected = getString(*digest, "digest", "");
   return !expected.empty() && digestOf(salt, text) == expected;
+}
+
+bool controllerHoldsKey(const Json &controller) {
+  return keyAssigned(controller) || !controllerKeyId(controller).empty();
+}
+
+bool driveEncrypts(const Json &drive) {
+  return (getUnsigned(drive, "security_flags", 0, 0xFFFF) & VX_PD_SECURITY_FDE_CAPABLE) != 0;
 }
 
 std::string controllerKeyId(const Json &controller) {

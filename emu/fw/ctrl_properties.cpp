@@ -2,12 +2,13 @@
 // controller's "properties" member; a write replaces every field.
 #include <cstring>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_prop.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_info.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_prop.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
@@ -39,15 +40,13 @@ uint8_t getProperties(DcmdExchange &x) {
 uint8_t setProperties(DcmdExchange &x) {
   VX_CTLR_PROP record = {};
   if (!takeWritten(x.data, record)) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
   storeRecord(objectMember(x.controller, "properties"), kFields, record);
   // The controller information reports the performance mode in force.
   const uint64_t shown = getUnsigned(x.controller, "perf_mode", 0, 255);
   x.controller["perf_mode"] = (shown & ~uint64_t{3}) | (record.perf_mode & 3u);
-  x.setChanged();
-  appendEvent(x.machine, x.controller, kEvtCtrlPropertiesChanged, kEvtClassInfo,
-              kEvtLocaleController, EventArgs(), "Controller properties changed");
+  logSettingChange(x, "Controller properties changed");
   return 0;
 }
 

@@ -15,11 +15,12 @@
 #include <cstring>
 #include <string>
 
-#include "data/records/vx_pd_info.h"
 #include "emu/clock.h"
 #include "emu/fw/pd_info.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/state.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
@@ -112,15 +113,11 @@ uint8_t sendDiagnostic(ScsiExchange &s) {
   if (s.drive == nullptr || (code != 1 && code != 2)) {
     return s.invalidField();
   }
-  Json *drives = findArray(s.controller, "drives");
-  for (Json &d : *drives) {
-    if (getUnsigned(d, "device_id", 0xFFFF, 0xFFFF) == s.drive->deviceId) {
-      objectMember(d, "self_test")["started_ms"] = clockMilliseconds(s.frame.io.machine);
-      s.frame.io.changed = true;
-      noteMachineChanged();
-      break;
-    }
-  }
+  Json test = selfTestOf(*s.drive->json);
+  test["started_ms"] = clockMilliseconds(s.frame.io.machine);
+  ConfigChange change(s.frame, s.controller);
+  if (change.setDriveField(s.drive->deviceId, "self_test", test) != 0) return s.invalidField();
+  change.commit();
   return 0;
 }
 
@@ -139,10 +136,10 @@ uint8_t requestSense(ScsiExchange &s) {
   return s.reply(sense, sizeof sense, s.cdb.u8(4));
 }
 
-const ScsiCdbRegistration temperatureRegistration(0x4D, 0x0D, temperaturePage);
-const ScsiCdbRegistration selfTestResultsRegistration(0x4D, 0x10, selfTestResultsPage);
-const ScsiCdbRegistration sendDiagnosticRegistration(0x1D, kAnyScsiPage, sendDiagnostic);
-const ScsiCdbRegistration requestSenseRegistration(0x03, kAnyScsiPage, requestSense);
+const ScsiCdbRegistration temperatureRegistration(scsi::kLogSense, scsi::kLogTemperature, temperaturePage);
+const ScsiCdbRegistration selfTestResultsRegistration(scsi::kLogSense, scsi::kLogSelfTestResults, selfTestResultsPage);
+const ScsiCdbRegistration sendDiagnosticRegistration(scsi::kSendDiagnostic, kAnyScsiPage, sendDiagnostic);
+const ScsiCdbRegistration requestSenseRegistration(scsi::kRequestSense, kAnyScsiPage, requestSense);
 
 } // namespace
 

@@ -6,18 +6,16 @@
 #include <cstring>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/pd_progress.h"
-#include "data/records/vx_pd_list.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/pd_progress.h"
+#include "wire/vki/vx_pd_list.h"
 
 namespace emu {
 
 namespace {
-
-constexpr uint8_t kStatusNoDevice = 0x0C;        // "device does not exist"
-constexpr uint8_t kStatusWrongDeviceState = 0x32; // "device state doesn't support requested command"
 
 void putU64BigEndian(uint8_t *at, uint64_t v) {
   for (int i = 0; i < 8; ++i) {
@@ -291,14 +289,14 @@ uint8_t getPdInfo(DcmdExchange &x) {
     // The record carries the running operations from 260 as the progress record lays them
     // out: the active bits, then rebuild, patrol read and clear.
     VX_PD_PROGRESS progress;
-    buildPdProgress(x.machine, *d, progress);
+    buildPdProgress(x.machine, x.controller, m, *d, progress);
     static_assert(sizeof info.reserved_260 >= 16, "the progress part fits");
     std::memcpy(info.reserved_260, progress.data, 16);
     if (!d->json->contains("allowed_ops")) info.allowed_ops |= runningOpsAllowed(progress);
   } else if (const CfgEnclosure *e = m.enclosure(id)) {
     buildEnclosurePdInfo(m, *e, info);
   } else {
-    return kStatusNoDevice;
+    return kFwNoDevice;
   }
   return x.reply(&info, sizeof info);
 }
@@ -311,7 +309,7 @@ uint8_t replyDriveRecord(DcmdExchange &x) {
   uint16_t id = mailboxDeviceId(x);
   const CfgDrive *d = m.drive(id);
   if (d == nullptr) {
-    return m.enclosure(id) != nullptr ? kStatusWrongDeviceState : kStatusNoDevice;
+    return m.enclosure(id) != nullptr ? kFwWrongState : kFwNoDevice;
   }
   Record record;
   build(m, *d, record);

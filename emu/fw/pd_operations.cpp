@@ -1,9 +1,11 @@
 // The drive operations the system starts, stops, pauses and resumes, and the drive state
 // changes (mailbox bytes 0-3 the drive reference {device id, sequence number} unless said):
 //
-//   VX_DCMD_PD_STATE_SET 0x02030100       word 1 the state: unconfigured good <-> bad, online ->
+//   VX_DCMD_PD_STATE_SET                  word 1 the state: unconfigured good <-> bad, online ->
 //                                         offline or failed, offline -> online, unconfigured good
-//                                         -> JBOD while the controller is in JBOD mode, JBOD -> good
+//                                         -> JBOD while the controller is in JBOD mode, JBOD -> good;
+//                                         a member set offline or failed is taken over by a hot
+//                                         spare, which rebuilds its row (auto rebuild on)
 //   VX_DCMD_PD_REBUILD_START / _ABORT     an offline or failed member rebuilds ("rebuild"); its
 //                                         end leaves it online, an abort offline
 //   VX_DCMD_PD_COPYBACK_START / _ABORT    word 0 the target, word 1 the source (an online
@@ -23,26 +25,27 @@
 //   VX_DCMD_PD_SECURE_JBOD, _REPROVISION, _RECOVER_LOCKED  the drive's security flags
 //   VX_DCMD_PD_STATE_SET_PRV (task management: bytes 0-1 device id, byte 3 1-3), _INFO_QUERY
 //
+// Locate, spin down and up, pauses and resumes and task management log their events.
 // A reference whose sequence number is not the drive's is stale (0x0C); a refusal changes
 // nothing.
 #include <algorithm>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_prop.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/clock.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/fw/cfg_model.h"
+#include "emu/fw/event_log.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_prop.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusInvalid = 0x03;
-constexpr uint8_t kStatusNoDevice = 0x0C;
-constexpr uint8_t kStatusWrongState = 0x32;
 constexpr uint16_t kSecurityLost =
     VX_PD_SECURITY_SED_ENABLED | VX_PD_SECURITY_SECURED | VX_PD_SECURITY_LOCKED | VX_PD_SECURITY_FOREIGN_KEY;
 constexpr uint8_t kPowerSpunDown = 1;
@@ -51,7 +54,7 @@ constexpr uint8_t kPowerSpunDown = 1;
 const CfgDrive *referencedDrive(const ConfigModel &m, const DcmdExchange &x, size_t offset, uint8_t *status) {
   const CfgDrive *d = m.drive(x.mailbox.u16(offset));
   if (d == nullptr || d->seqNum != x.mailbox.u16(offset + 2)) {
-    *status = kStatusNoDevice;
+    *status = kFwNoDevice;
     return nullptr;
   }
   *status = 0;
@@ -77,6 +80,61 @@ uint32_t driveSeconds(const Json &controller, const CfgDrive &d) {
   return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(seconds, 1), UINT32_MAX));
 }
 
+bool autoRebuild(const Json &controller) {
+  const Json *props = findObject(controller, "properties");
+  return props == nullptr || getUnsigned(*props, "auto_rebuild", 0, 0xFF) == 0; // 0 = on
+}
+
+// The hot spare that takes a member's row: one dedicated to its array first, else a global one,
+// of the member's block size and the array's room; null for none.
+const CfgDrive *takeoverSpare(const ConfigModel &m, const CfgDrive &member) {
+  const CfgArray &array = m.arrays[size_t(member.arrayIndex)];
+  for (const bool dedicated : {true, false}) {
+    for (const CfgSpare &spare : m.spares) {
+      const bool mine = std::find(spare.arrays.begin(), spare.arrays.end(), array.ref) != spare.arrays.end();
+      if (dedicated ? !mine : !spare.arrays.empty()) continue;
+      const CfgDrive *d = m.drive(spare.deviceId);
+      if (d == nullptr || d->fwState != VX_PD_STATE_HOT_SPARE || d->blockSize != member.blockSize) continue;
+      if (d->coercedBlocks != 0 && d->coercedBlocks < array.size) continue;
+      return d;
+    }
+  }
+  return nullptr;
+}
+
+// A member gone offline or failed under a virtual drive that keeps running degraded: while
+// the controller rebuilds on its own, a hot spare takes the member's row and rebuilds it; the
+// member leaves the array (a failed one unconfigured bad). All of it or nothing.
+void takeOverBySpare(DcmdExchange &x, uint16_t memberId) {
+  if (!autoRebuild(x.controller)) return;
+  ConfigChange change(x);
+  const ConfigModel &m = change.model();
+  const CfgDrive *member = m.drive(memberId);
+  if (member == nullptr || member->arrayIndex < 0) return;
+  const CfgArray &array = m.arrays[size_t(member->arrayIndex)];
+  bool used = false;
+  for (const CfgLd &ld : m.lds) {
+    for (const CfgSpan &span : ld.spans) {
+      if (span.arrayRef != array.ref) continue;
+      if (ld.state == VX_LD_STATE_OFFLINE) return; // nothing left to rebuild from
+      used = true;
+    }
+  }
+  const CfgDrive *spare = used ? takeoverSpare(m, *member) : nullptr;
+  if (spare == nullptr) return;
+  const size_t row = size_t(std::find(array.drives.begin(), array.drives.end(), memberId) - array.drives.begin());
+  const uint16_t ref = array.ref, spareId = spare->deviceId;
+  const bool failed = member->fwState == VX_PD_STATE_FAILED;
+  const uint32_t seconds = driveSeconds(x.controller, *spare);
+  if (change.markDriveMissing(memberId) != 0) return;
+  if (failed && change.setDriveState(memberId, VX_PD_STATE_UNCONFIGURED_BAD) != 0) return;
+  if (change.removeSpare(spareId) != 0 || change.fillMissingRow(ref, row, spareId, VX_PD_STATE_REBUILD) != 0 ||
+      change.startOperation(OpOwner::Drive, spareId, "rebuild", seconds) != 0) {
+    return;
+  }
+  change.commit();
+}
+
 uint8_t stateSet(DcmdExchange &x) {
   ConfigChange change(x);
   uint8_t status = 0;
@@ -97,13 +155,14 @@ uint8_t stateSet(DcmdExchange &x) {
   case VX_PD_STATE_SYSTEM: allowed = wanted == VX_PD_STATE_UNCONFIGURED_GOOD; break;
   default: break;
   }
-  if (!allowed) return kStatusWrongState;
+  if (!allowed) return kFwWrongState;
   const uint16_t id = d->deviceId;
   if (now == VX_PD_STATE_SYSTEM && d->json->contains("jbod")) {
     if ((status = change.setDriveField(id, "jbod", Json())) != 0) return status;
   }
   if ((status = change.setDriveState(id, static_cast<uint16_t>(wanted))) != 0) return status;
   change.commit();
+  if (wanted == VX_PD_STATE_OFFLINE || wanted == VX_PD_STATE_FAILED) takeOverBySpare(x, id);
   return 0;
 }
 
@@ -113,7 +172,7 @@ uint8_t rebuildStart(DcmdExchange &x) {
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
   if (d->arrayIndex < 0 || (d->fwState != VX_PD_STATE_OFFLINE && d->fwState != VX_PD_STATE_FAILED)) {
-    return kStatusWrongState;
+    return kFwWrongState;
   }
   const uint16_t id = d->deviceId;
   const uint32_t seconds = driveSeconds(x.controller, *d);
@@ -128,7 +187,7 @@ uint8_t rebuildAbort(DcmdExchange &x) {
   uint8_t status = 0;
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
-  if (d->fwState != VX_PD_STATE_REBUILD) return kStatusWrongState;
+  if (d->fwState != VX_PD_STATE_REBUILD) return kFwWrongState;
   const uint16_t id = d->deviceId;
   if (bgOperationRunning(x.machine, *d->json, "rebuild") &&
       (status = change.stopOperation(OpOwner::Drive, id, "rebuild")) != 0) {
@@ -147,11 +206,11 @@ uint8_t copybackStart(DcmdExchange &x) {
   if (target == nullptr) return status;
   const CfgDrive *source = referencedDrive(m, x, 4, &status);
   if (source == nullptr) return status;
-  if (source->arrayIndex < 0 || source->fwState != VX_PD_STATE_ONLINE) return kStatusWrongState;
-  if (target->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || configured(*target)) return kStatusWrongState;
+  if (source->arrayIndex < 0 || source->fwState != VX_PD_STATE_ONLINE) return kFwWrongState;
+  if (target->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || configured(*target)) return kFwWrongState;
   const CfgArray &array = m.arrays[size_t(source->arrayIndex)];
   if (target->blockSize != source->blockSize || (target->coercedBlocks != 0 && target->coercedBlocks < array.size)) {
-    return kStatusWrongState;
+    return kFwWrongState;
   }
   const uint16_t id = source->deviceId;
   const uint16_t targetId = target->deviceId;
@@ -166,19 +225,9 @@ uint8_t copybackStart(DcmdExchange &x) {
 }
 
 // The source of a running copyback named by itself or by its target.
-const CfgDrive *copybackSource(const Json &machine, const ConfigModel &m, const CfgDrive &named) {
-  if (named.fwState == VX_PD_STATE_COPYBACK) return &named;
-  for (const CfgDrive &d : m.drives) {
-    const Json *ops = findArray(*d.json, "operations");
-    for (size_t i = 0; ops != nullptr && i < ops->size(); ++i) {
-      const Json &op = (*ops)[i];
-      if (op.is_object() && getString(op, "kind") == "copyback" &&
-          getUnsigned(op, "target", kVxNoDevice, 0xFFFF) == named.deviceId && bgOperationRunning(machine, *d.json, "copyback")) {
-        return &d;
-      }
-    }
-  }
-  return nullptr;
+const CfgDrive *copybackSource(const ConfigModel &m, const CfgDrive &named) {
+  if (named.copybackSource != kVxNoDevice) return m.drive(named.copybackSource);
+  return named.fwState == VX_PD_STATE_COPYBACK ? &named : nullptr;
 }
 
 uint8_t copybackAbort(DcmdExchange &x) {
@@ -186,8 +235,8 @@ uint8_t copybackAbort(DcmdExchange &x) {
   uint8_t status = 0;
   const CfgDrive *named = referencedDrive(change.model(), x, 0, &status);
   if (named == nullptr) return status;
-  const CfgDrive *source = copybackSource(x.machine, change.model(), *named);
-  if (source == nullptr) return kStatusWrongState;
+  const CfgDrive *source = copybackSource(change.model(), *named);
+  if (source == nullptr) return kFwWrongState;
   const uint16_t id = source->deviceId;
   if (bgOperationRunning(x.machine, *source->json, "copyback") &&
       (status = change.stopOperation(OpOwner::Drive, id, "copyback")) != 0) {
@@ -203,7 +252,7 @@ uint8_t clearStart(DcmdExchange &x) {
   uint8_t status = 0;
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
-  if (d->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || configured(*d)) return kStatusWrongState;
+  if (d->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || configured(*d)) return kFwWrongState;
   if ((status = change.startOperation(OpOwner::Drive, d->deviceId, "clear", driveSeconds(x.controller, *d))) != 0) {
     return status;
   }
@@ -216,7 +265,7 @@ uint8_t stopKind(DcmdExchange &x, const char *kind) {
   uint8_t status = 0;
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
-  if (!bgOperationRunning(x.machine, *d->json, kind)) return kStatusWrongState;
+  if (!bgOperationRunning(x.machine, *d->json, kind)) return kFwWrongState;
   if ((status = change.stopOperation(OpOwner::Drive, d->deviceId, kind)) != 0) return status;
   change.commit();
   return 0;
@@ -239,13 +288,13 @@ uint8_t secureEraseStart(DcmdExchange &x) {
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
   // Data on configured drives is never destroyed this way.
-  if (configured(*d) || d->fwState != VX_PD_STATE_UNCONFIGURED_GOOD) return kStatusWrongState;
+  if (configured(*d) || d->fwState != VX_PD_STATE_UNCONFIGURED_GOOD) return kFwWrongState;
   const uint8_t type = x.mailbox.u8(4);
   const uint16_t id = d->deviceId;
   const uint32_t seconds = driveSeconds(x.controller, *d);
   if (type == 0x41 || type == 0x42 || type == 0x44 || type == 0xFF) {
-    if (!sanitizeListed(*d->json, type)) return kStatusWrongState;
-    if (bgOperationRunning(x.machine, *d->json, "sanitize")) return kStatusWrongState;
+    if (!sanitizeListed(*d->json, type)) return kFwWrongState;
+    if (bgOperationRunning(x.machine, *d->json, "sanitize")) return kFwWrongState;
     if ((status = change.setDriveState(id, VX_PD_STATE_SANITIZE)) != 0) return status;
     if ((status = change.startOperation(OpOwner::Drive, id, "sanitize", seconds)) != 0) return status;
     const Json *ops = findArray(*change.model().drive(id)->json, "operations");
@@ -255,7 +304,7 @@ uint8_t secureEraseStart(DcmdExchange &x) {
     }
   } else {
     if (type != 0 && type != 1 && type != 2 && type != 3 && type != 128 && type != 129 && type != 130) {
-      return kStatusInvalid;
+      return kFwInvalidArguments;
     }
     if ((status = change.startOperation(OpOwner::Drive, id, "erase", seconds)) != 0) return status;
     const Json *ops = findArray(*change.model().drive(id)->json, "operations");
@@ -271,7 +320,7 @@ uint8_t secureEraseStart(DcmdExchange &x) {
 
 // Pauses (byte 4 = 0) or resumes (1) the drive's running operation of the kind.
 uint8_t suspendResume(DcmdExchange &x, const char *kind) {
-  if (x.mailbox.u8(4) > 1) return kStatusInvalid;
+  if (x.mailbox.u8(4) > 1) return kFwInvalidArguments;
   const bool resume = x.mailbox.u8(4) != 0;
   ConfigChange change(x);
   uint8_t status = 0;
@@ -279,8 +328,9 @@ uint8_t suspendResume(DcmdExchange &x, const char *kind) {
   if (d == nullptr) return status;
   Json members;
   const int index = pausableOperation(x.machine, *d->json, {kind}, resume, &members);
-  if (index < 0) return kStatusWrongState;
+  if (index < 0) return kFwWrongState;
   if ((status = change.updateOperation(OpOwner::Drive, d->deviceId, size_t(index), members)) != 0) return status;
+  change.logOperationPause(OpOwner::Drive, d->deviceId, kind, resume);
   change.commit();
   return 0;
 }
@@ -291,8 +341,10 @@ uint8_t copybackSuspendResume(DcmdExchange &x) { return suspendResume(x, "copyba
 uint8_t locate(DcmdExchange &x, bool on) {
   ConfigChange change(x);
   const CfgDrive *d = change.model().drive(x.mailbox.u16(0));
-  if (d == nullptr) return kStatusNoDevice;
+  if (d == nullptr) return kFwNoDevice;
   if (uint8_t s = change.setDriveField(d->deviceId, "locate", on ? Json(true) : Json())) return s;
+  change.logDriveEvent(d->deviceId, on ? kEvtPdLocateStarted : kEvtPdLocateStopped, kEvtClassInfo,
+                       on ? "Locate started on drive " : "Locate stopped on drive ");
   change.commit();
   return 0;
 }
@@ -306,7 +358,7 @@ uint8_t markMissing(DcmdExchange &x) {
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
   if (d->arrayIndex < 0 || (d->fwState != VX_PD_STATE_OFFLINE && d->fwState != VX_PD_STATE_FAILED)) {
-    return kStatusWrongState;
+    return kFwWrongState;
   }
   if ((status = change.markDriveMissing(d->deviceId)) != 0) return status;
   change.commit();
@@ -322,14 +374,14 @@ uint8_t missingReplace(DcmdExchange &x) {
   const uint16_t ref = x.mailbox.u16(4);
   const uint8_t row = x.mailbox.u8(6);
   const CfgArray *array = m.array(ref);
-  if (array == nullptr) return kCfgStatusNoObject;
-  if (row >= array->drives.size() || array->drives[row] != kVxNoDevice) return 0x28;
-  if (d->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || configured(*d)) return kStatusWrongState;
+  if (array == nullptr) return kFwNoObject;
+  if (row >= array->drives.size() || array->drives[row] != kVxNoDevice) return kFwBadRowPosition;
+  if (d->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || configured(*d)) return kFwWrongState;
   for (uint16_t other : array->drives) {
     const CfgDrive *member = other == kVxNoDevice ? nullptr : m.drive(other);
-    if (member != nullptr && member->blockSize != d->blockSize) return kStatusWrongState;
+    if (member != nullptr && member->blockSize != d->blockSize) return kFwWrongState;
   }
-  if (d->coercedBlocks != 0 && d->coercedBlocks < array->size) return kStatusWrongState;
+  if (d->coercedBlocks != 0 && d->coercedBlocks < array->size) return kFwWrongState;
   const uint16_t id = d->deviceId;
   const uint32_t seconds = driveSeconds(x.controller, *d);
   if ((status = change.fillMissingRow(ref, row, id, VX_PD_STATE_REBUILD)) != 0) return status;
@@ -343,12 +395,14 @@ uint8_t removal(DcmdExchange &x, bool prepare) {
   uint8_t status = 0;
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
-  if (d->arrayIndex >= 0) return kStatusWrongState;
+  if (d->arrayIndex >= 0 || d->copybackSource != kVxNoDevice) return kFwWrongState;
   const bool down = getUnsigned(*d->json, "power_state", 0, 0xFF) != 0;
-  if (down == prepare) return kStatusWrongState;
+  if (down == prepare) return kFwWrongState;
   if ((status = change.setDriveField(d->deviceId, "power_state", prepare ? Json(kPowerSpunDown) : Json())) != 0) {
     return status;
   }
+  change.logDriveEvent(d->deviceId, prepare ? kEvtPdSpunDown : kEvtPdSpunUp, kEvtClassInfo, "Drive ",
+                       prepare ? " spun down" : " spun up");
   change.commit();
   return 0;
 }
@@ -368,7 +422,7 @@ uint8_t secureJbod(DcmdExchange &x) {
   const uint16_t flags = securityOf(*d);
   if (d->fwState != VX_PD_STATE_SYSTEM || (flags & VX_PD_SECURITY_FDE_CAPABLE) == 0 ||
       (flags & VX_PD_SECURITY_SECURED) != 0) {
-    return kStatusWrongState;
+    return kFwWrongState;
   }
   if ((status = change.setDriveField(d->deviceId, "security_flags", flags | VX_PD_SECURITY_SECURED)) != 0) return status;
   change.commit();
@@ -382,8 +436,8 @@ uint8_t clearSecurity(DcmdExchange &x, bool lockedOnly) {
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
   const uint16_t flags = securityOf(*d);
-  if (d->arrayIndex >= 0 || d->spareIndex >= 0) return kStatusWrongState;
-  if ((flags & (lockedOnly ? VX_PD_SECURITY_LOCKED : VX_PD_SECURITY_SECURED)) == 0) return kStatusWrongState;
+  if (d->arrayIndex >= 0 || d->spareIndex >= 0) return kFwWrongState;
+  if ((flags & (lockedOnly ? VX_PD_SECURITY_LOCKED : VX_PD_SECURITY_SECURED)) == 0) return kFwWrongState;
   const uint16_t id = d->deviceId;
   if ((status = change.setDriveField(id, "security_flags", flags & ~kSecurityLost)) != 0) return status;
   if (d->json->contains("sectors") && (status = change.setDriveField(id, "sectors", Json())) != 0) return status;
@@ -396,10 +450,16 @@ uint8_t reprovision(DcmdExchange &x) { return clearSecurity(x, false); }
 uint8_t recoverLocked(DcmdExchange &x) { return clearSecurity(x, true); }
 
 uint8_t taskMgmt(DcmdExchange &x) {
-  const auto held = loadConfigModel(x.controller);
-  if (held->drive(x.mailbox.u16(0)) == nullptr) return kStatusNoDevice;
+  static const char *const kKinds[] = {"abort task", "target reset", "LUN reset"};
+  ConfigChange change(x);
+  const uint16_t id = x.mailbox.u16(0);
+  if (change.model().drive(id) == nullptr) return kFwNoDevice;
   const uint8_t type = x.mailbox.u8(3);
-  return type >= 1 && type <= 3 ? 0 : kStatusInvalid;
+  if (type < 1 || type > 3) return kFwInvalidArguments;
+  change.logDriveEvent(id, kEvtPdTaskManagement, kEvtClassInfo,
+                       std::string("Task management (") + kKinds[type - 1] + ") sent to drive ");
+  change.commit();
+  return 0;
 }
 
 uint8_t infoQuery(DcmdExchange &x) {

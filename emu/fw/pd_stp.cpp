@@ -16,12 +16,14 @@
 #include <cstring>
 #include <vector>
 
-#include "access/vki_wire.h"
 #include "emu/fw/pd_info.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
 #include "emu/state.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/fw_status.h"
 
 namespace emu {
 
@@ -29,8 +31,6 @@ namespace {
 
 using namespace vki_wire;
 
-constexpr uint8_t kStatusNoDevice = 0x0C;
-constexpr uint8_t kStatusAtaError = 0x2D;
 constexpr size_t kSmartDataSize = 512;
 constexpr size_t kAttributeTable = 2;
 constexpr size_t kAttributeSize = 12;
@@ -103,18 +103,19 @@ void replyFis(FrameExchange &f, uint8_t status, uint8_t error) {
 
 // The SCT logs: a write of 0xE0 keeps the command (action, function, parameters) in the state
 // ("sct_command"); a read of 0xE1 answers it; a read of 0xE0 is the status, all zero.
-void sctLog(FrameExchange &f, Json &controller, uint16_t deviceId, bool write, uint8_t log) {
-  Json *drive = driveState(controller, deviceId);
-  if (drive == nullptr || (write && log != 0xE0)) {
+void sctLog(FrameExchange &f, Json &controller, const CfgDrive &d, bool write, uint8_t log) {
+  const Json *drive = d.json;
+  ConfigChange change(f, controller);
+  const Json command = {{"action", f.data.u16(0)}, {"function", f.data.u16(2)},
+                        {"p0", f.data.u8(4)}, {"p1", f.data.u8(5)}};
+  if (drive == nullptr || (write && log != 0xE0) ||
+      (write && change.setDriveField(d.deviceId, "sct_command", command) != 0)) {
     replyFis(f, 0x51, 0x04);
-    f.status = kStatusAtaError;
+    f.status = kFwDeviceError;
     return;
   }
   if (write) {
-    (*drive)["sct_command"] = {{"action", f.data.u16(0)}, {"function", f.data.u16(2)},
-                               {"p0", f.data.u8(4)}, {"p1", f.data.u8(5)}};
-    f.io.changed = true;
-    noteMachineChanged();
+    change.commit();
   } else if (log == 0xE1) {
     const Json *command = findObject(*drive, "sct_command");
     const uint64_t action = command != nullptr ? getUnsigned(*command, "action", 0, 0xFFFF) : 0;
@@ -145,25 +146,26 @@ void sataPassThrough(FrameExchange &f) {
   const ConfigModel &m = *held;
   const CfgDrive *drive = driveByTarget(m, f.frame.u8(kStpTarget));
   if (drive == nullptr) {
-    f.status = kStatusNoDevice;
+    f.status = kFwNoDevice;
     return;
   }
   VX_PD_INFO info;
   buildPdInfo(m, *drive, info);
   Bytes fis = f.frame.sub(kStpFis, kStpFisSize);
   const bool native = drive->interface == VX_PD_INTERFACE_SATA && info.sat_bridge_exists == 0;
-  const bool smartRead = fis.u8(0) == 0x27 && fis.u8(2) == 0xB0 && fis.u8(3) == 0xD0 &&
-                         fis.u8(5) == 0x4F && fis.u8(6) == 0xC2;
-  const bool smartLog = fis.u8(0) == 0x27 && fis.u8(2) == 0xB0 &&
-                       (fis.u8(3) == 0xD5 || fis.u8(3) == 0xD6) && fis.u8(5) == 0x4F &&
-                       fis.u8(6) == 0xC2 && (fis.u8(4) == 0xE0 || fis.u8(4) == 0xE1);
+  const bool smart = fis.u8(0) == 0x27 && fis.u8(2) == ata::kSmart && fis.u8(5) == 0x4F &&
+                     fis.u8(6) == 0xC2;
+  const bool smartRead = smart && fis.u8(3) == ata::kSmartReadData;
+  const bool smartLog = smart &&
+                        (fis.u8(3) == ata::kSmartReadLog || fis.u8(3) == ata::kSmartWriteLog) &&
+                        (fis.u8(4) == 0xE0 || fis.u8(4) == 0xE1);
   if (native && smartLog) {
-    sctLog(f, controller, drive->deviceId, fis.u8(3) == 0xD6, fis.u8(4));
+    sctLog(f, controller, *drive, fis.u8(3) == ata::kSmartWriteLog, fis.u8(4));
     return;
   }
   if (!native || !smartRead) {
     replyFis(f, 0x51, 0x04); // error, command aborted
-    f.status = kStatusAtaError;
+    f.status = kFwDeviceError;
     return;
   }
   uint8_t data[kSmartDataSize];
@@ -173,7 +175,7 @@ void sataPassThrough(FrameExchange &f) {
   f.status = 0;
 }
 
-const FrameRegistration stpRegistration(8, sataPassThrough);
+const FrameRegistration stpRegistration(VKI_FRAME_STP, sataPassThrough);
 
 } // namespace
 

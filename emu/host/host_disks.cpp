@@ -4,7 +4,6 @@
 #include <cstring>
 #include <set>
 
-#include "data/records/vx_pd_info.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/ld_info.h"
 #include "emu/fw/ld_views.h"
@@ -12,6 +11,8 @@
 #include "emu/fw/pd_info.h"
 #include "emu/machine.h"
 #include "emu/state.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
@@ -186,7 +187,8 @@ struct ControllerDisks {
     std::sort(lds.begin(), lds.end(),
               [](const CfgLd *a, const CfgLd *b) { return a->targetId < b->targetId; });
     for (const CfgLd *ld : lds) {
-      if (visible(*ld->json)) {
+      // A hidden virtual drive is not shown to the host.
+      if (visible(*ld->json) && getUnsigned(*ld->json, "access", 0, 0xFF) != VX_LD_ACCESS_HIDDEN) {
         disks.push_back(vdDisk(*ld));
       }
     }

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "cli/token_ids.h"
 #include "commands/events/sw_ali_log_cp.h"
-#include "data/records/vx_evt.h"
-#include "data/records/vx_ld_info.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_evt.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace alilog_test {
 
@@ -405,6 +405,8 @@ TEST_F(AliLog, RunningOperationsAndPreservedCache) {
     d["operations"] = {{{"kind", "rebuild"}, {"progress", 32768}, {"elapsed", 600}}};
   });
   editController([](Json &c) {
+    // Without point-in-time progress the records' time words are the seconds run.
+    c["adapter_operations3"] = "0x3113EBCF";
     c["config"]["lds"][0]["operations"] = {{{"kind", "cc"}, {"progress", 16384}, {"elapsed", 60}},
                                            {{"kind", "recon"}, {"progress", 65535}, {"elapsed", 7}}};
     c["config"]["lds"][1]["owner"] = 9;

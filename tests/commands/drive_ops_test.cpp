@@ -8,14 +8,14 @@
 #include <sstream>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
 #include "cli/token_ids.h"
 #include "commands/drive/drv_op_status_cp.h"
 #include "commands/drive/drv_ops_cp.h"
-#include "data/records/pd_progress.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/pd_progress.h"
 
 namespace drive_ops_test {
 
@@ -30,6 +30,8 @@ class DriveOps : public command_test::CommandRun {
   void SetUp() override {
     command_test::CommandRun::SetUp();
     machine.writeFile(fileText(test_support::fixturePath("default_machine.json")));
+    // The tests start the rebuilds themselves: no hot spare takes over a drive set offline.
+    machine.edit([](J &m) { m["ports"][1]["controller"]["properties"]["auto_rebuild"] = 1; });
     run("/c0 show");  // the machine as a first run leaves it
   }
   void advance(uint64_t seconds) {

@@ -5,10 +5,10 @@
 
 #include "core/run_flags.h"
 #include "dispatch/cp_controller.h"
-#include "dispatch/fw_status_texts.h"
 #include "dispatch/root_cp.h"
 #include "tests/dispatch/dispatch_test_support.h"
 #include "tests/support/case_name.h"
+#include "wire/vki/fw_status.h"
 
 namespace fw_status_texts_test {
 

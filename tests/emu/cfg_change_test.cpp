@@ -10,17 +10,17 @@
 #include <sstream>
 
 #include "data/config/cfg_view.h"
-#include "data/records/pd_progress.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_ld_list.h"
-#include "data/records/vx_pd_info.h"
-#include "data/records/vx_pd_list.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/event_log.h"
 #include "emu/state.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/support/files.h"
+#include "wire/vki/pd_progress.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_ld_list.h"
+#include "wire/vki/vx_pd_info.h"
+#include "wire/vki/vx_pd_list.h"
 
 namespace cfg_change_test {
 
@@ -202,6 +202,17 @@ const ValidCase kValidCases[] = {
        EXPECT_EQ(VX_PD_STATE_UNCONFIGURED_GOOD, pdState(16));
      },
      {emu::kEvtPdInserted}},
+    {"drive secured",
+     [](emu::ConfigChange &c) {
+       return c.setDriveField(kFreeHdd, "security_flags",
+                              VX_PD_SECURITY_FDE_CAPABLE | VX_PD_SECURITY_SECURED);
+     },
+     [] {
+       const VX_PD_INFO info = answerAs<VX_PD_INFO>(sendRawDcmd(0x02020000, mbox(kFreeHdd), sizeof(VX_PD_INFO)));
+       EXPECT_NE(0, info.security_flags & VX_PD_SECURITY_SECURED);
+       EXPECT_EQ(VX_PD_STATE_UNCONFIGURED_GOOD, pdState(kFreeHdd));
+     },
+     {emu::kEvtPdSecurityChange}},
     {"patrol read started",
      [](emu::ConfigChange &c) { return c.startOperation(emu::OpOwner::Drive, kFreeHdd, "patrol_read", 600); },
      [] { EXPECT_EQ(VX_PD_ACTIVE_PATROL_READ, pdActive(kFreeHdd)); },

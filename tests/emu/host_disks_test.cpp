@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "access/os_disk_wire.h"
-#include "access/vki_wire.h"
 #include "emu/emulator.h"
+#include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/disk/os_disk.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/opcodes.h"
 
 namespace host_disks_test {
 
@@ -154,6 +157,21 @@ TEST(HostDisks, SecondPathToAGoneObjectIsNoDisk) {
   EXPECT_EQ(5, a.port);
 }
 
+// A virtual drive hidden by its request leaves the host's disks, and comes back when shown.
+TEST(HostDisks, AHiddenVirtualDriveIsNoDisk) {
+  EmulatedMachine machine("default_machine.json");
+  const std::vector<uint8_t> vd0 = {0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(0, test_support::sendRawDcmd(VX_DCMD_LD_HIDE, vd0, 0).status);
+  SCSI_ADDRESS a;
+  ASSERT_TRUE(address(1, &a));
+  EXPECT_EQ(1, a.target);  // VD 1 moved up
+  EXPECT_FALSE(address(2, &a));
+  ASSERT_EQ(0, test_support::sendRawDcmd(VX_DCMD_LD_UNHIDE, vd0, 0).status);
+  ASSERT_TRUE(address(1, &a));
+  EXPECT_EQ(0, a.target);
+  EXPECT_TRUE(address(2, &a));
+}
+
 TEST(HostDisks, InquiryAnswers) {
   EmulatedMachine machine("default_machine.json");
   Disk own(0);
@@ -161,7 +179,7 @@ TEST(HostDisks, InquiryAnswers) {
 
   PassThrough standard(inquiryCdb(0, 96, false), 96);
   ASSERT_EQ(0u, standard.send(own.handle()));
-  EXPECT_EQ(os_disk_wire::kScsiStatusGood, standard.header.scsi_status);
+  EXPECT_EQ(scsi::kStatusGood, standard.header.scsi_status);
   EXPECT_EQ(36u, standard.header.data_length);
   EXPECT_EQ("ATA     VX-M2-SATA512   2B10", std::string(reinterpret_cast<const char *>(standard.data()) + 8, 28));
 
@@ -194,7 +212,7 @@ TEST(HostDisks, InquiryAnswers) {
   for (const Refused &r : refused) {
     PassThrough p(r.cdb, 96);
     ASSERT_EQ(0u, p.send(own.handle())) << r.what;
-    EXPECT_EQ(os_disk_wire::kScsiStatusCheckCondition, p.header.scsi_status) << r.what;
+    EXPECT_EQ(scsi::kStatusCheckCondition, p.header.scsi_status) << r.what;
     EXPECT_EQ(0u, p.header.data_length) << r.what;
     EXPECT_EQ(18u, p.header.sense_length) << r.what;
     EXPECT_EQ(0x70, p.sense()[0]) << r.what;
