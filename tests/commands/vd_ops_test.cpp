@@ -47,6 +47,8 @@ class VdOps : public command_test::CommandRun {
 
 TEST_F(VdOps, AConsistencyCheckRunsPausesResumesAndStopsAcrossCommands) {
   useFixture(nullptr);
+  // The clock stands still between the commands, however slow the machine running the test.
+  machine.edit([](J &m) { m["clock"] = {{"pinned_ms", 1709548215000}, {"offset_ms", 0}}; });
   int status = 0;
   J doc = runJson("/c0/v0 start cc", &status);
   EXPECT_EQ(0, status);
