@@ -6,11 +6,11 @@
 #include "access/controller_explorer.h"
 #include "access/controller_id.h"
 #include "access/data_provider.h"
-#include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
 #include "access/exp_ld.h"
 #include "access/vki_requests.h"
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 ControllerTypeList::ControllerTypeList(uint16_t capacity)
     : capacity_(capacity), entries_(new (std::nothrow) uint16_t[capacity]()) {

@@ -10,7 +10,7 @@
 #include "access/controller_detect.h"
 #include "access/read_cache.h"
 #include "core/list.h"
-#include "data/records/vx_driver_info.h"
+#include "wire/vki/vx_driver_info.h"
 
 class ControllerId;
 struct VX_CTRL_INFO;

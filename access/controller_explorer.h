@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/list.h"
-#include "data/records/vx_driver_info.h"
+#include "wire/vki/vx_driver_info.h"
 
 class CddpData;
 class ControllerId;

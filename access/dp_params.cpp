@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "access/vki_wire.h"
+#include "wire/vki/frame.h"
 
 DpParams::~DpParams() = default;
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "wire/vki/frame.h"
+
 class ControllerId;
 
 // Request types; the type chooses the transport.
@@ -97,16 +99,6 @@ class VkiFrame {
   uint64_t get(uint8_t offset, unsigned width) const;
 
   alignas(8) uint8_t storage_[kSize];
-};
-
-// VKI frame commands (frame offset 0).
-enum VkiFrameCmd : uint32_t {
-  VKI_FRAME_LD_SCSI = 3,
-  VKI_FRAME_PD_SCSI = 4,
-  VKI_FRAME_DCMD = 5,
-  VKI_FRAME_SMP = 7,
-  VKI_FRAME_STP = 8,
-  VKI_FRAME_NVME = 9,
 };
 
 // A request carried in a VKI frame. The frame is built once, by the constructor of the

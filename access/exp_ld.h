@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "access/os_disk_wire.h"
+#include "wire/disk/os_disk.h"
 
 class Controller;
 struct VX_CTRL_INFO;

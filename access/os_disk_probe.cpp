@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "access/exp_ld.h"
-#include "access/vki_wire.h"
 #include "core/app_log.h"
 #include "platform/device.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/frame.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ using os_disk_wire::SCSI_PASS_THROUGH;
 
 constexpr uint8_t kPage83 = 0x83;
 constexpr uint8_t kPage83Allocation = 96;
-constexpr uint8_t kInquiry = 0x12;
 constexpr uint32_t kInquiryTimeoutSeconds = 2;
 constexpr uint8_t kDesignatorNaa = 3;
 
@@ -96,8 +96,8 @@ int32_t WinExpLd::inquiryOsDisk(uint32_t disk, uint8_t page, uint8_t *data, uint
   header.timeout_seconds = kInquiryTimeoutSeconds;
   header.data_offset = os_disk_wire::kInquiryDataOffset;
   header.sense_offset = os_disk_wire::kInquirySenseOffset;
-  const uint8_t cdb[6] = {kInquiry, static_cast<uint8_t>(page != 0 ? 1 : 0), page, 0, allocation, 0};
-  std::memcpy(header.cdb, cdb, sizeof cdb);
+  const scsi::Cdb cdb = scsi::inquiryPage(page, allocation);
+  std::memcpy(header.cdb, cdb.bytes, cdb.length);
   std::memcpy(request, &header, sizeof header);
   const uint32_t size = os_disk_wire::kInquiryDataOffset + allocation;
   uint32_t returned = 0;
@@ -108,7 +108,7 @@ int32_t WinExpLd::inquiryOsDisk(uint32_t disk, uint8_t page, uint8_t *data, uint
     return -1;
   }
   std::memcpy(&header, request, sizeof header);
-  if (header.scsi_status != os_disk_wire::kScsiStatusGood) {
+  if (header.scsi_status != scsi::kStatusGood) {
     return -1;
   }
   std::memcpy(data, request + os_disk_wire::kInquiryDataOffset, allocation);

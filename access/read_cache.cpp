@@ -4,137 +4,36 @@
 #include <cstring>
 #include <iterator>
 
-#include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
 #include "access/vki_requests.h"
-#include "access/vki_wire.h"
 #include "core/system.h"
+#include "wire/nvme/admin.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 
 using namespace vki_wire;
 
-// Records that only a change to the controller alters.
-constexpr uint32_t kHeldCodes[] = {
-    VX_DCMD_CTRL_GET_INFO,
-    VX_DCMD_CTRL_GET_PROPERTIES,
-    VX_DCMD_CTRL_ALARM_GET,
-    VX_DCMD_CTRL_BIOS_DATA_GET,
-    VX_DCMD_CTRL_BIOS_INFO_GET,
-    VX_DCMD_CTRL_MFC_DEFAULTS_GET,
-    VX_DCMD_CTRL_MFC_MFG_GET,
-    VX_DCMD_CTRL_MFC_MFG_GET_EXT,
-    VX_DCMD_CTRL_OEM_GET,
-    VX_DCMD_CTRL_CC_SCHED_PROPERTIES_GET,
-    VX_DCMD_CTRL_HA_GET,
-    VX_DCMD_CTRL_PERSONALITY_GET,
-    VX_DCMD_CTRL_PROFILE_GET,
-    VX_DCMD_CTRL_SNAPDUMP_GET_PROPERTIES,
-    VX_DCMD_PD_GET_LIST,
-    VX_DCMD_PD_LIST_QUERY,
-    VX_DCMD_PD_GET_INFO,
-    VX_DCMD_LD_GET_LIST,
-    VX_DCMD_LD_LIST_QUERY,
-    VX_DCMD_LD_LIST_QUERY_EXT,
-    VX_DCMD_LD_GET_INFO,
-    VX_DCMD_LD_SSC_TARGET_IDS_GET,
-    VX_DCMD_CFG_READ,
-    VX_DCMD_CFG_FOREIGN_SCAN,
-    VX_DCMD_CFG_FOREIGN_READ,
-    VX_DCMD_BBU_GET_DESIGN_INFO,
-    VX_DCMD_BBU_GET_PROPERTIES,
-    VX_DCMD_BBU_MODES_GET,
-    VX_DCMD_BBU_MODE_DATA_GET,
-    VX_DCMD_SAS_CONFIG_GET_CONNECTORS,
-    VX_DCMD_SAS_CONFIG_GET_MUX_INFO,
-    VX_DCMD_PCIE_LINK_CONFIG_GET,
-    VX_DCMD_ENCL_GET_LIST,
-    VX_DCMD_OOB_GET_INFO,
-    VX_DCMD_DPM_GET_CONFIG,
-};
-
-// Reads whose answers move on by themselves, or that carry secrets: sent every time.
-constexpr uint32_t kFreshCodes[] = {
-    VX_DCMD_CTRL_EVENT_GET_INFO,
-    VX_DCMD_CTRL_EVENT_GET,
-    VX_DCMD_CTRL_EVENT_COUNT,
-    VX_DCMD_CTRL_PR_GET_STATUS,
-    VX_DCMD_CTRL_PR_GET_PROPERTIES,
-    VX_DCMD_CTRL_TIME_GET,
-    VX_DCMD_CTRL_TIME_SECS_GET,
-    VX_DCMD_CTRL_GG_EEPROM_GET,
-    VX_DCMD_CTRL_TTY_READ,
-    VX_DCMD_CTRL_TTY_BBU_GET,
-    VX_DCMD_CTRL_FLASH_IMAGE_INFO_GET,
-    VX_DCMD_CTRL_SSC_FLUSH_STATUS,
-    VX_DCMD_CTRL_MEM_SCRUB_PATTERNS_GET,
-    VX_DCMD_CTRL_DEV_FW_DOWNLOAD_STATUS,
-    VX_DCMD_CTRL_CC_SCHED_STATUS_GET,
-    VX_DCMD_CTRL_LOCK_KEY_SUGGEST_GET,
-    VX_DCMD_CTRL_LOCK_KEY_KEYID_GET,
-    VX_DCMD_CTRL_POWER_MONITOR_GET,
-    VX_DCMD_CTRL_GG_EEPROM_GET,
-    VX_DCMD_CTRL_AEC_GET,
-    VX_DCMD_CTRL_AEC_SETTINGS_GET,
-    VX_DCMD_CTRL_IOV_PRIVATE_INFO_GET,
-    VX_DCMD_CTRL_SNAPDUMP_GET_DATA,
-    VX_DCMD_PD_GET_SMART_INFO,
-    VX_DCMD_PD_ERROR_STATS,
-    VX_DCMD_PD_GET_INFO_EXT,
-    VX_DCMD_PD_INFO_QUERY,
-    VX_DCMD_PD_GET_PROGRESS,
-    VX_DCMD_PD_VALIDATION_CHECK,
-    VX_DCMD_LD_GET_SPAN_LIST,
-    VX_DCMD_LD_GET_SPECIFIC_INFO,
-    VX_DCMD_LD_GET_ALLOWED_OPS,
-    VX_DCMD_LD_PRESERVED_CACHE_GET,
-    VX_DCMD_LD_BBM_LOG_GET,
-    VX_DCMD_LD_SNAPSHOT_QUERY,
-    VX_DCMD_LD_SNAPSHOT_GET_INFO,
-    VX_DCMD_LD_VIEW_GET_INFO,
-    VX_DCMD_LD_VIEW_GET_LIST,
-    VX_DCMD_LD_MIRROR_QUERY,
-    VX_DCMD_LD_VF_MAP_GET,
-    VX_DCMD_LD_VF_AFFILIATION_GET,
-    VX_DCMD_CFG_GET_ALLOWED_OPS,
-    VX_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT,
-    VX_DCMD_BBU_GET_STATUS,
-    VX_DCMD_BBU_GET_CAPACITY_INFO,
-    VX_DCMD_SAS_CONFIG_GET_PHY_CONNECTIONS,
-    VX_DCMD_PCIE_GET_LANE_CONNECTIONS,
-    VX_DCMD_DPM_GET_DATA,
-};
-
-constexpr uint32_t kHeldDriverCodes[] = {VX_DRIVER_CTRL_VERSION_GET, VX_DRIVER_CTRL_INFO_GET};
-constexpr uint32_t kFreshDriverCodes[] = {VX_DRIVER_CTRL_PROBE, VX_DRIVER_CTRL_RTT_LOG_READ};
-
 // SCSI commands that only read what a drive or virtual drive holds.
 constexpr uint8_t kReadingCdbs[] = {
-    0x00,  // TEST UNIT READY
-    0x03,  // REQUEST SENSE
-    0x12,  // INQUIRY
-    0x1A,  // MODE SENSE(6)
-    0x1C,  // RECEIVE DIAGNOSTIC RESULTS
-    0x25,  // READ CAPACITY(10)
-    0x28,  // READ(10)
-    0x37,  // READ DEFECT DATA(10)
-    0x4D,  // LOG SENSE
-    0x5A,  // MODE SENSE(10)
-    0x88,  // READ(16)
-    0x9E,  // SERVICE ACTION IN(16): READ CAPACITY(16)
-    0xA0,  // REPORT LUNS
+    scsi::kTestUnitReady,    scsi::kRequestSense,      scsi::kInquiry,
+    scsi::kModeSense6,       scsi::kReceiveDiagnostic, scsi::kReadCapacity10,
+    scsi::kRead10,           scsi::kReadDefectData10,  scsi::kLogSense,
+    scsi::kModeSense10,      scsi::kRead16,            scsi::kServiceActionIn16,
+    scsi::kReportLuns,
 };
 
-// ATA commands that only read: IDENTIFY DEVICE, IDENTIFY PACKET DEVICE, READ LOG EXT and
-// READ LOG DMA EXT, CHECK POWER MODE; and the SMART subcommands (features) that read.
-constexpr uint8_t kReadingAtaCommands[] = {0xEC, 0xA1, 0x2F, 0x47, 0xE5};
-constexpr uint8_t kAtaSmart = 0xB0;
-constexpr uint8_t kReadingSmartFeatures[] = {0xD0, 0xD1, 0xD5, 0xDA};
-constexpr uint8_t kAtaPassThrough12 = 0xA1;
-constexpr uint8_t kAtaPassThrough16 = 0x85;
+// ATA commands that only read, and the SMART subcommands (features) that read.
+constexpr uint8_t kReadingAtaCommands[] = {ata::kIdentifyDevice, ata::kIdentifyPacketDevice,
+                                           ata::kReadLogExt, ata::kReadLogDmaExt,
+                                           ata::kCheckPowerMode};
+constexpr uint8_t kReadingSmartFeatures[] = {ata::kSmartReadData, ata::kSmartReadThresholds,
+                                             ata::kSmartReadLog, ata::kSmartReturnStatus};
 
-// NVMe admin commands that only read: Get Log Page, Identify.
-constexpr uint8_t kReadingNvmeCommands[] = {0x02, 0x06};
+// NVMe admin commands that only read.
+constexpr uint8_t kReadingNvmeCommands[] = {nvme::kGetLogPage, nvme::kIdentify};
 
 // SMP functions from 0x80 on configure the expander; below they report.
 constexpr uint8_t kSmpFirstConfiguring = 0x80;
@@ -146,30 +45,31 @@ bool listed(const T (&list)[N], T value) {
 
 bool readingAta(uint8_t command, uint8_t features) {
   return listed(kReadingAtaCommands, command) ||
-         (command == kAtaSmart && listed(kReadingSmartFeatures, features));
+         (command == ata::kSmart && listed(kReadingSmartFeatures, features));
 }
 
 // A SCSI command to a drive or virtual drive: the reading ones and the ATA pass-through of a
 // reading ATA command leave the controller as it was.
 bool readingCdb(const VkiFrame &frame) {
   const uint8_t operation = frame.getU8(kDcdbCdb);
-  if (operation == kAtaPassThrough12) {
+  if (operation == scsi::kAtaPassThrough12) {
     return readingAta(frame.getU8(kDcdbCdb + 9), frame.getU8(kDcdbCdb + 3));
   }
-  if (operation == kAtaPassThrough16) {
+  if (operation == scsi::kAtaPassThrough16) {
     return readingAta(frame.getU8(kDcdbCdb + 14), frame.getU8(kDcdbCdb + 4));
   }
   return listed(kReadingCdbs, operation);
 }
 
 ReadCache::Kind kindOfCode(uint32_t code, bool driverCommand) {
-  if (driverCommand) {
-    if (listed(kHeldDriverCodes, code)) return ReadCache::Kind::HELD;
-    if (listed(kFreshDriverCodes, code)) return ReadCache::Kind::FRESH;
-    return ReadCache::Kind::CHANGE;
+  switch (opcodeCacheClass(code, driverCommand)) {
+    case OpcodeCacheClass::Held:
+      return ReadCache::Kind::HELD;
+    case OpcodeCacheClass::Fresh:
+      return ReadCache::Kind::FRESH;
+    case OpcodeCacheClass::Change:
+      break;
   }
-  if (listed(kHeldCodes, code)) return ReadCache::Kind::HELD;
-  if (listed(kFreshCodes, code)) return ReadCache::Kind::FRESH;
   return ReadCache::Kind::CHANGE;
 }
 

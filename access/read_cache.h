@@ -12,9 +12,10 @@
 //                NVMe Identify, SMP reports, ...), the reads of the auto-configuration
 //                settings (whose opcode also writes them) and the flash erase's size query:
 //                always sent, never held, changing nothing;
-//   kind CHANGE  everything else, any request the lists below do not name included: a write,
-//                an action or a pass-through that may change what the controller answers. It
-//                drops every held reply, before it is sent and after it is answered.
+//   kind CHANGE  everything else: a write, an action or a pass-through that may change what
+//                the controller answers, and any opcode whose row (wire/vki/opcodes.def) says
+//                neither Held nor Fresh. It drops every held reply, before it is sent and after
+//                it is answered.
 //
 // Everything held is also dropped when the process waited (System::sleep: the firmware may
 // have moved on), when a new command starts on the controller (Controller::dropReads), when

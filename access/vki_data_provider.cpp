@@ -6,15 +6,16 @@
 #include <string>
 
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
 #include "access/vki_requests.h"
-#include "access/vki_wire.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "core/system.h"
 #include "platform/clock.h"
 #include "platform/device.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 using namespace vki_wire;
 
@@ -107,7 +108,7 @@ uint32_t WindowsVkiDataProvider::forVki(DpParams *request) {
 uint32_t WindowsVkiDataProvider::processDcmd(DpParams *request) {
   for (int attempt = 0; attempt < kBusyTries; ++attempt) {
     uint32_t status = forVki(request);
-    if (status != kStatusBusy) {
+    if (status != kFwBusy) {
       return status;
     }
     waitMilliseconds(kBusyWaitMilliseconds);
@@ -344,7 +345,7 @@ uint32_t WindowsVkiDataProvider::fireIoctl(VkiDpParams *request) {
     dcmd->setAnsweredMbox(buf + fa + kDcmdMailbox);
   }
   const bool fromDevice = (flags & kFlagFromDevice) != 0;
-  if (status == kStatusOk || status == kStatusResetNeeded) {
+  if (status == kFwOk || status == kFwResetNeeded) {
     if (fromDevice && oneEntry && dataLength != 0) {
       std::memcpy(w.data.data, buf + kDataAreaOffset, dataLength);
     } else if (frameCmd == VKI_FRAME_STP) {
@@ -382,15 +383,15 @@ uint32_t WindowsVkiDataProvider::fireIoctl(VkiDpParams *request) {
         std::memcpy(w.data.data, buf + w.dataOffset, length);
       }
     }
-  } else if (status == kStatusPowerStateUpdate && moves) {
+  } else if (status == kFwPowerStateUpdate && moves) {
     if (oneEntry && dataLength != 0) {
       std::memcpy(w.data.data, buf + kDataAreaOffset, dataLength);
     }
   } else {
-    bool listQueryEnd = frameCmd == VKI_FRAME_DCMD && status == 2 &&
+    bool listQueryEnd = frameCmd == VKI_FRAME_DCMD && status == kFwCommandInvalid &&
                         frame->getU32(kDcmdOpcode) == VX_DCMD_PD_LIST_QUERY;
     if (!listQueryEnd) {
-      setLastFwStatus(status | 0x02010000u);
+      setLastFwStatus(kFwLastErrorWord | status);
     }
   }
   appLog(AppLogLevel::CRITICAL, "WindowsVkiDataProvider::fireIoctl 1 retcode=%d",

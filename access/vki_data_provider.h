@@ -1,5 +1,5 @@
 // The VKI transport: a request of access/vki_requests.h becomes one driver request for the
-// family's miniport driver (access/vki_wire.h), sent with IOCTL_SCSI_MINIPORT to the
+// family's miniport driver (wire/vki/frame.h), sent with IOCTL_SCSI_MINIPORT to the
 // controller's SCSI port; the frame's status byte comes back as the request's status.
 //
 // Statuses: 0 success; the firmware status byte (0x59 and 0x55 also carry data); 250 when a
@@ -102,7 +102,7 @@ class WindowsVkiDataProvider : public VkiDataProvider {
   uint32_t forVki(DpParams *request);
 };
 
-// Records a failure as the process-wide last error (0x02010000 | firmware status, or the
+// Records a failure as the process-wide last error (kFwLastErrorWord | firmware status, or the
 // system error code with bit 1 set).
 void setLastFwStatus(uint32_t value);
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
-#include "access/vki_wire.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/opcodes.h"
 
 using namespace vki_wire;
 
@@ -65,13 +65,6 @@ void buildCommandFrame(VkiFrame *frame, const void *data, uint32_t opcode, const
   frame->setAddress(kDcmdSgAddress, data);
   frame->setU32(kDcmdSgLength, dataLength);
 }
-
-// Mailbox rules of the private class, for later use of its applyMboxRules.
-struct PrivateMailboxRule {
-  uint32_t opcode;
-  uint8_t byte;
-};
-constexpr PrivateMailboxRule kPrivateMailboxRules[] = {{0x01170700, 4}, {0x0300E101, 2}};
 
 } // namespace
 
@@ -161,11 +154,11 @@ uint16_t DcmdVkiDpPrvParams::getFlags() const {
   return flagsFor(kPrivateBits, row != nullptr ? row->direction : kDirFromDevice);
 }
 
+// The private class's own rule, for later use of its applyMboxRules.
 void DcmdVkiDpPrvParams::applyMboxRules() {
-  for (const PrivateMailboxRule &rule : kPrivateMailboxRules) {
-    if (rule.opcode == getOpcode()) {
-      mbox_[rule.byte] = 1;
-    }
+  const int byte = privateMailboxByte(getOpcode());
+  if (byte >= 0) {
+    mbox_[byte] = 1;
   }
 }
 

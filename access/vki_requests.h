@@ -7,7 +7,7 @@
 #include "access/dp_params.h"
 
 // Direct command: opcode, 12-byte mailbox and one data buffer. Data length, direction and the
-// forced mailbox byte come from the opcode table (access/dcmd_opcodes.h); a data length of 0
+// forced mailbox byte come from the opcode table (wire/vki/opcodes.h); a data length of 0
 // asks for the opcode's default. Nearly every caller gives timeout 0 and control code 0.
 class DcmdVkiDpParams : public VkiDpParams {
  public:

@@ -6,17 +6,18 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/exp_ld.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
-#include "data/config/list_views.h"
-#include "data/records/vx_cfg_lists.h"
-#include "data/records/vx_ctrl_info.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_ld_list.h"
-#include "data/records/vx_pd_info.h"
-#include "data/records/vx_pd_list.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_cfg_lists.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_ld_list.h"
+#include "wire/vki/vx_pd_info.h"
+#include "wire/vki/vx_pd_list.h"
 
 namespace {
 
@@ -435,8 +436,8 @@ int32_t WinExpLd::inquiryThroughController(Controller *controller, uint16_t devi
                                            uint8_t page, uint8_t *data, uint8_t length) {
   std::vector<uint8_t> reply(length, 0);
   uint8_t sense[kSenseSize] = {};
-  const uint8_t cdb[6] = {0x12, static_cast<uint8_t>(page != 0 ? 1 : 0), page, 0, length, 0};
-  DcdbVkiDpParams request(VKI_FRAME_PD_SCSI, static_cast<uint8_t>(deviceId), 0, sizeof cdb, cdb,
+  const scsi::Cdb cdb = scsi::inquiryPage(page, length);
+  DcdbVkiDpParams request(VKI_FRAME_PD_SCSI, static_cast<uint8_t>(deviceId), 0, cdb.length, cdb.bytes,
                           length, DpBuffer(reply.data(), length), kDirectionFromDevice,
                           sizeof sense, sense, 0, 0);
   int32_t status = controller->sendCommand(&request);

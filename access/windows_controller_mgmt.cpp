@@ -8,13 +8,14 @@
 #include "access/controller.h"
 #include "access/controller_detect.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
-#include "access/vki_wire.h"
 #include "core/run_flags.h"
-#include "data/records/vx_ctrl_info.h"
 #include "platform/device.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 ControllerExplorer::~ControllerExplorer() = default;
 ControllerDetectorDataProvider::~ControllerDetectorDataProvider() = default;
@@ -102,7 +103,7 @@ int32_t WindowsControllerExplorer::probePort(const std::string &path, void *hand
   probe.setCtrlId(temp.get());
   uint32_t status = vki->process(&probe);
   if (status != 0) {
-    if (status == vki_wire::kStatusBusy) {
+    if (status == kFwBusy) {
       controllerBusy = true;
     }
     return static_cast<int32_t>(status);

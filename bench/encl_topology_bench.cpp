@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "data/records/sas_smp.h"
+#include "wire/scsi/sas_smp.h"
 
 namespace {
 

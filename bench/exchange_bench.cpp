@@ -10,13 +10,13 @@
 #include <string>
 
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
-#include "data/records/vx_ctrl_info.h"
 #include "emu/default_machine.h"
 #include "emu/machine.h"
 #include "emu/state.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ int main(int argc, char **argv) {
   double b = exchangesPerSecond(large, "\\\\.\\scsi9:", count);
   emu::StateStats afterLarge = emu::stateStats();
 
-  std::printf("DCMD 0x01010000, %d exchanges each\n", count);
+  std::printf("VX_DCMD_CTRL_GET_INFO, %d exchanges each\n", count);
   std::printf("  default machine (1 controller):        %10.0f exchanges/s  (%ju KB state)\n", a,
               static_cast<uintmax_t>(std::filesystem::file_size(small) / 1024));
   std::printf("  8 controllers x 240 drives:            %10.0f exchanges/s  (%ju KB state)\n", b,

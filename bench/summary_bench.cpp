@@ -31,7 +31,6 @@
 #include "access/controller_id.h"
 #include "access/dp_params.h"
 #include "access/vki_data_provider.h"
-#include "access/vki_wire.h"
 #include "access/windows_controller_mgmt.h"
 #include "bench/bench_support.h"
 #include "cli/ct_main.h"
@@ -39,6 +38,7 @@
 #include "emu/emulator.h"
 #include "emu/machine.h"
 #include "emu/state.h"
+#include "wire/vki/frame.h"
 
 using bench::bestProgram;
 using bench::onPath;

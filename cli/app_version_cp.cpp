@@ -4,15 +4,15 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/build_config.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
-#include "commands/events/print_string.h"
+#include "core/print_string.h"
 #include "core/version.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
+#include "wire/vki/opcodes.h"
 
 const char kVersionBannerFormat[] = "\n      %s Controller Management Utility Ver %s\n\n";
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "wire/vki/fw_status.h"
+
 inline constexpr uint32_t kStatusSuccess = 0;
 
 // The object's own failure (-1): an id, record, list, element, manager or data provider that
@@ -15,6 +17,10 @@ inline constexpr uint32_t kStatusFailure = 0xFFFFFFFFu;
 // The byte form of kStatusFailure, answered by the members whose result is a byte.
 inline constexpr uint8_t kStatusByteFailure = 0xFF;
 
+// The signed form of kStatusFailure (-1), for the members and result rows that carry an
+// int32_t.
+inline constexpr int32_t kStatusSignedFailure = -1;
+
 // A change the controller made while the operating system still uses (or could not take) the
 // disks it touched: -2.
 inline constexpr uint32_t kStatusOsStillUses = 0xFFFFFFFEu;
@@ -22,10 +28,13 @@ inline constexpr uint32_t kStatusOsStillUses = 0xFFFFFFFEu;
 // A direct command that found the controller busy (firmware status 170) on every try.
 inline constexpr int32_t kStatusControllerBusy = 250;
 
-// Codes of the RAID manager's own checks (they reuse the firmware's numbers and texts).
+// The result of the drive-failure event export that could not read or write its file.
+inline constexpr int32_t kStatusEventExportFailed = 25;
+
+// Codes of the RAID manager's own checks: the firmware's statuses, whose texts they print.
 enum : uint32_t {
-  kRmVdLimitReached = 26,    // "reached maximum supported virtual disks"
-  kRmRebuildInProgress = 28, // "rebuild in progress"
+  kRmVdLimitReached = kFwLimitReached,           // "reached maximum supported virtual disks"
+  kRmRebuildInProgress = kFwRebuildInProgress,   // "rebuild in progress"
 };
 
 // A status as a byte, the one rule of the members whose result is a byte and of the process

@@ -5,7 +5,6 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "core/ct_message.h"
@@ -16,6 +15,7 @@
 #include "dispatch/cp_registry.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/opcodes.h"
 
 Resource *currentResource = Resource::getInstance();
 

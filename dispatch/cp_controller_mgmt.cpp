@@ -7,7 +7,6 @@
 #include "access/controller.h"
 #include "access/controller_id.h"
 #include "access/controller_mgmt.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/build_config.h"
 #include "cli/parsed_command.h"
@@ -23,6 +22,7 @@
 #include "dispatch/processor_sets.h"
 #include "dispatch/run_status.h"
 #include "model/raid_manager.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

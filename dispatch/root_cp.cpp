@@ -5,7 +5,6 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -19,6 +18,7 @@
 #include "dispatch/cp_registry.h"
 #include "dispatch/processor_sets.h"
 #include "model/raid_manager.h"
+#include "wire/vki/opcodes.h"
 
 RaidManager *currentRaidManager = nullptr;
 CpController *currentCpController = nullptr;

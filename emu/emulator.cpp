@@ -12,7 +12,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "access/vki_wire.h"
 #include "emu/clock.h"
 #include "emu/faults.h"
 #include "emu/fw/machine_time.h"
@@ -22,6 +21,7 @@
 #include "emu/registry.h"
 #include "emu/request_trace.h"
 #include "emu/state.h"
+#include "wire/vki/frame.h"
 
 namespace emu {
 
@@ -230,11 +230,11 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
     peekPassThrough(buffer.sub(0, inSize), &point.target, &point.cdb);
     peekCdbPage(buffer.sub(0, inSize), &point.page);
     peekSmp(buffer.sub(0, inSize), &point.smp, &point.phy);
-    if (point.frameCmd == 5) {
+    if (point.frameCmd == VKI_FRAME_DCMD) {
       point.hasMailbox = true;
       std::memcpy(point.mailbox, seen.mailbox.data(), sizeof point.mailbox);
     }
-    if (point.frameCmd == 5 && point.opcode >= 0) {
+    if (point.frameCmd == VKI_FRAME_DCMD && point.opcode >= 0) {
       Devices &d = devices();
       std::lock_guard<std::mutex> guard(d.lock);
       ++d.stats.byOpcode[static_cast<uint32_t>(point.opcode)];

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "access/vki_wire.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/fw_status.h"
 
 namespace emu {
 
@@ -128,7 +129,7 @@ bool takeFault(Json &machine, const FaultPoint &point, Fault *fault, bool *chang
         getUnsigned(f, "error", action == FaultAction::OpenError ? 2 : 31, UINT32_MAX));
     found.status = static_cast<uint8_t>(getUnsigned(f, "status", name == "busy" ? 170 : 0, 255));
     if (name == "busy") {
-      found.status = vki_wire::kStatusBusy;
+      found.status = kFwBusy;
     }
     found.length = static_cast<uint32_t>(getUnsigned(f, "length", 0, UINT32_MAX));
     found.seed = getUnsigned(f, "seed", 1);

@@ -1,7 +1,7 @@
 // The ports of the built-in machine and its RAID controller's identity.
 #include "access/ctrl_pci_ids.h"
-#include "data/records/flash_product.h"
 #include "emu/default_machine.h"
+#include "wire/vki/flash_product.h"
 
 namespace emu {
 

@@ -2,11 +2,12 @@
 
 #include <cstring>
 
-#include "access/vki_wire.h"
 #include "emu/emulator.h"
 #include "emu/faults.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/fw_status.h"
 
 namespace emu {
 
@@ -17,14 +18,14 @@ void peekMiniport(Bytes request, int *frameCmd, int64_t *opcode, uint8_t *mailbo
   if (request.has(kFrameAreaOffset + kFrameCmd, 1)) {
     *frameCmd = request.u8(kFrameAreaOffset + kFrameCmd);
   }
-  if (*frameCmd == 5 && request.has(kFrameAreaOffset + kDcmdOpcode, 4)) {
+  if (*frameCmd == VKI_FRAME_DCMD && request.has(kFrameAreaOffset + kDcmdOpcode, 4)) {
     *opcode = request.u32(kFrameAreaOffset + kDcmdOpcode);
   }
-  if (*frameCmd == 5 && mailbox != nullptr &&
+  if (*frameCmd == VKI_FRAME_DCMD && mailbox != nullptr &&
       request.has(kFrameAreaOffset + kDcmdMailbox, kDcmdMailboxSize)) {
     request.getBytes(kFrameAreaOffset + kDcmdMailbox, mailbox, kDcmdMailboxSize);
   }
-  if (*frameCmd == 5 && dataLength != nullptr &&
+  if (*frameCmd == VKI_FRAME_DCMD && dataLength != nullptr &&
       request.has(kFrameAreaOffset + kFrameDataLength, 4)) {
     *dataLength = request.u32(kFrameAreaOffset + kFrameDataLength);
   }
@@ -35,17 +36,17 @@ void peekPassThrough(Bytes request, int *target, int *cdb) {
     return;
   }
   const uint8_t frameCmd = request.u8(kFrameAreaOffset + kFrameCmd);
-  if ((frameCmd == 3 || frameCmd == 4) && request.has(kFrameAreaOffset + kDcdbCdb, 1)) {
+  if ((frameCmd == VKI_FRAME_LD_SCSI || frameCmd == VKI_FRAME_PD_SCSI) && request.has(kFrameAreaOffset + kDcdbCdb, 1)) {
     *target = request.u8(kFrameAreaOffset + kDcdbTarget);
     *cdb = request.u8(kFrameAreaOffset + kDcdbCdb);
-  } else if (frameCmd == 8 && request.has(kFrameAreaOffset + kStpTarget, 1)) {
+  } else if (frameCmd == VKI_FRAME_STP && request.has(kFrameAreaOffset + kStpTarget, 1)) {
     *target = request.u8(kFrameAreaOffset + kStpTarget);
   }
 }
 
 void peekCdbPage(Bytes request, int *page) {
   const uint8_t frameCmd = request.u8(kFrameAreaOffset + kFrameCmd);
-  if ((frameCmd == 3 || frameCmd == 4) && request.has(kFrameAreaOffset + kDcdbCdb + 2, 1) &&
+  if ((frameCmd == VKI_FRAME_LD_SCSI || frameCmd == VKI_FRAME_PD_SCSI) && request.has(kFrameAreaOffset + kDcdbCdb + 2, 1) &&
       request.u8(kFrameAreaOffset + kDcdbCdbLength) > 2) {
     *page = request.u8(kFrameAreaOffset + kDcdbCdb + 2);
   }
@@ -53,7 +54,7 @@ void peekCdbPage(Bytes request, int *page) {
 
 void peekSmp(Bytes request, int *function, int *phy) {
   if (!request.has(kFrameAreaOffset + kFrameCmd, 1) ||
-      request.u8(kFrameAreaOffset + kFrameCmd) != 7 ||
+      request.u8(kFrameAreaOffset + kFrameCmd) != VKI_FRAME_SMP ||
       !request.has(kFrameAreaOffset + kSmpResponseLength, 4)) {
     return;
   }
@@ -108,16 +109,16 @@ class AreaLocator {
 bool locateAreas(FrameExchange &f, uint32_t end) {
   AreaLocator areas(f.io, f.frame, end);
   switch (f.frameCmd) {
-  case 3:
-  case 4:
+  case VKI_FRAME_LD_SCSI:
+  case VKI_FRAME_PD_SCSI:
     return areas.locate(kDcdbSgAddress, kDcdbSgLength, kDataAreaOffset, &f.data);
-  case 5:
+  case VKI_FRAME_DCMD:
     return areas.locate(kDcmdSgAddress, kDcmdSgLength, kDataAreaOffset, &f.data);
-  case 7:
+  case VKI_FRAME_SMP:
     return areas.locate(kSmpResponseAddress, kSmpResponseLength, kDataAreaOffset, &f.response) &&
            areas.locate(kSmpRequestAddress, kSmpRequestLength,
                         kDataAreaOffset + f.response.size(), &f.request);
-  case 8:
+  case VKI_FRAME_STP:
     return areas.locate(kStpReplyFisAddress, kStpReplyFisLength, kDataAreaOffset, &f.replyFis) &&
            areas.locate(kStpDataAddress, kStpDataLength, kDataAreaOffset + f.replyFis.size(),
                         &f.data);
@@ -137,7 +138,7 @@ bool locateAreas(FrameExchange &f, uint32_t end) {
 }
 
 void madeUpReply(FrameExchange &f, const Fault &reply) {
-  Bytes area = f.frameCmd == 7 ? f.response : f.data;
+  Bytes area = f.frameCmd == VKI_FRAME_SMP ? f.response : f.data;
   if (reply.fill >= 0) {
     area.fill(0, area.size(), static_cast<uint8_t>(reply.fill));
   }
@@ -177,10 +178,10 @@ uint32_t miniport(IoctlExchange &io) {
   if (io.madeUpReply != nullptr) {
     madeUpReply(f, *io.madeUpReply);
   } else if (FrameHandler handler = findFrame(f.frameCmd)) {
-    f.status = kStatusInvalidOpcode;
+    f.status = kFwCommandUnsupported;
     handler(f);
   } else {
-    f.status = kStatusInvalidOpcode;
+    f.status = kFwCommandUnsupported;
   }
   answerMiniport(buf, f.status);
   return 0;
@@ -194,11 +195,11 @@ void directCommand(FrameExchange &f) {
                  f.frame.sub(kDcmdMailbox, kDcmdMailboxSize), f.data};
   bool driver = (opcode & 0xF0000000u) == 0xF0000000u;
   DcmdHandler handler = driver ? findDriverCommand(opcode) : findDcmd(opcode);
-  f.status = handler != nullptr ? handler(x) : kStatusInvalidOpcode;
+  f.status = handler != nullptr ? handler(x) : kFwCommandUnsupported;
 }
 
 const IoctlRegistration miniportRegistration(IOCTL_SCSI_MINIPORT, miniport);
-const FrameRegistration directCommandRegistration(5, directCommand);
+const FrameRegistration directCommandRegistration(VKI_FRAME_DCMD, directCommand);
 
 } // namespace
 

@@ -1,5 +1,5 @@
 // The emulated miniport driver's side of IOCTL_SCSI_MINIPORT: the SRB_IO_CONTROL header, the
-// VKI frame area and the data areas of each frame command (access/vki_wire.h).
+// VKI frame area and the data areas of each frame command (wire/vki/frame.h).
 #pragma once
 
 #include <cstdint>

@@ -4,17 +4,22 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "wire/vki/opcodes.h"
+
 namespace emu {
 
 namespace {
 
 template <class Key, class Handler> class Table {
  public:
-  explicit Table(const char *what) : what_(what) {}
+  explicit Table(const char *what, const char *(*nameOf)(uint32_t) = nullptr)
+      : what_(what), nameOf_(nameOf) {}
   void add(Key key, Handler handler) {
     if (!map_.emplace(key, handler).second) {
-      std::fprintf(stderr, "emulator: %s 0x%llX registered twice\n", what_,
-                   static_cast<unsigned long long>(key));
+      const char *name = nameOf_ != nullptr ? nameOf_(key) : nullptr;
+      std::fprintf(stderr, "emulator: %s 0x%llX%s%s registered twice\n", what_,
+                   static_cast<unsigned long long>(key), name != nullptr ? " " : "",
+                   name != nullptr ? name : "");
       std::abort();
     }
   }
@@ -25,6 +30,7 @@ template <class Key, class Handler> class Table {
 
  private:
   const char *what_;
+  const char *(*nameOf_)(uint32_t);
   std::unordered_map<Key, Handler> map_;
 };
 
@@ -37,11 +43,11 @@ Table<uint32_t, FrameHandler> &frames() {
   return t;
 }
 Table<uint32_t, DcmdHandler> &dcmds() {
-  static Table<uint32_t, DcmdHandler> t("DCMD opcode");
+  static Table<uint32_t, DcmdHandler> t("DCMD opcode", opcodeName);
   return t;
 }
 Table<uint32_t, DcmdHandler> &driverCommands() {
-  static Table<uint32_t, DcmdHandler> t("driver command");
+  static Table<uint32_t, DcmdHandler> t("driver command", opcodeName);
   return t;
 }
 

@@ -3,7 +3,7 @@
 //
 //   namespace {
 //   uint8_t getInfo(emu::DcmdExchange &x) { ...; return 0; }
-//   const emu::DcmdRegistration reg(VX_DCMD_CTRL_GET_INFO, getInfo);  // access/dcmd_opcodes.h
+//   const emu::DcmdRegistration reg(VX_DCMD_CTRL_GET_INFO, getInfo);  // wire/vki/opcodes.def
 //   }
 //
 // Levels: a device-control code (IOCTL_SCSI_MINIPORT, IOCTL_SCSI_GET_INQUIRY_DATA, ...); within
@@ -17,6 +17,8 @@
 #include "emu/bytes.h"
 #include "emu/json_access.h"
 #include "emu/state.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/fw_status.h"
 
 namespace emu {
 
@@ -75,8 +77,8 @@ struct DcmdExchange {
   uint32_t opcode;  // DCMD opcode or driver command code
   Bytes mailbox;    // the 12 mailbox bytes
   Bytes data;       // the data area, as long as the request's data length
-  bool toDevice() const { return (frame.flags & 0x08) != 0; }
-  bool fromDevice() const { return (frame.flags & 0x10) != 0; }
+  bool toDevice() const { return (frame.flags & vki_wire::kFlagToDevice) != 0; }
+  bool fromDevice() const { return (frame.flags & vki_wire::kFlagFromDevice) != 0; }
   void setChanged() {
     frame.io.changed = true;
     noteMachineChanged();
@@ -111,8 +113,5 @@ struct DcmdRegistration {
 struct DriverCommandRegistration {
   DriverCommandRegistration(uint32_t code, DcmdHandler h) { registerDriverCommand(code, h); }
 };
-
-// Firmware status for an opcode no handler answers: "command is not supported".
-inline constexpr uint8_t kStatusInvalidOpcode = 0x01;
 
 } // namespace emu

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "access/vki_wire.h"
 #include "emu/bytes.h"
+#include "wire/vki/frame.h"
 
 namespace emu {
 
@@ -42,11 +42,11 @@ TracedRequest decode(uint32_t port, uint32_t controlCode, const uint8_t *request
   r.frameCmd = frame.u8(kFrameCmd);
   r.flags = frame.u16(kFrameFlags);
   uint32_t lengthField = kFrameDataLength;
-  if (r.frameCmd == 5) {
+  if (r.frameCmd == VKI_FRAME_DCMD) {
     r.opcode = frame.u32(kDcmdOpcode);
     r.mailbox = bytesAt(request, inSize, kFrameAreaOffset + kDcmdMailbox, kDcmdMailboxSize);
     lengthField = kDcmdSgLength;
-  } else if (r.frameCmd == 3 || r.frameCmd == 4) {
+  } else if (r.frameCmd == VKI_FRAME_LD_SCSI || r.frameCmd == VKI_FRAME_PD_SCSI) {
     r.target = frame.u8(kDcdbTarget);
     const uint8_t cdbLength = frame.u8(kDcdbCdbLength);
     r.cdb = bytesAt(request, inSize, kFrameAreaOffset + kDcdbCdb, cdbLength < 16 ? cdbLength : 16);

@@ -4,7 +4,6 @@
 
 #include "core/app_log.h"
 #include "core/status.h"
-#include "data/records/vx_ld_info.h"
 #include "model/adapter.h"
 #include "model/element_lists.h"
 #include "model/physical_device.h"
@@ -13,6 +12,7 @@
 #include "model/span.h"
 #include "model/spare.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/vx_ld_info.h"
 
 Array::~Array() {
   if (spares_ != nullptr) {

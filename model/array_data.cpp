@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 } // namespace

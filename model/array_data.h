@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "data/records/vx_cfg_data.h"
 #include "model/raid_element_data.h"
+#include "wire/vki/vx_cfg_data.h"
 
 class ArrayId : public RaidElementId {};
 

@@ -4,11 +4,11 @@
 #include <new>
 
 #include "core/app_log.h"
-#include "data/config/list_views.h"
-#include "data/records/vx_encl_list.h"
-#include "data/records/vx_pd_info.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/vx_encl_list.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 
@@ -20,7 +20,9 @@ ExtEnclList *&overridden() {
 constexpr uint16_t kNoDevice = 0xFFFF;
 constexpr uint16_t kMaxEntries = 255;
 
-ExtEnclEntry fromPlain(const VX_ENCL_INFO &r) {
+// The fields both record formats name alike.
+template <class Record>
+ExtEnclEntry sharedFields(const Record &r) {
   ExtEnclEntry e;
   e.deviceId = r.device_id;
   e.slotCount = r.slot_count;
@@ -32,28 +34,21 @@ ExtEnclEntry fromPlain(const VX_ENCL_INFO &r) {
   e.status = r.status;
   e.enclType = r.encl_type;
   e.enclSubtype = r.encl_subtype;
-  e.enclLevel = r.encl_level;
   e.connector = r.connector;
   e.pdCount = r.pd_count;
   return e;
 }
 
+ExtEnclEntry fromPlain(const VX_ENCL_INFO &r) {
+  ExtEnclEntry e = sharedFields(r);
+  e.enclLevel = r.encl_level;
+  return e;
+}
+
 ExtEnclEntry fromExtended(const VX_ENCL_EXT_INFO &r) {
-  ExtEnclEntry e;
-  e.deviceId = r.device_id;
-  e.slotCount = r.slot_count;
-  e.psuCount = r.psu_count;
-  e.fanCount = r.fan_count;
-  e.tempSensorCount = r.temp_sensor_count;
-  e.alarmCount = r.alarm_count;
-  e.simCount = r.sim_count;
-  e.status = r.status;
-  e.enclType = r.encl_type;
-  e.enclSubtype = r.encl_subtype;
+  ExtEnclEntry e = sharedFields(r);
   e.enclLevel = r.position;
-  e.connector = r.connector;
   e.typeDetail = r.position_kind;
-  e.pdCount = r.pd_count;
   return e;
 }
 
@@ -118,20 +113,26 @@ int32_t ExtEnclList::readRecords(Controller *controller, Records *records) {
   return 0;
 }
 
-// Copies the kept records with a real device id into the table.
-void ExtEnclList::fill(Table &table, const Records &records, const bool *keep) {
+// Copies the kept records with a real device id into the table; without `keep`, every
+// record, also one without a device id. A record with a status makes the list unhealthy.
+// false when memory runs out (the table then empty).
+bool ExtEnclList::fill(Table &table, const Records &records, const bool *keep) {
+  auto taken = [&](uint16_t i) {
+    return keep == nullptr || (keep[i] && records.entries[i].deviceId != kNoDevice);
+  };
   uint16_t n = 0;
   for (uint16_t i = 0; i < records.count; ++i) {
-    if (keep[i] && records.entries[i].deviceId != kNoDevice) ++n;
+    if (taken(i)) ++n;
   }
   table.entries.reset(new (std::nothrow) ExtEnclEntry[n + 1]);
   table.count = 0;
-  if (table.entries == nullptr) return;
+  if (table.entries == nullptr) return false;
   for (uint16_t i = 0; i < records.count; ++i) {
-    if (!keep[i] || records.entries[i].deviceId == kNoDevice) continue;
+    if (!taken(i)) continue;
     table.entries[table.count++] = records.entries[i];
     if (records.entries[i].status != 0) healthy_ = 0;
   }
+  return true;
 }
 
 int32_t ExtEnclList::buildEnclList(Controller *controller) {
@@ -141,14 +142,7 @@ int32_t ExtEnclList::buildEnclList(Controller *controller) {
   if (status != 0) return status;
   startFor(controller);
   // The enclosure table lists every record, also one without a device id.
-  all_.entries.reset(new (std::nothrow) ExtEnclEntry[records->count + 1]);
-  all_.count = 0;
-  if (all_.entries == nullptr) return -1;
-  for (uint16_t i = 0; i < records->count; ++i) {
-    all_.entries[all_.count++] = records->entries[i];
-    if (records->entries[i].status != 0) healthy_ = 0;
-  }
-  return 0;
+  return fill(all_, *records, nullptr) ? 0 : -1;
 }
 
 int32_t ExtEnclList::extractEnclosureList(Controller *controller, uint8_t keepAllPaths) {

@@ -78,7 +78,7 @@ class ExtEnclList {
   };
   struct Records;
   int32_t readRecords(Controller *controller, Records *records);
-  void fill(Table &table, const Records &records, const bool *keep);
+  bool fill(Table &table, const Records &records, const bool *keep);
   void startFor(Controller *controller);
 
   Table extracted_;

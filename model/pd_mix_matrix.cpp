@@ -1,7 +1,7 @@
 #include "model/pd_mix_matrix.h"
 
-#include "data/records/vx_pd_info.h"
 #include "model/physical_device.h"
+#include "wire/vki/vx_pd_info.h"
 
 void PdMixMatrix::initialize(uint8_t hddSsdMix, uint8_t ssdSasSataMix, uint8_t hddSasSataMix) {
   if (filled_ != 0) return;

@@ -7,12 +7,14 @@
 // drives as RAID 1E: every strip kept twice, so n drives hold n/2 drives' worth, odd n
 // included), RAID 5 keeps one drive's worth of parity per span, RAID 6 two.
 //
-// Header only, with no state: the system and the emulator may both use it.
+// Header only, with no state, for every caller of the system. The emulated firmware keeps a
+// span rule of its own (emu::spanData) as an independent check of this one; tests compare the
+// two.
 #pragma once
 
 #include <cstdint>
 
-#include "data/records/vx_ld_info.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace raid_geometry {
 
@@ -73,6 +75,18 @@ inline bool perDriveBlocks(uint8_t prl, uint64_t drives, uint64_t data, uint64_t
   return true;
 }
 
+// The redundant blocks the full text report states for a virtual drive of `size` blocks over
+// `spans` spans of `drives` drives: for RAID 1 and 1E the size (the mirror's copy), for RAID 5
+// and 6 each parity drive's share of the size, both counted once per span as the report has
+// always counted them; 0 for RAID 0, another level and a span without a data drive.
+inline uint64_t reportedRedundantBlocks(uint8_t prl, uint64_t drives, uint64_t spans,
+                                        uint64_t size) {
+  if (prl == VX_PRL_RAID1 || prl == VX_PRL_RAID1E) return size * spans;
+  uint64_t share = 0;
+  if (parityDrives(prl) == 0 || !perDriveBlocks(prl, drives, size, &share)) return 0;
+  return share * parityDrives(prl) * spans;
+}
+
 // The strip size of a strip code in KB: code c from 1 is 2^(c - 1) KB (code 7 is 64 KB).
 // Code 0 is a 512-byte strip, which has no whole KB: 0. Codes past 64 read as 64.
 inline uint64_t stripKB(uint8_t code) {
@@ -80,5 +94,12 @@ inline uint64_t stripKB(uint8_t code) {
   const unsigned shift = code - 1u < 63u ? code - 1u : 63u;
   return uint64_t{1} << shift;
 }
+
+// The blocks of 512 bytes of a strip code, 2^code; 0 for a code past what 64 bits hold.
+inline uint64_t stripBlocks(uint8_t code) { return code < 64 ? uint64_t{1} << code : 0; }
+
+// The mask that cuts a block count down to whole strips of the code; for a code past what 64
+// bits hold no block is a whole strip (0).
+inline uint64_t stripMask(uint8_t code) { return code < 64 ? ~uint64_t{0} << code : 0; }
 
 } // namespace raid_geometry

@@ -4,8 +4,6 @@
 
 #include "core/status.h"
 #include "core/system.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_pd_info.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"
@@ -14,6 +12,8 @@
 #include "model/snapshot_raid_manager.h"
 #include "model/spare.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "data/records/vx_ld_info.h"
 #include "model/raid_element.h"
+#include "wire/vki/vx_ld_info.h"
 
 class Array;
 

@@ -9,8 +9,8 @@
 
 #include "core/json.h"
 #include "core/list.h"
-#include "data/records/vx_cfg_data.h"
 #include "model/raid_element.h"
+#include "wire/vki/vx_cfg_data.h"
 
 class Array;
 class PhysicalDevice;

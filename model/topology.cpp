@@ -12,8 +12,6 @@
 #include "core/json.h"
 #include "core/run_flags.h"
 #include "data/drive/row_text.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_pd_info.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"
@@ -21,6 +19,8 @@
 #include "model/raid_manager.h"
 #include "model/spare.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ void DiskGroup::getTopologyInfo(json::Array &rows, uint8_t dgNumber, uint8_t ssc
   uint8_t enhancedR1e = 0, prl = 0;
   adapter->isEnhancedRaid1Esupported(&enhancedR1e);
   vd->getPrl(&prl);
-  const bool r1e = enhancedR1e != 0 && prl == 1;
+  const bool r1e = enhancedR1e != 0 && prl == VX_PRL_RAID1;
 
   json::Object vdRow;
   vd->getVdInfo(vdRow);
@@ -159,7 +159,7 @@ void DiskGroup::getTopologyInfo(json::Array &rows, uint8_t dgNumber, uint8_t ssc
   const std::string driveSize = sizeText(getMinArraySize(), blockSize, false);
 
   GroupAttributes group;
-  group.pdc = vxWordOf(kVxLdDiskCacheWords, driveCache, "dsbl");
+  group.pdc = vxWordOf(kVxLdDiskCacheWords, kVxLdDiskCacheTopologyView, driveCache, "dsbl");
   group.pi = yesNo(pi != 0);
   group.sed = yesNo(encryption != 0);
   group.gw3 = getPowerPolicyText(power);

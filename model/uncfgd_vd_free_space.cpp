@@ -97,10 +97,10 @@ uint32_t UnCfgdVdOnFreeSpOnPd::getValidRaidLevels(ArrayList<uint8_t> **levels, u
   }
   uint8_t level;
   switch (prl) {
-  case VX_PRL_RAID0: level = depth == 1 ? kPlanRaid0 : kPlanRaid00; break;
-  case VX_PRL_RAID1: level = depth == 1 || treat != 0 ? kPlanRaid1 : kPlanRaid10; break;
-  case VX_PRL_RAID5: level = depth == 1 ? kPlanRaid5 : kPlanRaid50; break;
-  case VX_PRL_RAID6: level = depth == 1 ? kPlanRaid6 : kPlanRaid60; break;
+  case VX_PRL_RAID0: level = depth == 1 ? VX_PRL_RAID0 : VX_RAID_LEVEL_00; break;
+  case VX_PRL_RAID1: level = depth == 1 || treat != 0 ? VX_PRL_RAID1 : VX_RAID_LEVEL_10; break;
+  case VX_PRL_RAID5: level = depth == 1 ? VX_PRL_RAID5 : VX_RAID_LEVEL_50; break;
+  case VX_PRL_RAID6: level = depth == 1 ? VX_PRL_RAID6 : VX_RAID_LEVEL_60; break;
   default: return kStatusFailure;
   }
   auto *list = new (std::nothrow) ArrayList<uint8_t>(4);

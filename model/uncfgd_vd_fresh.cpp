@@ -3,17 +3,17 @@
 #include <new>
 
 #include "core/status.h"
-#include "data/records/vx_pd_info.h"
 #include "model/adapter.h"
 #include "model/pd_mix_matrix.h"
 #include "model/physical_device.h"
 #include "model/raid_geometry.h"
 #include "model/raid_manager.h"
 #include "model/unconfigured_vd.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 
-bool isMirror(uint8_t level) { return level == kPlanRaid1 || level == kPlanRaid10; }
+bool isMirror(uint8_t level) { return level == VX_PRL_RAID1 || level == VX_RAID_LEVEL_10; }
 
 // The defaults a new planner starts from; false when one cannot be read, or when the
 // controller keeps both slicing with spanning and SRL 03 (this writer knows neither together).
@@ -216,7 +216,7 @@ bool UnCfgdVdOnFreshPd::isDriveSetValid(PhysicalDevice *pd) {
     return false;
   }
   if (adapter->getMaxSpanCount(&maxSpans, level) != 0) return false;
-  if (adapter->isTreatR1EAsR10(&treat) == 0 && treat != 0 && level == kPlanRaid10) return true;
+  if (adapter->isTreatR1EAsR10(&treat) == 0 && treat != 0 && level == VX_RAID_LEVEL_10) return true;
   if (last != nullptr && last->getCount() < perSpan) return true;
   return spans_->getCount() < maxSpans;
 }
@@ -276,7 +276,7 @@ uint32_t UnCfgdVdOnFreshPd::isSpanSetValid(uint8_t *valid) {
     if (span == nullptr) return kStatusFailure;
     const uint16_t n = span->getCount();
     if (isMirror(level) && n % 2 != 0) return kStatusFailure;
-    if (spanned && !(level == kPlanRaid10 && treat != 0) && n != pdPerSpan_) return kStatusFailure;
+    if (spanned && !(level == VX_RAID_LEVEL_10 && treat != 0) && n != pdPerSpan_) return kStatusFailure;
     if (n > maxPerSpan || n < minPerSpan) return kStatusFailure;
   }
   *valid = 1;

@@ -13,15 +13,15 @@
 
 bool planPrimaryLevel(uint8_t level, uint8_t *prl) {
   switch (level) {
-  case kPlanRaid0:
-  case kPlanRaid00: *prl = VX_PRL_RAID0; return true;
-  case kPlanRaid1:
-  case kPlanRaid1E:
-  case kPlanRaid10: *prl = VX_PRL_RAID1; return true;
-  case kPlanRaid5:
-  case kPlanRaid50: *prl = VX_PRL_RAID5; return true;
-  case kPlanRaid6:
-  case kPlanRaid60: *prl = VX_PRL_RAID6; return true;
+  case VX_PRL_RAID0:
+  case VX_RAID_LEVEL_00: *prl = VX_PRL_RAID0; return true;
+  case VX_PRL_RAID1:
+  case VX_PRL_RAID1E:
+  case VX_RAID_LEVEL_10: *prl = VX_PRL_RAID1; return true;
+  case VX_PRL_RAID5:
+  case VX_RAID_LEVEL_50: *prl = VX_PRL_RAID5; return true;
+  case VX_PRL_RAID6:
+  case VX_RAID_LEVEL_60: *prl = VX_PRL_RAID6; return true;
   default: return false;
   }
 }
@@ -89,7 +89,7 @@ uint32_t UnConfiguredVd::getVdSize(uint64_t *size) {
 }
 
 uint32_t UnConfiguredVd::getStripMask(uint64_t *mask) const {
-  return out(mask, strip_ < 64 ? ~uint64_t{0} << strip_ : uint64_t{0});
+  return out(mask, raid_geometry::stripMask(strip_));
 }
 
 uint32_t UnConfiguredVd::getEmulationType(uint8_t *first, uint8_t *second) const {

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "core/list.h"
+#include "wire/vki/vx_ld_info.h"
 
 class Adapter;
 class ArraySpaceInfo;
@@ -30,19 +31,9 @@ class PhysicalDevice;
 class RaidManager;
 class VdIdVki;
 
-// Level codes of the planners.
-enum : uint8_t {
-  kPlanRaid0 = 0,
-  kPlanRaid1 = 1,
-  kPlanRaid5 = 5,
-  kPlanRaid6 = 6,
-  kPlanRaid1E = 0x11,
-  kPlanRaid10 = 0x20,
-  kPlanRaid50 = 0x21,
-  kPlanRaid60 = 0x22,
-  kPlanRaid00 = 0x24,
-  kPlanLevelNotSet = 255,
-};
+// The planners take the RAID level codes (VX_PRL_*, VX_RAID_LEVEL_*); a plan without a level
+// yet holds this one.
+inline constexpr uint8_t kPlanLevelNotSet = 255;
 
 // The smallest virtual drive: 100 MiB in 512-byte blocks.
 inline constexpr uint64_t kPlanMinimumBlocks = 204800;

@@ -3,15 +3,15 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
-#include "data/records/ctrl_bbu.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ShwMcCp);
 

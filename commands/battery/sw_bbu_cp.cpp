@@ -6,7 +6,6 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -18,6 +17,7 @@
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SwBbuCp);
 

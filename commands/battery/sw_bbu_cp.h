@@ -16,10 +16,10 @@
 #include "access/dp_params.h"
 #include "core/json.h"
 #include "core/list.h"
-#include "data/records/ctrl_bbu.h"
-#include "data/records/ctrl_mfg2.h"
-#include "data/records/vx_ctrl_info.h"
 #include "dispatch/root_cp.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/ctrl_mfg2.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 class Adapter;
 class CmdObject;

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -16,6 +15,7 @@
 #include "core/number_text.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ int32_t SwBbuCp::handleShowAvailableBbuModes(CpController *controller) {
   *operationName = "Get BBU Modes";
   if (bbuProperties.bbu_mode == 0) {
     descriptionText = "Undefined BBU Modes.";
-    return -1;
+    return kStatusSignedFailure;
   }
   std::unique_ptr<uint8_t[]> list;
   uint32_t entries = 0;
@@ -134,7 +134,7 @@ int32_t SwBbuCp::handleGetGasGaugeEEPData(CpController *controller, CmdObject *c
 
 int32_t SwBbuCp::printGaugeEEPData(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering SwBbuCp::printGaugeEEPData");
-  if (command == nullptr) return -1;
+  if (command == nullptr) return kStatusSignedFailure;
   const KeyValueList options(*command);
   const KeyValue *offsetOption = options.findKey(TOKEN_OFFSET, 0);
   const KeyValue *countOption = options.findKey(TOKEN_NUMBYTES, 0);

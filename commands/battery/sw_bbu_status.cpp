@@ -122,7 +122,7 @@ int32_t SwBbuCp::printBbuStatus(CpController *controller) {
   uint32_t state = 0;
   const uint32_t stateStatus = adapter->getBatteryState(&state);
   if (stateStatus == 0) {
-    scratchText = vxWordOf(kVxBbuReportStateWords, state, "");
+    scratchText = vxWordOf(kVxBbuStateWords, kVxBbuStateReportView, state, "");
     addRow(stateLabel, scratchText);
   } else {
     // Only this row fails; the rows after it are reported as they are.

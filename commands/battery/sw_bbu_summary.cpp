@@ -9,7 +9,6 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "commands/battery/bbu_text.h"
 #include "commands/battery/sw_bbu_cp.h"
@@ -18,6 +17,8 @@
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ int32_t SwBbuCp::handleBbuShowInfo(CpController *controller, json::Object &outpu
 
   VX_BBU_STATUS statusRecord = {};
   const uint32_t statusRead = sendCmd(VX_DCMD_BBU_GET_STATUS, DpBuffer(statusRecord), controller);
-  if (statusRead == 1 || statusRead == 34) return static_cast<int32_t>(statusRead);
+  if (statusRead == kFwCommandUnsupported || statusRead == kFwNotPresent) return static_cast<int32_t>(statusRead);
   isCG = statusRecord.battery_type == kCacheProtectionType;
 
   VX_BBU_DESIGN_INFO design = {};
@@ -93,7 +94,7 @@ int32_t SwBbuCp::handleBbuShowInfo(CpController *controller, json::Object &outpu
   uint32_t state = 0;
   status = static_cast<int32_t>(adapter->getBatteryState(&state));
   if (status == 0) {
-    scratchText = vxWordOf(kVxBbuStateWords, state, "Unknown");
+    scratchText = vxWordOf(kVxBbuStateWords, kVxBbuStateSummaryView, state, "Unknown");
     propertyRow["State"] = json::String(scratchText);
   }
   if (!isCG) {

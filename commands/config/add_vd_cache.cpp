@@ -15,8 +15,6 @@
 #include "core/resource.h"
 #include "core/size_format.h"
 #include "core/status.h"
-#include "data/config/list_views.h"
-#include "data/records/vx_ld_list.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
@@ -24,10 +22,11 @@
 #include "model/unconfigured_vd.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/vx_ld_list.h"
 
 namespace {
 
-constexpr int32_t kOwnFailure = -1;
 constexpr int32_t kNotExposed = -2;
 constexpr uint32_t kSscListSizeOverCount = 15;  // the list's size field: 15 + count
 constexpr uint16_t kMaxSscRowDrives = 32;
@@ -86,21 +85,21 @@ int32_t AddVDCp::associateVDToCachePool(CpController *controller, uint8_t target
   appLog(AppLogLevel::INFO, "Entering AddVDCp::associateVDToCachePool");
   (void)controller;
   Adapter *adapter = nullptr;
-  if (currentRaidManager == nullptr) return setCmdStatus(kOwnFailure, "", true, false);
+  if (currentRaidManager == nullptr) return setCmdStatus(kStatusSignedFailure, "", true, false);
   currentRaidManager->initialize();
   if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return setCmdStatus(kOwnFailure, "", true, false);
+    return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   appLog(AppLogLevel::INFO, "Re initializing Raid Manager and adapter pointer");
   uint8_t available = 0, full = 0, manual = 0;
   adapter->getSSCSizeStatus(&available, &full);
-  if (available == 0) return setCmdStatus(kOwnFailure, "Controller has no Swiftkeep support", true, false);
+  if (available == 0) return setCmdStatus(kStatusSignedFailure, "Controller has no Swiftkeep support", true, false);
   if (adapter->isManualSSCAssociation(&manual) != 0 || manual == 0) {
-    return setCmdStatus(kOwnFailure, "Controller doesn't support manual Swiftkeep Association", true, false);
+    return setCmdStatus(kStatusSignedFailure, "Controller doesn't support manual Swiftkeep Association", true, false);
   }
   // Without an SSD-cache virtual drive there is no list to add to.
   VirtualDisk *cache = firstCacheVd(sortedVds());
-  if (cache == nullptr) return setCmdStatus(kOwnFailure, "Controller has no Swiftkeep support", true, false);
+  if (cache == nullptr) return setCmdStatus(kStatusSignedFailure, "Controller has no Swiftkeep support", true, false);
   uint8_t *raw = nullptr;
   uint32_t status = adapter->getSscdTargetIds(&raw, static_cast<uint8_t>(vdNumber(cache)));
   appLog(AppLogLevel::INFO, "getSscdTargetIds return status is %d", status);
@@ -108,7 +107,7 @@ int32_t AddVDCp::associateVDToCachePool(CpController *controller, uint8_t target
   if (status != 0 || raw == nullptr) return setCmdStatus(statusByte(status), "", true, false);
   if (!currentRaidManager->isTargetIdUsed(targetId, 1)) {
     std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(29));
-    return setCmdStatus(kOwnFailure, errMsg, true, false);
+    return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
   }
   std::vector<uint8_t> ids = readAssociations(raw);
   if (std::find(ids.begin(), ids.end(), targetId) == ids.end()) ids.push_back(targetId);
@@ -127,20 +126,20 @@ int32_t AddVDCp::enblDsblSSDCaching(uint8_t targetId, bool enable, CpController 
   if (current != nullptr) currentCpController = current;
   Adapter *adapter = nullptr;
   if (currentRaidManager == nullptr || currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return setCmdStatus(kOwnFailure, "Cannot Find any Controller", true, false);
+    return setCmdStatus(kStatusSignedFailure, "Cannot Find any Controller", true, false);
   }
   uint8_t supported = 0, manual = 0;
   if (adapter->isSSCSupported(&supported) != 0 || supported == 0 ||
       adapter->isManualSSCAssociation(&manual) != 0 || manual == 0) {
     std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(27));
-    return setCmdStatus(kOwnFailure, errMsg, true, false);
+    return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
   }
   ArrayList<VirtualDisk *> *vds = sortedVds();
   // Without the SSD-cache virtual drive named there is no list to change.
   VirtualDisk *cache = vdWithTarget(vds, cacheTargetId);
   if (cache == nullptr || !cache->isVdSSCD()) {
     std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(27));
-    return setCmdStatus(kOwnFailure, errMsg, true, false);
+    return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
   }
   uint8_t *raw = nullptr;
   uint32_t status = adapter->getSscdTargetIds(&raw, cacheTargetId);
@@ -150,15 +149,15 @@ int32_t AddVDCp::enblDsblSSDCaching(uint8_t targetId, bool enable, CpController 
   appLog(AppLogLevel::INFO, "Target ID of the VD for Caching is %d", targetId);
   if (!currentRaidManager->isTargetIdUsed(targetId, 0)) {
     std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(29));
-    return setCmdStatus(kOwnFailure, errMsg, true, false);
+    return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
   }
   std::vector<uint8_t> ids = readAssociations(raw);
   appLog(AppLogLevel::INFO, "currentLdAssocCount is %d", static_cast<int>(ids.size()));
   const auto at = std::find(ids.begin(), ids.end(), targetId);
-  if (enable && at != ids.end()) return setCmdStatus(kOwnFailure, "SSD Caching is already enabled", true, false);
+  if (enable && at != ids.end()) return setCmdStatus(kStatusSignedFailure, "SSD Caching is already enabled", true, false);
   if (!enable && at == ids.end()) {
     std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(ids.empty() ? 29 : 30));
-    return setCmdStatus(kOwnFailure, errMsg, true, false);
+    return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
   }
   if (enable) {
     ids.push_back(targetId);
@@ -169,11 +168,11 @@ int32_t AddVDCp::enblDsblSSDCaching(uint8_t targetId, bool enable, CpController 
   uint8_t allowed = 1;
   if (vd != nullptr && vd->isVdSSCD()) {
     std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(31));
-    return setCmdStatus(kOwnFailure, errMsg, true, false);
+    return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
   }
   if (vd != nullptr && (vd->canBeAsstdToSSC(&allowed) != 0 || allowed == 0)) {
     std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(32));
-    return setCmdStatus(kOwnFailure, errMsg, true, false);
+    return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
   }
   std::vector<uint8_t> record = associationRecord(ids);
   status = adapter->setSscdTargetIds(record.data());
@@ -189,12 +188,12 @@ int32_t AddVDCp::configSSSCD(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering AddVDCp::configSSSCD");
   KeyValueList options(*command);
   KeyValue *perArray = options.findKey(TOKEN_DG, 0);
-  if (perArray == nullptr) return setCmdStatus(kOwnFailure, "", true, false);
+  if (perArray == nullptr) return setCmdStatus(kStatusSignedFailure, "", true, false);
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   Adapter *adapter = nullptr;
   if (device == nullptr || currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr ||
       userPdListListPtr_ == nullptr) {
-    return setCmdStatus(kOwnFailure, "", true, false);
+    return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   uint16_t maximumGb = 0, currentGb = 0;
   adapter->getMaxConfigurableSSCSize(&maximumGb);
@@ -215,19 +214,19 @@ int32_t AddVDCp::configSSSCD(CpController *controller, CmdObject *command) {
   if (query != 0) return static_cast<int32_t>(query);
   if (n > maxPerSpan || n < minPerSpan) {
     std::snprintf(errMsg, sizeof errMsg, "Cannot create configuration with %d drives", n);
-    return setCmdStatus(kOwnFailure, errMsg, true, false);
+    return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
   }
   delete unCfgdVdOnFreshPdPtr_;
   unCfgdVdOnFreshPdPtr_ = UnCfgdVdOnFreshPd::create(device);
   UnCfgdVdOnFreshPd *plan = unCfgdVdOnFreshPdPtr_;
   if (plan == nullptr) {
     std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(16));
-    return setCmdStatus(kOwnFailure, errMsg, true, false);
+    return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
   }
   auto refuse = [this](const char *message) {
     delete unCfgdVdOnFreshPdPtr_;
     unCfgdVdOnFreshPdPtr_ = nullptr;
-    return setCmdStatus(kOwnFailure, message, true, false);
+    return setCmdStatus(kStatusSignedFailure, message, true, false);
   };
   ArrayList<PhysicalDevice *> *configurable = nullptr;
   plan->getConfigurablePdList(&configurable);
@@ -318,29 +317,29 @@ int32_t AddVDCp::processcc(CpController *controller, CmdObject *command) {
   showDetailedStatus = true;
   Adapter *adapter = nullptr;
   if (currentRaidManager == nullptr || currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return setCmdStatus(kOwnFailure, "", true, false);
+    return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   KeyValueList options(*command);
   uint8_t available = 0, full = 0, pi = 0, writeBack = 0;
   adapter->getSSCSizeStatus(&available, &full);
-  if (available == 0) return setCmdStatus(kOwnFailure, "Swiftkeep is not supported", true, false);
-  if (full != 0) return setCmdStatus(kOwnFailure, "Maximum Swiftkeep size is already configured", true, false);
+  if (available == 0) return setCmdStatus(kStatusSignedFailure, "Swiftkeep is not supported", true, false);
+  if (full != 0) return setCmdStatus(kStatusSignedFailure, "Maximum Swiftkeep size is already configured", true, false);
   uint32_t query = adapter->isPISupported(&pi);
   if (query != 0) return setCmdStatus(static_cast<int32_t>(query), "", true, false);
   if (options.getCount(TOKEN_PI) > 0 && pi == 0) {
     std::snprintf(errMsg, sizeof errMsg, "Controller does not support %s.", words()->strObjPi);
-    return setCmdStatus(kOwnFailure, errMsg, true, false);
+    return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
   }
-  if (options.getCount(TOKEN_DG) == 0) return kOwnFailure;
+  if (options.getCount(TOKEN_DG) == 0) return kStatusSignedFailure;
   adapter->isSSCWriteBackEnabled(&writeBack);
   if (writePolicy == 0 && writeBack == 0) {
-    return setCmdStatus(kOwnFailure, "Swiftkeep doesn't support WriteBack Mode", true, false);
+    return setCmdStatus(kStatusSignedFailure, "Swiftkeep doesn't support WriteBack Mode", true, false);
   }
-  if (allSSDs == 0) return setCmdStatus(kOwnFailure, "Some of the PDs specified are not SSD", true, false);
+  if (allSSDs == 0) return setCmdStatus(kStatusSignedFailure, "Some of the PDs specified are not SSD", true, false);
   DiskGroup *group = nullptr;
   const uint32_t lookup = currentRaidManager->getDGForPdLists(userPdListListPtr_, &group, 255);
   appLog(AppLogLevel::INFO, "getDgFromPds returns %d", lookup);
-  if (lookup != 0) return setCmdStatus(kOwnFailure, "", true, false);
+  if (lookup != 0) return setCmdStatus(kStatusSignedFailure, "", true, false);
   if (group == nullptr) {
     uint8_t allowed = 0, nonPi = 0;
     query = currentRaidManager->isConfigOnFreshPdAllowed(&allowed, &nonPi);
@@ -375,7 +374,7 @@ int32_t AddVDCp::processcc(CpController *controller, CmdObject *command) {
         const int32_t value = options.findKey(TOKEN_OBJ_VD, static_cast<uint32_t>(i))->getIntValue();
         // A number that names no target id is not taken as another one.
         const int32_t result = value < 0 || value > 255
-                                   ? setCmdStatus(kOwnFailure, words()->getString(29), true, false)
+                                   ? setCmdStatus(kStatusSignedFailure, words()->getString(29), true, false)
                                    : enblDsblSSDCaching(static_cast<uint8_t>(value), true, currentCpController,
                                                         cacheTarget);
         appLog(AppLogLevel::INFO, "enblDsblSSDCaching returns %d", result);

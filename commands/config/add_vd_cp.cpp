@@ -10,6 +10,7 @@
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
+#include "core/status.h"
 #include "data/drive/row_text.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
@@ -25,7 +26,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, AddVDCp);
 
 namespace {
 
-constexpr int32_t kOwnFailure = -1;
 constexpr int32_t kNotExposed = -2;       // created, not taken by the operating system
 constexpr int32_t kFollowUpFailed = -3;   // created, a later step failed
 constexpr uint8_t kSpannedLevels = 0x20;  // RAID 10 and the codes above it
@@ -36,7 +36,7 @@ Resource *words() { return currentResource != nullptr ? currentResource : Resour
 int32_t lookupStatus(uint32_t result) {
   static const int32_t kTable[] = {11, 38, 3, 3, 11, 3, 3, 3, 9, 3, 13, 13};
   if (result >= 1 && result <= 12) return kTable[result - 1];
-  return kOwnFailure;
+  return kStatusSignedFailure;
 }
 
 } // namespace
@@ -143,29 +143,29 @@ bool AddVDCp::driveAddress(CmdObject *command, int32_t i, PdAddress *address) {
 int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering AddVDCp::process");
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (command == nullptr || device == nullptr) return kOwnFailure;
+  if (command == nullptr || device == nullptr) return kStatusSignedFailure;
   const uint8_t type = device->getControllerId() != nullptr ? device->getControllerId()->getType() : 0;
-  if (type == 15 || type == 16) return setCmdStatus(kOwnFailure, "Unsupported command for IT controller", true, false);
+  if (type == 15 || type == 16) return setCmdStatus(kStatusSignedFailure, "Unsupported command for IT controller", true, false);
   currentRaidManager = RaidManager::getInstance(device);
   if (currentRaidManager == nullptr) {
-    return setCmdStatus(kOwnFailure, "Memory allocation failed", true, false);
+    return setCmdStatus(kStatusSignedFailure, "Memory allocation failed", true, false);
   }
   KeyValueList options(*command);
-  if (!GivenPdsValid(command)) return setCmdStatus(kOwnFailure, "Invalid PDs specified", true, false);
+  if (!GivenPdsValid(command)) return setCmdStatus(kStatusSignedFailure, "Invalid PDs specified", true, false);
   for (int32_t i = 0; i < options.getCount(TOKEN_OBJ_PD); ++i) {
     PdAddress address;
     PhysicalDevice *pd = driveAddress(command, i, &address) ? getPdByPdId(address) : nullptr;
     uint32_t epd = 0;
     if (pd != nullptr && pd->isPdEpd(&epd) == 0 && epd != 0) {
       appLog(AppLogLevel::INFO, "Drive is EPD");
-      return setCmdStatus(kOwnFailure, "At least one of the drives is not configurable", true, false);
+      return setCmdStatus(kStatusSignedFailure, "At least one of the drives is not configurable", true, false);
     }
   }
   appLog(AppLogLevel::INFO, "Initializing RAID Manager");
   currentRaidManager->initialize();
   Adapter *adapter = nullptr;
   if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return setCmdStatus(kOwnFailure, "", true, false);
+    return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   adapter->getOem(&oemId);
 
@@ -188,7 +188,7 @@ int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
   uint8_t vdCount = 0;
   if (currentRaidManager->getVdCount(&vdCount) != 0) {
     appLog(AppLogLevel::INFO, "getVdCount failed");
-    return setCmdStatus(kOwnFailure, "", true, false);
+    return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   uint8_t enhanced = 0, pi = 0;
   uint32_t query = adapter->isEnhancedRaid1Esupported(&enhanced);
@@ -196,7 +196,7 @@ int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
   if ((query = adapter->isPISupported(&pi)) != 0) return setCmdStatus(static_cast<int32_t>(query), "", true, false);
   if (options.getCount(TOKEN_PI) > 0 && pi == 0) {
     std::snprintf(errMsg, sizeof errMsg, "Controller does not support %s.", words()->strObjPi);
-    return setCmdStatus(kOwnFailure, errMsg, true, false);
+    return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
   }
   KeyValue *type0 = options.findKey(TOKEN_RAID_TYPE, 0);
   const int32_t typed = type0 != nullptr ? type0->getIntValue() : -1;
@@ -210,7 +210,7 @@ int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
     return setCmdStatus(3, "Slicing not allowed", true, false);
   }
   if (allSSDs != 0 && (powerSaveLevel == 2 || powerSaveLevel == 6)) {
-    return setCmdStatus(kOwnFailure, "Invalid power savings level input", true, false);
+    return setCmdStatus(kStatusSignedFailure, "Invalid power savings level input", true, false);
   }
   if (each) return processR0each(controller, command);
   // A strip value that is no strip size at all keeps its own refusal (Un-supported strip size).
@@ -223,7 +223,7 @@ int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
     delete strips;
     if (!supported) {
       stripSizeErr = 3;
-      return setCmdStatus(kOwnFailure, "Controller Doesn't support the given Strip size\n", true, false);
+      return setCmdStatus(kStatusSignedFailure, "Controller Doesn't support the given Strip size\n", true, false);
     }
   }
   auto r1eFlag = [&]() -> uint8_t {
@@ -244,7 +244,7 @@ int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
       delete created;
       return setCmdStatus(status, "", true, false);
     }
-    if (status == kFollowUpFailed) status = kOwnFailure;
+    if (status == kFollowUpFailed) status = kStatusSignedFailure;
     index = 1;
   }
   const int32_t sizes = options.getCount(TOKEN_SIZE);
@@ -264,7 +264,7 @@ int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
       appLog(AppLogLevel::INFO, "getDgFromPds returns %d", lookup);
       if (lookup != 0 || group == nullptr) {
         delete created;
-        return setCmdStatus(lookup != 0 ? lookupStatus(lookup) : kOwnFailure, "", true, false);
+        return setCmdStatus(lookup != 0 ? lookupStatus(lookup) : kStatusSignedFailure, "", true, false);
       }
     }
     uint8_t allowed = 0;
@@ -273,7 +273,7 @@ int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
     if (query == kStatusFailure || (query == 0 && allowed == 0)) {
       delete created;
       std::snprintf(errMsg, sizeof errMsg, "No free space left on %s", words()->strDgObj);
-      return setCmdStatus(kOwnFailure, errMsg, true, false);
+      return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
     }
     if (query != 0) {
       delete created;
@@ -285,7 +285,7 @@ int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
     appLog(AppLogLevel::INFO, "cfgOnFreeSpace returns %d", status);
     if (sizes > 0) addSizeRow(command, static_cast<uint8_t>(i), status, true);
     const bool goOn = status == 0 || status == kNotExposed || status == kFollowUpFailed;
-    if (status == kFollowUpFailed) status = kOwnFailure;
+    if (status == kFollowUpFailed) status = kStatusSignedFailure;
     if (!goOn) break;
   }
   delete created;

@@ -9,17 +9,17 @@
 #include "commands/config/add_vd_cp.h"
 #include "core/app_log.h"
 #include "core/resource.h"
+#include "core/status.h"
 #include "core/system.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_pd_info.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 
-constexpr int32_t kOwnFailure = -1;
 constexpr int32_t kTooFewDrives = 12; // "device does not exist"
 constexpr uint32_t kPowerUpdateRunning = 85;
 constexpr uint32_t kOtherPowerUpdateRunning = 86;
@@ -51,7 +51,7 @@ int32_t AddVDCp::createUserPdList(CpController *controller, CmdObject *command) 
   appLog(AppLogLevel::INFO, "Entering AddVDCp::createUserPdList");
   Adapter *adapter = nullptr;
   if (currentRaidManager == nullptr || currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return kOwnFailure;
+    return kStatusSignedFailure;
   }
   appLog(AppLogLevel::INFO, "Cleaning up the existing UserPdList");
   freePdListList(userPdListListPtr_);
@@ -60,23 +60,23 @@ int32_t AddVDCp::createUserPdList(CpController *controller, CmdObject *command) 
   anySSD = 0;
   std::memset(errMsg, 0, sizeof errMsg);
   KeyValueList options(*command);
-  if (options.getCount(TOKEN_DG) == 0) return kOwnFailure;
+  if (options.getCount(TOKEN_DG) == 0) return kStatusSignedFailure;
 
   userPdListListPtr_ = new (std::nothrow) PdListList(4);
   if (userPdListListPtr_ == nullptr) {
     appLog(AppLogLevel::INFO, "userPdListPtr is NULL");
-    return kOwnFailure;
+    return kStatusSignedFailure;
   }
   bool everyDriveSsd = true;
   int32_t next = 0;
   for (int32_t a = 0; a < arrayCount; ++a) {
     auto *array = new (std::nothrow) ArrayList<PhysicalDevice *>(4);
-    if (array == nullptr) return kOwnFailure;
+    if (array == nullptr) return kStatusSignedFailure;
     userPdListListPtr_->add(array);
     KeyValue *first = options.findKey(TOKEN_OBJ_PD, 0);
     if (first != nullptr && first->getIntValue() == TOKEN_OBJ_ALL) {
       std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(22));
-      return setCmdStatus(kOwnFailure, errMsg, true, false);
+      return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
     }
     uint16_t ssds = 0;
     for (int32_t k = 0; k < pdPerArray; ++k, ++next) {
@@ -92,12 +92,12 @@ int32_t AddVDCp::createUserPdList(CpController *controller, CmdObject *command) 
       if (pd == nullptr) break;
       uint8_t type = 0;
       uint16_t state = 0;
-      if (pd->getPhyDeviceType(&type) == 0 && type == 1) ++ssds;
+      if (pd->getPhyDeviceType(&type) == 0 && type == VX_PD_MEDIA_SOLID_STATE) ++ssds;
       pd->getFwState(&state);
       appLog(AppLogLevel::INFO, "PD FW state is %d", state);
       if (isShielded(state)) {
         std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(23));
-        return setCmdStatus(kOwnFailure, errMsg, true, false);
+        return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
       }
       array->add(pd);
     }
@@ -143,17 +143,17 @@ int32_t AddVDCp::createUserPdList(CpController *controller, CmdObject *command) 
   if (status != 0) return static_cast<int32_t>(status);
   // The firmware's answer is checked before it is read: at most 8 spans, each drive sent once.
   const uint32_t spans = readU32(&record[4]);
-  if (spans == 0 || spans > kVxLdMaxSpans) return kOwnFailure;
+  if (spans == 0 || spans > kVxLdMaxSpans) return kStatusSignedFailure;
   uint32_t laid = 0;
   for (uint32_t s = 0; s < spans; ++s) {
-    if (record[kSpanListDepths + s] == 0) return kOwnFailure;
+    if (record[kSpanListDepths + s] == 0) return kStatusSignedFailure;
     laid += record[kSpanListDepths + s];
   }
-  if (laid != n) return kOwnFailure;
+  if (laid != n) return kStatusSignedFailure;
   auto *arranged = new (std::nothrow) PdListList(4);
   if (arranged == nullptr) {
     appLog(AppLogLevel::INFO, "raid1ePdListListPtr_ is NULL");
-    return kOwnFailure;
+    return kStatusSignedFailure;
   }
   std::vector<bool> taken(n, false);
   uint32_t at = 0;
@@ -162,7 +162,7 @@ int32_t AddVDCp::createUserPdList(CpController *controller, CmdObject *command) 
     if (span == nullptr) {
       freePdListList(arranged);
       appLog(AppLogLevel::INFO, "raidPdListPtr is NULL");
-      return kOwnFailure;
+      return kStatusSignedFailure;
     }
     arranged->add(span);
     for (uint8_t k = 0; k < record[kSpanListDepths + s]; ++k, ++at) {
@@ -176,7 +176,7 @@ int32_t AddVDCp::createUserPdList(CpController *controller, CmdObject *command) 
              found < n ? ids[found] : 0xFFFF, id);
       if (found == n) {
         freePdListList(arranged);
-        return kOwnFailure;
+        return kStatusSignedFailure;
       }
       taken[found] = true;
       span->add(flat[found]);
@@ -191,7 +191,7 @@ int32_t AddVDCp::createUserPdList(CpController *controller, CmdObject *command) 
 
 int32_t AddVDCp::SpinUpDrives(PdListList *lists) {
   appLog(AppLogLevel::INFO, "Entering AddVDCp::SpinUpDrives");
-  if (currentRaidManager == nullptr) return kOwnFailure;
+  if (currentRaidManager == nullptr) return kStatusSignedFailure;
   for (int attempt = 1;; ++attempt) {
     uint32_t spunUp = 0, needed = 0;
     const uint32_t status = currentRaidManager->SpinUpPds(lists, &spunUp, &needed);
@@ -200,7 +200,7 @@ int32_t AddVDCp::SpinUpDrives(PdListList *lists) {
     if (status == 0) {
       if (needed == 0 || spunUp >= needed) return 0;
       std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(2));
-      return setCmdStatus(kOwnFailure, errMsg, true, false);
+      return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
     }
     // Another power-state change is under way: ask again after a pause, a bounded number of
     // times.
@@ -223,28 +223,28 @@ int32_t AddVDCp::validatenCreateSpareList(CpController *controller, CmdObject *c
     PdAddress address;
     // The drive list ends before the count: no drive to read past it.
     if (!driveAddress(command, totalPdCount + i, &address)) {
-      return setCmdStatus(kOwnFailure, "Invalid PDs specified", true, false);
+      return setCmdStatus(kStatusSignedFailure, "Invalid PDs specified", true, false);
     }
     appLog(AppLogLevel::INFO, "enclId is %d slotId is %d", address.enclDeviceId, address.slot);
     const int32_t resolved = validateEnclId(controller, &address.enclDeviceId);
     appLog(AppLogLevel::INFO, "validateEnclId return status is %d enclId is %d", resolved, address.enclDeviceId);
     if (resolved != 0) return setCmdStatus(resolved, "", true, false);
     PhysicalDevice *pd = getPdByPdId(address);
-    if (pd == nullptr) return setCmdStatus(kOwnFailure, "Invalid PDs specified", true, false);
+    if (pd == nullptr) return setCmdStatus(kStatusSignedFailure, "Invalid PDs specified", true, false);
     uint8_t configurable = 0;
     uint16_t state = 0;
     pd->getFwState(&state);
     appLog(AppLogLevel::INFO, "PD FW state is %d", state);
     if (pd->isConfigurable(&configurable) != 0 || configurable == 0) {
       std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(23));
-      return setCmdStatus(kOwnFailure, errMsg, true, false);
+      return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
     }
     uint16_t own = 0;
     pd->getBlockSize(&own);
     if (own != blockSize) {
       appLog(AppLogLevel::INFO, "blockSizeOfPd is %d blockSizeOfVd is %d", own, blockSize);
       std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(26));
-      return setCmdStatus(kOwnFailure, errMsg, true, false);
+      return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
     }
     if (spareListPtr != nullptr) spareListPtr->add(pd);
   }

@@ -6,6 +6,7 @@
 #include "cli/token_ids.h"
 #include "commands/config/add_vd_cp.h"
 #include "core/app_log.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
@@ -13,8 +14,6 @@
 #include "model/vd_id.h"
 
 namespace {
-
-constexpr int32_t kOwnFailure = -1;
 
 // {"Drive", "ErrCd", "Status", "Description"} of one drive.
 void addDriveRow(json::Array &rows, const PdAddress &drive, int32_t code, const std::string &text) {
@@ -49,7 +48,7 @@ int32_t AddVDCp::collectEachDrives(CmdObject *command, ArrayList<PdAddress> *dri
     const uint32_t status = currentRaidManager->getUncfgPdList(&unconfigured);
     appLog(AppLogLevel::INFO, "getUncfgPdList returns %d", status);
     if (status != 0 || unconfigured == nullptr) {
-      return setCmdStatus(kOwnFailure, "Failed to get unconfig pd list", vd, epd);
+      return setCmdStatus(kStatusSignedFailure, "Failed to get unconfig pd list", vd, epd);
     }
     for (uint16_t i = 0; i < unconfigured->getCount(); ++i) {
       PhysicalDevice *pd = unconfigured->get(i);
@@ -71,7 +70,7 @@ int32_t AddVDCp::collectEachDrives(CmdObject *command, ArrayList<PdAddress> *dri
       // A drive the command names but whose enclosure cannot be told fails the command: it
       // is not left out unnoticed.
       if (s < 0 || s > 0xFF || e < 0 || e > 0xFFFF || validateEnclId(controller, &enclId) != 0) {
-        return setCmdStatus(kOwnFailure, "", vd, epd);
+        return setCmdStatus(kStatusSignedFailure, "", vd, epd);
       }
       PdAddress address;
       address.slot = static_cast<uint8_t>(s);
@@ -79,7 +78,7 @@ int32_t AddVDCp::collectEachDrives(CmdObject *command, ArrayList<PdAddress> *dri
       drives->add(address);
     }
   }
-  if (drives->getCount() == 0) return setCmdStatus(kOwnFailure, "Couldn't find configurable PDs", vd, epd);
+  if (drives->getCount() == 0) return setCmdStatus(kStatusSignedFailure, "Couldn't find configurable PDs", vd, epd);
   return 0;
 }
 
@@ -87,13 +86,13 @@ int32_t AddVDCp::processR0each(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering AddVDCp::processR0each");
   Adapter *adapter = nullptr;
   if (currentRaidManager == nullptr || currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return kOwnFailure;
+    return kStatusSignedFailure;
   }
   auto allowedNow = [&]() {
     uint8_t allowed = 0, nonPi = 0;
     return currentRaidManager->isConfigOnFreshPdAllowed(&allowed, &nonPi) == 0 && allowed != 0;
   };
-  if (!allowedNow()) return setCmdStatus(kOwnFailure, "Configuration not allowed", true, false);
+  if (!allowedNow()) return setCmdStatus(kStatusSignedFailure, "Configuration not allowed", true, false);
   ArrayList<PdAddress> drives(4);
   int32_t status = collectEachDrives(command, &drives, true, false);
   if (status != 0) return status;
@@ -106,12 +105,12 @@ int32_t AddVDCp::processR0each(CpController *controller, CmdObject *command) {
     if (!allowedNow()) {
       freePdListList(userPdListListPtr_);
       userPdListListPtr_ = nullptr;
-      return setCmdStatus(kOwnFailure, "Configuration not allowed", true, false);
+      return setCmdStatus(kStatusSignedFailure, "Configuration not allowed", true, false);
     }
     if (!configurable(drive)) {
       ++notConfigurable;
       if (named) {
-        addDriveRow(*detailedStatus, drive, kOwnFailure, "Not Configurable");
+        addDriveRow(*detailedStatus, drive, kStatusSignedFailure, "Not Configurable");
         failed = true;
       }
       continue;
@@ -121,7 +120,7 @@ int32_t AddVDCp::processR0each(CpController *controller, CmdObject *command) {
     auto *inner = new (std::nothrow) ArrayList<PhysicalDevice *>(4);
     if (userPdListListPtr_ == nullptr || inner == nullptr) {
       delete inner;
-      return setCmdStatus(kOwnFailure, "", true, false);
+      return setCmdStatus(kStatusSignedFailure, "", true, false);
     }
     inner->add(getPdByPdId(drive));
     userPdListListPtr_->add(inner);
@@ -135,7 +134,7 @@ int32_t AddVDCp::processR0each(CpController *controller, CmdObject *command) {
   freePdListList(userPdListListPtr_);
   userPdListListPtr_ = nullptr;
   if (notConfigurable == drives.getCount()) failed = true;
-  if (failed) return setCmdStatus(kOwnFailure, "", true, false);
+  if (failed) return setCmdStatus(kStatusSignedFailure, "", true, false);
   return 0;
 }
 
@@ -144,7 +143,7 @@ int32_t AddVDCp::processEPDEach(CpController *controller, CmdObject *command) {
   (void)controller;
   Adapter *adapter = nullptr;
   if (currentRaidManager == nullptr || currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return kOwnFailure;
+    return kStatusSignedFailure;
   }
   raidLevel = 0;
   const bool epd = KeyValueList(*command).getCount(TOKEN_OBJ_JBOD) == 0;
@@ -159,7 +158,7 @@ int32_t AddVDCp::processEPDEach(CpController *controller, CmdObject *command) {
     const PdAddress drive = drives.get(i);
     if (!configurable(drive)) {
       if (named) {
-        addDriveRow(*detailedStatus, drive, kOwnFailure, "Not Configurable");
+        addDriveRow(*detailedStatus, drive, kStatusSignedFailure, "Not Configurable");
         failed = true;
       }
       continue;
@@ -171,5 +170,5 @@ int32_t AddVDCp::processEPDEach(CpController *controller, CmdObject *command) {
   }
   // A command that made no drive a volume did not succeed.
   if (made == 0) failed = true;
-  return setCmdStatus(failed ? kOwnFailure : 0, "", false, epd);
+  return setCmdStatus(failed ? kStatusSignedFailure : 0, "", false, epd);
 }

@@ -5,15 +5,13 @@
 #include <memory>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/config/add_vd_cp.h"
 #include "core/app_log.h"
 #include "core/resource.h"
-#include "data/records/ctrl_mfc.h"
-#include "data/records/vx_ctrl_info.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/array.h"
@@ -23,10 +21,12 @@
 #include "model/raid_manager.h"
 #include "model/unconfigured_vd.h"
 #include "model/vd_id.h"
+#include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 
-constexpr int32_t kOwnFailure = -1;
 constexpr int32_t kInvalidArguments = 3;
 constexpr int32_t kLevelConflict = 11;
 constexpr int32_t kInvalidLevel = 30;
@@ -77,13 +77,13 @@ bool listed(ArrayList<ArraySpaceInfo *> *segments, const ArraySpaceInfo *segment
 int32_t AddVDCp::cfgOnFreeSpace(CpController *controller, DiskGroup *group, VdId **newVd,
                                 uint8_t sizeIndex, uint8_t afterVd, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering AddVDCp::cfgOnFreeSpace");
-  if (command == nullptr) return kOwnFailure;
+  if (command == nullptr) return kStatusSignedFailure;
   if (newVd != nullptr) *newVd = nullptr;
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   Adapter *adapter = nullptr;
   if (device == nullptr || group == nullptr || currentRaidManager == nullptr ||
       currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return setCmdStatus(kOwnFailure, "", true, false);
+    return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   KeyValueList options(*command);
 
@@ -98,7 +98,7 @@ int32_t AddVDCp::cfgOnFreeSpace(CpController *controller, DiskGroup *group, VdId
   Array *array = arrays->getCount() > 0 ? arrays->get(0) : nullptr;
   if (array == nullptr) {
     appLog(AppLogLevel::INFO, "arrPtr is NULL");
-    return setCmdStatus(kOwnFailure, "", true, false);
+    return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   Segments segments;
   query = array->getSpaceInfoList(&segments.all);
@@ -125,7 +125,7 @@ int32_t AddVDCp::cfgOnFreeSpace(CpController *controller, DiskGroup *group, VdId
   if (plan == nullptr) {
     appLog(AppLogLevel::INFO, "Failed to create UnCfgdVdOnFreeSpOnPd object");
     std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(2));
-    return setCmdStatus(kOwnFailure, errMsg, true, false);
+    return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
   }
   // Every refusal from here on drops the planner.
   auto refuse = [this](int32_t status, const char *message) {
@@ -159,13 +159,13 @@ int32_t AddVDCp::cfgOnFreeSpace(CpController *controller, DiskGroup *group, VdId
   uint8_t groupSecure = 0;
   plan->getCreateOption(&groupSecure);
   if ((options.getCount(TOKEN_SED) > 0 ? 1 : 0) != (groupSecure != 0 ? 1 : 0)) {
-    return refuse(kOwnFailure, "Encryption type missmatch");
+    return refuse(kStatusSignedFailure, "Encryption type missmatch");
   }
 
   uint8_t mfc[sizeof(VX_MFC_DEFAULTS)] = {};
   DcmdVkiDpParams mfcRead(VX_DCMD_CTRL_MFC_DEFAULTS_GET, 0, 0, 0, DpBuffer(mfc, sizeof mfc), 0, 0, 0);
   if (device->sendCommand(&mfcRead) != 0) {
-    return refuse(kOwnFailure, "Failed to read MFC default data from Controller");
+    return refuse(kStatusSignedFailure, "Failed to read MFC default data from Controller");
   }
   // A failed read leaves the record zeroed: no per-drive power savings, no SCSI unmap.
   uint8_t info[sizeof(VX_CTRL_INFO)] = {};

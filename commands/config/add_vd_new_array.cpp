@@ -8,25 +8,26 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/config/add_vd_cp.h"
 #include "core/app_log.h"
 #include "core/resource.h"
-#include "data/records/ctrl_mfc.h"
-#include "data/records/vx_ctrl_info.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/unconfigured_vd.h"
 #include "model/vd_id.h"
+#include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 
-constexpr int32_t kOwnFailure = -1;
 constexpr int32_t kFollowUpFailed = -3;  // created, the cache-pool association failed
 constexpr int32_t kUnsupportedLevel = 30;
 constexpr int32_t kInsufficientSpace = 13;
@@ -53,14 +54,14 @@ int32_t AddVDCp::powerSavingsLevel(const uint8_t *mfcDefaults, uint32_t ldOperat
   const bool given = p == 0 || p == 1 || p == 2 || p == 6 || p == 254;
   if ((ldOperations & kLdPowerSavings) == 0 && given) {
     std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(40));
-    return setCmdStatus(kOwnFailure, errMsg, true, false);
+    return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
   }
   if (mfc.power_saving_options != 255 && (mfc.power_saving_options & 0x8u) != 0 && p != kPowerNotGiven) {
     std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(41));
-    return setCmdStatus(kOwnFailure, errMsg, true, false);
+    return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
   }
   if ((ldOperations & kLdPowerMaxCache) == 0 && p == 6) {
-    return setCmdStatus(kOwnFailure, "Invalid power savings level input", true, false);
+    return setCmdStatus(kStatusSignedFailure, "Invalid power savings level input", true, false);
   }
   if ((ldOperations & kLdPowerMaxCache) == 0 && p == 2) p = 6;
   if (p == kPowerNotGiven) p = 0;
@@ -103,12 +104,12 @@ int32_t AddVDCp::applyPlanOptions(UnConfiguredVd *plan, Adapter *adapter, CmdObj
     const int32_t e = emulation->getIntValue();
     uint8_t flag = 0;
     if (e == 2 && (adapter->isForceEmulationSupported(&flag) != 0 || flag == 0)) {
-      return setCmdStatus(kOwnFailure, forceEmulationText, true, false);
+      return setCmdStatus(kStatusSignedFailure, forceEmulationText, true, false);
     }
     if (e != 2 && (adapter->isSupportEmulatedDrives(&flag) != 0 || flag == 0)) {
-      return setCmdStatus(kOwnFailure, "Controller does not support Emulated Drives ", true, false);
+      return setCmdStatus(kStatusSignedFailure, "Controller does not support Emulated Drives ", true, false);
     }
-    if (e < 0 || e > 2) return setCmdStatus(kOwnFailure, "Valid range for EmulationType is from 0 to 2", true, false);
+    if (e < 0 || e > 2) return setCmdStatus(kStatusSignedFailure, "Valid range for EmulationType is from 0 to 2", true, false);
     plan->setForceEmulation(static_cast<uint8_t>(e));
   }
   if (options.getCount(TOKEN_CACHEBYPASSSIZE) > 0) {
@@ -117,7 +118,7 @@ int32_t AddVDCp::applyPlanOptions(UnConfiguredVd *plan, Adapter *adapter, CmdObj
   plan->setLdFlags(options.getCount(TOKEN_PI) > 0 ? 8 : 0);
   const bool unmap = options.getCount(TOKEN_UNMAP) > 0;
   if (unmap && (ldOperations & kLdScsiUnmap) == 0) {
-    return setCmdStatus(kOwnFailure, "Controller does not support SCSI unmap ", true, false);
+    return setCmdStatus(kStatusSignedFailure, "Controller does not support SCSI unmap ", true, false);
   }
   plan->setScsiUnmap(unmap ? 1 : 0);
   return 0;
@@ -131,7 +132,7 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
   Adapter *adapter = nullptr;
   if (device == nullptr || currentRaidManager == nullptr || currentRaidManager->getAdapter(&adapter) != 0 ||
       adapter == nullptr || userPdListListPtr_ == nullptr || userPdListListPtr_->getCount() == 0) {
-    return setCmdStatus(kOwnFailure, "", true, false);
+    return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   const bool piWanted = options.getCount(TOKEN_PI) > 0;
   ArrayList<unsigned char> *supported = nullptr;
@@ -142,7 +143,7 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
   if ((query = adapter->isPISupported(&piSupported)) != 0) return setCmdStatus(static_cast<int32_t>(query), "", true, false);
   if (piWanted && piSupported == 0) {
     std::snprintf(errMsg, sizeof errMsg, "Controller does not support %s.", words()->strObjPi);
-    return setCmdStatus(kOwnFailure, errMsg, true, false);
+    return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
   }
   if (!contains(supported, raidLevel)) return setCmdStatus(kUnsupportedLevel, "Un-supported RAID level.", true, false);
   const uint16_t n = userPdListListPtr_->get(0)->getCount();
@@ -150,7 +151,7 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
   delete unCfgdVdOnFreshPdPtr_;
   unCfgdVdOnFreshPdPtr_ = UnCfgdVdOnFreshPd::create(device);
   UnCfgdVdOnFreshPd *plan = unCfgdVdOnFreshPdPtr_;
-  if (plan == nullptr) return setCmdStatus(kOwnFailure, "Cannot create configuration with current raid settings.", true, false);
+  if (plan == nullptr) return setCmdStatus(kStatusSignedFailure, "Cannot create configuration with current raid settings.", true, false);
   ArrayList<PhysicalDevice *> *configurable = nullptr;
   plan->getConfigurablePdList(&configurable);
   ArrayList<uint8_t> *possible = nullptr;
@@ -161,7 +162,7 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
     unCfgdVdOnFreshPdPtr_ = nullptr;
     if (query != 0) return setCmdStatus(static_cast<int32_t>(query), "", true, false);
     if (possible == nullptr) return setCmdStatus(kUnsupportedLevel, "", true, false);
-    return handleOuput(kOwnFailure, "Operation not possible for the RAID level/Drives specified.");
+    return handleOuput(kStatusSignedFailure, "Operation not possible for the RAID level/Drives specified.");
   }
   plan->setPrl(raidLevel);
   uint8_t minPerSpan = 0, maxPerSpan = 0;
@@ -177,12 +178,12 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
     if (drives > maxPerSpan || drives < minPerSpan) {
       char text[150];
       std::snprintf(text, sizeof text, "Cannot create configuration with %d drives", drives);
-      return setCmdStatus(kOwnFailure, text, true, false);
+      return setCmdStatus(kStatusSignedFailure, text, true, false);
     }
   }
   plan->setPdPerSpan(static_cast<uint8_t>(n));
   PlannerSpanLists spans(plan);
-  if (spans.lists == nullptr) return setCmdStatus(kOwnFailure, "", true, false);
+  if (spans.lists == nullptr) return setCmdStatus(kStatusSignedFailure, "", true, false);
   const bool secure = options.getCount(TOKEN_SED) > 0;
   const bool force = options.getCount(TOKEN_FORCE) > 0;
 
@@ -191,10 +192,10 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
   for (uint16_t a = 0; a < userPdListListPtr_->getCount(); ++a) {
     ArrayList<PhysicalDevice *> *array = userPdListListPtr_->get(a);
     if (array->getCount() == 0 || (a == 0 && array->get(0)->getBlockSize(&reference) != 0)) {
-      return setCmdStatus(kOwnFailure, "Invalid PDs specified", true, false);
+      return setCmdStatus(kStatusSignedFailure, "Invalid PDs specified", true, false);
     }
     auto *span = new (std::nothrow) ArrayList<PhysicalDevice *>(4);
-    if (span == nullptr) return setCmdStatus(kOwnFailure, "", true, false);
+    if (span == nullptr) return setCmdStatus(kStatusSignedFailure, "", true, false);
     std::unique_ptr<ArrayList<PhysicalDevice *>> building(span);
     for (uint16_t k = 0; k < array->getCount(); ++k) {
       PhysicalDevice *pd = array->get(k);
@@ -202,30 +203,30 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
       pd->getPDSecuredState(&secured);
       pd->getBlockSize(&blockSize);
       if (blockSize != reference) {
-        return setCmdStatus(kOwnFailure, "Cannot create configuration with drives of different block size.", true, false);
+        return setCmdStatus(kStatusSignedFailure, "Cannot create configuration with drives of different block size.", true, false);
       }
       // A block of fewer than 512 bytes counts no whole sector: such a drive takes no part.
       if (blockSize < 512) {
         std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(23));
-        return setCmdStatus(kOwnFailure, errMsg, true, false);
+        return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
       }
       if (piWanted && (pd->isPDPIEligibile(&eligible) != 0 || eligible == 0)) {
         std::snprintf(errMsg, sizeof errMsg, "One or more drives are not %s capable.", words()->strObjPi);
-        return setCmdStatus(kOwnFailure, errMsg, true, false);
+        return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
       }
       if (!plan->isPdMixAllowed(pd) || !plan->isDriveSetValid(pd)) {
-        return setCmdStatus(kOwnFailure, "Invalid PDs specified", true, false);
+        return setCmdStatus(kStatusSignedFailure, "Invalid PDs specified", true, false);
       }
       if (secured == 1 && !secure && !force) {
         std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(39));
-        return setCmdStatus(kOwnFailure, errMsg, true, false);
+        return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
       }
       span->add(pd);
     }
     spans.lists->add(building.release());
   }
   if (spans.lists->getCount() != userPdListListPtr_->getCount()) {
-    return setCmdStatus(kOwnFailure, "Some of the specified drives cannot be used for configuration", true, false);
+    return setCmdStatus(kStatusSignedFailure, "Some of the specified drives cannot be used for configuration", true, false);
   }
   if (stripSizeErr != 0) return setCmdStatus(stripSizeErr, "Un-supported strip size", true, false);
   ArrayList<PhysicalDevice *> *last = userPdListListPtr_->get(static_cast<uint16_t>(userPdListListPtr_->getCount() - 1));
@@ -249,7 +250,7 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
   plan->setCreateOption(secure ? 1 : 0);
 
   uint64_t largest = 0, size = 0, valid = 0;
-  if (plan->getMaxVdSize(&largest) != 0) return setCmdStatus(kOwnFailure, "Invalid number of drives specified", true, false);
+  if (plan->getMaxVdSize(&largest) != 0) return setCmdStatus(kStatusSignedFailure, "Invalid number of drives specified", true, false);
   int32_t status = requestedSize(command, 0, largest, blockSize, &size);
   if (status != 0) return status;
   plan->setSize(size);
@@ -260,7 +261,7 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
   uint8_t mfc[sizeof(VX_MFC_DEFAULTS)] = {};
   DcmdVkiDpParams mfcRead(VX_DCMD_CTRL_MFC_DEFAULTS_GET, 0, 0, 0, DpBuffer(mfc, sizeof mfc), 0, 0, 0);
   if (device->sendCommand(&mfcRead) != 0) {
-    return setCmdStatus(kOwnFailure, "Failed to read MFC default data from Controller", true, false);
+    return setCmdStatus(kStatusSignedFailure, "Failed to read MFC default data from Controller", true, false);
   }
   uint8_t info[sizeof(VX_CTRL_INFO)] = {};
   getCtrlInfo(controller, info);
@@ -298,7 +299,7 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
   spareListPtr = nullptr;
   // A failed commit keeps its own status; a commit that answered success without a drive is
   // no success.
-  if (status == 0 && newVd != nullptr && *newVd == nullptr) status = 3;
+  if (status == 0 && newVd != nullptr && *newVd == nullptr) status = kFwInvalidArguments;
   if (status == 0 && newVd != nullptr && options.getCount(TOKEN_CACHEVD) > 0) {
     const int32_t associated = associateVDToCachePool(controller, (*newVd)->getTargetId());
     appLog(AppLogLevel::INFO, "associateVDToCachePool returns %d", associated);

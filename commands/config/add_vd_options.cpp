@@ -8,15 +8,16 @@
 #include "cli/token_ids.h"
 #include "commands/config/add_vd_cp.h"
 #include "core/resource.h"
-#include "data/records/vx_ctrl_info.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_geometry.h"
 #include "model/raid_manager.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace {
 
-constexpr int32_t kOwnFailure = -1;
 constexpr uint8_t kNoStrip = 255;
 constexpr int32_t kStripUnusable = 3;
 
@@ -30,13 +31,15 @@ uint8_t levelCode(const KeyValue *type) {
   if (type == nullptr) return 255;
   const std::string text = type->getValue();
   switch (type->getIntValue()) {
-  case 0: return text == "00" ? 0x24 : text == "0" ? 0 : 255;
-  case 1: return 1;
-  case 5: return 5;
-  case 6: return 6;
-  case 10: return 0x20;
-  case 50: return 0x21;
-  case 60: return 0x22;
+  case 0:
+    if (text == "00") return VX_RAID_LEVEL_00;
+    return text == "0" ? uint8_t{VX_PRL_RAID0} : uint8_t{255};
+  case 1: return VX_PRL_RAID1;
+  case 5: return VX_PRL_RAID5;
+  case 6: return VX_PRL_RAID6;
+  case 10: return VX_RAID_LEVEL_10;
+  case 50: return VX_RAID_LEVEL_50;
+  case 60: return VX_RAID_LEVEL_60;
   default: return 255;
   }
 }
@@ -60,7 +63,7 @@ int32_t AddVDCp::getPropertiesFromKeyval(CmdObject *command, CpController *contr
   int32_t previous = 0;
   for (int32_t i = 0; i < options.getCount(TOKEN_DG); ++i) {
     const int32_t size = options.findKey(TOKEN_DG, i)->getIntValue();
-    if (previous != 0 && size != previous) return setCmdStatus(kOwnFailure, "Array size mismatch", true, false);
+    if (previous != 0 && size != previous) return setCmdStatus(kStatusSignedFailure, "Array size mismatch", true, false);
     previous = size;
     sumOfArraySizes += size;
   }
@@ -69,7 +72,7 @@ int32_t AddVDCp::getPropertiesFromKeyval(CmdObject *command, CpController *contr
   for (int32_t i = 0; i < options.getCount(TOKEN_NAME); ++i) {
     if (options.findKey(TOKEN_NAME, i)->getValue().size() > 15) {
       std::snprintf(errMsg, sizeof errMsg, "%s", r->getString(35));
-      return setCmdStatus(kOwnFailure, errMsg, true, false);
+      return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
     }
   }
 
@@ -79,11 +82,11 @@ int32_t AddVDCp::getPropertiesFromKeyval(CmdObject *command, CpController *contr
                                            {TOKEN_DIO, TOKEN_CIO}};
   for (const auto &pair : kConflicts) {
     if (has(options, pair[0]) && has(options, pair[1])) {
-      return setCmdStatus(kOwnFailure, "Invalid combination of caching option", true, false);
+      return setCmdStatus(kStatusSignedFailure, "Invalid combination of caching option", true, false);
     }
   }
   if ((oemId == 2 && has(options, TOKEN_AWB)) || (oemId != 2 && has(options, TOKEN_FWB))) {
-    return setCmdStatus(kOwnFailure, "Unsupported writecache option", true, false);
+    return setCmdStatus(kStatusSignedFailure, "Unsupported writecache option", true, false);
   }
 
   KeyValue *perArray = options.findKey(TOKEN_PD_PER_ARRAY, 0);
@@ -93,7 +96,7 @@ int32_t AddVDCp::getPropertiesFromKeyval(CmdObject *command, CpController *contr
     arrayCount = options.getCount(TOKEN_DG);
     if (arrayCount != 0) pdPerArray = options.findKey(TOKEN_DG, 0)->getIntValue();
   } else if (sumOfArraySizes % pdPerArray != 0) {
-    return setCmdStatus(kOwnFailure, "PD per array doesn't match with the specifed arrays", true, false);
+    return setCmdStatus(kStatusSignedFailure, "PD per array doesn't match with the specifed arrays", true, false);
   } else {
     arrayCount = sumOfArraySizes / pdPerArray;
   }
@@ -104,13 +107,13 @@ int32_t AddVDCp::getPropertiesFromKeyval(CmdObject *command, CpController *contr
       (raidLevel != 0 || has(options, TOKEN_SIZE) || has(options, TOKEN_PD_PER_ARRAY) ||
        has(options, TOKEN_AFTERLD) || has(options, TOKEN_SWIFTKEEP) || has(options, TOKEN_HOTSPARE) ||
        has(options, TOKEN_FORCE))) {
-    return setCmdStatus(kOwnFailure, "Invalid attributes specified with option each", true, false);
+    return setCmdStatus(kStatusSignedFailure, "Invalid attributes specified with option each", true, false);
   }
 
   stripSizeErr = 0;
   Adapter *adapter = nullptr;
   if (currentRaidManager == nullptr || currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return setCmdStatus(kOwnFailure, "", true, false);
+    return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   KeyValue *strip = options.findKey(TOKEN_STRPSZ, 0);
   if (strip == nullptr) {
@@ -142,7 +145,7 @@ int32_t AddVDCp::getPropertiesFromKeyval(CmdObject *command, CpController *contr
 
   if (has(options, TOKEN_SWIFTKEEP) && raidLevel > 5) {
     std::snprintf(errMsg, sizeof errMsg, "%s", r->getString(36));
-    return setCmdStatus(kOwnFailure, errMsg, true, false);
+    return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
   }
   if (!has(options, TOKEN_SWIFTKEEP)) {
     forceWriteBack = 0;
@@ -201,9 +204,9 @@ int32_t AddVDCp::getPropertiesFromKeyval(CmdObject *command, CpController *contr
   if (exclusiveAccess != 0) {
     if (refused != 0) {
       std::snprintf(errMsg, sizeof errMsg, "%s", r->getString(37));
-      return handleOuput(kOwnFailure, errMsg);
+      return handleOuput(kStatusSignedFailure, errMsg);
     }
-    if (nodes < 2) return handleOuput(kOwnFailure, "Controller does not support Cluster");
+    if (nodes < 2) return handleOuput(kStatusSignedFailure, "Controller does not support Cluster");
   }
 
   if (KeyValue *size = options.findKey(TOKEN_CACHEBYPASSSIZE, 0)) {
@@ -213,13 +216,13 @@ int32_t AddVDCp::getPropertiesFromKeyval(CmdObject *command, CpController *contr
     uint8_t supported = 0;
     if (adapter->isCbsupported(&supported) != 0 || supported == 0) {
       std::snprintf(errMsg, sizeof errMsg, "%s", r->getString(38));
-      return setCmdStatus(kOwnFailure, errMsg, true, false);
+      return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
     }
     if (cacheBypassMode < 0 || cacheBypassMode > 7) {
-      return setCmdStatus(kOwnFailure, "Valid range for  cache bypass mode is from 0 to 7", true, false);
+      return setCmdStatus(kStatusSignedFailure, "Valid range for  cache bypass mode is from 0 to 7", true, false);
     }
     if (cacheBypassSize < 0 || cacheBypassSize > 7) {
-      return setCmdStatus(kOwnFailure, "Valid range for cache bypass size is from 0 to 7", true, false);
+      return setCmdStatus(kStatusSignedFailure, "Valid range for cache bypass size is from 0 to 7", true, false);
     }
   }
   return 0;

@@ -17,18 +17,15 @@
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/fw_status.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CpDelVD);
 
 namespace {
 
-constexpr int32_t kOwnFailure = -1;
 constexpr int32_t kOsStillUses = -2;
 constexpr int32_t kAllNumbers = TOKEN_OBJ_ALL;
 constexpr uint16_t kNoSequence = 0xFFFF;
-constexpr uint32_t kSnapshotOsFailure = 250;
-constexpr uint32_t kFwNoSuchDevice = 12;
-constexpr int32_t kFwCachedData = 102;
 
 // Message rows of the resource, by kind (VD, EPD, JBOD).
 enum : int32_t { kMsgDeleted = 7, kMsgFailed = 19, kMsgMissing = 48, kMsgHasOs = 54 };
@@ -89,10 +86,10 @@ int32_t CpDelVD::setDeleteStatus(int32_t status, std::string text, bool vdKind, 
 
 int32_t CpDelVD::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering CpDelVD::process");
-  if (command == nullptr) return setDeleteStatus(kOwnFailure, "", true, false);
+  if (command == nullptr) return setDeleteStatus(kStatusSignedFailure, "", true, false);
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return setDeleteStatus(kOwnFailure, "Memory allocation failed", true, false);
+  if (manager == nullptr) return setDeleteStatus(kStatusSignedFailure, "Memory allocation failed", true, false);
   currentRaidManager = manager;
   KeyValueList options(*command);
   bool isVD = has(options, TOKEN_OBJ_VD);
@@ -100,18 +97,18 @@ int32_t CpDelVD::process(CpController *controller, CmdObject *command) {
   Resource *r = words();
 
   if (!GivenVdsValid(command, isVD)) {
-    return setDeleteStatus(kOwnFailure, r->getString(byKind(kMsgMissing, isVD, isEPD)), isVD, isEPD);
+    return setDeleteStatus(kStatusSignedFailure, r->getString(byKind(kMsgMissing, isVD, isEPD)), isVD, isEPD);
   }
   appLog(AppLogLevel::EVERYTHING, "Initializing RAID Manager");
   manager->initialize();
   Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) return kOwnFailure;
+  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) return kStatusSignedFailure;
   if (has(options, TOKEN_CONFIG)) return process_vall(&options);
 
   bool isAll = false;
-  if (validateVDorEPDList(controller, command, "Delete", &isVD, &isAll) == -1) return kOwnFailure;
+  if (validateVDorEPDList(controller, command, "Delete", &isVD, &isAll) == -1) return kStatusSignedFailure;
   ArrayList<VirtualDisk *> *vds = nullptr;
-  if (manager->getVdList(&vds) != 0 || vds == nullptr) return setDeleteStatus(kOwnFailure, "", isVD, isEPD);
+  if (manager->getVdList(&vds) != 0 || vds == nullptr) return setDeleteStatus(kStatusSignedFailure, "", isVD, isEPD);
   manager->sortVdList(vds);
   const uint16_t numberKey = isVD ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD;
   const int32_t named = options.getCount(numberKey);
@@ -157,12 +154,12 @@ int32_t CpDelVD::process(CpController *controller, CmdObject *command) {
     };
 
     const uint32_t snapshot = vd->isSnapshotEnabled();
-    if (snapshot == kSnapshotOsFailure) {
-      fail(kOwnFailure, "Command failed by OS");
+    if (snapshot == kStatusControllerBusy) {
+      fail(kStatusSignedFailure, "Command failed by OS");
       break;
     }
     if (snapshot == 1) {
-      fail(kOwnFailure, "Snapshot is Enabled");
+      fail(kStatusSignedFailure, "Snapshot is Enabled");
       continue;
     }
     if (snapshot != 0) {
@@ -177,12 +174,12 @@ int32_t CpDelVD::process(CpController *controller, CmdObject *command) {
     if (adapter->isSSCSupported(&supported) != 0) supported = 0;
     Step step = Step::Delete;
     if (swiftkeep && force) {
-      return setDeleteStatus(kOwnFailure, "Option Force is not supported", isVD, isEPD);
+      return setDeleteStatus(kStatusSignedFailure, "Option Force is not supported", isVD, isEPD);
     }
     if (!swiftkeep) {
       if (supported != 0 && isSSCD) {
-        if (single) return setDeleteStatus(kOwnFailure, "option sk|swiftkeep missing", isVD, isEPD);
-        fail(kOwnFailure, "option sk|swiftkeep missing");
+        if (single) return setDeleteStatus(kStatusSignedFailure, "option sk|swiftkeep missing", isVD, isEPD);
+        fail(kStatusSignedFailure, "option sk|swiftkeep missing");
         step = Step::Next;
       }
     } else {
@@ -192,12 +189,12 @@ int32_t CpDelVD::process(CpController *controller, CmdObject *command) {
       delete[] list;
       // The list's own status, so that the reason reaches the user.
       if (status != 0) return setDeleteStatus(static_cast<int32_t>(status), "", isVD, isEPD);
-      if (supported == 0) return setDeleteStatus(kOwnFailure, "SwiftKeep is not supported", isVD, isEPD);
+      if (supported == 0) return setDeleteStatus(kStatusSignedFailure, "SwiftKeep is not supported", isVD, isEPD);
       if (isSSCD) {
-        if (discard) return setDeleteStatus(kOwnFailure, r->getString(kMsgDiscardOnSwiftKeep), isVD, isEPD);
+        if (discard) return setDeleteStatus(kStatusSignedFailure, r->getString(kMsgDiscardOnSwiftKeep), isVD, isEPD);
       } else {
-        if (single) return setDeleteStatus(kOwnFailure, r->getString(kMsgNotSwiftKeep), isVD, isEPD);
-        fail(kOwnFailure, r->getString(kMsgNotSwiftKeep));
+        if (single) return setDeleteStatus(kStatusSignedFailure, r->getString(kMsgNotSwiftKeep), isVD, isEPD);
+        fail(kStatusSignedFailure, r->getString(kMsgNotSwiftKeep));
         step = Step::Next;
       }
     }
@@ -207,7 +204,7 @@ int32_t CpDelVD::process(CpController *controller, CmdObject *command) {
     if (discard) {
       uint8_t discardSupported = 0;
       if (adapter->isDiscardcacheSupported(&discardSupported) != 0 || discardSupported == 0) {
-        return setDeleteStatus(kOwnFailure, r->getString(kMsgDiscardNotSupported), isVD, isEPD);
+        return setDeleteStatus(kStatusSignedFailure, r->getString(kMsgDiscardNotSupported), isVD, isEPD);
       }
     }
     bool hasOs = false;
@@ -219,9 +216,9 @@ int32_t CpDelVD::process(CpController *controller, CmdObject *command) {
     } else {
       outcome = static_cast<int32_t>(manager->deleteVd(&id, isSSCD ? 1 : 0, 0, discard ? 1 : 0));
     }
-    appLog(AppLogLevel::EVERYTHING, "deleteVd return value is %d", hasOs ? kOwnFailure : outcome);
+    appLog(AppLogLevel::EVERYTHING, "deleteVd return value is %d", hasOs ? kStatusSignedFailure : outcome);
     if (hasOs) {
-      fail(kOwnFailure, r->getString(byKind(kMsgHasOs, isVD, isEPD)));
+      fail(kStatusSignedFailure, r->getString(byKind(kMsgHasOs, isVD, isEPD)));
     } else if (outcome == 0) {
       const char *done = !isSSCD ? "Succeeded"
                          : altTerminology != 0
@@ -240,7 +237,7 @@ int32_t CpDelVD::process(CpController *controller, CmdObject *command) {
   }
 
   if (anyFailed && altTerminology != 0) (*responseData)["Legacy Message"] = json::String(getLegend());
-  return setDeleteStatus(anyFailed ? kOwnFailure : 0, "", isVD, isEPD);
+  return setDeleteStatus(anyFailed ? kStatusSignedFailure : 0, "", isVD, isEPD);
 }
 
 int32_t CpDelVD::process_vall(KeyValueList *options) {
@@ -249,16 +246,16 @@ int32_t CpDelVD::process_vall(KeyValueList *options) {
   uint8_t vdCount = 0;
   if (currentRaidManager == nullptr || currentRaidManager->getVdCount(&vdCount) != 0) {
     appLog(AppLogLevel::EVERYTHING, "getVdCount failed");
-    return setDeleteStatus(kOwnFailure, "", true, false);
+    return setDeleteStatus(kStatusSignedFailure, "", true, false);
   }
   appLog(AppLogLevel::EVERYTHING, "logDrvCnt is %d", vdCount);
   const bool force = options != nullptr && has(*options, TOKEN_FORCE);
   if (vdCount > 0) {
     const uint32_t answer = currentRaidManager->isAnyVDhasOS();
-    if (answer == kFwNoSuchDevice) {
-      return setDeleteStatus(static_cast<int32_t>(kFwNoSuchDevice), r->getString(kMsgFailed), true, false);
+    if (answer == kFwNoDevice) {
+      return setDeleteStatus(static_cast<int32_t>(kFwNoDevice), r->getString(kMsgFailed), true, false);
     }
-    if (answer != 0 && !force) return setDeleteStatus(kOwnFailure, r->getString(kMsgHasOs), true, false);
+    if (answer != 0 && !force) return setDeleteStatus(kStatusSignedFailure, r->getString(kMsgHasOs), true, false);
   }
   const int32_t result = static_cast<int32_t>(currentRaidManager->clearConfiguration(force ? 1 : 0));
   appLog(AppLogLevel::EVERYTHING, "clearConfiguration return value is %d", result);
@@ -268,9 +265,9 @@ int32_t CpDelVD::process_vall(KeyValueList *options) {
                            "Configuration cleared, but the operating system still uses some of its drives",
                            true, false);
   }
-  if (result == kFwCachedData) {
+  if (result == kFwSscCachedData) {
     (*responseData)["Legacy Message"] = json::String("Please use 'force' option");
-    return setDeleteStatus(kFwCachedData, "", true, false);
+    return setDeleteStatus(kFwSscCachedData, "", true, false);
   }
   if (result == 0) return setDeleteStatus(0, "Configuration cleared successfully", true, false);
   return setDeleteStatus(result, "", true, false);

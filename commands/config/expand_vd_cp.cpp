@@ -8,22 +8,23 @@
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
+#include "core/status.h"
 #include "data/drive/row_text.h"
-#include "data/records/vx_ld_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/array_space_info.h"
+#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
 #include "model/span.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/vx_ld_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ExpandVdCp);
 
 namespace {
 
-constexpr int32_t kOwnFailure = -1;
 constexpr uint8_t kExpandInPlace = 0;
 
 const char kInfoLegend[] =
@@ -92,22 +93,12 @@ bool grownCapacity(VirtualDisk *vd, ArrayHmg *array, bool *grows, uint64_t *capa
   uint8_t drives = 0;
   vd->getPrl(&prl);
   vd->getNumDrivesPerSpan(&drives);
-  if (!expansion::spanCapacity(prl, drives, minPd, capacity)) return false;
+  if (!raid_geometry::spanDataBlocks(prl, drives, minPd, capacity)) return false;
   *grows = true;
   return true;
 }
 
 } // namespace
-
-bool expansion::spanCapacity(uint8_t prl, uint8_t drives, uint64_t minPd, uint64_t *capacity) {
-  switch (prl) {
-  case VX_PRL_RAID0: *capacity = minPd * drives; return true;
-  case VX_PRL_RAID1: *capacity = minPd * drives / 2; return true;
-  case VX_PRL_RAID5: *capacity = drives >= 1 ? minPd * (drives - 1u) : 0; return true;
-  case VX_PRL_RAID6: *capacity = drives >= 2 ? minPd * (drives - 2u) : 0; return true;
-  default: return false;
-  }
-}
 
 ExpandVdCp *ExpandVdCp::create(uint16_t kind) {
   static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
@@ -145,8 +136,8 @@ int32_t ExpandVdCp::process(CpController *controller, CmdObject *command) {
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
   if (command == nullptr || manager == nullptr) {
-    setStatus(kOwnFailure, "Memory allocation failed");
-    return kOwnFailure;
+    setStatus(kStatusSignedFailure, "Memory allocation failed");
+    return kStatusSignedFailure;
   }
   currentRaidManager = manager;
   currentCpController = controller;
@@ -160,20 +151,20 @@ int32_t ExpandVdCp::commonStart(bool expand, KeyValueList &options, bool *stop) 
   uint8_t oce = 0;
   if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr ||
       adapter->isOCEwithNoDriveAdditionSupported(&oce) != 0 || oce == 0) {
-    return setExpandStatus(kOwnFailure, "Online Capacity Expansion without adding drives is not supported");
+    return setExpandStatus(kStatusSignedFailure, "Online Capacity Expansion without adding drives is not supported");
   }
   uint8_t count = 0;
   const uint32_t status = currentRaidManager->getVdCount(&count);
   if (status != 0) {
     const std::string firmware = getfwerrordescription(static_cast<int32_t>(status));
-    handleOuput(kOwnFailure, firmware.empty() ? std::string("Get VD Count Failed") : firmware);
-    return kOwnFailure;
+    handleOuput(kStatusSignedFailure, firmware.empty() ? std::string("Get VD Count Failed") : firmware);
+    return kStatusSignedFailure;
   }
-  if (count == 0) return setExpandStatus(kOwnFailure, "Controller has no VD");
+  if (count == 0) return setExpandStatus(kStatusSignedFailure, "Controller has no VD");
   if (expand) {
     KeyValue *size = options.getValue(TOKEN_SIZE, 0);
     if (size == nullptr || size->getInt64Value() <= 0) {
-      return setExpandStatus(kOwnFailure, "Online Capacity Expansion with size zero is not needed");
+      return setExpandStatus(kStatusSignedFailure, "Online Capacity Expansion with size zero is not needed");
     }
   }
   *stop = false;
@@ -270,7 +261,7 @@ void ExpandVdCp::showDrive(VirtualDisk *vd, json::Object row, json::Array &table
     bool grows = false;
     uint64_t capacity = 0;
     if (!grownCapacity(vd, s.array, &grows, &capacity)) {
-      *result = kOwnFailure;
+      *result = kStatusSignedFailure;
       return;
     }
     if (grows) {
@@ -289,7 +280,7 @@ int32_t ExpandVdCp::process_show(CmdObject *command) {
   const int32_t start = commonStart(false, options, &stop);
   if (stop) return start;
   ArrayList<VirtualDisk *> *vds = nullptr;
-  if (currentRaidManager->getVdList(&vds) != 0 || vds == nullptr) return setExpandStatus(kOwnFailure, "None");
+  if (currentRaidManager->getVdList(&vds) != 0 || vds == nullptr) return setExpandStatus(kStatusSignedFailure, "None");
   json::Array table;
   int32_t result = 0;
   for (uint16_t i = 0; i < vds->getCount(); ++i) {
@@ -298,8 +289,8 @@ int32_t ExpandVdCp::process_show(CmdObject *command) {
     showDrive(vd, presetRow(vd, false), table, &result);
     // A level without a growth rule ends the command with no description.
     if (result != 0) {
-      setStatus(kOwnFailure, "");
-      return kOwnFailure;
+      setStatus(kStatusSignedFailure, "");
+      return kStatusSignedFailure;
     }
   }
   const bool failed = reportMissing(options);
@@ -308,7 +299,7 @@ int32_t ExpandVdCp::process_show(CmdObject *command) {
     sections["EXPANSION INFORMATION"] = table;
     sections[json::kLegacyMessage] = json::String(altTerminology ? kInfoLegendAlt : kInfoLegend);
   }
-  if (failed) return setExpandStatus(kOwnFailure, "None");
+  if (failed) return setExpandStatus(kStatusSignedFailure, "None");
   appLog(AppLogLevel::INFO, "Exiting ExpandVdCp::process_show");
   return setExpandStatus(0, "None");
 }
@@ -318,7 +309,7 @@ void ExpandVdCp::expandDrive(VirtualDisk *vd, json::Object row, uint64_t request
   uint8_t valid = 0;
   if (vd->isVdValidToStartRecon(&valid) != 0 || valid == 0) {
     statusRow(vd, "Expansion not possible");
-    *result = kOwnFailure;
+    *result = kStatusSignedFailure;
     return;
   }
   uint16_t blockSize = 0;
@@ -343,7 +334,7 @@ void ExpandVdCp::expandDrive(VirtualDisk *vd, json::Object row, uint64_t request
     const uint32_t freeStatus = s.array->getFreeSpaceList(&free.list);
     if (freeStatus == kArrayNoFreeSpace && !expandArray) {
       statusRow(vd, "OCE Not possible");
-      *result = kOwnFailure;
+      *result = kStatusSignedFailure;
       return;
     }
     uint64_t free0 = 0;
@@ -360,8 +351,8 @@ void ExpandVdCp::expandDrive(VirtualDisk *vd, json::Object row, uint64_t request
     bool grows = false;
     uint64_t capacity = 0;
     if (!grownCapacity(vd, s.array, &grows, &capacity)) {
-      *result = kOwnFailure;
-      setStatus(kOwnFailure, "");
+      *result = kStatusSignedFailure;
+      setStatus(kStatusSignedFailure, "");
       return;
     }
     const uint64_t with =
@@ -384,14 +375,14 @@ void ExpandVdCp::expandDrive(VirtualDisk *vd, json::Object row, uint64_t request
     if (refusal == nullptr && max == 0) refusal = "Insufficient Space";
     if (refusal != nullptr) {
       statusRow(vd, refusal);
-      *result = kOwnFailure;
+      *result = kStatusSignedFailure;
       return;
     }
     // The array grows first and stays grown when the reconstruction is refused.
     if ((expandArray && grows && s.array->expandArray() != 0) ||
         (!expandArray && freeStatus != 0 && freeStatus != kArrayNoFreeSpace)) {
       statusRow(vd, "Array Expansion Failed");
-      *result = kOwnFailure;
+      *result = kStatusSignedFailure;
       return;
     }
     uint8_t prl = 0;
@@ -404,7 +395,7 @@ void ExpandVdCp::expandDrive(VirtualDisk *vd, json::Object row, uint64_t request
       if (status != 0) {
         const std::string text = getfwerrordescription(static_cast<int32_t>(status));
         statusRow(vd, text.empty() ? "expansion operation failed" : text.c_str());
-        *result = kOwnFailure;
+        *result = kStatusSignedFailure;
         return;
       }
       started = true;
@@ -428,7 +419,7 @@ int32_t ExpandVdCp::process_expand(CmdObject *command) {
   const uint64_t request = static_cast<uint64_t>(options.getValue(TOKEN_SIZE, 0)->getInt64Value());
   const bool expandArray = options.getCount(TOKEN_EXPANDARRAY) > 0;
   ArrayList<VirtualDisk *> *vds = nullptr;
-  if (currentRaidManager->getVdList(&vds) != 0 || vds == nullptr) return setExpandStatus(kOwnFailure, "");
+  if (currentRaidManager->getVdList(&vds) != 0 || vds == nullptr) return setExpandStatus(kStatusSignedFailure, "");
   json::Array table;
   bool failed = false;
   for (uint16_t i = 0; i < vds->getCount(); ++i) {
@@ -438,7 +429,7 @@ int32_t ExpandVdCp::process_expand(CmdObject *command) {
     row["ReqSize"] = json::String(kbText(request / 2, altTerminology));
     int32_t result = 0;
     expandDrive(vd, row, request, expandArray, table, &result);
-    if (result != 0 && result != kOwnFailure) return result;  // the array record could not be read
+    if (result != 0 && result != kStatusSignedFailure) return result;  // the array record could not be read
     failed = failed || result != 0;
   }
   failed = reportMissing(options) || failed;
@@ -449,7 +440,7 @@ int32_t ExpandVdCp::process_expand(CmdObject *command) {
   } else if (altTerminology) {
     sections[json::kLegacyMessage] = json::String("DG=Array|VD=Logical Drive|Size=Current LD size");
   }
-  if (failed) return setExpandStatus(kOwnFailure, "");
+  if (failed) return setExpandStatus(kStatusSignedFailure, "");
   appLog(AppLogLevel::INFO, "Exiting ExpandVdCp::process_expand");
   return setExpandStatus(0, "");
 }

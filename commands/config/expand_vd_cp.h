@@ -37,10 +37,6 @@ inline uint8_t share(uint64_t size, uint64_t max) {
   return 100;
 }
 
-// The grown capacity of a span of the level over n drives of minPd blocks (L 0, 1, 5, 6);
-// false for another level.
-bool spanCapacity(uint8_t prl, uint8_t drives, uint64_t minPd, uint64_t *capacity);
-
 } // namespace expansion
 
 class ExpandVdCp : public VWCliRootCp {

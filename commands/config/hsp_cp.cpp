@@ -23,10 +23,8 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, DeleteHSPCp);
 
 namespace {
 
-constexpr int32_t kOwnFailure = -1;
 constexpr uint8_t kFailed = 255;
 constexpr uint16_t kNoEnclosure = 0xFFFF;
-constexpr uint32_t kRowFailure = 0xFFFFFFFFu;
 constexpr uint16_t kMaxDedicatedArrays = 16;
 enum : int32_t {
   kMsgDeviceStateInvalid = 10,
@@ -86,7 +84,7 @@ uint8_t AddHSPCp::getDedicatedArrayList(CmdObject *command, ArrayList<Array *> *
   if (!byGroup) {
     if (currentRaidManager->getArrayList(&snapshotArrays) != 0 || snapshotArrays == nullptr ||
         snapshotArrays->getCount() == 0) {
-      return static_cast<uint8_t>(handleOuput(kOwnFailure, r->getString(kMsgNoArray)));
+      return static_cast<uint8_t>(handleOuput(kStatusSignedFailure, r->getString(kMsgNoArray)));
     }
   } else {
     ArrayList<DiskGroup *> *all = nullptr;
@@ -94,11 +92,11 @@ uint8_t AddHSPCp::getDedicatedArrayList(CmdObject *command, ArrayList<Array *> *
         !(groups = numberedDiskGroups(currentRaidManager))) {
       char text[64];
       std::snprintf(text, sizeof text, "No %s found.", r->strDgObj);
-      return static_cast<uint8_t>(handleOuput(kOwnFailure, text));
+      return static_cast<uint8_t>(handleOuput(kStatusSignedFailure, text));
     }
   }
   std::unique_ptr<ArrayList<Array *>> result(new (std::nothrow) ArrayList<Array *>(4));
-  if (!result) return static_cast<uint8_t>(handleOuput(kOwnFailure, "Memory allocation failed"));
+  if (!result) return static_cast<uint8_t>(handleOuput(kStatusSignedFailure, "Memory allocation failed"));
 
   const int32_t values = options.getCount(TOKEN_ARRAYS);
   for (int32_t i = 0; i < values; ++i) {
@@ -112,19 +110,19 @@ uint8_t AddHSPCp::getDedicatedArrayList(CmdObject *command, ArrayList<Array *> *
         if (array != nullptr && array->getArrayRef(&ref) == 0 && ref == v) match = array;
       }
       if (match == nullptr) {
-        return static_cast<uint8_t>(handleOuput(kOwnFailure, formatted(r->getString(kMsgArrayNotFound), v)));
+        return static_cast<uint8_t>(handleOuput(kStatusSignedFailure, formatted(r->getString(kMsgArrayNotFound), v)));
       }
       result->add(match);
       continue;
     }
     if (v >= groups->getCount()) {
-      return static_cast<uint8_t>(handleOuput(kOwnFailure, formatted(r->getString(kMsgDgNotFound), v)));
+      return static_cast<uint8_t>(handleOuput(kStatusSignedFailure, formatted(r->getString(kMsgDgNotFound), v)));
     }
     ArrayList<Array *> *groupArrays = nullptr;
     DiskGroup *group = groups->get(v);
     if (group == nullptr || group->getArrayList(&groupArrays) != 0 || groupArrays == nullptr) {
       return static_cast<uint8_t>(
-          handleOuput(kOwnFailure, formatted(r->getString(kMsgDgArraysNotFound), v)));
+          handleOuput(kStatusSignedFailure, formatted(r->getString(kMsgDgArraysNotFound), v)));
     }
     for (uint16_t a = 0; a < groupArrays->getCount(); ++a) result->add(groupArrays->get(a));
   }
@@ -135,10 +133,10 @@ uint8_t AddHSPCp::getDedicatedArrayList(CmdObject *command, ArrayList<Array *> *
 int32_t AddHSPCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering AddHSPCp::process");
   uint8_t status = 0;
-  if (command == nullptr) return handleOuput(kOwnFailure, "");
+  if (command == nullptr) return handleOuput(kStatusSignedFailure, "");
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return handleOuput(kOwnFailure, "Memory allocation failed");
+  if (manager == nullptr) return handleOuput(kStatusSignedFailure, "Memory allocation failed");
   currentRaidManager = manager;
   KeyValueList options(*command);
 
@@ -148,20 +146,20 @@ int32_t AddHSPCp::process(CpController *controller, CmdObject *command) {
     getDedicatedArrayList(command, &arrays);
     if (arrays == nullptr) {
       appLog(AppLogLevel::EVERYTHING, "Array list is empty");
-      return kOwnFailure;
+      return kStatusSignedFailure;
     }
     dedicated.reset(arrays);
     // The spare record names at most 16 arrays; a longer list is refused before anything is
     // sent, so no drive becomes a spare of only some of them.
     if (dedicated->getCount() > kMaxDedicatedArrays) {
-      return handleOuput(kOwnFailure, "A hot spare can be dedicated to at most 16 arrays.");
+      return handleOuput(kStatusSignedFailure, "A hot spare can be dedicated to at most 16 arrays.");
     }
   }
   ArrayList<PhysicalDevice *> drives(4);
   const int32_t extracted = extractDriveList(controller, command, &drives, nullptr);
   appLog(AppLogLevel::EVERYTHING, "extractDriveList return value is %d", static_cast<uint8_t>(extracted));
   if (extracted != 0) {
-    handleOuput(kOwnFailure, "No drive found!");
+    handleOuput(kStatusSignedFailure, "No drive found!");
     return static_cast<uint8_t>(extracted);
   }
   if (!detailedStatus->Empty()) status = kFailed;
@@ -176,7 +174,7 @@ int32_t AddHSPCp::process(CpController *controller, CmdObject *command) {
     uint8_t valid = 0, configurable = 0;
     if (pd->isPdValidToMakeSpare(&valid) != 0 || valid == 0 || pd->isConfigurable(&configurable) != 0 ||
         configurable == 0) {
-      buildDriveStatusRow(name, invalid, kRowFailure);
+      buildDriveStatusRow(name, invalid, kStatusFailure);
       status = kFailed;
       continue;
     }
@@ -209,14 +207,14 @@ ArrayList<unsigned short> *DeleteHSPCp::getSubTokenIdList() {
 int32_t DeleteHSPCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering DeleteHSPCp::process");
   uint8_t status = 0;
-  if (command == nullptr) return handleOuput(kOwnFailure, "");
+  if (command == nullptr) return handleOuput(kStatusSignedFailure, "");
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return handleOuput(kOwnFailure, "Memory allocation failed");
+  if (manager == nullptr) return handleOuput(kStatusSignedFailure, "Memory allocation failed");
   currentRaidManager = manager;
   ArrayList<PhysicalDevice *> drives(4);
   if (extractDriveList(controller, command, &drives, nullptr) != 0) {
-    return handleOuput(kOwnFailure, "No drive found!");
+    return handleOuput(kStatusSignedFailure, "No drive found!");
   }
   if (!detailedStatus->Empty()) status = kFailed;
   for (uint16_t i = 0; i < drives.getCount(); ++i) {
@@ -226,7 +224,7 @@ int32_t DeleteHSPCp::process(CpController *controller, CmdObject *command) {
     uint8_t valid = 0;
     if (pd->isPdValidToRemoveSpare(&valid) != 0 || valid == 0) {
       appLog(AppLogLevel::EVERYTHING, "DeleteHSPCp::process - isPdValidToRemoveSpare returned error");
-      buildDriveStatusRow(name, "Device state invalid", kRowFailure);
+      buildDriveStatusRow(name, "Device state invalid", kStatusFailure);
       status = kFailed;
       continue;
     }

@@ -11,6 +11,7 @@
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -24,7 +25,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, MirrorCp);
 
 namespace {
 
-constexpr int32_t kOwnFailure = -1;
 constexpr int64_t kSrcToVd = 1;
 constexpr int64_t kSrcHighest = 2;
 
@@ -75,7 +75,7 @@ int32_t MirrorCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering MirrorCp::process");
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (command == nullptr || manager == nullptr) return setMirrorStatus(kOwnFailure, "");
+  if (command == nullptr || manager == nullptr) return setMirrorStatus(kStatusSignedFailure, "");
   currentRaidManager = manager;
   currentCpController = controller;
   const bool join = command->getTokenId() == TOKEN_ADD;
@@ -85,7 +85,7 @@ int32_t MirrorCp::process(CpController *controller, CmdObject *command) {
                         adapter->isBreakMirrorSupported(&supported) == 0;
   appLog(AppLogLevel::INFO, "MirrorCp::process isBreakMirrorSupported=%d tokenId=%d", supported,
          command->getTokenId());
-  if (!answered || supported != 1) return setMirrorStatus(kOwnFailure, "Break Mirror feature is not supported");
+  if (!answered || supported != 1) return setMirrorStatus(kStatusSignedFailure, "Break Mirror feature is not supported");
   std::unique_ptr<ArrayList<DiskGroup *>> groups = numberedDiskGroups(manager);
   const int32_t count = groups ? groups->getCount() : 0;
   KeyValueList options(*command);
@@ -94,9 +94,9 @@ int32_t MirrorCp::process(CpController *controller, CmdObject *command) {
     KeyValue *value = options.getValue(TOKEN_SOURCE_PATH, 0);
     src = value != nullptr ? value->getInt64Value() : -1;
     // The whole number counts: 256 or 257 is no source, not 0 or 1.
-    if (src < 0 || src > kSrcHighest) return setMirrorStatus(kOwnFailure, "Invalid SRC Value Specified");
+    if (src < 0 || src > kSrcHighest) return setMirrorStatus(kStatusSignedFailure, "Invalid SRC Value Specified");
     if (src == kSrcToVd && options.getCount(TOKEN_FORCE) == 0) {
-      return setMirrorStatus(kOwnFailure, "This will change Data on Source VD. Use Force.\n");
+      return setMirrorStatus(kStatusSignedFailure, "This will change Data on Source VD. Use Force.\n");
     }
   }
   std::vector<int32_t> wanted;
@@ -114,7 +114,7 @@ int32_t MirrorCp::process(CpController *controller, CmdObject *command) {
   for (int32_t number : wanted) {
     const uint8_t dg = static_cast<uint8_t>(number);
     json::Object row;
-    int32_t code = kOwnFailure;
+    int32_t code = kStatusSignedFailure;
     std::string text;
     if (number < 0 || number >= count) {
       char message[96] = {};
@@ -123,8 +123,8 @@ int32_t MirrorCp::process(CpController *controller, CmdObject *command) {
     } else {
       ArrayList<Array *> *arrays = nullptr;
       if (groups->get(static_cast<uint16_t>(number))->getArrayList(&arrays) != 0 || arrays == nullptr) {
-        handleOuput(kOwnFailure, "");
-        return kOwnFailure;
+        handleOuput(kStatusSignedFailure, "");
+        return kStatusSignedFailure;
       }
       VirtualDisk *vd = mirrorVd(arrays);
       if (!join) {
@@ -154,7 +154,7 @@ int32_t MirrorCp::process(CpController *controller, CmdObject *command) {
   }
   handleOuput(failed ? 1 : 0, last);
   if (failed) {
-    return setMirrorStatus(kOwnFailure, "Some of the mentioned drive groups doesn't support specified property");
+    return setMirrorStatus(kStatusSignedFailure, "Some of the mentioned drive groups doesn't support specified property");
   }
   return setMirrorStatus(0, "");
 }

@@ -10,6 +10,7 @@
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/resource.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -25,7 +26,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SetDgCp);
 
 namespace {
 
-constexpr int32_t kOwnFailure = -1;
 constexpr int32_t kCannotStart = 255;
 
 Resource *words() { return currentResource != nullptr ? currentResource : Resource::getInstance(); }
@@ -154,7 +154,7 @@ int32_t SetDgCp::process(CpController *controller, CmdObject *command) {
     json::Object row;
     if (number < 0 || number >= count) {
       working = withDgWord("%s does not exist");
-      buildDgPropRow(dg, "Property", "-", kOwnFailure, working, row);
+      buildDgPropRow(dg, "Property", "-", kStatusSignedFailure, working, row);
       detailedStatus->Insert(row);
       failed = true;
       continue;
@@ -186,14 +186,14 @@ int32_t SetDgCp::process(CpController *controller, CmdObject *command) {
       // Security once set stays: nothing is sent.
       property = "Security";
       value = "Off";
-      code = kOwnFailure;
+      code = kStatusSignedFailure;
       working = "disabling security is not supported";
     } else if (hidden == TOKEN_ON || hidden == TOKEN_OFF) {
       const bool hide = hidden == TOKEN_ON;
       property = "Hidden";
       if (adapter == nullptr || !adapter->isLDHideSupported()) {
         value = hide ? "on" : "off";
-        code = kOwnFailure;
+        code = kStatusSignedFailure;
         working = withDgWord(hide ? "Hide %s not Supported" : "UnHide %s not Supported");
       } else {
         code = static_cast<int32_t>(hide ? vd->HideDG() : vd->UnHideDG());
@@ -214,7 +214,7 @@ int32_t SetDgCp::process(CpController *controller, CmdObject *command) {
       property = "Transport";
       if (adapter == nullptr || !adapter->isTransportReadySupported()) {
         value = "-";
-        code = kOwnFailure;
+        code = kStatusSignedFailure;
         working = withDgWord("Transport %s is not Supported");
       } else if (transport == TOKEN_OFF) {
         value = "OFF";
@@ -231,7 +231,7 @@ int32_t SetDgCp::process(CpController *controller, CmdObject *command) {
         bool refused = false;
         const uint8_t transOptions = transportOptions(edhsp, sdhsp, exclusive, &refused);
         if (refused) {
-          code = kOwnFailure;
+          code = kStatusSignedFailure;
           working = "Invalid option given, Exclusive hotspares present.";
         } else {
           code = static_cast<int32_t>(vd->TransportDG(transOptions));
@@ -259,6 +259,6 @@ int32_t SetDgCp::process(CpController *controller, CmdObject *command) {
     (*responseData)[json::kLegacyMessage] = json::String("No diskgroups found");
   }
   handleOuput(failed ? 1 : 0, working);
-  if (failed) return setDgStatus(kOwnFailure, "Some of the mentioned drive groups doesn't support specified property");
+  if (failed) return setDgStatus(kStatusSignedFailure, "Some of the mentioned drive groups doesn't support specified property");
   return setDgStatus(0, "");
 }

@@ -5,17 +5,16 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
+#include "wire/vki/vx_pd_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SetGetConfigCp);
 
 namespace {
-
-constexpr int32_t kOwnFailure = -1;
-constexpr uint16_t kRebuildState = 20; // VX_PD_INFO.fw_state
 
 std::string fileNameOf(KeyValueList *options) {
   KeyValue *file = options != nullptr ? options->findKey(TOKEN_FILEPATH, 0) : nullptr;
@@ -27,11 +26,11 @@ std::string fileNameOf(KeyValueList *options) {
 int32_t SetGetConfigCp::readyManager(CpController *controller, RaidManager **manager, std::string *text) {
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (*manager == nullptr) return handleOuput(kOwnFailure, "Failed to get RAID Manager Instance");
+  if (*manager == nullptr) return handleOuput(kStatusSignedFailure, "Failed to get RAID Manager Instance");
   currentRaidManager = *manager;
   if ((*manager)->initialize() != 0) {
     *text = "Failed to initialize RM";
-    return kOwnFailure;
+    return kStatusSignedFailure;
   }
   return 0;
 }
@@ -52,7 +51,7 @@ ArrayList<unsigned short> *SetGetConfigCp::getSubTokenIdList() {
 
 int32_t SetGetConfigCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering SetGetConfigCp::process");
-  int32_t status = kOwnFailure;
+  int32_t status = kStatusSignedFailure;
   std::string text;
   if (command == nullptr) return handleOuput(status, text);
   appLog(AppLogLevel::INFO, "SetGetConfigCp::process processing tokenID=%d", command->getTokenId());
@@ -72,16 +71,16 @@ int32_t SetGetConfigCp::saveCFG(CpController *controller, KeyValueList *options,
   ArrayList<PhysicalDevice *> *drives = nullptr;
   if (manager->getPdList(&drives) != 0 || drives == nullptr) {
     *text = "Failed to get pdlist";
-    return kOwnFailure;
+    return kStatusSignedFailure;
   }
   for (uint16_t i = 0; i < drives->getCount(); ++i) {
     PhysicalDevice *pd = drives->get(i);
     uint8_t missing = 1;
     if (pd == nullptr || pd->isPdMissing(&missing) != 0 || missing != 0) continue;
     uint16_t state = 0;
-    if (pd->getFwState(&state) == 0 && state == kRebuildState) {
+    if (pd->getFwState(&state) == 0 && state == VX_PD_STATE_REBUILD) {
       *text = "Rebuild is going on. Please save config later";
-      return kOwnFailure;
+      return kStatusSignedFailure;
     }
   }
   const uint32_t status = manager->saveConfiguration(fileNameOf(options).c_str());
@@ -89,7 +88,7 @@ int32_t SetGetConfigCp::saveCFG(CpController *controller, KeyValueList *options,
          static_cast<int32_t>(status));
   if (status != 0) {
     *text = "Failed to get config data";
-    return kOwnFailure;
+    return kStatusSignedFailure;
   }
   *text = "Config data is saved to the file";
   return 0;
@@ -105,7 +104,7 @@ int32_t SetGetConfigCp::restoreCFG(CpController *controller, KeyValueList *optio
   if (status != 0) {
     // -1, -2 and codes without a text leave the operation's own "Failed." line.
     *text = getfwerrordescription(static_cast<int32_t>(status));
-    return kOwnFailure;
+    return kStatusSignedFailure;
   }
   *text = "Config data is restored to the adapter";
   return 0;

@@ -13,6 +13,7 @@
 #include "core/output_mode.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -28,7 +29,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CpShowDgrp);
 
 namespace {
 
-constexpr int32_t kOwnFailure = -1;
 constexpr int32_t kNoManager = 255;
 
 Resource *words() { return currentResource != nullptr ? currentResource : Resource::getInstance(); }
@@ -218,7 +218,7 @@ int32_t CpShowDgrp::process(CpController *controller, CmdObject *command) {
     }
   }
   storeSections(*responseData, sections, false);
-  if (missing) return setShowStatus(kOwnFailure, words()->getString(59));
+  if (missing) return setShowStatus(kStatusSignedFailure, words()->getString(59));
   return setShowStatus(0, "");
 }
 
@@ -275,7 +275,7 @@ int32_t CpShowDgrp::process_mirror(CpController *controller, CmdObject *command,
   uint8_t breakMirror = 0;
   if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr ||
       adapter->isBreakMirrorSupported(&breakMirror) != 0 || breakMirror != 1) {
-    return setShowStatus(kOwnFailure, "Mirroring feature is not supported");
+    return setShowStatus(kStatusSignedFailure, "Mirroring feature is not supported");
   }
   KeyValueList options(*command);
   KeyValue *first = options.findKey(TOKEN_OBJ_DG, 0);
@@ -288,9 +288,9 @@ int32_t CpShowDgrp::process_mirror(CpController *controller, CmdObject *command,
     group->doesPdContainFrnCfg(&foreign);
     if (!all && !isDgInGivenDgList(n, command)) continue;
     ArrayList<Array *> *arrays = nullptr;
-    if (group->getArrayList(&arrays) != 0 || arrays == nullptr) return kOwnFailure;
+    if (group->getArrayList(&arrays) != 0 || arrays == nullptr) return kStatusSignedFailure;
     for (uint16_t a = 0; a < arrays->getCount(); ++a) {
-      if (arrays->get(a) == nullptr) return kOwnFailure;
+      if (arrays->get(a) == nullptr) return kStatusSignedFailure;
     }
     VirtualDisk *vd = firstVd(group);
     if (vd == nullptr || vd->isJoinMirrorSet() == 0) {
@@ -331,6 +331,6 @@ int32_t CpShowDgrp::process_mirror(CpController *controller, CmdObject *command,
   }
   // The mirror view answers its (maybe empty) section object whatever it found.
   storeSections(*responseData, sections, true);
-  if (failed) return setShowStatus(kOwnFailure, "Some of the mentioned drive groups doesn't have mirror");
+  if (failed) return setShowStatus(kStatusSignedFailure, "Some of the mentioned drive groups doesn't have mirror");
   return setShowStatus(0, "");
 }

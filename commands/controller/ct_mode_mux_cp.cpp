@@ -64,12 +64,7 @@ ArrayList<unsigned short> *CtModeMuxCp::getSubTokenIdList() {
 }
 
 const char *CtModeMuxCp::getModeName(uint8_t mode) {
-  switch (mode) {
-    case 1: return "Internal";
-    case 2: return "External";
-    case 3: return "Auto";
-    default: return "Unknown";
-  }
+  return vxWordOf(kVxSasMuxModeWords, mode, "Unknown");
 }
 
 void CtModeMuxCp::buildShowRow(uint32_t status, uint8_t ctrl, uint8_t connector,

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
+#include "wire/vki/opcodes.h"
 
 uint32_t LinkConfigReply::readHead(Controller *device) {
   if (device == nullptr) return kStatusFailure;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/records/ctrl_sas.h"
+#include "wire/vki/ctrl_sas.h"
 
 class Controller;
 

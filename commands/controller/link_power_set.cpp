@@ -6,7 +6,6 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -17,14 +16,15 @@
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/status.h"
-#include "data/records/ctrl_sas.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 
-const uint32_t kStatusRebootRequired = 116;
 const uint8_t kPolicyNone = 254;
 const uint8_t kPolicyMaxNoCache = 6;
 const char kAdapterFailure[] = "Failed to connect with Adapter";
@@ -127,7 +127,7 @@ int32_t StCtPrCp::processSetGWCmd(property::SetRun &run, const GwCmdFull &reques
   // The early ends stop the command: nothing of it is applied, as the bare failure says.
   if (queried != 0 || powerState == 0) {
     run.endBare(-1, "Controller does not support PowerState");
-    return -1;
+    return kStatusSignedFailure;
   }
 
   GwRows rows{run};
@@ -160,7 +160,7 @@ int32_t StCtPrCp::processSetGWCmd(property::SetRun &run, const GwCmdFull &reques
     // A level the controller lacks ends the command before anything is changed.
     if (virtualDrives && ldPowerSavings && !maxNoCacheLevel && request.ldpsPolicy == "MAXNOCACHE") {
       run.endBare(-1, "Invalid power savings level input.");
-      return -1;
+      return kStatusSignedFailure;
     }
     if (unconfigured) {
       rows.applied(adapter.setEnableSpinDnUnconfState(1), "SpnDwnUncDrv", "Enabled",
@@ -270,7 +270,7 @@ int32_t StCtPrCp::processLinkConfig(CpController *controller, uint16_t configId,
   Adapter *adapter = nullptr;
   if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
     *message = "Failed to communicate with the controller";
-    return -1;
+    return kStatusSignedFailure;
   }
   std::unique_ptr<VX_PCIE_LANE_CONNECTIONS> lanes(new (std::nothrow) VX_PCIE_LANE_CONNECTIONS());
   const uint32_t read = lanes != nullptr ? adapter->getAllLaneConnectionInfo(lanes.get()) : kStatusFailure;
@@ -287,7 +287,7 @@ int32_t StCtPrCp::processLinkConfig(CpController *controller, uint16_t configId,
   mailbox[1] = static_cast<uint8_t>(configId);
   DcmdVkiDpParams request(VX_DCMD_PCIE_LINK_CONFIG_SET, mailbox, nullptr, 0, 0, 0);
   const int32_t status = device->sendCommand(&request);
-  if (status == static_cast<int32_t>(kStatusRebootRequired)) {
+  if (status == static_cast<int32_t>(kFwRebootRequired)) {
     *message = getfwerrordescription(status);
   }
   return status;
@@ -346,7 +346,7 @@ void setLinkConfig(SetRun &run, const Setting &) {
       run.cp.processLinkConfig(run.controller, static_cast<uint16_t>(configId), &message);
   run.special = true;
   json::Object row;
-  if (status == static_cast<int32_t>(kStatusRebootRequired)) {
+  if (status == static_cast<int32_t>(kFwRebootRequired)) {
     // Only this option's row is a success: failures of other options stand.
     StCtPrCp::buildLinkConfigRow(run.ctrl, 0, static_cast<uint32_t>(configId), connectors, message, row);
     run.addSuccessObject(row);

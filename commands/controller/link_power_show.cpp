@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "commands/controller/link_config.h"
 #include "commands/controller/property_rows.h"
 #include "commands/controller/sw_ct_pr_cp.h"
@@ -14,11 +13,13 @@
 #include "core/json_writer.h"
 #include "core/resource.h"
 #include "core/status.h"
-#include "data/records/ctrl_mfc.h"
-#include "data/records/vx_ctrl_info.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/ctrl_prop.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ int32_t SwCtPrCp::processShowLinkInfo(CpController *controller, json::Array &, j
   LinkConfigReply reply;
   if (adapter == nullptr || reply.readHead(device) != 0) {
     handleOuput(-1, "Failed to retrieve link config information");
-    return -1;
+    return kStatusSignedFailure;
   }
   uint32_t status = reply.readWhole(device);
   if (status != 0) {
@@ -191,7 +192,7 @@ int32_t SwCtPrCp::processShowGWCmd(CpController *controller, json::Array &succes
          powerState, ldPowerSavings ? 1 : 0);
   if (queried != 0 || powerState == 0) {
     add(failures, queried, "GW", "Controller does not support Power savings.");
-    return -1;
+    return kStatusSignedFailure;
   }
 
   uint32_t flag = 0;
@@ -220,18 +221,11 @@ int32_t SwCtPrCp::processShowGWCmd(CpController *controller, json::Array &succes
   if (status != 0) {
     shown(status, "DefaultLdPSPolicy", "", "getDefaultLDPSPolicy failed");
   } else {
-    add(successes, 0, "SpnDwnCfgDrv", policy == 254 ? "Disabled" : "Enabled");
-    const char *word = "Enabled";
-    switch (policy) {
-      case 0: word = "Controller Defined"; break;
-      case 1:
-      case 5: word = "Automatic"; break;
-      case 2: word = "Maximum"; break;
-      case 6: word = bitOf(info.ld_operations, 13) ? "Maximum without caching" : "Maximum"; break;
-      case 254: word = "None"; break;
-      default: break;
-    }
-    add(successes, 0, "DefaultLdPSPolicy", word);
+    add(successes, 0, "SpnDwnCfgDrv", policy == VX_LD_POWER_NONE ? "Disabled" : "Enabled");
+    const bool maxWithoutCaching = bitOf(info.ld_operations, 13);
+    add(successes, 0, "DefaultLdPSPolicy",
+        policy == VX_LD_POWER_MAX_NO_CACHE && !maxWithoutCaching ? kVxPsPolicyMaxWord
+                                                                  : vxWordOf(kVxPsPolicyWords, kVxPsPolicyShowView, policy, "Enabled"));
   }
 
   VX_MFC_DEFAULTS defaults = {};

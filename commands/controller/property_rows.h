@@ -24,10 +24,10 @@
 
 #include "core/json.h"
 #include "data/controller/ctrl_report_rows.h"
-#include "data/records/ctrl_mfc.h"
-#include "data/records/vx_common.h"
-#include "data/records/vx_ctrl_info.h"
-#include "data/records/vx_driver_info.h"
+#include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/vx_common.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_driver_info.h"
 
 class Adapter;
 class Controller;

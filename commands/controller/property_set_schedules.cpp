@@ -12,19 +12,17 @@
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/status.h"
-#include "data/records/ctrl_queries.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/ctrl_sched.h"
+#include "wire/vki/fw_status.h"
 
 namespace property {
 
 namespace {
-
-const uint32_t kStatusRebootRequired = 116;
-const uint32_t kStatusNotPossibleNow = 118;
-const uint32_t kContinuous = 0xFFFFFFFFu;
 
 std::string upper(std::string text) {
   for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -206,7 +204,7 @@ void setCc(SetRun &run, const Setting &) {
           run.refuse("Invalid Delay");
           break;
         }
-        const uint32_t seconds = hours == 0 ? kContinuous : hours * 3600;
+        const uint32_t seconds = hours == 0 ? VX_SCHEDULE_CONTINUOUS : hours * 3600;
         status = run.adapter->setCcScExecDelay(seconds);
         outcome(run, status, withNumber("%d", static_cast<int32_t>(seconds) / 3600),
                 "setCcScExecDelay failed");
@@ -377,7 +375,7 @@ void setPatrolRead(SetRun &run, const Setting &) {
           run.refuse("Invalid Delay");
           break;
         }
-        const uint32_t seconds = hours == 0 ? kContinuous : static_cast<uint32_t>(hours) * 3600;
+        const uint32_t seconds = hours == 0 ? VX_SCHEDULE_CONTINUOUS : static_cast<uint32_t>(hours) * 3600;
         status = run.adapter->setPrExecDelay(seconds);
         outcome(run, status, withNumber("%d hours", static_cast<int32_t>(seconds) / 3600),
                 "setPrExecDelay failed");
@@ -416,11 +414,11 @@ void setPersonality(SetRun &run, const Setting &) {
   run.status = static_cast<int32_t>(status);
   if (status == 0) {
     run.success(run.word);
-  } else if (status == kStatusRebootRequired) {
+  } else if (status == kFwRebootRequired) {
     // The change is taken: this row is a success; another option's failure still counts.
     run.status = 0;
     run.success(withText("%s (Reboot the system for the change to take effect.)", run.word));
-  } else if (status == kStatusNotPossibleNow) {
+  } else if (status == kFwNotPossible) {
     run.failure(status, withText("%s (The requested operation is not possible at this time.)", run.word));
   } else {
     run.failure(status, fwText(status));

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -17,20 +16,20 @@
 #include "core/list.h"
 #include "core/resource.h"
 #include "core/status.h"
-#include "data/records/ctrl_bios.h"
-#include "data/records/ctrl_mfc.h"
-#include "data/records/ctrl_queries.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/ctrl_bios.h"
+#include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace property {
 
 namespace {
-
-const uint32_t kStatusRebootRequired = 116;
-const uint32_t kStatusNotPossibleNow = 118;
 
 std::string upper(std::string text) {
   for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -419,7 +418,7 @@ void setJbod(SetRun &run, const Setting &) {
       for (uint16_t i = 0; i < drives->getCount(); ++i) {
         PhysicalDevice *pd = drives->get(i);
         uint16_t state = 0;
-        if (pd == nullptr || pd->getFwState(&state) != 0 || state != 64) continue;
+        if (pd == nullptr || pd->getFwState(&state) != 0 || state != VX_PD_STATE_SYSTEM) continue;
         if (pd->scanPdPartitions() != 0) {
           run.refuse("Drive has OS/FS! Use -force option to confirm");
           break;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "commands/controller/property_rows.h"
 #include "commands/controller/sw_ct_pr_cp.h"
@@ -20,16 +19,17 @@
 #include "core/run_flags.h"
 #include "core/status.h"
 #include "core/text_sink.h"
-#include "data/records/ctrl_bbu.h"
-#include "data/records/ctrl_bios.h"
-#include "data/records/ctrl_queries.h"
-#include "data/records/pd_progress.h"
-#include "data/records/vx_pd_info.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/ctrl_bios.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/pd_progress.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace property {
 

@@ -10,6 +10,7 @@
 #include "core/run_flags.h"
 #include "core/status.h"
 #include "model/adapter.h"
+#include "wire/vki/ctrl_sched.h"
 
 namespace property {
 
@@ -65,8 +66,8 @@ const VxCodeWord kCacheFlush[] = {{1, "Disabled"}};
 const VxCodeWord kCcMode[] = {{0, "Disabled"}, {1, "Sequential"}, {2, "Concurrent"}, {3, "Invalid"}};
 const VxCodeWord kCcState[] = {{0, "Stopped"}, {1, "Ready"}, {2, "Active"}, {3, "Aborted"},
                                {4, "Unknown"}};
-const VxCodeWord kContinuous[] = {{0xFFFFFFFFu, "Continuous"}};
-const VxCodeWord kPrDelay[] = {{0, "unknown"}, {0xFFFFFFFFu, "Continuous"}};
+const VxCodeWord kContinuous[] = {{VX_SCHEDULE_CONTINUOUS, "Continuous"}};
+const VxCodeWord kPrDelay[] = {{0, "unknown"}, {VX_SCHEDULE_CONTINUOUS, "Continuous"}};
 const VxCodeWord kPrMode[] = {{0, "Auto"}, {1, "Manual"}, {2, "Disable"}};
 const VxCodeWord kCoercion[] = {{0, "Disabled"}, {2, "1GB"}};
 const VxCodeWord kCopyBack[] = {{0, "ON"}, {1, "OFF"}};

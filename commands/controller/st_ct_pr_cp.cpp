@@ -6,7 +6,6 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -14,19 +13,20 @@
 #include "commands/controller/sw_ct_pr_cp.h"
 #include "core/app_log.h"
 #include "core/status.h"
-#include "data/records/ctrl_prop.h"
-#include "data/records/vx_ctrl_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_prop.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, StCtPrCp);
 
 namespace {
 
-const uint32_t kStatusRebootRequired = 116;
 const char kWriteFailed[] = "Failed to set controller properties";
 
 }  // namespace
@@ -68,7 +68,7 @@ uint32_t SetRun::commitPending() {
   const uint32_t written = adapter->endCtlrPropUpdate();
   appLog(AppLogLevel::INFO, "StCtPrCp::process endCtlrPropUpdate return with=%d",
          static_cast<int>(written));
-  if (written != 0 && written != kStatusRebootRequired) {
+  if (written != 0 && written != kFwRebootRequired) {
     // Nothing of the batch was stored: its rows go, the write's failure row stays.
     json::Array kept;
     std::vector<bool> keptFlags;
@@ -87,7 +87,7 @@ uint32_t SetRun::commitPending() {
     cp.descriptionText() = text.empty() ? std::string(kWriteFailed) : text;
   } else {
     for (size_t i = 0; i < waitsForWrite.size(); ++i) waitsForWrite[i] = false;
-    if (written == kStatusRebootRequired) {
+    if (written == kFwRebootRequired) {
       cp.descriptionText() = "Please reboot the system for the changes to take effect";
     }
   }
@@ -96,7 +96,7 @@ uint32_t SetRun::commitPending() {
 
 void SetRun::endWithRows(int32_t code) {
   const uint32_t written = commitPending();
-  if (written != 0 && written != kStatusRebootRequired && code == 0) {
+  if (written != 0 && written != kFwRebootRequired && code == 0) {
     code = static_cast<int32_t>(written);
   }
   if (!failures.Empty()) cp.detailList() = failures;
@@ -220,7 +220,7 @@ int32_t StCtPrCp::process(CpController *controller, CmdObject *command) {
   Adapter *adapter = nullptr;
   if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
     handleOuput(-1, "Failed to Communicate with the Controller");
-    return -1;
+    return kStatusSignedFailure;
   }
 
   LinkedList<KeyValue *> noOptions;
@@ -268,7 +268,7 @@ int32_t StCtPrCp::process(CpController *controller, CmdObject *command) {
   // also after options that wrote their own change at once.
   const bool hadPending = run.pending;
   const uint32_t written = run.commitPending();
-  if (hadPending && written != 0 && written != kStatusRebootRequired) {
+  if (hadPending && written != 0 && written != kFwRebootRequired) {
     status = static_cast<int32_t>(written);
   } else if (!run.special) {
     // The write's status replaces the options' (116 has been told in the description).

@@ -10,6 +10,7 @@
 #include "core/size_format.h"
 #include "core/status.h"
 #include "data/config/cfg_view.h"
+#include "wire/vki/vx_pd_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/root_cp.h"
 #include "model/adapter.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-const uint16_t kFwStateJbod = 64;
 const uint32_t kNoBattery = 34;        // hardware component not present
 const uint32_t kNotSupported = 1;      // command is not supported
 
@@ -260,7 +260,7 @@ int32_t SummaryTables::jbodDrives(RaidManager *manager) {
   int32_t count = 0;
   json::Array rows = driveRows(drives, &count, [](PhysicalDevice *pd, json::Object &row) {
     uint16_t state = 0;
-    if (pd->getFwState(&state) != 0 || state != kFwStateJbod) return false;
+    if (pd->getFwState(&state) != 0 || state != VX_PD_STATE_SYSTEM) return false;
     pd->PdInfo(row);
     return true;
   });

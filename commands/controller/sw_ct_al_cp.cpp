@@ -16,12 +16,12 @@
 #include "core/size_format.h"
 #include "core/status.h"
 #include "data/controller/ctrl_report_rows.h"
-#include "data/records/vx_ctrl_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SwCtAlCp);
 

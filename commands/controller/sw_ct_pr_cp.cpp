@@ -5,10 +5,9 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
+#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
-#include "access/dcmd_opcodes.h"
-#include "access/vki_requests.h"
 #include "commands/controller/property_rows.h"
 #include "commands/controller/summary_tables.h"
 #include "commands/foreign/foreign_cp.h"
@@ -20,13 +19,14 @@
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
-#include "data/records/ctrl_bbu.h"
-#include "data/records/ctrl_queries.h"
-#include "data/records/vx_ctrl_info.h"
-#include "data/records/vx_ld_info.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_ld_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SwCtPrCp);
 
@@ -200,7 +200,7 @@ int32_t SwCtPrCp::runPropertyLoop(Run &run, const KeyValueList &options, uint32_
     (*responseData)[json::kLegacyMessage] = json::String(getLegend());
   }
   steps.output(steps.failed ? 1 : 0, steps.description);
-  if (unsupported) return -1;
+  if (unsupported) return kStatusSignedFailure;
   // A command that printed "Failure" never ends with 0, whatever its last request answered.
   if (steps.failed || steps.printedFailure) return failureResult(steps.statusWord);
   return steps.statusWord;
@@ -225,7 +225,7 @@ int32_t SwCtPrCp::sendCmd(uint32_t opcode, DpBuffer data, CpController *controll
   appLog(AppLogLevel::INFO, "Entering SwCtPrCp::sendCmd requecting DCMD=0X%08lX",
          static_cast<unsigned long>(opcode));
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return -1;
+  if (device == nullptr) return kStatusSignedFailure;
   DcmdVkiDpParams request(opcode, 0, 0, 0, data, 0, 0, 0);
   return device->sendCommand(&request);
 }
@@ -253,12 +253,12 @@ int32_t SwCtPrCp::CheckCachePolicyImmediateWB(CpController *controller) {
   RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
   if (manager == nullptr) {
     handleOuput(-1, "Memory Allocation Failed.");
-    return -1;
+    return kStatusSignedFailure;
   }
   Adapter *adapter = nullptr;
   if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
     handleOuput(-1, "Failed to communicate with the Controller.");
-    return -1;
+    return kStatusSignedFailure;
   }
 
   VX_BBU_STATUS battery = {};
@@ -268,7 +268,7 @@ int32_t SwCtPrCp::CheckCachePolicyImmediateWB(CpController *controller) {
     if (reason.empty()) reason = "failed to get battery status";
     buildPropertyRow(ctrl, static_cast<uint32_t>(status), "WBSUPPORT", reason, row);
     detailedStatus->Insert(row);
-    return -1;
+    return kStatusSignedFailure;
   }
 
   int32_t result = 0;

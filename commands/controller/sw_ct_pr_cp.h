@@ -14,8 +14,8 @@
 #include "access/dp_params.h"
 #include "core/json.h"
 #include "core/list.h"
-#include "data/records/ctrl_sas.h"
 #include "dispatch/root_cp.h"
+#include "wire/vki/ctrl_sas.h"
 
 class Adapter;
 class CmdObject;

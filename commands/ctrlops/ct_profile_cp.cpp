@@ -9,31 +9,27 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
-#include "data/records/ctrl_queries.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/fw_status.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CtProfileCp);
 
 namespace {
 
-constexpr uint32_t kFwRebootRequired = 116;
 // The list is read in one request, whose length is 16 bits.
 constexpr size_t kMaxListBytes = 0xFFFF;
 
 const char *yesNo(bool value) { return value ? "Yes" : "No"; }
 
 std::string modeText(uint8_t mode, uint32_t oem) {
-  switch (mode) {
-    case 1: return "RAID";
-    case 2: return "HBA";
-    case 4: return "SDS";
-    case 8: return oem == 2 ? "eHBA" : "JBOD";
-    default: return "Undefined";
-  }
+  if (mode == VX_PROFILE_MODE_JBOD && oem == 2) return kVxProfileModeOem2Word;
+  return vxWordOf(kVxProfileModeWords, mode, "Undefined");
 }
 
 Adapter *adapterOf(CpController *controller) {
@@ -137,10 +133,10 @@ int32_t CtProfileCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering CtProfileCp::process");
   setCtrlIndex(controller);
   profileRows.Clear();
-  if (command == nullptr) return -1;
+  if (command == nullptr) return kStatusSignedFailure;
   const uint16_t word = command->getTokenId();
   Adapter *adapter = adapterOf(controller);
-  if (adapter == nullptr) return -1;
+  if (adapter == nullptr) return kStatusSignedFailure;
 
   uint8_t support = 0;
   adapter->getProfileMgmtSupport(&support);
@@ -156,7 +152,7 @@ int32_t CtProfileCp::process(CpController *controller, CmdObject *command) {
     // The typed number is checked whole: a value past 16 bits must not wrap to a small id.
     KeyValue *item = KeyValueList(*command).findKey(TOKEN_PROFILE_ID, 0);
     const int64_t typed = item != nullptr ? item->getInt64Value() : 0;
-    if (adapterOf(controller) == nullptr) return -1;
+    if (adapterOf(controller) == nullptr) return kStatusSignedFailure;
     if (typed < 0 || typed > 255) return handleOuput(-1, "Invalid profile id");
     const uint16_t id = static_cast<uint16_t>(typed);
 

@@ -7,18 +7,19 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/file_io.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, GetVPDCp);
 
@@ -225,7 +226,7 @@ int32_t GetVPDCp::process(CpController *controller, CmdObject *command) {
   ScopedFile file;
   if (!file.openReplacing(path.c_str())) {
     printCtMessage(0x30009, path.c_str());
-    return -1;
+    return kStatusSignedFailure;
   }
   bool written = true;
   if (writeFile != 0) {

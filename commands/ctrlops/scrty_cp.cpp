@@ -3,16 +3,17 @@
 #include <new>
 
 #include "access/controller.h"
-#include "commands/ctrlops/method_row.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/ctrlops/method_row.h"
 #include "core/app_log.h"
-#include "data/records/ctrl_lock_key.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_lock_key.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ScrtyCp);
 
@@ -80,12 +81,12 @@ void ScrtyCp::fillResultRow(uint8_t controllerNumber, uint32_t status, std::stri
 
 int32_t ScrtyCp::commonCrtChgSecurityKey(const Texts &texts, uint32_t oem) const {
   appLog(AppLogLevel::INFO, "Entering ScrtyCp::commonCrtChgSecurityKey");
-  if (texts.keyId.size() > kMaxKeyIdLength) return -1;
-  if (texts.oldSecurityKey.size() > kMaxKeyLength) return -1;
-  if (!validatePasswordStrength(texts.securityKey, "Security Key")) return -1;
+  if (texts.keyId.size() > kMaxKeyIdLength) return kStatusSignedFailure;
+  if (texts.oldSecurityKey.size() > kMaxKeyLength) return kStatusSignedFailure;
+  if (!validatePasswordStrength(texts.securityKey, "Security Key")) return kStatusSignedFailure;
   if (oem != 2 && !texts.passPhrase.empty() &&
       !validatePasswordStrength(texts.passPhrase, "Passphrase")) {
-    return -1;
+    return kStatusSignedFailure;
   }
   return 0;
 }
@@ -217,7 +218,7 @@ int32_t ScrtyCp::process(CpController *controller, CmdObject *command) {
     uint8_t enabled = 0;
     if (adapter->isSecurityEnabled(&enabled) != 0 || enabled == 0) {
       refuse(0, "Security Not Enabled", std::string());
-      return -1;
+      return kStatusSignedFailure;
     }
     uint8_t assigned = 0;
     adapter->isLockKeyAssigned(&assigned);

@@ -5,22 +5,21 @@
 #include <new>
 
 #include "access/controller.h"
-#include "commands/ctrlops/method_row.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/ctrlops/method_row.h"
 #include "core/app_log.h"
-#include "data/records/ctrl_queries.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/fw_status.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SetPersonalityCp);
 
 namespace {
-
-constexpr uint32_t kFwRebootRequired = 116;
 
 std::string upperCase(std::string text) {
   for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -12,10 +12,10 @@
 #include "core/app_log.h"
 #include "core/status.h"
 #include "data/drive/pd_error_stats.h"
-#include "data/records/vx_pd_info.h"
 #include "dispatch/cp_controller.h"
 #include "model/encl_slot_id.h"
 #include "model/physical_device.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 

@@ -8,8 +8,6 @@
 #include "commands/vd/show_vd_info_cp.h"
 #include "core/app_log.h"
 #include "core/status.h"
-#include "data/records/pd_progress.h"
-#include "data/records/vx_ld_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -18,6 +16,8 @@
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/pd_progress.h"
+#include "wire/vki/vx_ld_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ShowDrvOpStatus);
 
@@ -154,7 +154,7 @@ int32_t ShowDrvOpStatus::process(CpController *controller, CmdObject *command) {
     // A support query that fails answers "not supported".
     if (adapter->isSanitizeSupported(&supported) != 0 || supported == 0) {
       handleOuput(-1, "Sanitize is not supported on this controller.");
-      return -1;
+      return kStatusSignedFailure;
     }
   }
   const bool pointInTime = adapter->isPointInTimeProgressSupported();

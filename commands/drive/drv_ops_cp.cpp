@@ -7,7 +7,6 @@
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/status.h"
-#include "data/records/pd_progress.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -16,6 +15,8 @@
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/pd_progress.h"
+#include "wire/vki/vx_pd_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, StartDrvOps);
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, StopDrvOps);
@@ -25,9 +26,7 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ResumeDrvOps);
 namespace {
 
 const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-constexpr uint32_t kRefused = 0xFFFFFFFFu;
 constexpr uint8_t kNoType = 255;
-constexpr uint8_t kSolidState = 1;
 
 template <class T>
 T *createFor(uint16_t kind) {
@@ -88,7 +87,6 @@ bool DrvOpsFrame::begin(CpController *controller, CmdObject *command, const char
   return true;
 }
 
-
 bool DrvOpsFrame::resolveDrives(int32_t *result) {
   const int32_t listed = extractDriveList(controller_, command_, &drives_, nullptr);
   if (listed != 0) {
@@ -114,7 +112,7 @@ uint8_t StartDrvOps::eraseTypeOf(const KeyValueList &options, uint8_t phyDeviceT
   for (const auto &t : kTypes) {
     if (options.countKey(t.token) > 0) return t.code;
   }
-  if (options.countKey(TOKEN_CRYPTO) > 0) return phyDeviceType == kSolidState ? 130 : 3;
+  if (options.countKey(TOKEN_CRYPTO) > 0) return phyDeviceType == VX_PD_MEDIA_SOLID_STATE ? 130 : 3;
   return kNoType;
 }
 
@@ -370,7 +368,7 @@ int32_t StartDrvOps::process(CpController *controller, CmdObject *command) {
     uint32_t supported = 0;
     if (adapter->isSanitizeSupported(&supported) != 0 || supported == 0) {
       handleOuput(-1, "Sanitize is not supported on this controller.");
-      return -1;
+      return kStatusSignedFailure;
     }
   }
   if (!resolveDrives(&result)) return result;

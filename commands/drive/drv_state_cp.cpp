@@ -5,13 +5,13 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
+#include "wire/vki/vx_pd_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -23,6 +23,7 @@
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SetDrvStateCp);
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, InsertDrvCp);
@@ -30,12 +31,9 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, InsertDrvCp);
 namespace {
 
 const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-constexpr uint32_t kRefused = 0xFFFFFFFFu;
-constexpr uint16_t kNoState = 0xFFFF;
-constexpr uint16_t kStateGood = 0;
-constexpr uint16_t kStateOffline = 16;
-constexpr uint16_t kStateOnline = 24;
-constexpr uint16_t kStateJbod = 64;
+// What the command may want of a drive besides a firmware state (VX_PD_STATE_*): nothing, or
+// an EPD volume over it (65, as the log names that wish).
+constexpr uint16_t kNothingWanted = 0xFFFF;
 constexpr uint16_t kMakeEpd = 65;
 constexpr uint16_t kNoSequence = 0xFFFF;
 constexpr int32_t kMsgSetJbod = 62;
@@ -93,7 +91,7 @@ int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {
     return handleOuput(-1, "Only one drive can be set as Boot Drive.");
   }
   auto refuse = [&](const std::string &name, const std::string &message) {
-    buildDriveStatusRow(name, message, kRefused);
+    buildDriveStatusRow(name, message, kStatusFailure);
     overall = -1;
   };
 
@@ -109,32 +107,32 @@ int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {
     pd->isPdEpd(&epd);
     const std::string name = driveAddressText(getCtrlId(), encl, slot);
     appLog(AppLogLevel::EVERYTHING, "SetDrvStateCp::process processing for drive=%s", name.c_str());
-    uint16_t wanted = kNoState;
+    uint16_t wanted = kNothingWanted;
     bool taskSent = false;
     if (has(TOKEN_ONLINE)) {
       check = pd->isPdValidToMakeOnLine(&valid);
-      wanted = kStateOnline;
+      wanted = VX_PD_STATE_ONLINE;
       *operationName = "Set Drive Online";
     } else if (has(TOKEN_OFFLINE)) {
       check = pd->isPdValidToMakeOffLine(&valid);
-      wanted = kStateOffline;
+      wanted = VX_PD_STATE_OFFLINE;
       *operationName = "Set Drive Offline";
     } else if (has(TOKEN_JBOD) && !has(TOKEN_DELETE)) {
       if (jbodMode != 0) check = pd->isMakesystemAllowed(&valid);
-      wanted = jbodMode != 0 ? kStateJbod : kMakeEpd;
+      wanted = jbodMode != 0 ? uint16_t{VX_PD_STATE_SYSTEM} : kMakeEpd;
       *operationName = words()->getString(kMsgSetJbod);
     } else if (has(TOKEN_GOOD)) {
       check = pd->isPdValidToMakeUnConigured(&valid);
-      wanted = kStateGood;
+      wanted = VX_PD_STATE_UNCONFIGURED_GOOD;
       *operationName = "Set Drive Good";
-      if (fwState == kStateJbod && !force) {
+      if (fwState == VX_PD_STATE_SYSTEM && !force) {
         // A drive that cannot be scanned counts as holding data.
         refuse(name, words()->getString(pd->scanPdPartitions() != 0 ? kMsgJbodWithFs : kMsgJbodNoForce));
         continue;
       }
     } else if (has(TOKEN_BOOTDRIVE)) {
       *operationName = has(TOKEN_ON) ? "Set Drive Boot Drive" : "Unset Drive Boot Drive";
-      if (fwState != kStateJbod && epd == 0) {
+      if (fwState != VX_PD_STATE_SYSTEM && epd == 0) {
         refuse(name, words()->getString(kMsgNotJbod));
         continue;
       }
@@ -152,7 +150,7 @@ int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {
       if (epd == 0) check = pd->isenableSecurityOnJBODAllowed(&valid);
     } else if (has(TOKEN_DELETE)) {
       *operationName = "Delete JBOD Drive";
-      valid = epd != 0 || fwState == kStateJbod ? 1 : 0;
+      valid = epd != 0 || fwState == VX_PD_STATE_SYSTEM ? 1 : 0;
     } else {
       return handleOuput(-1, "Un-supported command");
     }
@@ -164,7 +162,7 @@ int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {
       refuse(name, "Operation not allowed.");
       continue;
     }
-    if (wanted != kNoState && fwState == wanted) {
+    if (wanted != kNothingWanted && fwState == wanted) {
       refuse(name, "Already in requested state.");
       continue;
     }
@@ -218,7 +216,7 @@ int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {
           refuse(name, words()->getString(kMsgJbodWithFs));
           continue;
         }
-        status = pd->setState(kStateGood);
+        status = pd->setState(VX_PD_STATE_UNCONFIGURED_GOOD);
       }
     } else if (wanted == kMakeEpd) {
       status = pd->makeDriveAsEPD();
@@ -302,7 +300,7 @@ int32_t InsertDrvCp::process(CpController *controller, CmdObject *command) {
     result = static_cast<int32_t>(status);
     buildDriveStatusRow(name, status != 0 ? fwErrorMessage(status) : std::string("-"), status);
   } else {
-    buildDriveStatusRow(name, "Operation not allowed.", kRefused);
+    buildDriveStatusRow(name, "Operation not allowed.", kStatusFailure);
   }
   return handleOuput(result, std::string());
 }

@@ -12,6 +12,7 @@
 #include "core/output_mode.h"
 #include "core/resource.h"
 #include "data/drive/pd_data_vki.h"
+#include "wire/vki/vx_pd_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -26,8 +27,6 @@ namespace {
 constexpr uint32_t kSelfTestWaitMessage = 0x37240;
 constexpr uint16_t kAllObjects = TOKEN_OBJ_ALL;
 constexpr uint16_t kNoEnclosure = 0xFFFF;
-constexpr uint16_t kJbodState = 64;
-constexpr uint8_t kTapeType = 1;
 constexpr uint32_t kNotJbod = 0xFFFFFFFFu;
 
 const char kTapeOnly[] =
@@ -204,7 +203,7 @@ void ShowDriveCp::showJbod(PhysicalDevice *pd, const std::string &name, uint16_t
   *operationName = "Show JBOD Information";
   VirtualDisk *vd = nullptr;
   pd->getPdVd(&vd);
-  if (!epd && state != kJbodState) {
+  if (!epd && state != VX_PD_STATE_SYSTEM) {
     if (!allSlots) {
       buildDriveStatusRow(name, "Drive is not a JBOD", kNotJbod);
       overallStatus = 255;
@@ -235,7 +234,7 @@ void ShowDriveCp::showJbod(PhysicalDevice *pd, const std::string &name, uint16_t
 
 void ShowDriveCp::showRow(PhysicalDevice *pd, const std::string &name, uint8_t deviceType) {
   appLog(AppLogLevel::EVERYTHING, "Processing details of the drive %s for TOKEN_SHOW", name.c_str());
-  if (deviceType == kTapeType) return;
+  if (deviceType == VX_PD_DEVICE_TAPE) return;
   json::Object row;
   const uint32_t status = pd->PdInfo(row);
   responseArray->Insert(row);

@@ -3,18 +3,18 @@
 #include <cstring>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/output_mode.h"
 #include "core/status.h"
-#include "data/config/list_views.h"
 #include "data/config/vki_data.h"
-#include "data/records/ctrl_sas.h"
-#include "data/records/sas_smp.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/scsi/sas_smp.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ uint64_t EnclTopology::copyBytesReversed(const uint8_t *bytes) {
 
 int32_t EnclTopology::getPdList() {
   VkiData *data = VkiData::getInstance(controller_);
-  if (data == nullptr) return -1;
+  if (data == nullptr) return kStatusSignedFailure;
   uint8_t *raw = nullptr;
   uint32_t length = 0;
   const uint32_t status = data->getVxPdList(&raw, &length);
@@ -185,7 +185,7 @@ int32_t EnclTopology::getTopology() {
   root_.clear();
   enclosures_.clear();
   expanderCount_ = 0;
-  if (controller_ == nullptr) return -1;
+  if (controller_ == nullptr) return kStatusSignedFailure;
   int32_t status = getPdList();
   if (status != 0) return status;
 

@@ -9,15 +9,18 @@
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
+#include "core/status.h"
 #include "data/drive/pd_data_vki.h"
 #include "data/drive/pd_support.h"
-#include "data/records/vx_pd_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/ext_encl_list.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/vx_pd_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ShowEncInfoCp);
 
@@ -25,7 +28,6 @@ namespace {
 
 constexpr uint16_t kNoDevice = 0xFFFF;
 constexpr uint8_t kNoConnector = 0xFF;
-constexpr uint32_t kOemUnsupportedStatus = 2;
 constexpr int32_t kNextEnclosure = -2;  // a status row was added; go on with the next enclosure
 constexpr size_t kSerialRoom = 250;
 
@@ -96,9 +98,9 @@ int32_t ShowEncInfoCp::process(CpController *controller, CmdObject *command) {
     form_ = Form::Show;
   }
   const bool statusForm = form_ == Form::Status || form_ == Form::StatusExtended;
-  if (statusForm && oem == kOemUnsupportedStatus) {
+  if (statusForm && oem == kFwCommandInvalid) {
     handleOuput(0, "Unsupported command");
-    return -1;
+    return kStatusSignedFailure;
   }
 
   // A table that could not be built would still hold another controller's enclosures.
@@ -235,7 +237,7 @@ int32_t ShowEncInfoCp::showAllEnclSummary(Controller *controller, json::Array &r
   manager->getEnclCount(&count);
   if (count == 0) {
     handleOuput(0, "No Enclosures found");
-    return -1;
+    return kStatusSignedFailure;
   }
   ExtEnclList *list = ExtEnclList::getInstance(controller);
   const ExtEnclEntry *entry = nullptr;
@@ -348,10 +350,10 @@ int32_t ShowEncInfoCp::getEnclProperties(const ExtEnclEntry &entry, json::Object
   if (carrierLike) {
     if (pd->getBoxNumber(&box) != 0) box = 0;
     pd = manager->getPd(eid);
-    if (pd == nullptr) return -1;
+    if (pd == nullptr) return kStatusSignedFailure;
     uint8_t code = 0;
     if (pd->getEnclosureConnectorLocation(&code) == 0) {
-      location = code == 0 ? "UNKNOWN" : code == 2 ? "INTERNAL" : code == 3 ? "EXTERNAL" : "";
+      location = vxWordOf(kVxSasConnectorLocationWords, code, "");
     }
   }
 

@@ -18,8 +18,8 @@
 #include "commands/enclosure/encl_topology.h"
 #include "core/json.h"
 #include "core/list.h"
-#include "data/records/ses_pages.h"
 #include "dispatch/root_cp.h"
+#include "wire/scsi/ses_pages.h"
 
 class Adapter;
 class CmdObject;

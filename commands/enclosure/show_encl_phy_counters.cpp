@@ -5,10 +5,10 @@
 #include "commands/enclosure/show_encl_info_cp.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
-#include "data/records/sas_smp.h"
 #include "model/ext_encl_list.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
+#include "wire/scsi/sas_smp.h"
 
 namespace {
 

@@ -11,9 +11,11 @@
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/output_mode.h"
+#include "core/status.h"
 #include "data/drive/pd_support.h"
-#include "data/records/ses_pages.h"
 #include "model/ext_encl_list.h"
+#include "wire/scsi/cdb.h"
+#include "wire/scsi/ses_pages.h"
 
 namespace {
 
@@ -172,13 +174,13 @@ void fanAndTemperatureSections(const EnclStatusTable &t, json::Object &status) {
 int32_t ShowEncInfoCp::decodeSesConfigPage(const uint8_t *page, uint32_t size,
                                            EnclSesConfig *config) {
   *config = EnclSesConfig();
-  if (page == nullptr || size <= kSesEnclDescriptorLength || page[0] != kSesConfigPage) return -1;
+  if (page == nullptr || size <= kSesEnclDescriptorLength || page[0] != kSesConfigPage) return kStatusSignedFailure;
   const uint32_t usable = usableBytes(page, size);
   const uint32_t descriptorLength = page[kSesEnclDescriptorLength];
-  if (descriptorLength < kSesStandardDescriptorLength) return -1;
+  if (descriptorLength < kSesStandardDescriptorLength) return kStatusSignedFailure;
   const uint32_t first = kSesTypeHeadersAfter + descriptorLength;
   const uint32_t count = page[kSesTypeHeaderCount];
-  if (first + count * kSesTypeHeaderSize > usable) return -1;
+  if (first + count * kSesTypeHeaderSize > usable) return kStatusSignedFailure;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t *h = page + first + i * kSesTypeHeaderSize;
     config->headers.push_back({h[0], h[1]});
@@ -343,14 +345,13 @@ int32_t ShowEncInfoCp::sendReceiveDiagnostic(uint16_t eid, uint8_t page, uint16_
                                              uint8_t *out, Controller *controller) {
   appLog(AppLogLevel::INFO, "Entering ShowEncInfoCp::process");
   // The frame's target is one byte: a larger id would address another device.
-  if (eid > kMaxTargetEid) return -1;
+  if (eid > kMaxTargetEid) return kStatusSignedFailure;
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[allocation]());
   if (data == nullptr) return handleOuput(-1, "Memory allocation Failed.");
-  const uint8_t cdb[6] = {kSesReceiveDiagnostic, static_cast<uint8_t>(page != 0 ? 1 : 0), page,
-                          static_cast<uint8_t>(allocation >> 8), static_cast<uint8_t>(allocation), 0};
+  const scsi::Cdb cdb = scsi::receiveDiagnostic(page, allocation);
   uint8_t sense[kSenseRoom] = {};
   const int32_t status = static_cast<int32_t>(pdScsiCommand(
-      controller, eid, cdb, sizeof cdb, data.get(), allocation, kPdDirectionRead, kSenseRoom, sense));
+      controller, eid, cdb.bytes, cdb.length, data.get(), allocation, kPdDirectionRead, kSenseRoom, sense));
   if (status == 0) std::memcpy(out, data.get(), allocation);
   return status;
 }
@@ -370,7 +371,7 @@ int32_t ShowEncInfoCp::getSesConfigPage(uint16_t eid, EnclSesConfig *config, boo
     appLog(AppLogLevel::WARNING, "ShowEncInfoCp: enclosure %d sent a configuration page that "
            "cannot be used", eid);
     *unusable = true;
-    return -1;
+    return kStatusSignedFailure;
   }
   return 0;
 }
@@ -389,7 +390,7 @@ int32_t ShowEncInfoCp::readStatusPage(uint16_t eid, const char *prefix, const En
     handleOuput(-1, format(prefix, kSesStatusPage, eid, static_cast<uint32_t>(status)));
     return status;
   }
-  if (page[0] != kSesStatusPage) return -1;
+  if (page[0] != kSesStatusPage) return kStatusSignedFailure;
   if (!extended) {
     fillEnclBasicStatus(config, table, page.get(), kSesStatusPageAllocation);
     return 0;
@@ -455,7 +456,7 @@ int32_t ShowEncInfoCp::showEnclStatus(const ExtEnclEntry &entry, Controller *con
     std::unique_ptr<EnclStatusTable> table(new (std::nothrow) EnclStatusTable());
     if (table == nullptr) {
       handleOuput(-1, "Memory allocation Failed.");
-      return -1;
+      return kStatusSignedFailure;
     }
     json::Object status;
     const bool extended = form_ == Form::StatusExtended;

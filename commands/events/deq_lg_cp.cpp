@@ -5,17 +5,18 @@
 #include <string>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/file_io.h"
-#include "data/records/ctrl_dumps.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_dumps.h"
+#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, DeqLgCp);
 
@@ -54,7 +55,7 @@ int32_t DeqLgCp::sendTTYLogCmd(uint32_t length, uint32_t offset, uint32_t kind, 
   appLog(AppLogLevel::INFO, "Entering DeqLgCp::sendTTYLogCmd");
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   // A length of 0 would ask for the request's default length, more than the buffer may hold.
-  if (device == nullptr || buffer == nullptr || length == 0) return -1;
+  if (device == nullptr || buffer == nullptr || length == 0) return kStatusSignedFailure;
   DcmdVkiDpParams request(VX_DCMD_CTRL_TTY_READ, offset, kind, 0, DpBuffer(buffer, length), length,
                           0, 0);
   return device->sendCommand(&request);
@@ -99,7 +100,7 @@ int32_t DeqLgCp::process(CpController *controller, CmdObject *command) {
   if (size == 0 || size > kMaxDataSize) return fail(-1, kReadError);
 
   ScopedFile file;
-  if (!path.empty() && !file.openReplacing(path.c_str())) return -1;
+  if (!path.empty() && !file.openReplacing(path.c_str())) return kStatusSignedFailure;
   if (!writeDump(file, &header, sizeof header)) return handleOuput(-1, kWriteError);
 
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size]());

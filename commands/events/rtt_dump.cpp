@@ -5,9 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "access/dcmd_opcodes.h"
 #include "core/app_log.h"
 #include "core/file_io.h"
+#include "core/status.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ int32_t RttDump::copyChunks(std::string *message) {
   std::unique_ptr<RttLogChunk> chunk(new (std::nothrow) RttLogChunk());
   if (chunk == nullptr) {
     *message = "Mem allocation failed";
-    return -1;
+    return kStatusSignedFailure;
   }
   FileIO *io = FileIO::getInstance();
   int64_t remaining = header_.total_size;
@@ -113,11 +114,11 @@ int32_t RttDump::copyChunks(std::string *message) {
     // A length past the payload, or no progress before the last chunk, is no answer.
     if (chunk->length > kRttChunkPayloadMax || (chunk->length == 0 && !last)) {
       *message = "RTT Log read error";
-      return -1;
+      return kStatusSignedFailure;
     }
     if (chunk->length != 0 && io->write(chunk->payload, chunk->length, 1, file_.handle) != 1) {
       *message = "File write failed.";
-      return -1;
+      return kStatusSignedFailure;
     }
     remaining -= chunk->length;
     if (remaining <= 0 || last) break;
@@ -125,7 +126,7 @@ int32_t RttDump::copyChunks(std::string *message) {
   }
   if (io->flush(file_.handle) != 0) {
     *message = "File write failed.";
-    return -1;
+    return kStatusSignedFailure;
   }
   return 0;
 }

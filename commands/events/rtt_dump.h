@@ -15,8 +15,8 @@
 #include <string>
 
 #include "core/file_io.h"
-#include "data/records/ctrl_dumps.h"
 #include "platform/os.h"
+#include "wire/vki/ctrl_dumps.h"
 
 class RttDump {
  public:

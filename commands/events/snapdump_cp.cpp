@@ -7,17 +7,18 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
-#include "data/records/ctrl_dumps.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_dumps.h"
+#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SnapdumpCp);
 
@@ -133,7 +134,7 @@ int32_t SnapdumpCp::process(CpController *controller, CmdObject *command) {
       Adapter *adapter = adapterOf(controller, &message);
       if (adapter == nullptr || !adapter->isClearSnapDumpSupported()) {
         addRow(-1, "Snapdump delete", "Delete Snapdump is not supported.");
-        return -1;
+        return kStatusSignedFailure;
       }
       if (KeyValueList(*command).countKey(TOKEN_FORCE) == 0) {
         return handleOuput(-1, "This command deletes snapdumps on controller, use force to confirm.");
@@ -176,10 +177,10 @@ int32_t SnapdumpCp::handleShowSnapdump(CpController *controller) {
   };
 
   Adapter *adapter = adapterOf(controller, description);
-  if (adapter == nullptr) return -1;
+  if (adapter == nullptr) return kStatusSignedFailure;
   if (!adapter->isSnapDumpSupported()) {
     addRow(-1, operation, "Snapdump not supported");
-    return -1;
+    return kStatusSignedFailure;
   }
   uint8_t enabled = 0;
   uint32_t status = adapter->getEnableSnapDump(&enabled);
@@ -241,10 +242,10 @@ int32_t SnapdumpCp::handleSetSnapdump(CpController *controller, CmdObject *comma
   appLog(AppLogLevel::INFO, "Entering SnapdumpCp::handleSetSnapdump");
   const std::string operation = "Set Snapdump";
   Adapter *adapter = adapterOf(controller, description);
-  if (adapter == nullptr) return -1;
+  if (adapter == nullptr) return kStatusSignedFailure;
   if (!adapter->isSnapDumpSupported()) {
     addRow(-1, operation, "Snapdump not supported");
-    return -1;
+    return kStatusSignedFailure;
   }
   const KeyValueList options(*command);
   json::Array changed;
@@ -301,7 +302,7 @@ int32_t SnapdumpCp::handleSetSnapdump(CpController *controller, CmdObject *comma
     }
     delayOcr = static_cast<uint8_t>(value);
   }
-  if (failed) return -1;
+  if (failed) return kStatusSignedFailure;
 
   const uint32_t status = adapter->setSnapDumpInfo(saveCount, delayOcr);
   if (status != 0) {

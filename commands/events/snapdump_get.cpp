@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -14,9 +13,11 @@
 #include "core/app_log.h"
 #include "core/file_io.h"
 #include "core/run_flags.h"
-#include "data/records/ctrl_dumps.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
+#include "wire/vki/ctrl_dumps.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 
@@ -63,17 +64,17 @@ int32_t SnapdumpCp::copySnapdump(Adapter *adapter, SnapDumpDataChunk *chunk, uin
     const uint32_t n = chunk->length;
     if (n == 0 || n > kSnapDumpChunkPayloadMax || n > size - offset) {
       *message = "Snapdump data length received is not valid.";
-      return -1;
+      return kStatusSignedFailure;
     }
     if (io->write(chunk->payload, n, 1, file) != 1) {
       *message = "File write failed.";
-      return -1;
+      return kStatusSignedFailure;
     }
     offset += n;
   }
   if (io->flush(file) != 0) {
     *message = "File write failed.";
-    return -1;
+    return kStatusSignedFailure;
   }
   return 0;
 }
@@ -115,17 +116,17 @@ int32_t SnapdumpCp::handleGetSnapdump(CpController *controller, CmdObject *comma
   Adapter *adapter = adapterOf(controller, &message);
   if (adapter == nullptr) {
     addRow(-1, operation, message);
-    return -1;
+    return kStatusSignedFailure;
   }
   if (!adapter->isSnapDumpSupported()) {
     addRow(-1, operation, "Snapdump not supported");
-    return -1;
+    return kStatusSignedFailure;
   }
   if (!all && !idGiven) {
     if (!adapter->isOnDemandSnapDumpSupported()) {
       addRow(-1, operation,
              "On demand snapdump not supported, please provide a valid snapdump Id or All.");
-      return -1;
+      return kStatusSignedFailure;
     }
     const int32_t status = handleTriggerSnapdump(controller);
     if (status != 0) {
@@ -142,7 +143,7 @@ int32_t SnapdumpCp::handleGetSnapdump(CpController *controller, CmdObject *comma
   uint32_t read = adapter->getSnapDumpHDR(directory.data(), static_cast<uint32_t>(directory.size()));
   if (read != 0) {
     addRow(-1, operation, getfwerrordescription(static_cast<int32_t>(read)));
-    return -1;
+    return kStatusSignedFailure;
   }
   const uint8_t count = directory[0];
   if (count > 1) {
@@ -166,7 +167,7 @@ int32_t SnapdumpCp::handleGetSnapdump(CpController *controller, CmdObject *comma
     for (uint32_t i = 0; i < held && !found; ++i) found = entryAt(i)->id == id;
     if (!found) {
       addRow(-1, operation, "User given ID is not found in the snapdump database.");
-      return -1;
+      return kStatusSignedFailure;
     }
   }
 
@@ -188,17 +189,17 @@ int32_t SnapdumpCp::handleGetSnapdump(CpController *controller, CmdObject *comma
       if (e.id != id) continue;
       if (path.empty()) {
         addRow(-1, operation, "file name is not given.");
-        return -1;
+        return kStatusSignedFailure;
       }
       if (!file.openReplacing(path.c_str())) {
         addRow(-1, operation, "Failed to open the file");
-        return -1;
+        return kStatusSignedFailure;
       }
     }
     if (chunk == nullptr) chunk.reset(new (std::nothrow) SnapDumpDataChunk());
     if (chunk == nullptr) {
       addRow(-1, operation, "Mem allocation failed");
-      return -1;
+      return kStatusSignedFailure;
     }
     std::string failure;
     const int32_t copied = copySnapdump(adapter, chunk.get(), e.id, e.size, file.handle, &failure);

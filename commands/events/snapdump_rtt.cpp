@@ -4,6 +4,7 @@
 #include "commands/events/rtt_dump.h"
 #include "commands/events/snapdump_cp.h"
 #include "core/app_log.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 
 namespace {
@@ -15,7 +16,7 @@ const char kOperation[] = "Get RTTdump";
 int32_t SnapdumpCp::sendDriverCmd(uint16_t length, uint8_t action, void *buffer, uint32_t code,
                                   CpController *controller) {
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return -1;
+  if (device == nullptr) return kStatusSignedFailure;
   DriverVkiDPParams request(code, action, 0, 0, DpBuffer(buffer, length), length, 0, 0);
   return device->sendCommand(&request);
 }
@@ -51,10 +52,10 @@ int32_t SnapdumpCp::getDriverRTTDump(CpController *controller) {
   switch (dump.createFile(dump.fileName(ctrlNum_, now))) {
     case RttDump::FileResult::NotCreated:
       addRow(-1, kOperation, "Unable to create temporary file");
-      return -1;
+      return kStatusSignedFailure;
     case RttDump::FileResult::WriteFailed:
       addRow(-1, kOperation, "File write failed.");
-      return -1;
+      return kStatusSignedFailure;
     case RttDump::FileResult::Written:
       break;
   }

@@ -11,7 +11,6 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/token_ids.h"
 #include "commands/battery/bbu_text.h"
@@ -22,12 +21,13 @@
 #include "core/ct_print.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
-#include "data/records/ctrl_prop.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "platform/os.h"
+#include "wire/vki/ctrl_prop.h"
+#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SwAliLogCp);
 
@@ -48,16 +48,11 @@ constexpr uint32_t kMsgLeft = 0x36;
 constexpr uint32_t kMsgTermLogTitle = 0x36007;
 
 // The boards whose subsystem vendor id names an OEM model of their own.
-const char *oemBoardName(uint16_t subVendor) {
-  switch (subVendor) {
-    case 0x1001: return "VX-OEM-A8";
-    case 0x1003: return "VX-OEM-B8";
-    case 0x3500:
-    case 0x3501:
-    case 0x3504: return "VX-OEM-C16";
-    default: return nullptr;
-  }
-}
+constexpr VxCodeWord kOemBoards[] = {{0x1001, "VX-OEM-A8"},  {0x1003, "VX-OEM-B8"},
+                                     {0x3500, "VX-OEM-C16"}, {0x3501, "VX-OEM-C16"},
+                                     {0x3504, "VX-OEM-C16"}};
+
+const char *oemBoardName(uint16_t subVendor) { return vxWordOf(kOemBoards, subVendor, nullptr); }
 
 const char *hostInterfaceText(uint8_t bits) {
   if (bits & 0x1) return "PCIX";
@@ -452,7 +447,7 @@ void SwAliLogCp::printProperties() {
   }
   put("\nDrive capacity coercion mode                  : ");
   const uint8_t coercion = byte(offsetof(VX_CTLR_PROP, coercion_mode));
-  put(coercion == 0 ? "None" : coercion == 2 ? "1GB" : "128MB");
+  put(vxWordOf(kVxCoercionWords, kVxCoercionTextReportView, coercion, "128MB"));
   put("\nAlarm Enable                                  : ");
   put(trueFalse(byte(offsetof(VX_CTLR_PROP, alarm_enable))));
   put("\nDisable AutoRebuild                           : ");

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "core/list.h"
-#include "data/records/ctrl_bbu.h"
-#include "data/records/vx_ctrl_info.h"
-#include "data/records/vx_driver_info.h"
 #include "dispatch/root_cp.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_driver_info.h"
 
 class CmdObject;
 class CpController;

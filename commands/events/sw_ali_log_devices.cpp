@@ -8,25 +8,28 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "commands/events/sw_ali_log_cp.h"
 #include "commands/events/sw_ali_log_text.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
+#include "core/status.h"
 #include "data/drive/pd_support.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_ld_list.h"
-#include "data/records/vx_pd_info.h"
-#include "data/records/vx_pd_list.h"
 #include "dispatch/cp_controller.h"
 #include "model/array.h"
 #include "model/disk_group.h"
 #include "model/pd_id.h"
 #include "model/physical_device.h"
+#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_ld_list.h"
+#include "wire/vki/vx_pd_info.h"
+#include "wire/vki/vx_pd_list.h"
 
 using ali_log::printed;
 using ali_log::put;
@@ -68,23 +71,12 @@ std::string inquiryText(const VX_PD_INFO &pd, size_t first, size_t last) {
 }
 
 const char *deviceTypeText(uint8_t type) {
-  switch (type) {
-    case 1: return "TAPE";
-    case 3: return "PROCESSOR";
-    case 5: return "CDROM";
-    case 13: return "SES ENCLOSURE";
-    default: return "UNKNOWN";
-  }
+  return vxWordOf(kVxPdDeviceTypeReportWords, type, "UNKNOWN");
 }
 
 const char *ddfInterfaceText(uint16_t ddfType) {
-  switch (ddfType >> 12) {
-    case 1: return "Parallel SCSI";
-    case 2: return "SAS";
-    case 3: return "SATA";
-    case 4: return "FC";
-    default: return "Unknown";
-  }
+  return vxWordOfFirst(kVxPdInterfaceWords, kVxPdDdfReportInterfaceCodes,
+                       ddfType >> kVxPdDdfInterfaceShift, "Unknown");
 }
 
 void putSasAddresses(const VX_PD_INFO &pd) {
@@ -96,12 +88,18 @@ void putSasAddresses(const VX_PD_INFO &pd) {
 int percentOf(uint16_t progress) { return static_cast<int>(uint32_t{progress} * 100 / 65535); }
 
 const char *readPolicyText(uint8_t policy, bool current) {
-  if ((policy & 0x0C) == 0x0C) return "Adaptive Read Ahead";
-  if ((policy & 0x0C) == 0x04) return "Read Ahead";
+  if ((policy & VX_LD_CACHE_READ_MASK) == VX_LD_CACHE_ADAPTIVE) return "Adaptive Read Ahead";
+  if ((policy & VX_LD_CACHE_READ_MASK) == VX_LD_CACHE_READ_AHEAD) return "Read Ahead";
   return current ? "No Read Ahead " : "No Read Ahead";
 }
 
-const char *cacheIoText(uint8_t policy) { return (policy & 0x60) == 0x60 ? "Cached IO" : "Direct IO"; }
+const char *cacheIoText(uint8_t policy) {
+  return (policy & VX_LD_CACHE_CACHED_IO) == VX_LD_CACHE_CACHED_IO ? "Cached IO" : "Direct IO";
+}
+
+const char *writePolicyText(uint8_t policy, const char *writeBack) {
+  return (policy & VX_LD_CACHE_WRITE_BACK) != 0 ? writeBack : "Write through";
+}
 
 }  // namespace
 
@@ -114,33 +112,15 @@ uint64_t SwAliLogCp::sizeInMb(uint64_t blocks, uint16_t blockSize) {
 }
 
 uint64_t SwAliLogCp::redundantBlocks(const VX_LD_INFO &ld) {
-  const uint64_t size = ld.size;
-  const uint64_t drives = ld.parameters.num_drives;
-  const uint64_t spans = ld.parameters.span_depth;
-  switch (ld.parameters.prl) {
-    case 1:
-    case 17: return size * spans;
-    case 5: return drives > 1 ? size / (drives - 1) * spans : 0;
-    case 6: return drives > 2 ? size / (drives - 2) * 2 * spans : 0;
-    default: return 0;
-  }
+  return raid_geometry::reportedRedundantBlocks(ld.parameters.prl, ld.parameters.num_drives,
+                                                ld.parameters.span_depth, ld.size);
 }
 
 const char *SwAliLogCp::firmwareStateText(uint16_t state, uint8_t powerState) {
-  switch (state) {
-    case 0: return powerState == 0 ? "Unconfigured(good), Spun Up" : "Unconfigured(good), Spun down";
-    case 1: return "Unconfigured(bad)";
-    case 2: return "Hotspare";
-    case 16: return "Offline";
-    case 17: return "Failed";
-    case 20: return "Rebuild";
-    case 24: return "Online";
-    case 32: return "Copyback";
-    case 128: return "UGShld";
-    case 130: return "HSPShld";
-    case 144: return "CFShld";
-    default: return "Unknown";
+  if (state == VX_PD_STATE_UNCONFIGURED_GOOD && powerState != VX_PD_POWER_SPUN_UP) {
+    return kVxPdStateSpunDownReportWord;
   }
+  return vxWordOf(kVxPdStateWords, kVxPdStateReportView, state, "Unknown");
 }
 
 const char *SwAliLogCp::speedText(uint8_t speed) {
@@ -150,7 +130,7 @@ const char *SwAliLogCp::speedText(uint8_t speed) {
 int32_t SwAliLogCp::PrintPDInfo(CpController *controller, uint8_t) {
   appLog(AppLogLevel::INFO, "Entering SwAliLogCp::PrintPDInfo ");
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return -1;
+  if (device == nullptr) return kStatusSignedFailure;
   uint8_t header[kVxPdListFirstReadSize] = {0};
   DcmdVkiDpParams first(VX_DCMD_PD_GET_LIST, 0, 0, 0, DpBuffer(header, sizeof header),
                         sizeof header, 0, 0);
@@ -197,7 +177,7 @@ void SwAliLogCp::printDrive(CpController *controller, const VX_PD_INFO &pd) {
   put("Vendor Specific:     ");
   put(inquiryText(pd, 36, 55));
 
-  if (pd.scsi_dev_type != 0) {
+  if (pd.scsi_dev_type != VX_PD_DEVICE_DISK) {
     put(printed("%-s%-25d", "\nDevice ID:         ", static_cast<int>(pd.device_id)));
     put(printed("%s%d\n", "Sequence Number:     ", static_cast<int>(pd.seq_num)));
     put(printed("%s%-25d", "Enclosure's ID:    ", static_cast<int>(pd.encl_device_id)));
@@ -256,13 +236,13 @@ int32_t SwAliLogCp::SCSIReadDefect(CpController *controller, uint16_t deviceId) 
   // A frame names its drive in one byte: a wider id would reach another drive.
   if (device == nullptr || deviceId > 0xFF) {
     put(printed("\n%-19s%-25s%-21s---", "Primary Defect:", "---", "Grown Defect:"));
-    return -1;
+    return kStatusSignedFailure;
   }
   auto readList = [device, deviceId](uint8_t list, uint32_t *defects) {
-    const uint8_t cdb[10] = {0x37, 0, list, 0, 0, 0, 0, 0, 4, 0};
+    const scsi::Cdb cdb = scsi::readDefectData10(list, 4);
     uint8_t data[512] = {0};
     uint8_t sense[32] = {0};
-    const uint32_t status = pdScsiCommand(device, deviceId, cdb, sizeof cdb, data, sizeof data,
+    const uint32_t status = pdScsiCommand(device, deviceId, cdb.bytes, cdb.length, data, sizeof data,
                                           kPdDirectionRead, sizeof sense, sense);
     *defects = (uint32_t{data[2]} << 8 | data[3]) / 8;
     return static_cast<int32_t>(status);
@@ -298,9 +278,9 @@ uint16_t SwAliLogCp::firstDriveBlockSize(uint8_t targetId) {
 int32_t SwAliLogCp::PrintLDInfo(CpController *controller, uint8_t) {
   appLog(AppLogLevel::INFO, "Entering SwAliLogCp::PrintLDInfo ");
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return -1;
+  if (device == nullptr) return kStatusSignedFailure;
   std::unique_ptr<VX_LD_LIST> list(new (std::nothrow) VX_LD_LIST());
-  if (list == nullptr) return -1;
+  if (list == nullptr) return kStatusSignedFailure;
   DcmdVkiDpParams listRequest(VX_DCMD_LD_GET_LIST, 0, 0, 0, DpBuffer(*list), sizeof *list, 0, 0);
   int32_t status = device->sendCommand(&listRequest);
   if (status != 0) return status;
@@ -342,21 +322,15 @@ int32_t SwAliLogCp::PrintLDInfo(CpController *controller, uint8_t) {
 
     std::string block;
     block += printed("\nDefault Read Policy            : %s", readPolicyText(p.default_cache_policy, false));
-    block += printed("\nDefault Write Policy           : %s",
-                     (p.default_cache_policy & 0x01) != 0 ? "WriteBack " : "Write through");
+    block += printed("\nDefault Write Policy           : %s", writePolicyText(p.default_cache_policy, "WriteBack "));
     block += printed("\nDefault Cache Policy           : %s", cacheIoText(p.default_cache_policy));
     block += printed("\nCurrent Read Policy            : %s", readPolicyText(p.current_cache_policy, true));
-    block += printed("\nCurrent Write Policy           : %s",
-                     (p.current_cache_policy & 0x01) != 0 ? "Write Back" : "Write through");
+    block += printed("\nCurrent Write Policy           : %s", writePolicyText(p.current_cache_policy, "Write Back"));
     block += printed("\nCurrent Cache Policy           : %s", cacheIoText(p.current_cache_policy));
     block += printed("\nPD Cache Policy                : %s",
-                     p.disk_cache_policy == 0   ? "UNCHANGED"
-                     : p.disk_cache_policy == 1 ? "ENABLED"
-                                                : "DISABLED");
+                     vxWordOf(kVxLdDiskCacheWords, kVxLdDiskCacheReportView, p.disk_cache_policy, "DISABLED"));
     block += printed("\nAccess Policy                  : %s",
-                     p.access_policy == 3   ? "Blocked"
-                     : p.access_policy == 2 ? "Read Only"
-                                            : "Read/Write");
+                     vxWordOf(kVxLdAccessWords, kVxLdAccessReportView, p.access_policy, "Read/Write"));
     put(block);
 
     block.clear();
@@ -364,36 +338,24 @@ int32_t SwAliLogCp::PrintLDInfo(CpController *controller, uint8_t) {
     block += printed("\nPrimary RAID Level             : %d", static_cast<int>(g.prl));
     block += printed("\nRAID Level Qualifier           : %d", static_cast<int>(g.rlq));
     block += printed("\nSecondary RAID Level           : %d", static_cast<int>(g.srl));
-    // The strip's KB: 2 to the power of the code, halved (a code above 31 shows 0).
-    const int stripKb = g.strip_size < 32 ? static_cast<int>((uint64_t{1} << g.strip_size) / 2) : 0;
+    // The strip's KB (a code above 31, past what the report's number holds, shows 0).
+    const int stripKb = g.strip_size < 32 ? static_cast<int>(raid_geometry::stripKB(g.strip_size)) : 0;
     block += printed("\nStrip Size per DDF            : %d (%dK)", static_cast<int>(g.strip_size), stripKb);
     block += printed("\n# of drivers per span          : %d", static_cast<int>(g.num_drives));
     block += printed("\n# of spans                     : %d", static_cast<int>(g.span_depth));
     if (g.preserved_cache != 0) {
       block += "\nPreserved Cache Data\t\t   : Yes";
     }
-    switch (g.init_state) {
-      case 0: block += "\nInit Progress State            : No init in progress"; break;
-      case 1: block += "\nInit Progress State            : Quick init in progress"; break;
-      case 2: block += "\nInit Progress State            : Full init in progress"; break;
-      default:
-        block += printed("\nInit Progress State            : Unknown Init State : %d",
-                         static_cast<int>(g.init_state));
-    }
-    switch (g.state) {
-      case 0: block += "\nState                          : OFFLINE"; break;
-      case 1: block += "\nState                          : PARTIALLY DEGRADED"; break;
-      case 2: block += "\nState                          : DEGRADED"; break;
-      case 3: block += "\nState                          : OPTIMAL"; break;
-      default:
-        block += printed("\nState                          : Undefined; val = 0x%X\n", static_cast<unsigned>(g.state));
-    }
-    switch (g.is_consistent) {
-      case 0: block += "\nConsistentcy                   : Not Consistent or Not Applicable"; break;
-      case 1: block += "\nConsistentcy                   : Consistent"; break;
-      default:
-        block += printed("\nConsistentcy                   : Unknown State : %d", static_cast<int>(g.is_consistent));
-    }
+    // A code without a word is shown as a number.
+    const char *word = vxWordOf(kVxLdInitStateReportWords, g.init_state, nullptr);
+    block += "\nInit Progress State            : ";
+    block += word != nullptr ? word : printed("Unknown Init State : %d", static_cast<int>(g.init_state));
+    word = vxWordOf(kVxLdStateWords, kVxLdStateReportView, g.state, nullptr);
+    block += "\nState                          : ";
+    block += word != nullptr ? word : printed("Undefined; val = 0x%X\n", static_cast<unsigned>(g.state));
+    word = vxWordOf(kVxLdConsistencyReportWords, g.is_consistent, nullptr);
+    block += "\nConsistentcy                   : ";
+    block += word != nullptr ? word : printed("Unknown State : %d", static_cast<int>(g.is_consistent));
     put(block);
 
     const unsigned spans = g.span_depth < kVxLdMaxSpans ? g.span_depth : kVxLdMaxSpans;
@@ -445,7 +407,7 @@ int32_t SwAliLogCp::PrintLDDataReduSpaceInfo(CpController *, const VX_LD_INFO *l
 
 int32_t SwAliLogCp::PrintPdInLdInfo(CpController *, uint8_t targetId) {
   appLog(AppLogLevel::INFO, "Entering SwAliLogCp::PrintPdInLdInfo ");
-  if (raidManager == nullptr || raidManager->initialize() != 0) return -1;
+  if (raidManager == nullptr || raidManager->initialize() != 0) return kStatusSignedFailure;
   ArrayList<DiskGroup *> *groups = nullptr;
   uint32_t status = raidManager->getDgList(&groups);
   if (status != 0 || groups == nullptr) {
@@ -466,7 +428,7 @@ int32_t SwAliLogCp::PrintPdInLdInfo(CpController *, uint8_t targetId) {
       Array *array = arrays->get(a);
       if (array == nullptr) {
         printCtMessage(kMsgFailedToGet, "Array");
-        return -1;
+        return kStatusSignedFailure;
       }
       ArrayList<VirtualDisk *> *vds = nullptr;
       status = array->getVdList(&vds);

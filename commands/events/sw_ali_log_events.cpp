@@ -10,11 +10,12 @@
 #include "commands/events/sw_ali_log_text.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
-#include "data/records/ctrl_queries.h"
-#include "data/records/vx_evt.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/vx_evt.h"
 
 using ali_log::printed;
 using ali_log::put;
@@ -115,12 +116,12 @@ int32_t SwAliLogCp::PrintEventDetails(CpController *controller) {
   const int32_t ctrl = static_cast<int32_t>(ctrlNumber_);
   if (raidManager == nullptr || raidManager->initialize() != 0) {
     printCtMessage(kMsgNoRaidManager, ctrl);
-    return -1;
+    return kStatusSignedFailure;
   }
   Adapter *adapter = nullptr;
   if (raidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
     printCtMessage(kMsgNoAdapter, ctrl);
-    return -1;
+    return kStatusSignedFailure;
   }
   (void)controller;
   VX_EVT_LOG_INFO *log = nullptr;
@@ -157,7 +158,7 @@ int32_t SwAliLogCp::PrintEventDetails(CpController *controller) {
   appLog(AppLogLevel::EVERYTHING, "SwAliLogCp::PrintEventDetails numEvents=%d", remaining);
   const uint32_t batchSize = VX_EVT_LIST_HEADER_SIZE + kReportBatch * VX_EVT_DETAIL_SIZE;
   std::unique_ptr<uint8_t[]> batch(new (std::nothrow) uint8_t[batchSize]);
-  if (batch == nullptr) return -1;
+  if (batch == nullptr) return kStatusSignedFailure;
   while (remaining >= 1) {
     const uint32_t asked = static_cast<uint32_t>(remaining) < kReportBatch ? static_cast<uint32_t>(remaining)
                                                                            : kReportBatch;

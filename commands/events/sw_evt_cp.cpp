@@ -27,7 +27,6 @@ namespace {
 using sw_evt::ListingFile;
 
 // The command's result when the media-error export fails.
-constexpr int32_t kPdFailEventsFailure = 25;
 
 std::string upperCased(const std::string &text) {
   std::string word = text;
@@ -198,7 +197,7 @@ int32_t SwEvtCp::process(CpController *controller, CmdObject *command) {
         failureRows.Insert(json::UnknownElement(row));
         *detailedStatus = failureRows;
         handleOuput(1, std::string());
-        return kPdFailEventsFailure;
+        return kStatusEventExportFailed;
       }
       case TOKEN_RAID_TYPE: {
         const std::string word = upperCased(item->getValue());
@@ -260,7 +259,7 @@ int32_t SwEvtCp::process(CpController *controller, CmdObject *command) {
 int32_t SwEvtCp::handleDeleteSuboption(CpController *controller, CmdObject *) {
   appLog(AppLogLevel::INFO, "Entering SwEvtCp::handleDeleteSuboption");
   Adapter *adapter = adapterOf(controller);
-  if (adapter == nullptr) return -1;
+  if (adapter == nullptr) return kStatusSignedFailure;
   const uint32_t status = adapter->clearEventLog();
   appLog(AppLogLevel::EVERYTHING, "SwEvtCp::handleDeleteSuboption clearEventLog returned with retCode=%d",
          static_cast<int>(status));
@@ -270,14 +269,14 @@ int32_t SwEvtCp::handleDeleteSuboption(CpController *controller, CmdObject *) {
 int32_t SwEvtCp::handleGetEventLogSuboption(CpController *controller, CmdObject *) {
   appLog(AppLogLevel::INFO, "Entering SwEvtCp::handleGetEventLogSuboption");
   Adapter *adapter = adapterOf(controller);
-  if (adapter == nullptr) return -1;
+  if (adapter == nullptr) return kStatusSignedFailure;
   VX_EVT_LOG_INFO *info = nullptr;
   const uint32_t status = adapter->getEventLogInfo(&info);
   if (status != 0 || info == nullptr) {
     appLog(AppLogLevel::EVERYTHING,
            "SwEvtCp::handleGetEventLogSuboption getEventLogInfo returned with retCode=%d",
            static_cast<int>(status));
-    return -1;
+    return kStatusSignedFailure;
   }
   static const char *const kNames[] = {"Newest Sequence Number", "Oldest Sequence Number",
                                        "Clear Sequence Number", "Shutdown Sequence Number",
@@ -300,7 +299,7 @@ int32_t SwEvtCp::handleSuboption(CpController *controller, CmdObject *command, u
   appLog(AppLogLevel::INFO, "Entering SwEvtCp::handleSuboption suboption=%d", static_cast<int>(type));
   const KeyValueList options(*command);
   Adapter *adapter = adapterOf(controller);
-  if (adapter == nullptr) return -1;
+  if (adapter == nullptr) return kStatusSignedFailure;
   VX_EVT_LOG_INFO *info = nullptr;
   const uint32_t infoStatus = adapter->getEventLogInfo(&info);
   if (infoStatus != 0 || info == nullptr) return static_cast<int32_t>(infoStatus != 0 ? infoStatus : kStatusFailure);
@@ -308,24 +307,24 @@ int32_t SwEvtCp::handleSuboption(CpController *controller, CmdObject *command, u
 
   ListingFile file;
   const std::string path = filePathOf(options);
-  if (!path.empty() && !file.open(path)) return -1;
+  if (!path.empty() && !file.open(path)) return kStatusSignedFailure;
 
   uint32_t start = type == 1 ? log.bootSeqNum : type == 2 ? log.shutdownSeqNum
                  : type == 4 ? log.clearSeqNum : 0;
   if (start < log.oldestSeqNum) start = log.oldestSeqNum;
   const uint32_t filter = vxEventFilter(VX_EVT_LOCALE_ALL, VX_EVT_CLASS_PROGRESS);
   EventList batch;
-  if (!batch.allocate(VX_EVT_BATCH_SIZE)) return -1;
+  if (!batch.allocate(VX_EVT_BATCH_SIZE)) return kStatusSignedFailure;
 
   uint32_t count = 0;
   const uint32_t countStatus = adapter->getEventCnt(&count, start, filter);
   appLog(AppLogLevel::EVERYTHING, "SwEvtCp::handleSuboption getEventCnt return with=%d evtCount=%u",
          static_cast<int>(countStatus), count);
-  if (!sw_evt::countSucceeded(countStatus)) return -1;
+  if (!sw_evt::countSucceeded(countStatus)) return kStatusSignedFailure;
   if (file.handle != nullptr) {
     if (fprintCtMessage(file.handle, 0x00002) != 0 ||
         fprintCtMessage(file.handle, 0x34002, static_cast<int>(ctrlNum), count) != 0) {
-      return -1;
+      return kStatusSignedFailure;
     }
   }
 
@@ -339,7 +338,7 @@ int32_t SwEvtCp::handleSuboption(CpController *controller, CmdObject *command, u
       const VX_EVT_DETAIL &record = *batch.record(i);
       if (!passesClassFilter(options, record)) continue;
       if (file.handle != nullptr) {
-        if (printEventDetailToFile(record, file.handle) != 0) return -1;
+        if (printEventDetailToFile(record, file.handle) != 0) return kStatusSignedFailure;
       } else {
         printEventDetail(record);
       }

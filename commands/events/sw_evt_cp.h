@@ -15,9 +15,9 @@
 #include "core/file_io.h"
 #include "core/json.h"
 #include "core/list.h"
-#include "data/records/ctrl_queries.h"
-#include "data/records/vx_evt.h"
 #include "dispatch/root_cp.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/vx_evt.h"
 
 class Adapter;
 class CmdObject;

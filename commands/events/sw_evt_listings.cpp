@@ -56,16 +56,16 @@ int32_t SwEvtCp::listingStart(CpController *controller, RaidManager **manager, A
   *adapter = adapterOf(controller, manager);
   if (*manager == nullptr) {
     printCtMessage(kMsgRmInstance, static_cast<int>(ctrlNum));
-    return -1;
+    return kStatusSignedFailure;
   }
   if (*adapter == nullptr) {
     printCtMessage(kMsgNoAdapter, static_cast<int>(ctrlNum));
-    return -1;
+    return kStatusSignedFailure;
   }
   VX_EVT_LOG_INFO *info = nullptr;
   const uint32_t status = (*adapter)->getEventLogInfo(&info);
   if (status != 0) return static_cast<int32_t>(status);
-  if (info == nullptr) return -1;
+  if (info == nullptr) return kStatusSignedFailure;
   *log = *info;
   return 0;
 }
@@ -74,14 +74,14 @@ int32_t SwEvtCp::collectEvents(Adapter *adapter, uint32_t first, uint32_t filter
                                EventList &list) {
   list.bytes.reset();
   list.size = 0;
-  if (adapter == nullptr) return -1;
+  if (adapter == nullptr) return kStatusSignedFailure;
   const uint32_t wanted = count < kMaxCollected ? count : kMaxCollected;
   const size_t size = VX_EVT_LIST_HEADER_SIZE + size_t{wanted} * VX_EVT_DETAIL_SIZE;
   std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size]);
   std::unique_ptr<uint8_t[]> batch(new (std::nothrow) uint8_t[VX_EVT_BATCH_SIZE]);
   if (bytes == nullptr || batch == nullptr) {
     printCtMessage(kMsgNoMemory, "getting events");
-    return -1;
+    return kStatusSignedFailure;
   }
   std::memset(bytes.get(), 0, VX_EVT_LIST_HEADER_SIZE);
   uint32_t held = 0;
@@ -124,16 +124,16 @@ int32_t SwEvtCp::handleGetLatestSuboption(CpController *controller, CmdObject *c
 
   ListingFile file;
   KeyValue *path = options.findKey(TOKEN_FILEPATH, 0);
-  if (path != nullptr && !path->getValue().empty() && !file.open(path->getValue())) return -1;
+  if (path != nullptr && !path->getValue().empty() && !file.open(path->getValue())) return kStatusSignedFailure;
   EventList batch;
   if (!batch.allocate(VX_EVT_BATCH_SIZE)) {
     printCtMessage(kMsgNoMemory, "getting events");
-    return -1;
+    return kStatusSignedFailure;
   }
   const uint32_t filter = vxEventFilter(VX_EVT_LOCALE_ALL, VX_EVT_CLASS_DEBUG);
   uint32_t total = 0;
   const uint32_t countStatus = adapter->getEventCnt(&total, log.oldestSeqNum, filter);
-  if (!sw_evt::countSucceeded(countStatus)) return -1;
+  if (!sw_evt::countSucceeded(countStatus)) return kStatusSignedFailure;
 
   uint32_t start = total <= VX_EVT_BATCH ? log.oldestSeqNum : log.newestSeqNum - (VX_EVT_BATCH - 1);
   uint32_t printed = 0;
@@ -149,7 +149,7 @@ int32_t SwEvtCp::handleGetLatestSuboption(CpController *controller, CmdObject *c
     for (uint32_t i = counted; i > 0 && printed < wanted; --i) {
       const VX_EVT_DETAIL &record = *batch.record(i - 1);
       if (!passesClassFilter(options, record)) continue;
-      if (printOne(record, file.handle) != 0) return -1;
+      if (printOne(record, file.handle) != 0) return kStatusSignedFailure;
       ++printed;
     }
     const uint32_t firstSeq = counted > 0 ? batch.record(0)->seqNum : log.oldestSeqNum;
@@ -181,7 +181,7 @@ int32_t SwEvtCp::handleGetCCInconSuboption(CpController *controller, CmdObject *
   uint8_t vdCount = 0;
   if (manager->getVdCount(&vdCount) != 0) {
     printCtMessage(kMsgFailedOperation, static_cast<int>(ctrlNum), "VD count");
-    return -1;
+    return kStatusSignedFailure;
   }
   const uint32_t given = static_cast<uint32_t>(options.countKey(TOKEN_OBJ_VD));
   KeyValue *firstValue = options.findKey(TOKEN_OBJ_VD, 0);
@@ -203,7 +203,7 @@ int32_t SwEvtCp::handleGetCCInconSuboption(CpController *controller, CmdObject *
   if (collected != 0) return collected;
 
   ArrayList<VirtualDisk *> *vds = nullptr;
-  if (manager->getVdList(&vds) != 0 || vds == nullptr) return -1;
+  if (manager->getVdList(&vds) != 0 || vds == nullptr) return kStatusSignedFailure;
   manager->sortVdList(vds);
 
   ListingFile file;
@@ -214,7 +214,7 @@ int32_t SwEvtCp::handleGetCCInconSuboption(CpController *controller, CmdObject *
     printCtMessage(id, value);
     return 0;
   };
-  if (say(kMsgAdapterHeading, ctrlNum) != 0) return -1;
+  if (say(kMsgAdapterHeading, ctrlNum) != 0) return kStatusSignedFailure;
 
   bool printedAny = false;
   for (uint32_t i = 0; i < selection; ++i) {
@@ -243,13 +243,13 @@ int32_t SwEvtCp::handleGetCCInconSuboption(CpController *controller, CmdObject *
         continue;
       }
       if (sw_evt::u16At(record, vx_evt::kStripLd) != target) continue;
-      if (printOne(record, file.handle) != 0) return -1;
+      if (printOne(record, file.handle) != 0) return kStatusSignedFailure;
       printedAny = true;
     }
   }
   if (!printedAny) {
     if (file.handle != nullptr) {
-      if (fprintCtMessage(file.handle, kMsgNoCcErrors) != 0) return -1;
+      if (fprintCtMessage(file.handle, kMsgNoCcErrors) != 0) return kStatusSignedFailure;
     } else {
       printCtMessage(kMsgNoCcErrors);
     }

@@ -13,10 +13,11 @@
 #include "cli/token_ids.h"
 #include "commands/events/sw_evt_cp.h"
 #include "commands/events/sw_evt_support.h"
-#include "core/run_flags.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/fw_time.h"
+#include "core/run_flags.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 
@@ -128,14 +129,14 @@ int32_t SwEvtCp::writeCsvHead(FileHandle *file) {
   if (csvHeaderPending != 1) return 0;
   csvHeaderPending = 0;
   const std::string sasLine = sasText(controllerSasAddress) + "\n";
-  if (fprintCtMessage(file, kMsgText, sasLine.c_str()) != 0) return -1;
+  if (fprintCtMessage(file, kMsgText, sasLine.c_str()) != 0) return kStatusSignedFailure;
   return fprintCtMessage(file, altTerminology ? kMsgHeaderOem : kMsgHeader);
 }
 
 int32_t SwEvtCp::printEventDetailToCSVFile(const VX_EVT_DETAIL &record, FileHandle *file) {
   using namespace vx_evt;
   appLog(AppLogLevel::INFO, "Entering SwEvtCp::printEventDetailToCSVFile");
-  if (writeCsvHead(file) != 0) return -1;
+  if (writeCsvHead(file) != 0) return kStatusSignedFailure;
   if (lastWrittenKnown && record.seqNum == lastWrittenSeq) return 0;
   std::string when;
   if (isEventTimeSinceBoot(record.timeStamp)) {
@@ -198,7 +199,7 @@ int32_t SwEvtCp::readLastSeqNumFromFile(FileHandle *file) {
     }
   }
   if (sasLineFound == 0) return -4;
-  if (csvHeaderPending == 1) return -1;
+  if (csvHeaderPending == 1) return kStatusSignedFailure;
 
   const int32_t from = size > kSmallFile ? size - kTailSize : 0;
   if (io->seek(file, from, FILEIO_SEEK_START) != 0) return -2;
@@ -238,7 +239,7 @@ int32_t SwEvtCp::handleGetPDFailEventLogSuboption(CpController *controller, CmdO
   appLog(AppLogLevel::INFO, "Entering SwEvtCp::handleGetPDFailEventLogSuboption");
   const KeyValueList options(*command);
   Adapter *adapter = adapterOf(controller);
-  if (adapter == nullptr) return -1;
+  if (adapter == nullptr) return kStatusSignedFailure;
   adapter->getAdpSASAddress(&controllerSasAddress);
 
   ListingFile file;
@@ -278,7 +279,7 @@ int32_t SwEvtCp::handleGetPDFailEventLogSuboption(CpController *controller, CmdO
     if (record.code != VX_EVT_CODE_PD_MEDIA_ERRORS) continue;
     if (lastOneDay == 1 && !isEventInLast24Hours(record)) continue;
     if (file.handle != nullptr) {
-      if (printEventDetailToCSVFile(record, file.handle) != 0) return -1;
+      if (printEventDetailToCSVFile(record, file.handle) != 0) return kStatusSignedFailure;
     } else {
       printEventDetail(record);
     }
@@ -287,8 +288,8 @@ int32_t SwEvtCp::handleGetPDFailEventLogSuboption(CpController *controller, CmdO
   if (file.handle != nullptr && found == 0) {
     // The file is bound to the controller even when it has nothing to report yet, so that
     // the next run accepts it.
-    if (writeCsvHead(file.handle) != 0) return -1;
-    if (fprintCtMessage(file.handle, kMsgNoMediaErrors) != 0) return -1;
+    if (writeCsvHead(file.handle) != 0) return kStatusSignedFailure;
+    if (fprintCtMessage(file.handle, kMsgNoMediaErrors) != 0) return kStatusSignedFailure;
   }
   return 0;
 }

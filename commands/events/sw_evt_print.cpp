@@ -8,10 +8,11 @@
 
 #include "commands/events/sw_evt_cp.h"
 #include "commands/events/sw_evt_support.h"
-#include "core/run_flags.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/fw_time.h"
+#include "core/run_flags.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 
 namespace {
@@ -153,7 +154,7 @@ void printMediaErrors(const VX_EVT_DETAIL &r) {
 
 #define TRY(call)                                                                                 \
   do {                                                                                            \
-    if ((call) != 0) return -1;                                                                   \
+    if ((call) != 0) return kStatusSignedFailure;                                                 \
   } while (0)
 
 // The argument part of a record; file null prints on the console.
@@ -347,7 +348,7 @@ int32_t SwEvtCp::printEventDetail(const VX_EVT_DETAIL &record) {
 int32_t SwEvtCp::printEventDetailToFile(const VX_EVT_DETAIL &record, FileHandle *file) {
   appLog(AppLogLevel::INFO, "Entering SwEvtCp::printEventDetailToFile with evt Seqnum=0x%08x",
          record.seqNum);
-  if (file == nullptr) return -1;
+  if (file == nullptr) return kStatusSignedFailure;
   return printRecord(record, file);
 }
 

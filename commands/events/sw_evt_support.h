@@ -7,14 +7,12 @@
 #include <string>
 
 #include "core/file_io.h"
-#include "data/records/vx_evt.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/vx_evt.h"
 
 namespace sw_evt {
 
-// Status of a count request that counted all the same.
-inline constexpr uint32_t kCountStatusCounted = 35;
-
-inline bool countSucceeded(uint32_t status) { return status == 0 || status == kCountStatusCounted; }
+inline bool countSucceeded(uint32_t status) { return status == 0 || status == kFwNoObject; }
 
 // The file of a listing, closed on every way out.
 struct ListingFile : ScopedFile {

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "access/windows_controller_mgmt.h"
@@ -13,15 +12,16 @@
 #include "cli/token_ids.h"
 #include "commands/events/rtt_dump.h"
 #include "core/app_log.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "platform/device.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SystemGetCp);
 
 namespace {
-
-constexpr int32_t kStatusNotOffered = 2;
 
 }  // namespace
 
@@ -43,7 +43,7 @@ ArrayList<unsigned short> *SystemGetCp::getSubTokenIdList() {
 
 void SystemGetCp::buildResultRow(int32_t failure, json::Object &row) const {
   std::string message;
-  if (failure == kStatusNotOffered) {
+  if (failure == kFwCommandInvalid) {
     message = "RTTdump Feature not supported";
   } else if (failure != -1) {
     message = getfwerrordescription(failure);
@@ -81,7 +81,7 @@ void SystemGetCp::dumpAllPorts() {
 
 int32_t SystemGetCp::dumpPort(const std::string &path, void *handle) {
   std::unique_ptr<WindowsCtrlId> id(new (std::nothrow) WindowsCtrlId(0, 0, 0, 0, path, CTRL_ID_DRIVER));
-  if (id == nullptr) return -1;
+  if (id == nullptr) return kStatusSignedFailure;
   // The requests go through the handle opened for the port, not a second one.
   id->borrowPortHandle(handle);
   uint32_t location = 0;
@@ -95,7 +95,7 @@ int32_t SystemGetCp::dumpPort(const std::string &path, void *handle) {
 int32_t SystemGetCp::sendDriverCmd(ControllerId *id, uint32_t code, uint8_t action, void *buffer,
                                    uint16_t length) {
   WindowsVkiDataProvider *transport = WindowsVkiDataProvider::getInstance();
-  if (transport == nullptr) return -1;
+  if (transport == nullptr) return kStatusSignedFailure;
   DriverVkiDPParams request(code, action, 0, 0, DpBuffer(buffer, length), length, 0, 0);
   request.setCtrlId(id);
   return static_cast<int32_t>(transport->process(&request));

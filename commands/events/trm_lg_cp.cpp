@@ -6,23 +6,24 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/events/deq_lg_cp.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
-#include "data/records/ctrl_dumps.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_dumps.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, TrmLgCP);
 
 namespace {
 
-constexpr int32_t kStatusRebootRequired = 116;
 constexpr uint32_t kMsgTermLogTitle = 0x36007;
 constexpr uint32_t kMsgTermLogReadError = 0x36006;
 constexpr uint16_t kPieceLength = sizeof(VX_TTY_LOG_CHUNK);
@@ -32,14 +33,7 @@ std::string upperCased(std::string text) {
   return text;
 }
 
-const char *settingText(uint8_t setting) {
-  switch (setting) {
-    case 0: return "OFF";
-    case 1: return "ON";
-    case 2: return "temporarily off for this boot";
-    default: return "Unknown";
-  }
-}
+const char *settingText(uint8_t setting) { return vxWordOf(kVxTtyBbuWords, setting, "Unknown"); }
 
 }  // namespace
 
@@ -83,7 +77,7 @@ int32_t TrmLgCP::printTTYLog(CpController *controller) {
   std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[kPieceLength + 4]);
   if (piece == nullptr) {
     printCtMessage(kMsgTermLogReadError);
-    return -1;
+    return kStatusSignedFailure;
   }
   uint32_t offset = 0;
   for (;;) {
@@ -164,7 +158,7 @@ int32_t TrmLgCP::process(CpController *controller, CmdObject *command) {
   json::Array failures;
   json::Object row;
   bool failed = false;
-  if (status == 0 || status == kStatusRebootRequired) {
+  if (status == 0 || status == kFwRebootRequired) {
     std::string message;
     if (operation == TOKEN_SHOW) {
       method = "Show Config";
@@ -173,7 +167,7 @@ int32_t TrmLgCP::process(CpController *controller, CmdObject *command) {
       message = termlog == "ON"    ? "Battery, set to ON for TTY history"
                 : termlog == "OFF" ? "Battery, set to OFF for TTY history"
                                    : "Battery, Set to temporarily off for this boot";
-      if (status == kStatusRebootRequired) message += ", Reboot required";
+      if (status == kFwRebootRequired) message += ", Reboot required";
     } else {
       message = "Termlog deleted";
     }

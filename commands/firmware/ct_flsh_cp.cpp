@@ -7,7 +7,6 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -16,25 +15,20 @@
 #include "core/file_io.h"
 #include "core/regular_file.h"
 #include "core/resource.h"
+#include "core/status.h"
 #include "core/system.h"
-#include "data/records/ctrl_bbu.h"
-#include "data/records/vx_ctrl_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CtFlshCp);
 
 namespace {
-
-constexpr uint8_t kStatusNoFlashMemory = 14;
-constexpr uint8_t kStatusFlashInUse = 15;
-constexpr uint8_t kStatusPreservedCache = 84;
-constexpr uint8_t kStatusImageNotSupported = 104;
-constexpr uint8_t kStatusNoOnlineReset = 105;
-constexpr uint8_t kStatusShutdownRequired = 153;
-constexpr uint8_t kStatusTryForce = 158;
 
 constexpr const char *kInvalidImage = "The image file is invalid!!!";
 constexpr const char *kNoCtrlInfo = "Failed to get controller information";
@@ -302,8 +296,8 @@ int32_t CtFlshCp::compareVersions(const uint8_t *infoBytes, bool backupTarget, b
 int32_t CtFlshCp::downloadFile(FileHandle *file, uint32_t size) {
   FileIO *io = FileIO::getInstance();
   std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunkBytes]);
-  if (!chunk) return -1;
-  if (io->seek(file, 0, 0) != 0) return -1;
+  if (!chunk) return kStatusSignedFailure;
+  if (io->seek(file, 0, 0) != 0) return kStatusSignedFailure;
   uint32_t sent = 0;
   uint32_t shown = 0;
   bool readError = false;
@@ -335,7 +329,7 @@ int32_t CtFlshCp::downloadFile(FileHandle *file, uint32_t size) {
     console("\nFile Read Error!!!!!!\n");
     printCtMessage(0x3180C);
     std::fflush(stdout);
-    return -1;
+    return kStatusSignedFailure;
   }
   printCtMessage(CT_MSG_TEXT, "\rDownload Completed.     \n");
   std::fflush(stdout);
@@ -434,11 +428,11 @@ int32_t CtFlshCp::process(CpController *controller, CmdObject *command) {
   }
   if (status != 0) {
     switch (status) {
-      case kStatusNoFlashMemory:
+      case kFwNoFlashMemory:
         return fail(status, "Firmware Failed to Allocate Memory for Flash. Stop!!!");
-      case kStatusFlashInUse:
+      case kFwFlashInUse:
         return fail(status, "Flash download is already in progress. Stop!!!");
-      case kStatusPreservedCache: {
+      case kFwPreservedCache: {
         char text[128];
         std::snprintf(text, sizeof text,
                       "Controller has preserved cache for offline or missing %s's.",
@@ -456,7 +450,7 @@ int32_t CtFlshCp::process(CpController *controller, CmdObject *command) {
     // A failed chunk keeps its own status; a read error has no description of its own.
     if (status != -1) return fail(status, "Failed to Download Flash. Stop!!!");
     if (closed != 0) return fail(closed, "CTRL_FLASH_FW_CLOSE failed");
-    return -1;
+    return kStatusSignedFailure;
   }
 
   status = getCtrlInfo(controller, info);
@@ -484,18 +478,18 @@ int32_t CtFlshCp::process(CpController *controller, CmdObject *command) {
   const uint32_t word = mailbox[0] | mailbox[1] << 8 | mailbox[2] << 16;
   status = SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_FLASH, word, nullptr, 0);
   bool shutdownRequired = false;
-  if (status == kStatusShutdownRequired) {
+  if (status == kFwShutdownRequired) {
     shutdownRequired = true;
     status = 0;
   }
   if (status != 0) {
     std::string text;
-    if (o.resetNow && status == kStatusImageNotSupported) {
+    if (o.resetNow && status == kFwImageNotSupported) {
       text = "flash image is not supported\n";
-    } else if (o.resetNow && status == kStatusNoOnlineReset) {
+    } else if (o.resetNow && status == kFwNoOnlineReset) {
       text = "Online FW update is not possible.Please reboot the system for the changes to take "
              "effect\n";
-    } else if (status == kStatusTryForce || (!o.resetNow && status == kStatusImageNotSupported)) {
+    } else if (status == kFwDisablesReordering || (!o.resetNow && status == kFwImageNotSupported)) {
       text = getfwerrordescription(status) + (o.force ? "." : ", Try force.");
     } else {
       text = getfwerrordescription(status);

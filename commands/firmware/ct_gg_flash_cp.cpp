@@ -5,18 +5,19 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
-#include "data/records/ctrl_bbu.h"
-#include "data/records/flash_product.h"
-#include "data/records/vx_ctrl_info.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/flash_product.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CtGGFlashCp);
 
@@ -109,14 +110,14 @@ int32_t CtGGFlashCp::getGGDesign(CpController *controller) {
 }
 
 int32_t CtGGFlashCp::updateGGvpd(const uint8_t *vpd, uint32_t length, CpController *controller) {
-  if (length > ImageHandler::kMaxImageBytes) return -1;
+  if (length > ImageHandler::kMaxImageBytes) return kStatusSignedFailure;
   const uint32_t total = length + kVpdHeaderBytes;
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[total]());
-  if (!data) return -1;
+  if (!data) return kStatusSignedFailure;
   putU32(data.get(), total);
   if (length > 0 && vpd != nullptr) std::memcpy(data.get() + kVpdHeaderBytes, vpd, length);
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return -1;
+  if (device == nullptr) return kStatusSignedFailure;
   const uint8_t mailbox[12] = {5, 0x52, 1, 0, 0, 0, 0, 0, static_cast<uint8_t>(length),
                                static_cast<uint8_t>(length >> 8),
                                static_cast<uint8_t>(length >> 16),

@@ -7,32 +7,33 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
-#include "commands/firmware/flash_hdr.h"
 #include "cli/token_ids.h"
+#include "commands/firmware/flash_hdr.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/file_io.h"
 #include "core/regular_file.h"
+#include "core/status.h"
 #include "core/system.h"
-#include "data/records/vx_ctrl_info.h"
-#include "data/records/vx_encl_list.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_encl_list.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, DrvOrEncFWDwnldCp);
 
 namespace {
 
 constexpr uint8_t kSataInterface = 3;
-constexpr uint8_t kStatusBusy = 50;
-constexpr uint8_t kStatusUnsupportedHardware = 61;
 constexpr uint16_t kNoEnclosure = 0xFFFF;
 constexpr uint32_t kMaxTransfers = 255;          // the prepare record's count is one byte
 constexpr uint32_t kMaxScsiField = 0xFFFFFF;     // WRITE BUFFER offsets and lengths: 24 bits
@@ -60,22 +61,18 @@ std::string format(const char *pattern, int a, int b = 0, int c = 0) {
   return text;
 }
 
-void putBigEndian24(uint8_t *at, uint32_t value) {
-  at[0] = static_cast<uint8_t>(value >> 16);
-  at[1] = static_cast<uint8_t>(value >> 8);
-  at[2] = static_cast<uint8_t>(value);
-}
+// What a refused preparation of a download to several drives means, by firmware status.
+constexpr VxCodeWord kPrepareMessages[] = {
+    {kFwCommandUnsupported, "Firmware doesn't support microcode update to multiple drives"},
+    {kFwInvalidArguments, "One or more input Parameters is invalid"},
+    {kFwNoDevice, "Invalid device ID"},
+    {kFwNoMemory, "Firmware can't allocate sufficient memory"},
+    {kFwHardwareUnsupported, "Unsupported Hardware"},
+    {kFwArrayBusy, "Only one Drive can be updated within an array at once"},
+};
 
 const char *prepareMessage(int32_t status) {
-  switch (status) {
-    case 1: return "Firmware doesn't support microcode update to multiple drives";
-    case 3: return "One or more input Parameters is invalid";
-    case 12: return "Invalid device ID";
-    case 32: return "Firmware can't allocate sufficient memory";
-    case 61: return "Unsupported Hardware";
-    case 64: return "Only one Drive can be updated within an array at once";
-    default: return nullptr;
-  }
+  return status < 0 ? nullptr : vxWordOf(kPrepareMessages, static_cast<uint32_t>(status), nullptr);
 }
 
 std::string textOf(const json::UnknownElement &element) {
@@ -144,65 +141,52 @@ const char *DrvOrEncFWDwnldCp::imageFitProblem(uint32_t size, uint8_t mode, bool
   }
 }
 
+namespace {
+
+// Copies a built CDB out and answers its length.
+uint8_t takeCdb(const scsi::Cdb &built, uint8_t (&cdb)[16]) {
+  std::memcpy(cdb, built.bytes, sizeof cdb);
+  return built.length;
+}
+
+// DOWNLOAD MICROCODE in ATA PASS-THROUGH(12), PIO data-out counted in blocks; the block count
+// is 16 bits across the count and LBA low fields.
+scsi::Cdb downloadMicrocode(uint8_t subcommand, uint32_t blocks, uint32_t blockOffset) {
+  return scsi::ataPassThrough12(
+      scsi::kAtaPioDataOut, scsi::kAtaLengthInBlocks | scsi::kAtaLengthInCount,
+      {subcommand, static_cast<uint8_t>(blocks), static_cast<uint8_t>(blocks >> 8),
+       static_cast<uint8_t>(blockOffset), static_cast<uint8_t>(blockOffset >> 8),
+       ata::kDeviceLegacy, ata::kDownloadMicrocode});
+}
+
+} // namespace
+
 uint8_t DrvOrEncFWDwnldCp::chunkCdb(bool sata, uint8_t mode, uint32_t offset, uint32_t length,
                                     uint8_t (&cdb)[16]) {
-  std::memset(cdb, 0, sizeof cdb);
   if (sata) {
-    const uint32_t blocks = length / kBlockBytes;
-    const uint32_t blockOffset = offset / kBlockBytes;
-    cdb[0] = 0xA1;  // ATA PASS-THROUGH(12)
-    cdb[1] = 0x0A;  // PIO data-out
-    cdb[2] = 0x06;
-    cdb[3] = 0x03;  // download with offsets
-    cdb[4] = static_cast<uint8_t>(blocks);
-    cdb[5] = 0;
-    cdb[6] = static_cast<uint8_t>(blockOffset);
-    cdb[7] = static_cast<uint8_t>(blockOffset >> 8);
-    cdb[8] = 0xA0;
-    cdb[9] = 0x92;  // DOWNLOAD MICROCODE
-    return 12;
+    return takeCdb(downloadMicrocode(ata::kMicrocodeWithOffsets, length / kBlockBytes,
+                                     offset / kBlockBytes),
+                   cdb);
   }
-  cdb[0] = 0x3B;  // WRITE BUFFER(10)
-  cdb[1] = mode;
-  cdb[2] = 0;
-  putBigEndian24(cdb + 3, offset);
-  putBigEndian24(cdb + 6, length);
-  return 10;
+  return takeCdb(scsi::writeBuffer10(mode, offset, length), cdb);
 }
 
 uint8_t DrvOrEncFWDwnldCp::mode5Cdb(bool sata, uint32_t size, uint32_t padded,
                                     uint8_t (&cdb)[16]) {
-  std::memset(cdb, 0, sizeof cdb);
   if (sata) {
-    const uint32_t blocks = padded / kBlockBytes;
-    cdb[0] = 0xA1;
-    cdb[1] = 0x0A;
-    cdb[2] = 0x06;
-    cdb[3] = 0x07;  // download and save
-    cdb[4] = static_cast<uint8_t>(blocks);
-    cdb[5] = static_cast<uint8_t>(blocks >> 8);
-    cdb[8] = 0xA0;
-    cdb[9] = 0x92;
-    return 12;
+    return takeCdb(downloadMicrocode(ata::kMicrocodeSave, padded / kBlockBytes, 0), cdb);
   }
-  cdb[0] = 0x3B;
-  cdb[1] = 0x05;
-  putBigEndian24(cdb + 6, size);
+  takeCdb(scsi::writeBuffer10(scsi::kWriteBufferDownloadSave, 0, size), cdb);
+  // The one-shot transfer goes out as a 16-byte CDB, its last six bytes zero.
   return 16;
 }
 
 uint8_t DrvOrEncFWDwnldCp::activationCdb(uint8_t (&cdb)[16]) {
-  std::memset(cdb, 0, sizeof cdb);
-  cdb[0] = 0x3B;
-  cdb[1] = kModeF;
-  return 10;
+  return takeCdb(scsi::writeBuffer10(kModeF, 0, 0), cdb);
 }
 
 uint8_t DrvOrEncFWDwnldCp::inquiryCdb(uint8_t (&cdb)[16]) {
-  std::memset(cdb, 0, sizeof cdb);
-  cdb[0] = 0x12;
-  cdb[4] = 255;
-  return 6;
+  return takeCdb(scsi::inquiry(255), cdb);
 }
 
 // --- Requests ---------------------------------------------------------------------------
@@ -212,10 +196,10 @@ int32_t DrvOrEncFWDwnldCp::passThrough(CpController *controller, uint16_t device
                                        uint8_t *data, uint32_t length) {
   if (VkiDataProvider::getInstance() == nullptr) {
     appLog(AppLogLevel::CRITICAL, "Failed to get VKI DataProvider Instance.");
-    return -1;
+    return kStatusSignedFailure;
   }
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr || deviceId > kMaxTarget) return -1;
+  if (device == nullptr || deviceId > kMaxTarget) return kStatusSignedFailure;
   uint8_t sense[kSenseBytes] = {0};
   DcdbVkiDpParams request(4, static_cast<uint8_t>(deviceId), 0, cdbLength, cdb, length,
                           DpBuffer(data, length), toDevice ? 1 : 2,
@@ -230,18 +214,18 @@ int32_t DrvOrEncFWDwnldCp::fileSize(const std::string &path) const {
 int32_t DrvOrEncFWDwnldCp::sendPrepare(CpController *controller, const uint8_t (&mailbox)[12],
                                        uint8_t *record, std::string *message) {
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return -1;
+  if (device == nullptr) return kStatusSignedFailure;
   int32_t status = 0;
   for (uint32_t attempt = 0; attempt < kPrepareAttempts; ++attempt) {
     DcmdVkiDpParams request(VX_DCMD_CTRL_DEV_FW_DOWNLOAD, mailbox,
                             DpBuffer(record, kPrepareRecordBytes), kPrepareRecordBytes, 0, 0);
     status = device->sendCommand(&request);
-    if (status != kStatusBusy) break;
+    if (status != kFwWrongState) break;
     console("A MicroCode Update is already in progress. Retrying...\n");
     System::getInstance()->sleep(kRetrySeconds);
   }
   if (status == 0) return 0;
-  if (status == kStatusBusy) {
+  if (status == kFwWrongState) {
     *message = "MicroCode Update failed due to another microcode update in progress. Try again "
                "later";
     return status;
@@ -249,7 +233,7 @@ int32_t DrvOrEncFWDwnldCp::sendPrepare(CpController *controller, const uint8_t (
   const char *text = prepareMessage(status);
   if (text == nullptr) {
     *message = "Prepare for download failed";
-    return -1;
+    return kStatusSignedFailure;
   }
   *message = text;
   return status;
@@ -261,11 +245,11 @@ int32_t DrvOrEncFWDwnldCp::prepare(CpController *controller, uint16_t deviceId,
   const int32_t size = fileSize(path);
   if (size < 0) {
     *message = "File open failed.";
-    return -1;
+    return kStatusSignedFailure;
   }
   if (size == 0) {
     *message = "Empty File provided.";
-    return -1;
+    return kStatusSignedFailure;
   }
   uint8_t record[kPrepareRecordBytes] = {0};
   record[0] = static_cast<uint8_t>(transferCount(static_cast<uint32_t>(size), mode, forceActivate));
@@ -294,7 +278,7 @@ int32_t DrvOrEncFWDwnldCp::chunkedDownload(CpController *controller, uint16_t de
   const int32_t size = fileSize(path);
   if (size < 0) {
     *message = mode == kModeE ? "File open failed." : "File open failed.";
-    return -1;
+    return kStatusSignedFailure;
   }
   FileIO *io = FileIO::getInstance();
   FileHandle *file = io->openInputFile(path.c_str(), kImageFileLimit);
@@ -305,12 +289,12 @@ int32_t DrvOrEncFWDwnldCp::chunkedDownload(CpController *controller, uint16_t de
       printCtMessage(0x30009, path.c_str());
       std::fflush(stdout);
     }
-    return -1;
+    return kStatusSignedFailure;
   }
   std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunkBytes]);
   if (!chunk) {
     io->close(file);
-    return -1;
+    return kStatusSignedFailure;
   }
   const uint32_t total = static_cast<uint32_t>(size);
   uint32_t offset = 0;
@@ -349,19 +333,19 @@ int32_t DrvOrEncFWDwnldCp::mode5Download(CpController *controller, uint16_t devi
   const int32_t size = fileSize(path);
   if (size < 0) {
     *message = "File open failed.";
-    return -1;
+    return kStatusSignedFailure;
   }
   const uint32_t total = static_cast<uint32_t>(size);
   if (imageFitProblem(total, 5, sata, false) != nullptr) {
     *message = imageFitProblem(total, 5, sata, false);
-    return -1;
+    return kStatusSignedFailure;
   }
   FileIO *io = FileIO::getInstance();
   FileHandle *file = io->openInputFile(path.c_str(), kImageFileLimit);
   if (file == nullptr) {
     printCtMessage(0x30009, path.c_str());
     std::fflush(stdout);
-    return -1;
+    return kStatusSignedFailure;
   }
   const uint32_t padded = roundUp(total, kBlockBytes);
   std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[padded > 0 ? padded : 1]());
@@ -369,7 +353,7 @@ int32_t DrvOrEncFWDwnldCp::mode5Download(CpController *controller, uint16_t devi
   io->close(file);
   if (!read) {
     *message = "File read failed.";
-    return -1;
+    return kStatusSignedFailure;
   }
   uint8_t cdb[16];
   const uint8_t cdbLength = mode5Cdb(sata, total, padded, cdb);
@@ -396,7 +380,7 @@ int32_t DrvOrEncFWDwnldCp::inquiry(CpController *controller, uint16_t deviceId) 
 
 int32_t DrvOrEncFWDwnldCp::sendEnableOfflineCmd(CpController *controller, uint8_t flag) {
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return -1;
+  if (device == nullptr) return kStatusSignedFailure;
   uint8_t mailbox[12] = {0};
   mailbox[0] = flag;
   DcmdVkiDpParams request(VX_DCMD_CTRL_DEV_FW_OFFLINE_ENABLE, mailbox, nullptr, 0, 0, 0);
@@ -408,7 +392,7 @@ int32_t DrvOrEncFWDwnldCp::ModeEPdFwDownload(CpController *controller, uint16_t 
                                              std::string *message) {
   if (interfaceCode == kSataInterface) {
     *message = "ModeE PD FW Flash is not supported on SATA Drives.";
-    return -1;
+    return kStatusSignedFailure;
   }
   return chunkedDownload(controller, deviceId, path, false, false, kModeE, message);
 }
@@ -466,7 +450,7 @@ int32_t DrvOrEncFWDwnldCp::staged(CpController *controller, const std::string &p
   if (r.mode == kModeE && interfaceCode == kSataInterface) {
     row(path, "ModeE PD FW Flash is not supported on SATA Drives.", -1);
     *result = 255;
-    return -1;
+    return kStatusSignedFailure;
   }
   int32_t status = sendEnableOfflineCmd(controller, 1);
   if (status != 0) {
@@ -606,7 +590,7 @@ int32_t DrvOrEncFWDwnldCp::oneByOne(CpController *controller,
     if (downloaded == 0) {
       row(path, "-", 0);
     } else {
-      if (downloaded == kStatusUnsupportedHardware) message = "Unsupported Hardware";
+      if (downloaded == kFwHardwareUnsupported) message = "Unsupported Hardware";
       if (message.empty()) message = getfwerrordescription(downloaded);
       row(path, message, downloaded);
       result = downloaded;
@@ -690,7 +674,7 @@ int32_t DrvOrEncFWDwnldCp::parallel(CpController *controller, Adapter *adapter,
                        : chunkedDownload(controller, target, r.path, sata, false, 7, &message);
   if (status != 0) {
     DisplayFWDwnloadStatus(controller, drives);
-    if (status == kStatusUnsupportedHardware) message = "Unsupported Hardware";
+    if (status == kFwHardwareUnsupported) message = "Unsupported Hardware";
     if (message.empty()) message = getfwerrordescription(status);
     return handleOuput(status, message);
   }

@@ -20,6 +20,7 @@
 
 #include "core/list.h"
 #include "dispatch/root_cp.h"
+#include "wire/scsi/cdb.h"
 
 class Adapter;
 class CmdObject;
@@ -35,8 +36,9 @@ class DrvOrEncFWDwnldCp : public VWCliRootCp {
   static constexpr uint32_t kPrepareAttempts = 11;
   static constexpr uint32_t kPrepareRecordBytes = 1032;
   static constexpr uint32_t kStatusRecordBytes = 16928;
-  static constexpr uint8_t kModeE = 0x0E;
-  static constexpr uint8_t kModeF = 0x0F;
+  // The command's modes E and F: WRITE BUFFER's deferred download and activation.
+  static constexpr uint8_t kModeE = scsi::kWriteBufferOffsetsDefer;
+  static constexpr uint8_t kModeF = scsi::kWriteBufferActivate;
 
   struct DeviceStatus {
     uint16_t deviceId;

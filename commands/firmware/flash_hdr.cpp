@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/regular_file.h"
-#include "data/records/flash_product.h"
+#include "wire/vki/flash_product.h"
 
 const uint32_t *const flashHdrCheckWords = flash_product::kFlashHdrCheckWords;
 const uint32_t *const imageCheckWords = flash_product::kImageCheckWords;
@@ -61,18 +61,7 @@ bool readAt(FileHandle *file, uint32_t offset, void *buffer, uint32_t size) {
 
 }  // namespace
 
-const char *flashHdrTypeText(uint8_t code) {
-  switch (code) {
-    case FLASH_HDR_APP: return "APP ";
-    case FLASH_HDR_BIOS: return "BIOS";
-    case FLASH_HDR_BTBL: return "BTBL";
-    case FLASH_HDR_CTLR: return "CTLR";
-    case FLASH_HDR_PCLI: return "PCLI";
-    case FLASH_HDR_TMMC: return "TMMC";
-    case FLASH_HDR_CPLD: return "CPLD";
-    default: return nullptr;
-  }
-}
+const char *flashHdrTypeText(uint8_t code) { return vxWordOf(kFlashHdrTypeWords, code, nullptr); }
 
 bool isFlashHdrCheckWord(uint32_t word) {
   for (size_t i = 0; i < kFlashHdrCheckWordCount; ++i) {

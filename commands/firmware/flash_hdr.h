@@ -22,6 +22,7 @@
 
 #include "core/file_io.h"
 #include "core/list.h"
+#include "wire/vki/vx_common.h"
 
 #pragma pack(push, 1)
 
@@ -77,6 +78,13 @@ enum FlashHdrType : uint8_t {
   FLASH_HDR_PCLI = 5,
   FLASH_HDR_TMMC = 6,
   FLASH_HDR_CPLD = 11,
+};
+
+// The four type characters of each code that selects a component.
+inline constexpr VxCodeWord kFlashHdrTypeWords[] = {
+    {FLASH_HDR_APP, "APP "},  {FLASH_HDR_BIOS, "BIOS"}, {FLASH_HDR_BTBL, "BTBL"},
+    {FLASH_HDR_CTLR, "CTLR"}, {FLASH_HDR_PCLI, "PCLI"}, {FLASH_HDR_TMMC, "TMMC"},
+    {FLASH_HDR_CPLD, "CPLD"},
 };
 
 // The four type characters of a code; null for 0 and for the codes that select nothing.

@@ -5,12 +5,13 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/file_io.h"
 #include "core/regular_file.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
+#include "wire/vki/opcodes.h"
 
 ImageHandler::ImageHandler() { std::memset(records_, 0, sizeof records_); }
 
@@ -79,7 +80,7 @@ uint32_t ImageHandler::scanHeaders(const char (*types)[4], size_t typeCount) {
 int32_t sendFlashDcmd(CpController *controller, uint32_t opcode, uint32_t mbox0, DpBuffer data,
                       uint32_t length) {
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return -1;
+  if (device == nullptr) return kStatusSignedFailure;
   DcmdVkiDpParams request(opcode, mbox0, 0, 0, data, length, 0, 0);
   return device->sendCommand(&request);
 }
@@ -96,7 +97,7 @@ int32_t ImageHandler::FlashImage(FlashHdrRecord &record, CpController *controlle
   if (!buffer_ || offset >= size_ || size < kFlashHdrSize || size > size_ - offset) {
     appLog(AppLogLevel::CRITICAL, "ImageHandler::FlashImage component of %u bytes at %u does "
            "not fit the image of %u bytes", size, offset, size_);
-    return -1;
+    return kStatusSignedFailure;
   }
   SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_CLOSE, 0, nullptr, controller, 0);
   int32_t status = SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_OPEN, size, nullptr, controller, 0);

@@ -63,7 +63,7 @@ int32_t ShowSystemCp::process(CpController *, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ShowSystemCp::process");
   // Everything this command prints comes from the members below.
   responsePrinted = true;
-  if (command == nullptr) return -1;
+  if (command == nullptr) return kStatusSignedFailure;
   controllers_ = CpControllerMgmt::getInstance()->getCpControllers(command);
   if (controllerBusy) {
     appLog(AppLogLevel::INFO, "ShowSystemCp::process a controller is busy");
@@ -192,7 +192,7 @@ int32_t ShowSystemCp::GetNAPdInfo(json::Object &object) {
 int32_t ShowSystemCp::getNAPdRows(CpController *controller, json::Array &table) {
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return -1;
+  if (manager == nullptr) return kStatusSignedFailure;
   ArrayList<PhysicalDevice *> drives(0);
   const uint32_t status = sortedDriveList(manager, &drives);
   if (status != 0) return static_cast<int32_t>(status);

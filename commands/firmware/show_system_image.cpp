@@ -12,6 +12,7 @@
 #include "commands/firmware/show_system_cp.h"
 #include "core/app_log.h"
 #include "core/ct_error.h"
+#include "core/status.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int32_t ShowSystemCp::refuseImage(const std::string &text) {
   getHeadline(block);
   CtError::getInstance().buildJsonStatus(static_cast<uint32_t>(-1), text, json::Object(), block);
   printStatusAndResponse(block, json::Object());
-  return -1;
+  return kStatusSignedFailure;
 }
 
 int32_t ShowSystemCp::ShowFirmwareImage(CmdObject *command) {

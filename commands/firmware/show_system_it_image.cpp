@@ -10,6 +10,7 @@
 #include "commands/firmware/show_system_cp.h"
 #include "core/app_log.h"
 #include "core/json_writer.h"
+#include "core/status.h"
 
 namespace {
 
@@ -153,27 +154,27 @@ int32_t ShowSystemCp::checkITNVDATASignature(const ImageView &image, uint32_t *v
   uint64_t anchor = 0;
   uint32_t first = 0;
   if (isSignedImage(image)) {
-    if (!image.equals(16, "CBB ")) return -1;
+    if (!image.equals(16, "CBB ")) return kStatusSignedFailure;
     uint32_t next = 0;
-    if (!image.u32(kSignedSizeAt, &next)) return -1;
+    if (!image.u32(kSignedSizeAt, &next)) return kStatusSignedFailure;
     anchor = base + next;
-    if (!image.u32(anchor + kSignedExtAt, &first)) return -1;
+    if (!image.u32(anchor + kSignedExtAt, &first)) return kStatusSignedFailure;
   } else {
     uint32_t next = 0;
-    if (!image.u32(kFwImageSizeAt, &next)) return -1;
+    if (!image.u32(kFwImageSizeAt, &next)) return kStatusSignedFailure;
     anchor = base + next;
-    if (!carriesMpi26(image, anchor) || !image.u32(anchor + kFwExtAt, &first)) return -1;
+    if (!carriesMpi26(image, anchor) || !image.u32(anchor + kFwExtAt, &first)) return kStatusSignedFailure;
   }
   uint64_t header = 0;
-  if (!findExtHeader(image, anchor, first, kExtNvdata, &header)) return -1;
+  if (!findExtHeader(image, anchor, first, kExtNvdata, &header)) return kStatusSignedFailure;
   const uint64_t nvdata = header + kExtHeaderBytes;
   uint32_t word = 0;
   uint16_t length = 0;
-  if (!image.u32(nvdata + 8, &word) || !image.u16(nvdata + 28, &length)) return -1;
+  if (!image.u32(nvdata + 8, &word) || !image.u16(nvdata + 28, &length)) return kStatusSignedFailure;
   const uint64_t ids = nvdata + uint64_t{length} * 4 + 40;
   uint16_t values[4] = {0, 0, 0, 0};
   for (int i = 0; i < 4; ++i) {
-    if (!image.u16(ids + 2 * i, &values[i])) return -1;
+    if (!image.u16(ids + 2 * i, &values[i])) return kStatusSignedFailure;
   }
   if (version != nullptr) *version = word;
   if (id1 != nullptr) *id1 = values[0];

@@ -9,19 +9,19 @@
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
-#include "data/records/ctrl_bbu.h"
+#include "data/config/ctrl_health.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/ctrl_bbu.h"
 
 namespace {
 
 const uint32_t kNoBattery = 34;  // hardware component not present
 const uint8_t kPrDisabled = 2;
-const uint8_t kVdOptimal = 3;
 const size_t kProductNameRoom = 89;  // the name is read into 90 bytes
 
 // The product name without its blanks.
@@ -35,21 +35,6 @@ std::string modelText(const std::string &productName) {
   return model;
 }
 
-// The battery state's word; null for a state without one (the row then has no "BBU").
-const char *batteryStateText(uint32_t state) {
-  switch (state) {
-    case 0: return "Msng";
-    case 1: return "Opt";
-    case 2: return "Fld";
-    case 3:
-    case 5:
-    case 6:
-    case 7: return "Dgd";
-    case 4: return "NdAtn";
-    case 255: return "Unkwn";
-    default: return nullptr;
-  }
-}
 
 // The module's status word under the alternate terms: the first set bit of 0, 3, 9, 10 and 19
 // decides.
@@ -76,15 +61,6 @@ const char *glowDialText(bool unconfigured, bool sparesKept, bool vds) {
 }
 
 int32_t rowStatus(uint32_t status) { return static_cast<int32_t>(status); }
-
-const char *healthText(uint8_t status) {
-  switch (status) {
-    case 1: return "NdAtn";
-    case 2: return "Safe";
-    case 3: return "Fld";
-    default: return "Opt";
-  }
-}
 
 // The first virtual drive of the group's first array is an EPD volume; a group without an
 // array, or an array without a virtual drive, holds none.
@@ -120,14 +96,14 @@ int32_t ShowSystemCp::GetBasicCtrlInfo(uint16_t kind, CpController *controller,
 int32_t ShowSystemCp::GetCtrlInfo(CpController *controller, json::Object &row) {
   appLog(AppLogLevel::INFO, "Entering ShowSystemCp::GetCtrlInfo");
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr || device->getControllerId() == nullptr) return -1;
+  if (device == nullptr || device->getControllerId() == nullptr) return kStatusSignedFailure;
   const uint8_t number = device->getControllerId()->getIndex();
   RaidManager *manager = RaidManager::getInstance(device);
-  if (manager == nullptr) return -1;
+  if (manager == nullptr) return kStatusSignedFailure;
   ArrayList<DiskGroup *> *groups = nullptr;
   Adapter *adapter = nullptr;
-  if (manager->getDgList(&groups) != 0 || groups == nullptr) return -1;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) return -1;
+  if (manager->getDgList(&groups) != 0 || groups == nullptr) return kStatusSignedFailure;
+  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) return kStatusSignedFailure;
 
   std::string productName;
   if (const uint32_t failed = adapter->getProductName(&productName)) return rowStatus(failed);
@@ -177,7 +153,7 @@ int32_t ShowSystemCp::GetCtrlInfo(CpController *controller, json::Object &row) {
     row["BBU"] = json::String("N/A");
   } else {
     if (const uint32_t failed = adapter->getBatteryState(&batteryState)) return rowStatus(failed);
-    const char *text = batteryStateText(batteryState);
+    const char *text = vxWordOf(kVxBbuStateWords, kVxBbuStateOverviewView, batteryState, nullptr);
     if (text != nullptr) row["BBU"] = json::String(text);
   }
 
@@ -198,6 +174,6 @@ int32_t ShowSystemCp::GetCtrlInfo(CpController *controller, json::Object &row) {
     return rowStatus(failed);
   }
   row["EHS"] = json::String(emergency != 0 ? "Y" : "N");
-  row["Hlth"] = json::String(healthText(manager->getControllerStatus()));
+  row["Hlth"] = json::String(vxWordOf(kHealthWords, kHealthOverviewView, manager->getControllerStatus(), "Opt"));
   return 0;
 }

@@ -198,7 +198,7 @@ int32_t ForeignCp::process_show(KeyValueList *options, uint8_t) {
   int32_t lockedCount = 0;
 
   RaidManager *manager = currentRaidManager;
-  if (manager == nullptr) return -1;
+  if (manager == nullptr) return kStatusSignedFailure;
   uint8_t readStatus = 0;
   frnCfgCount = static_cast<uint8_t>(manager->getFrnCfgCount(&readStatus) & 0xFF);
   if (frnCfgCount == 0 && lockPDCnt == 0) return 0;
@@ -212,7 +212,7 @@ int32_t ForeignCp::process_show(KeyValueList *options, uint8_t) {
   ArrayList<DiskGroup *> *groups = cfg != nullptr ? cfg->getDgList() : nullptr;
   if (groups == nullptr) {
     delete cfg;
-    return -1;
+    return kStatusSignedFailure;
   }
 
   for (uint16_t g = 0; g < groups->getCount(); ++g) {

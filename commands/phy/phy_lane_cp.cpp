@@ -6,7 +6,6 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
@@ -14,12 +13,14 @@
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
-#include "data/records/vx_ctrl_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CtPhyCp);
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CtLaneCp);
@@ -29,7 +30,6 @@ namespace {
 constexpr uint16_t kRaidKinds[] = {7};
 constexpr uint32_t kAllObjects = 704;
 constexpr uint8_t kTwelveGbCapable = 0x20;  // device-interface bit of VX_CTRL_INFO
-constexpr int32_t kStatusRebootRequired = 116;
 constexpr uint32_t kLaneShownAsAll = 24;
 
 const char kBadPhy[] = "Either PhyNo is Invalid or Exceeded Max phys per controller";
@@ -133,22 +133,12 @@ ArrayList<unsigned short> *CtPhyCp::getSubTokenIdList() {
 }
 
 const char *CtPhyCp::linkSpeedText(uint32_t code) {
-  switch (code) {
-    case 0: return "No limit ";
-    case 1: return "1.5Gb/s ";
-    case 2: return "3.0Gb/s ";
-    case 4: return "6.0Gb/s ";
-    case 8: return "12.0Gb/s ";
-    default: return "Not In Range ";
-  }
+  return vxWordOf(kVxSasLinkSpeedWords, kVxSasLinkSpeedPhyTableView, code, "Not In Range ");
 }
 
 const char *CtPhyCp::deviceTypeText(uint32_t phyInfo) {
-  switch (phyInfoAttachedType(phyInfo)) {
-    case kVxSasAttachedEndDevice: return "End Device";
-    case kVxSasAttachedEdgeExpander: return "Edge Expander";
-    case kVxSasAttachedFanoutExpander: return "Fanout Expander";
-    default: break;
+  if (const char *word = vxWordOf(kVxSasAttachedWords, phyInfoAttachedType(phyInfo), nullptr)) {
+    return word;
   }
   static const char *const kRoles[] = {"SATA Device", "SMP Initiator", "STP Initiator",
                                        "SSP Initiator", "SMP Target",    "STP Target",
@@ -288,7 +278,7 @@ int32_t CtPhyCp::handleShowCommand(CpController *controller, const KeyValueList 
   }
   if (!phyList(options, count, &list)) {
     errorText_ = kBadPhy;
-    return -1;
+    return kStatusSignedFailure;
   }
   for (uint32_t phy : list) {
     VX_SAS_PHY_CONNECTION entry;  // the record is packed: copied, not bound
@@ -344,7 +334,7 @@ int32_t CtPhyCp::handleSetCommand(CpController *controller, const KeyValueList &
   const SpeedCode *speed = findSpeed(kLinkSpeeds, speedText_);
   if (speed == nullptr) {
     errorText_ = "Phy-Link-Speed can have only 5 values(0,1.5,3,6 and 12)";
-    return -1;
+    return kStatusSignedFailure;
   }
   const std::string speedText = speedText_ + "Gb/s";
   VX_CTRL_INFO info = {};
@@ -355,7 +345,7 @@ int32_t CtPhyCp::handleSetCommand(CpController *controller, const KeyValueList &
   }
   if (speed->code == 8 && (info.device_interface & kTwelveGbCapable) == 0) {
     errorText_ = "Requested Phy-Link-Speed is not supported on this controller";
-    return -1;
+    return kStatusSignedFailure;
   }
   const uint32_t claimed = phys_.count;  // a packed member: read once, by value
   const uint32_t count = claimed < VX_SAS_MAX_PHYS ? claimed : VX_SAS_MAX_PHYS;
@@ -370,7 +360,7 @@ int32_t CtPhyCp::handleSetCommand(CpController *controller, const KeyValueList &
   std::vector<uint32_t> list;
   if (!phyList(options, count, &list)) {
     errorText_ = kBadPhy;
-    return -1;
+    return kStatusSignedFailure;
   }
   // Every PHY is tried; any that failed fails the command, the rows of those set stay.
   int32_t failed = 0;
@@ -546,12 +536,12 @@ int32_t CtLaneCp::sendVkiSetCmd(CpController *controller, uint8_t lane, uint8_t 
 int32_t CtLaneCp::handleSetCommand(CpController *controller, const KeyValueList &options) {
   if (speedText_ == kSpeedNotValid) {
     errorText_ = "Lane-Speed can have only 5 values(0,2.5,5,8 and 16)";
-    return -1;
+    return kStatusSignedFailure;
   }
   const SpeedCode *speed = findSpeed(kLaneSpeeds, speedText_);
   if (speed == nullptr) {
     errorText_ = "Lane-Speed can have only values(0,2.5,5,8 and 16)";
-    return -1;
+    return kStatusSignedFailure;
   }
   const std::string speedText = speedText_ + "GT/s";
   // An unreadable table leaves the count 0: every named lane is refused, the all form sets none.
@@ -568,7 +558,7 @@ int32_t CtLaneCp::handleSetCommand(CpController *controller, const KeyValueList 
         sendVkiSetCmd(controller, static_cast<uint8_t>(lane), speed->code);
     if (answer == 0) {
       fillSetResultRow(0, lane, speedText, "");
-    } else if (answer == kStatusRebootRequired) {
+    } else if (answer == kFwRebootRequired) {
       fillSetResultRow(0, lane, speedText, fwText(answer, "Set lane speed failed"));
     } else {
       fillSetResultRow(answer, lane, speedText, fwText(answer, "Set lane speed failed"));

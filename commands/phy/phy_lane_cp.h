@@ -12,8 +12,8 @@
 
 #include "core/json.h"
 #include "core/list.h"
-#include "data/records/ctrl_sas.h"
 #include "dispatch/root_cp.h"
+#include "wire/vki/ctrl_sas.h"
 
 class Adapter;
 class CmdObject;

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -15,13 +14,15 @@
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
-#include "data/records/ctrl_mfc.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SetVdPropCp);
 
@@ -31,7 +32,6 @@ using vdcp::intValue;
 
 namespace {
 
-constexpr int32_t kRefused = -1;
 constexpr int32_t kRebootNeeded = 116;
 constexpr uint8_t kNoSscd = 255;
 constexpr size_t kMaxName = 15;
@@ -172,7 +172,7 @@ void DriveRun::hostAccess(int32_t value) {
   uint8_t nodes = 0;
   if (adapter->getMaxHANodes(&nodes) != 0) nodes = 0;
   if (nodes < 2) {
-    row("HostAccess", "-", kRefused, "This feature is not supported on this Controller");
+    row("HostAccess", "-", kStatusSignedFailure, "This feature is not supported on this Controller");
     return;
   }
   // A controller that does not validate operations leaves the word unfilled: the firmware
@@ -183,7 +183,7 @@ void DriveRun::hostAccess(int32_t value) {
     return;
   }
   if ((ops & kAllowedHostAccess) == 0) {
-    row("HostAccess", "-", kRefused, "SharedAccess/ExclusiveAccess option not Allowed");
+    row("HostAccess", "-", kStatusSignedFailure, "SharedAccess/ExclusiveAccess option not Allowed");
     return;
   }
   apply("HostAccess", label, vd->setNonShared(value == TOKEN_NONSHARED ? 1 : 0),
@@ -199,7 +199,7 @@ void DriveRun::accessPolicy(int32_t value) {
                          vd->getAccessPolicyStatus(&status) == 0 && configured != 3 &&
                          current == 3 && status == 1;
     if (!blocked) {
-      row("AccPolicy", "RmvBlkd", kRefused, format(vdcp::words()->getString(kMsgNoBlocked), word));
+      row("AccPolicy", "RmvBlkd", kStatusSignedFailure, format(vdcp::words()->getString(kMsgNoBlocked), word));
       return;
     }
     apply("AccPolicy", "RmvBlkd", vd->setRemoveBlockedAccess(false), "Failed to set Access Policy",
@@ -233,8 +233,9 @@ void DriveRun::pdCache(int32_t value) {
       }
       for (uint16_t i = 0; i < drives.getCount(); ++i) {
         uint8_t type = 0;
-        if (drives.get(i) != nullptr && drives.get(i)->getPhyDeviceType(&type) == 0 && type == 1) {
-          row("PdCac", "-", kRefused, "SSD Physical drive is present");
+        if (drives.get(i) != nullptr && drives.get(i)->getPhyDeviceType(&type) == 0 &&
+            type == VX_PD_MEDIA_SOLID_STATE) {
+          row("PdCac", "-", kStatusSignedFailure, "SSD Physical drive is present");
           return;
         }
       }
@@ -251,7 +252,7 @@ void DriveRun::pdCache(int32_t value) {
 void DriveRun::name(KeyValue &option) {
   const std::string text = option.getValue();
   if (text.size() > kMaxName) {
-    row("Name", "-", kRefused, vdcp::words()->getString(kMsgNameTooLong));
+    row("Name", "-", kStatusSignedFailure, vdcp::words()->getString(kMsgNameTooLong));
     return;
   }
   apply("Name", text, vd->setName(text.c_str()), "Failed to set Name ",
@@ -265,7 +266,7 @@ void DriveRun::gw(int32_t value) {
     return;
   }
   if (!flag) {
-    row("GW", "-", kRefused, "GW not Supported");
+    row("GW", "-", kStatusSignedFailure, "GW not Supported");
     return;
   }
   uint8_t options = 0;
@@ -274,7 +275,7 @@ void DriveRun::gw(int32_t value) {
     return;
   }
   if (options != 255 && (options & 0x08) != 0) {
-    row("GW", "-", kRefused, format(vdcp::words()->getString(kMsgGwPerVd), word));
+    row("GW", "-", kStatusSignedFailure, format(vdcp::words()->getString(kMsgGwPerVd), word));
     return;
   }
   uint8_t policy = 6;
@@ -311,7 +312,7 @@ void DriveRun::unmap(int32_t value) {
     return;
   }
   if (!supported) {
-    row("SCSI Unmap", label, kRefused, "SCSI Unmap not supported.");
+    row("SCSI Unmap", label, kStatusSignedFailure, "SCSI Unmap not supported.");
     return;
   }
   uint8_t enabled = 0;
@@ -321,7 +322,7 @@ void DriveRun::unmap(int32_t value) {
     return;
   }
   if (!enabled) {
-    row("SCSI Unmap", label, kRefused, format("Unmap is disabled on the %s.", vdcp::words()->strCtrlObj));
+    row("SCSI Unmap", label, kStatusSignedFailure, format("Unmap is disabled on the %s.", vdcp::words()->strCtrlObj));
     return;
   }
   uint32_t s = vd->setScsiUnmap(on ? 1 : 0);
@@ -342,26 +343,26 @@ bool DriveRun::cacheBypass(KeyValue &option) {
   const std::string text = option.getValue();
   uint8_t supported = 0;
   if (adapter->isCbsupported(&supported) != 0 || !supported) {
-    row("Cachebypass", text, kRefused, "Cachebypass is not supported on the Controller..");
+    row("Cachebypass", text, kStatusSignedFailure, "Cachebypass is not supported on the Controller..");
     return true;
   }
   uint32_t state = 0;
   if (adapter->getCacheBypassState(&state) == 0 && state == 1) {
-    row("Cachebypass", text, kRefused, "CacheBypass is disabled on controller");
+    row("Cachebypass", text, kStatusSignedFailure, "CacheBypass is disabled on controller");
     return true;
   }
   if (!has(options, TOKEN_CACHEBYPASSSIZE) || !has(options, TOKEN_CACHEBYPASSMODE)) {
-    row("Cachebypass", text, kRefused, "cbsize and cbmode are given together");
+    row("Cachebypass", text, kStatusSignedFailure, "cbsize and cbmode are given together");
     return true;
   }
   const int32_t size = intValue(options, TOKEN_CACHEBYPASSSIZE);
   const int32_t mode = intValue(options, TOKEN_CACHEBYPASSMODE);
   if (mode < 0 || mode > 7) {
-    row("Cachebypass", text, kRefused, "range 0<=val<=7");
+    row("Cachebypass", text, kStatusSignedFailure, "range 0<=val<=7");
     return false;
   }
   if (size < 0 || size > 2) {
-    row("Cachebypass", text, kRefused, "range 0<=val<=2");
+    row("Cachebypass", text, kStatusSignedFailure, "range 0<=val<=2");
     return false;
   }
   apply("Cachebypass", "", vd->setCachebypassType(static_cast<uint8_t>(size), static_cast<uint8_t>(mode)),
@@ -374,19 +375,19 @@ void DriveRun::emulation(KeyValue &option) {
   const int32_t value = option.getIntValue();
   uint8_t flag = 0;
   if (value == 2 && (adapter->isForceEmulationSupported(&flag) != 0 || !flag)) {
-    row("Emulation Type", text, kRefused, vdcp::words()->getString(kMsgNoForce512e));
+    row("Emulation Type", text, kStatusSignedFailure, vdcp::words()->getString(kMsgNoForce512e));
     return;
   }
   if (value < 0 || value > 2) {
-    row("Emulation Type", text, kRefused, "Invalid Emulation Type.");
+    row("Emulation Type", text, kStatusSignedFailure, "Invalid Emulation Type.");
     return;
   }
   if (value == 0 && (mfc.mfc_options & (1u << VX_MFC_OPTION_BIT_NO_512E_EMULATION)) == 0) {
-    row("Emulation Type", text, kRefused, vdcp::words()->getString(kMsgNo512e));
+    row("Emulation Type", text, kStatusSignedFailure, vdcp::words()->getString(kMsgNo512e));
     return;
   }
   if (adapter->isSupportEmulatedDrives(&flag) != 0 || !flag) {
-    row("Emulation Type", text, kRefused, vdcp::words()->getString(kMsgNo512e));
+    row("Emulation Type", text, kStatusSignedFailure, vdcp::words()->getString(kMsgNo512e));
     return;
   }
   uint32_t s = vd->setForceEmulation(value == 2 ? 1 : 0);
@@ -416,13 +417,13 @@ void DriveRun::ssdCaching(int32_t value) {
 void DriveRun::security(int32_t value) {
   uint8_t valid = 0;
   if (vd->isVdValidToMakeSecure(&valid) != 0 || !valid) {
-    row("Security", "-", kRefused, "Not allowed");
+    row("Security", "-", kStatusSignedFailure, "Not allowed");
     return;
   }
   if (value == TOKEN_ON) {
     direct("Security", "On", vd->LdMakeSecure(), "Failed to enable security");
   } else if (value == TOKEN_OFF) {
-    row("Security", "Off", kRefused, "disabling security is not supported");
+    row("Security", "Off", kStatusSignedFailure, "disabling security is not supported");
   }
 }
 
@@ -447,13 +448,13 @@ void DriveRun::pi(int32_t value) {
   const char *word = vdcp::words()->strObjPi;
   uint8_t supported = 0;
   if (adapter->isPISupported(&supported) != 0 || supported != 1) {
-    row(word, "-", kRefused, "Not Supported");
+    row(word, "-", kStatusSignedFailure, "Not Supported");
     return;
   }
   if (value == TOKEN_OFF) {
     direct(word, "Off", vd->disablePI(), format("Failed to disable %s", word));
   } else if (value == TOKEN_ON) {
-    row(word, "On", kRefused, format("Enabling %s is not supported", word));
+    row(word, "On", kStatusSignedFailure, format("Enabling %s is not supported", word));
   }
 }
 
@@ -552,12 +553,12 @@ int32_t SetVdPropCp::validateIsVDorEPD(VirtualDisk *vd, bool targetIsVd,
   appLog(AppLogLevel::INFO, "Entering SetVdPropCp::validateIsVDorEPD validating ldno=%d", targetId);
   const bool epd = vd == nullptr || vd->isVolumeEPD();
   if (!epd == targetIsVd) return 0;
-  if (all) return -1;
+  if (all) return kStatusSignedFailure;
   const char *word = epd ? vdcp::words()->strVdObj : epdNotJbod ? "EPD" : "JBOD";
   json::Object row;
-  fillResultRow(static_cast<uint8_t>(targetId), property, "", kRefused, format("Invalid %s number", word), row);
+  fillResultRow(static_cast<uint8_t>(targetId), property, "", kStatusSignedFailure, format("Invalid %s number", word), row);
   detailedStatus->Insert(row);
-  return -1;
+  return kStatusSignedFailure;
 }
 
 int32_t SetVdPropCp::process(CpController *controller, CmdObject *command) {
@@ -579,7 +580,7 @@ int32_t SetVdPropCp::process(CpController *controller, CmdObject *command) {
   if (uint32_t s = manager->getAdapter(&adapter); s != 0 || adapter == nullptr) {
     const int32_t code = s != 0 ? vdcp::codeOf(s) : -1;
     handleOuput(code, fwOr(code, "Set Properties failed"));
-    return -1;
+    return kStatusSignedFailure;
   }
   uint32_t oem = 0;
   if (adapter->getOem(&oem) != 0) oem = 0;
@@ -592,11 +593,11 @@ int32_t SetVdPropCp::process(CpController *controller, CmdObject *command) {
   uint8_t count = 0;
   if (uint32_t s = manager->getVdCount(&count)) {
     handleOuput(vdcp::codeOf(s), fwOr(vdcp::codeOf(s), "Set Properties failed"));
-    return -1;
+    return kStatusSignedFailure;
   }
   epdNotJbod_ = !has(options, TOKEN_OBJ_JBOD);
   bool all = false;
-  if (validateVDorEPDList(controller, command, "Start", &targetIsVd_, &all) == -1) return -1;
+  if (validateVDorEPDList(controller, command, "Start", &targetIsVd_, &all) == -1) return kStatusSignedFailure;
   const char *word = targetIsVd_ ? vdcp::words()->strVdObj : epdNotJbod_ ? "EPD" : "JBOD";
   const uint16_t numberKey = targetIsVd_ ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD;
   uint32_t targets = all ? count : static_cast<uint32_t>(options.getCount(numberKey));
@@ -613,7 +614,7 @@ int32_t SetVdPropCp::process(CpController *controller, CmdObject *command) {
   ArrayList<VirtualDisk *> *vds = nullptr;
   if (manager->getVdList(&vds) != 0 || vds == nullptr) {
     handleOuput(-1, format(vdcp::words()->getString(kMsgSetFailed), word));
-    return -1;
+    return kStatusSignedFailure;
   }
   manager->sortVdList(vds);
   uint8_t firstSscd = kNoSscd;
@@ -630,10 +631,10 @@ int32_t SetVdPropCp::process(CpController *controller, CmdObject *command) {
                               : static_cast<uint8_t>(intValue(options, numberKey, 0));
     json::Object row;
     fillResultRow(first, "Name", second != nullptr ? second->getValue() : "",
-                  kRefused, "Multiple names not accepted.", row);
+                  kStatusSignedFailure, "Multiple names not accepted.", row);
     detailedStatus->Insert(row);
     handleOuput(1, "");
-    return -1;
+    return kStatusSignedFailure;
   }
 
   if (all && targets > vds->getCount()) targets = vds->getCount();
@@ -646,7 +647,7 @@ int32_t SetVdPropCp::process(CpController *controller, CmdObject *command) {
       targetId = static_cast<uint8_t>(intValue(options, numberKey, i));
       if (!manager->isTargetIdUsed(targetId, 0)) {
         json::Object row;
-        fillResultRow(targetId, "", "", kRefused, format(vdcp::words()->getString(kMsgInvalidNumber), word), row);
+        fillResultRow(targetId, "", "", kStatusSignedFailure, format(vdcp::words()->getString(kMsgInvalidNumber), word), row);
         detailedStatus->Insert(row);
         failed = true;
         continue;

@@ -23,8 +23,6 @@ using vdcp::intValue;
 
 namespace {
 
-constexpr uint32_t kRefused = static_cast<uint32_t>(-1);
-
 }  // namespace
 
 ShowEpdInfoCp *ShowEpdInfoCp::create(uint16_t kind) {
@@ -44,17 +42,17 @@ int32_t ShowEpdInfoCp::process(CpController *controller, CmdObject *command) {
   RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
   if (manager == nullptr) {
     handleOuput(-1, "Failed to get Raid Manager instance.");
-    return -1;
+    return kStatusSignedFailure;
   }
   currentRaidManager = manager;
   Adapter *adapter = nullptr;
   if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
     handleOuput(-1, "Failed communicating with adapter.");
-    return -1;
+    return kStatusSignedFailure;
   }
   if (command == nullptr) {
     handleOuput(-1, "Dynamic Cast failed.");
-    return -1;
+    return kStatusSignedFailure;
   }
   KeyValueList options(*command);
   const bool epdFlag = !has(options, TOKEN_OBJ_JBOD);
@@ -64,11 +62,11 @@ int32_t ShowEpdInfoCp::process(CpController *controller, CmdObject *command) {
   uint8_t count = 0;
   if (uint32_t s = manager->getVdCount(&count)) {
     handleOuput(vdcp::codeOf(s), fwOr(vdcp::codeOf(s), "Show Operation failed"));
-    return -1;
+    return kStatusSignedFailure;
   }
   bool vdFlag = true;
   bool all = true;
-  if (validateVDorEPDList(controller, command, "Show", &vdFlag, &all) == -1) return -1;
+  if (validateVDorEPDList(controller, command, "Show", &vdFlag, &all) == -1) return kStatusSignedFailure;
   uint32_t wanted = static_cast<uint32_t>(options.getCount(TOKEN_OBJ_EPD));
   appLog(AppLogLevel::EVERYTHING, "ShowEpdInfoCp::process userldCount=%d allLDorEPD=%d",
          static_cast<int>(wanted), all);
@@ -79,7 +77,7 @@ int32_t ShowEpdInfoCp::process(CpController *controller, CmdObject *command) {
   if (manager->getVdList(&vds) != 0 || vds == nullptr) {
     std::snprintf(message, sizeof message, "Show %s Operation failed", kind);
     handleOuput(-1, message);
-    return -1;
+    return kStatusSignedFailure;
   }
   manager->sortVdList(vds);
 
@@ -102,7 +100,7 @@ int32_t ShowEpdInfoCp::process(CpController *controller, CmdObject *command) {
       number = static_cast<uint8_t>(intValue(options, TOKEN_OBJ_EPD, i));
       if (!manager->isTargetIdUsed(number, 0)) {
         std::snprintf(message, sizeof message, "Invalid %s number", kind);
-        resultRow(number, "", kRefused, message);
+        resultRow(number, "", kStatusFailure, message);
         continue;
       }
     } else {
@@ -112,7 +110,7 @@ int32_t ShowEpdInfoCp::process(CpController *controller, CmdObject *command) {
     appLog(AppLogLevel::EVERYTHING, "ShowEpdInfoCp::process processing ldnumber=%d", number);
     VirtualDisk *vd = vdcp::findVd(vds, number);
     // A number the configuration holds but the snapshot does not: the snapshot is not sound.
-    if (vd == nullptr) return -1;
+    if (vd == nullptr) return kStatusSignedFailure;
     lastFound = vd;
     if (validateIsVDorEPD(vd, vdFlag, "", all, number, epdFlag) == -1) {
       if (!all) failed = true;
@@ -128,7 +126,7 @@ int32_t ShowEpdInfoCp::process(CpController *controller, CmdObject *command) {
       uint8_t supported = 0;
       if (uint32_t s = adapter->isUnmapVDSupported(&supported)) return vdcp::codeOf(s);
       if (!supported) {
-        resultRow(number, "Show", kRefused, "SCSI Unmap not supported.");
+        resultRow(number, "Show", kStatusFailure, "SCSI Unmap not supported.");
         continue;
       }
       uint8_t controllerUnmap = 0;

@@ -27,7 +27,6 @@ using vdcp::intValue;
 
 namespace {
 
-constexpr uint32_t kRefused = static_cast<uint32_t>(-1);
 constexpr uint32_t kComplete = 65535;
 constexpr size_t kEstimateSize = 128;
 
@@ -37,29 +36,19 @@ const char *idMember(bool vdFlag, bool epdFlag) { return vdFlag ? "VD" : epdFlag
 
 struct OpShape {
   uint8_t code;
+  const char *word;  // null: the terminology's migration word
   uint32_t running;
   uint32_t paused;  // 0: never shown as paused
   VX_LD_OP_PROGRESS VX_LD_PROGRESS::*pair;
 };
 
 const OpShape kOps[] = {
-    {ShowVdInfoCp::kOpInit, VX_LD_ACTIVE_FGI, 0, &VX_LD_PROGRESS::fgi},
-    {ShowVdInfoCp::kOpCc, VX_LD_ACTIVE_CC, VX_LD_ACTIVE_CC, &VX_LD_PROGRESS::cc},
-    {ShowVdInfoCp::kOpBgi, VX_LD_ACTIVE_BGI, VX_LD_ACTIVE_BGI, &VX_LD_PROGRESS::bgi},
-    {ShowVdInfoCp::kOpMigrate, VX_LD_ACTIVE_RECON, VX_LD_ACTIVE_RECON, &VX_LD_PROGRESS::recon},
-    {ShowVdInfoCp::kOpErase, VX_LD_ACTIVE_ERASE, 0, &VX_LD_PROGRESS::cc},
+    {ShowVdInfoCp::kOpInit, "INIT", VX_LD_ACTIVE_FGI, 0, &VX_LD_PROGRESS::fgi},
+    {ShowVdInfoCp::kOpCc, "CC", VX_LD_ACTIVE_CC, VX_LD_ACTIVE_CC, &VX_LD_PROGRESS::cc},
+    {ShowVdInfoCp::kOpBgi, "BGI", VX_LD_ACTIVE_BGI, VX_LD_ACTIVE_BGI, &VX_LD_PROGRESS::bgi},
+    {ShowVdInfoCp::kOpMigrate, nullptr, VX_LD_ACTIVE_RECON, VX_LD_ACTIVE_RECON, &VX_LD_PROGRESS::recon},
+    {ShowVdInfoCp::kOpErase, "ERASE", VX_LD_ACTIVE_ERASE, 0, &VX_LD_PROGRESS::cc},
 };
-
-const char *operationWord(uint8_t code) {
-  switch (code) {
-    case ShowVdInfoCp::kOpInit: return "INIT";
-    case ShowVdInfoCp::kOpCc: return "CC";
-    case ShowVdInfoCp::kOpBgi: return "BGI";
-    case ShowVdInfoCp::kOpMigrate: return vdcp::words()->strObjMigrate;
-    case ShowVdInfoCp::kOpErase: return "ERASE";
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -130,7 +119,7 @@ void ShowVdInfoCp::showVdOpProgress(uint8_t number, VX_LD_PROGRESS progress, uin
     if (op.code == operation) shape = &op;
   }
   if (shape == nullptr) return;
-  row["Operation"] = json::String(operationWord(operation));
+  row["Operation"] = json::String(shape->word != nullptr ? shape->word : vdcp::words()->strObjMigrate);
   const VX_LD_OP_PROGRESS pair = progress.*(shape->pair);
   // A paused operation may still carry its running bit: paused decides first.
   const bool paused = shape->paused != 0 && (progress.paused & shape->paused) != 0;
@@ -158,13 +147,13 @@ int32_t ShowVdInfoCp::validateIsVDorEPD(VirtualDisk *vd, bool vdFlag, std::strin
   appLog(AppLogLevel::INFO, "Entering ShowVdInfoCp::validateIsVDorEPD ldNumber=%d", number);
   const bool epd = vd == nullptr || vd->isVolumeEPD();
   if (!epd == vdFlag) return 0;
-  if (all) return -1;
+  if (all) return kStatusSignedFailure;
   json::Object row;
   const std::string message =
       epd ? vdcp::words()->getString(kMsgInvalidNumber) : byKind(kMsgInvalidNumber, false, epdFlag);
-  fillStatusRow(static_cast<uint8_t>(number), kRefused, message, row, epd, epdFlag);
+  fillStatusRow(static_cast<uint8_t>(number), kStatusFailure, message, row, epd, epdFlag);
   detailedStatus->Insert(row);
-  return -1;
+  return kStatusSignedFailure;
 }
 
 int32_t ShowVdInfoCp::process(CpController *controller, CmdObject *command) {
@@ -184,12 +173,12 @@ int32_t ShowVdInfoCp::process(CpController *controller, CmdObject *command) {
   uint8_t count = 0;
   if (uint32_t s = manager->getVdCount(&count)) {
     handleOuput(-1, fwOr(vdcp::codeOf(s), "Failed to get information"));
-    return -1;
+    return kStatusSignedFailure;
   }
   Adapter *adapter = nullptr;
   if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
     handleOuput(-1, "Failed to Communicate with the Controller");
-    return -1;
+    return kStatusSignedFailure;
   }
   uint32_t oem = 0;
   if (adapter->getOem(&oem) != 0) oem = 0;
@@ -205,7 +194,7 @@ int32_t ShowVdInfoCp::process(CpController *controller, CmdObject *command) {
   ArrayList<VirtualDisk *> *vds = nullptr;
   if (manager->getVdList(&vds) != 0 || vds == nullptr) {
     handleOuput(-1, vdcp::words()->getString(vdFlag ? kMsgNoCount : kMsgNoCount + 1));
-    return -1;
+    return kStatusSignedFailure;
   }
   manager->sortVdList(vds);
   appLog(AppLogLevel::EVERYTHING, "Entering ShowVdInfoCp::process sortVdList");
@@ -233,7 +222,7 @@ int32_t ShowVdInfoCp::process(CpController *controller, CmdObject *command) {
     if (!all) {
       number = static_cast<uint8_t>(intValue(options, vdFlag ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD, i));
       if (!manager->isTargetIdUsed(number, 0)) {
-        statusRow(number, kRefused, byKind(kMsgInvalidNumber, vdFlag, epdFlag));
+        statusRow(number, kStatusFailure, byKind(kMsgInvalidNumber, vdFlag, epdFlag));
         continue;
       }
     } else {
@@ -282,7 +271,7 @@ int32_t ShowVdInfoCp::process(CpController *controller, CmdObject *command) {
       lastStatus = adapter->isUnmapVDSupported(&supported);
       if (lastStatus != 0) return static_cast<int32_t>(lastStatus);
       if (!supported) {
-        statusRow(number, kRefused, "SCSI Unmap not supported.");
+        statusRow(number, kStatusFailure, "SCSI Unmap not supported.");
         continue;
       }
       uint8_t controllerUnmap = 0;
@@ -314,7 +303,7 @@ int32_t ShowVdInfoCp::process(CpController *controller, CmdObject *command) {
       }
       statusRow(number, 0, "");
     } else if (vd->isVolumeEPD()) {
-      if (!all) statusRow(number, kRefused, vdcp::words()->getString(vdFlag ? kMsgNotVd : epdFlag ? kMsgNotVd + 2 : kMsgNotVd + 3));
+      if (!all) statusRow(number, kStatusFailure, vdcp::words()->getString(vdFlag ? kMsgNotVd : epdFlag ? kMsgNotVd + 2 : kMsgNotVd + 3));
     } else {
       json::Object row;
       lastStatus = vd->getVdInfo(row);

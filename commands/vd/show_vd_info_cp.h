@@ -15,8 +15,8 @@
 
 #include "core/json.h"
 #include "core/list.h"
-#include "data/records/vx_ld_info.h"
 #include "dispatch/root_cp.h"
+#include "wire/vki/vx_ld_info.h"
 
 class CmdObject;
 class CpController;

@@ -4,19 +4,21 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, BbmtCp);
 
@@ -28,8 +30,6 @@ constexpr int32_t kMsgNoAdapter = 44;
 constexpr int32_t kMsgNoList = 45;
 constexpr int32_t kMsgNotEnabled = 46;
 constexpr int32_t kMsgListFailed = 47;
-constexpr uint32_t kFwInvalidCommand = 1;
-constexpr uint32_t kFwNoDevice = 12;
 constexpr uint32_t kLogSize = 32;
 constexpr uint32_t kListSize = 262152;
 constexpr uint32_t kListEntries = (kListSize - 8) / kLogSize;
@@ -92,7 +92,7 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
   RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
   if (manager == nullptr || command == nullptr) {
     handleOuput(-1, "Memory allocation failed");
-    return -1;
+    return kStatusSignedFailure;
   }
   currentRaidManager = manager;
   KeyValueList options(*command);
@@ -102,12 +102,12 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
   if (s != 0) {
     const std::string text = getfwerrordescription(static_cast<int32_t>(s));
     handleOuput(-1, text.empty() ? "Show BBMT failed" : text);
-    return -1;
+    return kStatusSignedFailure;
   }
   Adapter *adapter = nullptr;
   if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
     handleOuput(-1, r->getString(kMsgNoAdapter));
-    return -1;
+    return kStatusSignedFailure;
   }
   KeyValue *first = options.getValue(TOKEN_OBJ_VD, 0);
   const bool all = first != nullptr && first->getIntValue() == TOKEN_OBJ_ALL;
@@ -119,7 +119,7 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
   ArrayList<VirtualDisk *> *vds = nullptr;
   if (manager->getVdList(&vds) != 0 || vds == nullptr) {
     handleOuput(-1, r->getString(kMsgNoList));
-    return -1;
+    return kStatusSignedFailure;
   }
   appLog(AppLogLevel::EVERYTHING, "Sorting Vd list");
   manager->sortVdList(vds);
@@ -141,12 +141,12 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
       std::unique_ptr<uint8_t[]> list(new (std::nothrow) uint8_t[kListSize]());
       if (!list) {
         handleOuput(-1, "Memory allocation failed");
-        return -1;
+        return kStatusSignedFailure;
       }
       DcmdVkiDpParams request(VX_DCMD_LD_BBM_LOG_LIST_GET, 0, 0, 0, DpBuffer(list.get(), kListSize), 0, 0, 0);
       s = static_cast<uint32_t>(device->sendCommand(&request));
       appLog(AppLogLevel::EVERYTHING, "BBMLogGet returns %d", s);
-      if (s == kFwInvalidCommand) {
+      if (s == kFwCommandUnsupported) {
         handleOuput(-1, r->getString(kMsgNotEnabled));
         return static_cast<int32_t>(s);
       }
@@ -181,7 +181,7 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
         s = static_cast<uint32_t>(device->sendCommand(&request));
         appLog(AppLogLevel::EVERYTHING, "BBMLogGet returns %d", s);
         if (s != 0) {
-          if (s == kFwInvalidCommand) {
+          if (s == kFwCommandUnsupported) {
             handleOuput(-1, r->getString(kMsgNotEnabled));
           } else {
             handleOuput(static_cast<int32_t>(s), r->getString(s == kFwNoDevice ? kMsgInvalidNumber : kMsgListFailed));
@@ -221,7 +221,7 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
       if (vd == nullptr) continue;
       if (bbm == 0) {
         handleOuput(-1, r->getString(kMsgListFailed));
-        return -1;
+        return kStatusSignedFailure;
       }
       uint8_t entries = 0;
       last = static_cast<int32_t>(vd->getBadBlockStatus(&entries));

@@ -10,13 +10,15 @@
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/size_format.h"
-#include "data/records/ctrl_queries.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/vx_ld_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, PreservedCacheCp);
 
@@ -39,14 +41,7 @@ VirtualDisk *findVd(ArrayList<VirtualDisk *> *vds, int targetId) {
   return nullptr;
 }
 
-const char *stateText(uint8_t state) {
-  switch (state) {
-    case 0: return "Offline";
-    case 1: return "Partially Degraded";
-    case 2: return "Degraded";
-    default: return "Optimal";
-  }
-}
+const char *stateText(uint8_t state) { return vxWordOf(kVxLdStateWords, kVxLdStateTextView, state, "Optimal"); }
 
 }  // namespace
 
@@ -108,17 +103,17 @@ int32_t PreservedCacheCp::process(CpController *controller, CmdObject *command) 
   RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
   if (manager == nullptr || command == nullptr) {
     handleOuput(-1, "Memory Allocation Failed.");
-    return -1;
+    return kStatusSignedFailure;
   }
   currentRaidManager = manager;
   Adapter *adapter = nullptr;
   if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
     handleOuput(-1, "Failed to communicate with the Controller.");
-    return -1;
+    return kStatusSignedFailure;
   }
   if (getPrsrvdCacheBitmap(adapter) != 0) {
     handleOuput(-1, "Failed to get preserved cache info.");
-    return -1;
+    return kStatusSignedFailure;
   }
   if (isPrsrvdCacheEmpty()) {
     handleOuput(0, "No " + longWord + " has Preserved Cache Data.");
@@ -134,7 +129,7 @@ int32_t PreservedCacheCp::process(CpController *controller, CmdObject *command) 
   ArrayList<VirtualDisk *> *vds = nullptr;
   if (manager->getVdList(&vds) != 0 || vds == nullptr) {
     handleOuput(-1, "Could not get list of " + vdWord + "'s.");
-    return -1;
+    return kStatusSignedFailure;
   }
   uint8_t maxVds = 0;
   adapter->getMaxAllowedVd(&maxVds);
@@ -196,7 +191,7 @@ int32_t PreservedCacheCp::process(CpController *controller, CmdObject *command) 
     }
     if (manager->getVdList(&vds) != 0 || vds == nullptr) {
       handleOuput(-1, "Show Vd failed");
-      return -1;
+      return kStatusSignedFailure;
     }
     manager->sortVdList(vds);
     const bool force = options.getCount(TOKEN_FORCE) > 0;
@@ -246,7 +241,7 @@ int32_t PreservedCacheCp::process(CpController *controller, CmdObject *command) 
         vd->getState(&state);
         appLog(AppLogLevel::EVERYTHING, "PreservedCacheCp::process processing delete for clearPrsrvdCache=%d, VdState=%d",
                discard ? 1 : 0, state);
-        if (discard && state == 0) {
+        if (discard && state == VX_LD_STATE_OFFLINE) {
           const uint32_t s = manager->deleteVd(dynamic_cast<VdId *>(vd->getId()), vd->isVdSSCD() ? 1 : 0, 0, 0);
           if (s != 0) {
             failRow(id, static_cast<int32_t>(s), "Deletion of offline " + vdWord + " failed.");

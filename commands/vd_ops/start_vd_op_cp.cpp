@@ -9,7 +9,7 @@
 #include "core/json.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
-#include "data/records/vx_ld_info.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -17,6 +17,7 @@
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/vx_ld_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, StartVdOpCp);
 
@@ -29,7 +30,6 @@ constexpr int32_t kMsgStartSuccess = 101;
 constexpr int32_t kMsgMultiple = 105;
 constexpr int32_t kMsgSecured = 108;
 constexpr uint32_t kEraseRunning = 1u << 4;
-constexpr uint8_t kRaid1E = 17;
 constexpr uint16_t kMaxMigrationDrives = kVxLdReconMaxDrives;
 
 Resource *words() { return currentResource != nullptr ? currentResource : Resource::getInstance(); }
@@ -142,7 +142,7 @@ void StartVdOpCp::erase(VirtualDisk *vd) {
   if ((progress.active & kEraseRunning) != 0) return refuse("Erase in progress");
   if (vd->isStartSecureEraseAllowed() == 0) return refuse("Start ERASE not possible");
   uint8_t state = 0;
-  if (vd->getState(&state) == 0 && state == 0) return refuse("Invalid VD state");
+  if (vd->getState(&state) == 0 && state == VX_LD_STATE_OFFLINE) return refuse("Invalid VD state");
   int type = -1;
   if (has(TOKEN_SIMPLE)) {
     type = 0;
@@ -240,9 +240,9 @@ VdOpFrame::Turn StartVdOpCp::migrate(VirtualDisk *vd, int32_t *result) {
         if (adapter_->isEnhancedRaid1Esupported(&enhanced) == 0 && enhanced != 0) {
           uint8_t raw = 0;
           vd->getPrlR1E(&raw);
-          const bool refused = raw != kRaid1E ? (level == 1 && total > 2) : (level != 1 && level != 10);
+          const bool refused = raw != VX_PRL_RAID1E ? (level == 1 && total > 2) : (level != 1 && level != 10);
           if (refused) return end(-1, "Conversion to this Raid level is not possible.", -1);
-          if (raw == kRaid1E && level == 10) newLevel = kRaid1E;
+          if (raw == VX_PRL_RAID1E && level == 10) newLevel = VX_PRL_RAID1E;
         }
         uint8_t encryption = 0;
         uint16_t secured = 0;
@@ -279,7 +279,7 @@ int32_t StartVdOpCp::SpinUpDrives(CpController *controller, List<ArrayList<Physi
   (void)message;
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return -1;
+  if (manager == nullptr) return kStatusSignedFailure;
   uint32_t spunUp = 0, needed = 0;
   const uint32_t status = manager->SpinUpPds(lists, &spunUp, &needed);
   if (status != 0) return static_cast<int32_t>(status);

@@ -6,6 +6,7 @@
 #include "core/json.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
@@ -54,7 +55,7 @@ int32_t VdOpFrame::runCourse(CpController *controller, CmdObject *command) {
   RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
   if (manager == nullptr || command == nullptr) {
     handleOuput(-1, t.noManager);
-    return -1;
+    return kStatusSignedFailure;
   }
   currentRaidManager = manager;
   KeyValueList options(*command);
@@ -63,7 +64,7 @@ int32_t VdOpFrame::runCourse(CpController *controller, CmdObject *command) {
   auto early = [&](uint32_t s, const char *fallback) {
     handleOuput(t.earlyStatusIsFirmware ? static_cast<int32_t>(s) : -1,
                 firmwareText(static_cast<int32_t>(s), fallback));
-    return -1;
+    return kStatusSignedFailure;
   };
   uint32_t s = manager->getAdapter(&adapter_);
   if (s != 0 || adapter_ == nullptr) return early(s != 0 ? s : 0xFFFFFFFFu, t.earlyFailure);
@@ -72,11 +73,11 @@ int32_t VdOpFrame::runCourse(CpController *controller, CmdObject *command) {
     s = adapter_->isSuspendResumeBGOpsSupported(&supported);
     if (s != 0) {
       handleOuput(-1, firmwareText(static_cast<int32_t>(s), t.supportCheckFailure));
-      return -1;
+      return kStatusSignedFailure;
     }
     if (supported == 0) {
       handleOuput(-1, "Not supported by FW");
-      return -1;
+      return kStatusSignedFailure;
     }
   }
   uint8_t vdCount = 0;
@@ -84,14 +85,14 @@ int32_t VdOpFrame::runCourse(CpController *controller, CmdObject *command) {
   if (s != 0) return early(s, t.earlyFailure);
 
   epdFlag_ = !has(TOKEN_OBJ_JBOD);
-  if (validateVDorEPDList(controller, command, t.word, &vdFlag_, &allFlag_) == -1) return -1;
+  if (validateVDorEPDList(controller, command, t.word, &vdFlag_, &allFlag_) == -1) return kStatusSignedFailure;
   const uint16_t numberKey = vdFlag_ ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD;
   const int32_t turns = allFlag_ ? vdCount : options.getCount(numberKey);
 
   ArrayList<VirtualDisk *> *vds = nullptr;
   if (manager->getVdList(&vds) != 0 || vds == nullptr) {
     handleOuput(-1, noListText());
-    return -1;
+    return kStatusSignedFailure;
   }
   manager->sortVdList(vds);
 

@@ -4,11 +4,11 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
-#include "data/config/list_views.h"
-#include "data/records/vx_ld_list.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_list.h"
 
 uint32_t readCfgHeader(Controller *controller, bool extended, VX_CONFIG_DATA *header) {
   if (controller == nullptr || header == nullptr) return kStatusFailure;

@@ -10,7 +10,7 @@
 
 #include "data/config/cfg_view.h"
 #include "data/config/vki_data.h"
-#include "data/records/vx_cfg_data.h"
+#include "wire/vki/vx_cfg_data.h"
 
 class Controller;
 

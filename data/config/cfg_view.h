@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "data/records/vx_cfg_data.h"
+#include "wire/vki/vx_cfg_data.h"
 
 // One drive entry of an array, whatever the layout.
 struct CfgArrayDrive {

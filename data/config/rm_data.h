@@ -9,9 +9,9 @@
 #include "core/list.h"
 #include "data/config/data_not_supported.h"
 #include "data/config/rm_data_ops.h"
-#include "data/records/vx_cfg_lists.h"
-#include "data/records/vx_encl_list.h"
-#include "data/records/vx_pd_info.h"
+#include "wire/vki/vx_cfg_lists.h"
+#include "wire/vki/vx_encl_list.h"
+#include "wire/vki/vx_pd_info.h"
 
 class Adapter;
 class Controller;

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
@@ -22,13 +21,15 @@
 #include "data/config/cfg_view.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/rm_data_vki_support.h"
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_ctrl_info.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_pd_info.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
+#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 using rm_data_vki::Trace;
 
@@ -73,7 +74,7 @@ struct Group {
 // The media and interface rules of pd_mix_support for a drive joining a group.
 bool mixFits(const Group &g, const Candidate &c, uint32_t mix) {
   if ((mix & kMixMedia) == 0 && c.media != g.media) return false;
-  const uint32_t sameInterfaceUnless = c.media == 1 ? kMixSsdInterfaces : kMixHddInterfaces;
+  const uint32_t sameInterfaceUnless = c.media == VX_PD_MEDIA_SOLID_STATE ? kMixSsdInterfaces : kMixHddInterfaces;
   return c.interface == g.interface || (mix & sameInterfaceUnless) != 0;
 }
 
@@ -241,7 +242,7 @@ uint32_t RmDataVki::createAutoConfig(uint8_t *config, uint32_t size, uint8_t red
     const Group &g = groups[a];
     bool allSsd = true;
     for (const Candidate &c : candidates) {
-      for (uint16_t id : g.ids) allSsd = allSsd && (c.id != id || c.media == 1);
+      for (uint16_t id : g.ids) allSsd = allSsd && (c.id != id || c.media == VX_PD_MEDIA_SOLID_STATE);
     }
     const uint8_t powerSaving = allSsd && !view.extended() ? kAllSsdPowerSaving : info->auto_ld_power_saving;
     uint8_t level = 0;
@@ -359,17 +360,17 @@ int32_t RmDataVki::GetNextLdParams(uint8_t *config, const VX_CTRL_INFO &info, ui
   if (h->ld_count >= h->array_count) return -1;
   const unsigned n = view.drives(h->ld_count);
   const uint64_t size = view.blocks(h->ld_count);
-  *rawSize = n * size;
+  // Without redundancy the drive stripes the whole array.
+  raid_geometry::spanDataBlocks(VX_PRL_RAID0, n, size, rawSize);
   if (n == 2) {
     *level = VX_PRL_RAID1;
-    *ldSize = size;
   } else if (n > 2 && (info.raid_levels & kRaid6Bit) != 0) {
     *level = VX_PRL_RAID6;
-    *ldSize = (n - 2) * size;
   } else if (n > 2 && (info.raid_levels & kRaid5Bit) != 0) {
     *level = VX_PRL_RAID5;
-    *ldSize = (n - 1) * size;
   }
+  // Still level 0: no redundant level fits, and there is no redundant size.
+  if (*level != VX_PRL_RAID0) raid_geometry::spanDataBlocks(*level, n, size, ldSize);
   uint8_t *raw = nullptr;
   uint32_t length = 0;
   if (vkiData_ == nullptr || vkiData_->getVxCfgData(&raw, 0, &length) != 0) return -1;
@@ -403,9 +404,11 @@ uint32_t RmDataVki::AddLogicalDrive(uint8_t *config, uint32_t room, uint8_t targ
       !AutoView::fits(room, h->array_size, h->array_count, static_cast<uint16_t>(h->ld_count + 1))) {
     return kStatusFailure;
   }
-  const unsigned n = view.drives(h->ld_count);
-  const unsigned share = level == VX_PRL_RAID0 ? n : level == VX_PRL_RAID5 ? n - 1 : level == VX_PRL_RAID6 ? n - 2 : 1;
-  if (n == 0 || share == 0 || share > n || strip >= 64) return kStatusFailure;
+  // Each drive's share of the size; none for a span without a data drive.
+  uint64_t perDrive = 0;
+  if (!raid_geometry::perDriveBlocks(level, view.drives(h->ld_count), size, &perDrive) || strip >= 64) {
+    return kStatusFailure;
+  }
   VX_LD_CONFIG *ld = view.ld(h->ld_count);
   std::memset(ld, 0, sizeof *ld);
   ld->properties.ld_ref.target_id = targetId;
@@ -424,10 +427,10 @@ uint32_t RmDataVki::AddLogicalDrive(uint8_t *config, uint32_t room, uint8_t targ
   q.span_depth = 1;
   if (encryption != kNoArgument) q.encryption_type = static_cast<uint8_t>(encryption);
   if (pi != kNoArgument) q.pi_state = static_cast<uint8_t>(pi);
-  const uint64_t mask = ~((uint64_t{1} << strip) - 1);
+  const uint64_t mask = raid_geometry::stripMask(strip);
   ld->span[0].array_ref = view.ref(h->ld_count);
   ld->span[0].start_block = 0;
-  ld->span[0].num_blocks = (size / share) & mask;
+  ld->span[0].num_blocks = perDrive & mask;
   ++h->ld_count;
   return 0;
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/exp_ld.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
@@ -16,14 +15,15 @@
 #include "core/status.h"
 #include "data/config/cfg_file.h"
 #include "data/config/cfg_view.h"
-#include "data/config/list_views.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/rm_data_vki_support.h"
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_ld_list.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_ld_list.h"
 
 using rm_data_vki::Trace;
 

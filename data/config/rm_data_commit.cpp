@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/exp_ld.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "data/config/cfg_image.h"
-#include "data/config/list_views.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/rm_data_vki_support.h"
-#include "data/records/vx_ctrl_info.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/array_space_info.h"
@@ -29,6 +26,9 @@
 #include "model/unconfigured_vd.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 
@@ -80,21 +80,21 @@ void fillPlannedLd(UnConfiguredVd *plan, uint8_t targetId, uint8_t cachePolicy, 
 // for, and for spans of different widths (drives 0) that only an enhanced RAID 1 takes.
 bool writtenLevel(uint8_t level, bool enhanced, uint16_t total, uint8_t drives, uint8_t *prl) {
   switch (level) {
-  case kPlanRaid0:
-  case kPlanRaid00: *prl = VX_PRL_RAID0; return drives != 0;
-  case kPlanRaid1:
-  case kPlanRaid10:
-    if (enhanced && level == kPlanRaid1 && total >= 3) {
+  case VX_PRL_RAID0:
+  case VX_RAID_LEVEL_00: *prl = VX_PRL_RAID0; return drives != 0;
+  case VX_PRL_RAID1:
+  case VX_RAID_LEVEL_10:
+    if (enhanced && level == VX_PRL_RAID1 && total >= 3) {
       *prl = VX_PRL_RAID1E;
       return true;
     }
     *prl = drives > 2 ? uint8_t(VX_PRL_RAID1E) : uint8_t(VX_PRL_RAID1);
     return drives != 0;
-  case kPlanRaid5:
-  case kPlanRaid50: *prl = VX_PRL_RAID5; return drives != 0;
-  case kPlanRaid6:
-  case kPlanRaid60: *prl = VX_PRL_RAID6; return drives != 0;
-  case kPlanRaid1E: *prl = VX_PRL_RAID1E; return true;
+  case VX_PRL_RAID5:
+  case VX_RAID_LEVEL_50: *prl = VX_PRL_RAID5; return drives != 0;
+  case VX_PRL_RAID6:
+  case VX_RAID_LEVEL_60: *prl = VX_PRL_RAID6; return drives != 0;
+  case VX_PRL_RAID1E: *prl = VX_PRL_RAID1E; return true;
   default: return false;
   }
 }
@@ -105,7 +105,7 @@ bool mirrorShare(uint64_t size, uint64_t drives, uint8_t stripCode, uint64_t mas
   uint64_t share = 0;
   if (!raid_geometry::perDriveBlocks(VX_PRL_RAID1, drives, size, &share)) return false;
   const uint64_t aligned = share & mask;
-  const uint64_t strip = stripCode < 64 ? uint64_t{1} << stripCode : 0;
+  const uint64_t strip = raid_geometry::stripBlocks(stripCode);
   *blocks = share - aligned > strip / 2 ? aligned + strip : aligned;
   return true;
 }
@@ -427,10 +427,10 @@ uint32_t RmDataVki::fillWrCfgStructForFreeSpOnPds(UnCfgdVdOnFreeSpOnPd *plan, He
   VX_LD_PARAMS &q = ld->parameters;
   uint8_t drives = firstCount;
   switch (level) {
-  case kPlanRaid0:
-  case kPlanRaid00: q.prl = VX_PRL_RAID0; break;
-  case kPlanRaid1:
-  case kPlanRaid10:
+  case VX_PRL_RAID0:
+  case VX_RAID_LEVEL_00: q.prl = VX_PRL_RAID0; break;
+  case VX_PRL_RAID1:
+  case VX_RAID_LEVEL_10:
     if (enhanced != 0 && total >= 3) {
       q.prl = VX_PRL_RAID1E;
       if (mixed) drives = 0;
@@ -438,10 +438,10 @@ uint32_t RmDataVki::fillWrCfgStructForFreeSpOnPds(UnCfgdVdOnFreeSpOnPd *plan, He
       q.prl = firstCount < 3 ? VX_PRL_RAID1 : VX_PRL_RAID1E;
     }
     break;
-  case kPlanRaid5:
-  case kPlanRaid50: q.prl = VX_PRL_RAID5; break;
-  case kPlanRaid6:
-  case kPlanRaid60: q.prl = VX_PRL_RAID6; break;
+  case VX_PRL_RAID5:
+  case VX_RAID_LEVEL_50: q.prl = VX_PRL_RAID5; break;
+  case VX_PRL_RAID6:
+  case VX_RAID_LEVEL_60: q.prl = VX_PRL_RAID6; break;
   default: return kStatusFailure;
   }
   q.num_drives = drives;

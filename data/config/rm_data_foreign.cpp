@@ -4,19 +4,19 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/exp_ld.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
-#include "data/config/rm_data_vki.h"
 #include "data/config/cfg_view.h"
-#include "data/config/vki_data.h"
+#include "data/config/rm_data_vki.h"
 #include "data/config/rm_data_vki_support.h"
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_cfg_lists.h"
+#include "data/config/vki_data.h"
 #include "model/array.h"
 #include "model/physical_device.h"
 #include "model/rm_cfg.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_cfg_lists.h"
 
 using rm_data_vki::Trace;
 

@@ -5,29 +5,21 @@
 
 #include "core/app_log.h"
 #include "core/status.h"
+#include "data/config/ctrl_health.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/rm_data_vki_support.h"
-#include "data/records/ctrl_bbu.h"
-#include "data/records/vx_ctrl_info.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 
-enum : uint8_t {
-  kHealthOptimal = 0,
-  kHealthNeedsAttention = 1,
-  kHealthSafeMode = 2,
-  kHealthFailed = 3,
-};
-
-constexpr uint16_t kStateUnconfiguredBad = 0x01;
-constexpr uint16_t kStateOffline = 0x10;
-constexpr uint16_t kStateFailed = 0x11;
-constexpr uint8_t kVdOptimal = 3;
 constexpr uint32_t kOemAlternateTerms = 3;
 // Module status bits that need the administrator's attention under the alternate terms.
 constexpr uint32_t kModuleAttentionBits = 0x8060F;
@@ -103,7 +95,8 @@ uint8_t RmDataVki::getControllerStatus() {
     uint16_t state = 0;
     uint32_t predictive = 0;
     if (pd->getFwState(&state) == 0 &&
-        (state == kStateUnconfiguredBad || state == kStateOffline || state == kStateFailed)) {
+        (state == VX_PD_STATE_UNCONFIGURED_BAD || state == VX_PD_STATE_OFFLINE ||
+         state == VX_PD_STATE_FAILED)) {
       return kHealthNeedsAttention;
     }
     if (pd->getPredFailCount(&predictive) == 0 && predictive != 0) return kHealthNeedsAttention;
@@ -111,8 +104,8 @@ uint8_t RmDataVki::getControllerStatus() {
   if (vds != nullptr) {
     for (uint16_t i = 0; i < vds->getCount(); ++i) {
       VirtualDisk *vd = vds->get(i);
-      uint8_t state = kVdOptimal;
-      if (vd == nullptr || vd->getState(&state) != 0 || state == kVdOptimal) continue;
+      uint8_t state = VX_LD_STATE_OPTIMAL;
+      if (vd == nullptr || vd->getState(&state) != 0 || state == VX_LD_STATE_OPTIMAL) continue;
       VdId *id = dynamic_cast<VdId *>(vd->getId());
       appLog(AppLogLevel::INFO, "\t getControllerStatus  ld=%d not optimal",
              id != nullptr ? id->getTargetId() : 0);

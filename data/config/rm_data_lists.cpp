@@ -4,16 +4,16 @@
 
 #include "core/status.h"
 #include "data/config/cfg_view.h"
-#include "data/config/list_views.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/rm_data_vki_support.h"
 #include "data/drive/pd_data_vki.h"
-#include "data/records/vx_pd_info.h"
 #include "data/vd/vd_data_vki.h"
 #include "model/encl_slot_id.h"
 #include "model/physical_device.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/vx_pd_info.h"
 
 using rm_data_vki::makeElement;
 using rm_data_vki::Trace;

@@ -9,23 +9,23 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/exp_ld.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/config/cfg_image.h"
 #include "data/config/cfg_view.h"
-#include "data/config/list_views.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/rm_data_vki_support.h"
-#include "data/records/vx_cfg_lists.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_ld_list.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_cfg_lists.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_ld_list.h"
 
 namespace {
 
@@ -34,7 +34,6 @@ using rm_data_vki::Trace;
 // ExpLd::isInUseByOs modes: one virtual drive, every disk of the controller.
 constexpr uint32_t kOsOneVd = 1;
 constexpr uint32_t kOsWholeController = 3;
-constexpr uint8_t kLdOptimal = 3;
 constexpr uint32_t kSscListSizeOverCount = 15;
 constexpr uint8_t kCacheWriteBack = 1u << 0; // VX_LD_PROP.current_cache_policy
 
@@ -350,7 +349,7 @@ uint32_t RmDataVki::getNonOptVdCount(uint16_t *count) {
   const LdListView view(list, sizeof *list);
   uint16_t n = 0;
   for (uint32_t i = 0; i < view.count(); ++i) {
-    if (view.entry(i)->state != kLdOptimal) ++n;
+    if (view.entry(i)->state != VX_LD_STATE_OPTIMAL) ++n;
   }
   *count = n;
   return t.exit(0);

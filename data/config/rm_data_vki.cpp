@@ -4,18 +4,18 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "data/config/cfg_view.h"
-#include "data/config/list_views.h"
 #include "data/config/rm_data_vki_support.h"
 #include "data/controller/adapter_data_vki.h"
 #include "data/drive/pd_data_vki.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_element_factory.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

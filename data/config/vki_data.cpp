@@ -4,14 +4,14 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "data/config/cfg_view.h"
-#include "data/config/list_views.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

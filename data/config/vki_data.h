@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "core/list.h"
-#include "data/records/vx_encl_list.h"
-#include "data/records/vx_ld_list.h"
+#include "wire/vki/vx_encl_list.h"
+#include "wire/vki/vx_ld_list.h"
 
 class Controller;
 class PhysicalDevice;

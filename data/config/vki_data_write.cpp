@@ -8,22 +8,22 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "core/system.h"
 #include "data/config/cfg_image.h"
-#include "data/config/list_views.h"
 #include "data/config/vd_create_params.h"
 #include "data/config/vki_data.h"
-#include "data/records/vx_ctrl_info.h"
-#include "data/records/vx_pd_info.h"
 #include "model/encl_slot_id.h"
 #include "model/physical_device.h"
 #include "model/raid_geometry.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "core/list.h"
 #include "core/status.h"
 #include "data/controller/adapter_data_ops.h"
-#include "data/records/ctrl_bbu.h"
-#include "data/records/ctrl_queries.h"
-#include "data/records/ctrl_sas.h"
-#include "data/records/vx_ctrl_info.h"
 #include "model/raid_element_data.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 class PhysicalDevice;
 class VirtualDisk;

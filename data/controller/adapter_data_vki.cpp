@@ -6,11 +6,11 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
+#include "wire/vki/opcodes.h"
 
 void DcmdMailbox::setWord(unsigned index, uint32_t value) {
   unsigned at = (index % 3) * 4;

@@ -17,15 +17,15 @@
 #include <string>
 
 #include "data/controller/adapter_data.h"
-#include "data/records/ctrl_bbu.h"
-#include "data/records/ctrl_bios.h"
-#include "data/records/ctrl_mfc.h"
-#include "data/records/ctrl_prop.h"
-#include "data/records/ctrl_queries.h"
-#include "data/records/ctrl_sas.h"
-#include "data/records/ctrl_sched.h"
-#include "data/records/vx_ctrl_info.h"
-#include "data/records/vx_driver_info.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/ctrl_bios.h"
+#include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/ctrl_prop.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/ctrl_sched.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_driver_info.h"
 
 struct DpBuffer;
 

@@ -1,11 +1,11 @@
 // Controller actions: requests that make the controller do something at once.
-#include "access/dcmd_opcodes.h"
 #include "core/json.h"
 #include "data/controller/adapter_data_vki.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/ctrl_flash.h"
-#include "data/records/ctrl_mfc.h"
-#include "data/records/ctrl_ssc_flush.h"
+#include "wire/vki/ctrl_flash.h"
+#include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/ctrl_ssc_flush.h"
+#include "wire/vki/opcodes.h"
 
 uint32_t AdapterDataVki::flushCache() {
   CTRL_ENTER("flushCache");

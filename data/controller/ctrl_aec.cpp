@@ -1,9 +1,9 @@
 // AEC controls: one DCMD whose mailbox word 0 names the operation, and the settings read.
 #include <cstring>
 
-#include "access/dcmd_opcodes.h"
 #include "data/controller/adapter_data_vki.h"
 #include "data/controller/adapter_data_vki_impl.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

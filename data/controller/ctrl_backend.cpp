@@ -6,12 +6,12 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/sas_smp.h"
+#include "wire/scsi/sas_smp.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 
@@ -315,5 +315,5 @@ uint32_t AdapterDataVki::GetExpanderNumPhy(uint64_t sasAddress, uint8_t *count) 
 
 const char *AdapterDataVki::GetSASPhyLinkSpeed(uint8_t code) {
   CTRL_ENTER("GetSASPhyLinkSpeed");
-  return vxWordOf(kVxSasLinkSpeedWords, code, "N/A");
+  return vxWordOf(kVxSasLinkSpeedWords, kVxSasLinkSpeedSettingView, code, "N/A");
 }

@@ -7,11 +7,11 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/run_flags.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/vx_driver_info.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_driver_info.h"
 
 namespace {
 

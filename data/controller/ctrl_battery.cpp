@@ -2,15 +2,13 @@
 // the derived state, overall status and write-policy change reason.
 #include <cstring>
 
-#include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
-
-// Firmware status of a battery request on a controller without a battery.
-constexpr uint32_t kStatusNoBattery = 34;
 
 bool bit(uint32_t word, unsigned n) { return ((word >> n) & 1) != 0; }
 
@@ -138,7 +136,7 @@ uint32_t AdapterDataVki::getBatteryState(uint32_t *state) {
   if (status != 0) return status;
   *state = 255;
   status = getBatteryInfo();
-  if (status == kStatusNoBattery || !bit(ctrlInfo_->hw_present, 0)) {
+  if (status == kFwNotPresent || !bit(ctrlInfo_->hw_present, 0)) {
     *state = 0;
     return 0;
   }

@@ -6,19 +6,12 @@
 #include <memory>
 #include <new>
 
-#include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/vx_ld_list.h"
-
-namespace {
-
-constexpr uint32_t kStatusNoBattery = 34;
-// What the access layer answers for the schedule requests of a controller that has none.
-constexpr uint32_t kStatusScheduleUnsupported = 2;
-
-} // namespace
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_list.h"
 
 #define CHECK_BODY_FLAG(member, word, bit)                                                        \
   uint32_t AdapterDataVki::member(uint8_t *flag) {                                                \
@@ -225,7 +218,7 @@ uint32_t AdapterDataVki::isBBUPresent(uint8_t *flag) {
   if (status != 0) return status;
   if (batteryStatus == 0) {
     *flag = 1;
-  } else if (batteryStatus == kStatusNoBattery || bitOf(ctrlInfo_->hw_present, 0) == 0) {
+  } else if (batteryStatus == kFwNotPresent || bitOf(ctrlInfo_->hw_present, 0) == 0) {
     *flag = 0;
   }
   CTRL_EXIT("isBBUPresent");
@@ -276,7 +269,8 @@ bool AdapterDataVki::isSDSsupported() {
 }
 
 bool AdapterDataVki::isMultiSpanRaidLevel(uint8_t level) {
-  return level == 32 || level == 33 || level == 34 || level == 36;
+  return level == VX_RAID_LEVEL_10 || level == VX_RAID_LEVEL_50 || level == VX_RAID_LEVEL_60 ||
+         level == VX_RAID_LEVEL_00;
 }
 
 // 1 when a virtual drive with a target id of 64 or more exists, and whenever the list cannot
@@ -342,5 +336,5 @@ bool AdapterDataVki::ccSchedSupported() {
   CTRL_ENTER("ccSchedSupported");
   ccLong_.release();
   ccShort_.release();
-  return getCcScProperties() != kStatusScheduleUnsupported;
+  return getCcScProperties() != kFwCommandInvalid;
 }

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "data/controller/adapter_data_vki.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/ctrl_diag.h"
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/ctrl_diag.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <new>
 
-#include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/vx_mfc_oem.h"
 #include "model/vd_id.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_mfc_oem.h"
 
 namespace {
 

@@ -56,34 +56,6 @@ std::string fieldText(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-// RAID level codes.
-enum : uint8_t {
-  kRaid0 = 0,
-  kRaid1 = 1,
-  kRaid5 = 5,
-  kRaid6 = 6,
-  kRaid1E = 17,
-  kRaid10 = 32,
-  kRaid50 = 33,
-  kRaid60 = 34,
-  kRaidLevel35 = 35,
-  kRaid00 = 36,
-};
-
-// Entries of VX_CTRL_INFO.raid_level_limits.
-enum : unsigned {
-  kLimitRaid0 = 0,
-  kLimitRaid1 = 1,
-  kLimitRaid5 = 2,
-  kLimitRaid1E = 3,
-  kLimitRaid6 = 4,
-  kLimitRaid10 = 5,
-  kLimitRaid50 = 6,
-  kLimitRaid60 = 7,
-  kLimitLevel35 = 8, // also RAID 1 with PRL 11
-  kLimitRaid10Prl11 = 9,
-};
-
 uint32_t limitMax(const VX_CTRL_INFO &info, unsigned entry) {
   return (info.raid_level_limits[entry] >> 4) & 0xFFF;
 }
@@ -208,24 +180,24 @@ uint32_t AdapterDataVki::getMaxPdPerSpan(uint8_t *count, uint8_t level) {
   const VX_CTRL_INFO &info = *ctrlInfo_.get();
   uint32_t value;
   switch (level) {
-    case kRaid0:
-    case kRaid00: value = limitMax(info, kLimitRaid0); break;
-    case kRaid1: value = limitMax(info, prl11 != 0 ? kLimitLevel35 : kLimitRaid1); break;
-    case kRaid5: value = limitMax(info, kLimitRaid5); break;
-    case kRaid6: value = limitMax(info, kLimitRaid6); break;
-    case kRaid1E: value = limitMax(info, kLimitRaid1E); break;
-    case kRaid10:
+    case VX_PRL_RAID0:
+    case VX_RAID_LEVEL_00: value = limitMax(info, VX_RAID_LIMIT_RAID0); break;
+    case VX_PRL_RAID1: value = limitMax(info, prl11 != 0 ? VX_RAID_LIMIT_LEVEL35 : VX_RAID_LIMIT_RAID1); break;
+    case VX_PRL_RAID5: value = limitMax(info, VX_RAID_LIMIT_RAID5); break;
+    case VX_PRL_RAID6: value = limitMax(info, VX_RAID_LIMIT_RAID6); break;
+    case VX_PRL_RAID1E: value = limitMax(info, VX_RAID_LIMIT_RAID1E); break;
+    case VX_RAID_LEVEL_10:
       if (prl11 != 0 && oem == 2) {
         // Drives per span of the total limit; a controller reporting no spans has no answer.
         if (info.max_spans == 0) return kStatusFailure;
-        value = limitMax(info, kLimitRaid10Prl11) / info.max_spans;
+        value = limitMax(info, VX_RAID_LIMIT_RAID10_PRL11) / info.max_spans;
       } else {
         value = info.max_arms;
       }
       break;
-    case kRaid50:
-    case kRaid60: value = info.max_arms; break;
-    case kRaidLevel35: value = limitMax(info, kLimitLevel35); break;
+    case VX_RAID_LEVEL_50:
+    case VX_RAID_LEVEL_60: value = info.max_arms; break;
+    case VX_RAID_LEVEL_35: value = limitMax(info, VX_RAID_LIMIT_LEVEL35); break;
     default: return kStatusFailure;
   }
   *count = static_cast<uint8_t>(value);
@@ -241,21 +213,21 @@ uint32_t AdapterDataVki::getMinPdPerSpan(uint8_t *count, uint8_t level) {
   const VX_CTRL_INFO &info = *ctrlInfo_.get();
   uint32_t value;
   bool oem2 = false;
-  if (level == kRaid6 || level == kRaid60) {
+  if (level == VX_PRL_RAID6 || level == VX_RAID_LEVEL_60) {
     uint32_t oem = 0;
     oem2 = getOem(&oem) == 0 && oem == 2;
   }
   switch (level) {
-    case kRaid0:
-    case kRaid00: value = limitMin(info, kLimitRaid0); break;
-    case kRaid1: value = limitMin(info, kLimitRaid1); break;
-    case kRaid5: value = limitMin(info, kLimitRaid5); break;
-    case kRaid6: value = oem2 ? 4 : limitMin(info, kLimitRaid6); break;
-    case kRaid1E: value = limitMin(info, kLimitRaid1E); break;
-    case kRaid10: value = limitMinSpanned(info, kLimitRaid10); break;
-    case kRaid50: value = limitMinSpanned(info, kLimitRaid50); break;
-    case kRaid60: value = oem2 ? 4 : limitMinSpanned(info, kLimitRaid60); break;
-    case kRaidLevel35: value = limitMin(info, kLimitLevel35); break;
+    case VX_PRL_RAID0:
+    case VX_RAID_LEVEL_00: value = limitMin(info, VX_RAID_LIMIT_RAID0); break;
+    case VX_PRL_RAID1: value = limitMin(info, VX_RAID_LIMIT_RAID1); break;
+    case VX_PRL_RAID5: value = limitMin(info, VX_RAID_LIMIT_RAID5); break;
+    case VX_PRL_RAID6: value = oem2 ? 4 : limitMin(info, VX_RAID_LIMIT_RAID6); break;
+    case VX_PRL_RAID1E: value = limitMin(info, VX_RAID_LIMIT_RAID1E); break;
+    case VX_RAID_LEVEL_10: value = limitMinSpanned(info, VX_RAID_LIMIT_RAID10); break;
+    case VX_RAID_LEVEL_50: value = limitMinSpanned(info, VX_RAID_LIMIT_RAID50); break;
+    case VX_RAID_LEVEL_60: value = oem2 ? 4 : limitMinSpanned(info, VX_RAID_LIMIT_RAID60); break;
+    case VX_RAID_LEVEL_35: value = limitMin(info, VX_RAID_LIMIT_LEVEL35); break;
     default: return kStatusFailure;
   }
   *count = static_cast<uint8_t>(value);
@@ -269,7 +241,7 @@ uint32_t AdapterDataVki::getMaxSpanCount(uint8_t *count, uint8_t level) {
   uint32_t status = getCtlrInfo();
   if (status != 0) return status;
   bool spans = isMultiSpanRaidLevel(level) ||
-               (level == kRaid1 && bitOf(ctrlInfo_->adapter_operations3, 20) != 0);
+               (level == VX_PRL_RAID1 && bitOf(ctrlInfo_->adapter_operations3, 20) != 0);
   *count = spans ? ctrlInfo_->max_spans : 1;
   CTRL_EXIT("getMaxSpanCount");
   return 0;
@@ -294,10 +266,10 @@ uint32_t AdapterDataVki::getSupportedRaidLevels(ArrayList<unsigned char> **level
     bool present;
     unsigned char code;
   } const order[] = {
-      {bitOf(bits, 0) != 0, kRaid0},  {bitOf(bits, 1) != 0, kRaid1},
-      {bitOf(bits, 2) != 0, kRaid5},  {bitOf(bits, 4) != 0, kRaid6},
-      {bitOf(bits, 9) == 0, kRaid00}, {bitOf(bits, 5) != 0, kRaid10},
-      {bitOf(bits, 6) != 0, kRaid50}, {bitOf(bits, 7) != 0, kRaid60},
+      {bitOf(bits, 0) != 0, VX_PRL_RAID0},  {bitOf(bits, 1) != 0, VX_PRL_RAID1},
+      {bitOf(bits, 2) != 0, VX_PRL_RAID5},  {bitOf(bits, 4) != 0, VX_PRL_RAID6},
+      {bitOf(bits, 9) == 0, VX_RAID_LEVEL_00}, {bitOf(bits, 5) != 0, VX_RAID_LEVEL_10},
+      {bitOf(bits, 6) != 0, VX_RAID_LEVEL_50}, {bitOf(bits, 7) != 0, VX_RAID_LEVEL_60},
   };
   for (const auto &entry : order) {
     if (entry.present) list->add(entry.code);
@@ -311,10 +283,10 @@ bool AdapterDataVki::getSupportedRaidLevelsForBV(uint8_t level) {
   if (getCtlrInfo() != 0) return false;
   uint32_t bits = ctrlInfo_->raid_levels;
   switch (level) {
-    case kRaid0: return bitOf(bits, 0) != 0 && bitOf(bits, 12) == 0;
-    case kRaid1: return bitOf(bits, 1) != 0 && bitOf(bits, 13) != 0;
-    case kRaid5: return bitOf(bits, 2) != 0 && bitOf(bits, 14) != 0;
-    case kRaidLevel35: return bitOf(bits, 3) != 0 && bitOf(bits, 15) != 0;
+    case VX_PRL_RAID0: return bitOf(bits, 0) != 0 && bitOf(bits, 12) == 0;
+    case VX_PRL_RAID1: return bitOf(bits, 1) != 0 && bitOf(bits, 13) != 0;
+    case VX_PRL_RAID5: return bitOf(bits, 2) != 0 && bitOf(bits, 14) != 0;
+    case VX_RAID_LEVEL_35: return bitOf(bits, 3) != 0 && bitOf(bits, 15) != 0;
     default: return false;
   }
 }

@@ -3,9 +3,9 @@
 // that does not fit its field with its terminating zero is refused and nothing is sent.
 #include <string>
 
-#include "access/dcmd_opcodes.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/ctrl_lock_key.h"
+#include "wire/vki/ctrl_lock_key.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <new>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "data/controller/adapter_data_vki.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/ctrl_sas.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

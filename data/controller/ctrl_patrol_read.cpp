@@ -1,9 +1,9 @@
 // Patrol read started, stopped, paused and resumed, and the battery's learn cycle: requests
 // sent at once, without data.
-#include "access/dcmd_opcodes.h"
 #include "data/controller/adapter_data_vki.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/ctrl_bbu.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -4,19 +4,15 @@
 #include <memory>
 #include <new>
 
-#include "access/dcmd_opcodes.h"
 #include "access/dp_params.h"
 #include "core/status.h"
 #include "data/config/cfg_image.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/vx_ld_list.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_list.h"
 
 namespace {
-
-// Firmware status of the alarm query on a controller without an alarm.
-constexpr uint32_t kStatusNoAlarm = 34;
-// Status of the AEC query that leaves its mailbox answer unset.
-constexpr uint32_t kStatusAecNoWord = 3;
 
 // Largest counts the two-step lists accept from their header: more patterns than a
 // controller keeps, and one entry per possible target id.
@@ -101,7 +97,7 @@ uint32_t AdapterDataVki::getAEC(VX_AEC_BUFFER *buffer, uint8_t selector, uint32_
   mailbox.setByte(0, selector);
   uint32_t status =
       sendDcmd(VX_DCMD_CTRL_AEC_GET, &mailbox, DpBuffer(*buffer), sizeof(VX_AEC_BUFFER));
-  if (status != kStatusAecNoWord) *word = mailbox.word(1);
+  if (status != kFwInvalidArguments) *word = mailbox.word(1);
   CTRL_EXIT("getAEC");
   return status;
 }
@@ -327,8 +323,8 @@ uint32_t AdapterDataVki::getalarmState(uint8_t *state) {
   if (state == nullptr) return kStatusFailure;
   uint8_t reply = 0;
   uint32_t status = sendDcmd(VX_DCMD_CTRL_ALARM_GET, DpBuffer(reply), 0);
-  if (status == kStatusNoAlarm) {
-    *state = 3;
+  if (status == kFwNotPresent) {
+    *state = VX_ALARM_MISSING;
     return 0;
   }
   if (status != 0) return status;

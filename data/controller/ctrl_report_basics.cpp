@@ -6,12 +6,12 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
+#include "core/run_flags.h"
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/controller/ctrl_report_rows.h"
-#include "data/records/vx_driver_info.h"
-#include "core/run_flags.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_driver_info.h"
 
 namespace {
 

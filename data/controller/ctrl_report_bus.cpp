@@ -7,7 +7,7 @@
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/controller/ctrl_report_rows.h"
-#include "data/records/vx_driver_info.h"
+#include "wire/vki/vx_driver_info.h"
 
 namespace {
 

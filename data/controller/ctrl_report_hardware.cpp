@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
+#include "core/run_flags.h"
 #include "core/size_format.h"
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/controller/ctrl_report_rows.h"
-#include "data/records/ctrl_flash.h"
-#include "core/run_flags.h"
+#include "wire/vki/ctrl_flash.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 
@@ -31,28 +31,10 @@ const report::BitRow kFittedHardware[] = {
     bitRow(InfoWord::HW, 15, "Upgradable PSOC", Values::PRESENT_ABSENT),
 };
 
-const char *alarmText(uint8_t state) {
-  switch (state) {
-    case 0: return "Disable";
-    case 2: return "Silent";
-    case 3: return "Missing";
-    default: return "On";
-  }
-}
-
 std::string sizeText(uint64_t kilobytes) {
   char text[32] = {0};
   sizeKBToString(kilobytes, text);
   return text;
-}
-
-const char *spinDownMode(uint8_t mode) {
-  switch (mode) {
-    case 1: return "Internal Only";
-    case 2: return "external only";
-    case 3: return "all";
-    default: return "None";
-  }
 }
 
 // The domain id as the report shows it: each byte in lower-case hexadecimal, bytes below 16
@@ -121,7 +103,7 @@ uint32_t AdapterDataVki::getShowHwConfig(json::Object &section) {
 
   // A state the firmware reports outside 0-2 leaves the preset, which reads "On".
   uint8_t alarm = 1;
-  section["Alarm"] = json::String(getalarmState(&alarm) == 0 ? alarmText(alarm) : "Unknown");
+  section["Alarm"] = json::String(getalarmState(&alarm) == 0 ? vxWordOf(kVxAlarmWords, alarm, "On") : "Unknown");
   report::addBitRows(section, info, kSerialDebugger, labels);
   section["NVRAM Size"] = report::text(report::formatted("%dKB", info.nvram_size));
   section["Flash Size"] = report::text(report::formatted("%dMB", info.flash_size));
@@ -167,7 +149,7 @@ uint32_t AdapterDataVki::getShowBoot(json::Object &section) {
   const VX_BIOS_DATA &bios = *biosData();
   section["Stop BIOS on Error"] = json::String(report::onOff(bios.continue_on_error == 0));
   section["Delay during POST"] = json::Long(mfc.post_delay);
-  section["Spin Down Mode"] = json::String(spinDownMode(mfc.spin_down_mode));
+  section["Spin Down Mode"] = json::String(vxWordOf(kVxMfcSpinDownWords, mfc.spin_down_mode, "None"));
   section["Enable Ctrl-R"] = json::String(report::yesNo(mfc.disable_ctrl_r == 0));
   section["Enable Deck ROM"] = json::String(report::yesNo(mfc.deck_rom_enable != 0));
   section["Enable PreBoot CLI"] = json::String(report::yesNo(mfc.disable_preboot_cli == 0));

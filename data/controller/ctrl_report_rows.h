@@ -17,7 +17,7 @@
 #include <string>
 
 #include "core/json.h"
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 class Resource;
 

@@ -5,15 +5,14 @@
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/controller/ctrl_report_rows.h"
 #include "data/controller/oem_names.h"
+#include "wire/vki/ctrl_sched.h"
 
 namespace {
-
-constexpr uint32_t kContinuous = 0xFFFFFFFFu;
 
 // "%d hrs" of a period in seconds; "Continuous" for a period without end; for patrol read a
 // period of 0 is not known.
 std::string periodText(uint32_t seconds, bool zeroUnknown) {
-  if (seconds == kContinuous) return "Continuous";
+  if (seconds == VX_SCHEDULE_CONTINUOUS) return "Continuous";
   if (zeroUnknown && seconds == 0) return "Unknown";
   return report::formatted("%d hrs", static_cast<int>(seconds / 3600));
 }

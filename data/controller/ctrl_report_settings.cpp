@@ -4,11 +4,11 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "access/dcmd_opcodes.h"
+#include "core/run_flags.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/controller/ctrl_report_rows.h"
-#include "data/records/vx_mfc_oem.h"
-#include "core/run_flags.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_mfc_oem.h"
 
 namespace {
 
@@ -62,24 +62,13 @@ std::string stripSizeText(uint8_t code) {
 }
 
 const char *powerSavePolicy(uint8_t policy, bool maxWithoutCaching) {
-  switch (policy) {
-    case 1:
-    case 5: return "Automatic";
-    case 2: return "Maximum with caching";
-    case 6: return maxWithoutCaching ? "Maximum without caching" : "Maximum";
-    case 255: return "None";
-    default: return "Controller Defined";
-  }
+  if (policy == VX_LD_POWER_MAX_NO_CACHE && !maxWithoutCaching) return kVxPsPolicyMaxWord;
+  return vxWordOf(kVxPsPolicyWords, kVxPsPolicyReportView, policy, "Controller Defined");
 }
 
 const char *breakMirrorSupport(uint32_t ldOperations, uint32_t options) {
   if (bitOf(ldOperations, 14) == 0) return "No";
-  switch ((options >> 2) & 3) {
-    case 0: return "supported for all redundant RAID levels";
-    case 1: return "single span R1";
-    case 2: return "all R1 and R10 combinations";
-    default: return "N/A";
-  }
+  return vxWordOf(kVxMfcBreakMirrorWords, (options >> VX_MFC_OPTION_BIT_BREAK_MIRROR) & 3, "N/A");
 }
 
 // ", "-separated words in the order they are appended.
@@ -107,10 +96,9 @@ uint32_t AdapterDataVki::getShowDefaults(json::Object &section) {
   section["Phy PolaritySplit"] = json::Long(mfc.phy_polarity_split);
   section["Strip Size"] = report::text(stripSizeText(mfc.default_strip_size));
   const uint8_t write = mfc.default_write_policy;
-  section["Write Policy"] = json::String(write == 0 ? "WT" : write == 2 ? "Adaptive" : "WB");
+  section["Write Policy"] = json::String(vxWordOf(kVxMfcWritePolicyWords, write, "WB"));
   const uint8_t read = mfc.default_read_policy;
-  section["Read Policy"] =
-      json::String(read == 0 ? "No Read Ahead" : read == 2 ? "Adaptive" : "RA");
+  section["Read Policy"] = json::String(vxWordOf(kVxMfcReadPolicyWords, read, "RA"));
   section["Cache When BBU Bad"] = json::String(report::onOff(mfc.cache_when_bbu_bad != 0));
   section["Cached IO"] = json::String(report::onOff(mfc.cached_io != 0));
   status = getVxCtlrProp();
@@ -122,8 +110,7 @@ uint32_t AdapterDataVki::getShowDefaults(json::Object &section) {
       powerSavePolicy(prop.default_ld_ps_policy, bitOf(info.ld_operations, 13) != 0));
   section["Default spin down time (mins)"] = json::Long(prop.spin_down_time);
   const uint8_t coercion = mfc.coercion_mode;
-  section["Coercion Mode"] =
-      json::String(coercion == 1 ? "128 MB" : coercion == 2 ? "1 GB" : "None");
+  section["Coercion Mode"] = json::String(vxWordOf(kVxMfcCoercionWords, coercion, "None"));
   const uint8_t zcr = mfc.zcr_config;
   section["ZCR Config"] =
       json::String(zcr == 1 ? "RADIOS" : zcr >= 16 && zcr <= 31 ? "IDSEL" : "Unknown");
@@ -131,10 +118,10 @@ uint32_t AdapterDataVki::getShowDefaults(json::Object &section) {
   addFlagRows(section, mfc, kMappingRows);
   section["DisableHII"] = json::String(report::yesNo(bitOf(mfc.mfc_options, 13) != 0));
   const uint8_t uncertified = mfc.uncertified_hdd_policy;
-  section["Un-Certified Hard Disk Drives"] = json::String(
-      uncertified == 1 ? "Allow" : uncertified == 2 ? "Warn & Allow" : "Block");
+  section["Un-Certified Hard Disk Drives"] =
+      json::String(vxWordOf(kVxMfcUncertifiedWords, uncertified, "Block"));
   const uint8_t smart = mfc.smart_mode;
-  section["SMART Mode"] = json::String(smart == 1 ? "Disable" : smart == 2 ? "Mode 2" : "Mode 6");
+  section["SMART Mode"] = json::String(vxWordOf(kVxMfcSmartModeWords, smart, "Mode 6"));
   addFlagRows(section, mfc, kLedRows);
   section["Power Saving option"] =
       json::String(mfc.power_saving_options == 255 ? "Disabled" : "Enabled");
@@ -255,8 +242,7 @@ uint32_t AdapterDataVki::getShowPolicies(json::Object &section) {
 
   section["Flush Time(Default)"] = json::String("4s");
   const uint8_t coercion = prop.coercion_mode;
-  section["Drive Coercion Mode"] =
-      json::String(coercion == 1 ? "128MB" : coercion == 2 ? "1GB" : "none");
+  section["Drive Coercion Mode"] = json::String(vxWordOf(kVxCoercionWords, kVxCoercionReportView, coercion, "none"));
   section["Auto Rebuild"] = json::String(report::onOff(prop.auto_rebuild == 0));
   section["Battery Warning"] = json::String(report::onOff(prop.battery_warning == 0));
   section["ECC Bucket Size"] = json::Long(prop.ecc_bucket_size);
@@ -267,14 +253,8 @@ uint32_t AdapterDataVki::getShowPolicies(json::Object &section) {
   section[altTerminology != 0 ? "Maintain Drive Fail History" : "Maintain PD Fail History"] =
       json::String(report::onOff(prop.maint_pd_fail_history != 0));
   section["Reorder Host Requests"] = json::String(report::onOff(prop.disable_host_req_reorder == 0));
-  const char *backplane = "SGPIO/i2c SEP";
-  switch (prop.auto_detect_backplane) {
-    case 1: backplane = "disable auto detect SGPIO"; break;
-    case 2: backplane = "disable i2c SEP auto detect"; break;
-    case 3: backplane = "disable both auto detect"; break;
-    default: break;
-  }
-  section["Auto detect BackPlane"] = json::String(backplane);
+  section["Auto detect BackPlane"] =
+      json::String(vxWordOf(kVxBackplaneDetectWords, prop.auto_detect_backplane, "SGPIO/i2c SEP"));
   section["Load Balance Mode"] = json::String(prop.load_balance_mode == 0 ? "Auto" : "None");
 
   status = getCtlrInfo();

@@ -5,6 +5,7 @@
 
 #include "core/resource.h"
 #include "core/status.h"
+#include "data/config/ctrl_health.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/controller/ctrl_report_rows.h"
 #include "core/run_flags.h"
@@ -30,16 +31,6 @@ const report::BitRow kStatusFlags[] = {
     bitRow(InfoWord::STATUS, 10, "Controller has booted into safe mode"),
 };
 
-const char *healthText(uint8_t code) {
-  switch (code) {
-    case 0: return "Optimal";
-    case 1: return "Needs Attention";
-    case 2: return "Safe-Mode";
-    case 3: return "Failed";
-    default: return "Unknown";
-  }
-}
-
 // The words of the personality bits, lowest bit first.
 std::string personalityText(uint8_t bits, uint32_t oem) {
   std::string text;
@@ -63,7 +54,7 @@ uint32_t AdapterDataVki::getShowStatus(json::Object &section) {
   if (getOem(&oem) != 0) oem = 0;
   const VX_CTRL_INFO &info = *ctrlInfo();
 
-  section["Controller Status"] = json::String(healthText(manager->getControllerStatus()));
+  section["Controller Status"] = json::String(vxWordOf(kHealthWords, kHealthReportView, manager->getControllerStatus(), "Unknown"));
   section["Memory Correctable Errors"] = json::Long(info.mem_correctable_error_count);
   section["Memory Uncorrectable Errors"] = json::Long(info.mem_uncorrectable_error_count);
   section["ECC Bucket Count"] = json::Long(info.ecc_bucket_count);

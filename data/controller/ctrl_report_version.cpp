@@ -5,10 +5,10 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/controller/ctrl_report_rows.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -3,9 +3,10 @@
 // longer than the long form's room is refused whole: nothing is written.
 #include <cstring>
 
-#include "access/dcmd_opcodes.h"
 #include "core/list.h"
 #include "data/controller/adapter_data_vki_impl.h"
+#include "wire/vki/ctrl_sched.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ uint32_t AdapterDataVki::setCcSchedMode(uint8_t mode, List<uint16_t> *lds, std::
     CC_FIELD(start_time, seconds);
   }
   if (interval != -1) {
-    CC_FIELD(exec_freq, interval == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(interval));
+    CC_FIELD(exec_freq, interval == 0 ? VX_SCHEDULE_CONTINUOUS : static_cast<uint32_t>(interval));
   }
   return setCcScProperties();
 }
@@ -182,6 +183,6 @@ uint32_t AdapterDataVki::setCcScExecDelay(uint32_t interval) {
   CTRL_ENTER("setCcScExecDelay");
   const uint32_t status = getCcScProperties();
   if (status != 0) return status;
-  CC_FIELD(exec_freq, interval == 0 ? 0xFFFFFFFFu : interval);
+  CC_FIELD(exec_freq, interval == 0 ? VX_SCHEDULE_CONTINUOUS : interval);
   return setCcScProperties();
 }

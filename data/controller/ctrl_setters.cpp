@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstring>
 
-#include "access/dcmd_opcodes.h"
 #include "core/list.h"
 #include "data/controller/adapter_data_vki_impl.h"
-#include "data/records/vx_ld_list.h"
 #include "model/physical_device.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_list.h"
 
 namespace {
 

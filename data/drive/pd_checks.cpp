@@ -4,11 +4,11 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/drive/pd_support.h"
 #include "model/adapter.h"
+#include "wire/vki/opcodes.h"
 
 uint32_t PdDataVki::doesFWSupportPdValidation(uint8_t *supported) {
   if (supported == nullptr) {
@@ -241,7 +241,7 @@ uint32_t PdDataVki::isConfigurable(uint8_t *answer) {
   const VX_PD_INFO &info = *pdInfo_;
   bool roleFree = info.not_supported == 0 && info.fw_state == VX_PD_STATE_UNCONFIGURED_GOOD &&
                   (info.ddf_type & 0x1E) == 0;
-  bool disk = info.scsi_dev_type == 0;
+  bool disk = info.scsi_dev_type == VX_PD_DEVICE_DISK;
   *answer = roleFree && disk ? 1 : 0;
   if (*answer != 0) {
     appLog(AppLogLevel::EVERYTHING, "Drive is configurable deviceID=%d (PdDataVki::isConfigurable)",

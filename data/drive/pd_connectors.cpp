@@ -13,11 +13,11 @@
 #include "core/status.h"
 #include "data/config/rm_data.h"
 #include "data/drive/pd_support.h"
-#include "data/records/ctrl_sas.h"
-#include "data/records/vx_encl_list.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/vx_encl_list.h"
 
 namespace {
 
@@ -265,20 +265,25 @@ uint32_t PdDataVki::splitConnectorName(const char *text, uint32_t *number) {
 
 namespace {
 
-// What the enclosure members require: the drive in an enclosure (unless the check is
-// skipped), a RAID manager, the adapter and enclosure enumeration (-1 when one is missing),
-// then the drive information (its status).
-uint32_t enclosurePrologue(PdDataVki &pd, bool checkEnclosure, RaidManager **manager,
-                           Adapter **adapter) {
-  if (checkEnclosure && !pd.isPdInEnclosure()) {
+struct EnclosureContext {
+  RaidManager *manager = nullptr;
+  Adapter *adapter = nullptr;
+};
+
+// What the enclosure members require: somewhere to answer, the drive in an enclosure (unless
+// the check is skipped), a RAID manager, the adapter and enclosure enumeration (-1 when one
+// is missing), then the drive information (its status).
+uint32_t enclosurePrologue(PdDataVki &pd, const void *answer, bool checkEnclosure,
+                           EnclosureContext *c) {
+  if (answer == nullptr || (checkEnclosure && !pd.isPdInEnclosure())) {
     return kStatusFailure;
   }
-  *manager = RaidManager::getInstance(pd.getController());
-  if (*manager == nullptr || pd.getAdapter(adapter) != 0) {
+  c->manager = RaidManager::getInstance(pd.getController());
+  if (c->manager == nullptr || pd.getAdapter(&c->adapter) != 0) {
     return kStatusFailure;
   }
   uint8_t supported = 0;
-  if ((*adapter)->isEnclEnumSupported(&supported) != 0 || supported != 1) {
+  if (c->adapter->isEnclEnumSupported(&supported) != 0 || supported != 1) {
     return kStatusFailure;
   }
   return pd.getVxPdInfo();
@@ -301,16 +306,27 @@ PhysicalDevice *enclosureOf(RaidManager *manager, const VX_PD_INFO &drive) {
 
 bool isEnclosureDevice(const VX_PD_INFO &info) { return info.encl_device_id == info.device_id; }
 
+// The connector of the drive's enclosure: the drive's own first qualifying one when it is the
+// enclosure device (kNoConnector when none qualifies, the value left as it was), else what
+// its enclosure answers; false when that enclosure cannot be asked.
+bool enclosureConnector(RaidManager *manager, const VX_PD_INFO &info, uint8_t skipCheck,
+                        uint8_t *connector) {
+  if (isEnclosureDevice(info)) {
+    const uint8_t own = firstQualifyingConnector(info);
+    if (own != kNoConnector) {
+      *connector = own;
+    }
+    return true;
+  }
+  PhysicalDevice *enclosure = enclosureOf(manager, info);
+  return enclosure != nullptr && enclosure->getEnclosureConnectorIndex(connector, skipCheck) == 0;
+}
+
 } // namespace
 
 uint32_t PdDataVki::getEnclosurePosition(uint8_t *position, uint8_t skipCheck) {
-  if (position == nullptr) {
-    return kStatusFailure;
-  }
-  RaidManager *manager = nullptr;
-  Adapter *adapter = nullptr;
-  uint32_t status = enclosurePrologue(*this, skipCheck == 0, &manager, &adapter);
-  if (status != 0) {
+  EnclosureContext c;
+  if (const uint32_t status = enclosurePrologue(*this, position, skipCheck == 0, &c)) {
     return status;
   }
   const VX_PD_INFO &info = *pdInfo_;
@@ -320,7 +336,7 @@ uint32_t PdDataVki::getEnclosurePosition(uint8_t *position, uint8_t skipCheck) {
     *position = info.encl_position;
     return 0;
   }
-  PhysicalDevice *enclosure = enclosureOf(manager, info);
+  PhysicalDevice *enclosure = enclosureOf(c.manager, info);
   if (enclosure == nullptr || enclosure->getEnclosurePosition(position, skipCheck) != 0) {
     return kStatusFailure;
   }
@@ -328,26 +344,13 @@ uint32_t PdDataVki::getEnclosurePosition(uint8_t *position, uint8_t skipCheck) {
 }
 
 uint32_t PdDataVki::getEnclosureConnectorIndex(uint8_t *index, uint8_t skipCheck) {
-  if (index == nullptr) {
-    return kStatusFailure;
-  }
-  RaidManager *manager = nullptr;
-  Adapter *adapter = nullptr;
-  uint32_t status = enclosurePrologue(*this, skipCheck == 0, &manager, &adapter);
-  if (status != 0) {
+  EnclosureContext c;
+  if (const uint32_t status = enclosurePrologue(*this, index, skipCheck == 0, &c)) {
     return status;
   }
   const VX_PD_INFO &info = *pdInfo_;
-  if (isEnclosureDevice(info)) {
-    uint8_t connector = firstQualifyingConnector(info);
-    if (connector != kNoConnector) {
-      *index = connector;
-    }
-  } else {
-    PhysicalDevice *enclosure = enclosureOf(manager, info);
-    if (enclosure == nullptr || enclosure->getEnclosureConnectorIndex(index, skipCheck) != 0) {
-      return kStatusFailure;
-    }
+  if (!enclosureConnector(c.manager, info, skipCheck, index)) {
+    return kStatusFailure;
   }
   appLog(AppLogLevel::EVERYTHING,
          "Drive deviceID=%d (PdDataVki::getEnclosureConnectorIndex) encID=%d pos=%d",
@@ -358,47 +361,29 @@ uint32_t PdDataVki::getEnclosureConnectorIndex(uint8_t *index, uint8_t skipCheck
 uint32_t PdDataVki::getEnclosureConnectorLocation(uint8_t *location) {
   appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::getEnclosureConnectorLocation) ",
          pdLoggedId(*this));
-  if (location == nullptr) {
-    return kStatusFailure;
-  }
-  RaidManager *manager = nullptr;
-  Adapter *adapter = nullptr;
-  uint32_t status = enclosurePrologue(*this, true, &manager, &adapter);
-  if (status != 0) {
+  EnclosureContext c;
+  if (const uint32_t status = enclosurePrologue(*this, location, true, &c)) {
     return status;
   }
+  // An enclosure that cannot be asked leaves no connector.
   uint8_t connector = kNoConnector;
-  if (isEnclosureDevice(*pdInfo_)) {
-    connector = firstQualifyingConnector(*pdInfo_);
-  } else if (PhysicalDevice *enclosure = enclosureOf(manager, *pdInfo_)) {
-    enclosure->getEnclosureConnectorIndex(&connector, 0);
-  }
-  return adapter->getConnectorLocation(connector, location) != 0 ? kStatusFailure : 0;
+  enclosureConnector(c.manager, *pdInfo_, 0, &connector);
+  return c.adapter->getConnectorLocation(connector, location) != 0 ? kStatusFailure : 0;
 }
 
 uint32_t PdDataVki::getEnclosureConnectorName(char *name, uint8_t skipCheck) {
-  if (name == nullptr) {
-    return kStatusFailure;
-  }
-  RaidManager *manager = nullptr;
-  Adapter *adapter = nullptr;
-  uint32_t status = enclosurePrologue(*this, skipCheck == 0, &manager, &adapter);
-  if (status != 0) {
+  EnclosureContext c;
+  if (const uint32_t status = enclosurePrologue(*this, name, skipCheck == 0, &c)) {
     return status;
   }
   const VX_PD_INFO &info = *pdInfo_;
   uint8_t connector = kNoConnector;
-  if (isEnclosureDevice(info)) {
-    connector = firstQualifyingConnector(info);
-  } else {
-    PhysicalDevice *enclosure = enclosureOf(manager, info);
-    if (enclosure == nullptr || enclosure->getEnclosureConnectorIndex(&connector, skipCheck) != 0) {
-      return kStatusFailure;
-    }
+  if (!enclosureConnector(c.manager, info, skipCheck, &connector)) {
+    return kStatusFailure;
   }
   if (connector == kNoConnector) {
     uint8_t partnerIds = 0;
-    if (adapter->isEnclPartnerDevIdSupported(&partnerIds) != 0) {
+    if (c.adapter->isEnclPartnerDevIdSupported(&partnerIds) != 0) {
       return kStatusFailure;
     }
     connector = 0;
@@ -411,7 +396,7 @@ uint32_t PdDataVki::getEnclosureConnectorName(char *name, uint8_t skipCheck) {
     }
   }
   std::string text;
-  if (!connectorName(adapter, connector, &text)) {
+  if (!connectorName(c.adapter, connector, &text)) {
     return kStatusFailure;
   }
   copyOut(text, name, kConnectorNameSize);

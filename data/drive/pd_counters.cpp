@@ -7,11 +7,12 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "data/drive/pd_error_stats.h"
 #include "data/drive/pd_support.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 
@@ -148,11 +149,11 @@ uint32_t PdDataVki::PdSmartInfo(uint8_t *buffer, uint32_t length, uint8_t kind) 
   if (kind != VX_PD_INTERFACE_SAS && kind != VX_PD_INTERFACE_SATA) return 0;
   if (buffer == nullptr || length == 0 || getController() == nullptr) return kStatusFailure;
   if (kind == VX_PD_INTERFACE_SAS) {
-    const uint8_t cdb[10] = {0x4D, 0x00, 0x2F, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00};
-    status = pdScsiCommand(getController(), id, cdb, sizeof cdb, buffer, length);
+    const scsi::Cdb cdb = scsi::logSense(scsi::kLogInformationalExceptions, 0x200);
+    status = pdScsiCommand(getController(), id, cdb.bytes, cdb.length, buffer, length);
   } else {
-    // Register FIS: SMART (0xB0) READ DATA (0xD0), device 0x10, signature 4F C2.
-    uint8_t fis[20] = {0x27, 0x80, 0xB0, 0xD0, 0x00, 0x4F, 0xC2, 0x10};
+    // Register FIS: SMART READ DATA, device 0x10, signature 4F C2.
+    uint8_t fis[20] = {0x27, 0x80, ata::kSmart, ata::kSmartReadData, 0x00, 0x4F, 0xC2, 0x10};
     fis[12] = static_cast<uint8_t>(length / 512);
     uint8_t replyFis[20] = {};
     StpVkiDpParams request(VKI_FRAME_STP, static_cast<uint8_t>(id), 0, fis, sizeof fis,
@@ -172,10 +173,10 @@ uint32_t PdDataVki::getDiskCacheInfo(uint8_t *writeCacheEnabled) {
   if (status != 0) return status;
   const uint16_t id = heldPdInfo()->device_id;
   if (writeCacheEnabled == nullptr) return kStatusFailure;
-  const uint8_t cdb[6] = {0x1A, 0x08, 0x08, 0x00, 0x24, 0x00};
+  const scsi::Cdb cdb = scsi::modeSense6(scsi::kModeCaching, 0x24, true);
   uint8_t page[36] = {0};
   uint8_t sense[80] = {0};
-  status = pdScsiCommand(getController(), id, cdb, sizeof cdb, page, sizeof page, kPdDirectionRead,
+  status = pdScsiCommand(getController(), id, cdb.bytes, cdb.length, page, sizeof page, kPdDirectionRead,
                          sizeof sense, sense);
   // The caching page follows the 4-byte mode parameter header; WCE is bit 2 of its byte 2.
   if (status == 0) *writeCacheEnabled = (page[4 + 2] & 0x04) != 0 ? 1 : 0;

@@ -9,8 +9,8 @@
 #include "core/list.h"
 #include "data/config/data_not_supported.h"
 #include "data/drive/pd_data_ops.h"
-#include "data/records/vx_pd_info.h"
 #include "model/raid_element_data.h"
+#include "wire/vki/vx_pd_info.h"
 
 class Array;
 class PhysicalDevice;

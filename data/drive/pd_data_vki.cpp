@@ -6,19 +6,14 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/size_format.h"
 #include "core/status.h"
 #include "core/system.h"
 #include "model/raid_manager.h"
-
-namespace {
-
-constexpr uint32_t kStatusNoDevice = 12;
-
-} // namespace
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 PdDataVki::PdDataVki(Controller *controller, PdIdVki *id) : PdData(controller, id), pdId_(id) {}
 
@@ -217,7 +212,7 @@ uint32_t PdDataVki::isPdMissing(uint8_t *missing) {
     *missing = status != 0 ? 1 : 0;
   }
   // A drive that is gone is an answer here, not a failure of the run.
-  if (status == kStatusNoDevice) {
+  if (status == kFwNoDevice) {
     setLastError(0);
   }
   appLog(AppLogLevel::EVERYTHING, "Drive deviceID=%d (PdDataVki::isPdMissing) value=%d",

@@ -20,7 +20,6 @@ constexpr size_t kIdentifySize = 512;
 constexpr size_t kRawBytesShown = 128;
 constexpr size_t kLogPageSize = 32;
 constexpr size_t kSerialSize = 256;
-constexpr uint8_t kTapeDeviceType = 1;
 constexpr uint8_t kTemperatureInvalid = 255;
 
 const char *yesNo(bool set) { return set ? "Yes" : "No"; }
@@ -45,34 +44,12 @@ std::string lifeLeftText(uint8_t whole, uint8_t fraction) {
   return out;
 }
 
-const char *flashType(uint8_t type) {
-  switch (type) {
-  case 0: return "SLC";
-  case 1: return "cMLC";
-  case 2: return "eMLC";
-  default: return nullptr;
-  }
-}
-
 const char *tapeInterface(uint8_t type) {
-  switch (type) {
-  case VX_PD_INTERFACE_SCSI: return "Parallel SCSI";
-  case VX_PD_INTERFACE_SAS: return "SAS";
-  case VX_PD_INTERFACE_SATA: return "SATA";
-  case VX_PD_INTERFACE_FC: return "FC";
-  case VX_PD_INTERFACE_NVME: return "NVMe";
-  default: return "Unknown";
-  }
+  return vxWordOfFirst(kVxPdInterfaceWords, kVxPdTapeInterfaceCodes, type, "Unknown");
 }
 
 const char *tapeLinkSpeed(uint8_t code) {
-  switch (code) {
-  case 1: return "1.5Gb/s";
-  case 2: return "3.0Gb/s";
-  case 3: return "6.0Gb/s";
-  case 4: return "12.0Gb/s";
-  default: return "Unknown";
-  }
+  return vxWordOfFirst(kVxPdSpeedWords, kVxPdSasSpeedCodes, code, "Unknown");
 }
 
 std::string hexBytes(const uint8_t *bytes, size_t count) {
@@ -181,7 +158,7 @@ uint32_t PdDataVki::buildStateSection(json::Object &state, Adapter *adapter) {
     state[adapter->isCtrlFlaxoVantorix() ? "Flaxo Life Left Error Threshold"
                                          : "SSD Life Left Error Threshold"] =
         pdNumber(smart.life_left_error_threshold);
-    if (const char *flash = flashType(smart.flash_type)) {
+    if (const char *flash = vxWordOf(kVxPdFlashTypeWords, smart.flash_type, nullptr)) {
       state["SSD Flash Type"] = pdText(flash);
     }
     state["Flash Module In  Locked State"] = pdText(yesNo((smart.flags & 2u) != 0));
@@ -240,7 +217,7 @@ uint32_t PdDataVki::PdInfoDetail(json::Object &report) {
     return status;
   }
   const std::string name = driveName();
-  if (pdInfo_->scsi_dev_type == kTapeDeviceType) {
+  if (pdInfo_->scsi_dev_type == VX_PD_DEVICE_TAPE) {
     json::Object tape;
     status = buildTapeReport(tape);
     if (status != 0) {

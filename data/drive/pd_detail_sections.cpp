@@ -9,12 +9,12 @@
 #include <string>
 
 #include "access/vki_data_provider.h"
+#include "core/run_flags.h"
 #include "data/drive/pd_support.h"
 #include "data/drive/row_text.h"
-#include "data/records/vx_pd_info.h"
-#include "core/run_flags.h"
 #include "model/adapter.h"
 #include "model/ext_encl_list.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 
@@ -272,8 +272,8 @@ uint32_t PdDataVki::buildPoliciesSettings(json::Object &section, Adapter *adapte
   section["Emergency Spare"] = pdText(yesNo(info.properties, 8));
   section["Last Predictive Failure Event Sequence Number"] = pdNumber(info.last_pred_fail_event_seq_num);
   section["Successful diagnostics completion on"] = pdText(diagnosticsText(info.diag_completion_time));
-  const unsigned fde = info.security_flags >> 6 & 7u;
-  section["FDE Type"] = pdText(fde == 1 ? "TCG Enterprise" : fde == 2 ? "TCG Opal" : "None");
+  const unsigned fde = info.security_flags >> kVxPdSecurityFdeTypeShift & kVxPdSecurityFdeTypeMask;
+  section["FDE Type"] = pdText(vxWordOf(kVxPdFdeTypeWords, fde, "None"));
   section["SED Capable"] = pdText(yesNo(info.security_flags, 0));
   section["SED Enabled"] = pdText(yesNo(info.security_flags, 1));
   section["Secured"] = pdText(yesNo(info.security_flags, 2));

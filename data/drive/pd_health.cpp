@@ -9,9 +9,10 @@
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "data/drive/pd_support.h"
-#include "data/records/sas_smp.h"
-#include "data/records/ses_pages.h"
 #include "platform/clock.h"
+#include "wire/scsi/cdb.h"
+#include "wire/scsi/sas_smp.h"
+#include "wire/scsi/ses_pages.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ void say(char *message, const char *text) {
 }
 
 bool selfTestInProgress(uint8_t key, uint8_t asc, uint8_t ascq) {
-  return key == 0x02 && asc == 0x04 && ascq == 0x09;
+  return key == scsi::kSenseNotReady && asc == scsi::kAscNotReady &&
+         ascq == scsi::kAscqSelfTestInProgress;
 }
 
 void lingerForSelfTest() { platform::sleepMilliseconds(PdDataVki::kSelfTestPollMs); }
@@ -79,8 +81,8 @@ uint32_t logSensePage(PdDataVki &pd, const char *member, uint8_t page, uint8_t *
   if (out == nullptr) {
     return kStatusFailure;
   }
-  const uint8_t cdb[10] = {0x4D, 0x00, page, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x00};
-  return pdScsiCommand(pd.getController(), id, cdb, sizeof cdb, out, kLogPageSize);
+  const scsi::Cdb cdb = scsi::logSense(page, 0x20);
+  return pdScsiCommand(pd.getController(), id, cdb.bytes, cdb.length, out, kLogPageSize);
 }
 
 } // namespace
@@ -134,8 +136,8 @@ uint32_t PdDataVki::getPDPowerOnHours(uint64_t *hours, char *message, uint8_t sk
 
   if (skipSelfTest == 0) {
     uint8_t none[kSelfTestDataLength] = {};
-    const uint8_t cdb[6] = {0x1D, 0x20, 0x00, 0x00, 0x00, 0x00};
-    status = pdScsiCommand(getController(), id, cdb, sizeof cdb, none, sizeof none,
+    const scsi::Cdb cdb = scsi::sendDiagnosticSelfTest(scsi::kSelfTestBackgroundShort);
+    status = pdScsiCommand(getController(), id, cdb.bytes, cdb.length, none, sizeof none,
                            kPdDirectionNone);
     if (status != 0) {
       say(message, kSelfTestNotStarted);
@@ -224,7 +226,8 @@ uint32_t PdDataVki::getEnclExpanderData(uint8_t *buffer, uint8_t targetId) {
     return kStatusFailure;
   }
   std::memset(buffer, 0, kSesAdditionalPageBuffer);
-  const uint8_t cdb[6] = {kSesReceiveDiagnostic, 0x01, kSesAdditionalStatusPage, 0x00,
-                          kSesAdditionalPageAllocation, 0x00};
-  return pdScsiCommand(getController(), targetId, cdb, sizeof cdb, buffer, kSesAdditionalPageBuffer);
+  const scsi::Cdb cdb =
+      scsi::receiveDiagnostic(kSesAdditionalStatusPage, kSesAdditionalPageAllocation);
+  return pdScsiCommand(getController(), targetId, cdb.bytes, cdb.length, buffer,
+                       kSesAdditionalPageBuffer);
 }

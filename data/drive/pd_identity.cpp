@@ -9,12 +9,14 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/drive/pd_support.h"
 #include "data/drive/row_text.h"
+#include "wire/nvme/admin.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 
@@ -90,10 +92,9 @@ uint32_t pdScsiCommand(Controller *controller, uint16_t deviceId, const uint8_t 
 
 uint32_t PdDataVki::inquiry(uint16_t deviceId, bool vpd, uint8_t page, uint8_t allocation,
                             uint8_t *reply) {
-  const uint8_t cdb[6] = {0x12, static_cast<uint8_t>(vpd ? 0x01 : 0x00), page, 0x00, allocation,
-                          0x00};
+  const scsi::Cdb cdb = vpd ? scsi::inquiryVpd(page, allocation) : scsi::inquiry(allocation);
   std::memset(reply, 0, kPdInquirySize);
-  return heldDriveRead(deviceId, cdb, sizeof cdb, reply, kPdInquirySize);
+  return heldDriveRead(deviceId, cdb.bytes, cdb.length, reply, kPdInquirySize);
 }
 
 uint32_t PdDataVki::heldDriveRead(uint16_t deviceId, const uint8_t *cdb, uint8_t cdbLength,
@@ -130,8 +131,10 @@ uint32_t PdDataVki::getSATAIdentifyData(uint8_t *identify) {
   if (!haveProvider() || identify == nullptr) {
     return kStatusFailure;
   }
-  const uint8_t cdb[12] = {0xA1, 0x08, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xEC, 0x00, 0x00};
-  return heldDriveRead(pdInfo_->device_id, cdb, sizeof cdb, identify, kIdentifySize);
+  const scsi::Cdb cdb =
+      scsi::ataPassThrough12(scsi::kAtaPioDataIn, scsi::kAtaFromDevice | scsi::kAtaLengthInTpsiu,
+                             {0, 0, 0, 0, 0, 0, ata::kIdentifyDevice});
+  return heldDriveRead(pdInfo_->device_id, cdb.bytes, cdb.length, identify, kIdentifySize);
 }
 
 uint32_t PdDataVki::getSATAPDRevision(char *text, uint8_t *length) {
@@ -299,15 +302,11 @@ uint32_t PdDataVki::getPdNandVendor(char *vendor, const char *product) {
   if (hyphen == nullptr) {
     return 0;
   }
-  const char *name = nullptr;
-  switch (std::tolower(static_cast<unsigned char>(hyphen[1]))) {
-  case 'g': name = "Samsung"; break;
-  case 'i': name = "Intel"; break;
-  case 'm': name = "Micron"; break;
-  case 's': name = "Sandisk"; break;
-  case 't': name = "Toshiba"; break;
-  default: break;
-  }
+  // The letter after the hyphen names the flash's maker.
+  static constexpr VxCodeWord kNandVendors[] = {
+      {'g', "Samsung"}, {'i', "Intel"}, {'m', "Micron"}, {'s', "Sandisk"}, {'t', "Toshiba"}};
+  const char *name =
+      vxWordOf(kNandVendors, static_cast<uint32_t>(std::tolower(static_cast<unsigned char>(hyphen[1]))), nullptr);
   if (name != nullptr && vendor != nullptr) {
     std::strcpy(vendor, name); // every name fits the 8 bytes the caller gives
   }
@@ -326,12 +325,12 @@ uint32_t PdDataVki::getNVMeIdentityData(uint8_t *identify) {
   if (!haveProvider() || identify == nullptr) {
     return kStatusFailure;
   }
-  // A header word, then the submission entry: Identify (opcode 6), CNS 1 (the controller).
+  // Identify of the controller data.
   uint8_t command[kNvmeCommandSize] = {};
-  const uint32_t header = 0x30004001, opcode = 6, cns = 1;
-  std::memcpy(command + 0, &header, 4);
-  std::memcpy(command + 4, &opcode, 4);
-  std::memcpy(command + 44, &cns, 4);
+  const uint32_t header = 0x30004001, opcode = nvme::kIdentify, cns = nvme::kCnsController;
+  std::memcpy(command + nvme::kBlockHeader, &header, 4);
+  std::memcpy(command + nvme::kBlockOpcode, &opcode, 4);
+  std::memcpy(command + nvme::kBlockCns, &cns, 4);
   NvmeVkiDpParams request(VKI_FRAME_NVME, static_cast<uint8_t>(pdInfo_->device_id),
                           static_cast<uint8_t>(kNvmeCommandSize), DpBuffer(command),
                           kNvmeIdentifySize, DpBuffer(identify, kNvmeIdentifySize), kDirectionRead,
@@ -347,9 +346,9 @@ uint8_t PdDataVki::getSasSataBridgeVersion(uint8_t *buffer, uint16_t deviceId) {
   if (buffer == nullptr || getController() == nullptr) {
     return kStatusByteFailure;
   }
-  const uint8_t cdb[10] = {0x4D, 0x00, 0x75, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9E, 0x00};
+  const scsi::Cdb cdb = scsi::logSense(scsi::kLogCumulative | scsi::kLogBridgeVersion, 0x9E);
   uint8_t sense[32] = {};
-  uint32_t status = driveScsi(getController(), deviceId, cdb, sizeof cdb, buffer, kBridgeLogSize,
+  uint32_t status = driveScsi(getController(), deviceId, cdb.bytes, cdb.length, buffer, kBridgeLogSize,
                               sizeof sense, sense);
   return statusByte(status);
 }

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/drive/pd_support.h"
 #include "model/physical_device.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "access/vki_data_provider.h"
 #include "data/drive/pd_support.h"
+#include "wire/scsi/cdb.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "data/config/cfg_view.h"
 #include "data/config/vki_data.h"
 #include "data/drive/pd_data_vki.h"
-#include "data/records/vx_ld_info.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"
@@ -19,6 +18,7 @@
 #include "model/rm_cfg.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace {
 

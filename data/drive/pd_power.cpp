@@ -5,12 +5,13 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "core/system.h"
 #include "data/drive/pd_support.h"
-#include "data/records/vx_ctrl_info.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr uint32_t kBusyWaitMs = 5000;
 // A controller that stays busy does not hold the command for ever.
 constexpr unsigned kBusyTries = 12;
 
-bool isBusy(uint32_t status) { return status == 85 || status == 86; }
+bool isBusy(uint32_t status) { return status == kFwPowerStateUpdate || status == kFwPowerStateBusy; }
 
 } // namespace
 

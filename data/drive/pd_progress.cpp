@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/drive/pd_support.h"
+#include "wire/vki/opcodes.h"
 
 uint32_t PdDataVki::getProgress(VX_PD_PROGRESS *progress) {
   appLog(AppLogLevel::INFO, "Drive deviceID=%d (PdDataVki::getProgress) ", pdLoggedId(*this));

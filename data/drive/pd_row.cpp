@@ -81,7 +81,7 @@ const char *PdDataVki::stateText(uint16_t state) {
   if (state == VX_PD_STATE_UNCONFIGURED_BAD && unsupported) return "UBUnsp";
   if (state == VX_PD_STATE_HOT_SPARE && isGlobalHSP()) return "GHS";
   if (state == VX_PD_STATE_HOT_SPARE && isDedicatedHSP()) return "DHS";
-  return vxWordOf(kVxPdStateWords, state, "-");
+  return vxWordOf(kVxPdStateWords, kVxPdStateRowView, state, "-");
 }
 
 uint32_t PdDataVki::PdInfo(json::Object &row) {
@@ -94,7 +94,7 @@ uint32_t PdDataVki::PdInfo(json::Object &row) {
   Adapter *adapter = nullptr;
   getAdapter(&adapter);
   const VX_PD_INFO &info = *pdInfo_;
-  if (info.scsi_dev_type == 1) {
+  if (info.scsi_dev_type == VX_PD_DEVICE_TAPE) {
     return 0; // a tape has a report of its own
   }
   const uint16_t state = frnFwState_ != 0xFFFF ? frnFwState_ : info.fw_state;

@@ -12,7 +12,8 @@
 #include <new>
 
 #include "data/drive/pd_support.h"
-#include "data/records/partition_table.h"
+#include "wire/disk/partition_table.h"
+#include "wire/scsi/cdb.h"
 
 namespace {
 
@@ -82,18 +83,9 @@ uint32_t PdDataVki::readSector(uint8_t *buffer, size_t size, uint32_t firstBlock
   }
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t lba = firstBlock + static_cast<uint32_t>(i);
-    const uint8_t cdb[10] = {0x28,
-                             0x00,
-                             static_cast<uint8_t>(lba >> 24),
-                             static_cast<uint8_t>(lba >> 16),
-                             static_cast<uint8_t>(lba >> 8),
-                             static_cast<uint8_t>(lba),
-                             0x00,
-                             0x00,
-                             0x01,
-                             0x00};
+    const scsi::Cdb cdb = scsi::read10(lba, 1);
     uint8_t sense[kReadSenseSize] = {};
-    status = pdScsiCommand(getController(), pdInfo_->device_id, cdb, sizeof cdb,
+    status = pdScsiCommand(getController(), pdInfo_->device_id, cdb.bytes, cdb.length,
                            buffer + size_t(i) * blockSize, blockSize, kPdDirectionRead,
                            sizeof sense, sense);
     if (status != 0) {
@@ -108,9 +100,9 @@ uint32_t PdDataVki::requestSenseData(uint8_t target, uint8_t *key, uint8_t *asc,
   appLog(AppLogLevel::EVERYTHING, "Drive deviceID=%d (PdDataVki::requestSenseData) target=%d",
          pdLoggedId(*this), target);
   uint8_t reply[kSenseBufferSize] = {};
-  const uint8_t cdb[6] = {0x03, 0x00, 0x00, 0x00, 0x14, 0x00};
+  const scsi::Cdb cdb = scsi::requestSense(0x14);
   const uint32_t status =
-      pdScsiCommand(getController(), target, cdb, sizeof cdb, reply, kSenseDataLength);
+      pdScsiCommand(getController(), target, cdb.bytes, cdb.length, reply, kSenseDataLength);
   if (status != 0) {
     if (message != nullptr) {
       std::snprintf(message, kPdMessageSize, "%s", "Unable to retrieve the sense data from the drive");

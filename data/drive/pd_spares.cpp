@@ -2,14 +2,14 @@
 #include <cstring>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/drive/pd_support.h"
-#include "data/records/vx_cfg_data.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/raid_manager.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_cfg_data.h"
 
 uint32_t PdDataVki::makeSpare(List<Array *> *arrays, uint8_t isRevertible, uint8_t isEnclAffinity) {
   RaidManager *manager = RaidManager::getInstance(getController());

@@ -8,10 +8,10 @@
 #include "core/json.h"
 #include "core/list.h"
 #include "data/config/data_not_supported.h"
-#include "data/records/vx_ld_info.h"
 #include "data/vd/vd_data_ops.h"
 #include "data/vd/vd_geometry.h"
 #include "model/raid_element_data.h"
+#include "wire/vki/vx_ld_info.h"
 
 class PhysicalDevice;
 class Span;

@@ -5,16 +5,16 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "data/config/cfg_image.h"
-#include "data/config/list_views.h"
 #include "model/array.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/span.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
 
 VdDataVki::VdDataVki(Controller *controller, VdIdVki *id) : VdData(controller, id), vdId_(id) {}
 
@@ -263,8 +263,8 @@ uint32_t VdDataVki::getCachebypassType(uint8_t *size, uint8_t *mode) {
   if (ldProperties_ == nullptr || size == nullptr || mode == nullptr) {
     return kStatusFailure;
   }
-  *size = (ldProperties_->cache_bypass >> 2) & 7;
-  *mode = (ldProperties_->cache_bypass >> 5) & 7;
+  *size = (ldProperties_->cache_bypass >> kVxLdCacheBypassSizeShift) & kVxLdCacheBypassCodeMask;
+  *mode = (ldProperties_->cache_bypass >> kVxLdCacheBypassModeShift) & kVxLdCacheBypassCodeMask;
   appLog(kTrace, "VdDataVki::getCachebypassType ID=%d cbsize=%d cbmode=%d", targetId(), *size,
          *mode);
   return 0;

@@ -4,8 +4,8 @@
 
 #include "core/status.h"
 
-#include "data/records/vx_ld_info.h"
 #include "model/raid_geometry.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Hiding and showing a virtual drive's whole drive group: flag byte 1 of the hide requests.
-#include "access/dcmd_opcodes.h"
 #include "data/vd/vd_data_vki.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

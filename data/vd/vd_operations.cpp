@@ -6,16 +6,16 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "data/config/cfg_view.h"
 #include "data/config/vki_data.h"
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_ld_info.h"
 #include "data/vd/vd_data_vki.h"
 #include "model/physical_device.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace {
 

@@ -2,29 +2,28 @@
 // and the EPD and JBOD views (the legend and the full JBOD report).
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/exp_ld.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/status.h"
-#include "data/config/list_views.h"
 #include "data/drive/row_text.h"
-#include "data/records/ctrl_mfc.h"
 #include "data/vd/vd_data_vki.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_geometry.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace {
 
@@ -55,14 +54,7 @@ std::string activeOperations(const VX_LD_PROGRESS &p) {
   return "None";
 }
 
-const char *encryptionWord(uint8_t type) {
-  switch (type) {
-    case 0: return "None";
-    case 1: return "FDE";
-    case 2: return "Controller Based";
-  }
-  return "";
-}
+const char *encryptionWord(uint8_t type) { return vxWordOf(kVxLdEncryptionWords, type, ""); }
 
 // The 24 GUID bytes as the report writes them: two digits below 0x10 too, 0xFF left out.
 std::string guidText(const uint8_t *guid) {
@@ -76,27 +68,6 @@ std::string guidText(const uint8_t *guid) {
     }
   }
   return out;
-}
-
-const char *cacheBypassSize(uint8_t code) {
-  switch (code) {
-    case 0: return "Cachebypass-64k";
-    case 1: return "Cachebypass-128k";
-    case 2: return "Cachebypass-256k";
-  }
-  return nullptr;
-}
-
-const char *cacheBypassMode(uint8_t code) {
-  switch (code) {
-    case 0: return "Cachebypass Intelligent";
-    case 1: return "Cachebypass Standard";
-    case 2: return "Cachebypass Enable Custum Mode 1";
-    case 3: return "Cachebypass Enable Custum Mode 2";
-    case 4: return "Cachebypass Enable Custum Mode 3";
-    case 7: return "Cachebypass Disable";
-  }
-  return nullptr;
 }
 
 const char *const kEpdLegends[2][2] = {
@@ -222,13 +193,13 @@ uint32_t VdDataVki::getVdDetldInfo(json::Object &report) {
     p[iec ? "VD has Emulated Drive" : "VD has Emulated PD"] = text(emulated != 0 ? "Yes" : "No");
   }
   uint8_t drivesInVd = 0;
-  const bool enhanced1e = adapter->isEnhancedRaid1Esupported(&flag) == 0 && flag != 0 && prl == 1 &&
+  const bool enhanced1e = adapter->isEnhancedRaid1Esupported(&flag) == 0 && flag != 0 && prl == VX_PRL_RAID1 &&
                           getNumberOfDrives(&drivesInVd) == 0 && drivesInVd >= 3;
   p["Span Depth"] = enhanced1e ? text("N/A") : json::UnknownElement(json::Long(depth));
   p["Number of Drives Per Span"] = enhanced1e ? text("N/A") : json::UnknownElement(json::Long(perSpan));
   p["Write Cache(initial setting)"] =
       text((props.default_cache_policy & 1) != 0 ? "WriteBack" : "WriteThrough");
-  p["Disk Cache Policy"] = text(diskCache == 0 ? "Disk's Default" : diskCache == 1 ? "Enabled" : "Disabled");
+  p["Disk Cache Policy"] = text(vxWordOf(kVxLdDiskCacheWords, kVxLdDiskCachePropertyView, diskCache, "Disabled"));
   if (iec) {
     const uint8_t d = props.default_cache_policy, c = props.current_cache_policy;
     p["Write Cache Status"] = text((d & 0x11) != 0 && (c & 1) == 0 ? "Temp-disabled"
@@ -320,10 +291,10 @@ uint32_t VdDataVki::getVdDetldInfo(json::Object &report) {
       delete[] list;
     }
     uint8_t size = 0, mode = 0;
-    if (cb && !sscRelated && getCachebypassType(&size, &mode) == 0 && mode != 7) {
-      const uint8_t raw = props.cache_bypass;
-      if (const char *w = cacheBypassSize((raw >> 2) & 7)) p["Cachebypass size"] = text(w);
-      if (const char *w = cacheBypassMode((raw >> 5) & 7)) p["Cachebypass Mode"] = text(w);
+    if (cb && !sscRelated && getCachebypassType(&size, &mode) == 0 &&
+        mode != kVxLdCacheBypassModeDisabled) {
+      if (const char *w = vxWordOf(kVxLdCacheBypassSizeWords, size, nullptr)) p["Cachebypass size"] = text(w);
+      if (const char *w = vxWordOf(kVxLdCacheBypassModeWords, mode, nullptr)) p["Cachebypass Mode"] = text(w);
     }
   }
   p["Is LD Ready for OS Requests"] = text(params.os_not_ready != 0 ? "No" : "Yes");

@@ -8,15 +8,12 @@
 #include <string>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
-#include "data/config/list_views.h"
 #include "data/config/rm_data.h"
 #include "data/drive/row_text.h"
-#include "data/records/vx_ctrl_info.h"
 #include "data/vd/vd_data_vki.h"
 #include "model/adapter.h"
 #include "model/array.h"
@@ -26,6 +23,9 @@
 #include "model/raid_manager.h"
 #include "model/span.h"
 #include "model/virtual_disk.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 
@@ -180,7 +180,9 @@ uint8_t VdDataVki::getCacheDetails(uint8_t target, char *text) {
     if (status != 0) {
       return statusByte(status);
     }
-    word = state == 2 ? "RW" : state == 1 ? "R" : "-";
+    // The SSD cache's state: 1 read caching only, 2 read and write caching.
+    static constexpr VxCodeWord kSscStateWords[] = {{1, "R"}, {2, "RW"}};
+    word = vxWordOf(kSscStateWords, state, "-");
   }
   std::snprintf(text, kLevelTextSize, "%s", word);
   appLog(AppLogLevel::EVERYTHING, "VdDataVki::getCacheDetails SSDCachingStatus=%s", text);
@@ -297,11 +299,11 @@ uint32_t VdDataVki::listRow(json::Object &row, bool foreign) {
   if ((status = getState(&value)) != 0) {
     return statusByte(status);
   }
-  row["State"] = text(vxWordOf(kVxLdStateShortWords, value, "Optl"));
+  row["State"] = text(vxWordOf(kVxLdStateWords, kVxLdStateRowView, value, "Optl"));
   if ((status = getCurrentAccessPolicy(&value)) != 0) {
     return statusByte(status);
   }
-  row["Access"] = text(vxWordOf(kVxLdAccessWords, value, "RW"));
+  row["Access"] = text(vxWordOf(kVxLdAccessWords, kVxLdAccessRowView, value, "RW"));
   if ((status = getConsistentState(&value)) != 0) {
     return statusByte(status);
   }
@@ -468,7 +470,7 @@ uint32_t VdDataVki::VdInfo(json::Object &info) {
     info["Virtual Drive Type"] = text("Flaxo");
   }
   info["Name"] = text(name != nullptr ? name : "");
-  info["State"] = text(vxWordOf(kVxLdStateWords, p.state, "Optimal"));
+  info["State"] = text(vxWordOf(kVxLdStateWords, kVxLdStateTextView, p.state, "Optimal"));
   uint8_t prl = 0;
   getPrl(&prl);
   char raid[24];

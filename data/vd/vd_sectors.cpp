@@ -13,8 +13,9 @@
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
-#include "data/records/partition_table.h"
 #include "data/vd/vd_data_vki.h"
+#include "wire/disk/partition_table.h"
+#include "wire/scsi/cdb.h"
 
 namespace {
 
@@ -43,12 +44,10 @@ uint32_t VdDataVki::readSector(uint8_t *buffer, int32_t firstBlock, int32_t coun
   }
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t lba = static_cast<uint32_t>(firstBlock + i);
-    const uint8_t cdb[10] = {0x28, 0x00, static_cast<uint8_t>(lba >> 24), static_cast<uint8_t>(lba >> 16),
-                             static_cast<uint8_t>(lba >> 8), static_cast<uint8_t>(lba), 0x00, 0x00, 0x01,
-                             0x00};
+    const scsi::Cdb cdb = scsi::read10(lba, 1);
     uint8_t sense[kReadSenseSize] = {};
     uint8_t *at = buffer + size_t(blockSize) * size_t(i);
-    DcdbVkiDpParams request(VKI_FRAME_LD_SCSI, targetId(), 0, sizeof cdb, cdb, blockSize,
+    DcdbVkiDpParams request(VKI_FRAME_LD_SCSI, targetId(), 0, cdb.length, cdb.bytes, blockSize,
                             DpBuffer(at, blockSize), kDirectionRead, sizeof sense, sense, 0, 0);
     const uint32_t status = static_cast<uint32_t>(getController()->sendCommand(&request));
     if (status != 0) return status;

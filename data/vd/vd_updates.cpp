@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "data/vd/vd_data_vki.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

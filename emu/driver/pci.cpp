@@ -1,10 +1,10 @@
 // Driver commands about the controller's place on the PCI bus: VX_DRIVER_CTRL_PROBE (the
 // location in one u32) and VX_DRIVER_CTRL_INFO_GET (VX_DRV_PCI_INFO). Both come from the
 // port's "pci" member and, for the link, "pcie_link": {"width": 8, "speed": 3}.
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_driver_info.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_driver_info.h"
 
 namespace emu {
 

@@ -14,34 +14,33 @@
 #include <ctime>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_dumps.h"
 #include "emu/clock.h"
 #include "emu/default_machine.h"
 #include "emu/generated_data.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_dumps.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusNotOffered = 2;
-constexpr uint8_t kStatusInvalid = 3;
 constexpr uint32_t kParamsVersion = 1;
 
 // Mailbox byte 0: 0 reads the block, 1 writes it (byte 16 is kept).
 uint8_t rttParams(DcmdExchange &x) {
   Json *rtt = findObject(x.port, "rtt");
-  if (rtt == nullptr) return kStatusNotOffered;
-  if (x.data.size() < sizeof(VX_DRIVER_CTRL_RTT_PARAMS)) return kStatusInvalid;
+  if (rtt == nullptr) return kFwCommandInvalid;
+  if (x.data.size() < sizeof(VX_DRIVER_CTRL_RTT_PARAMS)) return kFwInvalidArguments;
   const uint8_t form = x.mailbox.u8(0);
   if (form == 1) {
     (*rtt)["logging"] = x.data.u8(offsetof(VX_DRIVER_CTRL_RTT_PARAMS, logging));
     x.setChanged();
     return 0;
   }
-  if (form != 0) return kStatusInvalid;
+  if (form != 0) return kFwInvalidArguments;
   VX_DRIVER_CTRL_RTT_PARAMS block = {};
   const uint32_t size = static_cast<uint32_t>(getUnsigned(*rtt, "size", 0, INT32_MAX));
   std::memcpy(block.reserved_0, &kParamsVersion, sizeof kParamsVersion);
@@ -74,7 +73,7 @@ void putHeader(DcmdExchange &x, const Json &rtt) {
 // Mailbox byte 0: 0 the header (the cursor back to the start), 1 the next chunk.
 uint8_t rttRead(DcmdExchange &x) {
   Json *rtt = findObject(x.port, "rtt");
-  if (rtt == nullptr) return kStatusNotOffered;
+  if (rtt == nullptr) return kFwCommandInvalid;
   const uint8_t form = x.mailbox.u8(0);
   if (form == 0) {
     putHeader(x, *rtt);
@@ -83,7 +82,7 @@ uint8_t rttRead(DcmdExchange &x) {
     return 0;
   }
   const size_t header = offsetof(RttLogChunk, payload);
-  if (form != 1 || x.data.size() < header) return kStatusInvalid;
+  if (form != 1 || x.data.size() < header) return kFwInvalidArguments;
   const uint64_t size = getUnsigned(*rtt, "size", 0, INT32_MAX);
   const uint64_t cursor = std::min(getUnsigned(*rtt, "cursor", 0, INT32_MAX), size);
   uint64_t n = std::min<uint64_t>(x.data.size() - header, kRttChunkPayloadMax);

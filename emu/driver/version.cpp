@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_driver_info.h"
 #include "emu/registry.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_driver_info.h"
 
 namespace emu {
 

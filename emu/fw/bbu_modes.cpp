@@ -12,12 +12,13 @@
 //
 // The mode list answers as many entries as the request's data length holds, with the count of
 // the whole list, as the firmware does; a controller without a module answers 34.
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_bbu.h"
-#include "data/records/ctrl_mfg2.h"
 #include "emu/default_machine.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/ctrl_mfg2.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
@@ -46,7 +47,7 @@ const RecordField kMfg2[] = {
 
 uint8_t getModes(DcmdExchange &x) {
   const Json *module = findObject(x.controller, "battery");
-  if (module == nullptr) return kStatusNotPresent;
+  if (module == nullptr) return kFwNotPresent;
   const Json *modes = findArray(*module, "modes");
   const size_t count = modes != nullptr ? modes->size() : 0;
   x.data.put32(0, static_cast<uint32_t>(count));
@@ -62,10 +63,10 @@ uint8_t getModes(DcmdExchange &x) {
 
 uint8_t getComponentPage(DcmdExchange &x) {
   const Json *module = findObject(x.controller, "battery");
-  if (module == nullptr) return kStatusNotPresent;
+  if (module == nullptr) return kFwNotPresent;
   const uint8_t page = x.mailbox.u8(0);
   const Json *pages = findArray(*module, "pages");
-  if (page < 1 || pages == nullptr || page > pages->size()) return kStatusInvalidParameter;
+  if (page < 1 || pages == nullptr || page > pages->size()) return kFwInvalidArguments;
   const Json &shown = (*pages)[page - 1];
   VX_BBU_MODE_DATA record = {};
   if (shown.is_object()) {

@@ -4,12 +4,13 @@
 // emu/fw/bbu_learn.h). A refused request stores nothing.
 #include "emu/fw/bbu_learn.h"
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_bbu.h"
 #include "emu/clock.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
@@ -20,7 +21,6 @@ constexpr uint8_t kCacheProtectionType = 6;
 constexpr uint8_t kWideAutoLearnType = 1;
 constexpr uint8_t kMaxLearnDelayHours = 168;
 constexpr uint8_t kMaxAutoLearnMode = 2;
-constexpr uint8_t kStatusWrongState = 0x32;
 constexpr uint64_t kDefaultLearnSeconds = 3600;
 constexpr uint32_t kLearnActiveBit = 1u << VX_BBU_FW_STATUS_BIT_LEARN_ACTIVE;
 
@@ -61,12 +61,12 @@ bool learnIndex(const Json &module, size_t *index) {
 
 uint8_t setProperties(DcmdExchange &x) {
   Json *module = findObject(x.controller, "battery");
-  if (module == nullptr) return kStatusNotPresent;
+  if (module == nullptr) return kFwNotPresent;
   VX_BBU_PROPERTIES written = {};
-  if (!takeWritten(x.data, written)) return kStatusInvalidParameter;
-  if (written.learn_delay_interval > kMaxLearnDelayHours) return kStatusInvalidParameter;
+  if (!takeWritten(x.data, written)) return kFwInvalidArguments;
+  if (written.learn_delay_interval > kMaxLearnDelayHours) return kFwInvalidArguments;
   if (written.auto_learn_mode > kMaxAutoLearnMode && typeOf(*module) != kWideAutoLearnType) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
   // The settable members; the period and the last learn time are the firmware's own.
   Json &properties = objectMember(*module, "properties");
@@ -82,8 +82,8 @@ uint8_t setProperties(DcmdExchange &x) {
 // Sleep and seal are battery commands; a cache-protection module does not take them.
 uint8_t markModule(DcmdExchange &x, const char *member) {
   Json *module = findObject(x.controller, "battery");
-  if (module == nullptr) return kStatusNotPresent;
-  if (typeOf(*module) == kCacheProtectionType) return kStatusInvalidOpcode;
+  if (module == nullptr) return kFwNotPresent;
+  if (typeOf(*module) == kCacheProtectionType) return kFwCommandUnsupported;
   (*module)[member] = true;
   x.setChanged();
   return 0;
@@ -94,9 +94,9 @@ uint8_t seal(DcmdExchange &x) { return markModule(x, "sealed"); }
 
 uint8_t startLearn(DcmdExchange &x) {
   Json *module = findObject(x.controller, "battery");
-  if (module == nullptr) return kStatusNotPresent;
+  if (module == nullptr) return kFwNotPresent;
   size_t running = 0;
-  if (learnIndex(*module, &running)) return kStatusWrongState;
+  if (learnIndex(*module, &running)) return kFwWrongState;
   const uint64_t seconds = getUnsigned(*module, "learn_duration_s", kDefaultLearnSeconds, UINT32_MAX);
   arrayMember(*module, "operations")
       .push_back({{"kind", kBatteryLearnKind},

@@ -4,17 +4,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/pd_progress.h"
 #include "emu/clock.h"
 #include "emu/fw/pd_address.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/pd_progress.h"
 
 namespace emu {
 
 namespace {
-
-constexpr uint8_t kStatusNoDevice = 0x0C;
 
 struct KindSlot {
   const char *kind;
@@ -95,7 +94,7 @@ uint8_t getLdProgress(DcmdExchange &x) {
   const ConfigModel &m = *held;
   const CfgLd *ld = m.ld(x.mailbox.u8(0));
   if (ld == nullptr) {
-    return kStatusNoDevice;
+    return kFwNoDevice;
   }
   VX_LD_PROGRESS record;
   buildLdProgress(x.machine, *ld, record);

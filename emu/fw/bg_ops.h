@@ -1,6 +1,6 @@
 // Background operations of an emulated controller's drives and virtual drives, and the
-// progress records computed from them (VX_DCMD_PD_GET_PROGRESS 0x02060000,
-// VX_DCMD_LD_GET_SPECIFIC_INFO 0x03080000). A drive or LD object of the configuration model
+// progress records computed from them (VX_DCMD_PD_GET_PROGRESS,
+// VX_DCMD_LD_GET_SPECIFIC_INFO). A drive or LD object of the configuration model
 // lists its running operations:
 //
 //   "operations": [
@@ -20,9 +20,9 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/fw/cfg_model.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 

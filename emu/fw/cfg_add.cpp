@@ -6,12 +6,13 @@
 #include <map>
 #include <set>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/fw/cfg_write.h"
 #include "emu/fw/ctrl_info.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
@@ -95,22 +96,22 @@ uint8_t checkDrive(const ConfigModel &m, const CfgLimits &limits, uint16_t id, u
                    std::set<uint16_t> &taken, std::string *why) {
   const CfgDrive *d = m.drive(id);
   if (d == nullptr) {
-    return refuse(why, kCfgStatusNoDevice,
+    return refuse(why, kFwNoDevice,
                   (m.enclosure(id) != nullptr ? "enclosure " : "device ") + std::to_string(id) +
                       " is no drive");
   }
   const std::string name = "drive " + driveLabel(*d);
-  if (seq != d->seqNum) return refuse(why, kCfgStatusSeqMismatch, name + ": sequence number mismatch");
+  if (seq != d->seqNum) return refuse(why, kFwSequenceMismatch, name + ": sequence number mismatch");
   if (d->arrayIndex >= 0 || d->spareIndex >= 0 || !taken.insert(id).second) {
-    return refuse(why, kCfgStatusInUse, name + " is in use");
+    return refuse(why, kFwInUse, name + " is in use");
   }
   const uint64_t security = getUnsigned(*d->json, "security_flags", 0, 0xFFFF);
   if (d->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || d->foreign || (security & kLockedBit) != 0) {
-    return refuse(why, kCfgStatusWrongState, name + " is not unconfigured good");
+    return refuse(why, kFwWrongState, name + " is not unconfigured good");
   }
   if ((limits.pdOperations & kSpinUpBeforeConfig) != 0 &&
       getUnsigned(*d->json, "power_state", 0, 0xFF) != 0) {
-    return refuse(why, kCfgStatusPowerState, name + " is spun down");
+    return refuse(why, kFwWrongPowerState, name + " is spun down");
   }
   return 0;
 }
@@ -142,7 +143,7 @@ uint8_t checkArrays(const ConfigModel &m, const CfgLimits &limits, CfgWrite &w,
   std::set<uint16_t> refs;
   size_t added = 0, addedDrives = 0;
   for (CfgWriteArray &a : w.arrays) {
-    if (!refs.insert(a.ref).second) return refuse(why, kCfgStatusBadArrayRef, arrayName(a.ref) + " is written twice");
+    if (!refs.insert(a.ref).second) return refuse(why, kFwBadArrayIndex, arrayName(a.ref) + " is written twice");
     const CfgArray *held = m.array(a.ref);
     if (held != nullptr) {
       // The free-space writer restates the arrays its virtual drive spans, exactly.
@@ -152,7 +153,7 @@ uint8_t checkArrays(const ConfigModel &m, const CfgLimits &limits, CfgWrite &w,
         const CfgDrive *d = id == kVxNoDevice ? nullptr : m.drive(id);
         same = a.rows[k].deviceId == id && (d == nullptr || a.rows[k].seqNum == d->seqNum);
       }
-      if (!same) return refuse(why, kCfgStatusBadArrayRef, arrayName(a.ref) + " is in use");
+      if (!same) return refuse(why, kFwBadArrayIndex, arrayName(a.ref) + " is in use");
       a.existing = true;
       continue;
     }
@@ -160,12 +161,12 @@ uint8_t checkArrays(const ConfigModel &m, const CfgLimits &limits, CfgWrite &w,
     addedDrives += a.rows.size();
   }
   if (limits.maxArrays != 0 && m.arrays.size() + added > limits.maxArrays) {
-    return refuse(why, kCfgStatusBadArrayRef, "no room for another array");
+    return refuse(why, kFwBadArrayIndex, "no room for another array");
   }
   size_t heldDrives = 0;
   for (const CfgArray &a : m.arrays) heldDrives += a.drives.size();
   if (limits.maxArrayDrives != 0 && heldDrives + addedDrives > limits.maxArrayDrives) {
-    return refuse(why, kCfgStatusMaxDrives, "no room for more drives in arrays");
+    return refuse(why, kFwMaxDrivesReached, "no room for more drives in arrays");
   }
   // Drives, then sizes.
   for (const CfgWriteArray &a : w.arrays) {
@@ -184,12 +185,12 @@ uint8_t checkArrays(const ConfigModel &m, const CfgLimits &limits, CfgWrite &w,
       const CfgDrive *d = m.drive(r.deviceId);
       smallest = std::min(smallest, d->coercedBlocks);
       if (blockSize >= 0 && blockSize != d->blockSize) {
-        return refuse(why, kCfgStatusBlockSizes, arrayName(a.ref) + " mixes block sizes");
+        return refuse(why, kFwBlockSizeMismatch, arrayName(a.ref) + " mixes block sizes");
       }
       blockSize = d->blockSize;
     }
     if (a.size == 0 || (smallest != UINT64_MAX && a.size > smallest)) {
-      return refuse(why, kCfgStatusNoCapacity, arrayName(a.ref) + ": size does not fit its drives");
+      return refuse(why, kFwNoCapacity, arrayName(a.ref) + ": size does not fit its drives");
     }
   }
   return 0;
@@ -201,18 +202,18 @@ uint8_t checkSscLd(const ConfigModel &m, const CfgLimits &limits, const VX_LD_CO
                    const std::vector<const CfgDrive *> &drives, int blockSize, std::string *why) {
   const std::string name = ldName(ld);
   const VX_LD_PARAMS &p = ld.parameters;
-  if (limits.maxSscGb == 0) return refuse(why, kCfgStatusRaidLevel, name + ": the controller has no SSD cache");
+  if (limits.maxSscGb == 0) return refuse(why, kFwWrongRaidLevel, name + ": the controller has no SSD cache");
   for (const CfgDrive *d : drives) {
-    if (d->medium == 0) return refuse(why, kCfgStatusDriveAttributes, name + ": an SSD cache of a hard disk");
+    if (d->medium == 0) return refuse(why, kFwDriveAttributes, name + ": an SSD cache of a hard disk");
   }
   const bool level = p.prl == VX_PRL_RAID0 || (p.prl == VX_PRL_RAID1 && limits.sscWriteBack) ||
                      (p.prl == VX_PRL_RAID5 && limits.sscRaid5);
-  if (!level || p.span_depth != 1) return refuse(why, kCfgStatusRaidLevel, name + ": no SSD cache at this RAID level");
+  if (!level || p.span_depth != 1) return refuse(why, kFwWrongRaidLevel, name + ": no SSD cache at this RAID level");
   uint64_t blocks = 0;
   for (uint8_t s = 0; s < p.span_depth; ++s) blocks += spanData(p.prl, p.num_drives, ld.span[s].num_blocks);
   const uint64_t bytes = blocks * static_cast<uint64_t>(blockSize > 0 ? blockSize : 512);
   if (sscLdBytes(m) + bytes > (uint64_t{limits.maxSscGb} << 30)) {
-    return refuse(why, kCfgStatusSscLimit, name + ": beyond the SSD-cache size limit");
+    return refuse(why, kFwSscLimit, name + ": beyond the SSD-cache size limit");
   }
   return 0;
 }
@@ -225,7 +226,7 @@ uint8_t checkLd(const ConfigModel &m, const CfgLimits &limits, const CfgWrite &w
   const uint8_t depth = p.span_depth;
   LevelRule rule;
   if (!levelRule(p.prl, depth > 1, &rule) || !levelSupported(limits.raidLevels, rule)) {
-    return refuse(why, kCfgStatusRaidLevel, name + ": RAID level not supported");
+    return refuse(why, kFwWrongRaidLevel, name + ": RAID level not supported");
   }
   std::vector<const CfgDrive *> drives;
   std::set<size_t> widths;
@@ -234,24 +235,24 @@ uint8_t checkLd(const ConfigModel &m, const CfgLimits &limits, const CfgWrite &w
     const VX_LD_SPAN &span = ld.span[s];
     SpanTarget t;
     if (!spanTarget(m, w, span.array_ref, &t)) {
-      return refuse(why, kCfgStatusNoObject, name + " spans " + arrayName(span.array_ref) + ", which does not exist");
+      return refuse(why, kFwNoObject, name + " spans " + arrayName(span.array_ref) + ", which does not exist");
     }
-    if (span.num_blocks == 0) return refuse(why, kCfgStatusInvalid, name + ": an empty span");
+    if (span.num_blocks == 0) return refuse(why, kFwInvalidArguments, name + ": an empty span");
     if (span.start_block > t.size || span.num_blocks > t.size - span.start_block) {
-      return refuse(why, kCfgStatusBeyondCapacity, name + " reaches beyond " + arrayName(span.array_ref));
+      return refuse(why, kFwBeyondCapacity, name + " reaches beyond " + arrayName(span.array_ref));
     }
     for (const CfgLd &held : m.lds) {
       for (const CfgSpan &other : held.spans) {
         if (other.arrayRef == span.array_ref &&
             overlaps(span.start_block, span.num_blocks, other.start, other.blocks)) {
-          return refuse(why, kCfgStatusInUse, name + " overlaps virtual drive " + std::to_string(held.targetId));
+          return refuse(why, kFwInUse, name + " overlaps virtual drive " + std::to_string(held.targetId));
         }
       }
     }
     for (const auto &other : placed) {
       if (other.first == span.array_ref &&
           overlaps(span.start_block, span.num_blocks, other.second.first, other.second.second)) {
-        return refuse(why, kCfgStatusInUse, name + " overlaps another span of the write");
+        return refuse(why, kFwInUse, name + " overlaps another span of the write");
       }
     }
     placed.push_back({span.array_ref, {span.start_block, span.num_blocks}});
@@ -264,11 +265,11 @@ uint8_t checkLd(const ConfigModel &m, const CfgLimits &limits, const CfgWrite &w
         for (const CfgSpan &other : held.spans) {
           if (other.arrayRef != span.array_ref) continue;
           if ((held.spans.size() > 1 || depth > 1) && !limits.slicingWithSpanning) {
-            return refuse(why, kCfgStatusRaidLevel, name + ": no second virtual drive on a spanned group");
+            return refuse(why, kFwWrongRaidLevel, name + ": no second virtual drive on a spanned group");
           }
-          if (held.prl != p.prl) return refuse(why, kCfgStatusRaidLevel, name + ": another RAID level than its group");
+          if (held.prl != p.prl) return refuse(why, kFwWrongRaidLevel, name + ": another RAID level than its group");
           if (getUnsigned(*held.json, "encryption", 0, 0xFF) != p.encryption_type) {
-            return refuse(why, kCfgStatusSecureMix, name + ": another security than its group");
+            return refuse(why, kFwSecureMix, name + ": another security than its group");
           }
         }
       }
@@ -279,14 +280,14 @@ uint8_t checkLd(const ConfigModel &m, const CfgLimits &limits, const CfgWrite &w
         for (const CfgSpan &other : held.spans) beside += other.arrayRef == span.array_ref ? 1 : 0;
       }
       if (beside >= limits.maxLdsPerArray) {
-        return refuse(why, kCfgStatusRaidLevel, arrayName(span.array_ref) + " holds its most virtual drives");
+        return refuse(why, kFwWrongRaidLevel, arrayName(span.array_ref) + " holds its most virtual drives");
       }
     }
     for (uint16_t id : t.drives) {
       const CfgDrive *d = id == kVxNoDevice ? nullptr : m.drive(id);
       if (d == nullptr) continue;
       if (blockSize >= 0 && blockSize != d->blockSize) {
-        return refuse(why, kCfgStatusBlockSizes, name + " spans arrays of different block sizes");
+        return refuse(why, kFwBlockSizeMismatch, name + " spans arrays of different block sizes");
       }
       blockSize = d->blockSize;
       drives.push_back(d);
@@ -294,7 +295,7 @@ uint8_t checkLd(const ConfigModel &m, const CfgLimits &limits, const CfgWrite &w
   }
   const bool mixed = widths.size() > 1;
   if (mixed ? (p.prl != VX_PRL_RAID1E || p.num_drives != 0) : p.num_drives != *widths.begin()) {
-    return refuse(why, kCfgStatusRaidLevel, name + ": drives per span do not match its arrays");
+    return refuse(why, kFwWrongRaidLevel, name + ": drives per span do not match its arrays");
   }
   const uint16_t entry = limits.levelLimits[rule.limit];
   if (entry != 0) {
@@ -302,12 +303,12 @@ uint8_t checkLd(const ConfigModel &m, const CfgLimits &limits, const CfgWrite &w
     const unsigned maximum = entry >> 4 & 0xFFFu;
     for (size_t width : widths) {
       if (width < minimum || width > maximum) {
-        return refuse(why, kCfgStatusRaidLevel, name + ": " + std::to_string(width) + " drives per span");
+        return refuse(why, kFwWrongRaidLevel, name + ": " + std::to_string(width) + " drives per span");
       }
     }
   }
   if (!mixAllowed(drives, limits.pdMixSupport)) {
-    return refuse(why, kCfgStatusDriveAttributes, name + " mixes drives the controller keeps apart");
+    return refuse(why, kFwDriveAttributes, name + " mixes drives the controller keeps apart");
   }
   if (p.sscd_type != 0) return checkSscLd(m, limits, ld, drives, blockSize, why);
   return 0;
@@ -316,14 +317,14 @@ uint8_t checkLd(const ConfigModel &m, const CfgLimits &limits, const CfgWrite &w
 uint8_t checkSpares(const ConfigModel &m, const CfgLimits &limits, const CfgWrite &w,
                     std::set<uint16_t> &taken, std::string *why) {
   if (m.spares.size() + w.spares.size() > kCfgMaxSpares) {
-    return refuse(why, kCfgStatusMaxSpares, "no room for another hot spare");
+    return refuse(why, kFwMaxSparesReached, "no room for another hot spare");
   }
   for (const CfgWriteSpare &s : w.spares) {
     if (uint8_t status = checkDrive(m, limits, s.deviceId, s.seqNum, taken, why)) return status;
     for (uint16_t ref : s.arrays) {
       SpanTarget t;
       if (!spanTarget(m, w, ref, &t)) {
-        return refuse(why, kCfgStatusNoObject, "a hot spare is dedicated to " + arrayName(ref) + ", which does not exist");
+        return refuse(why, kFwNoObject, "a hot spare is dedicated to " + arrayName(ref) + ", which does not exist");
       }
     }
   }
@@ -358,22 +359,22 @@ CfgLimits cfgLimits(const Json &machine, const Json &controller, const ConfigMod
 uint8_t decodeCfgWrite(const Bytes &data, const CfgLimits &limits, CfgWrite *write,
                        std::string *why) {
   *write = CfgWrite();
-  if (data.size() < kHeaderSize) return refuse(why, kCfgStatusInvalid, "shorter than its header");
+  if (data.size() < kHeaderSize) return refuse(why, kFwInvalidArguments, "shorter than its header");
   VX_CONFIG_DATA h;
   data.getBytes(0, &h, sizeof h);
   if (h.size < kHeaderSize || h.size > data.size()) {
-    return refuse(why, kCfgStatusInvalid, "the header's size does not fit the data");
+    return refuse(why, kFwInvalidArguments, "the header's size does not fit the data");
   }
   const bool extended = h.array_size == sizeof(VX_ARRAY_EXT);
   if (h.array_size != sizeof(VX_ARRAY) && !(extended && limits.extendedArrays)) {
-    return refuse(why, kCfgStatusInvalid, "array records of " + std::to_string(h.array_size) + " bytes");
+    return refuse(why, kFwInvalidArguments, "array records of " + std::to_string(h.array_size) + " bytes");
   }
   if (h.ld_size != sizeof(VX_LD_CONFIG) || h.spare_size != sizeof(VX_SPARE)) {
-    return refuse(why, kCfgStatusInvalid, "LD or spare records of a size not known");
+    return refuse(why, kFwInvalidArguments, "LD or spare records of a size not known");
   }
   const uint64_t expected = uint64_t{kHeaderSize} + uint64_t{h.array_count} * h.array_size +
                             uint64_t{h.ld_count} * h.ld_size + uint64_t{h.spare_count} * h.spare_size;
-  if (expected != h.size) return refuse(why, kCfgStatusInvalid, "the header's size is not that of its records");
+  if (expected != h.size) return refuse(why, kFwInvalidArguments, "the header's size is not that of its records");
 
   size_t at = kHeaderSize;
   for (uint16_t i = 0; i < h.array_count; ++i, at += h.array_size) {
@@ -383,7 +384,7 @@ uint8_t decodeCfgWrite(const Bytes &data, const CfgLimits &limits, CfgWrite *wri
     const unsigned drives = extended ? record.u16(8) : record.u8(8);
     a.ref = extended ? record.u16(12) : record.u16(10);
     if (drives == 0 || drives > kVxArrayMaxDrives) {
-      return refuse(why, kCfgStatusInvalid, arrayName(a.ref) + " of " + std::to_string(drives) + " drives");
+      return refuse(why, kFwInvalidArguments, arrayName(a.ref) + " of " + std::to_string(drives) + " drives");
     }
     if (extended) {
       decodeRows<VX_ARRAY_EXT>(record, drives, &a);
@@ -399,17 +400,17 @@ uint8_t decodeCfgWrite(const Bytes &data, const CfgLimits &limits, CfgWrite *wri
     const VX_LD_PARAMS &p = ld.parameters;
     const std::string name = ldName(ld);
     if (p.span_depth == 0 || p.span_depth > kVxLdMaxSpans || p.span_depth > limits.maxSpans) {
-      return refuse(why, kCfgStatusInvalid, name + " of " + std::to_string(p.span_depth) + " spans");
+      return refuse(why, kFwInvalidArguments, name + " of " + std::to_string(p.span_depth) + " spans");
     }
     if (p.strip_size < limits.stripMin || p.strip_size > limits.stripMax) {
-      return refuse(why, kCfgStatusInvalid, name + ": strip code " + std::to_string(p.strip_size));
+      return refuse(why, kFwInvalidArguments, name + ": strip code " + std::to_string(p.strip_size));
     }
     if (std::memchr(ld.properties.name, 0, sizeof ld.properties.name) == nullptr) {
-      return refuse(why, kCfgStatusInvalid, name + ": a name without its end");
+      return refuse(why, kFwInvalidArguments, name + ": a name without its end");
     }
     const uint8_t target = ld.properties.ld_ref.target_id;
     if (target >= limits.maxLds || target >= kCfgMaxLds || !targets.insert(target).second) {
-      return refuse(why, kCfgStatusInvalid, name + ": target id not free");
+      return refuse(why, kFwInvalidArguments, name + ": target id not free");
     }
     write->lds.push_back(ld);
   }
@@ -417,11 +418,11 @@ uint8_t decodeCfgWrite(const Bytes &data, const CfgLimits &limits, CfgWrite *wri
     VX_SPARE spare;
     data.getBytes(at, &spare, sizeof spare);
     if (spare.array_count > kVxSpareMaxArrays) {
-      return refuse(why, kCfgStatusInvalid, "a hot spare of " + std::to_string(spare.array_count) + " arrays");
+      return refuse(why, kFwInvalidArguments, "a hot spare of " + std::to_string(spare.array_count) + " arrays");
     }
     const bool dedicated = (spare.spare_type & VX_SPARE_DEDICATED) != 0;
     if (dedicated != (spare.array_count != 0)) {
-      return refuse(why, kCfgStatusInvalid, "a dedicated hot spare names its arrays, a global one none");
+      return refuse(why, kFwInvalidArguments, "a dedicated hot spare names its arrays, a global one none");
     }
     CfgWriteSpare s;
     s.deviceId = spare.device_id;
@@ -437,13 +438,13 @@ uint8_t checkCfgWrite(const ConfigModel &m, const CfgLimits &limits, CfgWrite &w
                       std::string *why) {
   for (const VX_LD_CONFIG &ld : w.lds) {
     if (m.ld(ld.properties.ld_ref.target_id) != nullptr) {
-      return refuse(why, kCfgStatusInvalid, ldName(ld) + ": target id in use");
+      return refuse(why, kFwInvalidArguments, ldName(ld) + ": target id in use");
     }
   }
   std::set<uint16_t> taken;
   if (uint8_t s = checkArrays(m, limits, w, taken, why)) return s;
   if (m.lds.size() + w.lds.size() > std::min<size_t>(limits.maxLds, kCfgMaxLds)) {
-    return refuse(why, kCfgStatusMaxLds, "no room for another virtual drive");
+    return refuse(why, kFwLimitReached, "no room for another virtual drive");
   }
   std::vector<std::pair<uint16_t, std::pair<uint64_t, uint64_t>>> placed;
   for (const VX_LD_CONFIG &ld : w.lds) {
@@ -512,7 +513,7 @@ uint8_t applyCfgWrite(ConfigChange &change, const CfgWrite &write, std::string *
 namespace {
 
 uint8_t addConfig(DcmdExchange &x) {
-  if (!x.toDevice()) return kCfgStatusInvalid;
+  if (!x.toDevice()) return kFwInvalidArguments;
   const auto held = loadConfigModel(x.controller);
   const CfgLimits limits = cfgLimits(x.machine, x.controller, *held);
   CfgWrite write;

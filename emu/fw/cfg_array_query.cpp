@@ -2,35 +2,32 @@
 // not be below the array's present size nor above the smallest of its drives.
 #include <cstring>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_cfg_data.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_cfg_data.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusInvalidArguments = 0x03;
-constexpr uint8_t kStatusNoCapacity = 0x0D;
-constexpr uint8_t kStatusNoObject = 0x23;
-
 uint8_t resizeArray(DcmdExchange &x) {
   const bool extended = x.data.size() >= sizeof(VX_ARRAY_EXT);
-  if (!extended && x.data.size() < sizeof(VX_ARRAY)) return kStatusInvalidArguments;
+  if (!extended && x.data.size() < sizeof(VX_ARRAY)) return kFwInvalidArguments;
   const uint64_t size = x.data.u64(0);
   const uint16_t ref = x.data.u16(extended ? 12 : 10);
   const auto held = loadConfigModel(x.controller);
   const ConfigModel &m = *held;
   const CfgArray *array = m.array(ref);
-  if (array == nullptr) return kStatusNoObject;
+  if (array == nullptr) return kFwNoObject;
   uint64_t smallest = UINT64_MAX;
   for (uint16_t id : array->drives) {
     const CfgDrive *d = id == kVxNoDevice ? nullptr : m.drive(id);
     if (d != nullptr && d->coercedBlocks < smallest) smallest = d->coercedBlocks;
   }
-  if (size < array->size) return kStatusInvalidArguments;
-  if (smallest == UINT64_MAX || size > smallest) return kStatusNoCapacity;
+  if (size < array->size) return kFwInvalidArguments;
+  if (smallest == UINT64_MAX || size > smallest) return kFwNoCapacity;
   ConfigChange change(x);
   if (uint8_t refused = change.setArraySize(ref, size)) return refused;
   change.commit();

@@ -9,18 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/cfg_write.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusReconstructing = 0x1D;   // a reconstruction runs on the drive
-constexpr uint8_t kStatusPreservedCache = 0x54;   // pinned cache would be lost
-constexpr uint8_t kStatusCachedData = 0x66;       // the SSD cache holds data not yet written
 constexpr uint16_t kAnySequence = 0xFFFF;
 constexpr uint16_t kNoBootDevice = 0xFFFF;
 
@@ -71,10 +69,10 @@ uint8_t deleteLd(DcmdExchange &x) {
   const bool discardCache = x.mailbox.u8(6) != 0;
   const auto held = loadConfigModel(x.controller);
   const CfgLd *ld = held->ld(targetId);
-  if (ld == nullptr) return kCfgStatusNoDevice;
-  if (seq != kAnySequence && seq != ld->seqNum) return kCfgStatusSeqMismatch;
-  if (reconstructing(*ld)) return kStatusReconstructing;
-  if (!discardCache && hasPreservedCache(x.controller, targetId)) return kStatusPreservedCache;
+  if (ld == nullptr) return kFwNoDevice;
+  if (seq != kAnySequence && seq != ld->seqNum) return kFwSequenceMismatch;
+  if (reconstructing(*ld)) return kFwReconInProgress;
+  if (!discardCache && hasPreservedCache(x.controller, targetId)) return kFwPreservedCache;
   ConfigChange change(x);
   if (uint8_t s = change.removeLd(targetId)) return s;
   change.commit();
@@ -87,10 +85,10 @@ uint8_t clearConfig(DcmdExchange &x) {
   const auto held = loadConfigModel(x.controller);
   if (!force) {
     for (const CfgLd &ld : held->lds) {
-      if (holdsCachedData(ld)) return kStatusCachedData;
+      if (holdsCachedData(ld)) return kFwSscCachedData;
     }
     const Json *preserved = findArray(x.controller, "preserved_cache");
-    if (preserved != nullptr && !preserved->empty()) return kStatusPreservedCache;
+    if (preserved != nullptr && !preserved->empty()) return kFwPreservedCache;
   }
   ConfigChange change(x);
   if (uint8_t s = change.clearConfig()) return s;

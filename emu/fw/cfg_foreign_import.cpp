@@ -1,4 +1,4 @@
-// VX_DCMD_CFG_FOREIGN_IMPORT (0x04060400) and VX_DCMD_CFG_FOREIGN_CLEAR (0x04060500), mailbox
+// VX_DCMD_CFG_FOREIGN_IMPORT and VX_DCMD_CFG_FOREIGN_CLEAR, mailbox
 // byte 0 the foreign configuration's index or 255 for all of them.
 //
 // An import is the image the after-import read answers, written through the configuration
@@ -12,24 +12,24 @@
 #include <map>
 #include <set>
 
-#include "access/dcmd_opcodes.h"
 #include "emu/fw/cfg_foreign.h"
 #include "emu/fw/cfg_write.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusForeignKeyLocked = 0x4E; // locked by another controller's key
 constexpr uint64_t kLockedByForeignKey = (1u << 3) | (1u << 4); // VX_PD_INFO.security_flags
 
 uint8_t selectedCount(const Json &controller, uint8_t index, size_t *count) {
   const Json *configs = findArray(controller, "foreign_configs");
   *count = configs != nullptr ? configs->size() : 0;
   if (index == kForeignAllConfigs) return 0;
-  return index < *count ? 0 : kStatusInvalidParameter;
+  return index < *count ? 0 : kFwInvalidArguments;
 }
 
 // Array refs of the write that the controller already uses move to the smallest free refs.
@@ -66,15 +66,15 @@ void moveClashingRefs(const ConfigModel &held, CfgWrite &write) {
 uint8_t importForeign(DcmdExchange &x) {
   const uint8_t index = x.mailbox.u8(0);
   size_t count = 0;
-  if (selectedCount(x.controller, index, &count) != 0 || count == 0) return kStatusInvalidParameter;
+  if (selectedCount(x.controller, index, &count) != 0 || count == 0) return kFwInvalidArguments;
   const auto held = loadConfigModel(x.controller);
   const std::vector<uint16_t> drives = foreignConfigDrives(x.controller, index);
   for (uint16_t id : drives) {
     const CfgDrive *d = held->drive(id);
-    if (d == nullptr) return kCfgStatusNoDevice;
+    if (d == nullptr) return kFwNoDevice;
     const uint64_t security = getUnsigned(*d->json, "security_flags", 0, 0xFFFF);
-    if ((security & kLockedByForeignKey) == kLockedByForeignKey) return kStatusForeignKeyLocked;
-    if (d->arrayIndex >= 0 || d->spareIndex >= 0) return kCfgStatusInUse;
+    if ((security & kLockedByForeignKey) == kLockedByForeignKey) return kFwDriveSecurityInvalid;
+    if (d->arrayIndex >= 0 || d->spareIndex >= 0) return kFwInUse;
   }
 
   std::vector<uint8_t> image;
@@ -83,7 +83,7 @@ uint8_t importForeign(DcmdExchange &x) {
   VX_CONFIG_DATA header = {};
   std::memcpy(&header, image.data(), std::min(image.size(), sizeof header));
   if (held->lds.size() + header.ld_count > std::min<size_t>(limits.maxLds, kCfgMaxLds)) {
-    return kCfgStatusMaxLds;
+    return kFwLimitReached;
   }
   CfgWrite write;
   std::string why;

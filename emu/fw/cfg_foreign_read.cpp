@@ -1,5 +1,5 @@
-// VX_DCMD_CFG_FOREIGN_READ (0x04060200) and VX_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT
-// (0x04060300): a foreign configuration as a configuration image. Mailbox byte 0 is the
+// VX_DCMD_CFG_FOREIGN_READ and VX_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT: a foreign
+// configuration as a configuration image. Mailbox byte 0 is the
 // configuration's index, 255 all of them together. Each entry of "foreign_configs" has the
 // shape of "config" (arrays, lds, spares) over drives of the controller's "drives" that are
 // marked "foreign" and belong to no array of the controller's own configuration:
@@ -13,11 +13,12 @@
 #include <set>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "emu/fw/cfg_foreign.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
@@ -99,7 +100,7 @@ uint8_t foreignConfigImage(const Json &controller, uint8_t index, bool afterImpo
                            std::vector<uint8_t> *image) {
   const Json *configs = findArray(controller, "foreign_configs");
   const size_t count = configs != nullptr ? configs->size() : 0;
-  if (index != kAllConfigs && index >= count) return kStatusInvalidParameter;
+  if (index != kAllConfigs && index >= count) return kFwInvalidArguments;
 
   Json foreign = Json::object();
   arrayMember(foreign, "arrays");

@@ -1,9 +1,9 @@
 // VX_DCMD_CFG_FOREIGN_SCAN: the number of foreign configurations on the controller's drives,
 // "foreign_configs" in the controller's object (a list, one entry per configuration).
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_cfg_lists.h"
 #include "emu/json_access.h"
 #include "emu/registry.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_cfg_lists.h"
 
 namespace emu {
 

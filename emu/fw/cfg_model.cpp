@@ -5,9 +5,10 @@
 #include <cstring>
 #include <set>
 
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/state.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
@@ -253,13 +254,13 @@ uint8_t derivedLdState(const ConfigModel &m, const CfgLd &ld) {
     }
     uint8_t state = VX_LD_STATE_OPTIMAL;
     if (down > 0) {
-      unsigned tolerated = ld.prl == 6 ? 2 : (ld.prl == 0 ? 0 : 1);
-      if (ld.prl == 1 || ld.prl == 0x11) {
+      unsigned tolerated = ld.prl == VX_PRL_RAID6 ? 2 : (ld.prl == VX_PRL_RAID0 ? 0 : 1);
+      if (ld.prl == VX_PRL_RAID1 || ld.prl == VX_PRL_RAID1E) {
         tolerated = static_cast<unsigned>(m.arrays[size_t(s.arrayIndex)].drives.size() / 2);
       }
       if (down > tolerated) {
         state = VX_LD_STATE_OFFLINE;
-      } else if (ld.prl == 6 && down == 1) {
+      } else if (ld.prl == VX_PRL_RAID6 && down == 1) {
         state = VX_LD_STATE_PARTIALLY_DEGRADED;
       } else {
         state = VX_LD_STATE_DEGRADED;
@@ -291,7 +292,8 @@ void loadLds(const Json &config, ConfigModel &m) {
     }
     c.seqNum = u16Of(l, "seq", 1);
     c.prl = u8Of(l, "raid", 0);
-    if (c.prl != 0 && c.prl != 1 && c.prl != 5 && c.prl != 6 && c.prl != 0x11) {
+    if (c.prl != VX_PRL_RAID0 && c.prl != VX_PRL_RAID1 && c.prl != VX_PRL_RAID5 &&
+        c.prl != VX_PRL_RAID6 && c.prl != VX_PRL_RAID1E) {
       fault("virtual drive " + std::to_string(c.targetId) + ": RAID level " +
             std::to_string(c.prl) + " is not 0, 1, 5, 6 or 17");
     }
@@ -335,7 +337,7 @@ void loadLds(const Json &config, ConfigModel &m) {
     c.drivesPerSpan = static_cast<uint8_t>(m.arrays[size_t(c.spans[0].arrayIndex)].drives.size());
     for (const CfgSpan &s : c.spans) {
       if (m.arrays[size_t(s.arrayIndex)].drives.size() != c.drivesPerSpan) {
-        if (c.prl != 0x11) {
+        if (c.prl != VX_PRL_RAID1E) {
           fault("virtual drive " + std::to_string(c.targetId) + " spans arrays of different widths");
         }
         c.drivesPerSpan = 0;
@@ -580,11 +582,11 @@ uint64_t sscLdBytes(const ConfigModel &m) {
 // Data blocks of one span of n drives at a level.
 uint64_t spanData(uint8_t prl, uint64_t n, uint64_t b) {
   switch (prl) {
-  case 0: return n * b;
-  case 1:
-  case 0x11: return n * b / 2;
-  case 5: return n > 1 ? (n - 1) * b : 0;
-  case 6: return n > 2 ? (n - 2) * b : 0;
+  case VX_PRL_RAID0: return n * b;
+  case VX_PRL_RAID1:
+  case VX_PRL_RAID1E: return n * b / 2;
+  case VX_PRL_RAID5: return n > 1 ? (n - 1) * b : 0;
+  case VX_PRL_RAID6: return n > 2 ? (n - 2) * b : 0;
   default: return 0;
   }
 }

@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "emu/json_access.h"
+#include "wire/vki/fw_status.h"
 
 namespace emu {
 
@@ -193,14 +194,6 @@ std::string driveStateName(uint16_t code);
 // mutator (drive and virtual-drive state changes, drives added and removed, virtual drives
 // created, deleted and changed, spares, drive groups), plus those of the operations; commit
 // appends them to the controller's event log (emu/fw/event_log.h) in that order.
-
-// Firmware statuses of refused changes.
-inline constexpr uint8_t kCfgStatusInvalid = 0x03;     // invalid arguments
-inline constexpr uint8_t kCfgStatusNoDevice = 0x0C;    // device does not exist
-inline constexpr uint8_t kCfgStatusMaxLds = 0x1A;      // no room for another virtual drive
-inline constexpr uint8_t kCfgStatusMaxSpares = 0x1F;   // no room for another hot spare
-inline constexpr uint8_t kCfgStatusNoObject = 0x23;    // object does not exist
-inline constexpr uint8_t kCfgStatusWrongState = 0x32;  // device state does not allow it
 
 // Where an LD span starts when the plan leaves it: after the spans already in the array.
 inline constexpr uint64_t kCfgNextFreeBlock = UINT64_MAX;

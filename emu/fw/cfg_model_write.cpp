@@ -4,15 +4,16 @@
 #include <cstring>
 #include <set>
 
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/clock.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/event_log.h"
 #include "emu/fw/ld_info.h"
 #include "emu/registry.h"
 #include "emu/state.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
@@ -26,8 +27,6 @@ struct ConfigChange::PendingEvent {
 };
 
 namespace {
-
-constexpr uint8_t kCfgStatusBadRow = 0x28; // position in the drive group not valid
 
 const char *const kModelMembers[] = {"enclosures", "drives", "config"};
 
@@ -209,9 +208,9 @@ template <class F> uint8_t ConfigChange::apply(F edit) {
       return 0;
     }
   } catch (const StateError &e) {
-    status = refuse(kCfgStatusInvalid, e.what());
+    status = refuse(kFwInvalidArguments, e.what());
   } catch (const Json::exception &e) {
-    status = refuse(kCfgStatusInvalid, e.what());
+    status = refuse(kFwInvalidArguments, e.what());
   }
   d = std::move(before);
   events_.resize(queued);
@@ -340,32 +339,32 @@ uint8_t ConfigChange::addPlannedArray(const ArrayPlan &plan, uint16_t *ref) {
   return apply([&](Json &d) -> uint8_t {
     const ConfigModel &m = *model_;
     if (plan.drives.empty() || plan.drives.size() > kVxArrayMaxDrives) {
-      return refuse(kCfgStatusInvalid, "an array holds 1 to 32 drives");
+      return refuse(kFwInvalidArguments, "an array holds 1 to 32 drives");
     }
     if (m.arrays.size() >= kCfgMaxArrays) {
-      return refuse(kCfgStatusInvalid, "no room for another array");
+      return refuse(kFwInvalidArguments, "no room for another array");
     }
     uint64_t smallest = UINT64_MAX;
     for (uint16_t id : plan.drives) {
       if (id == kVxNoDevice) continue;
       const CfgDrive *drive = m.drive(id);
-      if (drive == nullptr) return refuse(kCfgStatusNoDevice, "device " + std::to_string(id) + " is no drive");
+      if (drive == nullptr) return refuse(kFwNoDevice, "device " + std::to_string(id) + " is no drive");
       if (drive->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || drive->foreign) {
-        return refuse(kCfgStatusWrongState, "drive " + driveLabel(*drive) + " is not unconfigured good");
+        return refuse(kFwWrongState, "drive " + driveLabel(*drive) + " is not unconfigured good");
       }
       smallest = std::min(smallest, drive->coercedBlocks);
     }
     uint16_t next = 0;
     if (plan.ref >= 0) {
       if (plan.ref > 0xFFFF || m.array(static_cast<uint16_t>(plan.ref)) != nullptr) {
-        return refuse(kCfgStatusInvalid, "array " + std::to_string(plan.ref) + " exists");
+        return refuse(kFwInvalidArguments, "array " + std::to_string(plan.ref) + " exists");
       }
       next = static_cast<uint16_t>(plan.ref);
     } else {
       while (m.array(next) != nullptr) ++next;
     }
     const uint64_t size = plan.size != 0 ? plan.size : (smallest == UINT64_MAX ? 0 : smallest);
-    if (size == 0) return refuse(kCfgStatusInvalid, "an array needs a size");
+    if (size == 0) return refuse(kFwInvalidArguments, "an array needs a size");
     for (uint16_t id : plan.drives) {
       if (id != kVxNoDevice) dropUnconfiguredState(d, id);
     }
@@ -378,8 +377,8 @@ uint8_t ConfigChange::addPlannedArray(const ArrayPlan &plan, uint16_t *ref) {
 uint8_t ConfigChange::removeArray(uint16_t ref) {
   return apply([&](Json &d) -> uint8_t {
     const CfgArray *a = model_->array(ref);
-    if (a == nullptr) return refuse(kCfgStatusNoObject, "array " + std::to_string(ref) + " does not exist");
-    if (a->usedByLd) return refuse(kCfgStatusWrongState, "a virtual drive spans array " + std::to_string(ref));
+    if (a == nullptr) return refuse(kFwNoObject, "array " + std::to_string(ref) + " does not exist");
+    if (a->usedByLd) return refuse(kFwWrongState, "a virtual drive spans array " + std::to_string(ref));
     releaseArrayMembers(d, *model_, ref);
     eraseEntryWith(listOf(d, "arrays"), "ref", ref);
     dropArrayFromSpares(d, *model_, ref);
@@ -390,7 +389,7 @@ uint8_t ConfigChange::removeArray(uint16_t ref) {
 uint8_t ConfigChange::setArraySize(uint16_t ref, uint64_t blocksPerDrive) {
   return apply([&](Json &d) -> uint8_t {
     Json *a = entryWith(listOf(d, "arrays"), "ref", ref);
-    if (a == nullptr) return refuse(kCfgStatusNoObject, "array " + std::to_string(ref) + " does not exist");
+    if (a == nullptr) return refuse(kFwNoObject, "array " + std::to_string(ref) + " does not exist");
     (*a)["size"] = blocksPerDrive;
     return 0;
   });
@@ -399,11 +398,11 @@ uint8_t ConfigChange::setArraySize(uint16_t ref, uint64_t blocksPerDrive) {
 uint8_t ConfigChange::setArrayDrive(uint16_t ref, size_t row, uint16_t deviceId) {
   return apply([&](Json &d) -> uint8_t {
     Json *a = entryWith(listOf(d, "arrays"), "ref", ref);
-    if (a == nullptr) return refuse(kCfgStatusNoObject, "array " + std::to_string(ref) + " does not exist");
+    if (a == nullptr) return refuse(kFwNoObject, "array " + std::to_string(ref) + " does not exist");
     Json &rows = arrayMember(*a, "drives");
-    if (row >= rows.size()) return refuse(kCfgStatusBadRow, "array " + std::to_string(ref) + " has no row " + std::to_string(row));
+    if (row >= rows.size()) return refuse(kFwBadRowPosition, "array " + std::to_string(ref) + " has no row " + std::to_string(row));
     if (deviceId != kVxNoDevice && model_->drive(deviceId) == nullptr) {
-      return refuse(kCfgStatusNoDevice, "device " + std::to_string(deviceId) + " is no drive");
+      return refuse(kFwNoDevice, "device " + std::to_string(deviceId) + " is no drive");
     }
     rows[row] = deviceId;
     return 0;
@@ -414,10 +413,10 @@ uint8_t ConfigChange::markDriveMissing(uint16_t deviceId) {
   return apply([&](Json &d) -> uint8_t {
     const CfgDrive *drive = model_->drive(deviceId);
     Json *j = entryWith(findArray(d, "drives"), "device_id", deviceId);
-    if (drive == nullptr || j == nullptr) return refuse(kCfgStatusNoDevice, "device " + std::to_string(deviceId) + " is no drive");
-    if (drive->arrayIndex < 0) return refuse(kCfgStatusWrongState, "device " + std::to_string(deviceId) + " is in no array");
+    if (drive == nullptr || j == nullptr) return refuse(kFwNoDevice, "device " + std::to_string(deviceId) + " is no drive");
+    if (drive->arrayIndex < 0) return refuse(kFwWrongState, "device " + std::to_string(deviceId) + " is in no array");
     Json *a = entryWith(listOf(d, "arrays"), "ref", model_->arrays[size_t(drive->arrayIndex)].ref);
-    if (a == nullptr) return refuse(kCfgStatusNoObject, "the drive's array is gone");
+    if (a == nullptr) return refuse(kFwNoObject, "the drive's array is gone");
     for (Json &row : arrayMember(*a, "drives")) {
       if (row == deviceId) row = kVxNoDevice;
     }
@@ -430,12 +429,12 @@ uint8_t ConfigChange::fillMissingRow(uint16_t ref, size_t row, uint16_t deviceId
   return apply([&](Json &d) -> uint8_t {
     const CfgDrive *drive = model_->drive(deviceId);
     Json *j = entryWith(findArray(d, "drives"), "device_id", deviceId);
-    if (drive == nullptr || j == nullptr) return refuse(kCfgStatusNoDevice, "device " + std::to_string(deviceId) + " is no drive");
+    if (drive == nullptr || j == nullptr) return refuse(kFwNoDevice, "device " + std::to_string(deviceId) + " is no drive");
     Json *a = entryWith(listOf(d, "arrays"), "ref", ref);
-    if (a == nullptr) return refuse(kCfgStatusNoObject, "array " + std::to_string(ref) + " does not exist");
+    if (a == nullptr) return refuse(kFwNoObject, "array " + std::to_string(ref) + " does not exist");
     Json &rows = arrayMember(*a, "drives");
     if (row >= rows.size() || rows[row] != kVxNoDevice) {
-      return refuse(kCfgStatusBadRow, "array " + std::to_string(ref) + " has no missing row " + std::to_string(row));
+      return refuse(kFwBadRowPosition, "array " + std::to_string(ref) + " has no missing row " + std::to_string(row));
     }
     rows[row] = deviceId;
     if (state == VX_PD_STATE_ONLINE) {
@@ -453,23 +452,23 @@ uint8_t ConfigChange::addLd(const LdPlan &plan, uint8_t *targetId) {
   return apply([&](Json &d) -> uint8_t {
     const ConfigModel &m = *model_;
     const uint64_t limit = std::min<uint64_t>(getUnsigned(controller_, "max_lds", kCfgMaxLds, 255), kCfgMaxLds);
-    if (m.lds.size() >= limit) return refuse(kCfgStatusMaxLds, "the controller holds no more virtual drives");
+    if (m.lds.size() >= limit) return refuse(kFwLimitReached, "the controller holds no more virtual drives");
     int target = plan.targetId;
     if (target < 0) {
       target = 0;
       while (target < static_cast<int>(kCfgMaxLds) && m.ld(static_cast<uint8_t>(target)) != nullptr) ++target;
     }
     if (target >= static_cast<int>(kCfgMaxLds) || m.ld(static_cast<uint8_t>(target)) != nullptr) {
-      return refuse(kCfgStatusInvalid, "target id " + std::to_string(target) + " is taken");
+      return refuse(kFwInvalidArguments, "target id " + std::to_string(target) + " is taken");
     }
-    if (!plan.members.is_object()) return refuse(kCfgStatusInvalid, "the LD members are no object");
-    if (plan.spans.empty()) return refuse(kCfgStatusInvalid, "a virtual drive needs a span");
+    if (!plan.members.is_object()) return refuse(kFwInvalidArguments, "the LD members are no object");
+    if (plan.spans.empty()) return refuse(kFwInvalidArguments, "a virtual drive needs a span");
     // The sequence number counts up per controller and is never given twice, also after the
     // newest drive went.
     Json &config = configOf(d);
     uint64_t seq = getUnsigned(config, "next_ld_seq", 1, 0xFFFF);
     for (const CfgLd &l : m.lds) seq = std::max<uint64_t>(seq, uint64_t{l.seqNum} + 1);
-    if (seq > 0xFFFE) return refuse(kCfgStatusInvalid, "no sequence number left");
+    if (seq > 0xFFFE) return refuse(kFwInvalidArguments, "no sequence number left");
     Json ld = plan.members;
     ld["target_id"] = target;
     ld["seq"] = seq;
@@ -480,7 +479,7 @@ uint8_t ConfigChange::addLd(const LdPlan &plan, uint8_t *targetId) {
     std::vector<std::pair<uint16_t, uint64_t>> ends; // array ref, end of the spans placed here
     for (const SpanPlan &s : plan.spans) {
       const CfgArray *a = m.array(s.array);
-      if (a == nullptr) return refuse(kCfgStatusNoObject, "array " + std::to_string(s.array) + " does not exist");
+      if (a == nullptr) return refuse(kFwNoObject, "array " + std::to_string(s.array) + " does not exist");
       uint64_t start = s.start;
       if (start == kCfgNextFreeBlock) {
         start = 0;
@@ -508,7 +507,7 @@ uint8_t ConfigChange::addLd(const LdPlan &plan, uint8_t *targetId) {
 uint8_t ConfigChange::removeLd(uint8_t targetId) {
   return apply([&](Json &d) -> uint8_t {
     const CfgLd *ld = model_->ld(targetId);
-    if (ld == nullptr) return refuse(kCfgStatusNoDevice, ldName(targetId) + " does not exist");
+    if (ld == nullptr) return refuse(kFwNoDevice, ldName(targetId) + " does not exist");
     eraseEntryWith(listOf(d, "lds"), "target_id", targetId);
     for (const CfgSpan &s : ld->spans) {
       bool spanned = false;
@@ -551,14 +550,14 @@ uint8_t ConfigChange::setLdField(uint8_t targetId, const std::string &key, const
 
 uint8_t ConfigChange::setLdFields(uint8_t targetId, const Json &members) {
   return apply([&](Json &d) -> uint8_t {
-    if (!members.is_object()) return refuse(kCfgStatusInvalid, "the LD members are no object");
+    if (!members.is_object()) return refuse(kFwInvalidArguments, "the LD members are no object");
     for (auto it = members.begin(); it != members.end(); ++it) {
       if (it.key() == "target_id" || it.key() == "spans" || it.key() == "operations") {
-        return refuse(kCfgStatusInvalid, "\"" + it.key() + "\" is not set as a field");
+        return refuse(kFwInvalidArguments, "\"" + it.key() + "\" is not set as a field");
       }
     }
     Json *ld = entryWith(listOf(d, "lds"), "target_id", targetId);
-    if (ld == nullptr) return refuse(kCfgStatusNoDevice, ldName(targetId) + " does not exist");
+    if (ld == nullptr) return refuse(kFwNoDevice, ldName(targetId) + " does not exist");
     for (auto it = members.begin(); it != members.end(); ++it) setMember(*ld, it.key(), it.value());
     return 0;
   });
@@ -569,7 +568,7 @@ uint8_t ConfigChange::setLdFields(uint8_t targetId, const Json &members) {
 uint8_t ConfigChange::addDrive(const Json &drive) {
   return apply([&](Json &d) -> uint8_t {
     if (!drive.is_object() || !drive.contains("device_id")) {
-      return refuse(kCfgStatusInvalid, "a drive needs a \"device_id\"");
+      return refuse(kFwInvalidArguments, "a drive needs a \"device_id\"");
     }
     arrayMember(d, "drives").push_back(drive);
     return 0;
@@ -579,7 +578,7 @@ uint8_t ConfigChange::addDrive(const Json &drive) {
 uint8_t ConfigChange::removeDrive(uint16_t deviceId) {
   return apply([&](Json &d) -> uint8_t {
     const CfgDrive *drive = model_->drive(deviceId);
-    if (drive == nullptr) return refuse(kCfgStatusNoDevice, "device " + std::to_string(deviceId) + " is no drive");
+    if (drive == nullptr) return refuse(kFwNoDevice, "device " + std::to_string(deviceId) + " is no drive");
     eraseEntryWith(findArray(d, "drives"), "device_id", deviceId);
     if (drive->arrayIndex >= 0) {
       Json *a = entryWith(listOf(d, "arrays"), "ref", model_->arrays[size_t(drive->arrayIndex)].ref);
@@ -597,7 +596,7 @@ uint8_t ConfigChange::setDriveState(uint16_t deviceId, uint16_t state) {
     const CfgDrive *drive = model_->drive(deviceId);
     Json *j = entryWith(findArray(d, "drives"), "device_id", deviceId);
     if (drive == nullptr || j == nullptr) {
-      return refuse(kCfgStatusNoDevice, "device " + std::to_string(deviceId) + " is no drive");
+      return refuse(kFwNoDevice, "device " + std::to_string(deviceId) + " is no drive");
     }
     if (state == impliedState(*drive)) {
       j->erase("state");
@@ -611,10 +610,10 @@ uint8_t ConfigChange::setDriveState(uint16_t deviceId, uint16_t state) {
 uint8_t ConfigChange::setDriveField(uint16_t deviceId, const std::string &key, const Json &value) {
   return apply([&](Json &d) -> uint8_t {
     if (key == "device_id" || key == "state" || key == "operations") {
-      return refuse(kCfgStatusInvalid, "\"" + key + "\" is not set as a field");
+      return refuse(kFwInvalidArguments, "\"" + key + "\" is not set as a field");
     }
     Json *j = entryWith(findArray(d, "drives"), "device_id", deviceId);
-    if (j == nullptr) return refuse(kCfgStatusNoDevice, "device " + std::to_string(deviceId) + " is no drive");
+    if (j == nullptr) return refuse(kFwNoDevice, "device " + std::to_string(deviceId) + " is no drive");
     setMember(*j, key, value);
     return 0;
   });
@@ -623,10 +622,10 @@ uint8_t ConfigChange::setDriveField(uint16_t deviceId, const std::string &key, c
 uint8_t ConfigChange::setEnclosureField(uint16_t deviceId, const std::string &key,
                                         const Json &value) {
   return apply([&](Json &d) -> uint8_t {
-    if (key == "device_id") return refuse(kCfgStatusInvalid, "\"device_id\" is not set as a field");
+    if (key == "device_id") return refuse(kFwInvalidArguments, "\"device_id\" is not set as a field");
     Json *j = entryWith(findArray(d, "enclosures"), "device_id", deviceId);
     if (j == nullptr) {
-      return refuse(kCfgStatusNoDevice, "device " + std::to_string(deviceId) + " is no enclosure");
+      return refuse(kFwNoDevice, "device " + std::to_string(deviceId) + " is no enclosure");
     }
     setMember(*j, key, value);
     return 0;
@@ -637,13 +636,13 @@ uint8_t ConfigChange::addSpare(const SparePlan &plan) {
   return apply([&](Json &d) -> uint8_t {
     const ConfigModel &m = *model_;
     const CfgDrive *drive = m.drive(plan.deviceId);
-    if (drive == nullptr) return refuse(kCfgStatusNoDevice, "device " + std::to_string(plan.deviceId) + " is no drive");
+    if (drive == nullptr) return refuse(kFwNoDevice, "device " + std::to_string(plan.deviceId) + " is no drive");
     if (drive->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || drive->foreign) {
-      return refuse(kCfgStatusWrongState, "drive " + driveLabel(*drive) + " is not unconfigured good");
+      return refuse(kFwWrongState, "drive " + driveLabel(*drive) + " is not unconfigured good");
     }
-    if (m.spares.size() >= kCfgMaxSpares) return refuse(kCfgStatusMaxSpares, "no room for another hot spare");
+    if (m.spares.size() >= kCfgMaxSpares) return refuse(kFwMaxSparesReached, "no room for another hot spare");
     for (uint16_t ref : plan.arrays) {
-      if (m.array(ref) == nullptr) return refuse(kCfgStatusNoObject, "array " + std::to_string(ref) + " does not exist");
+      if (m.array(ref) == nullptr) return refuse(kFwNoObject, "array " + std::to_string(ref) + " does not exist");
     }
     dropUnconfiguredState(d, plan.deviceId);
     Json spare = {{"device_id", plan.deviceId}};
@@ -658,8 +657,8 @@ uint8_t ConfigChange::addSpare(const SparePlan &plan) {
 uint8_t ConfigChange::removeSpare(uint16_t deviceId) {
   return apply([&](Json &d) -> uint8_t {
     const CfgDrive *drive = model_->drive(deviceId);
-    if (drive == nullptr) return refuse(kCfgStatusNoDevice, "device " + std::to_string(deviceId) + " is no drive");
-    if (drive->spareIndex < 0) return refuse(kCfgStatusWrongState, "drive " + driveLabel(*drive) + " is no hot spare");
+    if (drive == nullptr) return refuse(kFwNoDevice, "device " + std::to_string(deviceId) + " is no drive");
+    if (drive->spareIndex < 0) return refuse(kFwWrongState, "drive " + driveLabel(*drive) + " is no hot spare");
     releaseDrive(d, *model_, deviceId);
     eraseEntryWith(listOf(d, "spares"), "device_id", deviceId);
     return 0;
@@ -764,14 +763,14 @@ uint8_t ConfigChange::startOperation(OpOwner owner, uint16_t id, const std::stri
     OwnerNames names;
     Json *j = ownerJson(d, owner, id);
     if (j == nullptr || !ownerNames(*model_, owner, id, &names)) {
-      return refuse(kCfgStatusNoDevice, "no owner " + std::to_string(id) + " for the operation");
+      return refuse(kFwNoDevice, "no owner " + std::to_string(id) + " for the operation");
     }
     const OperationEvents *events = operationEvents(owner, kind);
-    if (events == nullptr) return refuse(kCfgStatusInvalid, "operation " + shownText(kind) + " is not known here");
+    if (events == nullptr) return refuse(kFwInvalidArguments, "operation " + shownText(kind) + " is not known here");
     Json &ops = arrayMember(*j, "operations");
     for (const Json &op : ops) {
       if (op.is_object() && getString(op, "kind") == kind) {
-        return refuse(kCfgStatusWrongState, "a " + kind + " runs already on " + names.label);
+        return refuse(kFwWrongState, "a " + kind + " runs already on " + names.label);
       }
     }
     ops.push_back({{"kind", kind}, {"started_ms", clockMilliseconds(machine_)}, {"duration_s", durationS}});
@@ -787,7 +786,7 @@ uint8_t ConfigChange::stopOperation(OpOwner owner, uint16_t id, const std::strin
     Json *j = ownerJson(d, owner, id);
     Json *ops = j != nullptr ? findArray(*j, "operations") : nullptr;
     if (j == nullptr || !ownerNames(*model_, owner, id, &names)) {
-      return refuse(kCfgStatusNoDevice, "no owner " + std::to_string(id) + " for the operation");
+      return refuse(kFwNoDevice, "no owner " + std::to_string(id) + " for the operation");
     }
     for (size_t i = 0; ops != nullptr && i < ops->size(); ++i) {
       if ((*ops)[i].is_object() && getString((*ops)[i], "kind") == kind) {
@@ -800,7 +799,7 @@ uint8_t ConfigChange::stopOperation(OpOwner owner, uint16_t id, const std::strin
         return 0;
       }
     }
-    return refuse(kCfgStatusWrongState, "no " + kind + " runs on " + names.label);
+    return refuse(kFwWrongState, "no " + kind + " runs on " + names.label);
   });
 }
 
@@ -811,7 +810,7 @@ uint8_t ConfigChange::finishOperation(OpOwner owner, uint16_t id, size_t index) 
     Json *ops = j != nullptr ? findArray(*j, "operations") : nullptr;
     if (ops == nullptr || index >= ops->size() || !(*ops)[index].is_object() ||
         !ownerNames(*model_, owner, id, &names)) {
-      return refuse(kCfgStatusNoObject, "no such operation");
+      return refuse(kFwNoObject, "no such operation");
     }
     const Json op = (*ops)[index];
     ops->erase(index);
@@ -830,7 +829,7 @@ uint8_t ConfigChange::updateOperation(OpOwner owner, uint16_t id, size_t index, 
     Json *j = ownerJson(d, owner, id);
     Json *ops = j != nullptr ? findArray(*j, "operations") : nullptr;
     if (ops == nullptr || index >= ops->size() || !(*ops)[index].is_object()) {
-      return refuse(kCfgStatusNoObject, "no such operation");
+      return refuse(kFwNoObject, "no such operation");
     }
     (*ops)[index].merge_patch(members);
     return 0;

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_cfg_data.h"
 #include "emu/fw/ld_info.h"
 #include "emu/fw/pd_info.h"
 #include "emu/registry.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_cfg_data.h"
 
 namespace emu {
 

@@ -4,14 +4,15 @@
 #include <set>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_ctrl_info.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/cfg_write.h"
 #include "emu/fw/ctrl_info.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
@@ -30,38 +31,38 @@ uint64_t arrayBytes(const ConfigModel &m, const CfgArray &a) {
 }
 
 uint8_t makeSpare(DcmdExchange &x) {
-  if (!x.toDevice() || x.data.size() < sizeof(VX_SPARE)) return kCfgStatusInvalid;
+  if (!x.toDevice() || x.data.size() < sizeof(VX_SPARE)) return kFwInvalidArguments;
   VX_SPARE record;
   x.data.getBytes(0, &record, sizeof record);
   VX_CTRL_INFO info;
   buildCtrlInfo(x.machine, x.controller, info);
   if ((record.spare_type & VX_SPARE_REVERTIBLE) != 0 &&
       (info.adapter_operations & kRevertibleSpares) == 0) {
-    return kCfgStatusInvalid;
+    return kFwInvalidArguments;
   }
   const auto held = loadConfigModel(x.controller);
   const CfgDrive *drive = held->drive(record.device_id);
-  if (drive == nullptr) return kCfgStatusNoDevice;
-  if (record.seq_num != drive->seqNum) return kCfgStatusSeqMismatch;
+  if (drive == nullptr) return kFwNoDevice;
+  if (record.seq_num != drive->seqNum) return kFwSequenceMismatch;
   if (drive->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || drive->foreign) {
-    return kCfgStatusWrongState;
+    return kFwWrongState;
   }
   SparePlan plan;
   plan.deviceId = record.device_id;
   plan.revertible = (record.spare_type & VX_SPARE_REVERTIBLE) != 0;
   plan.affinity = (record.spare_type & VX_SPARE_ENCL_AFFINITY) != 0;
   if ((record.spare_type & VX_SPARE_DEDICATED) != 0) {
-    if (record.array_count == 0 || record.array_count > kVxSpareMaxArrays) return kCfgStatusNoObject;
+    if (record.array_count == 0 || record.array_count > kVxSpareMaxArrays) return kFwNoObject;
     std::set<uint16_t> seen;
     for (uint8_t i = 0; i < record.array_count; ++i) {
       const uint16_t ref = record.array_ref[i];
       const CfgArray *array = held->array(ref);
-      if (array == nullptr) return kCfgStatusNoObject;
-      if (bytesOf(*drive) < arrayBytes(*held, *array)) return kCfgStatusNoCapacity;
+      if (array == nullptr) return kFwNoObject;
+      if (bytesOf(*drive) < arrayBytes(*held, *array)) return kFwNoCapacity;
       if (seen.insert(ref).second) plan.arrays.push_back(ref);
     }
   }
-  if (held->spares.size() >= kCfgMaxSpares) return kCfgStatusMaxSpares;
+  if (held->spares.size() >= kCfgMaxSpares) return kFwMaxSparesReached;
   ConfigChange change(x);
   if (uint8_t s = change.addSpare(plan)) return s;
   change.commit();
@@ -73,9 +74,9 @@ uint8_t removeSpare(DcmdExchange &x) {
   const uint16_t seq = x.mailbox.u16(2);
   const auto held = loadConfigModel(x.controller);
   const CfgDrive *drive = held->drive(deviceId);
-  if (drive == nullptr) return kCfgStatusNoDevice;
-  if (seq != drive->seqNum) return kCfgStatusSeqMismatch;
-  if (drive->spareIndex < 0) return kCfgStatusWrongState;
+  if (drive == nullptr) return kFwNoDevice;
+  if (seq != drive->seqNum) return kFwSequenceMismatch;
+  if (drive->spareIndex < 0) return kFwWrongState;
   ConfigChange change(x);
   if (uint8_t s = change.removeSpare(deviceId)) return s;
   change.commit();

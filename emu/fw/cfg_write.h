@@ -19,25 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "data/records/vx_cfg_data.h"
 #include "emu/bytes.h"
 #include "emu/fw/cfg_model.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/vx_cfg_data.h"
 
 namespace emu {
-
-// Firmware statuses of refused configuration writes, beyond ConfigChange's own.
-inline constexpr uint8_t kCfgStatusBadArrayRef = 0x09;     // array index not valid
-inline constexpr uint8_t kCfgStatusInUse = 0x0B;           // resources already in use
-inline constexpr uint8_t kCfgStatusNoCapacity = 0x0D;      // not enough capacity
-inline constexpr uint8_t kCfgStatusBeyondCapacity = 0x19;  // block beyond the capacity
-inline constexpr uint8_t kCfgStatusRaidLevel = 0x1E;       // not possible for the RAID level
-inline constexpr uint8_t kCfgStatusDriveAttributes = 0x26; // drive attributes do not fit
-inline constexpr uint8_t kCfgStatusSecureMix = 0x51;       // secure and plain in one group
-inline constexpr uint8_t kCfgStatusPowerState = 0x57;      // drives not in the power state
-inline constexpr uint8_t kCfgStatusMaxDrives = 0x5F;       // no more drives in arrays
-inline constexpr uint8_t kCfgStatusBlockSizes = 0x65;      // drives of different block sizes
-inline constexpr uint8_t kCfgStatusSeqMismatch = 0x67;     // sequence number mismatch
-inline constexpr uint8_t kCfgStatusSscLimit = 0x6B;        // beyond the SSD-cache size limit
 
 // The controller's limits a write is checked against, from its controller information.
 struct CfgLimits {
@@ -86,7 +73,7 @@ struct CfgWrite {
 };
 
 // The records of the data, bounded by its size and the header's counts and record sizes:
-// 0, or kCfgStatusInvalid with why.
+// 0, or kFwInvalidArguments with why.
 uint8_t decodeCfgWrite(const Bytes &data, const CfgLimits &limits, CfgWrite *write,
                        std::string *why);
 

@@ -17,18 +17,17 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_ssc_flush.h"
 #include "emu/default_machine.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_restart.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_ssc_flush.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
 namespace {
-
-constexpr uint8_t kStatusNoSuchDevice = 0x0C;
 
 uint64_t counter(const Json &object, const char *name) {
   return getUnsigned(object, name, 0, UINT32_MAX);
@@ -38,7 +37,7 @@ uint8_t flushCache(DcmdExchange &x) {
   const uint8_t targets = x.mailbox.u8(0);
   if (targets != VX_CACHE_FLUSH_CTRL_AND_DISKS && targets != VX_CACHE_FLUSH_SSC &&
       targets != VX_CACHE_FLUSH_ALL) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
   Json &c = x.controller;
   if ((targets & VX_CACHE_FLUSH_CTRL_AND_DISKS) != 0) c["cache_flushes"] = counter(c, "cache_flushes") + 1;
@@ -71,7 +70,7 @@ uint8_t factoryDefaults(DcmdExchange &x) { return markFlag(x, "factory_defaults_
 
 uint8_t batteryTest(DcmdExchange &x) {
   Json *battery = findObject(x.controller, "battery");
-  if (battery == nullptr) return kStatusNotPresent;
+  if (battery == nullptr) return kFwNotPresent;
   (*battery)["tests"] = counter(*battery, "tests") + 1;
   x.setChanged();
   return 0;
@@ -88,7 +87,7 @@ uint8_t clearPreservedCache(DcmdExchange &x) {
       return 0;
     }
   }
-  return kStatusNoSuchDevice;
+  return kFwNoDevice;
 }
 
 uint8_t setSasAddress(DcmdExchange &x) {

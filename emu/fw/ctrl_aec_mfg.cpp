@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_sas.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/mfg_page.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
@@ -31,7 +32,7 @@ constexpr uint8_t kMfgPageType = 9;
 
 uint8_t setAec(DcmdExchange &x) {
   const uint32_t operation = x.mailbox.u32(0);
-  if (operation >= kAecOperations) return kStatusInvalidParameter;
+  if (operation >= kAecOperations) return kFwInvalidArguments;
   Json &aec = objectMember(x.controller, "aec");
   const uint32_t word1 = x.mailbox.u32(4);
   const uint32_t mask = x.mailbox.u32(8);
@@ -81,14 +82,14 @@ const DcmdRegistration aecSettingsRegistration(VX_DCMD_CTRL_AEC_SETTINGS_GET, ae
 } // namespace
 
 uint8_t manufacturingPage8(DcmdExchange &x, const VX_SAS_CONFIG_PAGE &header) {
-  if (header.action != 1 && header.action != 6) return kStatusInvalidParameter;
+  if (header.action != 1 && header.action != 6) return kFwInvalidArguments;
   Bytes body = x.data.sub(VX_SAS_CONFIG_PAGE_DATA);
   Json &pages = objectMember(x.controller, "mfg_pages");
   const std::string key = std::to_string(header.page_type);
   bool written = false;
   for (size_t i = 0; i < body.size() && !written; ++i) written = body.u8(i) != 0;
   if (written) {
-    if (header.page_type != kMfgPageType) return kStatusInvalidParameter;
+    if (header.page_type != kMfgPageType) return kFwInvalidArguments;
     std::vector<uint8_t> bytes(body.size());
     body.getBytes(0, bytes.data(), bytes.size());
     Json &page = objectMember(pages, key.c_str());

@@ -13,13 +13,14 @@
 #include <cstring>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_sas.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
 #include "emu/fw/mfg_page.h"
 #include "emu/fw/smp_expanders.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
@@ -107,12 +108,12 @@ uint8_t getMux(DcmdExchange &x) {
 uint8_t setMux(DcmdExchange &x) {
   const Json &modes = listOf(x.controller, "mux", VX_SAS_MAX_MUX);
   VX_SAS_MUX_INFO record = {};
-  if (!takeWritten(x.data, record) || record.count != modes.size()) return kStatusInvalidParameter;
+  if (!takeWritten(x.data, record) || record.count != modes.size()) return kFwInvalidArguments;
   Json stored = Json::array();
   for (size_t i = 0; i < modes.size(); ++i) {
     // A multiplexer whose mode is 0 cannot be set.
     const uint64_t was = asUnsigned(modes[i], "mux", 255);
-    if (was == 0 && record.mode[i] != 0) return kStatusInvalidParameter;
+    if (was == 0 && record.mode[i] != 0) return kFwInvalidArguments;
     stored.push_back(record.mode[i]);
   }
   x.controller["mux"] = stored;
@@ -129,12 +130,12 @@ constexpr uint8_t kExtPageTypeSasPhy = 19;
 // PHY the request addresses; the MPI 1 form counts PHYs 8 and up as the upper group.
 uint8_t configPage(DcmdExchange &x) {
   VX_SAS_CONFIG_PAGE header = {};
-  if (x.data.size() < sizeof header) return kStatusInvalidParameter;
+  if (x.data.size() < sizeof header) return kFwInvalidArguments;
   x.data.getBytes(0, &header, sizeof header);
   if (header.page_number == 8) return manufacturingPage8(x, header);
   if (header.page_type != kPageTypeExtended || header.ext_page_type != kExtPageTypeSasPhy ||
       header.page_number != 1) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
   Bytes page = x.data.sub(VX_SAS_CONFIG_PAGE_DATA);
   if (header.action == 0) {
@@ -145,11 +146,11 @@ uint8_t configPage(DcmdExchange &x) {
     page.put8(3, kPageTypeExtended);
     return 0;
   }
-  if (header.action != 1 && header.action != 6) return kStatusInvalidParameter;
+  if (header.action != 1 && header.action != 6) return kFwInvalidArguments;
   uint32_t phy = header.page_address;
   if (header.mpi2_format == 0 && header.upper_phy_group != 0) phy += 8;
   const Json &phys = listOf(x.controller, "phys", VX_SAS_MAX_PHYS);
-  if (phy >= phys.size()) return kStatusInvalidParameter;
+  if (phy >= phys.size()) return kFwInvalidArguments;
   page.fill(0, VX_SAS_PHY_PAGE1_SIZE, 0);
   page.put8(0, 1);
   page.put8(3, kPageTypeExtended);

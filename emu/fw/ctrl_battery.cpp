@@ -19,11 +19,12 @@
 #include <cstdint>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_bbu.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_info.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
@@ -130,7 +131,7 @@ void fillGauge(const Json *gauge, uint8_t type, VX_BBU_GAUGE &detail) {
 
 uint8_t getStatus(DcmdExchange &x) {
   const Json *module = battery(x);
-  if (module == nullptr) return kStatusNotPresent;
+  if (module == nullptr) return kFwNotPresent;
   VX_BBU_STATUS record = {};
   fillRecord(module, kStatus, record);
   const int64_t current = getSigned(*module, "current", 0);
@@ -144,7 +145,7 @@ uint8_t getStatus(DcmdExchange &x) {
 
 uint8_t getCapacity(DcmdExchange &x) {
   const Json *module = battery(x);
-  if (module == nullptr) return kStatusNotPresent;
+  if (module == nullptr) return kFwNotPresent;
   VX_BBU_CAPACITY_INFO record = {};
   fillRecord(findObject(*module, "capacity"), kCapacity, record);
   return x.reply(&record, sizeof record);
@@ -152,7 +153,7 @@ uint8_t getCapacity(DcmdExchange &x) {
 
 uint8_t getDesign(DcmdExchange &x) {
   const Json *module = battery(x);
-  if (module == nullptr) return kStatusNotPresent;
+  if (module == nullptr) return kFwNotPresent;
   VX_BBU_DESIGN_INFO record = {};
   fillRecord(findObject(*module, "design"), kDesign, record);
   return x.reply(&record, sizeof record);
@@ -160,7 +161,7 @@ uint8_t getDesign(DcmdExchange &x) {
 
 uint8_t getProperties(DcmdExchange &x) {
   const Json *module = battery(x);
-  if (module == nullptr) return kStatusNotPresent;
+  if (module == nullptr) return kFwNotPresent;
   VX_BBU_PROPERTIES record = {};
   fillRecord(findObject(*module, "properties"), kProperties, record);
   return x.reply(&record, sizeof record);

@@ -4,12 +4,13 @@
 // A BIOS record whose bytes do not sum to 0 modulo 256 is refused, as the firmware does.
 #include <ctime>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_bios.h"
 #include "emu/clock.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_bios.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
@@ -33,7 +34,7 @@ uint8_t getBiosData(DcmdExchange &x) {
 uint8_t setBiosData(DcmdExchange &x) {
   VX_BIOS_DATA record = {};
   if (!takeWritten(x.data, record) || record.checksum != biosDataChecksum(record)) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
   storeRecord(objectMember(x.controller, "bios"), kFields, record);
   x.setChanged();

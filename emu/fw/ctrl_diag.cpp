@@ -13,17 +13,17 @@
 #include <cstring>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_diag.h"
 #include "emu/clock.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_diag.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusDiagFailed = 0x39;
 constexpr uint64_t kLinkRate12G = 8;
 
 const Json &builtInTests() {
@@ -63,7 +63,7 @@ uint8_t startDiag(DcmdExchange &x) {
   // The test takes its time on the controller; the machine's clock passes it.
   advanceClock(x.machine, uint64_t{duration} * 1000);
   x.setChanged();
-  return failed ? kStatusDiagFailed : 0;
+  return failed ? kFwDiagFailed : 0;
 }
 
 uint8_t phyLoopback(DcmdExchange &x) {
@@ -73,7 +73,7 @@ uint8_t phyLoopback(DcmdExchange &x) {
   }
   const size_t entrySize = sizeof(VX_PHY_LOOPBACK_ENTRY);
   const size_t header = sizeof(VX_PHY_LOOPBACK_HEADER);
-  if (x.data.size() < header) return kStatusInvalidParameter;
+  if (x.data.size() < header) return kFwInvalidArguments;
   const Json *phys = findArray(x.controller, "phys");
   const size_t room = (x.data.size() - header) / entrySize;
   const size_t count = std::min<size_t>({phys != nullptr ? phys->size() : 0, room, 255});

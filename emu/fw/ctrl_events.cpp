@@ -1,19 +1,22 @@
 // The event-log requests: the sequence numbers, the count and the list of the records a filter
 // selects from a sequence number on, and the clear (emu/fw/event_log.h holds the log).
 //
-//   0x01040100 info   VX_EVT_LOG_INFO (20 bytes)
-//   0x01040400 count  mailbox word 0 first sequence number, word 1 filter; u32 count
-//   0x01040300 list   the same mailbox; VX_EVT_LIST: count, then as many selected records as
-//                     whole fit the data length (at least 264 bytes, else status 0x03)
-//   0x01040200 clear  no data; "clear" becomes newest + 1, then the "cleared" event follows
+//   VX_DCMD_CTRL_EVENT_GET_INFO  VX_EVT_LOG_INFO (20 bytes)
+//   VX_DCMD_CTRL_EVENT_COUNT     mailbox word 0 first sequence number, word 1 filter; u32 count
+//   VX_DCMD_CTRL_EVENT_GET       the same mailbox; VX_EVT_LIST: count, then as many selected
+//                                records as whole fit the data length (at least 264 bytes, else
+//                                kFwInvalidArguments)
+//   VX_DCMD_CTRL_EVENT_CLEAR     no data; "clear" becomes newest + 1, then the "cleared" event
+//                                follows
 #include <cstdint>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_queries.h"
-#include "data/records/vx_evt.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_evt.h"
 
 namespace emu {
 
@@ -49,7 +52,7 @@ uint8_t countEvents(DcmdExchange &x) {
 }
 
 uint8_t getEvents(DcmdExchange &x) {
-  if (x.data.size() < VX_EVT_LIST_MIN_SIZE) return kStatusInvalidParameter;
+  if (x.data.size() < VX_EVT_LIST_MIN_SIZE) return kFwInvalidArguments;
   const uint32_t from = x.mailbox.u32(0);
   const uint32_t filter = x.mailbox.u32(4);
   const size_t room = (x.data.size() - VX_EVT_LIST_HEADER_SIZE) / VX_EVT_DETAIL_SIZE;

@@ -1,10 +1,11 @@
 // Factory records: the manufacturing defaults (VX_DCMD_CTRL_MFC_DEFAULTS_GET, "mfc_defaults")
 // and the controller's manufacturing page (VX_DCMD_CTRL_MFC_MFG_GET page 0, "mfg").
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_mfc.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
@@ -42,7 +43,7 @@ uint8_t getDefaults(DcmdExchange &x) {
 // The record written back whole; the write takes effect at the next start, as the firmware's.
 uint8_t setDefaults(DcmdExchange &x) {
   VX_MFC_DEFAULTS record = {};
-  if (!takeWritten(x.data, record)) return kStatusInvalidParameter;
+  if (!takeWritten(x.data, record)) return kFwInvalidArguments;
   storeRecord(objectMember(x.controller, "mfc_defaults"), kDefaults, record);
   x.setChanged();
   appendEvent(x.machine, x.controller, kEvtCtrlPropertiesChanged, kEvtClassInfo,
@@ -53,7 +54,7 @@ uint8_t setDefaults(DcmdExchange &x) {
 // Page 0 is the controller's own; the emulated boards carry no other page.
 uint8_t getMfg(DcmdExchange &x) {
   if (x.mailbox.u8(0) != 0) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
   VX_MFC_MFG record = {};
   fillRecord(findObject(x.controller, "mfg"), kMfg, record);

@@ -14,6 +14,7 @@
 
 #include "emu/bytes.h"
 #include "emu/json_access.h"
+#include "wire/vki/fw_status.h"
 
 namespace emu {
 
@@ -58,9 +59,5 @@ bool takeWritten(const Bytes &data, Record &record) {
   data.getBytes(0, &record, sizeof record);
   return true;
 }
-
-// Firmware statuses the controller records answer besides 0.
-inline constexpr uint8_t kStatusInvalidParameter = 0x03;
-inline constexpr uint8_t kStatusNotPresent = 0x22; // no battery, no alarm (34)
 
 } // namespace emu

@@ -6,12 +6,13 @@
 // Mailbox byte 0 = 1 asks for the flash's size and bad-block count and changes nothing; any
 // other value erases the flash and answers the same record; the erase counts in "erases" (and
 // in the emulator's stats). Without a module or without its flash the command answers status 34.
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_flash.h"
 #include "emu/default_machine.h"
 #include "emu/emulator.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_flash.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
@@ -22,7 +23,7 @@ constexpr uint8_t kQueryOnly = 1;
 uint8_t flashErase(DcmdExchange &x) {
   Json *module = findObject(x.controller, "battery");
   Json *flash = module != nullptr ? findObject(*module, "flash") : nullptr;
-  if (flash == nullptr) return kStatusNotPresent;
+  if (flash == nullptr) return kFwNotPresent;
   VX_FLASH_ERASE_INFO info = {};
   info.flash_size_kb = getUnsigned(*flash, "size_mb", 0);
   info.bad_block_count = getUnsigned(*flash, "bad_blocks", 0);

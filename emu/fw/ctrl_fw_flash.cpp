@@ -23,7 +23,6 @@
 // "no_online_reset" (105 for reset now; the image stays pending).
 #include <string>
 
-#include "access/dcmd_opcodes.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_restart.h"
 #include "emu/fw/event_log.h"
@@ -31,21 +30,15 @@
 #include "emu/fw/link_config.h"
 #include "emu/fw/tty_log.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusNoFlashMemory = 14;
-constexpr uint8_t kStatusFlashInUse = 15;
-constexpr uint8_t kStatusPreservedCache = 84;
-constexpr uint8_t kStatusImageRefused = 104;
-constexpr uint8_t kStatusNoOnlineReset = 105;
-constexpr uint8_t kStatusShutdownRequired = 153;
-constexpr uint8_t kStatusTryForce = 158;
 constexpr uint32_t kMaxChunk = 32768;
 constexpr size_t kMaxRunningImages = 8;
-
 
 const char kTransaction[] = "flash_transaction";
 
@@ -161,7 +154,7 @@ uint8_t applyImage(DcmdExchange &x, const std::vector<FlashComponent> &component
   appendEvent(x.machine, c, kEvtCtrlFlashed, kEvtClassInfo, kEvtLocaleController, EventArgs(),
               "Controller firmware package " + package + " flashed, pending activation");
   if (resetNow != 0) {
-    if (rule(c, "no_online_reset")) return kStatusNoOnlineReset;
+    if (rule(c, "no_online_reset")) return kFwNoOnlineReset;
     activatePending(x);
   }
   return 0;
@@ -170,13 +163,13 @@ uint8_t applyImage(DcmdExchange &x, const std::vector<FlashComponent> &component
 uint8_t open(DcmdExchange &x) {
   Json &c = x.controller;
   const uint32_t size = x.mailbox.u32(0);
-  if (c.contains(kTransaction)) return kStatusFlashInUse;
+  if (c.contains(kTransaction)) return kFwFlashInUse;
   if (const Json *cache = findArray(c, "preserved_cache")) {
-    if (!cache->empty()) return kStatusPreservedCache;
+    if (!cache->empty()) return kFwPreservedCache;
   }
   const uint64_t flashBytes = getUnsigned(c, "flash_size", 0, 0xFFFF) << 20;
-  if (size == 0) return kStatusInvalidParameter;
-  if (size > flashBytes) return kStatusNoFlashMemory;
+  if (size == 0) return kFwInvalidArguments;
+  if (size > flashBytes) return kFwNoFlashMemory;
   c[kTransaction] = {{"size", size}, {"received", 0}, {"reader", FlashImageReader(size).toJson()}};
   x.setChanged();
   return 0;
@@ -184,13 +177,13 @@ uint8_t open(DcmdExchange &x) {
 
 uint8_t download(DcmdExchange &x) {
   Json *t = findObject(x.controller, kTransaction);
-  if (t == nullptr) return kStatusInvalidParameter;
+  if (t == nullptr) return kFwInvalidArguments;
   const uint64_t size = getUnsigned(*t, "size", 0, UINT32_MAX);
   const uint64_t received = getUnsigned(*t, "received", 0, size);
   const uint32_t offset = x.mailbox.u32(0);
   const size_t length = x.data.size();
   if (offset != received || length == 0 || length > kMaxChunk || received + length > size) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
   FlashImageReader reader = FlashImageReader::fromJson(size, objectMember(*t, "reader"));
   reader.feed(flashRulesOf(x.controller), x.data.data(), length);
@@ -203,19 +196,19 @@ uint8_t download(DcmdExchange &x) {
 uint8_t flash(DcmdExchange &x) {
   Json &c = x.controller;
   Json *t = findObject(c, kTransaction);
-  if (t == nullptr) return kStatusInvalidParameter;
+  if (t == nullptr) return kFwInvalidArguments;
   const uint64_t size = getUnsigned(*t, "size", 0, UINT32_MAX);
   const FlashImageReader reader = FlashImageReader::fromJson(size, objectMember(*t, "reader"));
-  if (!reader.verdict(getUnsigned(*t, "received", 0, size)).empty()) return kStatusImageRefused;
+  if (!reader.verdict(getUnsigned(*t, "received", 0, size)).empty()) return kFwImageNotSupported;
   const bool forced = x.mailbox.u8(1) == 1 && bitOf(c, "adapter_operations4", 15);
-  if (rule(c, "needs_force") && !forced) return kStatusTryForce;
+  if (rule(c, "needs_force") && !forced) return kFwDisablesReordering;
   const std::vector<FlashComponent> components = reader.components();
   // The image is taken: the transaction ends with it.
   c.erase(kTransaction);
   x.setChanged();
   const uint8_t status = applyImage(x, components);
   if (status != 0) return status;
-  return rule(c, "shutdown_required") ? kStatusShutdownRequired : 0;
+  return rule(c, "shutdown_required") ? kFwShutdownRequired : 0;
 }
 
 uint8_t close(DcmdExchange &x) {
@@ -231,7 +224,7 @@ uint8_t close(DcmdExchange &x) {
 // Byte 0 = 1 shuts it down (the shutdown mark). Neither is not a request.
 uint8_t shutdown(DcmdExchange &x) {
   const bool restart = x.mailbox.u8(1) == 1;
-  if (!restart && x.mailbox.u8(0) != 1) return kStatusInvalidParameter;
+  if (!restart && x.mailbox.u8(0) != 1) return kFwInvalidArguments;
   Json &c = x.controller;
   const uint32_t down = appendEvent(x.machine, c, kEvtCtrlShutDown, kEvtClassInfo,
                                     kEvtLocaleController, EventArgs(), "Controller shut down");
@@ -252,13 +245,13 @@ uint8_t shutdown(DcmdExchange &x) {
 // bytes, the VPD.
 uint8_t setGasGaugeVpd(DcmdExchange &x) {
   Json *battery = findObject(x.controller, "battery");
-  if (battery == nullptr) return kStatusNotPresent;
+  if (battery == nullptr) return kFwNotPresent;
   const uint32_t length = x.mailbox.u32(8);
   const uint64_t total = uint64_t{length} + 7;
   if (x.mailbox.u8(0) != 5 || x.mailbox.u8(1) != 0x52 || x.mailbox.u8(2) != 1 ||
       x.mailbox.u8(3) != 0 || x.data.size() != total || x.data.u32(0) != total ||
       x.data.u8(4) != 0 || x.data.u8(5) != 0 || x.data.u8(6) != 0) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
   (*battery)["vpd"] = hexOfBytes(x.data.data() + 7, length);
   x.setChanged();

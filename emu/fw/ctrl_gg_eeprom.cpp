@@ -1,4 +1,4 @@
-// VX_DCMD_CTRL_GG_EEPROM_GET (0x010EE100, a private request): reads of the battery's gas
+// VX_DCMD_CTRL_GG_EEPROM_GET (a private request): reads of the battery's gas
 // gauge, one form per value of mailbox byte 0; a form this table does not list answers the
 // invalid-parameter status. Nothing is changed.
 //
@@ -24,11 +24,12 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_bbu.h"
 #include "emu/default_machine.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
@@ -39,11 +40,11 @@ constexpr size_t kEepromWordAt = 7;
 
 uint8_t readEepromWord(DcmdExchange &x) {
   const Json *module = findObject(x.controller, "battery");
-  if (module == nullptr) return kStatusNotPresent;
-  if (!module->contains("eeprom")) return kStatusInvalidOpcode;
+  if (module == nullptr) return kFwNotPresent;
+  if (!module->contains("eeprom")) return kFwCommandUnsupported;
   const std::vector<uint8_t> eeprom = hexBytes(getString(*module, "eeprom"), "battery eeprom");
   const size_t offset = x.mailbox.u16(4);
-  if (offset + 2 > eeprom.size()) return kStatusInvalidParameter;
+  if (offset + 2 > eeprom.size()) return kFwInvalidArguments;
   uint8_t reply[kEepromReplySize] = {};
   reply[kEepromWordAt] = eeprom[offset];
   reply[kEepromWordAt + 1] = eeprom[offset + 1];
@@ -52,9 +53,9 @@ uint8_t readEepromWord(DcmdExchange &x) {
 
 uint8_t readPrivateTable(DcmdExchange &x) {
   const Json *module = findObject(x.controller, "battery");
-  if (module == nullptr) return kStatusNotPresent;
+  if (module == nullptr) return kFwNotPresent;
   const uint32_t length = x.mailbox.u32(8);
-  if (length == 0 || length > kGgEepromPrivateTableBytes) return kStatusInvalidParameter;
+  if (length == 0 || length > kGgEepromPrivateTableBytes) return kFwInvalidArguments;
   const std::vector<uint8_t> bytes =
       hexBytes(getString(*module, "gg_private_table"), "gg_private_table");
   if (bytes.size() > kGgEepromPrivateTableBytes) {
@@ -82,7 +83,7 @@ uint8_t getGasGaugeEeprom(DcmdExchange &x) {
   for (const EepromForm &form : kForms) {
     if (form.selector == selector) return form.handler(x);
   }
-  return kStatusInvalidParameter;
+  return kFwInvalidArguments;
 }
 
 // The built-in module's private table: every byte a step of a fixed sequence.

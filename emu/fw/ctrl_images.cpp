@@ -8,11 +8,12 @@
 // list header (size, count) and as many entries as the request's length holds.
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_ctrl_info.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_info.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace emu {
 
@@ -33,7 +34,7 @@ const Json *listOf(const Json &controller, uint8_t selector) {
 
 uint8_t getImageList(DcmdExchange &x) {
   uint8_t selector = x.mailbox.u8(0);
-  if (selector > 2) return kStatusInvalidParameter;
+  if (selector > 2) return kFwInvalidArguments;
   static const Json empty = Json::array();
   const Json *found = listOf(x.controller, selector);
   const Json &list = found != nullptr ? *found : empty;

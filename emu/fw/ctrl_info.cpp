@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "emu/clock.h"
 #include "emu/registry.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 

@@ -10,8 +10,8 @@
 //   const emu::CtrlInfoContribution contribution(drivesInInfo);
 #pragma once
 
-#include "data/records/vx_ctrl_info.h"
 #include "emu/json_access.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace emu {
 

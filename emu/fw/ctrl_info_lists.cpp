@@ -5,8 +5,8 @@
 //   "domain_id": [0x5a, 0x11, ...]              up to 16 bytes
 #include <string>
 
-#include "data/records/vx_ctrl_info.h"
 #include "emu/fw/ctrl_info.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace emu {
 

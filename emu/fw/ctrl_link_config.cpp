@@ -4,17 +4,17 @@
 
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_sas.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusRebootRequired = 116;
 constexpr size_t kMaxConfigs = 255;
 
 const char kMember[] = "pcie_link_config";
@@ -82,7 +82,7 @@ uint8_t setLinkConfig(DcmdExchange &x) {
     offered = offered || getUnsigned(configs[n], "id", n, 255) == id;
   }
   const size_t switches = current.size();
-  if (!offered || (csw != VX_PCIE_EVERY_CSW && csw >= switches)) return kStatusInvalidParameter;
+  if (!offered || (csw != VX_PCIE_EVERY_CSW && csw >= switches)) return kFwInvalidArguments;
   Json pending = Json::array();
   const Json &was = listOf(config, "pending", VX_PCIE_MAX_CSW);
   for (size_t s = 0; s < switches; ++s) {
@@ -93,7 +93,7 @@ uint8_t setLinkConfig(DcmdExchange &x) {
   appendEvent(x.machine, x.controller, kEvtCtrlPropertiesChanged, kEvtClassInfo,
               kEvtLocaleController, EventArgs(),
               "PCIe link configuration " + std::to_string(id) + " pending");
-  return kStatusRebootRequired;
+  return kFwRebootRequired;
 }
 
 const DcmdRegistration getRegistration(VX_DCMD_PCIE_LINK_CONFIG_GET, getLinkConfig);

@@ -17,22 +17,20 @@
 #include <random>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_lock_key.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_info.h"
 #include "emu/fw/event_log.h"
 #include "emu/fw/sha256.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_lock_key.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusSecurityOff = 0x42;  // drive security not enabled
-constexpr uint8_t kStatusHasKey = 0x43;       // the controller already has a key
-constexpr uint8_t kStatusKeyMismatch = 0x48;  // the key does not match
 constexpr uint32_t kSecurityEnabledBit = 1u << 26; // VX_CTRL_INFO.adapter_operations
 constexpr uint32_t kKeyAssignedBit = 1u << 1;      // VX_CTRL_INFO.status_flags
 
@@ -134,17 +132,17 @@ uint8_t createKey(DcmdExchange &x) {
   if (!fieldText(x.data, offsetof(VX_LOCK_KEY_PARAMS, security_key), 36, &key.text) ||
       !fieldText(x.data, offsetof(VX_LOCK_KEY_PARAMS, pass_phrase), 72, &passPhrase.text) ||
       !fieldText(x.data, offsetof(VX_LOCK_KEY_PARAMS, key_id), 256, &keyId.text)) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
-  if (!securityEnabled(x.controller)) return kStatusSecurityOff;
+  if (!securityEnabled(x.controller)) return kFwSecurityDisabled;
   const bool external = (mode & VX_LOCK_KEY_MODE_EKMS) != 0;
   const bool staged = (mode & VX_LOCK_KEY_MODE_STAGE) != 0;
   if (mode != VX_LOCK_KEY_MODE_CREATE && mode != VX_LOCK_KEY_MODE_STAGE &&
       mode != VX_LOCK_KEY_MODE_EKMS && mode != VX_LOCK_KEY_MODE_EKMS_STAGE) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
-  if (!external && key.text.empty()) return kStatusInvalidParameter;
-  if (!staged && keyAssigned(x.controller)) return kStatusHasKey;
+  if (!external && key.text.empty()) return kFwInvalidArguments;
+  if (!staged && keyAssigned(x.controller)) return kFwHasKey;
   Json entry = external ? Json{{"external", true}} : keyDigest(key.text);
   if (!passPhrase.text.empty()) entry["pass_phrase"] = keyDigest(passPhrase.text);
   if (!keyId.text.empty()) entry["key_id_sealed"] = sealText(keyId.text);
@@ -165,19 +163,19 @@ uint8_t createKey(DcmdExchange &x) {
 
 uint8_t rekey(DcmdExchange &x) {
   SecretText current;
-  if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY), &current.text)) return kStatusInvalidParameter;
-  if (!securityEnabled(x.controller)) return kStatusSecurityOff;
+  if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY), &current.text)) return kFwInvalidArguments;
+  if (!securityEnabled(x.controller)) return kFwSecurityDisabled;
   Json &s = security(x);
   const Json *key = findObject(s, "key");
   const Json *staged = findObject(s, "staged");
-  if (staged == nullptr) return kStatusInvalidParameter;
+  if (staged == nullptr) return kFwInvalidArguments;
   const bool externalNow = getUnsigned(s, "binding", 0, 255) == VX_LOCK_KEY_BINDING_EKMS;
   const bool matches = key != nullptr && (externalNow ? current.text.empty()
                                                       : digestMatches(key, current.text));
   if (!matches) {
     // The staged key is dropped with the refused change.
     s.erase("staged");
-    return kStatusKeyMismatch;
+    return kFwKeyMismatch;
   }
   Json entry = *staged;
   s.erase("staged");
@@ -191,15 +189,15 @@ uint8_t rekey(DcmdExchange &x) {
 
 uint8_t verifyKey(DcmdExchange &x) {
   SecretText key;
-  if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY), &key.text)) return kStatusInvalidParameter;
+  if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY), &key.text)) return kFwInvalidArguments;
   const Json *s = findObject(x.controller, "security");
   const Json *current = s != nullptr ? findObject(*s, "key") : nullptr;
-  return digestMatches(current, key.text) ? 0 : kStatusKeyMismatch;
+  return digestMatches(current, key.text) ? 0 : kFwKeyMismatch;
 }
 
 uint8_t destroyKey(DcmdExchange &x) {
-  if (!securityEnabled(x.controller)) return kStatusSecurityOff;
-  if (!keyAssigned(x.controller)) return kStatusInvalidParameter;
+  if (!securityEnabled(x.controller)) return kFwSecurityDisabled;
+  if (!keyAssigned(x.controller)) return kFwInvalidArguments;
   Json &s = security(x);
   s.erase("key");
   s.erase("staged");
@@ -211,10 +209,10 @@ uint8_t destroyKey(DcmdExchange &x) {
 }
 
 uint8_t setKeyId(DcmdExchange &x) {
-  if (x.mailbox.u16(0) != 0xFFFF) return kStatusInvalidParameter;
+  if (x.mailbox.u16(0) != 0xFFFF) return kFwInvalidArguments;
   SecretText keyId;
-  if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY_ID), &keyId.text)) return kStatusInvalidParameter;
-  if (!securityEnabled(x.controller)) return kStatusSecurityOff;
+  if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY_ID), &keyId.text)) return kFwInvalidArguments;
+  if (!securityEnabled(x.controller)) return kFwSecurityDisabled;
   Json &s = security(x);
   s["key_id_sealed"] = sealText(keyId.text);
   x.controller.erase("key_id");
@@ -225,8 +223,8 @@ uint8_t setKeyId(DcmdExchange &x) {
 // Unlocks the drives a foreign controller's key locks when the key is theirs.
 uint8_t keyFromEscrow(DcmdExchange &x) {
   SecretText key;
-  if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY), &key.text)) return kStatusInvalidParameter;
-  if (!securityEnabled(x.controller)) return kStatusSecurityOff;
+  if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY), &key.text)) return kFwInvalidArguments;
+  if (!securityEnabled(x.controller)) return kFwSecurityDisabled;
   Json *drives = x.controller.contains("drives") && x.controller["drives"].is_array()
                      ? &x.controller["drives"]
                      : nullptr;
@@ -240,7 +238,7 @@ uint8_t keyFromEscrow(DcmdExchange &x) {
     drive["security_flags"] = flags & ~uint64_t{VX_PD_SECURITY_LOCKED};
     ++unlocked;
   }
-  if (unlocked == 0) return kStatusKeyMismatch;
+  if (unlocked == 0) return kFwKeyMismatch;
   logChange(x, "Foreign drives unlocked");
   return 0;
 }

@@ -1,7 +1,7 @@
 // VX_DCMD_CTRL_OEM_GET: the controller's OEM record.
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_mfc_oem.h"
 #include "emu/registry.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_mfc_oem.h"
 
 namespace emu {
 

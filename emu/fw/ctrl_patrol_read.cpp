@@ -5,19 +5,16 @@
 //   VX_DCMD_CTRL_PR_STOP            stops it in any state
 //   VX_DCMD_CTRL_PR_SUSPEND_RESUME  byte 0 = 0 pauses an active one, 1 resumes a paused one;
 //                                   another state answers 0x32
-#include "access/dcmd_opcodes.h"
 #include "emu/clock.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/patrol_read.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
 namespace {
-
-constexpr uint8_t kStatusPrDisabled = 0x27;
-constexpr uint8_t kStatusPrActive = 0x2F;
-constexpr uint8_t kStatusPrWrongState = 0x32;
 
 constexpr uint64_t kStopped = 0;
 constexpr uint64_t kActive = 2;
@@ -41,10 +38,10 @@ Json &settle(DcmdExchange &x) {
 uint8_t start(DcmdExchange &x) {
   const Json *properties = findObject(x.controller, "patrol_read");
   if (properties != nullptr && getUnsigned(*properties, "mode", 0, 255) == kPrModeDisabled) {
-    return kStatusPrDisabled;
+    return kFwPatrolReadDisabled;
   }
   Json &status = settle(x);
-  if (getUnsigned(status, "state", 0, 255) == kActive) return kStatusPrActive;
+  if (getUnsigned(status, "state", 0, 255) == kActive) return kFwResourceBusy;
   status["state"] = kActive;
   status["num_done"] = 0;
   status["started_ms"] = clockMilliseconds(x.machine);
@@ -64,17 +61,17 @@ uint8_t stop(DcmdExchange &x) {
 
 uint8_t suspendResume(DcmdExchange &x) {
   const uint8_t resume = x.mailbox.u8(0);
-  if (resume > 1) return kStatusInvalidParameter;
+  if (resume > 1) return kFwInvalidArguments;
   Json &status = settle(x);
   const uint64_t state = getUnsigned(status, "state", 0, 255);
   const uint64_t now = clockMilliseconds(x.machine);
   if (resume == 0) {
-    if (state != kActive) return kStatusPrWrongState;
+    if (state != kActive) return kFwWrongState;
     const uint64_t end = endOf(status);
     status["state"] = kPaused;
     status["remaining_ms"] = end > now ? end - now : 0;
   } else {
-    if (state != kPaused && state != kPausedToo) return kStatusPrWrongState;
+    if (state != kPaused && state != kPausedToo) return kFwWrongState;
     const uint64_t remaining = getUnsigned(status, "remaining_ms", 0);
     const uint64_t duration = getUnsigned(status, "duration_s", kDefaultDurationS, UINT32_MAX) * 1000;
     // Resumed where it stood: it started as long ago as it had run.

@@ -13,16 +13,15 @@
 // stride a fixture may set to anything, 64 by default), cut to the request's length.
 #include "emu/fw/ctrl_profile_list.h"
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_queries.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
 namespace {
-
-constexpr uint8_t kStatusRebootRequired = 116;
 
 const RecordField kProfileFields[] = {
     EMU_FIELD(VX_PROFILE_INFO, profile_id),          EMU_FIELD(VX_PROFILE_INFO, mode),
@@ -33,7 +32,7 @@ const RecordField kProfileFields[] = {
 
 uint8_t getProfiles(DcmdExchange &x) {
   const Json *profiles = findObject(x.controller, "profiles");
-  if (profiles == nullptr) return kStatusInvalidOpcode;
+  if (profiles == nullptr) return kFwCommandUnsupported;
   const Json *list = findArray(*profiles, "list");
   VX_PROFILE_LIST_HEADER header = {};
   header.current_profile_id = static_cast<uint16_t>(getUnsigned(x.controller, "profile", 0, 0xFFFF));
@@ -65,7 +64,7 @@ uint8_t selectProfile(DcmdExchange &x, uint16_t profileId) {
   for (size_t i = 0; list != nullptr && i < list->size(); ++i) {
     if (getUnsigned((*list)[i], "profile_id", 0, 0xFFFF) == profileId) listed = true;
   }
-  if (!listed) return kStatusInvalidParameter;
+  if (!listed) return kFwInvalidArguments;
   // Choosing the running profile again withdraws the pending one.
   if (profileId == getUnsigned(x.controller, "profile", 0, 0xFFFF)) {
     x.controller.erase("requested_profile");
@@ -75,7 +74,7 @@ uint8_t selectProfile(DcmdExchange &x, uint16_t profileId) {
   x.setChanged();
   appendEvent(x.machine, x.controller, kEvtCtrlPropertiesChanged, kEvtClassInfo,
               kEvtLocaleController, EventArgs(), "Profile change requested");
-  return kStatusRebootRequired;
+  return kFwRebootRequired;
 }
 
 } // namespace emu

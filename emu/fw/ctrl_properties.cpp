@@ -2,12 +2,13 @@
 // controller's "properties" member; a write replaces every field.
 #include <cstring>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_prop.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_info.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_prop.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
@@ -39,7 +40,7 @@ uint8_t getProperties(DcmdExchange &x) {
 uint8_t setProperties(DcmdExchange &x) {
   VX_CTLR_PROP record = {};
   if (!takeWritten(x.data, record)) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
   storeRecord(objectMember(x.controller, "properties"), kFields, record);
   // The controller information reports the performance mode in force.

@@ -23,18 +23,17 @@
 #include <cstring>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_queries.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_lock_key.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
 namespace {
-
-constexpr uint8_t kStatusNoDevice = 0x0C; // "device does not exist"
 
 uint8_t getAllowedOps(DcmdExchange &x) {
   uint32_t ops = static_cast<uint32_t>(getUnsigned(x.controller, "allowed_ops", 3, UINT32_MAX));
@@ -71,8 +70,8 @@ uint8_t autoConfig(DcmdExchange &x) {
     if (mode != 0) record.auto_pd_cache = static_cast<uint16_t>(mode);
     return x.reply(&record, sizeof record);
   }
-  if (operation != 1 && operation != 2) return kStatusInvalidParameter;
-  if (!takeWritten(x.data, record)) return kStatusInvalidParameter;
+  if (operation != 1 && operation != 2) return kFwInvalidArguments;
+  if (!takeWritten(x.data, record)) return kFwInvalidArguments;
   // The written behaviour's record: the current settings when it is the current behaviour,
   // else its entry in "modes". Immediate (word 0 = 2) needs its option bit 0.
   const uint32_t written = record.auto_pd_cache;
@@ -81,7 +80,7 @@ uint8_t autoConfig(DcmdExchange &x) {
   const Json *stored = written == currentMode ? &config : autoConfigMode(&config, written);
   const uint64_t storedOptions2 =
       stored != nullptr ? getUnsigned(*stored, "auto_cfg_options2", 0, 0xFFFF) : 0;
-  if (operation == 2 && (storedOptions2 & 1) == 0) return kStatusInvalidParameter;
+  if (operation == 2 && (storedOptions2 & 1) == 0) return kFwInvalidArguments;
   storeRecord(config, kAutoConfigFields, record);
   if (Json *modes = findArray(config, "modes")) {
     for (Json &entry : *modes) {
@@ -99,7 +98,7 @@ uint8_t autoConfig(DcmdExchange &x) {
 
 uint8_t getAlarm(DcmdExchange &x) {
   auto it = x.controller.find("alarm");
-  if (it == x.controller.end() || it->is_null()) return kStatusNotPresent;
+  if (it == x.controller.end() || it->is_null()) return kFwNotPresent;
   uint8_t state = static_cast<uint8_t>(getUnsigned(x.controller, "alarm", 0, 255));
   return x.reply(&state, sizeof state);
 }
@@ -181,7 +180,7 @@ uint8_t getKeyId(DcmdExchange &x) {
     }
   }
   if (drive == nullptr) {
-    return kStatusNoDevice;
+    return kFwNoDevice;
   }
   const bool secured = (getUnsigned(*drive, "security_flags", 0, 0xFFFF) & 0x4) != 0;
   std::string text = getString(*drive, "key_id", secured ? controllerKeyId(x.controller) : "");

@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_sched.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/patrol_read.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_sched.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
@@ -49,7 +50,7 @@ bool shortForm(const DcmdExchange &x) { return x.mailbox.u8(0) == 1; }
 
 uint8_t getCcSchedule(DcmdExchange &x) {
   const Json *schedule = findObject(x.controller, "cc_schedule");
-  if (schedule == nullptr) return kStatusInvalidOpcode;
+  if (schedule == nullptr) return kFwCommandUnsupported;
   std::vector<uint16_t> ids = idsOf(schedule, "lds");
   if (shortForm(x)) {
     const RecordField fields[] = {
@@ -73,7 +74,7 @@ uint8_t getCcSchedule(DcmdExchange &x) {
 
 uint8_t getPrProperties(DcmdExchange &x) {
   const Json *pr = findObject(x.controller, "patrol_read");
-  if (pr == nullptr) return kStatusInvalidOpcode;
+  if (pr == nullptr) return kFwCommandUnsupported;
   std::vector<uint16_t> ids = idsOf(pr, "excluded_lds");
   if (shortForm(x)) {
     const RecordField fields[] = {EMU_FIELD(VX_PR_PROPERTIES_SHORT, mode),

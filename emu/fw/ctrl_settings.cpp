@@ -18,23 +18,20 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_bios.h"
-#include "data/records/ctrl_queries.h"
-#include "data/records/ctrl_sched.h"
 #include "emu/clock.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_profile_list.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_bios.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/ctrl_sched.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
 namespace {
-
-constexpr uint8_t kStatusNoDevice = 0x0C;           // device does not exist
-constexpr uint8_t kStatusRebootRequired = 0x74;     // 116: taken, effective after a reboot
-constexpr uint8_t kStatusNotPossibleNow = 0x76;     // 118: not possible at this time
 
 void noteChanged(DcmdExchange &x, const char *text) {
   x.setChanged();
@@ -44,7 +41,7 @@ void noteChanged(DcmdExchange &x, const char *text) {
 
 uint8_t alarmTo(DcmdExchange &x, unsigned state, const char *text) {
   auto it = x.controller.find("alarm");
-  if (it == x.controller.end() || it->is_null()) return kStatusNotPresent;
+  if (it == x.controller.end() || it->is_null()) return kFwNotPresent;
   x.controller["alarm"] = state;
   noteChanged(x, text);
   return 0;
@@ -66,7 +63,7 @@ bool possibleTime(const VX_CTRL_TIME &t) {
 // The controller takes the local time it is given; its clock then runs on from there.
 uint8_t setTime(DcmdExchange &x) {
   VX_CTRL_TIME t = {};
-  if (!takeWritten(x.data, t) || !possibleTime(t)) return kStatusInvalidParameter;
+  if (!takeWritten(x.data, t) || !possibleTime(t)) return kFwInvalidArguments;
   std::tm local = {};
   local.tm_year = t.year - 1900;
   local.tm_mon = t.month - 1;
@@ -76,7 +73,7 @@ uint8_t setTime(DcmdExchange &x) {
   local.tm_sec = t.second;
   local.tm_isdst = -1;
   const time_t given = std::mktime(&local);
-  if (given == static_cast<time_t>(-1)) return kStatusInvalidParameter;
+  if (given == static_cast<time_t>(-1)) return kFwInvalidArguments;
   const int64_t now = static_cast<int64_t>(clockMilliseconds(x.machine) / 1000);
   x.controller["time_offset_s"] = static_cast<int64_t>(given) - now;
   noteChanged(x, "Controller time set");
@@ -85,7 +82,7 @@ uint8_t setTime(DcmdExchange &x) {
 
 uint8_t setDpm(DcmdExchange &x) {
   const uint32_t state = x.mailbox.u32(0);
-  if (state > 2) return kStatusInvalidParameter;
+  if (state > 2) return kFwInvalidArguments;
   objectMember(x.controller, "dpm")["state"] = state;
   noteChanged(x, "Drive performance monitoring changed");
   return 0;
@@ -93,7 +90,7 @@ uint8_t setDpm(DcmdExchange &x) {
 
 uint8_t setMaintenance(DcmdExchange &x) {
   const uint8_t mode = x.mailbox.u8(0);
-  if (mode > 3) return kStatusInvalidParameter;
+  if (mode > 3) return kFwInvalidArguments;
   uint64_t flags = getUnsigned(x.controller, "status_flags", 0, 0xFFFFFFFFu);
   flags = (flags & ~(uint64_t{3} << 11)) | (uint64_t{mode} << 11);
   x.controller["status_flags"] = flags;
@@ -119,15 +116,15 @@ uint8_t setPersonality(DcmdExchange &x) {
     }
   }
   if (requested == 0 || requested > 255 || (allowed & requested) != requested) {
-    return kStatusNotPossibleNow;
+    return kFwNotPossible;
   }
   x.controller["requested_personality"] = requested;
   noteChanged(x, "Personality change requested");
-  return kStatusRebootRequired;
+  return kFwRebootRequired;
 }
 
 uint8_t setFwDebug(DcmdExchange &x) {
-  if (x.data.size() < 16 || x.data.u8(7) != 1) return kStatusInvalidParameter;
+  if (x.data.size() < 16 || x.data.u8(7) != 1) return kFwInvalidArguments;
   const uint64_t level = x.data.u32(8) | (uint64_t{x.data.u32(12)} << 32);
   x.controller["fw_debug"] = {{"type", x.data.u16(4)}, {"option", x.data.u8(6)}, {"level", level}};
   noteChanged(x, "Firmware debug settings changed");
@@ -147,7 +144,7 @@ uint8_t setLinkSpeed(DcmdExchange &x) {
   const uint8_t phy = x.mailbox.u8(0);
   const Json *phys = findArray(x.controller, "phys");
   if (phys == nullptr || phy >= phys->size() || !isSpeedCode(x.mailbox.u8(1))) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
   objectMember(x.controller, "phy_link_speeds")[std::to_string(phy)] = x.mailbox.u8(1);
   noteChanged(x, "PHY link speed changed");
@@ -160,7 +157,7 @@ uint8_t setLaneSpeed(DcmdExchange &x) {
   const uint8_t lane = x.mailbox.u8(0);
   const Json *lanes = findArray(x.controller, "lanes");
   if (lanes == nullptr || lane >= lanes->size() || !isSpeedCode(x.mailbox.u8(1))) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
   objectMember(x.controller, "lane_speeds")[std::to_string(lane)] = x.mailbox.u8(1);
   noteChanged(x, "PCIe lane speed changed");
@@ -174,7 +171,7 @@ uint8_t setScrubPattern(DcmdExchange &x) {
 }
 
 uint8_t setOob(DcmdExchange &x) {
-  if (x.data.size() < 5) return kStatusInvalidParameter;
+  if (x.data.size() < 5) return kFwInvalidArguments;
   x.controller["oob"] = {{"first", x.data.u16(0)}, {"second", x.data.u16(2)}, {"flag", x.data.u8(4)}};
   noteChanged(x, "Out-of-band settings changed");
   return 0;
@@ -219,9 +216,9 @@ Json idArray(const std::vector<uint16_t> &ids) {
 uint8_t setCcSchedule(DcmdExchange &x) {
   const bool shortForm = x.mailbox.u8(0) == 1;
   const size_t size = shortForm ? sizeof(VX_CC_SCHEDULE_SHORT) : sizeof(VX_CC_SCHEDULE);
-  if (x.data.size() < size) return kStatusInvalidParameter;
+  if (x.data.size() < size) return kFwInvalidArguments;
   std::vector<uint16_t> ids;
-  if (!scheduleIds(x, shortForm, VX_CC_SCHEDULE_MAX_LDS, &ids)) return kStatusNoDevice;
+  if (!scheduleIds(x, shortForm, VX_CC_SCHEDULE_MAX_LDS, &ids)) return kFwNoDevice;
   const size_t start = shortForm ? offsetof(VX_CC_SCHEDULE_SHORT, start_time)
                                  : offsetof(VX_CC_SCHEDULE, start_time);
   Json &schedule = objectMember(x.controller, "cc_schedule");
@@ -237,10 +234,10 @@ uint8_t setCcSchedule(DcmdExchange &x) {
 uint8_t setPrProperties(DcmdExchange &x) {
   const bool shortForm = x.mailbox.u8(0) == 1;
   const size_t size = shortForm ? sizeof(VX_PR_PROPERTIES_SHORT) : sizeof(VX_PR_PROPERTIES);
-  if (x.data.size() < size) return kStatusInvalidParameter;
-  if (x.data.u8(0) > 2) return kStatusInvalidParameter;
+  if (x.data.size() < size) return kFwInvalidArguments;
+  if (x.data.u8(0) > 2) return kFwInvalidArguments;
   std::vector<uint16_t> ids;
-  if (!scheduleIds(x, shortForm, VX_PR_MAX_EXCLUDED_LDS, &ids)) return kStatusNoDevice;
+  if (!scheduleIds(x, shortForm, VX_PR_MAX_EXCLUDED_LDS, &ids)) return kFwNoDevice;
   const size_t next = shortForm ? offsetof(VX_PR_PROPERTIES_SHORT, next_exec)
                                 : offsetof(VX_PR_PROPERTIES, next_exec);
   Json &pr = objectMember(x.controller, "patrol_read");

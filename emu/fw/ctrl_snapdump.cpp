@@ -7,21 +7,21 @@
 #include <ctime>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_dumps.h"
-#include "data/records/ctrl_queries.h"
 #include "emu/clock.h"
 #include "emu/default_machine.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/event_log.h"
 #include "emu/generated_data.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_dumps.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusLimitReached = 0x1A;
 constexpr uint64_t kDefaultOnDemandSize = 70000;
 constexpr uint8_t kOcrDelayMin = 15;
 constexpr uint8_t kOcrDelayMax = 60;
@@ -53,9 +53,9 @@ uint8_t getProperties(DcmdExchange &x) {
 // Every byte is kept as written; an OCR delay outside 15-60 seconds is refused.
 uint8_t setProperties(DcmdExchange &x) {
   VX_SNAPDUMP_PROPERTIES record = {};
-  if (!takeWritten(x.data, record)) return kStatusInvalidParameter;
+  if (!takeWritten(x.data, record)) return kFwInvalidArguments;
   if (record.delay_ocr < kOcrDelayMin || record.delay_ocr > kOcrDelayMax) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
   storeRecord(objectMember(x.controller, "snapdump"), kFields, record);
   x.setChanged();
@@ -95,12 +95,12 @@ uint8_t getData(DcmdExchange &x) {
     }
     return 0;
   }
-  if (form != 2) return kStatusInvalidParameter;
+  if (form != 2) return kFwInvalidArguments;
   const SnapdumpEntry *entry = findEntry(entries, x.mailbox.u8(1));
   const uint32_t offset = x.mailbox.u32(4);
   const size_t header = offsetof(SnapDumpDataChunk, payload);
   if (entry == nullptr || offset > entry->size || x.data.size() < header) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
   uint64_t n = std::min<uint64_t>(x.data.size() - header, kSnapDumpChunkPayloadMax);
   n = std::min<uint64_t>(n, entry->size - offset);
@@ -129,7 +129,7 @@ uint8_t trigger(DcmdExchange &x) {
   if (id > 255) {
     id = 1;
     while (id <= 255 && findEntry(entries, static_cast<uint8_t>(id)) != nullptr) ++id;
-    if (id > 255) return kStatusLimitReached;
+    if (id > 255) return kFwLimitReached;
   }
   SnapdumpEntry made;
   made.id = static_cast<uint8_t>(id);

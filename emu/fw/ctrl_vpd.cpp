@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "emu/default_machine.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
@@ -23,9 +24,9 @@ constexpr uint32_t kMpbVpdBit = 1u << 5; // VX_CTRL_INFO.adapter_operations6
 
 uint8_t getVpd(DcmdExchange &x) {
   const uint8_t region = x.mailbox.u8(0);
-  if (region > 1) return kStatusInvalidParameter;
+  if (region > 1) return kFwInvalidArguments;
   if (region == 1 && (getUnsigned(x.controller, "adapter_operations6", 0, UINT32_MAX) & kMpbVpdBit) == 0) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
   std::vector<uint8_t> image(kVpdSize, 0);
   if (const Json *vpd = findObject(x.controller, "vpd")) {

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_common.h"
-#include "data/records/vx_encl_list.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/encl_ses.h"
 #include "emu/registry.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_common.h"
+#include "wire/vki/vx_encl_list.h"
 
 namespace emu {
 

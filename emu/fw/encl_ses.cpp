@@ -7,11 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "data/records/sas_smp.h"
-#include "data/records/ses_pages.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/fw/pd_info.h"
 #include "emu/fw/pd_scsi.h"
+#include "wire/scsi/cdb.h"
+#include "wire/scsi/sas_smp.h"
+#include "wire/scsi/ses_pages.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
@@ -26,8 +27,6 @@ struct Group {
 };
 
 constexpr uint8_t kSesEnclosureType = 2;
-constexpr uint8_t kDriveFailed = 17;
-constexpr uint8_t kDriveUnconfiguredBad = 1;
 
 const Json &sesOf(const Json &enclosure) {
   static const Json empty = Json::object();
@@ -122,7 +121,7 @@ std::vector<Element> slotElements(const ConfigModel &m, const CfgEnclosure &e) {
   std::vector<Element> slots(e.slots, Element{kSesStatusNotInstalled, 0, 0, 0});
   for (const CfgDrive &d : m.drives) {
     if (d.enclosure != e.deviceId || d.slot >= slots.size()) continue;
-    const bool bad = d.fwState == kDriveFailed || d.fwState == kDriveUnconfiguredBad;
+    const bool bad = d.fwState == VX_PD_STATE_FAILED || d.fwState == VX_PD_STATE_UNCONFIGURED_BAD;
     slots[d.slot][0] = bad ? kSesStatusCritical : kSesStatusOk;
   }
   return slots;
@@ -178,7 +177,7 @@ size_t allocationOf(const ScsiExchange &s) { return size_t(s.cdb.u8(3)) << 8 | s
 uint8_t servePage(ScsiExchange &s, std::vector<uint8_t> (*build)(const ConfigModel &,
                                                                  const CfgEnclosure &)) {
   if (s.enclosure == nullptr || s.enclosure->type != kSesEnclosureType) {
-    return s.checkCondition(0x05, 0x20, 0x00);
+    return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscInvalidOpcode, 0);
   }
   const std::vector<uint8_t> page = build(s.model, *s.enclosure);
   return s.reply(page.data(), page.size(), allocationOf(s));
@@ -188,9 +187,9 @@ uint8_t configPage(ScsiExchange &s) { return servePage(s, sesConfigPage); }
 uint8_t statusPage(ScsiExchange &s) { return servePage(s, sesStatusPage); }
 uint8_t additionalPage(ScsiExchange &s) { return servePage(s, sesAdditionalStatusPage); }
 
-const ScsiCdbRegistration configRegistration(kSesReceiveDiagnostic, kSesConfigPage, configPage);
-const ScsiCdbRegistration statusRegistration(kSesReceiveDiagnostic, kSesStatusPage, statusPage);
-const ScsiCdbRegistration additionalRegistration(kSesReceiveDiagnostic, kSesAdditionalStatusPage,
+const ScsiCdbRegistration configRegistration(scsi::kReceiveDiagnostic, kSesConfigPage, configPage);
+const ScsiCdbRegistration statusRegistration(scsi::kReceiveDiagnostic, kSesStatusPage, statusPage);
+const ScsiCdbRegistration additionalRegistration(scsi::kReceiveDiagnostic, kSesAdditionalStatusPage,
                                                  additionalPage);
 
 } // namespace

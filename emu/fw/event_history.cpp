@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/records/vx_evt.h"
 #include "emu/bytes.h"
 #include "emu/fw/event_log.h"
+#include "wire/vki/vx_evt.h"
 
 namespace emu {
 

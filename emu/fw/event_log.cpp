@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_evt.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/clock.h"
 #include "emu/fw/tty_log.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_evt.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "data/records/vx_evt.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/json_access.h"
+#include "wire/vki/vx_evt.h"
 
 namespace emu {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "data/records/flash_product.h"
+#include "wire/vki/flash_product.h"
 
 namespace emu {
 

@@ -1,4 +1,4 @@
-// VX_DCMD_LD_GET_ALLOWED_OPS (0x030B0000, mailbox byte 0 the target id): the operations the
+// VX_DCMD_LD_GET_ALLOWED_OPS (mailbox byte 0 the target id): the operations the
 // firmware allows on a virtual drive now, from its state and running operations. With data
 // length 8 the reply is the extended block: the word, then the extended bits 32-63. An LD's
 // "allowed_ops" member replaces the computed word, "ext_allowed_ops" gives bits 32-63.
@@ -6,16 +6,15 @@
 // split half ("split_half").
 #include <cstring>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_ld_info.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace emu {
 
 namespace {
-
-constexpr uint8_t kStatusNoDevice = 0x0C;
 
 uint32_t allowedWord(const Json &machine, const ConfigModel &m, const CfgLd &ld) {
   const Json &j = *ld.json;
@@ -26,15 +25,15 @@ uint32_t allowedWord(const Json &machine, const ConfigModel &m, const CfgLd &ld)
   bool recon = bgOperationRunning(machine, j, "recon");
   bool erase = bgOperationRunning(machine, j, "erase");
   bool busy = cc || bgi || fgi || recon || erase;
-  if (ld.state == 3 && !busy) {
+  if (ld.state == VX_LD_STATE_OPTIMAL && !busy) {
     word |= 1u << 0 | 1u << 4 | 1u << 21; // start init, reconstruction, secure erase
-    if (ld.prl != 0) {
+    if (ld.prl != VX_PRL_RAID0) {
       word |= 1u << 2; // start consistency check
     }
     if (getUnsigned(j, "encryption", 0, 255) == 0) {
       word |= 1u << 6; // make secure
     }
-    if (ld.prl == 1 && ld.spans.size() == 1) {
+    if (ld.prl == VX_PRL_RAID1 && ld.spans.size() == 1) {
       word |= 1u << 15; // break mirror
     }
   }
@@ -83,7 +82,7 @@ uint8_t getAllowedOps(DcmdExchange &x) {
   const ConfigModel &m = *held;
   const CfgLd *ld = m.ld(x.mailbox.u8(0));
   if (ld == nullptr) {
-    return kStatusNoDevice;
+    return kFwNoDevice;
   }
   uint64_t block = ldAllowedOps(x.machine, m, *ld);
   block |= getUnsigned(*ld->json, "ext_allowed_ops", 0, UINT32_MAX) << 32;

@@ -4,21 +4,20 @@
 //
 // (a table with entries sets the parameters' bad-block status, unless "bad_blocks" says
 // otherwise)
-// VX_DCMD_LD_BBM_LOG_GET 0x030E0100 (LD reference) answers one LD's two counts (32 bytes);
-// VX_DCMD_LD_BBM_LOG_LIST_GET 0x030E0200 those of every LD, entry t at 8 + 32 t;
-// VX_DCMD_LD_BBM_CLEAR 0x030E0000 zeroes them and the bad-block status of the parameters.
+// VX_DCMD_LD_BBM_LOG_GET (LD reference) answers one LD's two counts (32 bytes);
+// VX_DCMD_LD_BBM_LOG_LIST_GET those of every LD, entry t at 8 + 32 t;
+// VX_DCMD_LD_BBM_CLEAR zeroes them and the bad-block status of the parameters.
 // All three answer 1 when the controller has bad-block management off (ld_operations bit 9).
-#include "access/dcmd_opcodes.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/ctrl_info.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusInvalidCommand = 0x01;
-constexpr uint8_t kStatusNoDevice = 0x0C;
 constexpr uint32_t kLdOpsBbm = 1u << 9;
 constexpr size_t kBbmEntrySize = 32;
 constexpr size_t kBbmListEntries = 8192;
@@ -42,17 +41,17 @@ const CfgLd *referencedLd(const ConfigModel &m, const DcmdExchange &x) {
 }
 
 uint8_t getBbmLog(DcmdExchange &x) {
-  if (!bbmEnabled(x)) return kStatusInvalidCommand;
+  if (!bbmEnabled(x)) return kFwCommandUnsupported;
   const auto held = loadConfigModel(x.controller);
   const CfgLd *ld = referencedLd(*held, x);
-  if (ld == nullptr) return kStatusNoDevice;
+  if (ld == nullptr) return kFwNoDevice;
   x.data.fill(0, x.data.size(), 0);
   putCounts(x, 0, *ld->json);
   return 0;
 }
 
 uint8_t getBbmLogList(DcmdExchange &x) {
-  if (!bbmEnabled(x)) return kStatusInvalidCommand;
+  if (!bbmEnabled(x)) return kFwCommandUnsupported;
   const auto held = loadConfigModel(x.controller);
   x.data.fill(0, x.data.size(), 0);
   x.data.put32(0, static_cast<uint32_t>(held->lds.size()));
@@ -63,10 +62,10 @@ uint8_t getBbmLogList(DcmdExchange &x) {
 }
 
 uint8_t clearBbm(DcmdExchange &x) {
-  if (!bbmEnabled(x)) return kStatusInvalidCommand;
+  if (!bbmEnabled(x)) return kFwCommandUnsupported;
   ConfigChange change(x);
   const CfgLd *ld = referencedLd(change.model(), x);
-  if (ld == nullptr) return kStatusNoDevice;
+  if (ld == nullptr) return kFwNoDevice;
   if (uint8_t s = change.setLdFields(ld->targetId, {{"bbm_log", nullptr}, {"bad_blocks", nullptr}})) return s;
   change.commit();
   return 0;

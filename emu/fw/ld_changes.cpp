@@ -19,21 +19,18 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusInvalidCommand = 0x01;
-constexpr uint8_t kStatusNoDevice = 0x0C;
-constexpr uint8_t kStatusNotSecurable = 0x42;
-constexpr uint8_t kStatusPiOff = 0x64;
 constexpr uint8_t kAllTargets = 255;
 constexpr uint8_t kHiddenAccess = VX_LD_ACCESS_HIDDEN;
 
@@ -72,7 +69,7 @@ uint8_t hideOrUnhide(DcmdExchange &x, bool hide) {
   ConfigChange change(x);
   const ConfigModel &m = change.model();
   const CfgLd *ld = addressedLd(m, x);
-  if (ld == nullptr) return kStatusNoDevice;
+  if (ld == nullptr) return kFwNoDevice;
   for (uint8_t id : affectedLds(m, *ld, x.mailbox.u8(4) == 1)) {
     const Json &j = *m.ld(id)->json;
     const bool hidden = byteOf(j, "access", 0) == kHiddenAccess;
@@ -107,16 +104,16 @@ uint8_t makeLdSecure(DcmdExchange &x) {
   ConfigChange change(x);
   const ConfigModel &m = change.model();
   const CfgLd *ld = addressedLd(m, x);
-  if (ld == nullptr) return kStatusNoDevice;
-  if (!controllerHoldsKey(x.controller)) return kStatusNotSecurable;
+  if (ld == nullptr) return kFwNoDevice;
+  if (!controllerHoldsKey(x.controller)) return kFwSecurityDisabled;
   for (const CfgSpan &s : ld->spans) {
     const CfgArray *array = m.array(s.arrayRef);
-    if (array == nullptr) return kStatusNotSecurable;
+    if (array == nullptr) return kFwSecurityDisabled;
     for (uint16_t id : array->drives) {
       const CfgDrive *d = m.drive(id);
       if (d == nullptr ||
           (getUnsigned(*d->json, "security_flags", 0, 0xFFFF) & VX_PD_SECURITY_FDE_CAPABLE) == 0) {
-        return kStatusNotSecurable;
+        return kFwSecurityDisabled;
       }
     }
   }
@@ -128,8 +125,8 @@ uint8_t makeLdSecure(DcmdExchange &x) {
 uint8_t disableLdPi(DcmdExchange &x) {
   ConfigChange change(x);
   const CfgLd *ld = addressedLd(change.model(), x);
-  if (ld == nullptr) return kStatusNoDevice;
-  if (byteOf(*ld->json, "pi", 0) == 0) return kStatusPiOff;
+  if (ld == nullptr) return kFwNoDevice;
+  if (byteOf(*ld->json, "pi", 0) == 0) return kFwPiDisabled;
   if (uint8_t refused = change.setLdField(ld->targetId, "pi", 0)) return refused;
   change.commit();
   return 0;
@@ -143,7 +140,7 @@ uint8_t removeBlockedAccess(DcmdExchange &x) {
     for (const CfgLd &ld : m.lds) ids.push_back(ld.targetId);
   } else {
     const CfgLd *ld = addressedLd(m, x);
-    if (ld == nullptr) return kStatusNoDevice;
+    if (ld == nullptr) return kFwNoDevice;
     ids.push_back(ld->targetId);
   }
   // The blocked ones are picked before any change: a change replaces the model m refers to.
@@ -200,7 +197,7 @@ void ldGuid(const Json &port, const CfgLd &ld, uint8_t (&guid)[24]) {
 }
 
 uint8_t ldListQueryExt(DcmdExchange &x) {
-  if (getUnsigned(x.controller, "max_ha_nodes", 0, 0xFF) < 2) return kStatusInvalidCommand;
+  if (getUnsigned(x.controller, "max_ha_nodes", 0, 0xFF) < 2) return kFwCommandUnsupported;
   const auto held = loadConfigModel(x.controller);
   const ConfigModel &m = *held;
   const size_t size = offsetof(VX_LD_GUID_LIST, entry) + m.lds.size() * sizeof(VX_LD_GUID_ENTRY);

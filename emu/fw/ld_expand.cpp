@@ -1,4 +1,5 @@
 #include "emu/fw/ld_expand.h"
+#include "wire/vki/fw_status.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,9 +7,6 @@
 namespace emu {
 
 namespace {
-
-constexpr uint8_t kStatusInvalid = 0x03;
-constexpr uint8_t kStatusNoSpace = 0x0D;
 
 // The first block after the span's end that another span on the same array uses, else the
 // array's size.
@@ -35,12 +33,12 @@ uint8_t startExpansionInPlace(ConfigChange &change, const CfgLd &ld, const VX_LD
                               uint32_t durationS) {
   const ConfigModel &m = change.model();
   if (recon.new_prl != ld.prl || recon.per_cent == 0 || recon.per_cent > 100 || ld.spans.empty()) {
-    return kStatusInvalid;
+    return kFwInvalidArguments;
   }
   std::vector<uint16_t> listed;
   for (unsigned i = 0; i < recon.drive_count && i < kVxLdReconMaxDrives; ++i) {
     const CfgDrive *d = m.drive(recon.drives[i].device_id);
-    if (d == nullptr || d->seqNum != recon.drives[i].seq_num) return kStatusInvalid;
+    if (d == nullptr || d->seqNum != recon.drives[i].seq_num) return kFwInvalidArguments;
     listed.push_back(d->deviceId);
   }
   // The drives of one of its spans' arrays, no other.
@@ -49,7 +47,7 @@ uint8_t startExpansionInPlace(ConfigChange &change, const CfgLd &ld, const VX_LD
     const CfgArray *array = m.array(span.arrayRef);
     known = known || (array != nullptr && sameDrives(array->drives, listed));
   }
-  if (!known) return kStatusInvalid;
+  if (!known) return kFwInvalidArguments;
   Json grown = Json::array();
   bool any = false;
   for (const CfgSpan &span : ld.spans) {
@@ -61,11 +59,11 @@ uint8_t startExpansionInPlace(ConfigChange &change, const CfgLd &ld, const VX_LD
     any = any || add != 0;
     grown.push_back(span.blocks + add);
   }
-  if (!any) return kStatusNoSpace;
+  if (!any) return kFwNoCapacity;
   const uint8_t target = ld.targetId;
   if (uint8_t s = change.startOperation(OpOwner::Ld, target, "recon", durationS)) return s;
   const Json *ops = findArray(*change.model().ld(target)->json, "operations");
-  if (ops == nullptr || ops->empty()) return kStatusInvalid;
+  if (ops == nullptr || ops->empty()) return kFwInvalidArguments;
   if (uint8_t s = change.updateOperation(OpOwner::Ld, target, ops->size() - 1,
                                          {{"raid", recon.new_prl}, {"span_blocks", grown}})) {
     return s;

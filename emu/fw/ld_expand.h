@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "data/records/vx_ld_info.h"
 #include "emu/fw/cfg_model.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace emu {
 

@@ -1,6 +1,6 @@
 // Requests on a virtual drive's whole drive group: transport readiness and its clear
-// (VX_DCMD_LD_TRANSPORT_READY 0x03040070, _CLEAR 0x03040080), and the join of a split mirror
-// (VX_DCMD_LD_JOIN_MIRROR 0x03110300). Mailbox bytes 0-3 the LD reference, byte 4 the
+// (VX_DCMD_LD_TRANSPORT_READY, _CLEAR), and the join of a split mirror
+// (VX_DCMD_LD_JOIN_MIRROR). Mailbox bytes 0-3 the LD reference, byte 4 the
 // options or the join mode. Each request is checked whole first; a refusal changes nothing.
 //
 // State: a drive group is the set of arrays under an LD's spans and every LD on them. A group
@@ -13,19 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/cfg_write.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusUnsupported = 0x01;
-constexpr uint8_t kStatusTooManyReady = 0x7B;
-constexpr uint8_t kStatusSharedSpare = 0x7C;
 constexpr uint8_t kTransportReady = 14;
 constexpr uint8_t kTakeAll = 0;
 constexpr uint8_t kTakeExclusive = 2;
@@ -38,7 +36,7 @@ constexpr uint16_t kNoDevice = 0xFFFF;
 const CfgLd *addressedLd(const DcmdExchange &x, const ConfigModel &m, uint8_t *status) {
   const CfgLd *ld = m.ld(x.mailbox.u8(0));
   const uint16_t seq = x.mailbox.u16(2);
-  *status = ld == nullptr ? kCfgStatusNoDevice : seq != 0xFFFF && seq != ld->seqNum ? kCfgStatusSeqMismatch : 0;
+  *status = ld == nullptr ? kFwNoDevice : seq != 0xFFFF && seq != ld->seqNum ? kFwSequenceMismatch : 0;
   return *status == 0 ? ld : nullptr;
 }
 
@@ -79,24 +77,24 @@ std::set<uint16_t> readyGroups(const ConfigModel &m) {
 
 uint8_t transportReady(DcmdExchange &x) {
   const uint64_t limit = getUnsigned(x.controller, "max_transportable_dgs", 0, 0xFF);
-  if (limit == 0) return kStatusUnsupported;
+  if (limit == 0) return kFwCommandUnsupported;
   const auto held = loadConfigModel(x.controller);
   uint8_t status = 0;
   const CfgLd *ld = addressedLd(x, *held, &status);
   if (ld == nullptr) return status;
   const uint8_t options = x.mailbox.u8(4);
-  if (options > kTakeExclusive) return kCfgStatusInvalid;
+  if (options > kTakeExclusive) return kFwInvalidArguments;
   const std::set<uint16_t> refs = arraysOf(*ld);
   std::set<uint16_t> groups = readyGroups(*held);
   if (!refs.empty()) groups.insert(*refs.begin());
-  if (groups.size() > limit) return kStatusTooManyReady;
+  if (groups.size() > limit) return kFwMaxTransportable;
   std::vector<uint16_t> taken;
   for (const CfgSpare &spare : held->spares) {
     bool ours = false;
     bool others = false;
     for (uint16_t a : spare.arrays) (refs.count(a) != 0 ? ours : others) = true;
     if (!ours) continue;
-    if (options == kTakeAll && others) return kStatusSharedSpare;
+    if (options == kTakeAll && others) return kFwSharedSpare;
     if (options == kTakeAll || (options == kTakeExclusive && !others)) taken.push_back(spare.deviceId);
   }
   ConfigChange change(x);
@@ -111,7 +109,7 @@ uint8_t transportReady(DcmdExchange &x) {
 }
 
 uint8_t transportClear(DcmdExchange &x) {
-  if (getUnsigned(x.controller, "max_transportable_dgs", 0, 0xFF) == 0) return kStatusUnsupported;
+  if (getUnsigned(x.controller, "max_transportable_dgs", 0, 0xFF) == 0) return kFwCommandUnsupported;
   const auto held = loadConfigModel(x.controller);
   uint8_t status = 0;
   const CfgLd *ld = addressedLd(x, *held, &status);
@@ -140,11 +138,11 @@ uint8_t joinMirror(DcmdExchange &x) {
   if (ld == nullptr) return status;
   const uint64_t half = getUnsigned(*ld->json, "split_half", kNoDevice, 0xFFFF);
   const CfgDrive *drive = half != kNoDevice ? held->drive(static_cast<uint16_t>(half)) : nullptr;
-  if (drive == nullptr || ld->spans.empty()) return kCfgStatusWrongState;
+  if (drive == nullptr || ld->spans.empty()) return kFwWrongState;
   const uint8_t mode = x.mailbox.u8(4);
-  if (mode > kJoinHighestMode) return kCfgStatusInvalid;
+  if (mode > kJoinHighestMode) return kFwInvalidArguments;
   const CfgArray *array = held->array(ld->spans[0].arrayRef);
-  if (array == nullptr) return kCfgStatusNoObject;
+  if (array == nullptr) return kFwNoObject;
   ConfigChange change(x);
   if (mode == kJoinAsNewLd) {
     uint16_t ref = 0;
@@ -157,7 +155,7 @@ uint8_t joinMirror(DcmdExchange &x) {
   } else {
     // The half takes the missing row back and is rebuilt from the chosen side.
     const auto row = std::find(array->drives.begin(), array->drives.end(), kNoDevice);
-    if (row == array->drives.end()) return kCfgStatusWrongState;
+    if (row == array->drives.end()) return kFwWrongState;
     if (uint8_t s = change.setArrayDrive(array->ref, static_cast<size_t>(row - array->drives.begin()),
                                          drive->deviceId)) {
       return s;

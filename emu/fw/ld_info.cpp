@@ -6,18 +6,16 @@
 #include <initializer_list>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_ld_list.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_list.h"
 
 namespace emu {
 
 namespace {
-
-constexpr uint8_t kStatusInvalidArguments = 0x03;
-constexpr uint8_t kStatusNoDevice = 0x0C;
 
 uint8_t byteOf(const Json &o, const char *key, uint64_t fallback) {
   return static_cast<uint8_t>(getUnsigned(o, key, fallback, 0xFF));
@@ -28,7 +26,7 @@ uint8_t byteOf(const Json &o, const char *key, uint64_t fallback) {
 const CfgLd *addressedLd(const ConfigModel &m, const DcmdExchange &x, uint8_t *status) {
   const CfgLd *ld = m.ld(x.mailbox.u8(0));
   if (ld == nullptr) {
-    *status = kStatusNoDevice;
+    *status = kFwNoDevice;
     return nullptr;
   }
   *status = 0;
@@ -109,13 +107,13 @@ uint8_t setLdProperties(DcmdExchange &x) {
   }
   VX_LD_PROP prop;
   if (!x.toDevice() || x.data.size() < sizeof prop) {
-    return kStatusInvalidArguments;
+    return kFwInvalidArguments;
   }
   x.data.getBytes(0, &prop, sizeof prop);
   uint16_t seq = x.mailbox.u16(2);
   if (prop.ld_ref.target_id != ld->targetId || (seq != 0xFFFF && seq != ld->seqNum) ||
       std::memchr(prop.name, 0, sizeof prop.name) == nullptr) {
-    return kStatusInvalidArguments;
+    return kFwInvalidArguments;
   }
   const bool accessKept = prop.access_policy == byteOf(*ld->json, "access", 0);
   if ((!accessKept && !oneOf(prop.access_policy, {0, VX_LD_ACCESS_READ_ONLY, VX_LD_ACCESS_BLOCKED})) ||
@@ -123,7 +121,7 @@ uint8_t setLdProperties(DcmdExchange &x) {
       !oneOf(prop.power_policy, {0, VX_LD_POWER_AUTO, VX_LD_POWER_MAX, VX_LD_POWER_MAX_NO_CACHE,
                                  VX_LD_POWER_NONE}) ||
       ((prop.cache_bypass >> 2) & 7) > 2) {
-    return kStatusInvalidArguments;
+    return kFwInvalidArguments;
   }
   uint8_t current = prop.default_cache_policy;
   if ((current & VX_LD_CACHE_WRITE_BACK) != 0 && (current & VX_LD_CACHE_BAD_BBU) == 0 &&
@@ -204,7 +202,7 @@ void buildLdConfig(const ConfigModel &m, const CfgLd &ld, VX_LD_CONFIG &record) 
   p.cache_bypass = byteOf(j, "cache_bypass", 0);
   VX_LD_PARAMS &q = record.parameters;
   q.prl = ld.prl;
-  q.rlq = byteOf(j, "rlq", ld.prl == 5 || ld.prl == 6 ? 3 : 0);
+  q.rlq = byteOf(j, "rlq", ld.prl == VX_PRL_RAID5 || ld.prl == VX_PRL_RAID6 ? 3 : 0);
   q.srl = byteOf(j, "srl", 0);
   q.strip_size = byteOf(j, "strip", 7);
   q.num_drives = ld.drivesPerSpan;

@@ -2,8 +2,8 @@
 // (emu/fw/cfg_model.h): the configuration's LD record, which opens the LD information too.
 #pragma once
 
-#include "data/records/vx_cfg_data.h"
 #include "emu/fw/cfg_model.h"
+#include "wire/vki/vx_cfg_data.h"
 
 namespace emu {
 

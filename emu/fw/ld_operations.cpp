@@ -1,13 +1,13 @@
 // Background operations of virtual drives started, stopped, paused and resumed by the system:
 //
-//   VX_DCMD_LD_INIT_START 0x03060100      byte 4: 0 fast (over at once), 1 full ("fgi")
-//   VX_DCMD_LD_CC_START 0x03050100        "cc"
-//   VX_DCMD_LD_SECURE_ERASE_START 0x03130100  bytes 4-7: type, pattern A, pattern B, option
-//   VX_DCMD_LD_RECON_START 0x03070100     the 136-byte VX_LD_RECON: "recon" (type 0 listing
+//   VX_DCMD_LD_INIT_START                 byte 4: 0 fast (over at once), 1 full ("fgi")
+//   VX_DCMD_LD_CC_START                   "cc"
+//   VX_DCMD_LD_SECURE_ERASE_START         bytes 4-7: type, pattern A, pattern B, option
+//   VX_DCMD_LD_RECON_START                the 136-byte VX_LD_RECON: "recon" (type 0 listing
 //                                         drives: an expansion in place, emu/fw/ld_expand.h)
-//   VX_DCMD_LD_INIT_ABORT 0x03060200, VX_DCMD_LD_CC_ABORT 0x03050200 (also a BGI),
-//   VX_DCMD_LD_SECURE_ERASE_ABORT 0x03130200
-//   VX_DCMD_LD_CC_SUSPEND_RESUME 0x03120200, VX_DCMD_LD_RECON_SUSPEND_RESUME 0x03120100
+//   VX_DCMD_LD_INIT_ABORT, VX_DCMD_LD_CC_ABORT (also a BGI),
+//   VX_DCMD_LD_SECURE_ERASE_ABORT
+//   VX_DCMD_LD_CC_SUSPEND_RESUME, VX_DCMD_LD_RECON_SUSPEND_RESUME
 //                                         byte 4: 0 pause, 1 resume
 //
 // Mailbox bytes 0-3 are the LD reference (target id, 0, sequence number); a reference whose
@@ -19,29 +19,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_ld_info.h"
 #include "emu/clock.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/ld_expand.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusInvalid = 0x03;
-constexpr uint8_t kStatusNoDevice = 0x0C;
-constexpr uint8_t kStatusCcRunning = 0x17;
-constexpr uint8_t kStatusInitRunning = 0x18;
-constexpr uint8_t kStatusNotOptimal = 0x1B;
-constexpr uint8_t kStatusReconRunning = 0x1D;
-constexpr uint8_t kStatusWrongLevel = 0x1E;
-constexpr uint8_t kStatusWrongState = 0x32;
-constexpr uint8_t kStatusOffline = 0x33;
-constexpr uint8_t kStatusBlockSizes = 0x65;
-constexpr uint8_t kLdStateOptimal = 3;
 
 constexpr uint32_t kAllowStartInit = 1u << 0;
 constexpr uint32_t kAllowStartCc = 1u << 2;
@@ -53,7 +43,7 @@ constexpr uint32_t kAllowSecureErase = 1u << 21;
 const CfgLd *addressedLd(const ConfigModel &m, const DcmdExchange &x, uint8_t *status) {
   const CfgLd *ld = m.ld(x.mailbox.u8(0));
   if (ld == nullptr || ld->seqNum != x.mailbox.u16(2)) {
-    *status = kStatusNoDevice;
+    *status = kFwNoDevice;
     return nullptr;
   }
   return ld;
@@ -80,12 +70,12 @@ uint32_t durationSeconds(const Json &controller, const ConfigModel &m, const Cfg
 // Why a start is refused, as the firmware tells it: 0 when it may start.
 uint8_t startRefusal(const Json &machine, const ConfigModel &m, const CfgLd &ld, uint32_t allowBit) {
   const Json &j = *ld.json;
-  if (bgOperationRunning(machine, j, "recon")) return kStatusReconRunning;
-  if (bgOperationRunning(machine, j, "cc") || bgOperationRunning(machine, j, "bgi")) return kStatusCcRunning;
-  if (bgOperationRunning(machine, j, "fgi") || bgOperationRunning(machine, j, "erase")) return kStatusInitRunning;
-  if (ld.state == 0) return kStatusOffline;
-  if (ld.state != kLdStateOptimal) return kStatusNotOptimal;
-  if ((ldAllowedOps(machine, m, ld) & allowBit) == 0) return kStatusWrongState;
+  if (bgOperationRunning(machine, j, "recon")) return kFwReconInProgress;
+  if (bgOperationRunning(machine, j, "cc") || bgOperationRunning(machine, j, "bgi")) return kFwCcInProgress;
+  if (bgOperationRunning(machine, j, "fgi") || bgOperationRunning(machine, j, "erase")) return kFwInitInProgress;
+  if (ld.state == 0) return kFwLdOffline;
+  if (ld.state != VX_LD_STATE_OPTIMAL) return kFwLdNotOptimal;
+  if ((ldAllowedOps(machine, m, ld) & allowBit) == 0) return kFwWrongState;
   return 0;
 }
 
@@ -97,7 +87,7 @@ uint8_t startTimed(DcmdExchange &x, const char *kind, uint32_t allowBit, const J
   const CfgLd *ld = addressedLd(m, x, &status);
   if (ld == nullptr) return status;
   if ((status = startRefusal(x.machine, m, *ld, allowBit)) != 0) return status;
-  if (std::strcmp(kind, "cc") == 0 && ld->prl == 0) return kStatusWrongLevel;
+  if (std::strcmp(kind, "cc") == 0 && ld->prl == VX_PRL_RAID0) return kFwWrongRaidLevel;
   const uint8_t target = ld->targetId;
   const uint32_t duration = atOnce ? 0 : durationSeconds(x.controller, m, *ld);
   if ((status = change.startOperation(OpOwner::Ld, target, kind, duration)) != 0) return status;
@@ -116,7 +106,7 @@ uint8_t startInit(DcmdExchange &x) {
     uint8_t status = 0;
     const CfgLd *ld = addressedLd(*held, x, &status);
     if (ld == nullptr) return status;
-    if ((ldAllowedOps(x.machine, *held, *ld) & kAllowNoFullInit) != 0) return kStatusWrongState;
+    if ((ldAllowedOps(x.machine, *held, *ld) & kAllowNoFullInit) != 0) return kFwWrongState;
   }
   return startTimed(x, "fgi", kAllowStartInit, Json::object(), !full);
 }
@@ -125,7 +115,7 @@ uint8_t startCc(DcmdExchange &x) { return startTimed(x, "cc", kAllowStartCc, Jso
 
 uint8_t startErase(DcmdExchange &x) {
   const uint8_t type = x.mailbox.u8(4);
-  if (type != 0 && type != 1 && type != 2 && type != 128) return kStatusInvalid;
+  if (type != 0 && type != 1 && type != 2 && type != 128) return kFwInvalidArguments;
   const Json extra = {{"erase_type", type},
                       {"patterns", Json::array({x.mailbox.u8(5), x.mailbox.u8(6)})}};
   return startTimed(x, "erase", kAllowSecureErase, extra);
@@ -133,11 +123,11 @@ uint8_t startErase(DcmdExchange &x) {
 
 bool reachable(uint8_t level, size_t drives) {
   switch (level) {
-  case 0: return drives >= 1;
-  case 1: return drives == 2;
-  case 5: return drives >= 3;
-  case 6: return drives >= 4;
-  case 0x11: return drives >= 3;
+  case VX_PRL_RAID0: return drives >= 1;
+  case VX_PRL_RAID1: return drives == 2;
+  case VX_PRL_RAID5: return drives >= 3;
+  case VX_PRL_RAID6: return drives >= 4;
+  case VX_PRL_RAID1E: return drives >= 3;
   default: return false;
   }
 }
@@ -151,20 +141,20 @@ uint8_t startRecon(DcmdExchange &x) {
   uint8_t status = 0;
   const CfgLd *ld = addressedLd(m, x, &status);
   if (ld == nullptr) return status;
-  if (recon.drive_count > kVxLdReconMaxDrives || recon.type > 2) return kStatusInvalid;
+  if (recon.drive_count > kVxLdReconMaxDrives || recon.type > 2) return kFwInvalidArguments;
   if (isExpansionInPlace(recon)) {
     if ((status = startRefusal(x.machine, m, *ld, kAllowRecon)) != 0) return status;
     return startExpansionInPlace(change, *ld, recon, durationSeconds(x.controller, m, *ld));
   }
-  if ((recon.type == 0) != (recon.drive_count == 0)) return kStatusInvalid;
+  if ((recon.type == 0) != (recon.drive_count == 0)) return kFwInvalidArguments;
   if ((status = startRefusal(x.machine, m, *ld, kAllowRecon)) != 0) return status;
-  if (ld->spans.size() != 1) return kStatusWrongLevel;
+  if (ld->spans.size() != 1) return kFwWrongRaidLevel;
   const CfgArray *array = m.array(ld->spans[0].arrayRef);
-  if (array == nullptr) return kStatusNoDevice;
+  if (array == nullptr) return kFwNoDevice;
   for (const CfgLd &other : m.lds) {
     if (other.targetId != ld->targetId && !other.spans.empty() &&
         other.spans[0].arrayRef == array->ref) {
-      return kStatusWrongState; // the drive group holds another virtual drive
+      return kFwWrongState; // the drive group holds another virtual drive
     }
   }
   std::vector<uint16_t> members = array->drives;
@@ -172,20 +162,20 @@ uint8_t startRecon(DcmdExchange &x) {
   const uint16_t blockSize = ldBlockSize(m, *ld);
   for (unsigned i = 0; i < recon.drive_count; ++i) {
     const CfgDrive *d = m.drive(recon.drives[i].device_id);
-    if (d == nullptr || d->seqNum != recon.drives[i].seq_num) return kStatusNoDevice;
+    if (d == nullptr || d->seqNum != recon.drives[i].seq_num) return kFwNoDevice;
     const bool member = std::find(members.begin(), members.end(), d->deviceId) != members.end();
     if (recon.type == 1) {
-      if (member || d->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || d->foreign) return kStatusWrongState;
-      if (d->blockSize != blockSize) return kStatusBlockSizes;
-      if (d->coercedBlocks != 0 && d->coercedBlocks < array->size) return kStatusInvalid;
+      if (member || d->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || d->foreign) return kFwWrongState;
+      if (d->blockSize != blockSize) return kFwBlockSizeMismatch;
+      if (d->coercedBlocks != 0 && d->coercedBlocks < array->size) return kFwInvalidArguments;
       members.push_back(d->deviceId);
     } else {
-      if (!member) return kStatusInvalid;
+      if (!member) return kFwInvalidArguments;
       members.erase(std::find(members.begin(), members.end(), d->deviceId));
     }
     listed.push_back(d->deviceId);
   }
-  if (!reachable(recon.new_prl, members.size())) return kStatusWrongLevel;
+  if (!reachable(recon.new_prl, members.size())) return kFwWrongRaidLevel;
   const uint8_t target = ld->targetId;
   const uint32_t duration = durationSeconds(x.controller, m, *ld);
   if ((status = change.startOperation(OpOwner::Ld, target, "recon", duration)) != 0) return status;
@@ -211,7 +201,7 @@ uint8_t stopKinds(DcmdExchange &x, std::initializer_list<const char *> kinds) {
       return 0;
     }
   }
-  return kStatusWrongState;
+  return kFwWrongState;
 }
 
 uint8_t abortInit(DcmdExchange &x) { return stopKinds(x, {"fgi"}); }
@@ -221,14 +211,14 @@ uint8_t abortErase(DcmdExchange &x) { return stopKinds(x, {"erase"}); }
 // Pauses (byte 4 = 0) or resumes (1) the first running operation of the kinds.
 uint8_t suspendResume(DcmdExchange &x, std::initializer_list<const char *> kinds) {
   const bool resume = x.mailbox.u8(4) != 0;
-  if (x.mailbox.u8(4) > 1) return kStatusInvalid;
+  if (x.mailbox.u8(4) > 1) return kFwInvalidArguments;
   ConfigChange change(x);
   uint8_t status = 0;
   const CfgLd *ld = addressedLd(change.model(), x, &status);
   if (ld == nullptr) return status;
   Json members;
   const int index = pausableOperation(x.machine, *ld->json, kinds, resume, &members);
-  if (index < 0) return kStatusWrongState;
+  if (index < 0) return kFwWrongState;
   if ((status = change.updateOperation(OpOwner::Ld, ld->targetId, size_t(index), members)) != 0) return status;
   change.commit();
   return 0;

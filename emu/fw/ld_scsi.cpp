@@ -2,10 +2,12 @@
 // virtual drive answers READ(10) from its "sectors" patches over zero blocks
 // (emu/fw/pd_sectors.cpp), in blocks of its drives' size, up to its own size; every other
 // command ends with CHECK CONDITION, ILLEGAL REQUEST / INVALID COMMAND OPERATION CODE.
-#include "access/vki_wire.h"
-#include "data/records/vx_cfg_data.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/machine.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/vx_cfg_data.h"
 
 namespace emu {
 
@@ -13,8 +15,6 @@ namespace {
 
 using namespace vki_wire;
 
-constexpr uint8_t kStatusNoDevice = 0x0C;
-constexpr uint8_t kRead10 = 0x28;
 
 // The logical block size of the virtual drive: its first present drive's.
 size_t ldBlockSize(const ConfigModel &m, const CfgLd &ld) {
@@ -33,21 +33,21 @@ void ldScsi(FrameExchange &f) {
   const auto held = loadConfigModel(controller);
   const CfgLd *ld = held->ld(f.frame.u8(kDcdbTarget));
   if (ld == nullptr || f.frame.u8(kDcdbLun) != 0) {
-    f.status = kStatusNoDevice;
+    f.status = kFwNoDevice;
     return;
   }
   const uint8_t cdbLength = f.frame.u8(kDcdbCdbLength);
   ScsiExchange s{f,       controller, *held, nullptr, nullptr,
                  f.frame.sub(kDcdbCdb, cdbLength < 16 ? cdbLength : 16), f.data};
   f.frame.put8(kDcdbScsiStatus, 0);
-  if (s.cdb.u8(0) != kRead10) {
-    f.status = s.checkCondition(0x05, 0x20, 0x00);
+  if (s.cdb.u8(0) != scsi::kRead10) {
+    f.status = s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscInvalidOpcode, 0);
     return;
   }
   f.status = readPatchedBlocks(s, *ld->json, ld->size, ldBlockSize(*held, *ld));
 }
 
-const FrameRegistration ldScsiRegistration(3, ldScsi);
+const FrameRegistration ldScsiRegistration(VKI_FRAME_LD_SCSI, ldScsi);
 
 } // namespace
 

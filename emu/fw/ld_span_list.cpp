@@ -6,10 +6,11 @@
 // one span of all of them.
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_ld_info.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace emu {
 
@@ -24,15 +25,15 @@ uint8_t spanList(DcmdExchange &x) {
   const uint32_t count = d.u32(kListOffset + 4);
   if (count == 0 ||
       size != 2 * count + kIdsOffset || size > d.size() || d.u32(kListOffset) != 2 * count + 10) {
-    return kCfgStatusInvalid;
+    return kFwInvalidArguments;
   }
   const auto held = loadConfigModel(x.controller);
   for (uint32_t i = 0; i < count; ++i) {
-    if (held->drive(d.u16(kIdsOffset + 2 * i)) == nullptr) return kCfgStatusNoDevice;
+    if (held->drive(d.u16(kIdsOffset + 2 * i)) == nullptr) return kFwNoDevice;
   }
   const bool pairs = count % 2 == 0;
   const uint32_t spans = pairs ? count / 2 : 1;
-  if (spans > kVxLdMaxSpans) return kCfgStatusInvalid;
+  if (spans > kVxLdMaxSpans) return kFwInvalidArguments;
   d.put32(4, spans);
   d.fill(8, kVxLdMaxSpans, 0);
   for (uint32_t s = 0; s < spans; ++s) d.put8(8 + s, static_cast<uint8_t>(pairs ? 2 : count));

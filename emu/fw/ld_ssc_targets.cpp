@@ -11,10 +11,11 @@
 #include <set>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_ld_list.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_list.h"
 
 namespace emu {
 
@@ -35,20 +36,20 @@ uint8_t getSscTargets(DcmdExchange &x) {
 }
 
 uint8_t setSscTargets(DcmdExchange &x) {
-  if (!x.toDevice() || x.data.size() < kVxTargetIdListHeaderSize) return kCfgStatusInvalid;
+  if (!x.toDevice() || x.data.size() < kVxTargetIdListHeaderSize) return kFwInvalidArguments;
   const uint64_t size = x.data.u32(0);
   const uint64_t count = x.data.u32(4);
-  if (size != kSizeOverCount + count || size > x.data.size()) return kCfgStatusInvalid;
+  if (size != kSizeOverCount + count || size > x.data.size()) return kFwInvalidArguments;
   const auto held = loadConfigModel(x.controller);
   bool anySscd = false;
   for (const CfgLd &ld : held->lds) anySscd = anySscd || isSscd(ld);
-  if (!anySscd) return kCfgStatusNoDevice;
+  if (!anySscd) return kFwNoDevice;
   std::vector<uint8_t> ids;
   std::set<uint8_t> seen;
   for (uint64_t i = 0; i < count; ++i) {
     const uint8_t id = x.data.u8(kVxTargetIdListHeaderSize + i);
     const CfgLd *ld = held->ld(id);
-    if (ld == nullptr || isSscd(*ld) || !seen.insert(id).second) return kCfgStatusInvalid;
+    if (ld == nullptr || isSscd(*ld) || !seen.insert(id).second) return kFwInvalidArguments;
     ids.push_back(id);
   }
   ConfigChange change(x);

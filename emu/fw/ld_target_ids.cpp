@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_ld_list.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_list.h"
 
 namespace emu {
 
@@ -22,7 +23,7 @@ uint8_t targetIdList(DcmdExchange &x) {
   switch (x.mailbox.u8(0)) {
   case 1: member = "pinned_target_ids"; break;
   case 2: member = "peer_target_ids"; break;
-  default: return kCfgStatusInvalid;
+  default: return kFwInvalidArguments;
   }
   std::vector<uint8_t> ids;
   if (const Json *list = findArray(x.controller, member)) {

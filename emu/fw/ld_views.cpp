@@ -5,16 +5,16 @@
 #include <set>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_cfg_lists.h"
 #include "emu/fw/ld_info.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_cfg_lists.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusNoDevice = 0x0C;
 constexpr uint8_t kViewKind = 0x56; // kind byte of a view's identifier
 
 void buildViewInfo(const Json &port, const CfgView &view, VX_VIEW_INFO &info) {
@@ -46,7 +46,7 @@ uint8_t getViewInfo(DcmdExchange &x) {
       return x.reply(&info, sizeof info);
     }
   }
-  return kStatusNoDevice;
+  return kFwNoDevice;
 }
 
 const DcmdRegistration viewListRegistration(VX_DCMD_LD_VIEW_GET_LIST, getViewList);

@@ -2,8 +2,8 @@
 // configuration-page handler hands on.
 #pragma once
 
-#include "data/records/ctrl_sas.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_sas.h"
 
 namespace emu {
 

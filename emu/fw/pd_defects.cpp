@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "emu/fw/pd_scsi.h"
+#include "wire/scsi/cdb.h"
 
 namespace emu {
 
@@ -23,7 +24,7 @@ uint8_t readDefectData10(ScsiExchange &s) {
   const uint8_t lists = s.cdb.u8(2);
   const Json *defects = findObject(*s.drive->json, "defects");
   if (defects != nullptr && getBool(*defects, "fails", false)) {
-    return s.checkCondition(0x03, 0x19, 0x00); // MEDIUM ERROR / DEFECT LIST ERROR
+    return s.checkCondition(scsi::kSenseMediumError, scsi::kAscDefectListError, 0);
   }
   uint64_t count = 0;
   if (defects != nullptr) {
@@ -38,7 +39,7 @@ uint8_t readDefectData10(ScsiExchange &s) {
   return s.reply(reply.data(), reply.size(), allocation);
 }
 
-const ScsiCdbRegistration readDefectRegistration(0x37, kAnyScsiPage, readDefectData10);
+const ScsiCdbRegistration readDefectRegistration(scsi::kReadDefectData10, kAnyScsiPage, readDefectData10);
 
 } // namespace
 

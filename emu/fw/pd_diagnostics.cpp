@@ -15,11 +15,12 @@
 #include <cstring>
 #include <string>
 
-#include "data/records/vx_pd_info.h"
 #include "emu/clock.h"
 #include "emu/fw/pd_info.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/state.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
@@ -139,10 +140,10 @@ uint8_t requestSense(ScsiExchange &s) {
   return s.reply(sense, sizeof sense, s.cdb.u8(4));
 }
 
-const ScsiCdbRegistration temperatureRegistration(0x4D, 0x0D, temperaturePage);
-const ScsiCdbRegistration selfTestResultsRegistration(0x4D, 0x10, selfTestResultsPage);
-const ScsiCdbRegistration sendDiagnosticRegistration(0x1D, kAnyScsiPage, sendDiagnostic);
-const ScsiCdbRegistration requestSenseRegistration(0x03, kAnyScsiPage, requestSense);
+const ScsiCdbRegistration temperatureRegistration(scsi::kLogSense, scsi::kLogTemperature, temperaturePage);
+const ScsiCdbRegistration selfTestResultsRegistration(scsi::kLogSense, scsi::kLogSelfTestResults, selfTestResultsPage);
+const ScsiCdbRegistration sendDiagnosticRegistration(scsi::kSendDiagnostic, kAnyScsiPage, sendDiagnostic);
+const ScsiCdbRegistration requestSenseRegistration(scsi::kRequestSense, kAnyScsiPage, requestSense);
 
 } // namespace
 

@@ -18,17 +18,18 @@
 #include <cstring>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/registry.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusNoDevice = 0x0C;
 constexpr size_t kStatsSize = 516;
 constexpr size_t kLogSize = 512;
 
@@ -45,11 +46,11 @@ uint8_t errorStats(DcmdExchange &x) {
   const uint8_t action = x.mailbox.u8(0);
   const uint8_t kind = x.mailbox.u8(1);
   const uint16_t index = x.mailbox.u16(2);
-  if (action > 1 || (kind != 1 && kind != 2)) return kStatusInvalidParameter;
+  if (action > 1 || (kind != 1 && kind != 2)) return kFwInvalidArguments;
   uint16_t count = 0;
   if (kind == 1) {
     Json *drive = driveState(x.controller, index);
-    if (drive == nullptr) return kStatusNoDevice;
+    if (drive == nullptr) return kFwNoDevice;
     if (action == 1) {
       (*drive)["error_count"] = 0;
     } else {
@@ -62,7 +63,7 @@ uint8_t errorStats(DcmdExchange &x) {
     for (const CfgEnclosure &e : held->enclosures) {
       if (e.deviceId == enclosure) found = &e;
     }
-    if (found == nullptr || index >= found->slots) return kStatusNoDevice;
+    if (found == nullptr || index >= found->slots) return kFwNoDevice;
     Json &slots = objectMember(x.controller, "slot_error_counts");
     const std::string key = slotKey(enclosure, index);
     if (action == 1) {
@@ -128,9 +129,10 @@ uint8_t logSelect(ScsiExchange &s) {
   return 0;
 }
 
-// ATA PASS-THROUGH(16) READ LOG EXT (0x2F) of the SATA PHY event counters (log 0x11).
+// ATA PASS-THROUGH(16) READ LOG EXT of the SATA PHY event counters (log 0x11).
 uint8_t ataPassThrough16(ScsiExchange &s) {
-  if (s.drive == nullptr || s.drive->interface != 3 || s.cdb.u8(14) != 0x2F || s.cdb.u8(8) != 0x11) {
+  if (s.drive == nullptr || s.drive->interface != 3 || s.cdb.u8(14) != ata::kReadLogExt ||
+      s.cdb.u8(8) != 0x11) {
     return s.invalidField();
   }
   Json *drive = driveState(s.controller, s.drive->deviceId);
@@ -194,7 +196,7 @@ uint8_t cachingPage(ScsiExchange &s) {
 // 0xA5, as long as the request asks.
 uint8_t dpmData(DcmdExchange &x) {
   const uint16_t deviceId = x.mailbox.u16(0);
-  if (driveState(x.controller, deviceId) == nullptr) return kStatusNoDevice;
+  if (driveState(x.controller, deviceId) == nullptr) return kFwNoDevice;
   x.data.fill(0, x.data.size(), 0xA5);
   x.data.put32(0, x.mailbox.u32(4));
   x.data.put16(4, deviceId);
@@ -202,12 +204,12 @@ uint8_t dpmData(DcmdExchange &x) {
 }
 
 const DcmdRegistration statsRegistration(VX_DCMD_PD_ERROR_STATS, errorStats);
-const ScsiCdbRegistration portPageRegistration(0x4D, 0x18, protocolPortPage);
-const ScsiCdbRegistration exceptionsRegistration(0x4D, 0x2F, informationalExceptions);
-const ScsiCdbRegistration cachingRegistration(0x1A, 0x08, cachingPage);
+const ScsiCdbRegistration portPageRegistration(scsi::kLogSense, scsi::kLogProtocolPort, protocolPortPage);
+const ScsiCdbRegistration exceptionsRegistration(scsi::kLogSense, scsi::kLogInformationalExceptions, informationalExceptions);
+const ScsiCdbRegistration cachingRegistration(scsi::kModeSense6, scsi::kModeCaching, cachingPage);
 const DcmdRegistration dpmRegistration(VX_DCMD_DPM_GET_DATA, dpmData);
-const ScsiCdbRegistration logSelectRegistration(0x4C, kAnyScsiPage, logSelect);
-const ScsiCdbRegistration ataRegistration(0x85, kAnyScsiPage, ataPassThrough16);
+const ScsiCdbRegistration logSelectRegistration(scsi::kLogSelect, kAnyScsiPage, logSelect);
+const ScsiCdbRegistration ataRegistration(scsi::kAtaPassThrough16, kAnyScsiPage, ataPassThrough16);
 
 }  // namespace
 

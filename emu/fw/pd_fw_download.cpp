@@ -1,13 +1,13 @@
 // Microcode downloads to drives and enclosure devices (emu/fw/pd_microcode.h holds the format).
 //
 // The controller frames them:
-//   VX_DCMD_CTRL_DEV_FW_DOWNLOAD (0x01130200) prepares one device (mailbox u16 = device id) or
+//   VX_DCMD_CTRL_DEV_FW_DOWNLOAD prepares one device (mailbox u16 = device id) or
 //     a parallel update (u16 = 1, byte 2 = 1, byte 3 force; the devices in the record's bitmap).
 //     12 for an unknown id, 61 for a drive with "microcode_update": false, 64 while another
 //     drive of the same array is prepared, 1 for parallel on a controller without it
 //     (pd_operations bit 17), 3 for a record without transfers or size.
-//   VX_DCMD_CTRL_DEV_FW_OFFLINE_ENABLE (0x01130100) byte 0: the staged modes' offline state.
-//   VX_DCMD_CTRL_DEV_FW_DOWNLOAD_STATUS (0x01130300): the devices of the last parallel update
+//   VX_DCMD_CTRL_DEV_FW_OFFLINE_ENABLE byte 0: the staged modes' offline state.
+//   VX_DCMD_CTRL_DEV_FW_DOWNLOAD_STATUS: the devices of the last parallel update
 //     and their results.
 // The bytes go to the device (frame 4) in WRITE BUFFER modes 05 (whole, activate), 07 (pieces
 // in order, activate), 0E (pieces in order, store) and 0F (activate what is stored), or for a
@@ -23,8 +23,6 @@
 #include <algorithm>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/clock.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/ctrl_fields.h"
@@ -34,21 +32,21 @@
 #include "emu/fw/pd_microcode.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/state.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusNoParallel = 1;
-constexpr uint8_t kStatusUnsupportedHardware = 61;
-constexpr uint8_t kStatusArrayBusy = 64;
 constexpr uint32_t kParallelBit = 17;
 constexpr size_t kPrepareRecordBytes = 1032;
 constexpr size_t kStatusRecordBytes = 16928;
 constexpr uint64_t kMaxMicrocodeBytes = 64u << 20;
 // A prepared device that got nothing for this long no longer holds its array back.
 constexpr uint64_t kSessionLifeMs = 10 * 60 * 1000;
-
 
 const char kSessions[] = "device_downloads";
 const char kOffline[] = "device_fw_offline";
@@ -166,7 +164,7 @@ uint8_t takePiece(ScsiExchange &s, uint64_t offset, const uint8_t *data, size_t 
   const Device device = deviceOf(s);
   Json *parallel = parallelFor(s.controller, device.id);
   const bool prepared = sessionOf(s.controller, device.id) != nullptr || parallel != nullptr;
-  if (!prepared && !offline(s.controller)) return s.checkCondition(0x05, 0x2C, 0x00);
+  if (!prepared && !offline(s.controller)) return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
   if (offset + length > kMaxMicrocodeBytes) return refused(s, device.id);
   Json &session = objectMember(objectMember(s.controller, kSessions), key(device.id).c_str());
   if (offset == 0) session.erase("received"), session.erase("header"), session.erase("sum");
@@ -193,7 +191,7 @@ uint8_t takePiece(ScsiExchange &s, uint64_t offset, const uint8_t *data, size_t 
         buildPdInfo(s.model, *drive, info);
         fits = inquiryProduct(info) == device.model;
       }
-      devices[key(id)] = fits ? 0 : kStatusScsiError;
+      devices[key(id)] = fits ? 0 : kFwDeviceError;
       if (fits) ids.push_back(id);
     }
     objectMember(s.controller, kSessions).erase("parallel");
@@ -209,12 +207,12 @@ uint32_t be24(Bytes cdb, size_t at) { return uint32_t(cdb.u8(at)) << 16 | uint32
 uint8_t writeBuffer(ScsiExchange &s) {
   const uint8_t mode = s.cdb.u8(1) & 0x1F;
   const Device device = deviceOf(s);
-  if (mode == 0x0F) {
+  if (mode == scsi::kWriteBufferActivate) {
     const Json *j = device.drive != nullptr ? device.drive->json : device.enclosure->json;
     const std::string stored = getString(*j, "deferred_revision");
-    if (stored.empty()) return s.checkCondition(0x05, 0x2C, 0x00);
+    if (stored.empty()) return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
     if (sessionOf(s.controller, device.id) == nullptr && !offline(s.controller)) {
-      return s.checkCondition(0x05, 0x2C, 0x00);
+      return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
     }
     dropSession(s.controller, device.id);
     applyRevision(s, {device.id}, stored, true);
@@ -224,13 +222,13 @@ uint8_t writeBuffer(ScsiExchange &s) {
   const uint32_t length = be24(s.cdb, 6);
   if (length > s.data.size()) return s.invalidField();
   switch (mode) {
-    case 0x05:
+    case scsi::kWriteBufferDownloadSave:
       if (offset != 0) return s.invalidField();
       return takePiece(s, 0, s.data.data(), length, true);
-    case 0x07: return takePiece(s, offset, s.data.data(), length, true);
-    case 0x0E:
+    case scsi::kWriteBufferOffsetsSave: return takePiece(s, offset, s.data.data(), length, true);
+    case scsi::kWriteBufferOffsetsDefer:
       if (!offline(s.controller) && sessionOf(s.controller, device.id) == nullptr) {
-        return s.checkCondition(0x05, 0x2C, 0x00);
+        return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
       }
       return takePiece(s, offset, s.data.data(), length, false);
     default: return s.invalidField();
@@ -245,22 +243,22 @@ uint8_t prepare(DcmdExchange &x) {
   const uint8_t transfers = x.data.u8(0);
   const uint32_t size = x.data.u32(4);
   if (x.data.size() < kPrepareRecordBytes || transfers == 0 || size == 0) {
-    return kStatusInvalidParameter;
+    return kFwInvalidArguments;
   }
   Json &sessions = objectMember(c, kSessions);
   if (id == 1 && x.mailbox.u8(2) == 1) {
     if (((getUnsigned(c, "pd_operations", 0, UINT32_MAX) >> kParallelBit) & 1) == 0) {
-      return kStatusNoParallel;
+      return kFwCommandUnsupported;
     }
     Json devices = Json::array();
     for (uint32_t n = 0; n < 256; ++n) {
       if (((x.data.u8(8 + n / 8) >> (n % 8)) & 1) == 0) continue;
       const CfgDrive *drive = m.drive(static_cast<uint16_t>(n));
-      if (drive == nullptr) return kCfgStatusNoDevice;
-      if (!getBool(*drive->json, "microcode_update", true)) return kStatusUnsupportedHardware;
+      if (drive == nullptr) return kFwNoDevice;
+      if (!getBool(*drive->json, "microcode_update", true)) return kFwHardwareUnsupported;
       devices.push_back(n);
     }
-    if (devices.empty()) return kStatusInvalidParameter;
+    if (devices.empty()) return kFwInvalidArguments;
     sessions["parallel"] = {{"devices", devices}, {"transfers", transfers}, {"size", size},
                             {"force", x.mailbox.u8(3) != 0}};
     x.controller.erase(kUpdate);
@@ -268,16 +266,16 @@ uint8_t prepare(DcmdExchange &x) {
     return 0;
   }
   const CfgDrive *drive = m.drive(id);
-  if (drive == nullptr && m.enclosure(id) == nullptr) return kCfgStatusNoDevice;
+  if (drive == nullptr && m.enclosure(id) == nullptr) return kFwNoDevice;
   const uint64_t now = clockMilliseconds(x.machine);
   if (drive != nullptr) {
-    if (!getBool(*drive->json, "microcode_update", true)) return kStatusUnsupportedHardware;
+    if (!getBool(*drive->json, "microcode_update", true)) return kFwHardwareUnsupported;
     if (drive->arrayIndex >= 0) {
       for (uint16_t other : m.arrays[static_cast<size_t>(drive->arrayIndex)].drives) {
         auto it = other != id ? sessions.find(key(other)) : sessions.end();
         if (it == sessions.end()) continue;
         if (now - std::min(now, getUnsigned(*it, "started_ms", 0)) < kSessionLifeMs) {
-          return kStatusArrayBusy;
+          return kFwArrayBusy;
         }
         sessions.erase(it);
       }
@@ -311,7 +309,7 @@ uint8_t downloadStatus(DcmdExchange &x) {
   return 0;
 }
 
-const ScsiCdbRegistration writeBufferRegistration(0x3B, kAnyScsiPage, writeBuffer);
+const ScsiCdbRegistration writeBufferRegistration(scsi::kWriteBuffer, kAnyScsiPage, writeBuffer);
 const DcmdRegistration prepareRegistration(VX_DCMD_CTRL_DEV_FW_DOWNLOAD, prepare);
 const DcmdRegistration offlineRegistration(VX_DCMD_CTRL_DEV_FW_OFFLINE_ENABLE, offlineEnable);
 const DcmdRegistration statusRegistration(VX_DCMD_CTRL_DEV_FW_DOWNLOAD_STATUS, downloadStatus);
@@ -322,9 +320,9 @@ uint8_t ataDownloadMicrocode(ScsiExchange &s) {
   const uint8_t features = s.cdb.u8(3);
   uint32_t blocks = 0;
   uint32_t offset = 0;
-  if (features == 0x07) {
+  if (features == ata::kMicrocodeSave) {
     blocks = s.cdb.u8(4) | uint32_t(s.cdb.u8(5)) << 8;
-  } else if (features == 0x03) {
+  } else if (features == ata::kMicrocodeWithOffsets) {
     blocks = s.cdb.u8(4) | uint32_t(s.cdb.u8(5)) << 8;
     offset = (s.cdb.u8(6) | uint32_t(s.cdb.u8(7)) << 8) * 512u;
   } else {

@@ -6,18 +6,16 @@
 #include <cstring>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/pd_progress.h"
-#include "data/records/vx_pd_list.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/pd_progress.h"
+#include "wire/vki/vx_pd_list.h"
 
 namespace emu {
 
 namespace {
-
-constexpr uint8_t kStatusNoDevice = 0x0C;        // "device does not exist"
-constexpr uint8_t kStatusWrongDeviceState = 0x32; // "device state doesn't support requested command"
 
 void putU64BigEndian(uint8_t *at, uint64_t v) {
   for (int i = 0; i < 8; ++i) {
@@ -298,7 +296,7 @@ uint8_t getPdInfo(DcmdExchange &x) {
   } else if (const CfgEnclosure *e = m.enclosure(id)) {
     buildEnclosurePdInfo(m, *e, info);
   } else {
-    return kStatusNoDevice;
+    return kFwNoDevice;
   }
   return x.reply(&info, sizeof info);
 }
@@ -311,7 +309,7 @@ uint8_t replyDriveRecord(DcmdExchange &x) {
   uint16_t id = mailboxDeviceId(x);
   const CfgDrive *d = m.drive(id);
   if (d == nullptr) {
-    return m.enclosure(id) != nullptr ? kStatusWrongDeviceState : kStatusNoDevice;
+    return m.enclosure(id) != nullptr ? kFwWrongState : kFwNoDevice;
   }
   Record record;
   build(m, *d, record);

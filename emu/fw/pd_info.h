@@ -4,8 +4,8 @@
 // commands answer with them; other areas (drive operations, validation) may build on them.
 #pragma once
 
-#include "data/records/vx_pd_info.h"
 #include "emu/fw/cfg_model.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 

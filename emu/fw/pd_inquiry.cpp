@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "emu/fw/pd_identity.h"
 #include "emu/fw/pd_fw_download.h"
+#include "emu/fw/pd_identity.h"
 #include "emu/fw/pd_info.h"
 #include "emu/fw/pd_scsi.h"
+#include "wire/scsi/cdb.h"
 
 namespace emu {
 
@@ -163,12 +164,12 @@ uint8_t partnerZoningPage(ScsiExchange &s) {
 uint8_t ataPassThrough12(ScsiExchange &s) {
   bool sata = s.drive != nullptr && s.drive->interface == VX_PD_INTERFACE_SATA;
   if (!sata) {
-    return s.checkCondition(0x05, 0x20, 0x00);
+    return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscInvalidOpcode, 0);
   }
-  if (s.cdb.u8(9) == 0x92 && ((s.cdb.u8(1) >> 1) & 0x0F) == 5) {
+  if (s.cdb.u8(9) == ata::kDownloadMicrocode && ((s.cdb.u8(1) >> 1) & 0x0F) == 5) {
     return ataDownloadMicrocode(s);
   }
-  if (s.cdb.u8(9) != 0xEC || ((s.cdb.u8(1) >> 1) & 0x0F) != 4) {
+  if (s.cdb.u8(9) != ata::kIdentifyDevice || ((s.cdb.u8(1) >> 1) & 0x0F) != 4) {
     return s.invalidField();
   }
   uint8_t identify[kAtaIdentifySize];
@@ -202,15 +203,15 @@ uint8_t bridgeLogPage(ScsiExchange &s) {
   return s.reply(page, sizeof page, logAllocation(s));
 }
 
-const ScsiCdbRegistration standardInquiryRegistration(0x12, kAnyScsiPage, standardInquiry);
-const ScsiCdbRegistration supportedPagesRegistration(0x12, 0x00, supportedPages);
-const ScsiCdbRegistration unitSerialRegistration(0x12, 0x80, unitSerialPage);
-const ScsiCdbRegistration identificationRegistration(0x12, 0x83, identificationPage);
-const ScsiCdbRegistration releaseRegistration(0x12, 0xC0, releasePage);
-const ScsiCdbRegistration partnerFruRegistration(0x12, 0x01, partnerFruPage);
-const ScsiCdbRegistration partnerZoningRegistration(0x12, 0xC3, partnerZoningPage);
-const ScsiCdbRegistration ataPassThroughRegistration(0xA1, kAnyScsiPage, ataPassThrough12);
-const ScsiCdbRegistration bridgeLogRegistration(0x4D, 0x35, bridgeLogPage);
+const ScsiCdbRegistration standardInquiryRegistration(scsi::kInquiry, kAnyScsiPage, standardInquiry);
+const ScsiCdbRegistration supportedPagesRegistration(scsi::kInquiry, scsi::kVpdSupportedPages, supportedPages);
+const ScsiCdbRegistration unitSerialRegistration(scsi::kInquiry, scsi::kVpdUnitSerial, unitSerialPage);
+const ScsiCdbRegistration identificationRegistration(scsi::kInquiry, scsi::kVpdDeviceIdentification, identificationPage);
+const ScsiCdbRegistration releaseRegistration(scsi::kInquiry, 0xC0, releasePage);
+const ScsiCdbRegistration partnerFruRegistration(scsi::kInquiry, 0x01, partnerFruPage);
+const ScsiCdbRegistration partnerZoningRegistration(scsi::kInquiry, 0xC3, partnerZoningPage);
+const ScsiCdbRegistration ataPassThroughRegistration(scsi::kAtaPassThrough12, kAnyScsiPage, ataPassThrough12);
+const ScsiCdbRegistration bridgeLogRegistration(scsi::kLogSense, scsi::kLogBridgeVersion, bridgeLogPage);
 
 } // namespace
 

@@ -1,11 +1,13 @@
 // NVMe pass-through (frame command 9) to the NVMe drives of an emulated RAID controller: the
 // command block carries a u32 header and then the submission entry (opcode in dword 0 at
 // offset 4, CNS in dword 10 at offset 44). Identify Controller (opcode 6, CNS 1) is answered.
-#include "access/vki_wire.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/fw/pd_identity.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/machine.h"
+#include "wire/nvme/admin.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
@@ -13,9 +15,6 @@ namespace {
 
 using namespace vki_wire;
 
-constexpr uint8_t kStatusNoDevice = 0x0C;
-constexpr uint8_t kNvmeIdentify = 0x06;
-constexpr uint32_t kCnsController = 1;
 
 void nvmeCommand(FrameExchange &f) {
   Json &controller = *portController(f.io.port);
@@ -23,15 +22,16 @@ void nvmeCommand(FrameExchange &f) {
   const ConfigModel &m = *held;
   const CfgDrive *drive = driveByTarget(m, f.frame.u8(kNvmeTarget));
   if (drive == nullptr) {
-    f.status = kStatusNoDevice;
+    f.status = kFwNoDevice;
     return;
   }
   if (drive->interface != VX_PD_INTERFACE_NVME) {
-    f.status = kStatusScsiError; // not an NVMe device
+    f.status = kFwDeviceError; // not an NVMe device
     return;
   }
-  if (f.command.u8(4) != kNvmeIdentify || f.command.u32(44) != kCnsController) {
-    f.status = kStatusScsiError;
+  if (f.command.u8(nvme::kBlockOpcode) != nvme::kIdentify ||
+      f.command.u32(nvme::kBlockCns) != nvme::kCnsController) {
+    f.status = kFwDeviceError;
     return;
   }
   uint8_t identify[kNvmeIdentifySize];
@@ -40,7 +40,7 @@ void nvmeCommand(FrameExchange &f) {
   f.status = 0;
 }
 
-const FrameRegistration nvmeRegistration(9, nvmeCommand);
+const FrameRegistration nvmeRegistration(VKI_FRAME_NVME, nvmeCommand);
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // The drive operations the system starts, stops, pauses and resumes, and the drive state
 // changes (mailbox bytes 0-3 the drive reference {device id, sequence number} unless said):
 //
-//   VX_DCMD_PD_STATE_SET 0x02030100       word 1 the state: unconfigured good <-> bad, online ->
+//   VX_DCMD_PD_STATE_SET                  word 1 the state: unconfigured good <-> bad, online ->
 //                                         offline or failed, offline -> online, unconfigured good
 //                                         -> JBOD while the controller is in JBOD mode, JBOD -> good
 //   VX_DCMD_PD_REBUILD_START / _ABORT     an offline or failed member rebuilds ("rebuild"); its
@@ -28,21 +28,19 @@
 #include <algorithm>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_prop.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/clock.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_prop.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusInvalid = 0x03;
-constexpr uint8_t kStatusNoDevice = 0x0C;
-constexpr uint8_t kStatusWrongState = 0x32;
 constexpr uint16_t kSecurityLost =
     VX_PD_SECURITY_SED_ENABLED | VX_PD_SECURITY_SECURED | VX_PD_SECURITY_LOCKED | VX_PD_SECURITY_FOREIGN_KEY;
 constexpr uint8_t kPowerSpunDown = 1;
@@ -51,7 +49,7 @@ constexpr uint8_t kPowerSpunDown = 1;
 const CfgDrive *referencedDrive(const ConfigModel &m, const DcmdExchange &x, size_t offset, uint8_t *status) {
   const CfgDrive *d = m.drive(x.mailbox.u16(offset));
   if (d == nullptr || d->seqNum != x.mailbox.u16(offset + 2)) {
-    *status = kStatusNoDevice;
+    *status = kFwNoDevice;
     return nullptr;
   }
   *status = 0;
@@ -97,7 +95,7 @@ uint8_t stateSet(DcmdExchange &x) {
   case VX_PD_STATE_SYSTEM: allowed = wanted == VX_PD_STATE_UNCONFIGURED_GOOD; break;
   default: break;
   }
-  if (!allowed) return kStatusWrongState;
+  if (!allowed) return kFwWrongState;
   const uint16_t id = d->deviceId;
   if (now == VX_PD_STATE_SYSTEM && d->json->contains("jbod")) {
     if ((status = change.setDriveField(id, "jbod", Json())) != 0) return status;
@@ -113,7 +111,7 @@ uint8_t rebuildStart(DcmdExchange &x) {
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
   if (d->arrayIndex < 0 || (d->fwState != VX_PD_STATE_OFFLINE && d->fwState != VX_PD_STATE_FAILED)) {
-    return kStatusWrongState;
+    return kFwWrongState;
   }
   const uint16_t id = d->deviceId;
   const uint32_t seconds = driveSeconds(x.controller, *d);
@@ -128,7 +126,7 @@ uint8_t rebuildAbort(DcmdExchange &x) {
   uint8_t status = 0;
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
-  if (d->fwState != VX_PD_STATE_REBUILD) return kStatusWrongState;
+  if (d->fwState != VX_PD_STATE_REBUILD) return kFwWrongState;
   const uint16_t id = d->deviceId;
   if (bgOperationRunning(x.machine, *d->json, "rebuild") &&
       (status = change.stopOperation(OpOwner::Drive, id, "rebuild")) != 0) {
@@ -147,11 +145,11 @@ uint8_t copybackStart(DcmdExchange &x) {
   if (target == nullptr) return status;
   const CfgDrive *source = referencedDrive(m, x, 4, &status);
   if (source == nullptr) return status;
-  if (source->arrayIndex < 0 || source->fwState != VX_PD_STATE_ONLINE) return kStatusWrongState;
-  if (target->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || configured(*target)) return kStatusWrongState;
+  if (source->arrayIndex < 0 || source->fwState != VX_PD_STATE_ONLINE) return kFwWrongState;
+  if (target->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || configured(*target)) return kFwWrongState;
   const CfgArray &array = m.arrays[size_t(source->arrayIndex)];
   if (target->blockSize != source->blockSize || (target->coercedBlocks != 0 && target->coercedBlocks < array.size)) {
-    return kStatusWrongState;
+    return kFwWrongState;
   }
   const uint16_t id = source->deviceId;
   const uint16_t targetId = target->deviceId;
@@ -187,7 +185,7 @@ uint8_t copybackAbort(DcmdExchange &x) {
   const CfgDrive *named = referencedDrive(change.model(), x, 0, &status);
   if (named == nullptr) return status;
   const CfgDrive *source = copybackSource(x.machine, change.model(), *named);
-  if (source == nullptr) return kStatusWrongState;
+  if (source == nullptr) return kFwWrongState;
   const uint16_t id = source->deviceId;
   if (bgOperationRunning(x.machine, *source->json, "copyback") &&
       (status = change.stopOperation(OpOwner::Drive, id, "copyback")) != 0) {
@@ -203,7 +201,7 @@ uint8_t clearStart(DcmdExchange &x) {
   uint8_t status = 0;
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
-  if (d->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || configured(*d)) return kStatusWrongState;
+  if (d->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || configured(*d)) return kFwWrongState;
   if ((status = change.startOperation(OpOwner::Drive, d->deviceId, "clear", driveSeconds(x.controller, *d))) != 0) {
     return status;
   }
@@ -216,7 +214,7 @@ uint8_t stopKind(DcmdExchange &x, const char *kind) {
   uint8_t status = 0;
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
-  if (!bgOperationRunning(x.machine, *d->json, kind)) return kStatusWrongState;
+  if (!bgOperationRunning(x.machine, *d->json, kind)) return kFwWrongState;
   if ((status = change.stopOperation(OpOwner::Drive, d->deviceId, kind)) != 0) return status;
   change.commit();
   return 0;
@@ -239,13 +237,13 @@ uint8_t secureEraseStart(DcmdExchange &x) {
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
   // Data on configured drives is never destroyed this way.
-  if (configured(*d) || d->fwState != VX_PD_STATE_UNCONFIGURED_GOOD) return kStatusWrongState;
+  if (configured(*d) || d->fwState != VX_PD_STATE_UNCONFIGURED_GOOD) return kFwWrongState;
   const uint8_t type = x.mailbox.u8(4);
   const uint16_t id = d->deviceId;
   const uint32_t seconds = driveSeconds(x.controller, *d);
   if (type == 0x41 || type == 0x42 || type == 0x44 || type == 0xFF) {
-    if (!sanitizeListed(*d->json, type)) return kStatusWrongState;
-    if (bgOperationRunning(x.machine, *d->json, "sanitize")) return kStatusWrongState;
+    if (!sanitizeListed(*d->json, type)) return kFwWrongState;
+    if (bgOperationRunning(x.machine, *d->json, "sanitize")) return kFwWrongState;
     if ((status = change.setDriveState(id, VX_PD_STATE_SANITIZE)) != 0) return status;
     if ((status = change.startOperation(OpOwner::Drive, id, "sanitize", seconds)) != 0) return status;
     const Json *ops = findArray(*change.model().drive(id)->json, "operations");
@@ -255,7 +253,7 @@ uint8_t secureEraseStart(DcmdExchange &x) {
     }
   } else {
     if (type != 0 && type != 1 && type != 2 && type != 3 && type != 128 && type != 129 && type != 130) {
-      return kStatusInvalid;
+      return kFwInvalidArguments;
     }
     if ((status = change.startOperation(OpOwner::Drive, id, "erase", seconds)) != 0) return status;
     const Json *ops = findArray(*change.model().drive(id)->json, "operations");
@@ -271,7 +269,7 @@ uint8_t secureEraseStart(DcmdExchange &x) {
 
 // Pauses (byte 4 = 0) or resumes (1) the drive's running operation of the kind.
 uint8_t suspendResume(DcmdExchange &x, const char *kind) {
-  if (x.mailbox.u8(4) > 1) return kStatusInvalid;
+  if (x.mailbox.u8(4) > 1) return kFwInvalidArguments;
   const bool resume = x.mailbox.u8(4) != 0;
   ConfigChange change(x);
   uint8_t status = 0;
@@ -279,7 +277,7 @@ uint8_t suspendResume(DcmdExchange &x, const char *kind) {
   if (d == nullptr) return status;
   Json members;
   const int index = pausableOperation(x.machine, *d->json, {kind}, resume, &members);
-  if (index < 0) return kStatusWrongState;
+  if (index < 0) return kFwWrongState;
   if ((status = change.updateOperation(OpOwner::Drive, d->deviceId, size_t(index), members)) != 0) return status;
   change.commit();
   return 0;
@@ -291,7 +289,7 @@ uint8_t copybackSuspendResume(DcmdExchange &x) { return suspendResume(x, "copyba
 uint8_t locate(DcmdExchange &x, bool on) {
   ConfigChange change(x);
   const CfgDrive *d = change.model().drive(x.mailbox.u16(0));
-  if (d == nullptr) return kStatusNoDevice;
+  if (d == nullptr) return kFwNoDevice;
   if (uint8_t s = change.setDriveField(d->deviceId, "locate", on ? Json(true) : Json())) return s;
   change.commit();
   return 0;
@@ -306,7 +304,7 @@ uint8_t markMissing(DcmdExchange &x) {
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
   if (d->arrayIndex < 0 || (d->fwState != VX_PD_STATE_OFFLINE && d->fwState != VX_PD_STATE_FAILED)) {
-    return kStatusWrongState;
+    return kFwWrongState;
   }
   if ((status = change.markDriveMissing(d->deviceId)) != 0) return status;
   change.commit();
@@ -322,14 +320,14 @@ uint8_t missingReplace(DcmdExchange &x) {
   const uint16_t ref = x.mailbox.u16(4);
   const uint8_t row = x.mailbox.u8(6);
   const CfgArray *array = m.array(ref);
-  if (array == nullptr) return kCfgStatusNoObject;
-  if (row >= array->drives.size() || array->drives[row] != kVxNoDevice) return 0x28;
-  if (d->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || configured(*d)) return kStatusWrongState;
+  if (array == nullptr) return kFwNoObject;
+  if (row >= array->drives.size() || array->drives[row] != kVxNoDevice) return kFwBadRowPosition;
+  if (d->fwState != VX_PD_STATE_UNCONFIGURED_GOOD || configured(*d)) return kFwWrongState;
   for (uint16_t other : array->drives) {
     const CfgDrive *member = other == kVxNoDevice ? nullptr : m.drive(other);
-    if (member != nullptr && member->blockSize != d->blockSize) return kStatusWrongState;
+    if (member != nullptr && member->blockSize != d->blockSize) return kFwWrongState;
   }
-  if (d->coercedBlocks != 0 && d->coercedBlocks < array->size) return kStatusWrongState;
+  if (d->coercedBlocks != 0 && d->coercedBlocks < array->size) return kFwWrongState;
   const uint16_t id = d->deviceId;
   const uint32_t seconds = driveSeconds(x.controller, *d);
   if ((status = change.fillMissingRow(ref, row, id, VX_PD_STATE_REBUILD)) != 0) return status;
@@ -343,9 +341,9 @@ uint8_t removal(DcmdExchange &x, bool prepare) {
   uint8_t status = 0;
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
-  if (d->arrayIndex >= 0) return kStatusWrongState;
+  if (d->arrayIndex >= 0) return kFwWrongState;
   const bool down = getUnsigned(*d->json, "power_state", 0, 0xFF) != 0;
-  if (down == prepare) return kStatusWrongState;
+  if (down == prepare) return kFwWrongState;
   if ((status = change.setDriveField(d->deviceId, "power_state", prepare ? Json(kPowerSpunDown) : Json())) != 0) {
     return status;
   }
@@ -368,7 +366,7 @@ uint8_t secureJbod(DcmdExchange &x) {
   const uint16_t flags = securityOf(*d);
   if (d->fwState != VX_PD_STATE_SYSTEM || (flags & VX_PD_SECURITY_FDE_CAPABLE) == 0 ||
       (flags & VX_PD_SECURITY_SECURED) != 0) {
-    return kStatusWrongState;
+    return kFwWrongState;
   }
   if ((status = change.setDriveField(d->deviceId, "security_flags", flags | VX_PD_SECURITY_SECURED)) != 0) return status;
   change.commit();
@@ -382,8 +380,8 @@ uint8_t clearSecurity(DcmdExchange &x, bool lockedOnly) {
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
   const uint16_t flags = securityOf(*d);
-  if (d->arrayIndex >= 0 || d->spareIndex >= 0) return kStatusWrongState;
-  if ((flags & (lockedOnly ? VX_PD_SECURITY_LOCKED : VX_PD_SECURITY_SECURED)) == 0) return kStatusWrongState;
+  if (d->arrayIndex >= 0 || d->spareIndex >= 0) return kFwWrongState;
+  if ((flags & (lockedOnly ? VX_PD_SECURITY_LOCKED : VX_PD_SECURITY_SECURED)) == 0) return kFwWrongState;
   const uint16_t id = d->deviceId;
   if ((status = change.setDriveField(id, "security_flags", flags & ~kSecurityLost)) != 0) return status;
   if (d->json->contains("sectors") && (status = change.setDriveField(id, "sectors", Json())) != 0) return status;
@@ -397,9 +395,9 @@ uint8_t recoverLocked(DcmdExchange &x) { return clearSecurity(x, true); }
 
 uint8_t taskMgmt(DcmdExchange &x) {
   const auto held = loadConfigModel(x.controller);
-  if (held->drive(x.mailbox.u16(0)) == nullptr) return kStatusNoDevice;
+  if (held->drive(x.mailbox.u16(0)) == nullptr) return kFwNoDevice;
   const uint8_t type = x.mailbox.u8(3);
-  return type >= 1 && type <= 3 ? 0 : kStatusInvalid;
+  return type >= 1 && type <= 3 ? 0 : kFwInvalidArguments;
 }
 
 uint8_t infoQuery(DcmdExchange &x) {

@@ -6,16 +6,16 @@
 #include <cstdlib>
 #include <map>
 
-#include "access/vki_wire.h"
 #include "emu/machine.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/fw_status.h"
 
 namespace emu {
 
 namespace {
 
 using namespace vki_wire;
-
-constexpr uint8_t kStatusNoDevice = 0x0C;
 
 std::map<uint32_t, ScsiCdbHandler> &handlers() {
   static std::map<uint32_t, ScsiCdbHandler> table;
@@ -27,12 +27,12 @@ uint32_t keyOf(uint8_t opcode, uint16_t page) { return uint32_t(opcode) << 16 | 
 // The page a CDB names, kAnyScsiPage for commands without one.
 uint16_t pageOf(Bytes cdb) {
   switch (cdb.u8(0)) {
-  case 0x12: // INQUIRY: byte 2 with EVPD
+  case scsi::kInquiry: // byte 2 with EVPD
     return (cdb.u8(1) & 1) != 0 ? cdb.u8(2) : kAnyScsiPage;
-  case 0x1A: // MODE SENSE(6)
-  case 0x4D: // LOG SENSE
+  case scsi::kModeSense6:
+  case scsi::kLogSense:
     return cdb.u8(2) & 0x3F;
-  case 0x1C: // RECEIVE DIAGNOSTIC RESULTS with PCV
+  case scsi::kReceiveDiagnostic: // with PCV
     return (cdb.u8(1) & 1) != 0 ? cdb.u8(2) : kAnyScsiPage;
   default:
     return kAnyScsiPage;
@@ -68,7 +68,7 @@ void driveScsi(FrameExchange &f) {
     }
   }
   if ((drive == nullptr && enclosure == nullptr) || f.frame.u8(kDcdbLun) != 0) {
-    f.status = kStatusNoDevice;
+    f.status = kFwNoDevice;
     return;
   }
   uint8_t cdbLength = f.frame.u8(kDcdbCdbLength);
@@ -76,10 +76,10 @@ void driveScsi(FrameExchange &f) {
                  f.frame.sub(kDcdbCdb, cdbLength < 16 ? cdbLength : 16), f.data};
   f.frame.put8(kDcdbScsiStatus, 0);
   ScsiCdbHandler handler = find(s.cdb);
-  f.status = handler != nullptr ? handler(s) : s.checkCondition(0x05, 0x20, 0x00);
+  f.status = handler != nullptr ? handler(s) : s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscInvalidOpcode, 0);
 }
 
-const FrameRegistration driveScsiRegistration(4, driveScsi);
+const FrameRegistration driveScsiRegistration(VKI_FRAME_PD_SCSI, driveScsi);
 
 } // namespace
 
@@ -92,8 +92,8 @@ uint8_t ScsiExchange::checkCondition(uint8_t key, uint8_t code, uint8_t qualifie
   senseKey = key;
   asc = code;
   ascq = qualifier;
-  frame.frame.put8(kDcdbScsiStatus, kScsiCheckCondition);
-  return kStatusScsiError;
+  frame.frame.put8(kDcdbScsiStatus, scsi::kStatusCheckCondition);
+  return kFwDeviceError;
 }
 
 void registerScsiCdb(uint8_t opcode, uint16_t page, ScsiCdbHandler handler) {

@@ -4,8 +4,8 @@
 // operation code and, for commands that carry one, its page:
 //
 //   uint8_t unitSerialPage(emu::ScsiExchange &s) { ...; return s.reply(page, length); }
-//   const emu::ScsiCdbRegistration reg(0x12, 0x80, unitSerialPage);   // INQUIRY VPD 0x80
-//   const emu::ScsiCdbRegistration all(0x28, emu::kAnyScsiPage, read10); // READ(10)
+//   const emu::ScsiCdbRegistration reg(scsi::kInquiry, scsi::kVpdUnitSerial, unitSerialPage);
+//   const emu::ScsiCdbRegistration all(scsi::kRead10, emu::kAnyScsiPage, read10);
 //
 // The page of a CDB: INQUIRY with the EVPD bit: byte 2; LOG SENSE, MODE SENSE(6): byte 2 bits
 // 0-5; RECEIVE DIAGNOSTIC RESULTS with PCV: byte 2; any other command has none. A handler for
@@ -17,12 +17,10 @@
 
 #include "emu/fw/cfg_model.h"
 #include "emu/registry.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/fw_status.h"
 
 namespace emu {
-
-// Firmware status of a SCSI command that ended with CHECK CONDITION.
-inline constexpr uint8_t kStatusScsiError = 0x2D;
-inline constexpr uint8_t kScsiCheckCondition = 0x02;
 
 struct ScsiExchange {
   FrameExchange &frame;
@@ -38,9 +36,11 @@ struct ScsiExchange {
   // length (given by the handler); answers status 0.
   uint8_t reply(const void *bytes, size_t size, size_t allocation = SIZE_MAX);
   // Ends the command with CHECK CONDITION (the SCSI status byte of the frame); the sense key,
-  // code and qualifier are kept for the handlers' callers. Answers kStatusScsiError.
+  // code and qualifier are kept for the handlers' callers. Answers kFwDeviceError.
   uint8_t checkCondition(uint8_t key, uint8_t asc, uint8_t ascq);
-  uint8_t invalidField() { return checkCondition(0x05, 0x24, 0x00); }
+  uint8_t invalidField() {
+    return checkCondition(scsi::kSenseIllegalRequest, scsi::kAscInvalidField, 0);
+  }
 };
 
 using ScsiCdbHandler = uint8_t (*)(ScsiExchange &);

@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "emu/fw/pd_scsi.h"
+#include "wire/scsi/cdb.h"
 
 namespace emu {
-
-namespace {
-
-constexpr uint8_t kCheckIllegalRequest = 0x05;
-constexpr uint8_t kLbaOutOfRange = 0x21;
-
-} // namespace
 
 uint8_t readPatchedBlocks(ScsiExchange &s, const Json &owner, uint64_t blockCount,
                           size_t blockSize) {
@@ -27,7 +21,7 @@ uint8_t readPatchedBlocks(ScsiExchange &s, const Json &owner, uint64_t blockCoun
                          uint64_t(s.cdb.u8(4)) << 8 | s.cdb.u8(5);
   const uint64_t count = uint64_t(s.cdb.u8(7)) << 8 | s.cdb.u8(8);
   if (first + count > blockCount) {
-    return s.checkCondition(kCheckIllegalRequest, kLbaOutOfRange, 0x00);
+    return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscLbaOutOfRange, 0);
   }
   if (count * blockSize > s.data.size()) {
     return s.invalidField();
@@ -61,7 +55,7 @@ uint8_t read10(ScsiExchange &s) {
   return readPatchedBlocks(s, *s.drive->json, s.drive->rawBlocks, s.drive->blockSize);
 }
 
-const ScsiCdbRegistration read10Registration(0x28, kAnyScsiPage, read10);
+const ScsiCdbRegistration read10Registration(scsi::kRead10, kAnyScsiPage, read10);
 
 } // namespace
 

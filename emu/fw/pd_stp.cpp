@@ -16,12 +16,14 @@
 #include <cstring>
 #include <vector>
 
-#include "access/vki_wire.h"
 #include "emu/fw/pd_info.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
 #include "emu/state.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/fw_status.h"
 
 namespace emu {
 
@@ -29,8 +31,6 @@ namespace {
 
 using namespace vki_wire;
 
-constexpr uint8_t kStatusNoDevice = 0x0C;
-constexpr uint8_t kStatusAtaError = 0x2D;
 constexpr size_t kSmartDataSize = 512;
 constexpr size_t kAttributeTable = 2;
 constexpr size_t kAttributeSize = 12;
@@ -107,7 +107,7 @@ void sctLog(FrameExchange &f, Json &controller, uint16_t deviceId, bool write, u
   Json *drive = driveState(controller, deviceId);
   if (drive == nullptr || (write && log != 0xE0)) {
     replyFis(f, 0x51, 0x04);
-    f.status = kStatusAtaError;
+    f.status = kFwDeviceError;
     return;
   }
   if (write) {
@@ -145,25 +145,26 @@ void sataPassThrough(FrameExchange &f) {
   const ConfigModel &m = *held;
   const CfgDrive *drive = driveByTarget(m, f.frame.u8(kStpTarget));
   if (drive == nullptr) {
-    f.status = kStatusNoDevice;
+    f.status = kFwNoDevice;
     return;
   }
   VX_PD_INFO info;
   buildPdInfo(m, *drive, info);
   Bytes fis = f.frame.sub(kStpFis, kStpFisSize);
   const bool native = drive->interface == VX_PD_INTERFACE_SATA && info.sat_bridge_exists == 0;
-  const bool smartRead = fis.u8(0) == 0x27 && fis.u8(2) == 0xB0 && fis.u8(3) == 0xD0 &&
-                         fis.u8(5) == 0x4F && fis.u8(6) == 0xC2;
-  const bool smartLog = fis.u8(0) == 0x27 && fis.u8(2) == 0xB0 &&
-                       (fis.u8(3) == 0xD5 || fis.u8(3) == 0xD6) && fis.u8(5) == 0x4F &&
-                       fis.u8(6) == 0xC2 && (fis.u8(4) == 0xE0 || fis.u8(4) == 0xE1);
+  const bool smart = fis.u8(0) == 0x27 && fis.u8(2) == ata::kSmart && fis.u8(5) == 0x4F &&
+                     fis.u8(6) == 0xC2;
+  const bool smartRead = smart && fis.u8(3) == ata::kSmartReadData;
+  const bool smartLog = smart &&
+                        (fis.u8(3) == ata::kSmartReadLog || fis.u8(3) == ata::kSmartWriteLog) &&
+                        (fis.u8(4) == 0xE0 || fis.u8(4) == 0xE1);
   if (native && smartLog) {
-    sctLog(f, controller, drive->deviceId, fis.u8(3) == 0xD6, fis.u8(4));
+    sctLog(f, controller, drive->deviceId, fis.u8(3) == ata::kSmartWriteLog, fis.u8(4));
     return;
   }
   if (!native || !smartRead) {
     replyFis(f, 0x51, 0x04); // error, command aborted
-    f.status = kStatusAtaError;
+    f.status = kFwDeviceError;
     return;
   }
   uint8_t data[kSmartDataSize];
@@ -173,7 +174,7 @@ void sataPassThrough(FrameExchange &f) {
   f.status = 0;
 }
 
-const FrameRegistration stpRegistration(8, sataPassThrough);
+const FrameRegistration stpRegistration(VKI_FRAME_STP, sataPassThrough);
 
 } // namespace
 

@@ -1,12 +1,12 @@
-// VX_DCMD_PD_VALIDATION_CHECK (0x020A0000, mailbox bytes 0-1 the device id): the drive
+// VX_DCMD_PD_VALIDATION_CHECK (mailbox bytes 0-1 the device id): the drive
 // operations the firmware allows now, from the drive's state. A drive's "validation" member
 // replaces the computed word; "foreign_importable": false sets the no-import bit of a foreign
 // drive.
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/fw/pd_address.h"
 #include "emu/registry.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 

@@ -4,15 +4,16 @@
 
 #include <string>
 
-#include "access/vki_wire.h"
-#include "data/records/ctrl_sas.h"
-#include "data/records/sas_smp.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/held_model.h"
 #include "emu/fw/pd_info.h"
 #include "emu/fw/pd_scsi.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
+#include "wire/scsi/sas_smp.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/fw_status.h"
 
 namespace emu {
 
@@ -21,7 +22,6 @@ namespace {
 using namespace vki_wire;
 
 constexpr size_t kMaxExpanders = 256;
-constexpr uint8_t kStatusNoDevice = 0x0C;
 constexpr uint8_t kDefaultSlotPhys = 8;
 constexpr uint8_t kInitiatorProtocols = kSmpProtocolSsp | kSmpProtocolStp | kSmpProtocolSmp;
 
@@ -218,11 +218,11 @@ void smpFrame(FrameExchange &f) {
   const ExpanderModel &model = *held;
   const EmuExpander *x = model.find(f.frame.u64(kSmpSasAddress));
   if (x == nullptr) {
-    f.status = kStatusNoDevice;
+    f.status = kFwNoDevice;
     return;
   }
   if (f.request.size() < 2 || f.request.u8(0) != kSmpRequestFrame || f.response.size() < 4) {
-    f.status = kStatusInvalidParameter;
+    f.status = kFwInvalidArguments;
     return;
   }
   const uint8_t function = f.request.u8(kSmpFunction);
@@ -251,7 +251,7 @@ void smpFrame(FrameExchange &f) {
   f.status = 0;
 }
 
-const FrameRegistration smpRegistration(7, smpFrame);
+const FrameRegistration smpRegistration(VKI_FRAME_SMP, smpFrame);
 
 } // namespace
 

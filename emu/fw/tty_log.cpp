@@ -6,18 +6,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_dumps.h"
 #include "emu/default_machine.h"
 #include "emu/generated_data.h"
 #include "emu/registry.h"
+#include "wire/vki/ctrl_dumps.h"
+#include "wire/vki/fw_status.h"
+#include "wire/vki/opcodes.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kStatusInvalid = 0x03;
-constexpr uint8_t kStatusRebootRequired = 116;
 constexpr char kDeqSignature[] = "VXDEQLOG";
 constexpr uint32_t kDeqVersion = 1;
 
@@ -52,7 +51,7 @@ uint8_t ttyRead(DcmdExchange &x) {
   x.data.fill(0, x.data.size(), 0);
   if (kind == kTtyReadLog) {
     const size_t header = offsetof(VX_TTY_LOG_CHUNK, text);
-    if (x.data.size() < header) return kStatusInvalid;
+    if (x.data.size() < header) return kFwInvalidArguments;
     const Json *tty = findObject(x.controller, "tty");
     const std::string text = tty != nullptr ? getString(*tty, "text") : std::string();
     size_t n = offset < text.size() ? text.size() - offset : 0;
@@ -62,7 +61,7 @@ uint8_t ttyRead(DcmdExchange &x) {
     return 0;
   }
   DebugQueue queue;
-  if (!debugQueueOf(x.controller, &queue)) return kStatusInvalidOpcode;
+  if (!debugQueueOf(x.controller, &queue)) return kFwCommandUnsupported;
   if (kind == kTtyReadDeqHeader) {
     VX_DEQ_LOG_HEADER record = {};
     std::memcpy(record.reserved_0, kDeqSignature, sizeof kDeqSignature - 1);
@@ -72,7 +71,7 @@ uint8_t ttyRead(DcmdExchange &x) {
     record.unit_count = queue.unitCount;
     return x.reply(&record, sizeof record);
   }
-  if (kind != kTtyReadDeqData || x.data.size() != queue.size()) return kStatusInvalid;
+  if (kind != kTtyReadDeqData || x.data.size() != queue.size()) return kFwInvalidArguments;
   generatedBytes(queue.seed, false, 0, x.data.data(), x.data.size());
   return 0;
 }
@@ -99,7 +98,7 @@ uint8_t storeBbu(DcmdExchange &x, uint8_t setting) {
   }
   tty["bbu"] = setting;
   x.setChanged();
-  return getBool(tty, "reboot_required", false) ? kStatusRebootRequired : 0;
+  return getBool(tty, "reboot_required", false) ? kFwRebootRequired : 0;
 }
 
 uint8_t bbuOff(DcmdExchange &x) { return storeBbu(x, kBbuOff); }

@@ -6,13 +6,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "access/os_disk_wire.h"
-#include "access/vki_wire.h"
 #include "emu/faults.h"
 #include "emu/host/host_disks.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
 #include "emu/state.h"
+#include "wire/disk/os_disk.h"
+#include "wire/vki/frame.h"
 
 namespace emu {
 

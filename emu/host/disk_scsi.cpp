@@ -6,12 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "access/os_disk_wire.h"
-#include "access/vki_wire.h"
 #include "emu/emulator.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/host/host_disks.h"
 #include "emu/registry.h"
+#include "wire/disk/os_disk.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/frame.h"
 
 namespace emu {
 
@@ -21,10 +22,6 @@ using os_disk_wire::SCSI_ADDRESS;
 using os_disk_wire::SCSI_PASS_THROUGH;
 
 constexpr uint32_t kErrorInsufficientBuffer = 122;
-constexpr uint8_t kInquiry = 0x12;
-constexpr uint8_t kSenseIllegalRequest = 0x05;
-constexpr uint8_t kAscInvalidOpcode = 0x20;
-constexpr uint8_t kAscInvalidField = 0x24;
 constexpr size_t kFixedSenseSize = 18;
 
 uint32_t getAddress(IoctlExchange &x) {
@@ -55,7 +52,7 @@ struct ScsiAnswer {
 ScsiAnswer refuse(uint8_t asc) {
   ScsiAnswer a;
   a.checkCondition = true;
-  a.key = kSenseIllegalRequest;
+  a.key = scsi::kSenseIllegalRequest;
   a.asc = asc;
   return a;
 }
@@ -66,7 +63,7 @@ ScsiAnswer inquiry(const HostDisk &disk, const uint8_t *cdb) {
   uint8_t page = cdb[2];
   if (!vpd) {
     if (page != 0) {
-      return refuse(kAscInvalidField);
+      return refuse(scsi::kAscInvalidField);
     }
     a.data.assign(36, 0);
     a.data[2] = 0x06; // SPC-4
@@ -84,7 +81,7 @@ ScsiAnswer inquiry(const HostDisk &disk, const uint8_t *cdb) {
   } else if (page == 0x83) {
     a.data = disk.page83;
   } else {
-    return refuse(kAscInvalidField);
+    return refuse(scsi::kAscInvalidField);
   }
   return a;
 }
@@ -109,8 +106,9 @@ uint32_t passThrough(IoctlExchange &x) {
       h.data_in > os_disk_wire::kDataUnspecified || !dataFits || !senseFits) {
     return kErrorInvalidParameter;
   }
-  ScsiAnswer answer = h.cdb[0] == kInquiry && h.cdb_length >= 6 ? inquiry(*x.disk, h.cdb)
-                                                                 : refuse(kAscInvalidOpcode);
+  ScsiAnswer answer = h.cdb[0] == scsi::kInquiry && h.cdb_length >= 6
+                          ? inquiry(*x.disk, h.cdb)
+                          : refuse(scsi::kAscInvalidOpcode);
   uint32_t end = sizeof h;
   uint32_t moved = 0;
   if (!answer.checkCondition && h.data_in == os_disk_wire::kDataIn) {
@@ -133,8 +131,7 @@ uint32_t passThrough(IoctlExchange &x) {
       end = std::max<uint32_t>(end, h.sense_offset + senseGiven);
     }
   }
-  h.scsi_status = answer.checkCondition ? os_disk_wire::kScsiStatusCheckCondition
-                                        : os_disk_wire::kScsiStatusGood;
+  h.scsi_status = answer.checkCondition ? scsi::kStatusCheckCondition : scsi::kStatusGood;
   h.data_length = moved;
   h.sense_length = senseGiven;
   x.buffer.putBytes(0, &h, sizeof h);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <set>
 
-#include "data/records/vx_pd_info.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/ld_info.h"
 #include "emu/fw/ld_views.h"
@@ -12,6 +11,7 @@
 #include "emu/fw/pd_info.h"
 #include "emu/machine.h"
 #include "emu/state.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 

@@ -8,10 +8,10 @@
 // without "inquiry" shows one processor device at path 1, target 64.
 #include <string>
 
-#include "access/vki_wire.h"
 #include "emu/emulator.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
+#include "wire/vki/frame.h"
 
 namespace emu {
 

@@ -6,12 +6,12 @@
 #include "access/controller_classes.h"
 #include "access/controller_id.h"
 #include "access/controller_mgmt.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "access/windows_controller_mgmt.h"
 #include "emu/emulator.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/opcodes.h"
 
 using test_support::EmulatedMachine;
 

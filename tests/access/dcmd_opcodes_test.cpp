@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "access/controller_mgmt.h"
 #include "access/exp_ld.h"
 #include "access/windows_controller_mgmt.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/emulator.h"
 #include "emu/host/disk_device.h"
 #include "emu/json_access.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 

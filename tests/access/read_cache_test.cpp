@@ -10,13 +10,13 @@
 #include <set>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/system.h"
-#include "data/records/ctrl_prop.h"
-#include "data/records/vx_ctrl_info.h"
-#include "data/records/vx_pd_info.h"
 #include "tests/data/data_test_support.h"
+#include "wire/vki/ctrl_prop.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace {
 

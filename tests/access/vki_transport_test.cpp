@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "access/controller_id.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "core/system.h"
-#include "data/records/vx_ctrl_info.h"
-#include "data/records/vx_mfc_oem.h"
 #include "emu/emulator.h"
 #include "emu/json_access.h"
 #include "emu/state.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_mfc_oem.h"
 
 using test_support::EmulatedMachine;
 

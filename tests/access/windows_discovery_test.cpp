@@ -7,13 +7,13 @@
 #include "access/controller.h"
 #include "access/controller_id.h"
 #include "access/controller_mgmt.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "access/windows_controller_mgmt.h"
 #include "core/run_flags.h"
 #include "emu/emulator.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/opcodes.h"
 
 using nlohmann::json;
 using test_support::EmulatedMachine;

@@ -10,6 +10,7 @@
 #include "cli/parsed_command.h"
 #include "cli/scanner.h"
 #include "cli/token.h"
+#include "cli/token_names.h"
 #include "core/ct_print.h"
 #include "core/list.h"
 
@@ -17,19 +18,31 @@ namespace grammar_test {
 
 struct Parsed {
   int result;
-  std::string command;   // "root R cpid C [kind K] [json] [page P] | key:text | ..."
+  std::string command;   // "root R cpid C [kind K] [json] [page P] | key:text | ...", ids by name
   std::string reported;  // what went to the error printer
 };
 
+// A token id by its name without "TOKEN_": a terminal of the current grammar, else a word the
+// grammar's actions put in from the legacy vocabulary; an id without a name as its number.
+inline std::string tokenLabel(uint32_t id) {
+  const std::string prefix = "TOKEN_";
+  for (unsigned i = 0; i < kCurrentGrammarTerminalCount; ++i) {
+    if (kCurrentGrammarTerminals[i].id == id) return kCurrentGrammarTerminals[i].name + prefix.size();
+  }
+  const std::string legacy = legacyGrammarTokenName(id);
+  if (legacy.compare(0, prefix.size(), prefix) == 0) return legacy.substr(prefix.size());
+  return std::to_string(id);
+}
+
 inline std::string describe(const CmdObject &command) {
-  std::string text = "root " + std::to_string(command.getTokenId()) + " cpid " +
-                     std::to_string(command.getSubTokenId());
+  std::string text = "root " + tokenLabel(command.getTokenId()) + " cpid " +
+                     tokenLabel(command.getSubTokenId());
   if (command.getObjectKind() != 0) text += " kind " + std::to_string(command.getObjectKind());
   if (command.getOutputMode() != CmdObject::kTextOutput) text += " json";
   if (command.getPageSize() != 0) text += " page " + std::to_string(command.getPageSize());
   KeyValueList options(command);
   for (uint32_t i = 0; i < options.size(); ++i)
-    text += " | " + std::to_string(options.itemAt(i)->getKey()) + ":" + options.itemAt(i)->getValue();
+    text += " | " + tokenLabel(options.itemAt(i)->getKey()) + ":" + options.itemAt(i)->getValue();
   return text;
 }
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "cli/token_ids.h"
 #include "commands/events/sw_ali_log_cp.h"
-#include "data/records/vx_evt.h"
-#include "data/records/vx_ld_info.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_evt.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "cli/token_ids.h"
 #include "commands/battery/sw_bbu_cp.h"
 #include "emu/emulator.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -15,27 +15,27 @@
 
 #include <nlohmann/json.hpp>
 
-#include "access/dcmd_opcodes.h"
 #include "cli/cmd_tool_manager.h"
-#include "cli/parsed_command.h"
-#include "core/output_mode.h"
-#include "core/run_flags.h"
-#include "core/status.h"
-#include "dispatch/cp_controller.h"
-#include "tests/data/data_test_support.h"
-#include "core/json.h"
 #include "cli/command_flags.h"
+#include "cli/parsed_command.h"
 #include "cli/parser_factory.h"
 #include "cli/scanner.h"
 #include "core/ct_print.h"
+#include "core/json.h"
 #include "core/json_writer.h"
-#include "data/records/vx_mfc_oem.h"
+#include "core/output_mode.h"
+#include "core/run_flags.h"
+#include "core/status.h"
 #include "core/text_sink.h"
+#include "dispatch/cp_controller.h"
 #include "dispatch/root_cp.h"
 #include "model/raid_manager.h"
+#include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 #include "tests/support/command_state.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_mfc_oem.h"
 
 namespace command_test {
 

@@ -8,9 +8,9 @@
 #include "cli/token_ids.h"
 #include "commands/config/set_get_config_cp.h"
 #include "data/config/cfg_file.h"
-#include "data/records/vx_cfg_data.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/pd_test_support.h"
+#include "wire/vki/vx_cfg_data.h"
 
 namespace {
 

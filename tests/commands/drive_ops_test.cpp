@@ -8,14 +8,14 @@
 #include <sstream>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
 #include "cli/token_ids.h"
 #include "commands/drive/drv_op_status_cp.h"
 #include "commands/drive/drv_ops_cp.h"
-#include "data/records/pd_progress.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/pd_progress.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ses_pages.h"
-#include "data/records/vx_mfc_oem.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/pd_test_support.h"
+#include "wire/scsi/ses_pages.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_mfc_oem.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "commands/enclosure/encl_topology.h"
-#include "data/records/sas_smp.h"
 #include "emu/emulator.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
+#include "wire/scsi/sas_smp.h"
 
 namespace {
 

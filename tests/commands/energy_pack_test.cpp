@@ -1,10 +1,10 @@
 // "/cx show energypack": the energy pack's state from the module's firmware status.
 #include <string>
 
-#include "access/dcmd_opcodes.h"
 #include "commands/battery/shw_mc_cp.h"
 #include "emu/emulator.h"
 #include "tests/commands/command_run.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

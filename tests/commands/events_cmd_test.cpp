@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/events/sw_evt_cp.h"
@@ -18,6 +17,7 @@
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

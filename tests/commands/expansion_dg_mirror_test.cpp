@@ -13,6 +13,7 @@
 #include "commands/config/mirror_cp.h"
 #include "commands/config/set_dg_cp.h"
 #include "emu/emulator.h"
+#include "model/raid_geometry.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
 
@@ -76,14 +77,15 @@ TEST(ExpansionArithmetic, ShareRoundsUpAndNeverDividesByZero) {
   // A subtraction below zero stays at zero instead of wrapping to a huge maximum.
   EXPECT_EQ(0u, expansion::minus(1000000, 2100000));
   EXPECT_EQ(900000u, expansion::minus(3000000, 2100000));
+  // The grown capacity of a span is the geometry's span data over the smallest drive.
   uint64_t capacity = 0;
-  ASSERT_TRUE(expansion::spanCapacity(5, 4, 1000000, &capacity));
+  ASSERT_TRUE(raid_geometry::spanDataBlocks(5, 4, 1000000, &capacity));
   EXPECT_EQ(3000000u, capacity);
-  ASSERT_TRUE(expansion::spanCapacity(1, 2, 1000000, &capacity));
+  ASSERT_TRUE(raid_geometry::spanDataBlocks(1, 2, 1000000, &capacity));
   EXPECT_EQ(1000000u, capacity);
-  ASSERT_TRUE(expansion::spanCapacity(6, 4, 1000000, &capacity));
+  ASSERT_TRUE(raid_geometry::spanDataBlocks(6, 4, 1000000, &capacity));
   EXPECT_EQ(2000000u, capacity);
-  EXPECT_FALSE(expansion::spanCapacity(17, 3, 1000000, &capacity));
+  EXPECT_FALSE(raid_geometry::spanDataBlocks(17, 3, 1000000, &capacity));
 }
 
 TEST_F(Expansion, ShowTellsHowFarEachDriveGrows) {

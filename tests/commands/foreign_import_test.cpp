@@ -2,11 +2,11 @@
 #include <sstream>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
 #include "access/exp_ld.h"
 #include "emu/emulator.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/pd_test_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

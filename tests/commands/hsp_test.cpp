@@ -10,9 +10,9 @@
 
 #include "cli/token_ids.h"
 #include "commands/config/hsp_cp.h"
-#include "data/records/vx_cfg_data.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
+#include "wire/vki/vx_cfg_data.h"
 
 namespace {
 

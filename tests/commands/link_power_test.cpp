@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "commands/controller/ct_mode_mux_cp.h"
 #include "commands/controller/link_config.h"
@@ -15,6 +14,7 @@
 #include "emu/json_access.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

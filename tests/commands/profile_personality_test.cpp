@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_queries.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

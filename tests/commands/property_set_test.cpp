@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "commands/controller/st_ct_pr_cp.h"
 #include "emu/emulator.h"
 #include "emu/json_access.h"
 #include "tests/commands/command_run.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/controller/property_rows.h"
@@ -20,6 +19,7 @@
 #include "emu/emulator.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <tuple>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "access/vki_wire.h"
 #include "emu/host/disk_device.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/events/rtt_dump.h"
 #include "commands/events/system_get_cp.h"
-#include "data/records/ctrl_dumps.h"
 #include "emu/emulator.h"
 #include "emu/generated_data.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
+#include "wire/vki/ctrl_dumps.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "cli/token_ids.h"
 #include "commands/ctrlops/ct_profile_cp.h"
 #include "commands/ctrlops/get_vpd_cp.h"
@@ -16,6 +15,7 @@
 #include "core/app_log.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "cli/token_ids.h"
+#include "commands/controller/sw_ct_al_cp.h"
 #include "core/ct_print.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
-#include "commands/controller/sw_ct_al_cp.h"
 #include "data/config/rm_data_factory.h"
 #include "dispatch/cp_controller.h"
 #include "emu/default_machine.h"
@@ -17,6 +16,7 @@
 #include "model/snapshot_raid_manager.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <sstream>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
 #include "commands/enclosure/show_encl_info_cp.h"
-#include "data/records/sas_smp.h"
-#include "data/records/vx_mfc_oem.h"
 #include "emu/emulator.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/pd_test_support.h"
+#include "wire/scsi/sas_smp.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_mfc_oem.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <map>
 #include <tuple>
 
-#include "access/dcmd_opcodes.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
-#include "access/vki_wire.h"
 #include "tests/commands/command_run.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "commands/controller/summary_tables.h"
 #include "commands/controller/sw_ct_pr_cp.h"
 #include "core/run_flags.h"
-#include "data/records/vx_cfg_data.h"
 #include "dispatch/cp_controller.h"
 #include "tests/dispatch/dispatch_test_support.h"
 #include "tests/model/model_test_support.h"
+#include "wire/vki/vx_cfg_data.h"
 
 namespace {
 

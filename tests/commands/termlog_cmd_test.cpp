@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "cli/token_ids.h"
 #include "commands/events/deq_lg_cp.h"
 #include "commands/events/trm_lg_cp.h"
-#include "data/records/ctrl_dumps.h"
 #include "emu/generated_data.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 #include "tests/support/file_size_limit.h"
+#include "wire/vki/ctrl_dumps.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

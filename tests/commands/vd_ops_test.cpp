@@ -8,13 +8,13 @@
 #include <sstream>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
 #include "emu/request_trace.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "cli/token_ids.h"
 #include "commands/vd/set_vd_prop_cp.h"
 #include "commands/vd/show_epd_info_cp.h"
 #include "commands/vd/show_vd_info_cp.h"
-#include "cli/token_ids.h"
 #include "core/resource.h"
 #include "data/vd/vd_data_vki.h"
-#include "model/vd_id.h"
-#include "data/records/vx_ld_info.h"
 #include "emu/request_trace.h"
+#include "model/vd_id.h"
 #include "tests/commands/command_run.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace {
 

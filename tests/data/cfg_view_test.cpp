@@ -1,5 +1,5 @@
 #include "data/config/cfg_view.h"
-#include "data/config/list_views.h"
+#include "wire/vki/list_views.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "data/config/cfg_view.h"
-#include "data/config/list_views.h"
 #include "data/config/rm_data_factory.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/vki_data.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "tests/data/data_test_support.h"
+#include "wire/vki/list_views.h"
 
 using test_support::EmulatedMachine;
 using test_support::exchanges;

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "data/config/rm_data_vki.h"
-#include "data/records/vx_cfg_lists.h"
 #include "emu/request_trace.h"
 #include "model/raid_manager.h"
 #include "tests/data/data_test_support.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_cfg_lists.h"
 
 using test_support::EmulatedMachine;
 using test_support::raidController;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "access/dcmd_opcodes.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

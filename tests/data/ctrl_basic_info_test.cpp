@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "core/run_flags.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

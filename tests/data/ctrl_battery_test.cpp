@@ -2,8 +2,8 @@
 // change reason over module types and status bits, the field getters and what each reads.
 #include <gtest/gtest.h>
 
-#include "access/dcmd_opcodes.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "data/controller/ctrl_checks.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_bios.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/ctrl_bios.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

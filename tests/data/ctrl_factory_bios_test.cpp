@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
 #include "data/controller/oem_names.h"
 #include "model/vd_id.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "access/dcmd_opcodes.h"
 #include "core/run_flags.h"
 #include "model/raid_manager.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -2,13 +2,15 @@
 // supported levels and the policy lists.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 
@@ -28,41 +30,67 @@ class CtrlInfoGetters : public CtrlDataTest {
 
 } // namespace
 
+namespace {
+
+// A getter of one VX_CTRL_INFO field: the field's offset and width, the bits it answers
+// (shift, mask) and the value the fixture holds there.
+struct FieldRow {
+  const char *getter;
+  uint32_t (*read)(AdapterDataVki &, uint64_t *);
+  size_t offset, width;
+  unsigned shift;
+  uint64_t mask, value;
+};
+
+template <class T, uint32_t (AdapterDataVki::*Get)(T *)>
+uint32_t readAs(AdapterDataVki &data, uint64_t *out) {
+  T value = 0;
+  const uint32_t status = (data.*Get)(&value);
+  *out = value;
+  return status;
+}
+
+}  // namespace
+
+#define INFO_FIELD(getter, type, field, shift, mask, value)                                   \
+  FieldRow {                                                                                  \
+    #getter, &readAs<type, &AdapterDataVki::getter>, offsetof(VX_CTRL_INFO, field),          \
+        sizeof(VX_CTRL_INFO::field), shift, mask, value                                      \
+  }
+
 TEST_F(CtrlInfoGetters, Fields) {
-  uint8_t v8 = 0;
-  uint16_t v16 = 0;
-  uint32_t v32 = 0;
-  EXPECT_EQ(0u, data().getEccBucketCount(&v16));
-  EXPECT_EQ(3, v16);
-  EXPECT_EQ(0u, data().getddfSize(&v16));
-  EXPECT_EQ(8192, v16);
-  EXPECT_EQ(0u, data().getRevertibleHotSparesState(&v16));
-  EXPECT_EQ(1, v16);
-  EXPECT_EQ(0u, data().getMinStrpSz(&v8));
-  EXPECT_EQ(3, v8);
-  EXPECT_EQ(0u, data().getMaxStrpSz(&v8));
-  EXPECT_EQ(7, v8);
-  EXPECT_EQ(0u, data().getMaxLdPerArray(&v8));
-  EXPECT_EQ(16, v8);
-  EXPECT_EQ(0u, data().getPerfMode(&v8));
-  EXPECT_EQ(1, v8);
-  EXPECT_EQ(0u, data().getMaxConfigurableSSCSize(&v16));
-  EXPECT_EQ(512, v16);
+  constexpr uint64_t kAll = ~uint64_t{0};
+  const FieldRow rows[] = {
+      INFO_FIELD(getEccBucketCount, uint16_t, ecc_bucket_count, 0, kAll, 3),
+      INFO_FIELD(getddfSize, uint16_t, ddf_size, 0, kAll, 8192),
+      INFO_FIELD(getRevertibleHotSparesState, uint16_t, adapter_operations, 10, 1, 1),
+      INFO_FIELD(getMinStrpSz, uint8_t, stripe_size_min, 0, kAll, 3),
+      INFO_FIELD(getMaxStrpSz, uint8_t, stripe_size_max, 0, kAll, 7),
+      INFO_FIELD(getMaxLdPerArray, uint8_t, max_lds_per_array, 0, kAll, 16),
+      INFO_FIELD(getPerfMode, uint8_t, perf_mode, 0, 3, 1),
+      INFO_FIELD(getMaxConfigurableSSCSize, uint16_t, max_configurable_ssc_size, 0, kAll, 512),
+      INFO_FIELD(getMaxConfigurablePDs, uint16_t, max_configurable_pds, 0, kAll, 240),
+      INFO_FIELD(getmemUnCorrectableErrorCount, uint16_t, mem_uncorrectable_error_count, 0, kAll, 1),
+      INFO_FIELD(getPortCount, uint8_t, back_end_port_count, 0, kAll, 16),
+      INFO_FIELD(getCtrlMemorySize, uint16_t, memory_size, 0, kAll, 8192),
+      INFO_FIELD(isSanitizeSupported, uint32_t, pd_operations, 19, 1, 1),
+      INFO_FIELD(getSnapshotState, uint32_t, adapter_operations, 30, 1, 0),
+  };
+  for (const FieldRow &row : rows) {
+    SCOPED_TRACE(row.getter);
+    uint64_t value = 0xEEEE;
+    EXPECT_EQ(0u, row.read(data(), &value));
+    EXPECT_EQ(row.value, value);
+    // The getter answers the bits of its own field, not a neighbour's.
+    ASSERT_NE(nullptr, data().ctrlInfo());
+    uint64_t field = 0;
+    std::memcpy(&field, reinterpret_cast<const uint8_t *>(data().ctrlInfo()) + row.offset, row.width);
+    EXPECT_EQ((field >> row.shift) & row.mask, value);
+  }
   // The size in use is that of the SSD-cache drives present (none), not a stated one.
+  uint16_t v16 = 0;
   EXPECT_EQ(0u, data().getCurrentSSCSize(&v16));
   EXPECT_EQ(0, v16);
-  EXPECT_EQ(0u, data().getMaxConfigurablePDs(&v16));
-  EXPECT_EQ(240, v16);
-  EXPECT_EQ(0u, data().getmemUnCorrectableErrorCount(&v16));
-  EXPECT_EQ(1, v16);
-  EXPECT_EQ(0u, data().getPortCount(&v8));
-  EXPECT_EQ(16, v8);
-  EXPECT_EQ(0u, data().getCtrlMemorySize(&v16));
-  EXPECT_EQ(8192, v16);
-  EXPECT_EQ(0u, data().isSanitizeSupported(&v32));
-  EXPECT_EQ(1u, v32);
-  EXPECT_EQ(0u, data().getSnapshotState(&v32));
-  EXPECT_EQ(0u, v32);
   uint8_t first = 0, second = 0;
   EXPECT_EQ(0u, data().getPerfTunerValue(2, &first, &second));
   EXPECT_EQ(5, first);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "data/records/vx_ctrl_info.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 

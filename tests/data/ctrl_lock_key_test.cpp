@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_lock_key.h"
 #include "emu/request_trace.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/ctrl_lock_key.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

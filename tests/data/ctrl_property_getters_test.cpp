@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

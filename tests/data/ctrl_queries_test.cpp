@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "access/dcmd_opcodes.h"
 #include "emu/request_trace.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "core/resource.h"
-#include "data/records/vx_ctrl_info.h"
 #include "core/run_flags.h"
 #include "emu/emulator.h"
 #include "emu/fw/ctrl_info.h"
 #include "model/raid_manager.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info.h"
 
 namespace {
 

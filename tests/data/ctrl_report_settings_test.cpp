@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <ctime>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

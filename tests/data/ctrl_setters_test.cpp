@@ -6,9 +6,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "access/dcmd_opcodes.h"
 #include "core/list.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

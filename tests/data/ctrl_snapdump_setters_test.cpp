@@ -2,10 +2,10 @@
 // controller properties, and the settings record read and written on its own.
 #include <gtest/gtest.h>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_prop.h"
 #include "emu/emulator.h"
 #include "tests/data/ctrl_data_support.h"
+#include "wire/vki/ctrl_prop.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

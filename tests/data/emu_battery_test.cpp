@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_bbu.h"
 #include "emu/fw/event_log.h"
 #include "tests/data/ctrl_data_support.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <set>
 
 #include "data/config/cfg_view.h"
-#include "data/config/list_views.h"
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_pd_info.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_pd_info.h"
 
 using test_support::DcmdAnswer;
 using test_support::EmulatedMachine;

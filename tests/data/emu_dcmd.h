@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "access/vki_wire.h"
 #include "emu/emulator.h"
+#include "wire/vki/frame.h"
 
 namespace test_support {
 

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_flash.h"
 #include "emu/emulator.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/ctrl_flash.h"
+#include "wire/vki/opcodes.h"
 
 using test_support::DcmdAnswer;
 using test_support::sendRawDcmd;

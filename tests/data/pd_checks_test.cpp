@@ -6,8 +6,8 @@
 #include <string>
 
 #include "data/drive/pd_data_vki.h"
-#include "data/records/pd_progress.h"
 #include "tests/data/data_test_support.h"
+#include "wire/vki/pd_progress.h"
 
 using test_support::EmulatedMachine;
 using test_support::raidController;

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "data/drive/pd_data_vki.h"
-#include "data/records/sas_smp.h"
-#include "data/records/ses_pages.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
+#include "wire/scsi/sas_smp.h"
+#include "wire/scsi/ses_pages.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "data/drive/pd_data_vki.h"
 #include "emu/request_trace.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "tests/data/data_test_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

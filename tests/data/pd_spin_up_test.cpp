@@ -2,12 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "access/dcmd_opcodes.h"
 #include "emu/emulator.h"
 #include "emu/request_trace.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "tests/data/data_test_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "access/dcmd_opcodes.h"
+#include "core/json.h"
 #include "data/config/rm_data_vki.h"
 #include "emu/emulator.h"
 #include "model/disk_group.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 #include "model/rm_cfg.h"
-#include "core/json.h"
 #include "model/virtual_disk.h"
 #include "tests/data/data_test_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "data/config/rm_data_vki.h"
 #include "data/config/vd_create_params.h"
 #include "data/config/vki_data.h"
-#include "data/records/vx_cfg_data.h"
 #include "dispatch/root_cp.h"
 #include "model/encl_slot_id.h"
 #include "model/unconfigured_vd.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/model/model_test_support.h"
+#include "wire/vki/vx_cfg_data.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ TEST_F(Writer, NewArraysTakeTheSmallestFreeRefs) {
     config["arrays"][1]["ref"] = 3;
     config["lds"][1]["spans"][0]["array"] = 3;
   });
-  auto p = plan(kPlanRaid10, {{8, 9}, {10, 11}});
+  auto p = plan(VX_RAID_LEVEL_10, {{8, 9}, {10, 11}});
   ASSERT_EQ(0u, manager()->commitConfig(p.get()));
   const Config config = readConfig();
   const VX_LD_CONFIG *ld = config.view().findLd(2);
@@ -187,7 +187,7 @@ TEST_F(Writer, SpansOfASpannedDriveFollowItsSize) {
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
-    auto p = plan(kPlanRaid10, {{8, 9}, {10, 11}}, c.requested);
+    auto p = plan(VX_RAID_LEVEL_10, {{8, 9}, {10, 11}}, c.requested);
     ASSERT_EQ(0u, manager()->commitConfig(p.get()));
     const Config config = readConfig();
     const VX_LD_CONFIG *ld = config.view().findLd(2);
@@ -206,7 +206,7 @@ TEST_F(Writer, SpansOfASpannedDriveFollowItsSize) {
 }
 
 TEST_F(Writer, DedicatedSparesNameEveryNewArray) {
-  auto p = plan(kPlanRaid10, {{8, 9}, {10, 11}});
+  auto p = plan(VX_RAID_LEVEL_10, {{8, 9}, {10, 11}});
   RaidManager *m = manager();
   p->getSpareList()->add(m->getPd(static_cast<uint16_t>(14)));
   p->getSpareList()->add(m->getPd(static_cast<uint16_t>(15)));
@@ -247,7 +247,7 @@ TEST_F(Writer, TheCommitReportsWhatTheSystemAndTheFirmwareAnswered) {
     } else {
       ExpLd::clearInUseAnswer();
     }
-    auto p = plan(kPlanRaid1, {{8, 9}});
+    auto p = plan(VX_PRL_RAID1, {{8, 9}});
     EXPECT_EQ(c.status, manager()->commitConfig(p.get()));
     EXPECT_EQ(c.written, readConfig().view().findLd(2) != nullptr);
     machine.edit([](nlohmann::json &m) {

@@ -5,9 +5,9 @@
 
 #include "core/run_flags.h"
 #include "dispatch/cp_controller.h"
-#include "dispatch/fw_status_texts.h"
 #include "dispatch/root_cp.h"
 #include "tests/dispatch/dispatch_test_support.h"
+#include "wire/vki/fw_status.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "data/config/cfg_view.h"
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_ld_list.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/event_log.h"
 #include "emu/state.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_ld_list.h"
+#include "wire/vki/vx_pd_info.h"
 
 using test_support::DcmdAnswer;
 using test_support::EmulatedMachine;

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "data/config/cfg_view.h"
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/state.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_pd_info.h"
 
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_bbu.h"
-#include "data/records/ctrl_queries.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/ctrl_bbu.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/opcodes.h"
 
 using test_support::DcmdAnswer;
 using test_support::sendRawDcmd;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "access/vki_wire.h"
 #include "emu/clock.h"
 #include "emu/emulator.h"
 #include "emu/state.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/frame.h"
 
 using test_support::EmulatedMachine;
 

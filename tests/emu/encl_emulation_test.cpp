@@ -9,17 +9,18 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
-#include "data/config/list_views.h"
 #include "data/config/vki_data.h"
 #include "data/drive/pd_support.h"
-#include "data/records/ctrl_sas.h"
-#include "data/records/sas_smp.h"
-#include "data/records/ses_pages.h"
-#include "data/records/vx_pd_list.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
+#include "wire/scsi/cdb.h"
+#include "wire/scsi/sas_smp.h"
+#include "wire/scsi/ses_pages.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/list_views.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_list.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class EnclosureEmulation : public ::testing::Test {
   uint32_t receive(uint8_t target, uint8_t code, uint16_t allocation, std::vector<uint8_t> *page,
                    uint32_t room = 2048) {
     page->assign(room, 0xEE);
-    const uint8_t cdb[6] = {kSesReceiveDiagnostic, 1, code, static_cast<uint8_t>(allocation >> 8),
+    const uint8_t cdb[6] = {scsi::kReceiveDiagnostic, 1, code, static_cast<uint8_t>(allocation >> 8),
                             static_cast<uint8_t>(allocation), 0};
     return pdScsiCommand(controller.get(), target, cdb, sizeof cdb, page->data(), room);
   }

@@ -8,20 +8,20 @@
 #include <ctime>
 #include <set>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_bios.h"
-#include "data/records/ctrl_prop.h"
-#include "data/records/ctrl_queries.h"
-#include "data/records/ctrl_sas.h"
-#include "data/records/vx_cfg_data.h"
-#include "data/records/vx_evt.h"
-#include "data/records/vx_ld_info.h"
-#include "data/records/vx_pd_info.h"
 #include "emu/fw/cfg_model.h"
 #include "emu/fw/event_log.h"
 #include "emu/state.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/ctrl_bios.h"
+#include "wire/vki/ctrl_prop.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_evt.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;

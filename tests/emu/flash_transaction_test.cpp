@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "emu/fw/flash_image.h"
 #include "emu/fw/pd_microcode.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/support/fw_images.h"
+#include "wire/vki/opcodes.h"
 
 using fw_images::Component;
 using test_support::EmulatedMachine;

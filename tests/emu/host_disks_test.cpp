@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "access/os_disk_wire.h"
-#include "access/vki_wire.h"
 #include "emu/emulator.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/disk/os_disk.h"
+#include "wire/scsi/cdb.h"
+#include "wire/vki/frame.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST(HostDisks, InquiryAnswers) {
 
   PassThrough standard(inquiryCdb(0, 96, false), 96);
   ASSERT_EQ(0u, standard.send(own.handle()));
-  EXPECT_EQ(os_disk_wire::kScsiStatusGood, standard.header.scsi_status);
+  EXPECT_EQ(scsi::kStatusGood, standard.header.scsi_status);
   EXPECT_EQ(36u, standard.header.data_length);
   EXPECT_EQ("ATA     VX-M2-SATA512   2B10", std::string(reinterpret_cast<const char *>(standard.data()) + 8, 28));
 
@@ -192,7 +193,7 @@ TEST(HostDisks, InquiryAnswers) {
   for (const Refused &r : refused) {
     PassThrough p(r.cdb, 96);
     ASSERT_EQ(0u, p.send(own.handle())) << r.what;
-    EXPECT_EQ(os_disk_wire::kScsiStatusCheckCondition, p.header.scsi_status) << r.what;
+    EXPECT_EQ(scsi::kStatusCheckCondition, p.header.scsi_status) << r.what;
     EXPECT_EQ(0u, p.header.data_length) << r.what;
     EXPECT_EQ(18u, p.header.sense_length) << r.what;
     EXPECT_EQ(0x70, p.sense()[0]) << r.what;

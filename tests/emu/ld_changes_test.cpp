@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_ld_info.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_info.h"
 
 namespace {
 

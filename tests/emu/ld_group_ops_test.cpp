@@ -8,10 +8,10 @@
 #include <sstream>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/vx_ld_info.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_info.h"
 
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;

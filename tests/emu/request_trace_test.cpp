@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "access/vki_wire.h"
 #include "emu/request_trace.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/opcodes.h"
 
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;

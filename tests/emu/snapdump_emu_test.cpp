@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_dumps.h"
-#include "data/records/ctrl_queries.h"
 #include "emu/fw/snapdump.h"
 #include "tests/data/ctrl_data_support.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/ctrl_dumps.h"
+#include "wire/vki/ctrl_queries.h"
+#include "wire/vki/opcodes.h"
 
 using test_support::DcmdAnswer;
 using test_support::sendRawDcmd;

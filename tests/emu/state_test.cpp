@@ -14,13 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_prop.h"
 #include "emu/emulator.h"
 #include "emu/fw/event_log.h"
 #include "emu/state.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/ctrl_prop.h"
+#include "wire/vki/opcodes.h"
 
 using test_support::EmulatedMachine;
 

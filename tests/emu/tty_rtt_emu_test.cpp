@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
-#include "data/records/ctrl_dumps.h"
 #include "emu/generated_data.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "wire/vki/ctrl_dumps.h"
+#include "wire/vki/opcodes.h"
 
 using test_support::DcmdAnswer;
 using test_support::sendRawDcmd;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "access/dcmd_opcodes.h"
 #include "core/json.h"
 #include "emu/emulator.h"
 #include "emu/fw/patrol_read.h"
 #include "emu/request_trace.h"
 #include "tests/model/model_test_support.h"
+#include "wire/vki/opcodes.h"
 
 using namespace model_test;
 

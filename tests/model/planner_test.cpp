@@ -88,14 +88,14 @@ struct SizeCase {
 
 const SizeCase kSizes[] = {
     // 3 x 1,000,000 blocks at strip 7 (128 blocks): 999,936 of each drive.
-    {"RAID 5 at its largest", 512, kPlanRaid5, {{8, 9, 10}}, 1999872, 1999872, 1999872},
-    {"RAID 5 asked for 1,000,000", 512, kPlanRaid5, {{8, 9, 10}}, 1000000, 1999872, 999936},
-    {"RAID 5 below the floor", 512, kPlanRaid5, {{8, 9, 10}}, 1000, 1999872, 204800},
-    {"RAID 5 of 4 KB blocks below the floor", 4096, kPlanRaid5, {{8, 9, 10}}, 1000, 1999872, 25600},
-    {"RAID 1 on two drives", 512, kPlanRaid1, {{8, 9}}, 500000, 999936, 499968},
-    {"RAID 6 on four drives", 512, kPlanRaid6, {{8, 9, 10, 11}}, 1999872, 1999872, 1999872},
-    {"RAID 0 on one drive", 512, kPlanRaid0, {{8}}, 300000, 999936, 299904},
-    {"RAID 10 over two spans", 512, kPlanRaid10, {{8, 9}, {10, 11}}, 1000000, 1999872, 999936},
+    {"RAID 5 at its largest", 512, VX_PRL_RAID5, {{8, 9, 10}}, 1999872, 1999872, 1999872},
+    {"RAID 5 asked for 1,000,000", 512, VX_PRL_RAID5, {{8, 9, 10}}, 1000000, 1999872, 999936},
+    {"RAID 5 below the floor", 512, VX_PRL_RAID5, {{8, 9, 10}}, 1000, 1999872, 204800},
+    {"RAID 5 of 4 KB blocks below the floor", 4096, VX_PRL_RAID5, {{8, 9, 10}}, 1000, 1999872, 25600},
+    {"RAID 1 on two drives", 512, VX_PRL_RAID1, {{8, 9}}, 500000, 999936, 499968},
+    {"RAID 6 on four drives", 512, VX_PRL_RAID6, {{8, 9, 10, 11}}, 1999872, 1999872, 1999872},
+    {"RAID 0 on one drive", 512, VX_PRL_RAID0, {{8}}, 300000, 999936, 299904},
+    {"RAID 10 over two spans", 512, VX_RAID_LEVEL_10, {{8, 9}, {10, 11}}, 1000000, 1999872, 999936},
 };
 
 TEST_F(Planner, SizesFollowTheLevelTheStripAndTheFloor) {
@@ -127,11 +127,11 @@ TEST_F(Planner, SpansThatDoNotFitTheLevelHaveNoSize) {
     uint8_t perSpan;
   };
   const Case kCases[] = {
-      {"RAID 10 span of three drives", kPlanRaid10, {{8, 9, 10}, {11, 6, 7}}, 3},
-      {"RAID 10 of spans of different widths", kPlanRaid10, {{8, 9}, {10, 11, 6, 7}}, 2},
-      {"RAID 5 on two drives", kPlanRaid5, {{8, 9}}, 2},
+      {"RAID 10 span of three drives", VX_RAID_LEVEL_10, {{8, 9, 10}, {11, 6, 7}}, 3},
+      {"RAID 10 of spans of different widths", VX_RAID_LEVEL_10, {{8, 9}, {10, 11, 6, 7}}, 2},
+      {"RAID 5 on two drives", VX_PRL_RAID5, {{8, 9}}, 2},
       // A spanned level whose drives per span were never set: no size, and no success.
-      {"RAID 50 without drives per span", kPlanRaid50, {{8, 9, 10}, {11, 6, 7}}, 0},
+      {"RAID 50 without drives per span", VX_RAID_LEVEL_50, {{8, 9, 10}, {11, 6, 7}}, 0},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
@@ -153,7 +153,7 @@ TEST_F(Planner, LevelsFollowTheDrivesTheMixingRulesLetTogether) {
     SCOPED_TRACE(mix.first);
     machine.edit([&](nlohmann::json &m) { test_support::raidController(m)["pd_mix_support"] = mix.first; });
     RaidManager::deleteInstances();
-    auto p = plan(kPlanRaid1, {{8, 9}});
+    auto p = plan(VX_PRL_RAID1, {{8, 9}});
     ArrayList<uint8_t> *levels = nullptr;
     ASSERT_EQ(0u, p->getValidRaidLevels(&levels, 0));
     std::unique_ptr<ArrayList<uint8_t>> owned(levels);
@@ -167,7 +167,7 @@ TEST_F(Planner, LevelsFollowTheDrivesTheMixingRulesLetTogether) {
 
 TEST_F(Planner, MixingIsJudgedByInterface) {
   addDrives(machine, 1000000, 512, {"SAS", "SAS", "NVMe", "SCSI"});
-  auto p = plan(kPlanRaid1, {{8, 9}});
+  auto p = plan(VX_PRL_RAID1, {{8, 9}});
   RaidManager *m = manager();
   auto drive = [&](int slot) {
     EnclSlotId address(252, static_cast<uint8_t>(slot));
@@ -180,14 +180,14 @@ TEST_F(Planner, MixingIsJudgedByInterface) {
 
 TEST_F(Planner, ParametersKeepTheirRules) {
   addDrives(machine, 1000000, 512);
-  auto p = plan(kPlanRaid5, {{8, 9, 10}});
+  auto p = plan(VX_PRL_RAID5, {{8, 9, 10}});
   const char *name = nullptr;
   EXPECT_EQ(0u, p->setName("fifteen-letters"));
   EXPECT_EQ(kStatusFailure, p->setName("sixteen-letters!"));
   p->getName(&name);
   EXPECT_STREQ("fifteen-letters", name);
-  for (const auto &c : {std::make_pair(kPlanRaid1, 4), std::make_pair(kPlanRaid10, 4),
-                        std::make_pair(kPlanRaid5, 5)}) {
+  for (const auto &c : {std::make_pair(VX_PRL_RAID1, 4), std::make_pair(VX_RAID_LEVEL_10, 4),
+                        std::make_pair(VX_PRL_RAID5, 5)}) {
     p->setPrl(c.first);
     p->setPdPerSpan(5);
     uint8_t perSpan = 0;
@@ -217,11 +217,11 @@ TEST_F(Planner, TheWidestSpanTheConfigurableDrivesAllow) {
     uint8_t widest;
   };
   const Case kCases[] = {
-      {"RAID 5 on four drives", kPlanRaid5, 4, 4},
-      {"RAID 1 on three drives, kept even", kPlanRaid1, 3, 2},
-      {"RAID 10 on four drives over two spans", kPlanRaid10, 4, 2},
-      {"RAID 50 on four drives over two spans, below its narrowest", kPlanRaid50, 4, 0},
-      {"RAID 6 on three drives, below its narrowest", kPlanRaid6, 3, 0},
+      {"RAID 5 on four drives", VX_PRL_RAID5, 4, 4},
+      {"RAID 1 on three drives, kept even", VX_PRL_RAID1, 3, 2},
+      {"RAID 10 on four drives over two spans", VX_RAID_LEVEL_10, 4, 2},
+      {"RAID 50 on four drives over two spans, below its narrowest", VX_RAID_LEVEL_50, 4, 0},
+      {"RAID 6 on three drives, below its narrowest", VX_PRL_RAID6, 3, 0},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
@@ -241,7 +241,7 @@ TEST_F(Planner, TheWidestSpanTheConfigurableDrivesAllow) {
   // Without the level, or before the drives are read, there is no answer.
   std::unique_ptr<UnCfgdVdOnFreshPd> unread(UnCfgdVdOnFreshPd::create(controller.get()));
   uint8_t widest = 99;
-  unread->setPrl(kPlanRaid5);
+  unread->setPrl(VX_PRL_RAID5);
   EXPECT_EQ(kStatusFailure, unread->getMaxPdPerSpanAvailable(&widest));
   EXPECT_EQ(99, widest);
 }
@@ -252,7 +252,7 @@ TEST_F(Planner, DrivesByInterfaceAndTheirMixing) {
   // No SAS/SATA mixing of hard disks.
   onlySlotsEightOn(machine, [](nlohmann::json &c) { c["pd_mix_support"] = "0x00000063"; });
   RaidManager::deleteInstances();
-  auto p = plan(kPlanRaid1, {});
+  auto p = plan(VX_PRL_RAID1, {});
   ASSERT_NE(nullptr, p);
   auto slotsOf = [](ArrayList<PhysicalDevice *> *list) {
     std::vector<int> slots;
@@ -276,7 +276,7 @@ TEST_F(Planner, DrivesByInterfaceAndTheirMixing) {
   // No drive of the interface: no list.
   addDrives(machine, 1000000, 512, {"SAS", "SAS", "NVMe", "NVMe"});
   RaidManager::deleteInstances();
-  auto sasOnly = plan(kPlanRaid1, {});
+  auto sasOnly = plan(VX_PRL_RAID1, {});
   ASSERT_NE(nullptr, sasOnly);
   ArrayList<PhysicalDevice *> *none = nullptr;
   EXPECT_EQ(kStatusFailure, sasOnly->getSataPdList(&none));

@@ -114,6 +114,18 @@ TEST(RaidGeometry, StripSizes) {
   EXPECT_EQ(64u, stripKB(7));
   EXPECT_EQ(1024u, stripKB(11));
   EXPECT_EQ(uint64_t{1} << 63, stripKB(255)) << "bounded";
+  const struct {
+    uint8_t code;
+    uint64_t blocks, mask;
+  } strips[] = {{0, 1, ~uint64_t{0}},
+                {7, 128, ~uint64_t{127}},
+                {63, uint64_t{1} << 63, uint64_t{1} << 63},
+                {64, 0, 0},  // past 64 bits: no shift by the width
+                {255, 0, 0}};
+  for (const auto &s : strips) {
+    EXPECT_EQ(s.blocks, stripBlocks(s.code)) << int(s.code);
+    EXPECT_EQ(s.mask, stripMask(s.code)) << int(s.code);
+  }
 }
 
 } // namespace

@@ -5,17 +5,17 @@
 
 #include <functional>
 
-#include "access/dcmd_opcodes.h"
 #include "access/vki_requests.h"
 #include "core/system.h"
 #include "data/config/cfg_view.h"
 #include "data/config/rm_data_vki.h"
-#include "data/records/ctrl_prop.h"
 #include "model/encl_slot_id.h"
 #include "model/rm_cfg.h"
 #include "model/snapshot_raid_manager.h"
 #include "model/span.h"
 #include "tests/model/model_test_support.h"
+#include "wire/vki/ctrl_prop.h"
+#include "wire/vki/opcodes.h"
 
 using namespace model_test;
 using Ids = std::vector<uint16_t>;

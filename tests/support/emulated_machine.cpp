@@ -8,12 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "access/dcmd_opcodes.h"
 #include "access/read_cache.h"
-#include "data/records/vx_driver_info.h"
 #include "emu/emulator.h"
 #include "emu/json_access.h"
 #include "emu/state.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_driver_info.h"
 
 namespace test_support {
 

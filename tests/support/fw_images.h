@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "data/records/flash_product.h"
 #include "emu/fw/flash_image.h"
 #include "emu/fw/pd_microcode.h"
+#include "wire/vki/flash_product.h"
 
 namespace fw_images {
 

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/lint/lint.h"
+
+namespace {
+
+struct Snippet {
+  const char *path;
+  const char *text;
+  const char *rule; // the one rule that must find it, or null for a good snippet
+};
+
+// Each rule's bad snippets next to the good ones it must let through.
+const Snippet kSnippets[] = {
+    // An opcode written as a number, in code or in a comment, outside the tables.
+    {"data/drive/x.cpp", "DcmdVkiDpParams r(0x02010000, m, d, 0, 0, 0);\n", "opcode-literal"},
+    {"emu/fw/x.cpp", "// VX_DCMD_PD_GET_INFO (0x02020000): the drive record\n", "opcode-literal"},
+    {"access/x.cpp", "uint32_t code = 0xf0010100u;\n", "opcode-literal"},
+    {"data/x.cpp", "const uint32_t unnamed = 0x01030500;\n", "opcode-literal"},
+    {"data/drive/x.cpp", "DcmdVkiDpParams r(VX_DCMD_PD_GET_LIST, m, d, 0, 0, 0);\n", nullptr},
+    {"wire/vki/opcodes.def", "VX_OPCODE(VX_DCMD_PD_GET_LIST, 0x02010000, Main, 32)\n", nullptr},
+    {"data/x.cpp", "uint32_t mask = 0x020100001;\nuint32_t other = 0x02010001;\n", nullptr},
+    {"emu/faults.h", "//   {\"opcode\": \"0x02020000\", \"action\": \"status\"}\n", nullptr},
+    // A firmware status written as a number where a status is compared or stored.
+    {"access/x.cpp", "if (status == 0x0C) return;\n", "status-literal"},
+    {"commands/x.cpp", "if (0x74 != lastStatus) retry();\n", "status-literal"},
+    {"emu/x.cpp", "f.status = 0x2D;\n", "status-literal"},
+    {"data/x.cpp", "if (fwStatus == 116) reboot();\n", "status-literal"},
+    {"access/x.cpp", "if (status == kFwNoDevice) return;\n", nullptr},
+    {"access/x.cpp", "if (header.scsi_status == 0x02) sense();\n", nullptr},
+    {"commands/x.cpp", "if (accessStatus == 1) unblock();\n", nullptr},
+    {"data/x.cpp", "if (status == 0x00) ok();\n", nullptr},
+    {"data/x.cpp", "// status == 0x0C when the drive is gone\n", nullptr},
+    // A status named again outside core/status.h and the wire tables.
+    {"commands/config/x.cpp", "constexpr int32_t kOwnFailure = -1;\n", "local-status-constant"},
+    {"commands/vd/x.cpp", "constexpr uint32_t kRefused = static_cast<uint32_t>(-1);\n",
+     "local-status-constant"},
+    {"emu/fw/x.cpp", "constexpr uint8_t kStatusNoDevice = 0x0C; // device does not exist\n",
+     "local-status-constant"},
+    {"commands/x.cpp", "const uint32_t kStatusRebootRequired = 116;\n", "local-status-constant"},
+    {"data/x.cpp", "static constexpr uint8_t kFwBusy = 170;\n", "local-status-constant"},
+    {"emu/x.cpp", "inline constexpr uint8_t kCfgStatusInUse = kFwInUse;\n",
+     "local-status-constant"},
+    {"core/status.h", "inline constexpr int32_t kStatusSignedFailure = -1;\n", nullptr},
+    {"wire/vki/fw_status.h", "inline constexpr uint8_t kFwOk = 0;\n", nullptr},
+    {"commands/x.h", "static constexpr uint32_t kStatusRecordBytes = 16928;\n", nullptr},
+    {"commands/x.h", "constexpr uint32_t kFwVersionAt = 20;\n", nullptr},
+    // A firmware state is no status: the state rule finds it, not the status rule.
+    {"commands/x.cpp", "constexpr uint8_t kFwStateJbod = 0x40;\n", "local-state-constant"},
+    {"commands/x.cpp", "constexpr uint32_t kRetries = 3;\n", nullptr},
+    // The layers' include arrows.
+    {"emu/fw/x.cpp", "#include \"data/config/list_views.h\"\n", "layer-include"},
+    {"access/x.cpp", "#include \"model/raid_manager.h\"\n", "layer-include"},
+    {"tarnlib/x.cpp", "  #  include \"commands/x.h\"\n", "layer-include"},
+    {"tarnlib/x.cpp", "#include \"access/controller.h\"\n", "layer-include"},
+    {"tarnlib/it/x.cpp", "#include \"core/status.h\"\n#include \"wire/mpi/x.h\"\n"
+                         "#include \"platform/device.h\"\n#include \"tarnlib/x.h\"\n", nullptr},
+    {"emu/x.cpp", "#include \"dispatch/root_cp.h\"\n", "layer-include"},
+    {"wire/vki/x.h", "#include \"core/status.h\"\n", "layer-include"},
+    {"emu/fw/x.cpp", "#include \"wire/vki/list_views.h\"\n#include <vector>\n", nullptr},
+    {"access/x.cpp", "#include \"core/status.h\"\n#include \"platform/device.h\"\n", nullptr},
+    {"data/x.cpp", "#include \"model/raid_manager.h\"\n", nullptr},
+    {"emu/x.cpp", "// not #include \"data/x.h\": the records are in wire/\n", nullptr},
+    {"wire/vki/x.h", "#include \"wire/vki/vx_common.h\"\n#include <cstdint>\n", nullptr},
+    // A switch from firmware codes to words in data/ and commands/.
+    {"data/vd/x.cpp", "    case 2: return \"Controller Based\";\n", "code-word-switch"},
+    {"commands/x.cpp", "  case 0x11: return \"RAID1E\";\n", "code-word-switch"},
+    {"data/drive/x.cpp", "  case 'g': name = \"Samsung\"; break;\n", "code-word-switch"},
+    {"commands/x.cpp", "    case VX_PD_STATE_ONLINE: return \"Onln\";\n", "code-word-switch"},
+    {"data/x.cpp", "    case 3: block += \"OPTIMAL\"; break;\n", "code-word-switch"},
+    {"data/x.cpp", "  return vxWordOf(kVxPdStateWords, kVxPdStateRowView, state, \"-\");\n", nullptr},
+    {"commands/x.cpp", "    case TOKEN_SHOW: return \"Show\";\n", nullptr},
+    {"commands/x.cpp", "    case 3: return kNames[3];\n", nullptr},
+    {"emu/fw/x.cpp", "  case 5: return \"RAID5\";\n", nullptr},
+    {"data/x.cpp", "// case 3: return \"Failed\" was the old decoder\n", nullptr},
+    // RAID capacity arithmetic outside the geometry header.
+    {"commands/config/x.cpp", "*capacity = minPd * (drives - 1u);\n", "raid-arithmetic"},
+    {"commands/x.cpp", "return size / (drives - 2) * 2 * spans;\n", "raid-arithmetic"},
+    {"data/config/x.cpp", "*ldSize = (n - 2) * size;\n", "raid-arithmetic"},
+    {"model/x.cpp", "*capacity = minPd * drives / 2;\n", "raid-arithmetic"},
+    {"data/config/x.cpp", "const uint64_t mask = ~((uint64_t{1} << strip) - 1);\n",
+     "raid-arithmetic"},
+    {"model/raid_geometry.h", "*data = drives > parity ? (drives - parity) * blocks : 0;\n"
+     "return drives / 2 * blocks;\n", nullptr},
+    {"emu/fw/cfg_model.cpp", "  case VX_PRL_RAID5: return n > 1 ? (n - 1) * b : 0;\n", nullptr},
+    {"commands/x.cpp", "const size_t length = size_t{count - 1} * sizeof(VX_PD_ADDRESS);\n",
+     nullptr},
+    {"data/x.cpp", "raid_geometry::spanDataBlocks(prl, drives, blocks, &data);\n", nullptr},
+    // A drive or virtual-drive state or a RAID level named again outside the wire module.
+    {"commands/drive/x.cpp", "constexpr uint16_t kStateOnline = 24;\n", "local-state-constant"},
+    {"commands/config/x.cpp", "constexpr uint16_t kRebuildState = 20; // fw_state\n",
+     "local-state-constant"},
+    {"data/config/x.cpp", "constexpr uint8_t kVdOptimal = 3;\n", "local-state-constant"},
+    {"emu/fw/x.cpp", "constexpr uint8_t kDriveUnconfiguredBad = 1;\n", "local-state-constant"},
+    {"commands/vd_ops/x.cpp", "constexpr uint8_t kRaid1E = 17;\n", "local-state-constant"},
+    {"model/x.h", "  kPlanRaid10 = 0x20,\n", "local-state-constant"},
+    {"wire/vki/x.h", "inline constexpr uint8_t kPdStateHotSpare = 2;\n", nullptr},
+    {"data/config/x.h", "  kHealthOptimal = 0,\n", nullptr},
+    {"emu/x.h", "inline constexpr uint32_t kEvtPdStateChange = 0x0201;\n", nullptr},
+    {"emu/x.h", "inline constexpr int kMaxStateNesting = 100;\n", nullptr},
+    {"data/config/x.cpp", "constexpr uint32_t kRaid5Bit = 1u << 2, kRaid6Bit = 1u << 4;\n", nullptr},
+    {"commands/x.cpp", "wanted = VX_PD_STATE_ONLINE;\n", nullptr},
+};
+
+TEST(Lint, FindsEachBadSnippetAndPassesTheGoodOnes) {
+  for (const Snippet &s : kSnippets) {
+    SCOPED_TRACE(std::string(s.path) + ": " + s.text);
+    const std::vector<lint::Finding> findings = lint::checkText(s.path, s.text);
+    if (s.rule == nullptr) {
+      for (const lint::Finding &f : findings) ADD_FAILURE() << lint::describe(f);
+      continue;
+    }
+    ASSERT_EQ(1u, findings.size());
+    EXPECT_EQ(s.rule, findings[0].rule);
+    EXPECT_EQ(s.path, findings[0].path);
+    EXPECT_EQ(1u, findings[0].line);
+    EXPECT_FALSE(findings[0].message.empty());
+  }
+}
+
+// Comments and literals are read as such across lines: what a block comment or a string holds
+// is no code, and the line numbers stay those of the file.
+TEST(Lint, ReadsCommentsAndLiteralsAcrossLines) {
+  const char *text = "/* kStatusNoDevice is 0x0C:\n"
+                     "   constexpr uint8_t kStatusNoDevice = 0x0C; */\n"
+                     "const char *s = \"constexpr int kOwnFailure = -1;\";\n"
+                     "char q = '\"'; int n = 1'000;\n"
+                     "constexpr int32_t kOwnFailure = -1;\n";
+  const std::vector<lint::Finding> findings = lint::checkText("commands/x.cpp", text);
+  ASSERT_EQ(1u, findings.size());
+  EXPECT_EQ("local-status-constant", findings[0].rule);
+  EXPECT_EQ(5u, findings[0].line);
+  EXPECT_EQ(0, lint::describe(findings[0]).rfind("commands/x.cpp:5: [local-status-constant] ", 0));
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+// The SCSI commands the system sends to drives, enclosures and virtual drives (through the
+// controller's pass-through frames or to the operating system's disks), the sense codes the
+// devices answer, and the ATA commands carried in ATA PASS-THROUGH. The builders make the CDBs
+// byte for byte as the system sends them; the emulated devices register their answers by the
+// same operation codes and pages. Multi-byte CDB fields are big-endian.
+#pragma once
+
+#include <cstdint>
+
+namespace scsi {
+
+// Operation codes (CDB byte 0).
+inline constexpr uint8_t kTestUnitReady = 0x00;
+inline constexpr uint8_t kRequestSense = 0x03;
+inline constexpr uint8_t kInquiry = 0x12;
+inline constexpr uint8_t kModeSense6 = 0x1A;
+inline constexpr uint8_t kReceiveDiagnostic = 0x1C;
+inline constexpr uint8_t kSendDiagnostic = 0x1D;
+inline constexpr uint8_t kReadCapacity10 = 0x25;
+inline constexpr uint8_t kRead10 = 0x28;
+inline constexpr uint8_t kReadDefectData10 = 0x37;
+inline constexpr uint8_t kWriteBuffer = 0x3B;
+inline constexpr uint8_t kLogSelect = 0x4C;
+inline constexpr uint8_t kLogSense = 0x4D;
+inline constexpr uint8_t kModeSense10 = 0x5A;
+inline constexpr uint8_t kAtaPassThrough16 = 0x85;
+inline constexpr uint8_t kRead16 = 0x88;
+inline constexpr uint8_t kServiceActionIn16 = 0x9E; // READ CAPACITY(16) is one of its actions
+inline constexpr uint8_t kReportLuns = 0xA0;
+inline constexpr uint8_t kAtaPassThrough12 = 0xA1;
+
+// INQUIRY vital product data pages.
+inline constexpr uint8_t kVpdSupportedPages = 0x00;
+inline constexpr uint8_t kVpdUnitSerial = 0x80;
+inline constexpr uint8_t kVpdDeviceIdentification = 0x83;
+
+// LOG SENSE pages, and the page-control bits of CDB byte 2 (01: cumulative values).
+inline constexpr uint8_t kLogTemperature = 0x0D;
+inline constexpr uint8_t kLogSelfTestResults = 0x10;
+inline constexpr uint8_t kLogProtocolPort = 0x18;
+inline constexpr uint8_t kLogInformationalExceptions = 0x2F;
+inline constexpr uint8_t kLogBridgeVersion = 0x35; // vendor page of SAS-SATA bridges
+inline constexpr uint8_t kLogCumulative = 0x40;
+
+// MODE SENSE pages.
+inline constexpr uint8_t kModeCaching = 0x08;
+
+// WRITE BUFFER modes: microcode download and save at once, in pieces at offsets and saved,
+// in pieces and deferred, and the activation of deferred microcode.
+inline constexpr uint8_t kWriteBufferDownloadSave = 0x05;
+inline constexpr uint8_t kWriteBufferOffsetsSave = 0x07;
+inline constexpr uint8_t kWriteBufferOffsetsDefer = 0x0E;
+inline constexpr uint8_t kWriteBufferActivate = 0x0F;
+
+// SEND DIAGNOSTIC self-test codes (CDB byte 1, bits 5-7).
+inline constexpr uint8_t kSelfTestBackgroundShort = 1;
+
+// Status bytes of a SCSI command.
+inline constexpr uint8_t kStatusGood = 0x00;
+inline constexpr uint8_t kStatusCheckCondition = 0x02;
+
+// Sense keys, additional sense codes and qualifiers.
+inline constexpr uint8_t kSenseNotReady = 0x02;
+inline constexpr uint8_t kSenseMediumError = 0x03;
+inline constexpr uint8_t kSenseIllegalRequest = 0x05;
+inline constexpr uint8_t kAscNotReady = 0x04;
+inline constexpr uint8_t kAscqSelfTestInProgress = 0x09; // with kAscNotReady
+inline constexpr uint8_t kAscDefectListError = 0x19;
+inline constexpr uint8_t kAscInvalidOpcode = 0x20;
+inline constexpr uint8_t kAscLbaOutOfRange = 0x21;
+inline constexpr uint8_t kAscInvalidField = 0x24;
+inline constexpr uint8_t kAscCommandSequenceError = 0x2C;
+
+// A CDB and its length; the bytes past the length are zero.
+struct Cdb {
+  uint8_t bytes[16];
+  uint8_t length;
+};
+
+// Standard INQUIRY data.
+constexpr Cdb inquiry(uint8_t allocation) { return {{kInquiry, 0, 0, 0, allocation}, 6}; }
+
+// A vital product data page (the EVPD bit set).
+constexpr Cdb inquiryVpd(uint8_t page, uint8_t allocation) {
+  return {{kInquiry, 0x01, page, 0, allocation}, 6};
+}
+
+// Page 0 as the standard data, any other page as a VPD page.
+constexpr Cdb inquiryPage(uint8_t page, uint8_t allocation) {
+  return page != 0 ? inquiryVpd(page, allocation) : inquiry(allocation);
+}
+
+constexpr Cdb requestSense(uint8_t allocation) {
+  return {{kRequestSense, 0, 0, 0, allocation}, 6};
+}
+
+// MODE SENSE(6) of one page, without block descriptors when asked (the DBD bit).
+constexpr Cdb modeSense6(uint8_t page, uint8_t allocation, bool noBlockDescriptors) {
+  return {{kModeSense6, static_cast<uint8_t>(noBlockDescriptors ? 0x08 : 0), page, 0, allocation},
+          6};
+}
+
+// LOG SENSE of a page; pageByte is CDB byte 2, the page-control bits included.
+constexpr Cdb logSense(uint8_t pageByte, uint16_t allocation) {
+  return {{kLogSense, 0, pageByte, 0, 0, 0, 0, static_cast<uint8_t>(allocation >> 8),
+           static_cast<uint8_t>(allocation)},
+          10};
+}
+
+// READ CAPACITY(10): the last block address and the block size, 8 bytes.
+constexpr Cdb readCapacity10() { return {{kReadCapacity10}, 10}; }
+
+// READ CAPACITY(16), the service action of SERVICE ACTION IN(16): the 64-bit last block
+// address, the block size and the blocks-per-physical-block exponent.
+inline constexpr uint8_t kReadCapacity16Action = 0x10;
+constexpr Cdb readCapacity16(uint32_t allocation) {
+  return {{kServiceActionIn16, kReadCapacity16Action, 0, 0, 0, 0, 0, 0, 0, 0,
+           static_cast<uint8_t>(allocation >> 24), static_cast<uint8_t>(allocation >> 16),
+           static_cast<uint8_t>(allocation >> 8), static_cast<uint8_t>(allocation)},
+          16};
+}
+
+constexpr Cdb read10(uint32_t lba, uint16_t blocks) {
+  return {{kRead10, 0, static_cast<uint8_t>(lba >> 24), static_cast<uint8_t>(lba >> 16),
+           static_cast<uint8_t>(lba >> 8), static_cast<uint8_t>(lba), 0,
+           static_cast<uint8_t>(blocks >> 8), static_cast<uint8_t>(blocks)},
+          10};
+}
+
+// RECEIVE DIAGNOSTIC RESULTS of a page (the PCV bit set for any page but 0).
+constexpr Cdb receiveDiagnostic(uint8_t page, uint16_t allocation) {
+  return {{kReceiveDiagnostic, static_cast<uint8_t>(page != 0 ? 1 : 0), page,
+           static_cast<uint8_t>(allocation >> 8), static_cast<uint8_t>(allocation)},
+          6};
+}
+
+// SEND DIAGNOSTIC starting a self-test (kSelfTest...), no parameter list.
+constexpr Cdb sendDiagnosticSelfTest(uint8_t selfTest) {
+  return {{kSendDiagnostic, static_cast<uint8_t>(selfTest << 5)}, 6};
+}
+
+// READ DEFECT DATA(10); byte2 selects the lists and their format.
+constexpr Cdb readDefectData10(uint8_t byte2, uint16_t allocation) {
+  return {{kReadDefectData10, 0, byte2, 0, 0, 0, 0, static_cast<uint8_t>(allocation >> 8),
+           static_cast<uint8_t>(allocation)},
+          10};
+}
+
+// WRITE BUFFER(10) to buffer 0: the mode, a 24-bit buffer offset and a 24-bit length.
+constexpr Cdb writeBuffer10(uint8_t mode, uint32_t offset, uint32_t length) {
+  return {{kWriteBuffer, mode, 0, static_cast<uint8_t>(offset >> 16),
+           static_cast<uint8_t>(offset >> 8), static_cast<uint8_t>(offset),
+           static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 8),
+           static_cast<uint8_t>(length)},
+          10};
+}
+
+// ATA PASS-THROUGH: the protocol (CDB byte 1) and the transfer fields (byte 2), then the
+// ATA registers of the command.
+inline constexpr uint8_t kAtaPioDataIn = 4 << 1;
+inline constexpr uint8_t kAtaPioDataOut = 5 << 1;
+inline constexpr uint8_t kAtaFromDevice = 0x08;      // T_DIR
+inline constexpr uint8_t kAtaLengthInBlocks = 0x04;  // BYT_BLOK
+inline constexpr uint8_t kAtaLengthInCount = 0x02;   // T_LENGTH: the sector count field
+inline constexpr uint8_t kAtaLengthInTpsiu = 0x03;   // T_LENGTH: the transport's own length
+
+struct AtaRegisters {
+  uint8_t features;
+  uint8_t count;
+  uint8_t lbaLow;
+  uint8_t lbaMid;
+  uint8_t lbaHigh;
+  uint8_t device;
+  uint8_t command;
+};
+
+constexpr Cdb ataPassThrough12(uint8_t protocol, uint8_t transfer, const AtaRegisters &r) {
+  return {{kAtaPassThrough12, protocol, transfer, r.features, r.count, r.lbaLow, r.lbaMid,
+           r.lbaHigh, r.device, r.command},
+          12};
+}
+
+} // namespace scsi
+
+namespace ata {
+
+// ATA commands, and the features of those with subcommands.
+inline constexpr uint8_t kReadLogExt = 0x2F;
+inline constexpr uint8_t kReadLogDmaExt = 0x47;
+inline constexpr uint8_t kDownloadMicrocode = 0x92;
+inline constexpr uint8_t kIdentifyPacketDevice = 0xA1;
+inline constexpr uint8_t kSmart = 0xB0;
+inline constexpr uint8_t kCheckPowerMode = 0xE5;
+inline constexpr uint8_t kIdentifyDevice = 0xEC;
+
+inline constexpr uint8_t kSmartReadData = 0xD0;
+inline constexpr uint8_t kSmartReadThresholds = 0xD1;
+inline constexpr uint8_t kSmartReadLog = 0xD5;
+inline constexpr uint8_t kSmartWriteLog = 0xD6;
+inline constexpr uint8_t kSmartReturnStatus = 0xDA;
+
+inline constexpr uint8_t kMicrocodeWithOffsets = 0x03;
+inline constexpr uint8_t kMicrocodeSave = 0x07;
+
+// The device register with its two obsolete bits set, as older commands expect it.
+inline constexpr uint8_t kDeviceLegacy = 0xA0;
+
+} // namespace ata

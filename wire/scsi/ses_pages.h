@@ -1,0 +1,85 @@
+// The SCSI Enclosure Services diagnostic pages an enclosure device answers to RECEIVE
+// DIAGNOSTIC RESULTS (CDB 1C 01 pp LL LL 00): configuration (page 1), enclosure status (page
+// 2) and additional element status (page 0x0A). All multi-byte fields are big-endian; the pages
+// are read by offset, so only offsets and codes are named here. Offsets are into the page.
+#pragma once
+
+#include <cstdint>
+
+#include "wire/vki/vx_common.h"
+
+inline constexpr uint8_t kSesConfigPage = 0x01;
+inline constexpr uint8_t kSesStatusPage = 0x02;
+inline constexpr uint8_t kSesAdditionalStatusPage = 0x0A;
+
+// Every page: code at 0, the length of the rest (bytes after byte 3) at 2, a generation code
+// at 4.
+inline constexpr uint32_t kSesPageLength = 2;
+inline constexpr uint32_t kSesPageHeaderSize = 4;
+inline constexpr uint32_t kSesGeneration = 4;
+
+// Configuration page: the primary subenclosure's descriptor from byte 8, whose byte 2 (page
+// byte 10) counts the type descriptor headers and byte 3 (page byte 11) gives the length of
+// the descriptor after its first four bytes (36 for the standard descriptor, more with vendor
+// bytes). The 4-byte type descriptor headers follow the descriptor, then their texts.
+inline constexpr uint32_t kSesEnclDescriptor = 8;
+inline constexpr uint32_t kSesTypeHeaderCount = 10;
+inline constexpr uint32_t kSesEnclDescriptorLength = 11;
+inline constexpr uint32_t kSesTypeHeadersAfter = 12;        // + the descriptor length
+inline constexpr uint32_t kSesStandardDescriptorLength = 36;
+inline constexpr uint32_t kSesTypeHeaderSize = 4;           // type, possible elements,
+                                                            // subenclosure id, text length
+
+// Enclosure status page: from byte 8, for each type header in order, an overall status
+// element and one individual element per possible element, 4 bytes each; the element status
+// code is the low 4 bits of an element's byte 0.
+inline constexpr uint32_t kSesStatusElements = 8;
+inline constexpr uint32_t kSesElementSize = 4;
+inline constexpr uint8_t kSesElementStatusMask = 0x0F;
+
+// Element type codes.
+enum : uint8_t {
+  kSesDeviceSlot = 1,
+  kSesPowerSupply = 2,
+  kSesCooling = 3,
+  kSesTemperatureSensor = 4,
+  kSesDoor = 5,
+  kSesAudibleAlarm = 6,
+  kSesServicesElectronics = 7,
+  kSesSccElectronics = 8,
+  kSesEnclosure = 14,
+  kSesVoltageSensor = 18,
+  kSesArrayDeviceSlot = 23,
+};
+inline constexpr uint8_t kSesLastCountedType = 25;
+
+// Element status codes 0 to 8 have names; 9 and above are reserved.
+enum : uint8_t {
+  kSesStatusUnsupported = 0,
+  kSesStatusOk = 1,
+  kSesStatusCritical = 2,
+  kSesStatusNonCritical = 3,
+  kSesStatusUnrecoverable = 4,
+  kSesStatusNotInstalled = 5,
+  kSesStatusUnknown = 6,
+  kSesStatusNotAvailable = 7,
+  kSesStatusNoAccess = 8,
+};
+
+// The words of the element status codes; 9 and above read "INVALID STATUS VALUE".
+inline constexpr VxCodeWord kSesElementStatusWords[] = {
+    {kSesStatusUnsupported, "Unsupported"},     {kSesStatusOk, "OK"},
+    {kSesStatusCritical, "Critical"},           {kSesStatusNonCritical, "Non Critical"},
+    {kSesStatusUnrecoverable, "Unrecoverable"}, {kSesStatusNotInstalled, "Missing"},
+    {kSesStatusUnknown, "Unknown"},             {kSesStatusNotAvailable, "Not Available"},
+    {kSesStatusNoAccess, "No access allowed"}};
+
+// Temperatures are reported plus 20 degrees Celsius; voltages in units of 10 mV.
+inline constexpr int kSesTemperatureOffset = 20;
+inline constexpr int kSesMillivoltsPerUnit = 10;
+
+// Allocation lengths the system asks with.
+inline constexpr uint16_t kSesConfigPageAllocation = 1008;
+inline constexpr uint16_t kSesStatusPageAllocation = 2048;
+inline constexpr uint8_t kSesAdditionalPageAllocation = 0xF2;
+inline constexpr uint32_t kSesAdditionalPageBuffer = 255;
