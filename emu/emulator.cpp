@@ -14,13 +14,13 @@
 
 #include "emu/clock.h"
 #include "emu/faults.h"
-#include "emu/fw/machine_time.h"
 #include "emu/host/disk_device.h"
 #include "emu/machine.h"
 #include "emu/miniport.h"
 #include "emu/registry.h"
 #include "emu/request_trace.h"
 #include "emu/state.h"
+#include "emu/vki/ops/machine_time.h"
 #include "wire/vki/frame.h"
 
 namespace emu {

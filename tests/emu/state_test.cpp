@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "emu/emulator.h"
-#include "emu/fw/event_log.h"
 #include "emu/state.h"
+#include "emu/vki/events/event_log.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
 #include "wire/vki/ctrl_prop.h"
