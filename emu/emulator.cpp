@@ -122,6 +122,10 @@ void spoilReply(const Fault &fault, IoctlExchange &x) {
   }
 }
 
+void answerPortStatus(IoctlExchange &x, uint8_t status) { answerMiniport(x.buffer, status); }
+
+const FaultForms kPortFaultForms{answerPortStatus, spoilReply, true};
+
 } // namespace
 
 Handle openDevice(const char *path, uint32_t shareMode, uint32_t *error) {
@@ -257,34 +261,10 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
       return changed;
     }
     Fault fault;
-    bool faulty = takeFault(machine, point, &fault, &changed);
-    if (faulty && fault.action == FaultAction::OsError) {
-      result = fault.error;
-      return changed;
-    }
-    if (faulty && fault.action == FaultAction::Unanswered) {
-      returned = outSize;
-      return changed;
-    }
-    if (faulty && fault.action == FaultAction::Status) {
-      answerMiniport(buffer, fault.status);
-      returned = outSize;
-      return changed;
-    }
-    IoctlHandler handler = findIoctl(controlCode);
-    if (handler == nullptr) {
-      result = kErrorInvalidFunction;
-      return changed;
-    }
+    const bool faulty = takeFault(machine, point, &fault, &changed);
     IoctlExchange x{machine, *port, number, controlCode, buffer, inSize, outSize,
                     0,       reinterpret_cast<uintptr_t>(in), false};
-    if (faulty && fault.action == FaultAction::Reply) {
-      x.madeUpReply = &fault;
-    }
-    result = handler(x);
-    if (result == 0 && faulty) {
-      spoilReply(fault, x);
-    }
+    result = answerUnderFault(x, faulty ? &fault : nullptr, kPortFaultForms);
     returned = std::min(x.bytesReturned, outSize);
     return changed || x.changed;
   });
