@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 
 namespace bbu_text {
@@ -28,8 +28,7 @@ std::string chargeTimeText(uint8_t hours, uint32_t oemType) {
 uint32_t sendDefault(uint32_t opcode, DpBuffer data, CpController *controller) {
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   if (device == nullptr) return kStatusFailure;
-  DcmdVkiDpParams request(opcode, 0, 0, 0, data, 0, 0, 0);
-  return static_cast<uint32_t>(device->sendCommand(&request));
+  return static_cast<uint32_t>(ctrl_request::dcmd(device, opcode, data));
 }
 
 }  // namespace bbu_text

@@ -3,9 +3,9 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -72,8 +72,7 @@ int32_t ShwMcCp::process(CpController *controller, CmdObject *) {
   if (!adapter->isBatteryHWPresent()) return handleOuput(-1, "Unsupported Command");
 
   VX_BBU_STATUS status = {};
-  DcmdVkiDpParams request(VX_DCMD_BBU_GET_STATUS, 0, 0, 0, DpBuffer(status), 0, 0, 0);
-  const int32_t read = device->sendCommand(&request);
+  const int32_t read = ctrl_request::dcmd(device, VX_DCMD_BBU_GET_STATUS, DpBuffer(status));
   if (read != 0) return handleOuput(read, "Battery is absent!");
 
   addStateRow(stateWord(status.fw_status), row);

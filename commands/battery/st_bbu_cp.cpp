@@ -7,7 +7,6 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/battery/bbu_text.h"

@@ -6,13 +6,13 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/battery/bbu_text.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -119,9 +119,8 @@ bool SwBbuCp::readComponentPage(CpController *controller, uint8_t page, VX_BBU_M
   std::memset(&record, 0, sizeof record);
   uint8_t mailbox[12] = {};
   mailbox[0] = page;
-  DcmdVkiDpParams request(VX_DCMD_BBU_MODE_DATA_GET, mailbox, DpBuffer(record), sizeof record, 0,
-                          0);
-  return device->sendCommand(&request) == 0;
+  return ctrl_request::dcmdMailbox(device, VX_DCMD_BBU_MODE_DATA_GET, mailbox, DpBuffer(record),
+                                   sizeof record) == 0;
 }
 
 int32_t SwBbuCp::process(CpController *controller, CmdObject *command) {

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/battery/bbu_text.h"
@@ -14,6 +13,7 @@
 #include "core/app_log.h"
 #include "core/number_text.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "wire/vki/opcodes.h"
 
@@ -61,8 +61,8 @@ uint8_t SwBbuCp::readModeList(CpController *controller, uint32_t count,
   if (list == nullptr) return kAllocationFailed;
   Controller *device = deviceOf(controller);
   if (device == nullptr) return statusByte(kStatusFailure);
-  DcmdVkiDpParams request(VX_DCMD_BBU_MODES_GET, 0, 0, 0, DpBuffer(list.get(), size), size, 0, 0);
-  const uint8_t status = statusByte(static_cast<uint32_t>(device->sendCommand(&request)));
+  const uint8_t status = statusByte(
+      static_cast<uint32_t>(ctrl_request::dcmd(device, VX_DCMD_BBU_MODES_GET, DpBuffer(list.get(), size), size)));
   if (status != 0) return status;
   // Only the entries the list received and says it holds.
   uint32_t listed = 0;
@@ -151,9 +151,8 @@ int32_t SwBbuCp::printGaugeEEPData(CpController *controller, CmdObject *command)
   int32_t status = -1;
   if (device != nullptr) {
     // Always 9 bytes: the count asked for goes to the firmware, never into the buffer size.
-    DcmdVkiDpPrvParams request(VX_DCMD_CTRL_GG_EEPROM_GET, mailbox, DpBuffer(reply),
-                               sizeof reply, 0, 0);
-    status = device->sendCommand(&request);
+    status = ctrl_request::privateDcmd(device, VX_DCMD_CTRL_GG_EEPROM_GET, mailbox, DpBuffer(reply),
+                                       sizeof reply);
   }
   if (status != 0) {
     descriptionText = "BBU GasGuage not supported.";

@@ -9,7 +9,6 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/vki_requests.h"
 #include "commands/battery/bbu_text.h"
 #include "commands/battery/sw_bbu_cp.h"
 #include "core/app_log.h"

@@ -32,6 +32,7 @@ class UnCfgdVdOnFreeSpOnPd;
 class UnCfgdVdOnFreshPd;
 class UnConfiguredVd;
 class VdId;
+struct VX_MFC_DEFAULTS;
 
 // A drive named by its place, as the add command's lists carry it.
 struct PdAddress {
@@ -132,7 +133,7 @@ class AddVDCp : public VWCliRootCp {
   // refusal's status.
   int32_t requestedSize(CmdObject *command, uint8_t index, uint64_t largest, uint16_t blockSize,
                         uint64_t *size);
-  int32_t powerSavingsLevel(const uint8_t *mfcDefaults, uint32_t ldOperations, uint8_t *level);
+  int32_t powerSavingsLevel(const VX_MFC_DEFAULTS &mfc, uint32_t ldOperations, uint8_t *level);
 
   PdListList *userPdListListPtr_ = nullptr;
   uint8_t allSSDs = 0;

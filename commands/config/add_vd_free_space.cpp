@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/config/add_vd_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
@@ -162,9 +162,8 @@ int32_t AddVDCp::cfgOnFreeSpace(CpController *controller, DiskGroup *group, VdId
     return refuse(kStatusSignedFailure, "Encryption type missmatch");
   }
 
-  uint8_t mfc[sizeof(VX_MFC_DEFAULTS)] = {};
-  DcmdVkiDpParams mfcRead(VX_DCMD_CTRL_MFC_DEFAULTS_GET, 0, 0, 0, DpBuffer(mfc, sizeof mfc), 0, 0, 0);
-  if (device->sendCommand(&mfcRead) != 0) {
+  VX_MFC_DEFAULTS mfc = {};
+  if (adapter->copyMfcDefaults(&mfc) != 0) {
     return refuse(kStatusSignedFailure, "Failed to read MFC default data from Controller");
   }
   // A failed read leaves the record zeroed: no per-drive power savings, no SCSI unmap.

@@ -8,10 +8,10 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/config/add_vd_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
@@ -47,10 +47,8 @@ bool contains(const ArrayList<unsigned char> *list, uint8_t code) {
 
 } // namespace
 
-int32_t AddVDCp::powerSavingsLevel(const uint8_t *mfcDefaults, uint32_t ldOperations, uint8_t *level) {
+int32_t AddVDCp::powerSavingsLevel(const VX_MFC_DEFAULTS &mfc, uint32_t ldOperations, uint8_t *level) {
   uint8_t p = powerSaveLevel;
-  VX_MFC_DEFAULTS mfc;
-  std::memcpy(&mfc, mfcDefaults, sizeof mfc);
   const bool given = p == 0 || p == 1 || p == 2 || p == 6 || p == 254;
   if ((ldOperations & kLdPowerSavings) == 0 && given) {
     std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(40));
@@ -258,9 +256,8 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
   plan->setSize(valid);
   appLog(AppLogLevel::INFO, "VdSize user given is %d and valid VdSize is %d", static_cast<int>(size), static_cast<int>(valid));
 
-  uint8_t mfc[sizeof(VX_MFC_DEFAULTS)] = {};
-  DcmdVkiDpParams mfcRead(VX_DCMD_CTRL_MFC_DEFAULTS_GET, 0, 0, 0, DpBuffer(mfc, sizeof mfc), 0, 0, 0);
-  if (device->sendCommand(&mfcRead) != 0) {
+  VX_MFC_DEFAULTS mfc = {};
+  if (adapter->copyMfcDefaults(&mfc) != 0) {
     return setCmdStatus(kStatusSignedFailure, "Failed to read MFC default data from Controller", true, false);
   }
   uint8_t info[sizeof(VX_CTRL_INFO)] = {};

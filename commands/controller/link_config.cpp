@@ -4,15 +4,14 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "wire/vki/opcodes.h"
 
 uint32_t LinkConfigReply::readHead(Controller *device) {
   if (device == nullptr) return kStatusFailure;
   head_ = VX_PCIE_LINK_CONFIG();
-  DcmdVkiDpParams request(VX_DCMD_PCIE_LINK_CONFIG_GET, nullptr, DpBuffer(head_), 0, 0, 0);
-  return static_cast<uint32_t>(device->sendCommand(&request));
+  return static_cast<uint32_t>(ctrl_request::dcmd(device, VX_DCMD_PCIE_LINK_CONFIG_GET, DpBuffer(head_)));
 }
 
 uint32_t LinkConfigReply::readWhole(Controller *device) {
@@ -21,9 +20,8 @@ uint32_t LinkConfigReply::readWhole(Controller *device) {
   const uint32_t size = linkConfigReplySize(count);
   entries_ = 0;
   whole_.assign(size, 0);
-  DcmdVkiDpParams request(VX_DCMD_PCIE_LINK_CONFIG_GET, nullptr,
-                          DpBuffer(whole_.data(), size), size, 0, 0);
-  const uint32_t status = static_cast<uint32_t>(device->sendCommand(&request));
+  const uint32_t status = static_cast<uint32_t>(
+      ctrl_request::dcmd(device, VX_DCMD_PCIE_LINK_CONFIG_GET, DpBuffer(whole_.data(), size), size));
   if (status == 0) entries_ = count;
   return status;
 }

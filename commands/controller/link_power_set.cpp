@@ -6,7 +6,6 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/controller/link_config.h"
@@ -16,6 +15,7 @@
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
@@ -285,8 +285,7 @@ int32_t StCtPrCp::processLinkConfig(CpController *controller, uint16_t configId,
   uint8_t mailbox[12] = {0};
   mailbox[0] = VX_PCIE_EVERY_CSW;
   mailbox[1] = static_cast<uint8_t>(configId);
-  DcmdVkiDpParams request(VX_DCMD_PCIE_LINK_CONFIG_SET, mailbox, nullptr, 0, 0, 0);
-  const int32_t status = device->sendCommand(&request);
+  const int32_t status = ctrl_request::dcmdMailbox(device, VX_DCMD_PCIE_LINK_CONFIG_SET, mailbox, nullptr);
   if (status == static_cast<int32_t>(kFwRebootRequired)) {
     *message = getfwerrordescription(status);
   }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/controller/property_set.h"
@@ -16,6 +15,7 @@
 #include "core/list.h"
 #include "core/resource.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
@@ -71,8 +71,7 @@ void rowOf(SetRun &run, const char *label, uint32_t status, const std::string &t
 
 uint32_t sendDcmd(SetRun &run, uint32_t opcode, DpBuffer data, uint32_t mbox0 = 0) {
   if (run.device == nullptr) return kStatusFailure;
-  DcmdVkiDpParams request(opcode, mbox0, 0, 0, data, 0, 0, 0);
-  return static_cast<uint32_t>(run.device->sendCommand(&request));
+  return static_cast<uint32_t>(ctrl_request::dcmd(run.device, opcode, data, 0, mbox0));
 }
 
 // The value of the n-th item with the key, as typed.

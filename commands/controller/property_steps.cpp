@@ -7,7 +7,6 @@
 #include <string>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "commands/controller/property_rows.h"
 #include "commands/controller/sw_ct_pr_cp.h"
 #include "core/ct_message.h"
@@ -19,6 +18,7 @@
 #include "core/run_flags.h"
 #include "core/status.h"
 #include "core/text_sink.h"
+#include "data/controller/ctrl_request.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
@@ -433,9 +433,8 @@ bool showSbr(Run &run, const Row &row) {
   }
   uint32_t status = kStatusFailure;
   if (run.device != nullptr) {
-    DcmdVkiDpParams request(VX_DCMD_CTRL_GG_EEPROM_GET, mailbox, DpBuffer(*reply),
-                            sizeof *reply, 0, 0);
-    status = static_cast<uint32_t>(run.device->sendCommand(&request));
+    status = static_cast<uint32_t>(ctrl_request::dcmdMailbox(run.device, VX_DCMD_CTRL_GG_EEPROM_GET,
+                                                             mailbox, DpBuffer(*reply), sizeof *reply));
   }
   run.noteStatus(status);
   if (status != 0) {

@@ -6,13 +6,13 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/controller/property_set.h"
 #include "commands/controller/sw_ct_pr_cp.h"
 #include "core/app_log.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -230,8 +230,7 @@ int32_t StCtPrCp::process(CpController *controller, CmdObject *command) {
   int32_t status = getCtrlInfo(controller, reinterpret_cast<uint8_t *>(&info));
   if (status != 0) return handleOuput(status, "CTRL_GET_INFO failed");
   VX_CTLR_PROP properties = {};
-  DcmdVkiDpParams propertiesRead(VX_DCMD_CTRL_GET_PROPERTIES, 0, 0, 0, DpBuffer(properties), 0, 0, 0);
-  status = device->sendCommand(&propertiesRead);
+  status = ctrl_request::dcmd(device, VX_DCMD_CTRL_GET_PROPERTIES, DpBuffer(properties));
   if (status != 0) return handleOuput(status, "CTRL_PROPERTIES_GET failed");
 
   property::SetRun run(*this, options, info);

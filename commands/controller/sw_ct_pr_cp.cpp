@@ -5,7 +5,6 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/controller/property_rows.h"
@@ -16,6 +15,7 @@
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -226,8 +226,7 @@ int32_t SwCtPrCp::sendCmd(uint32_t opcode, DpBuffer data, CpController *controll
          static_cast<unsigned long>(opcode));
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   if (device == nullptr) return kStatusSignedFailure;
-  DcmdVkiDpParams request(opcode, 0, 0, 0, data, 0, 0, 0);
-  return device->sendCommand(&request);
+  return ctrl_request::dcmd(device, opcode, data);
 }
 
 int32_t SwCtPrCp::processShowPowerMonitorCmd(CpController *controller, json::Object &row) {

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
-#include "model/raid_manager.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, FlushCacheCp);
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, FlashEraseCp);
@@ -24,8 +24,8 @@ namespace {
 constexpr uint16_t kRaidKinds[] = {7};
 constexpr int32_t kCodedNoAdapter = 60;
 
-const char kNoManagerInstance[] = "Failed to get RAID Manager Instance.";
-const char kNoAdapterAdapter[] = "Failed to communicate with the adapter.";
+const char *const kNoManagerInstance = kit::kNoManagerText;
+const char *const kNoAdapterAdapter = kit::kNoAdapterText;
 
 const CtrlAction kFlushCache = {
     "FlushCacheCp", "Cache Flush", "Controller and/or disk caches flushed successfully.",
@@ -77,25 +77,20 @@ Resource *words() { return currentResource != nullptr ? currentResource : Resour
 
 void CtrlActionCp::buildFailureRow(uint8_t ctrl, uint32_t status, const std::string &operation,
                                    json::Object &row) {
-  row.Clear();
-  row["Ctrl"] = json::Long(ctrl);
-  row["Status"] = json::String("Failed");
-  row["Ctrl_Oper"] = json::String(operation);
-  row["ErrCd"] = json::Long(static_cast<int32_t>(status));
+  kit::ResultRow(row).ctrl(ctrl).status(false).text("Ctrl_Oper", operation).errCd(status);
 }
 
 int32_t CtrlActionCp::run(CpController *controller, CmdObject *, const CtrlAction &action) {
   appLog(AppLogLevel::INFO, "Entering %s::process", action.className);
   const uint8_t ctrl = getCtrlId();
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return handleOuput(-1, action.noManager);
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    const std::string text =
-        action.noAdapter != nullptr ? action.noAdapter : words()->getString(kCodedNoAdapter);
-    return handleOuput(-1, text);
+  const std::string noAdapter =
+      action.noAdapter != nullptr ? action.noAdapter : words()->getString(kCodedNoAdapter);
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {action.noManager, noAdapter.c_str()})) {
+    return session.ended();
   }
+  Adapter *adapter = session.adapter;
 
   json::Array rows;
   json::Object row;
@@ -120,17 +115,16 @@ int32_t CtrlActionCp::run(CpController *controller, CmdObject *, const CtrlActio
     } else {
       text = action.success;
       if (action.row != CtrlAction::kNoRow) {
-        row.Clear();
-        row["Ctrl"] = json::Long(ctrl);
+        kit::ResultRow success(row);
+        success.ctrl(ctrl);
         if (action.row == CtrlAction::kOperationRow) {
-          row["Status"] = json::String("Success");
-          row["Ctrl_Oper"] = json::String(action.rowText);
+          success.status(true).text("Ctrl_Oper", action.rowText);
         } else {
-          row["Property"] = json::String(action.rowText);
+          success.text("Property", action.rowText);
           if (action.row == CtrlAction::kCountRow) {
             row["Value"] = json::UInt64(value, json::FORMAT_INTEGER);
           } else {
-            row["Value"] = json::Long(static_cast<int32_t>(value));
+            success.number("Value", static_cast<int32_t>(value));
           }
         }
         rows.Insert(json::UnknownElement(row));

@@ -7,13 +7,13 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/file_io.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -214,9 +214,8 @@ int32_t GetVPDCp::process(CpController *controller, CmdObject *command) {
   if (path.empty()) return handleOuput(-1, "No file name given");
 
   uint8_t image[kImageSize] = {};
-  DcmdVkiDpParams request(VX_DCMD_CTRL_VPD_GET, static_cast<uint32_t>(region), 0, 0,
-                          DpBuffer(image, sizeof image), sizeof image, 0, 0);
-  const int32_t status = static_cast<int32_t>(device->sendCommand(&request));
+  const int32_t status = ctrl_request::dcmd(device, VX_DCMD_CTRL_VPD_GET, DpBuffer(image, sizeof image),
+                                            sizeof image, static_cast<uint32_t>(region));
   // The file is opened only after the read, so a failed read leaves an existing file alone.
   if (status != 0) return handleOuput(status, "Get VPD Failed");
 

@@ -4,6 +4,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
@@ -55,32 +56,15 @@ uint32_t send(Adapter *adapter, PrRequest::Kind kind) {
 
 }  // namespace
 
-void PrCtrlCp::buildResultRow(uint8_t ctrl, uint32_t status, const std::string &method,
-                              const std::string &message, const char *failedWord,
-                              json::Object &row) {
-  row.Clear();
-  row["Ctrl"] = json::Long(ctrl);
-  row["Method"] = json::String(method);
-  if (status == 0) {
-    row["Result"] = json::String(message);
-    return;
-  }
-  row["Result"] = json::String(failedWord);
-  row["ErrMsg"] = json::String(message);
-  row["ErrCd"] = json::Long(static_cast<int32_t>(status));
-}
-
 int32_t PrCtrlCp::run(CpController *controller, CmdObject *command, const PrRequest &request) {
   appLog(AppLogLevel::INFO, "Entering %s::process", request.className);
   const uint8_t ctrl = getCtrlId();
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return handleOuput(-1, "Failed to get RAID Manager Instance.");
-  manager->initialize();
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to communicate with the adapter.");
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {kit::kNoManagerText, kit::kNoAdapterText, true})) {
+    return session.ended();
   }
+  Adapter *adapter = session.adapter;
 
   json::Array failures;
   json::Array successes;
@@ -94,7 +78,7 @@ int32_t PrCtrlCp::run(CpController *controller, CmdObject *command, const PrRequ
     std::string method = request.method;
     // The checks before the request; a refusal is a row of the failure list.
     if (request.kind == PrRequest::kStop && adapter->getPrState() == kPrStopped) {
-      buildResultRow(ctrl, 0, method, "Patrol Read not in progress", request.failedWord, row);
+      kit::methodRow(row, ctrl, 0, method, "Patrol Read not in progress", request.failedWord);
       failures.Insert(json::UnknownElement(row));
       failed = true;
       continue;
@@ -108,8 +92,8 @@ int32_t PrCtrlCp::run(CpController *controller, CmdObject *command, const PrRequ
         // Pause refuses with a failure row of its own status; resume shows the text as the
         // result of a row without method.
         const bool pause = request.kind == PrRequest::kPause;
-        buildResultRow(ctrl, pause ? kStatusFailure : 0, pause ? method : std::string(),
-                       "Not Supported", request.failedWord, row);
+        kit::methodRow(row, ctrl, pause ? kStatusFailure : 0, pause ? method : std::string(),
+                       "Not Supported", request.failedWord);
         failures.Insert(json::UnknownElement(row));
         failed = true;
         if (pause) status = -1;
@@ -125,12 +109,12 @@ int32_t PrCtrlCp::run(CpController *controller, CmdObject *command, const PrRequ
         const std::string text = getfwerrordescription(static_cast<int32_t>(answer));
         if (!text.empty()) message = text;
       }
-      buildResultRow(ctrl, answer, method, message, request.failedWord, row);
+      kit::methodRow(row, ctrl, answer, method, message, request.failedWord);
       failures.Insert(json::UnknownElement(row));
       failed = true;
       status = static_cast<int32_t>(answer);
     } else {
-      buildResultRow(ctrl, 0, method, "Success", request.failedWord, row);
+      kit::methodRow(row, ctrl, 0, method, "Success", request.failedWord);
       successes.Insert(json::UnknownElement(row));
     }
   }

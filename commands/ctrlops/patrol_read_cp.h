@@ -27,12 +27,6 @@ class PrCtrlCp : public VWCliRootCp {
   // The status of the last request that failed (0 when none did), -1 or a refusal's
   // failure, the support check's status when it cannot be read.
   int32_t run(CpController *controller, CmdObject *command, const PrRequest &request);
-
-  // {"Ctrl", "Method", "Result"} for status 0 (the message as the result), else {"Ctrl",
-  // "Method", "Result" (failedWord), "ErrMsg", "ErrCd"}.
-  static void buildResultRow(uint8_t ctrl, uint32_t status, const std::string &method,
-                             const std::string &message, const char *failedWord,
-                             json::Object &row);
 };
 
 KORB_CTRLOPS_CP_CLASS(StrtCtrP, PrCtrlCp);

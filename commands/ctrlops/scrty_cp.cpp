@@ -5,7 +5,7 @@
 #include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
-#include "commands/ctrlops/method_row.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
@@ -76,7 +76,7 @@ bool ScrtyCp::validatePasswordStrength(const std::string &text, const char *labe
 
 void ScrtyCp::fillResultRow(uint8_t controllerNumber, uint32_t status, std::string method,
                             std::string text, json::Object &row) {
-  fillMethodRow(controllerNumber, status, method, text, row);
+  kit::methodRow(row, controllerNumber, status, method, text);
 }
 
 int32_t ScrtyCp::commonCrtChgSecurityKey(const Texts &texts, uint32_t oem) const {
@@ -111,16 +111,13 @@ int32_t ScrtyCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ScrtyCp::process");
   setCtrlIndex(controller);
   const uint8_t ctrl = getCtrlId();
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr || command == nullptr) {
-    return handleOuput(-1, "Failed to get RAID Manager Instance.");
+  if (command == nullptr) return handleOuput(-1, kit::kNoManagerText);
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {kit::kNoManagerText, kit::kNoAdapterText, true})) {
+    return session.ended();
   }
-  manager->initialize();
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to communicate with the adapter.");
-  }
+  Adapter *adapter = session.adapter;
 
   json::Object row;
   json::Array failures;

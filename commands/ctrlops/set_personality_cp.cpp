@@ -7,7 +7,7 @@
 #include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
-#include "commands/ctrlops/method_row.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
@@ -50,7 +50,7 @@ ArrayList<unsigned short> *SetPersonalityCp::getSubTokenIdList() {
 
 void SetPersonalityCp::fillResultRow(uint8_t controllerNumber, uint32_t status, std::string method,
                             std::string text, json::Object &row) {
-  fillMethodRow(controllerNumber, status, method, text, row);
+  kit::methodRow(row, controllerNumber, status, method, text);
 }
 
 uint16_t SetPersonalityCp::behaviourMode(const std::string &upperValue, std::string *shown) {
@@ -102,15 +102,13 @@ int32_t SetPersonalityCp::process(CpController *controller, CmdObject *command) 
   appLog(AppLogLevel::INFO, "Entering SetPersonalityCp::process");
   setCtrlIndex(controller);
   const uint8_t ctrl = getCtrlId();
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr || command == nullptr) {
-    return handleOuput(-1, "Failed to get RAID Manager Instance.");
+  if (command == nullptr) return handleOuput(-1, kit::kNoManagerText);
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {kit::kNoManagerText, kit::kNoAdapterText})) {
+    return session.ended();
   }
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to communicate with the adapter.");
-  }
+  Adapter *adapter = session.adapter;
   uint32_t oem = 0;
   if (adapter->getOem(&oem) != 0) oem = 0;
 

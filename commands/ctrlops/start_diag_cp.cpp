@@ -4,6 +4,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/output_mode.h"
@@ -97,13 +98,12 @@ int32_t StartDiagCp::process(CpController *controller, CmdObject *command) {
     return handleOuput(-1, "This diagnostic test is unsupported for this controller");
   }
 
-  Controller *device = controller->getController();
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return handleOuput(-1, "Memory allocation Failed.");
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to communicate with the Controller.");
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {"Memory allocation Failed.", "Failed to communicate with the Controller."})) {
+    return session.ended();
   }
+  Adapter *adapter = session.adapter;
 
   json::Array rows;
   json::Object row;

@@ -5,6 +5,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "commands/vd/show_vd_info_cp.h"
 #include "core/app_log.h"
 #include "core/status.h"
@@ -141,13 +142,12 @@ void ShowDrvOpStatus::showEpdProgress(PhysicalDevice *pd, const std::string &nam
 int32_t ShowDrvOpStatus::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "ShowDrvOpStatus::process");
   if (command == nullptr) return handleOuput(-1, std::string());
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  currentRaidManager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (currentRaidManager == nullptr) return handleOuput(-1, "Memory Allocation Failed");
-  Adapter *adapter = nullptr;
-  if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to communicate with the Controller");
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed", "Failed to communicate with the Controller"})) {
+    return session.ended();
   }
+  Adapter *adapter = session.adapter;
   KeyValueList options(*command);
   if (options.countKey(TOKEN_SANITIZE) > 0) {
     uint32_t supported = 0;

@@ -5,12 +5,13 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "wire/vki/vx_pd_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
@@ -61,20 +62,18 @@ uint32_t SetDrvStateCp::sendTaskMgmt(CpController *controller, uint16_t deviceId
   mailbox[0] = static_cast<uint8_t>(deviceId & 0xFF);
   mailbox[1] = static_cast<uint8_t>(deviceId >> 8);
   mailbox[3] = type;
-  DcmdVkiDpPrvParams request(VX_DCMD_PD_STATE_SET_PRV, mailbox, DpBuffer(), 0, 0, 0);
-  return static_cast<uint32_t>(device->sendCommand(&request));
+  return static_cast<uint32_t>(ctrl_request::privateDcmd(device, VX_DCMD_PD_STATE_SET_PRV, mailbox, DpBuffer()));
 }
 
 int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering SetDrvStateCp::process");
   if (command == nullptr) return handleOuput(-1, std::string());
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  currentRaidManager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (currentRaidManager == nullptr) return handleOuput(-1, "Memory Allocation Failed");
-  Adapter *adapter = nullptr;
-  if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Memory Allocation Failed");
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed", "Memory Allocation Failed"})) {
+    return session.ended();
   }
+  Adapter *adapter = session.adapter;
   uint32_t jbodMode = 0;
   adapter->getJBODState(&jbodMode);
   KeyValueList options(*command);
@@ -247,9 +246,11 @@ ArrayList<unsigned short> *InsertDrvCp::getSubTokenIdList() {
 int32_t InsertDrvCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering InsertDrvCp::process");
   if (command == nullptr) return handleOuput(-1, std::string());
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  currentRaidManager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (currentRaidManager == nullptr) return handleOuput(-1, "Memory Allocation Failed");
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed", nullptr})) {
+    return session.ended();
+  }
   KeyValueList options(*command);
   if (options.countKey(TOKEN_OBJ_SLOT) > 1) return handleOuput(-1, "Invalid Drive Count");
   KeyValue *dgKey = options.findKey(TOKEN_DG, 0);

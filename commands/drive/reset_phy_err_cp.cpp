@@ -5,6 +5,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "data/drive/pd_error_stats.h"
@@ -44,9 +45,12 @@ ArrayList<unsigned short> *ResetDrvPhyErrorCcounters::getSubTokenIdList() {
 int32_t ResetDrvPhyErrorCcounters::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ResetDrvPhyErrorCcounters::process");
   if (command == nullptr) return handleOuput(-1, std::string());
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  currentRaidManager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (currentRaidManager == nullptr) return handleOuput(-1, "Memory Allocation Failed");
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed", nullptr})) {
+    return session.ended();
+  }
+  Controller *device = session.device;
 
   const KeyValueList options(*command);
   const bool phyCounters = options.countKey(TOKEN_PHY_ERROR_COUNTERS) > 0;

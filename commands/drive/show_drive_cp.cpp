@@ -5,6 +5,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/status.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
@@ -59,9 +60,11 @@ void ShowDriveCp::noteDrive(const std::string &name, const std::string &message,
 int32_t ShowDriveCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ShowDriveCp::process");
   if (command == nullptr) return handleOuput(-1, std::string());
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  currentRaidManager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (currentRaidManager == nullptr) return handleOuput(-1, "Memory Allocation Failed.");
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed.", nullptr})) {
+    return session.ended();
+  }
   KeyValueList options(*command);
 
   const bool keyId = options.countKey(TOKEN_KEYID) > 0;

@@ -9,6 +9,7 @@
 #include "core/output_mode.h"
 #include "core/status.h"
 #include "data/config/vki_data.h"
+#include "data/controller/ctrl_request.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "wire/scsi/sas_smp.h"
@@ -190,8 +191,7 @@ int32_t EnclTopology::getTopology() {
   if (status != 0) return status;
 
   VX_SAS_PHY_CONNECTIONS phys = {};
-  DcmdVkiDpParams request(VX_DCMD_SAS_CONFIG_GET_PHY_CONNECTIONS, 0, 0, 0, DpBuffer(phys), 0, 0, 0);
-  status = controller_->sendCommand(&request);
+  status = ctrl_request::dcmd(controller_, VX_DCMD_SAS_CONFIG_GET_PHY_CONNECTIONS, DpBuffer(phys));
   if (status != 0) return status;
 
   // The controller's PHYs, as many as the record holds.

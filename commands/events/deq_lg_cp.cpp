@@ -5,12 +5,13 @@
 #include <string>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/file_io.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -56,23 +57,20 @@ int32_t DeqLgCp::sendTTYLogCmd(uint32_t length, uint32_t offset, uint32_t kind, 
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   // A length of 0 would ask for the request's default length, more than the buffer may hold.
   if (device == nullptr || buffer == nullptr || length == 0) return kStatusSignedFailure;
-  DcmdVkiDpParams request(VX_DCMD_CTRL_TTY_READ, offset, kind, 0, DpBuffer(buffer, length), length,
-                          0, 0);
-  return device->sendCommand(&request);
+  return ctrl_request::dcmd(device, VX_DCMD_CTRL_TTY_READ, DpBuffer(buffer, length), length, offset,
+                            kind);
 }
 
 int32_t DeqLgCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering DeqLgCp::process");
   setCtrlIndex(controller);
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr || command == nullptr) {
-    return handleOuput(-1, "Failed to get RAID Manager Instance");
+  if (command == nullptr) return handleOuput(-1, "Failed to get RAID Manager Instance");
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {"Failed to get RAID Manager Instance", "Failed to communicate with the adapter"})) {
+    return session.ended();
   }
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to communicate with the adapter");
-  }
+  Adapter *adapter = session.adapter;
   uint32_t supported = 0;
   if (adapter->isDeqLogSupported(&supported) != 0 || supported != 1) {
     return handleOuput(-1, "This feature is not supported");

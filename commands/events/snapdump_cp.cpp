@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -155,8 +155,7 @@ int32_t SnapdumpCp::process(CpController *controller, CmdObject *command) {
 int32_t SnapdumpCp::handleClearSnapdump(CpController *controller) {
   appLog(AppLogLevel::INFO, "Entering SnapdumpCp::handleClearSnapdump");
   *description = "Snapdump delete";
-  DcmdVkiDpParams request(VX_DCMD_CTRL_SNAPDUMP_DELETE, 0, 0, 0, DpBuffer(), 0, 0, 0);
-  return controller->getController()->sendCommand(&request);
+  return ctrl_request::dcmd(controller->getController(), VX_DCMD_CTRL_SNAPDUMP_DELETE, DpBuffer());
 }
 
 int32_t SnapdumpCp::handleShowSnapdump(CpController *controller) {

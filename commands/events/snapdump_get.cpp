@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/events/snapdump_cp.h"
@@ -14,6 +13,7 @@
 #include "core/file_io.h"
 #include "core/run_flags.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "wire/vki/ctrl_dumps.h"
@@ -38,8 +38,7 @@ std::string SnapdumpCp::snapdumpFileName(uint8_t ctrl, uint8_t id, uint16_t year
 int32_t SnapdumpCp::handleTriggerSnapdump(CpController *controller) {
   appLog(AppLogLevel::INFO, "Entering SnapdumpCp::handleTriggerSnapdump");
   *description = "Download Support Log";
-  DcmdVkiDpParams request(VX_DCMD_CTRL_SNAPDUMP_TRIGGER, 0, 0, 0, DpBuffer(), 0, 0, 0);
-  return controller->getController()->sendCommand(&request);
+  return ctrl_request::dcmd(controller->getController(), VX_DCMD_CTRL_SNAPDUMP_TRIGGER, DpBuffer());
 }
 
 int32_t SnapdumpCp::copySnapdump(Adapter *adapter, SnapDumpDataChunk *chunk, uint8_t id,

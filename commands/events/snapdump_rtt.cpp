@@ -1,10 +1,10 @@
 // The driver's RTT log of the controller a snapdump was downloaded from.
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "commands/events/rtt_dump.h"
 #include "commands/events/snapdump_cp.h"
 #include "core/app_log.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 
 namespace {
@@ -17,8 +17,7 @@ int32_t SnapdumpCp::sendDriverCmd(uint16_t length, uint8_t action, void *buffer,
                                   CpController *controller) {
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   if (device == nullptr) return kStatusSignedFailure;
-  DriverVkiDPParams request(code, action, 0, 0, DpBuffer(buffer, length), length, 0, 0);
-  return device->sendCommand(&request);
+  return ctrl_request::driverCommand(device, code, action, DpBuffer(buffer, length), length);
 }
 
 int32_t SnapdumpCp::getDriverRTTDump(CpController *controller) {

@@ -11,16 +11,17 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/token_ids.h"
 #include "commands/battery/bbu_text.h"
 #include "commands/events/sw_ali_log_text.h"
 #include "commands/events/trm_lg_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/ct_print.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -126,32 +127,29 @@ ArrayList<unsigned short> *SwAliLogCp::getSubTokenIdList() {
 int32_t SwAliLogCp::process(CpController *controller, CmdObject *) {
   appLog(AppLogLevel::INFO, "Entering SwAliLogCp::process ");
   setCtrlIndex(controller);
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  raidManager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (raidManager == nullptr) return handleOuput(-1, "Failed to get RAID Manager Instance.");
-  Adapter *adapter = nullptr;
-  if (raidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to communicate with the adapter.");
-  }
+  kit::Session session;
+  const bool opened = session.open(*this, controller, {kit::kNoManagerText, kit::kNoAdapterText});
+  raidManager = session.manager;
+  if (!opened) return session.ended();
+  Controller *device = session.device;
 
   driverInfoMissing = 0;
   std::memset(&driverVersion, 0, sizeof driverVersion);
-  DriverVkiDPParams version(VX_DRIVER_CTRL_VERSION_GET, 0, 0, 0, DpBuffer(driverVersion), 0, 0, 0);
-  if (device->sendCommand(&version) != 0) {
+  if (ctrl_request::driverCommand(device, VX_DRIVER_CTRL_VERSION_GET, 0, DpBuffer(driverVersion)) != 0) {
     driverInfoMissing = 1;
     std::memset(&driverVersion, 0, sizeof driverVersion);
   }
   std::memset(&pciInfo, 0, sizeof pciInfo);
-  DriverVkiDPParams pci(VX_DRIVER_CTRL_INFO_GET, 0, 0, 0, DpBuffer(pciInfo), 0, 0, 0);
-  if (device->sendCommand(&pci) != 0) {
+  if (ctrl_request::driverCommand(device, VX_DRIVER_CTRL_INFO_GET, 0, DpBuffer(pciInfo)) != 0) {
     driverInfoMissing = 1;
     std::memset(&pciInfo, 0, sizeof pciInfo);
   }
 
   std::memset(&bbuStatus, 0, sizeof bbuStatus);
   if (!altTerminology) {
-    DcmdVkiDpParams status(VX_DCMD_BBU_GET_STATUS, 0, 0, 0, DpBuffer(bbuStatus), 0, 0, 0);
-    if (device->sendCommand(&status) != 0) std::memset(&bbuStatus, 0, sizeof bbuStatus);
+    if (ctrl_request::dcmd(device, VX_DCMD_BBU_GET_STATUS, DpBuffer(bbuStatus)) != 0) {
+      std::memset(&bbuStatus, 0, sizeof bbuStatus);
+    }
   }
 
   const int32_t infoStatus = getCtrlInfo(controller, reinterpret_cast<uint8_t *>(&ctrlInfo));
@@ -162,8 +160,9 @@ int32_t SwAliLogCp::process(CpController *controller, CmdObject *) {
   }
 
   std::memset(&bbuDesign, 0, sizeof bbuDesign);
-  DcmdVkiDpParams design(VX_DCMD_BBU_GET_DESIGN_INFO, 0, 0, 0, DpBuffer(bbuDesign), 0, 0, 0);
-  if (device->sendCommand(&design) != 0) std::memset(&bbuDesign, 0, sizeof bbuDesign);
+  if (ctrl_request::dcmd(device, VX_DCMD_BBU_GET_DESIGN_INFO, DpBuffer(bbuDesign)) != 0) {
+    std::memset(&bbuDesign, 0, sizeof bbuDesign);
+  }
 
   return print(controller, getCtrlId());
 }

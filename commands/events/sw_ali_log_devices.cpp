@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "commands/events/sw_ali_log_cp.h"
 #include "commands/events/sw_ali_log_text.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "data/drive/pd_support.h"
 #include "dispatch/cp_controller.h"
 #include "model/array.h"
@@ -132,18 +132,17 @@ int32_t SwAliLogCp::PrintPDInfo(CpController *controller, uint8_t) {
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   if (device == nullptr) return kStatusSignedFailure;
   uint8_t header[kVxPdListFirstReadSize] = {0};
-  DcmdVkiDpParams first(VX_DCMD_PD_GET_LIST, 0, 0, 0, DpBuffer(header, sizeof header),
-                        sizeof header, 0, 0);
-  int32_t status = device->sendCommand(&first);
+  int32_t status =
+      ctrl_request::dcmd(device, VX_DCMD_PD_GET_LIST, DpBuffer(header, sizeof header), sizeof header);
   if (status != 0) return status;
   uint32_t count = fieldAt<uint32_t>(header, sizeof header, offsetof(VX_PD_LIST, count));
   if (count > kVxPdListMaxEntries) count = kVxPdListMaxEntries;
   const size_t length = count == 0 ? kVxPdListHeaderSize
                                    : size_t{count - 1} * sizeof(VX_PD_ADDRESS) + kVxPdListFirstReadSize;
   std::vector<uint8_t> list(length, 0);
-  DcmdVkiDpParams whole(VX_DCMD_PD_GET_LIST, 0, 0, 0, DpBuffer(list.data(), static_cast<uint32_t>(length)),
-                        static_cast<uint32_t>(length), 0, 0);
-  status = device->sendCommand(&whole);
+  status = ctrl_request::dcmd(device, VX_DCMD_PD_GET_LIST,
+                              DpBuffer(list.data(), static_cast<uint32_t>(length)),
+                              static_cast<uint32_t>(length));
   if (status != 0) return status;
   // The second reply may count fewer drives than the first; never more than it holds.
   const uint32_t listed = fieldAt<uint32_t>(list.data(), length, offsetof(VX_PD_LIST, count));
@@ -157,8 +156,7 @@ int32_t SwAliLogCp::PrintPDInfo(CpController *controller, uint8_t) {
     const uint16_t deviceId = fieldAt<uint16_t>(
         list.data(), length, kVxPdListHeaderSize + size_t{i} * sizeof(VX_PD_ADDRESS));
     VX_PD_INFO pd = {};
-    DcmdVkiDpParams info(VX_DCMD_PD_GET_INFO, deviceId, 0, 0, DpBuffer(pd), sizeof pd, 0, 0);
-    status = device->sendCommand(&info);
+    status = ctrl_request::dcmd(device, VX_DCMD_PD_GET_INFO, DpBuffer(pd), sizeof pd, deviceId);
     if (status != 0) return status;
     printDrive(controller, pd);
     putLine();
@@ -281,8 +279,7 @@ int32_t SwAliLogCp::PrintLDInfo(CpController *controller, uint8_t) {
   if (device == nullptr) return kStatusSignedFailure;
   std::unique_ptr<VX_LD_LIST> list(new (std::nothrow) VX_LD_LIST());
   if (list == nullptr) return kStatusSignedFailure;
-  DcmdVkiDpParams listRequest(VX_DCMD_LD_GET_LIST, 0, 0, 0, DpBuffer(*list), sizeof *list, 0, 0);
-  int32_t status = device->sendCommand(&listRequest);
+  int32_t status = ctrl_request::dcmd(device, VX_DCMD_LD_GET_LIST, DpBuffer(*list), sizeof *list);
   if (status != 0) return status;
   const uint32_t count = list->count & 0xFFFF;
   put("\n\n# of Logical Drives :");
@@ -304,8 +301,7 @@ int32_t SwAliLogCp::PrintLDInfo(CpController *controller, uint8_t) {
     put(printed("\n        Size                 : %" PRIu64 " MB", sizeInMb(entry.size, blockSize)));
 
     VX_LD_INFO ld = {};
-    DcmdVkiDpParams info(VX_DCMD_LD_GET_INFO, target, 0, 0, DpBuffer(ld), sizeof ld, 0, 0);
-    status = device->sendCommand(&info);
+    status = ctrl_request::dcmd(device, VX_DCMD_LD_GET_INFO, DpBuffer(ld), sizeof ld, target);
     if (status != 0) return status;
     const VX_LD_PROP &p = ld.properties;
     const VX_LD_PARAMS &g = ld.parameters;

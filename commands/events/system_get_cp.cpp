@@ -6,11 +6,11 @@
 
 #include "access/controller_id.h"
 #include "access/vki_data_provider.h"
-#include "access/vki_requests.h"
 #include "access/windows_controller_mgmt.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/events/rtt_dump.h"
+#include "data/controller/ctrl_request.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
@@ -94,11 +94,7 @@ int32_t SystemGetCp::dumpPort(const std::string &path, void *handle) {
 
 int32_t SystemGetCp::sendDriverCmd(ControllerId *id, uint32_t code, uint8_t action, void *buffer,
                                    uint16_t length) {
-  WindowsVkiDataProvider *transport = WindowsVkiDataProvider::getInstance();
-  if (transport == nullptr) return kStatusSignedFailure;
-  DriverVkiDPParams request(code, action, 0, 0, DpBuffer(buffer, length), length, 0, 0);
-  request.setCtrlId(id);
-  return static_cast<int32_t>(transport->process(&request));
+  return ctrl_request::driverCommandTo(id, code, action, DpBuffer(buffer, length), length);
 }
 
 int32_t SystemGetCp::getDriverRTTDump(ControllerId *id) {

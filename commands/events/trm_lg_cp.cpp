@@ -6,13 +6,14 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/events/deq_lg_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/raid_manager.h"
@@ -51,19 +52,6 @@ ArrayList<unsigned short> *TrmLgCP::getSubTokenIdList() {
   ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
   if (ids != nullptr) ids->add(TOKEN_CPID_CTRL_TRMLOG);
   return ids;
-}
-
-void TrmLgCP::buildResultRow(uint8_t ctrl, int32_t status, const std::string &method,
-                             const std::string &message, json::Object &row) {
-  row["Ctrl"] = json::Long(ctrl);
-  row["Method"] = json::String(method);
-  if (status == 0) {
-    row["Result"] = json::String(message);
-    return;
-  }
-  row["Result"] = json::String("-");
-  row["ErrMsg"] = json::String(message);
-  row["ErrCd"] = json::Long(status);
 }
 
 int32_t TrmLgCP::readTTYLog(uint16_t length, uint32_t offset, void *buffer,
@@ -148,9 +136,8 @@ int32_t TrmLgCP::process(CpController *controller, CmdObject *command) {
   }
 
   uint8_t setting = 0;
-  DcmdVkiDpParams request(opcode, 0, 0, 0,
-                          operation == TOKEN_SHOW ? DpBuffer(setting) : DpBuffer(), 0, 0, 0);
-  const int32_t status = device->sendCommand(&request);
+  const int32_t status =
+      ctrl_request::dcmd(device, opcode, operation == TOKEN_SHOW ? DpBuffer(setting) : DpBuffer());
   appLog(AppLogLevel::EVERYTHING, "TrmLgCP::process fwCmd=0x%lx retCode=%d",
          static_cast<unsigned long>(opcode), static_cast<int>(status));
 
@@ -172,10 +159,10 @@ int32_t TrmLgCP::process(CpController *controller, CmdObject *command) {
       message = "Termlog deleted";
     }
     // A change that waits for a reboot has been made: its row is a success row.
-    buildResultRow(ctrl, 0, method, message, row);
+    kit::methodRow(row, ctrl, 0, method, message);
     successes.Insert(json::UnknownElement(row));
   } else {
-    buildResultRow(ctrl, status, method, getfwerrordescription(status), row);
+    kit::methodRow(row, ctrl, static_cast<uint32_t>(status), method, getfwerrordescription(status));
     failures.Insert(json::UnknownElement(row));
     failed = true;
   }

@@ -36,9 +36,4 @@ class TrmLgCP : public VWCliRootCp {
   // stands; a failed read prints "Error reading firmware term log data." and ends it. The
   // status of the last read. The full text report prints its closing section with it.
   static int32_t printTTYLog(CpController *controller);
-
-  // {"Ctrl", "Method", "Result"} for status 0, {"Ctrl", "Method", "Result" "-", "ErrMsg",
-  // "ErrCd"} otherwise.
-  static void buildResultRow(uint8_t ctrl, int32_t status, const std::string &method,
-                             const std::string &message, json::Object &row);
 };

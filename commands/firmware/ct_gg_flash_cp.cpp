@@ -5,11 +5,11 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -122,9 +122,8 @@ int32_t CtGGFlashCp::updateGGvpd(const uint8_t *vpd, uint32_t length, CpControll
                                static_cast<uint8_t>(length >> 8),
                                static_cast<uint8_t>(length >> 16),
                                static_cast<uint8_t>(length >> 24)};
-  DcmdVkiDpParams request(VX_DCMD_CTRL_GG_EEPROM_SET, mailbox, DpBuffer(data.get(), total), total,
-                          0, 0);
-  return device->sendCommand(&request);
+  return ctrl_request::dcmdMailbox(device, VX_DCMD_CTRL_GG_EEPROM_SET, mailbox,
+                                   DpBuffer(data.get(), total), total);
 }
 
 void CtGGFlashCp::addRow(const std::string &type, const std::string &status, int32_t code,

@@ -8,16 +8,18 @@
 #include "access/controller.h"
 #include "access/controller_id.h"
 #include "access/vki_data_provider.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/firmware/flash_hdr.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/file_io.h"
 #include "core/regular_file.h"
 #include "core/status.h"
 #include "core/system.h"
+#include "data/controller/ctrl_request.h"
+#include "data/drive/pd_support.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -201,10 +203,9 @@ int32_t DrvOrEncFWDwnldCp::passThrough(CpController *controller, uint16_t device
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   if (device == nullptr || deviceId > kMaxTarget) return kStatusSignedFailure;
   uint8_t sense[kSenseBytes] = {0};
-  DcdbVkiDpParams request(4, static_cast<uint8_t>(deviceId), 0, cdbLength, cdb, length,
-                          DpBuffer(data, length), toDevice ? 1 : 2,
-                          toDevice ? kSenseBytes : 0, toDevice ? sense : nullptr, 0, 0);
-  return device->sendCommand(&request);
+  return static_cast<int32_t>(pdScsiCommand(device, deviceId, cdb, cdbLength, data, length,
+                                            toDevice ? kPdDirectionWrite : kPdDirectionRead,
+                                            toDevice ? kSenseBytes : 0, toDevice ? sense : nullptr));
 }
 
 int32_t DrvOrEncFWDwnldCp::fileSize(const std::string &path) const {
@@ -217,9 +218,8 @@ int32_t DrvOrEncFWDwnldCp::sendPrepare(CpController *controller, const uint8_t (
   if (device == nullptr) return kStatusSignedFailure;
   int32_t status = 0;
   for (uint32_t attempt = 0; attempt < kPrepareAttempts; ++attempt) {
-    DcmdVkiDpParams request(VX_DCMD_CTRL_DEV_FW_DOWNLOAD, mailbox,
-                            DpBuffer(record, kPrepareRecordBytes), kPrepareRecordBytes, 0, 0);
-    status = device->sendCommand(&request);
+    status = ctrl_request::dcmdMailbox(device, VX_DCMD_CTRL_DEV_FW_DOWNLOAD, mailbox,
+                                       DpBuffer(record, kPrepareRecordBytes), kPrepareRecordBytes);
     if (status != kFwWrongState) break;
     console("A MicroCode Update is already in progress. Retrying...\n");
     System::getInstance()->sleep(kRetrySeconds);
@@ -383,8 +383,7 @@ int32_t DrvOrEncFWDwnldCp::sendEnableOfflineCmd(CpController *controller, uint8_
   if (device == nullptr) return kStatusSignedFailure;
   uint8_t mailbox[12] = {0};
   mailbox[0] = flag;
-  DcmdVkiDpParams request(VX_DCMD_CTRL_DEV_FW_OFFLINE_ENABLE, mailbox, nullptr, 0, 0, 0);
-  return device->sendCommand(&request);
+  return ctrl_request::dcmdMailbox(device, VX_DCMD_CTRL_DEV_FW_OFFLINE_ENABLE, mailbox, nullptr);
 }
 
 int32_t DrvOrEncFWDwnldCp::ModeEPdFwDownload(CpController *controller, uint16_t deviceId,
@@ -749,9 +748,8 @@ int32_t DrvOrEncFWDwnldCp::DisplayFWDwnloadStatus(CpController *controller,
   if (device == nullptr) return handleOuput(-1, "Failed to communicate with the controller.");
   std::unique_ptr<uint8_t[]> record(new (std::nothrow) uint8_t[kStatusRecordBytes]());
   if (!record) return handleOuput(-1, "Memory Allocation Failed");
-  DcmdVkiDpParams request(VX_DCMD_CTRL_DEV_FW_DOWNLOAD_STATUS, 0, 0, 0,
-                          DpBuffer(record.get(), kStatusRecordBytes), kStatusRecordBytes, 0, 0);
-  const int32_t status = device->sendCommand(&request);
+  const int32_t status = ctrl_request::dcmd(device, VX_DCMD_CTRL_DEV_FW_DOWNLOAD_STATUS,
+                                            DpBuffer(record.get(), kStatusRecordBytes), kStatusRecordBytes);
   if (status != 0) return handleOuput(status, getfwerrordescription(status));
 
   uint32_t taking = 0;
@@ -803,14 +801,12 @@ int32_t DrvOrEncFWDwnldCp::process(CpController *controller, CmdObject *command)
   statusRequest_ = false;
   result_ = 0;
   if (command == nullptr) return handleOuput(-1, "Un-supported command");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return handleOuput(-1, "Memory Allocation Failed");
-  manager->initialize();
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to communicate with the Controller.");
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed", "Failed to communicate with the Controller.", true})) {
+    return session.ended();
   }
+  Adapter *adapter = session.adapter;
   const KeyValueList options(*command);
 
   std::unique_ptr<ArrayList<PhysicalDevice *>> drives;

@@ -5,11 +5,11 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/file_io.h"
 #include "core/regular_file.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "wire/vki/opcodes.h"
 
@@ -81,8 +81,7 @@ int32_t sendFlashDcmd(CpController *controller, uint32_t opcode, uint32_t mbox0,
                       uint32_t length) {
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   if (device == nullptr) return kStatusSignedFailure;
-  DcmdVkiDpParams request(opcode, mbox0, 0, 0, data, length, 0, 0);
-  return device->sendCommand(&request);
+  return ctrl_request::dcmd(device, opcode, data, length, mbox0);
 }
 
 int32_t ImageHandler::SendFlashCmd(uint32_t opcode, uint32_t mbox0, DpBuffer data,

@@ -7,12 +7,12 @@
 
 #include "access/controller.h"
 #include "access/dp_params.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -215,8 +215,7 @@ int32_t CtPhyCp::process(CpController *controller, CmdObject *command) {
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   if (device == nullptr || command == nullptr) return handleOuput(-1, "Failed to get phy information !!");
   // The PHY table is read before any option is looked at.
-  DcmdVkiDpParams read(VX_DCMD_SAS_CONFIG_GET_PHY_CONNECTIONS, 0, 0, 0, DpBuffer(phys_), 0, 0, 0);
-  const int32_t readStatus = device->sendCommand(&read);
+  const int32_t readStatus = ctrl_request::dcmd(device, VX_DCMD_SAS_CONFIG_GET_PHY_CONNECTIONS, DpBuffer(phys_));
   if (readStatus != 0) {
     handleOuput(readStatus, "Failed to get phy information !!");
     return readStatus;
@@ -529,8 +528,7 @@ int32_t CtLaneCp::sendVkiSetCmd(CpController *controller, uint8_t lane, uint8_t 
   uint8_t mailbox[12] = {};
   mailbox[0] = lane;
   mailbox[1] = code;
-  DcmdVkiDpParams request(VX_DCMD_PCIE_SET_LANE_SPEED, mailbox, DpBuffer(), 0, 0, 0);
-  return device->sendCommand(&request);
+  return ctrl_request::dcmdMailbox(device, VX_DCMD_PCIE_SET_LANE_SPEED, mailbox, DpBuffer());
 }
 
 int32_t CtLaneCp::handleSetCommand(CpController *controller, const KeyValueList &options) {

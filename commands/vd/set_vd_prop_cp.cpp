@@ -6,10 +6,10 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/config/add_vd_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "commands/vd/vd_cp_common.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
@@ -567,10 +567,9 @@ int32_t SetVdPropCp::process(CpController *controller, CmdObject *command) {
   if (command == nullptr) return handleOuput(-1, "Set Properties failed");
   KeyValueList options(*command);
 
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return handleOuput(-1, "Set Properties failed");
-  currentRaidManager = manager;
+  kit::Session session;
+  if (!session.open(*this, controller, {"Set Properties failed", nullptr})) return session.ended();
+  RaidManager *manager = session.manager;
   Adapter *adapter = nullptr;
   if (uint32_t s = manager->getAdapter(&adapter); s != 0 || adapter == nullptr) {
     const int32_t code = s != 0 ? vdcp::codeOf(s) : -1;
@@ -602,10 +601,7 @@ int32_t SetVdPropCp::process(CpController *controller, CmdObject *command) {
     return handleOuput(-1, format(vdcp::words()->getString(kMsgOneBootDrive), word));
   }
   VX_MFC_DEFAULTS mfc = {};
-  if (has(options, TOKEN_EMULATION_TYPE) && device != nullptr) {
-    DcmdVkiDpParams read(VX_DCMD_CTRL_MFC_DEFAULTS_GET, 0, 0, 0, DpBuffer(&mfc, sizeof mfc), 0, 0, 0);
-    if (device->sendCommand(&read) != 0) std::memset(&mfc, 0, sizeof mfc);
-  }
+  if (has(options, TOKEN_EMULATION_TYPE)) adapter->copyMfcDefaults(&mfc);
   ArrayList<VirtualDisk *> *vds = nullptr;
   if (manager->getVdList(&vds) != 0 || vds == nullptr) {
     handleOuput(-1, format(vdcp::words()->getString(kMsgSetFailed), word));

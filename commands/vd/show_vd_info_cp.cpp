@@ -7,6 +7,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "commands/vd/vd_cp_common.h"
 #include "core/app_log.h"
 #include "core/output_mode.h"
@@ -166,10 +167,12 @@ int32_t ShowVdInfoCp::process(CpController *controller, CmdObject *command) {
   const bool epdFlag = !has(options, TOKEN_OBJ_JBOD);
   const bool report = has(options, TOKEN_ALL);
 
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return handleOuput(-1, "Memory allocation failed");
-  currentRaidManager = manager;
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {"Memory allocation failed", nullptr})) {
+    return session.ended();
+  }
+  RaidManager *manager = session.manager;
   uint8_t count = 0;
   if (uint32_t s = manager->getVdCount(&count)) {
     handleOuput(-1, fwOr(vdcp::codeOf(s), "Failed to get information"));

@@ -4,13 +4,13 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/status.h"
+#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -143,8 +143,8 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
         handleOuput(-1, "Memory allocation failed");
         return kStatusSignedFailure;
       }
-      DcmdVkiDpParams request(VX_DCMD_LD_BBM_LOG_LIST_GET, 0, 0, 0, DpBuffer(list.get(), kListSize), 0, 0, 0);
-      s = static_cast<uint32_t>(device->sendCommand(&request));
+      s = static_cast<uint32_t>(
+          ctrl_request::dcmd(device, VX_DCMD_LD_BBM_LOG_LIST_GET, DpBuffer(list.get(), kListSize)));
       appLog(AppLogLevel::EVERYTHING, "BBMLogGet returns %d", s);
       if (s == kFwCommandUnsupported) {
         handleOuput(-1, r->getString(kMsgNotEnabled));
@@ -176,9 +176,8 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
         const VdIdVki *id = idOf(vd);
         if (id == nullptr) continue;
         uint8_t log[kLogSize] = {};
-        DcmdVkiDpParams request(VX_DCMD_LD_BBM_LOG_GET, uint32_t(t) | uint32_t(id->getSeqNum()) << 16, 0, 0,
-                                DpBuffer(log, sizeof log), 0, 0, 0);
-        s = static_cast<uint32_t>(device->sendCommand(&request));
+        s = static_cast<uint32_t>(ctrl_request::dcmd(device, VX_DCMD_LD_BBM_LOG_GET, DpBuffer(log, sizeof log),
+                                                     0, uint32_t(t) | uint32_t(id->getSeqNum()) << 16));
         appLog(AppLogLevel::EVERYTHING, "BBMLogGet returns %d", s);
         if (s != 0) {
           if (s == kFwCommandUnsupported) {

@@ -612,4 +612,6 @@
   /* the cache-protection flash's bad-block count and size (MB), asked in the form that */      \
   /* erases nothing: the one way a show command reaches the flash */                          \
   OP(BUILT, uint32_t, queryCacheFlash, (uint64_t * badBlocks, uint64_t * flashSize),              \
-     (badBlocks, flashSize))
+     (badBlocks, flashSize))                                                                      \
+  /* the manufacturing defaults into the caller's copy, zeroed when they cannot be had */       \
+  OP(BUILT, uint32_t, copyMfcDefaults, (VX_MFC_DEFAULTS * copy), (copy))

@@ -7,6 +7,7 @@
 
 #include "access/controller.h"
 #include "access/vki_data_provider.h"
+#include "data/controller/ctrl_request.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "data/controller/adapter_data_vki_impl.h"
@@ -54,14 +55,8 @@ AdapterDataVki::~AdapterDataVki() {}
 
 uint32_t AdapterDataVki::sendDcmd(uint32_t opcode, DcmdMailbox *mailbox, const DpBuffer &data,
                                   uint32_t length) {
-  Controller *controller = getController();
-  if (controller == nullptr) {
-    return kStatusFailure;
-  }
-  DcmdVkiDpParams request(opcode, mailbox->bytes, data, length, 0, 0);
-  uint32_t status = controller->sendCommand(&request);
-  std::memcpy(mailbox->bytes, request.getAnsweredMbox(), sizeof mailbox->bytes);
-  return status;
+  return static_cast<uint32_t>(ctrl_request::dcmdMailbox(getController(), opcode, mailbox->bytes, data,
+                                                          length, mailbox->bytes));
 }
 
 uint32_t AdapterDataVki::sendDcmd(uint32_t opcode, const DpBuffer &data, uint32_t length) {
@@ -109,6 +104,17 @@ uint32_t AdapterDataVki::getBIOSData() {
 
 uint32_t AdapterDataVki::getMFCdata() {
   return fetchOnce("getMFCdata", mfcDefaults_, VX_DCMD_CTRL_MFC_DEFAULTS_GET);
+}
+
+uint32_t AdapterDataVki::copyMfcDefaults(VX_MFC_DEFAULTS *copy) {
+  if (copy == nullptr) return kStatusFailure;
+  const uint32_t status = getMFCdata();
+  if (status == 0) {
+    std::memcpy(copy, mfcDefaults_.get(), sizeof *copy);
+  } else {
+    std::memset(copy, 0, sizeof *copy);
+  }
+  return status;
 }
 
 uint32_t AdapterDataVki::getBatteryInfo() {

@@ -6,7 +6,6 @@
 
 #include "access/vki_data_provider.h"
 #include "data/drive/pd_support.h"
-#include "wire/scsi/cdb.h"
 
 namespace {
 

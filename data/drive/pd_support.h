@@ -99,6 +99,7 @@ inline bool isNativeSata(const VX_PD_INFO &info) {
 
 // Data directions of the pass-through requests.
 inline constexpr uint8_t kPdDirectionNone = 0;
+inline constexpr uint8_t kPdDirectionWrite = 1;
 inline constexpr uint8_t kPdDirectionRead = 2;
 
 // One SCSI command to a drive (frame command 4, target the low byte of the device id, LUN 0):

@@ -403,6 +403,8 @@ TEST_F(AliLog, RunningOperationsAndPreservedCache) {
     d["operations"] = {{{"kind", "rebuild"}, {"progress", 32768}, {"elapsed", 600}}};
   });
   editController([](Json &c) {
+    // Without point-in-time progress the records' time words are the seconds run.
+    c["adapter_operations3"] = "0x3113EBCF";
     c["config"]["lds"][0]["operations"] = {{{"kind", "cc"}, {"progress", 16384}, {"elapsed", 60}},
                                            {{"kind", "recon"}, {"progress", 65535}, {"elapsed", 7}}};
     c["config"]["lds"][1]["owner"] = 9;

@@ -33,6 +33,8 @@ class DriveOps : public command_test::CommandRun {
   void SetUp() override {
     command_test::CommandRun::SetUp();
     machine.writeFile(fileText(test_support::fixturePath("default_machine.json")));
+    // The tests start the rebuilds themselves: no hot spare takes over a drive set offline.
+    machine.edit([](J &m) { m["ports"][1]["controller"]["properties"]["auto_rebuild"] = 1; });
     run("/c0 show");  // the machine as a first run leaves it
   }
   void advance(uint64_t seconds) {

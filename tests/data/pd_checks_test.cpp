@@ -324,7 +324,9 @@ TEST_F(PdChecksTest, ProgressRecord) {
   std::memcpy(&progress, p.data + kVxPdProgressPatrolOffset, 2);
   std::memcpy(&elapsed, p.data + kVxPdProgressPatrolOffset + 2, 2);
   EXPECT_EQ(16384, progress);
-  EXPECT_EQ(90, elapsed);
+  // The built-in controller reports point-in-time progress: the seconds per hundredth done,
+  // 90 s over a quarter of the work.
+  EXPECT_EQ(4, elapsed);
   EXPECT_EQ(VX_PD_ACTIVE_PATROL_READ, uint32_t(p.data[kVxPdProgressPausedOffset]));
   PdDataVki idle = drive(14);
   ASSERT_EQ(0u, idle.getProgress(&p));

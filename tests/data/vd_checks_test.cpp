@@ -224,7 +224,8 @@ TEST_F(VdChecksTest, ProgressMovesWithTheClock) {
   ASSERT_EQ(0u, v->getProgress(&p));
   EXPECT_EQ(VX_LD_ACTIVE_CC, p.active) << "the background initialisation is over";
   EXPECT_NEAR(32767, p.cc.progress, 100);
-  EXPECT_NEAR(1800, p.cc.elapsed, 5);
+  // Point-in-time progress: half the work in 1800 s is 36 s per hundredth.
+  EXPECT_NEAR(36, p.cc.elapsed, 1);
   // An hour later (the fast clock moves the machine's time) the check is over too.
   machine.edit([](nlohmann::json &m) { m["clock"]["offset_ms"] = 3600 * 1000; });
   ASSERT_EQ(0u, v->getProgress(&p));

@@ -342,6 +342,18 @@ const Refusal kRefusals[] = {
        c["config"]["lds"][0]["spans"][0]["blocks"] = 2048;
        c["config"]["lds"][0]["encryption"] = 1;
      }},
+    // An encrypted LD, refused as the make-secure request refuses it.
+    {"encrypted LD without a controller key",
+     [] { return with([](Write &w) { w.lds[0].parameters.encryption_type = 1; }); }, 0x42,
+     [](nlohmann::json &c) {
+       for (nlohmann::json &d : c["drives"]) d["security_flags"] = 1;
+     }},
+    {"encrypted LD on a drive that cannot encrypt",
+     [] { return with([](Write &w) { w.lds[0].parameters.encryption_type = 1; }); }, 0x42,
+     [](nlohmann::json &c) {
+       c["key_id"] = "VX-KEY-0001";
+       for (nlohmann::json &d : c["drives"]) d["security_flags"] = d["device_id"] == 18 ? 0 : 1;
+     }},
     // Beside the LDs an array holds already.
     {"an array holding its most LDs",
      [] {
@@ -441,12 +453,13 @@ TEST_F(CfgAdd, ARaidFiveDriveJoinsTheConfiguration) {
 }
 
 TEST_F(CfgAdd, EveryFieldOfTheLdRecordReadsBack) {
-  // An SSD-cache LD of RAID 5: solid-state drives, a controller that caches with RAID 5, room
-  // under its SSD-cache limit.
+  // An encrypted SSD-cache LD of RAID 5: self-encrypting solid-state drives, a controller that
+  // holds a key and caches with RAID 5, room under its SSD-cache limit.
   edit([](nlohmann::json &c) {
     for (nlohmann::json &d : c["drives"]) {
-      if (d["device_id"] >= 16) d["medium"] = "SSD";
+      if (d["device_id"] >= 16) d["medium"] = "SSD", d["security_flags"] = 1;
     }
+    c["key_id"] = "VX-KEY-0001";
     c["raid_levels"] = "0x00004CF7";
     c["max_configurable_ssc_size"] = 4096;
   });

@@ -204,6 +204,17 @@ const ValidCase kValidCases[] = {
        EXPECT_EQ(VX_PD_STATE_UNCONFIGURED_GOOD, pdState(16));
      },
      {emu::kEvtPdInserted}},
+    {"drive secured",
+     [](emu::ConfigChange &c) {
+       return c.setDriveField(kFreeHdd, "security_flags",
+                              VX_PD_SECURITY_FDE_CAPABLE | VX_PD_SECURITY_SECURED);
+     },
+     [] {
+       const VX_PD_INFO info = answerAs<VX_PD_INFO>(sendRawDcmd(0x02020000, mbox(kFreeHdd), sizeof(VX_PD_INFO)));
+       EXPECT_NE(0, info.security_flags & VX_PD_SECURITY_SECURED);
+       EXPECT_EQ(VX_PD_STATE_UNCONFIGURED_GOOD, pdState(kFreeHdd));
+     },
+     {emu::kEvtPdSecurityChange}},
     {"patrol read started",
      [](emu::ConfigChange &c) { return c.startOperation(emu::OpOwner::Drive, kFreeHdd, "patrol_read", 600); },
      [] { EXPECT_EQ(VX_PD_ACTIVE_PATROL_READ, pdActive(kFreeHdd)); },

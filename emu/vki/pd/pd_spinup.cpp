@@ -3,6 +3,7 @@
 // the firmware writes back into count how many drives it spun up.
 #include "emu/registry.h"
 #include "emu/vki/cfg/cfg_model.h"
+#include "emu/vki/events/event_log.h"
 #include "wire/vki/fw_status.h"
 #include "wire/vki/opcodes.h"
 
@@ -26,6 +27,7 @@ uint8_t spinUp(DcmdExchange &x) {
     if (drive == nullptr) return kFwNoDevice;
     if (getUnsigned(*drive->json, "power_state", 0, 0xFF) != 0) {
       if (uint8_t s = change.setDriveField(id, "power_state", Json())) return s;
+      change.logDriveEvent(id, kEvtPdSpunUp, kEvtClassInfo, "Drive ", " spun up");
     }
     ++spun;
   }

@@ -1,0 +1,127 @@
+// The processor kit: the parts every command processor of a firmware-frame controller shares,
+// so that a processor holds only what its command does.
+//
+//   Session::open           the prologue: the controller, its RAID manager (also
+//                           currentRaidManager) and, when the processor asks, the adapter.
+//                           A missing part prints its standard failure text with status -1
+//                           and ends the command; nothing is sent to the controller.
+//   ResultRow               one result row per target, its fields in the order they are put:
+//                           the target ("Ctrl", "Drive", "VD", ...), "Status", the processor's
+//                           own fields, "ErrMsg" and "ErrCd". A row is emptied when it starts.
+//   Outcome                 the summary of the targets' steps: whether any failed, the status
+//                           the command answers, and the rule that a command whose status
+//                           block says "Failure" never exits 0.
+//
+// The contract: a processor opens a session first and returns Session::ended when it fails; it asks data objects (AdapterDataVki, the drive and virtual-drive
+// data objects, through the model's facades) for everything it reads or changes and builds no
+// request itself; each target's step puts exactly one row through ResultRow and reports its
+// status to the Outcome; the processor prints once (handleOuput) with the Outcome's status and
+// returns Outcome::exitStatus. Text and JSON forms both come from the rows and the
+// description: the processor never prints by itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/json.h"
+#include "core/status.h"
+
+class Adapter;
+class Controller;
+class CpController;
+class RaidManager;
+class VWCliRootCp;
+
+namespace kit {
+
+// What a processor's prologue asks for, with its standard failure texts.
+struct Prologue {
+  const char *noManager;  // no controller or no RAID manager
+  const char *noAdapter;  // the adapter cannot be had; null: the processor does not ask for it
+  bool initialize = false;  // the manager reads the controller before the adapter is asked
+};
+
+// The texts most processors print for the two.
+inline constexpr char kNoManagerText[] = "Failed to get RAID Manager Instance.";
+inline constexpr char kNoAdapterText[] = "Failed to communicate with the adapter.";
+
+struct Session {
+  Controller *device = nullptr;
+  RaidManager *manager = nullptr;
+  Adapter *adapter = nullptr;
+
+  // The prologue. False when a part is missing: the failure is printed and ended() is what
+  // process answers. The parts found before the missing one stay set.
+  bool open(VWCliRootCp &cp, CpController *controller, const Prologue &prologue);
+  int32_t ended() const { return ended_; }
+
+ private:
+  int32_t ended_ = 0;
+};
+
+// The words of a row's "Status".
+inline constexpr char kSuccess[] = "Success";
+inline constexpr char kFailed[] = "Failed";
+
+class ResultRow {
+ public:
+  explicit ResultRow(json::Object &row) : row_(row) { row_.Clear(); }
+
+  ResultRow &ctrl(uint8_t number) { return number_("Ctrl", number); }
+  ResultRow &status(bool succeeded) { return text("Status", succeeded ? kSuccess : kFailed); }
+  ResultRow &text(const char *key, const std::string &value) {
+    row_[key] = json::String(value);
+    return *this;
+  }
+  ResultRow &number(const char *key, int32_t value) { return number_(key, value); }
+  ResultRow &errMsg(const std::string &message) { return text("ErrMsg", message); }
+  // The code as the firmware or the system answered it; the rows show it signed.
+  ResultRow &errCd(uint32_t code) { return number_("ErrCd", static_cast<int32_t>(code)); }
+
+ private:
+  ResultRow &number_(const char *key, int32_t value) {
+    row_[key] = json::Long(value);
+    return *this;
+  }
+  json::Object &row_;
+};
+
+// The row of the commands that report one row per method or option: {"Ctrl", "Method",
+// "Result" text} for status 0, else {"Ctrl", "Method", "Result" failedWord, "ErrMsg" text,
+// "ErrCd"}.
+inline void methodRow(json::Object &row, uint8_t ctrl, uint32_t status, const std::string &method,
+                      const std::string &text, const char *failedWord = "-") {
+  ResultRow r(row);
+  r.ctrl(ctrl).text("Method", method);
+  if (status == 0) {
+    r.text("Result", text);
+  } else {
+    r.text("Result", failedWord).errMsg(text).errCd(status);
+  }
+}
+
+class Outcome {
+ public:
+  // A target's step answered this status (0 success).
+  void note(uint32_t status) {
+    if (status != 0) fail(static_cast<int32_t>(status));
+  }
+  // A step refused or failed; status is what the command answers (0 keeps the last one).
+  void fail(int32_t status = 0) {
+    failed_ = true;
+    if (status != 0) status_ = status;
+  }
+  bool failed() const { return failed_; }
+  int32_t status() const { return status_; }
+  // What process returns: the status, and never 0 once the block says "Failure" (a failure
+  // that carried no status answers statusless).
+  int32_t exitStatus(int32_t statusless = kStatusByteFailure) const {
+    return failed_ && status_ == 0 ? statusless : status_;
+  }
+
+ private:
+  bool failed_ = false;
+  int32_t status_ = 0;
+};
+
+}  // namespace kit
