@@ -19,6 +19,8 @@
 #include "wire/vki/frame.h"
 #include "wire/vki/fw_status.h"
 
+namespace device_test {
+
 using test_support::EmulatedMachine;
 
 TEST(EmulatedDevices, PortPaths) {
@@ -388,3 +390,5 @@ TEST(EmulatedDevices, TraceDescribesEachRequestInItsProtocol) {
   EXPECT_EQ(nullptr, trace[3].protocol);
   EXPECT_EQ(emu::kErrorInvalidFunction, trace[3].systemError);
 }
+
+}  // namespace device_test
