@@ -14,13 +14,13 @@
 
 #include "emu/clock.h"
 #include "emu/faults.h"
-#include "emu/fw/machine_time.h"
 #include "emu/host/disk_device.h"
 #include "emu/machine.h"
 #include "emu/miniport.h"
 #include "emu/registry.h"
 #include "emu/request_trace.h"
 #include "emu/state.h"
+#include "emu/vki/ops/machine_time.h"
 #include "wire/vki/frame.h"
 
 namespace emu {
@@ -104,22 +104,20 @@ bool parsePortPath(const char *path, DeviceKind *kind, uint32_t *number) {
   return false;
 }
 
-// Cuts or scrambles what a handler answered, for the "short" and "garble" faults.
-void spoilReply(const Fault &fault, IoctlExchange &x) {
-  size_t begin = x.controlCode == vki_wire::IOCTL_SCSI_MINIPORT ? vki_wire::kDataAreaOffset : 0;
-  size_t end = x.controlCode == vki_wire::IOCTL_SCSI_MINIPORT ? x.buffer.size() : x.bytesReturned;
-  if (end <= begin) {
-    return;
-  }
-  Bytes reply = x.buffer.sub(begin, end - begin);
+// Cuts or scrambles what a handler answered outside a protocol's data areas: the answered
+// bytes, a "short" fault answering fewer.
+void spoilAnswer(const Fault &fault, IoctlExchange &x) {
+  spoilBytes(fault, x.buffer.data(), std::min<size_t>(x.bytesReturned, x.buffer.size()));
   if (fault.action == FaultAction::Short) {
-    reply.fill(fault.length, reply.size(), 0);
-    if (begin == 0) {
-      x.bytesReturned = std::min<uint32_t>(x.bytesReturned, fault.length);
-    }
-  } else if (fault.action == FaultAction::Garble) {
-    garbleBytes(reply.data(), reply.size(), fault.seed);
+    x.bytesReturned = std::min<uint32_t>(x.bytesReturned, fault.length);
   }
+}
+
+// A miniport request of a known protocol meets faults in that protocol's forms; every other
+// exchange of a port has no status form and no made-up replies.
+FaultForms portFaultForms(const MiniportProtocol *protocol) {
+  if (protocol == nullptr) return FaultForms{nullptr, spoilAnswer, false};
+  return FaultForms{protocol->answerStatus, protocol->spoil, protocol->madeUpReplies};
 }
 
 } // namespace
@@ -224,26 +222,9 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
   point.port = number;
   point.controlCode = controlCode;
   if (controlCode == vki_wire::IOCTL_SCSI_MINIPORT) {
-    EmulatorStats::SeenDcmd seen;
-    peekMiniport(buffer.sub(0, inSize), &point.frameCmd, &point.opcode, seen.mailbox.data(),
-                 &seen.dataLength);
-    peekPassThrough(buffer.sub(0, inSize), &point.target, &point.cdb);
-    peekCdbPage(buffer.sub(0, inSize), &point.page);
-    peekSmp(buffer.sub(0, inSize), &point.smp, &point.phy);
-    if (point.frameCmd == VKI_FRAME_DCMD) {
-      point.hasMailbox = true;
-      std::memcpy(point.mailbox, seen.mailbox.data(), sizeof point.mailbox);
-    }
-    if (point.frameCmd == VKI_FRAME_DCMD && point.opcode >= 0) {
-      Devices &d = devices();
-      std::lock_guard<std::mutex> guard(d.lock);
-      ++d.stats.byOpcode[static_cast<uint32_t>(point.opcode)];
-      d.stats.lastDcmd[static_cast<uint32_t>(point.opcode)] = seen;
-    }
-    if (point.smp >= 0) {
-      Devices &d = devices();
-      std::lock_guard<std::mutex> guard(d.lock);
-      ++d.stats.bySmpFunction[static_cast<uint32_t>(point.smp)];
+    point.protocol = miniportProtocolOf(buffer.sub(0, inSize));
+    if (point.protocol != nullptr && point.protocol->peek != nullptr) {
+      point.protocol->peek(buffer.sub(0, inSize), point);
     }
   }
 
@@ -257,34 +238,10 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
       return changed;
     }
     Fault fault;
-    bool faulty = takeFault(machine, point, &fault, &changed);
-    if (faulty && fault.action == FaultAction::OsError) {
-      result = fault.error;
-      return changed;
-    }
-    if (faulty && fault.action == FaultAction::Unanswered) {
-      returned = outSize;
-      return changed;
-    }
-    if (faulty && fault.action == FaultAction::Status) {
-      answerMiniport(buffer, fault.status);
-      returned = outSize;
-      return changed;
-    }
-    IoctlHandler handler = findIoctl(controlCode);
-    if (handler == nullptr) {
-      result = kErrorInvalidFunction;
-      return changed;
-    }
+    const bool faulty = takeFault(machine, point, &fault, &changed);
     IoctlExchange x{machine, *port, number, controlCode, buffer, inSize, outSize,
                     0,       reinterpret_cast<uintptr_t>(in), false};
-    if (faulty && fault.action == FaultAction::Reply) {
-      x.madeUpReply = &fault;
-    }
-    result = handler(x);
-    if (result == 0 && faulty) {
-      spoilReply(fault, x);
-    }
+    result = answerUnderFault(x, faulty ? &fault : nullptr, portFaultForms(point.protocol));
     returned = std::min(x.bytesReturned, outSize);
     return changed || x.changed;
   });
@@ -293,8 +250,8 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
     reportStateError();
   }
   if (requestTraceWanted()) {
-    traceExchange(number, controlCode, static_cast<const uint8_t *>(in), inSize, system.data(),
-                  result == 0 ? returned : 0, result);
+    traceExchange(number, controlCode, point.protocol, static_cast<const uint8_t *>(in), inSize,
+                  system.data(), result == 0 ? returned : 0, result);
   }
   if (result != 0) {
     return result;
@@ -336,6 +293,19 @@ EmulatorStats emulatorStats() {
   Devices &d = devices();
   std::lock_guard<std::mutex> guard(d.lock);
   return d.stats;
+}
+
+void countMiniportCommand(uint32_t opcode, const EmulatorStats::SeenDcmd &seen) {
+  Devices &d = devices();
+  std::lock_guard<std::mutex> guard(d.lock);
+  ++d.stats.byOpcode[opcode];
+  d.stats.lastDcmd[opcode] = seen;
+}
+
+void countSmpFunction(uint32_t function) {
+  Devices &d = devices();
+  std::lock_guard<std::mutex> guard(d.lock);
+  ++d.stats.bySmpFunction[function];
 }
 
 void countFlashErase() {

@@ -82,5 +82,9 @@ EmulatorStats emulatorStats();
 void resetEmulatorStats();
 // Counts one flash erase (the firmware's handler calls it).
 void countFlashErase();
+// Count a VKI request of frame command 5 and an SMP request (the VKI decoder's peek calls
+// them).
+void countMiniportCommand(uint32_t opcode, const EmulatorStats::SeenDcmd &seen);
+void countSmpFunction(uint32_t function);
 
 } // namespace emu

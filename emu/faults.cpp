@@ -1,9 +1,11 @@
 #include "emu/faults.h"
 
+#include <cstring>
 #include <string>
 
-#include "wire/vki/frame.h"
-#include "wire/vki/fw_status.h"
+#include "emu/emulator.h"
+#include "emu/miniport.h"
+#include "emu/registry.h"
 
 namespace emu {
 
@@ -20,12 +22,63 @@ FaultAction actionOf(const std::string &name) {
   throw StateError("unknown fault action " + shownText(name));
 }
 
+// A member of a protocol's own keys: the request must give it, and give that value.
+bool keyMatches(const Json &f, const FaultKey &key, const FaultPoint &point) {
+  if (key.compare == FaultKey::ByteMap) {
+    const Json *bytes = findObject(f, key.name);
+    if (bytes == nullptr) return true;
+    if (point.bytes.empty()) return false;
+    const std::string what = std::string(key.name) + " byte";
+    for (auto it = bytes->begin(); it != bytes->end(); ++it) {
+      const uint64_t index = asUnsigned(Json(it.key()), what.c_str(), key.max);
+      if (index >= point.bytes.size() ||
+          asUnsigned(*it, key.name, 255) != point.bytes[static_cast<size_t>(index)]) {
+        return false;
+      }
+    }
+    return true;
+  }
+  const int64_t given = key.slot < kFaultValues ? point.values[key.slot] : -1;
+  if (given < 0) return false;
+  const uint64_t wanted = getUnsigned(f, key.name, 0, key.max);
+  return key.compare == FaultKey::AtLeast ? static_cast<uint64_t>(given) >= wanted
+                                          : static_cast<uint64_t>(given) == wanted;
+}
+
+const FaultKey *keyOf(const MiniportProtocol &protocol, const std::string &name) {
+  for (size_t i = 0; i < protocol.keyCount; ++i) {
+    if (name == protocol.keys[i].name) return &protocol.keys[i];
+  }
+  return nullptr;
+}
+
+bool matchesProtocol(const Json &f, const FaultPoint &point) {
+  if (f.contains("protocol")) {
+    const std::string name = getString(f, "protocol");
+    if (findMiniportProtocol(name) == nullptr) {
+      throw StateError("unknown fault protocol " + shownText(name));
+    }
+    if (point.protocol == nullptr || name != point.protocol->name) return false;
+  }
+  for (auto it = f.begin(); it != f.end(); ++it) {
+    const FaultKey *key = point.protocol != nullptr ? keyOf(*point.protocol, it.key()) : nullptr;
+    if (key != nullptr) {
+      if (!keyMatches(f, *key, point)) return false;
+    } else if (isMiniportFaultKey(it.key())) {
+      return false; // another protocol's key: this request cannot give it
+    }
+  }
+  return true;
+}
+
 bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
   if ((action == FaultAction::OpenError) != point.atOpen) {
     return false;
   }
-  if ((action == FaultAction::Status || action == FaultAction::Reply) &&
-      point.controlCode != vki_wire::IOCTL_SCSI_MINIPORT) {
+  if ((action == FaultAction::Status && (point.protocol == nullptr ||
+                                         point.protocol->answerStatus == nullptr)) ||
+      (action == FaultAction::Reply &&
+       (point.protocol == nullptr || !point.protocol->madeUpReplies))) {
     return false;
   }
   if (f.contains("disk") != (point.disk >= 0) ||
@@ -41,46 +94,7 @@ bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
   if (f.contains("ioctl") && getUnsigned(f, "ioctl", 0, UINT32_MAX) != point.controlCode) {
     return false;
   }
-  if (f.contains("frame") &&
-      (point.frameCmd < 0 || getUnsigned(f, "frame", 0, 255) != static_cast<uint64_t>(point.frameCmd))) {
-    return false;
-  }
-  if (f.contains("cdb") &&
-      (point.cdb < 0 || getUnsigned(f, "cdb", 0, 255) != static_cast<uint64_t>(point.cdb))) {
-    return false;
-  }
-  if (f.contains("page") &&
-      (point.page < 0 || getUnsigned(f, "page", 0, 255) != static_cast<uint64_t>(point.page))) {
-    return false;
-  }
-  if (f.contains("smp") &&
-      (point.smp < 0 || getUnsigned(f, "smp", 0, 255) != static_cast<uint64_t>(point.smp))) {
-    return false;
-  }
-  if (f.contains("phy") &&
-      (point.phy < 0 || getUnsigned(f, "phy", 0, 255) != static_cast<uint64_t>(point.phy))) {
-    return false;
-  }
-  if (f.contains("phy_from") &&
-      (point.phy < 0 || static_cast<uint64_t>(point.phy) < getUnsigned(f, "phy_from", 0, 255))) {
-    return false;
-  }
-  if (f.contains("target") &&
-      (point.target < 0 || getUnsigned(f, "target", 0, 255) != static_cast<uint64_t>(point.target))) {
-    return false;
-  }
-  if (const Json *bytes = findObject(f, "mailbox")) {
-    if (!point.hasMailbox) return false;
-    for (auto it = bytes->begin(); it != bytes->end(); ++it) {
-      const uint64_t index = asUnsigned(Json(it.key()), "mailbox byte", 11);
-      if (asUnsigned(*it, "mailbox", 255) != point.mailbox[index]) return false;
-    }
-  }
-  if (f.contains("opcode") &&
-      (point.opcode < 0 || getUnsigned(f, "opcode", 0, UINT32_MAX) != static_cast<uint64_t>(point.opcode))) {
-    return false;
-  }
-  return true;
+  return matchesProtocol(f, point);
 }
 
 void readReply(const Json &f, Fault *fault) {
@@ -127,10 +141,8 @@ bool takeFault(Json &machine, const FaultPoint &point, Fault *fault, bool *chang
     found.action = action;
     found.error = static_cast<uint32_t>(
         getUnsigned(f, "error", action == FaultAction::OpenError ? 2 : 31, UINT32_MAX));
-    found.status = static_cast<uint8_t>(getUnsigned(f, "status", name == "busy" ? 170 : 0, 255));
-    if (name == "busy") {
-      found.status = kFwBusy;
-    }
+    found.status = static_cast<uint8_t>(getUnsigned(f, "status", 0, 255));
+    found.busy = name == "busy";
     found.length = static_cast<uint32_t>(getUnsigned(f, "length", 0, UINT32_MAX));
     found.seed = getUnsigned(f, "seed", 1);
     if (action == FaultAction::Reply) {
@@ -163,6 +175,41 @@ void garbleBytes(uint8_t *data, size_t size, uint64_t seed) {
     x ^= x << 17;
     data[i] = static_cast<uint8_t>(x >> 24);
   }
+}
+
+void spoilBytes(const Fault &fault, uint8_t *data, size_t size) {
+  if (fault.action == FaultAction::Short && fault.length < size) {
+    std::memset(data + fault.length, 0, size - fault.length);
+  } else if (fault.action == FaultAction::Garble) {
+    garbleBytes(data, size, fault.seed);
+  }
+}
+
+uint32_t answerUnderFault(IoctlExchange &x, const Fault *fault, const FaultForms &forms) {
+  if (fault != nullptr && fault->action == FaultAction::OsError) {
+    return fault->error;
+  }
+  if (fault != nullptr && fault->action == FaultAction::Unanswered) {
+    x.bytesReturned = x.outSize;
+    return 0;
+  }
+  if (fault != nullptr && fault->action == FaultAction::Status && forms.answerStatus != nullptr) {
+    forms.answerStatus(x, *fault);
+    x.bytesReturned = x.outSize;
+    return 0;
+  }
+  IoctlHandler handler = findIoctl(x.controlCode);
+  if (handler == nullptr) {
+    return kErrorInvalidFunction;
+  }
+  if (fault != nullptr && fault->action == FaultAction::Reply && forms.madeUpReplies) {
+    x.madeUpReply = fault;
+  }
+  const uint32_t result = handler(x);
+  if (result == 0 && fault != nullptr && forms.spoil != nullptr) {
+    forms.spoil(*fault, x);
+  }
+  return result;
 }
 
 } // namespace emu

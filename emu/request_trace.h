@@ -17,10 +17,17 @@
 
 namespace emu {
 
+struct MiniportProtocol;
+
 struct TracedRequest {
   uint32_t port = 0;
   uint32_t controlCode = 0;
-  // Miniport requests (IOCTL_SCSI_MINIPORT) only; -1 for other exchanges.
+  // A miniport request whose signature names a protocol: that protocol's name ("VKI"); null
+  // for other exchanges.
+  const char *protocol = nullptr;
+  // What the protocol describes of its requests (MiniportProtocol::describe); each protocol
+  // has fields of its own and leaves the others as they are. VKI: -1 and empty for exchanges
+  // that are not VKI requests.
   int frameCmd = -1;
   int64_t opcode = -1;           // frame 5: the DCMD opcode or driver command code
   std::vector<uint8_t> cdb;      // frames 3 and 4: the CDB, as long as its length byte says
@@ -41,9 +48,11 @@ void stopRequestTrace();
 // The exchanges traced since the start, oldest first.
 std::vector<TracedRequest> requestTrace();
 
-// Called by the emulator after each exchange on a port.
-void traceExchange(uint32_t port, uint32_t controlCode, const uint8_t *request, uint32_t inSize,
-                   const uint8_t *answer, uint32_t answerSize, uint32_t systemError);
+// Called by the emulator after each exchange on a port; protocol: the one the request's
+// signature names, or null.
+void traceExchange(uint32_t port, uint32_t controlCode, const MiniportProtocol *protocol,
+                   const uint8_t *request, uint32_t inSize, const uint8_t *answer,
+                   uint32_t answerSize, uint32_t systemError);
 bool requestTraceWanted();
 
 } // namespace emu

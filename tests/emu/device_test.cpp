@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "emu/clock.h"
 #include "emu/emulator.h"
+#include "emu/faults.h"
+#include "emu/miniport.h"
+#include "emu/registry.h"
+#include "emu/request_trace.h"
 #include "emu/state.h"
 #include "tests/support/emulated_machine.h"
 #include "wire/vki/frame.h"
+#include "wire/vki/fw_status.h"
 
 namespace device_test {
 
@@ -145,6 +152,243 @@ TEST(EmulatedClock, LocalOffsetFollowsTheTimeZone) {
   }
   if (saved != nullptr) setenv("TZ", previous.c_str(), 1); else unsetenv("TZ");
   tzset();
+}
+
+namespace {
+
+// A second protocol beside VKI, as a library-driven adapter's driver speaks it: it answers
+// by writing its own mark after the command byte that follows the header. Its one fault key
+// is that command byte; its status form writes the status (busy: 0xBB) after the mark.
+constexpr char kTestSignature[] = "TESTPROT";
+constexpr uint32_t kTestMark = 0x5A5AA5A5;
+constexpr size_t kTestCommandAt = vki_wire::kHeaderSize;
+constexpr size_t kTestMarkAt = kTestCommandAt + 4;
+constexpr size_t kTestStatusAt = kTestMarkAt + 4;
+constexpr uint32_t kTestBusy = 0xBB;
+int testDecoderCalls = 0;
+
+uint32_t testDecoder(emu::IoctlExchange &x) {
+  ++testDecoderCalls;
+  if (x.buffer.size() < kTestStatusAt + 4) return emu::kErrorInvalidParameter;
+  x.buffer.put32(kTestMarkAt, kTestMark);
+  x.bytesReturned = x.outSize;
+  return 0;
+}
+
+const emu::FaultKey kTestKeys[] = {{"test_command", emu::FaultKey::Equal, 255, 0}};
+
+void testPeek(emu::Bytes request, emu::FaultPoint &point) {
+  if (request.has(kTestCommandAt, 1)) point.values[0] = request.u8(kTestCommandAt);
+}
+
+void testAnswerStatus(emu::IoctlExchange &x, const emu::Fault &fault) {
+  x.buffer.put32(kTestStatusAt, fault.busy ? kTestBusy : fault.status);
+}
+
+// The trace shows the command as the opcode and the answered status.
+void testDescribe(emu::TracedRequest &r, emu::Bytes request, emu::Bytes answer) {
+  r.opcode = request.u8(kTestCommandAt);
+  if (answer.has(kTestStatusAt, 4)) r.status = static_cast<int>(answer.u32(kTestStatusAt));
+}
+
+const emu::MiniportProtocol kTestProtocol{
+    "test", kTestKeys, std::size(kTestKeys), testPeek, testAnswerStatus, nullptr, false,
+    testDescribe};
+
+const emu::MiniportDecoderRegistration testDecoderRegistration(
+    {&kTestProtocol, kTestSignature, emu::kAnyMiniportCode, emu::PortKind::Adapter,
+     testDecoder});
+
+std::vector<uint8_t> miniportRequest(const char *signature, uint8_t command = 0) {
+  std::vector<uint8_t> request(vki_wire::kDataAreaOffset + 16, 0);
+  request[0] = vki_wire::kHeaderSize;
+  std::memcpy(&request[vki_wire::kSignatureOffset], signature, vki_wire::kSignatureSize);
+  request[vki_wire::kLengthOffset] = 160 + 16;
+  // Frame command 0 has no data areas: the VKI decoder answers it on its own port with the
+  // status of an unknown command.
+  request[kTestCommandAt] = command;
+  return request;
+}
+
+// The default machine with an adapter on port 5, and the faults given.
+std::string machineWithAdapter(const std::string &faults = "[]") {
+  return R"({"extends": "default", "patch": [
+      {"op": "add", "path": "/ports/-", "value": {"port": 5, "adapter": {}}},
+      {"op": "add", "path": "/faults", "value": )" +
+         faults + "}]}";
+}
+
+uint32_t readWord(const std::vector<uint8_t> &bytes, size_t at) {
+  uint32_t word = 0;
+  std::memcpy(&word, &bytes[at], 4);
+  return word;
+}
+
+} // namespace
+
+// Each port kind's driver serves its own signatures only: the test protocol's requests reach
+// its decoder on an adapter port and fail on the RAID controller's, VKI's fail on the adapter.
+TEST(EmulatedDevices, MiniportRequestsReachTheDecoderOfTheirSignatureOnTheirKindOfPort) {
+  EmulatedMachine machine;
+  machine.writeFile(machineWithAdapter());
+  uint32_t error = 0;
+  emu::Handle raid = emu::openDevice("\\\\.\\scsi1:", 3, &error);
+  emu::Handle adapter = emu::openDevice("\\\\.\\scsi5:", 3, &error);
+  emu::Handle other = emu::openDevice("\\\\.\\scsi0:", 3, &error);
+  ASSERT_NE(emu::kNoHandle, raid);
+  ASSERT_NE(emu::kNoHandle, adapter);
+  ASSERT_NE(emu::kNoHandle, other);
+  const std::string before = machine.state().dump();
+  struct Case {
+    const char *what;
+    emu::Handle port;
+    const char *signature;
+    uint32_t error;
+    bool reachesTestDecoder;
+  } cases[] = {
+      {"test request on the adapter", adapter, kTestSignature, 0, true},
+      {"test request on the RAID controller", raid, kTestSignature, emu::kErrorInvalidFunction,
+       false},
+      {"test request on another driver's port", other, kTestSignature,
+       emu::kErrorInvalidFunction, false},
+      {"VKI request on the adapter", adapter, vki_wire::kSignature, emu::kErrorInvalidFunction,
+       false},
+      {"VKI request on the RAID controller", raid, vki_wire::kSignature, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> request = miniportRequest(c.signature);
+    const std::vector<uint8_t> sent = request;
+    const int calls = testDecoderCalls;
+    const uint32_t size = static_cast<uint32_t>(request.size());
+    uint32_t returned = 0;
+    EXPECT_EQ(c.error, emu::deviceControl(c.port, vki_wire::IOCTL_SCSI_MINIPORT, request.data(),
+                                          size, request.data(), size, &returned));
+    EXPECT_EQ(c.reachesTestDecoder ? calls + 1 : calls, testDecoderCalls);
+    EXPECT_EQ(c.reachesTestDecoder, readWord(request, kTestMarkAt) == kTestMark);
+    if (c.error != 0) {
+      EXPECT_EQ(sent, request);
+      EXPECT_EQ(0u, returned);
+    }
+  }
+  emu::closeDevice(raid);
+  emu::closeDevice(adapter);
+  emu::closeDevice(other);
+  EXPECT_EQ(before, machine.state().dump());
+}
+
+// A fault matches a request by the keys of the request's own protocol: a key of another
+// protocol never matches, "protocol" names the one it acts on, and the faults that answer
+// instead of the decoder do so in that protocol's form.
+TEST(EmulatedDevices, FaultsMatchTheKeysOfTheRequestsProtocol) {
+  constexpr uint32_t kNoStatus = UINT32_MAX;
+  struct Case {
+    const char *what;
+    const char *fault;
+    bool vki; // a VKI request on the RAID controller, else a test request on the adapter
+    uint8_t command;
+    uint32_t error;
+    bool reachesDecoder; // the test decoder, or for VKI the frame's answered signature
+    uint32_t status;     // the test protocol's status form, kNoStatus: not written
+  } cases[] = {
+      {"its own key, matching", R"({"test_command": 7, "action": "status", "status": 9})",
+       false, 7, 0, false, 9},
+      {"its own key, another command", R"({"test_command": 7, "action": "status", "status": 9})",
+       false, 8, 0, true, kNoStatus},
+      {"busy in its own form", R"({"port": 5, "action": "busy"})", false, 0, 0, false,
+       kTestBusy},
+      {"a VKI key on a test request", R"({"frame": 0, "action": "os_error"})", false, 0, 0, true,
+       kNoStatus},
+      {"a test key on a VKI request", R"({"test_command": 0, "action": "os_error"})", true, 0, 0,
+       true, kNoStatus},
+      {"the VKI protocol named, a test request", R"({"protocol": "VKI", "action": "os_error"})",
+       false, 0, 0, true, kNoStatus},
+      {"the VKI protocol named, a VKI request", R"({"protocol": "VKI", "action": "os_error"})",
+       true, 0, 31, false, kNoStatus},
+      {"the test protocol named", R"({"protocol": "test", "action": "os_error", "error": 5})",
+       false, 0, 5, false, kNoStatus},
+      {"a made-up reply it does not take", R"({"port": 5, "action": "reply"})", false, 0, 0,
+       true, kNoStatus},
+      {"an unknown protocol", R"({"protocol": "TEST", "action": "os_error"})", false, 0,
+       emu::kErrorStateUnusable, false, kNoStatus},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EmulatedMachine machine;
+    machine.writeFile(machineWithAdapter(std::string("[") + c.fault + "]"));
+    uint32_t error = 0;
+    emu::Handle h = emu::openDevice(c.vki ? "\\\\.\\scsi1:" : "\\\\.\\scsi5:", 3, &error);
+    ASSERT_NE(emu::kNoHandle, h);
+    std::vector<uint8_t> request =
+        miniportRequest(c.vki ? vki_wire::kSignature : kTestSignature, c.command);
+    const std::vector<uint8_t> sent = request;
+    const int calls = testDecoderCalls;
+    const uint32_t size = static_cast<uint32_t>(request.size());
+    uint32_t returned = 0;
+    EXPECT_EQ(c.error, emu::deviceControl(h, vki_wire::IOCTL_SCSI_MINIPORT, request.data(), size,
+                                          request.data(), size, &returned));
+    emu::closeDevice(h);
+    if (c.vki) {
+      EXPECT_EQ(calls, testDecoderCalls);
+      EXPECT_EQ(c.reachesDecoder, std::memcmp(&request[vki_wire::kSignatureOffset], "VOLTAQEN",
+                                              vki_wire::kSignatureSize) == 0);
+    } else {
+      EXPECT_EQ(c.reachesDecoder ? calls + 1 : calls, testDecoderCalls);
+      EXPECT_EQ(c.reachesDecoder, readWord(request, kTestMarkAt) == kTestMark);
+      EXPECT_EQ(c.status == kNoStatus ? 0u : c.status, readWord(request, kTestStatusAt));
+    }
+    if (c.error != 0) {
+      EXPECT_EQ(sent, request);
+    }
+  }
+}
+
+// The trace names each request's protocol and shows what that protocol describes of it.
+TEST(EmulatedDevices, TraceDescribesEachRequestInItsProtocol) {
+  EmulatedMachine machine;
+  machine.writeFile(machineWithAdapter(R"([{"test_command": 3, "action": "status", "status": 4}])"));
+  uint32_t error = 0;
+  emu::Handle raid = emu::openDevice("\\\\.\\scsi1:", 3, &error);
+  emu::Handle adapter = emu::openDevice("\\\\.\\scsi5:", 3, &error);
+  ASSERT_NE(emu::kNoHandle, raid);
+  ASSERT_NE(emu::kNoHandle, adapter);
+  emu::startRequestTrace();
+  struct Exchange {
+    emu::Handle port;
+    uint32_t controlCode;
+    const char *signature;
+    uint8_t command;
+  } exchanges[] = {
+      {adapter, vki_wire::IOCTL_SCSI_MINIPORT, kTestSignature, 3},
+      {raid, vki_wire::IOCTL_SCSI_MINIPORT, vki_wire::kSignature, 0},
+      {raid, vki_wire::IOCTL_SCSI_GET_ADDRESS, vki_wire::kSignature, 0},
+      {adapter, vki_wire::IOCTL_SCSI_MINIPORT, "UNKNOWN!", 0},
+  };
+  for (const Exchange &e : exchanges) {
+    std::vector<uint8_t> request = miniportRequest(e.signature, e.command);
+    const uint32_t size = static_cast<uint32_t>(request.size());
+    uint32_t returned = 0;
+    emu::deviceControl(e.port, e.controlCode, request.data(), size, request.data(), size,
+                       &returned);
+  }
+  const std::vector<emu::TracedRequest> trace = emu::requestTrace();
+  emu::stopRequestTrace();
+  emu::closeDevice(raid);
+  emu::closeDevice(adapter);
+  ASSERT_EQ(4u, trace.size());
+  ASSERT_NE(nullptr, trace[0].protocol);
+  EXPECT_STREQ("test", trace[0].protocol);
+  EXPECT_EQ(3, trace[0].opcode);
+  EXPECT_EQ(4, trace[0].status);
+  EXPECT_EQ(-1, trace[0].frameCmd); // VKI's own fields stay unset
+  ASSERT_NE(nullptr, trace[1].protocol);
+  EXPECT_STREQ("VKI", trace[1].protocol);
+  EXPECT_EQ(0, trace[1].frameCmd);
+  EXPECT_EQ(static_cast<int>(kFwCommandUnsupported), trace[1].status);
+  EXPECT_EQ(nullptr, trace[2].protocol);
+  EXPECT_EQ(-1, trace[2].frameCmd);
+  EXPECT_EQ(nullptr, trace[3].protocol);
+  EXPECT_EQ(emu::kErrorInvalidFunction, trace[3].systemError);
 }
 
 }  // namespace device_test
