@@ -1,5 +1,6 @@
 #include "commands/kit/processor_kit.h"
 
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/root_cp.h"
 #include "model/adapter.h"
@@ -24,6 +25,46 @@ bool Session::open(VWCliRootCp &cp, CpController *controller, const Prologue &pr
     return false;
   }
   return true;
+}
+
+void driveRow(json::Object &row, const std::string &drive, const std::string &message,
+              uint32_t code) {
+  ResultRow(row).text("Drive", drive).status(code == 0, kFailure).errCd(code).errMsg(message);
+}
+
+void vdOperationRow(json::Object &row, const char *kind, uint8_t number,
+                    const std::string &operation, uint32_t code, const std::string &message) {
+  ResultRow(row)
+      .number(kind, number)
+      .text("Operation", operation.empty() ? std::string("-") : operation)
+      .status(code == 0)
+      .errCd(code)
+      .errMsg(code != 0 ? message : std::string("-"));
+}
+
+json::Object &Targets::row() {
+  auto put = rows_.Insert(json::UnknownElement(json::Object()));
+  // A row that could not be had is filled and lost, as an insert that failed loses it.
+  if (put == rows_.end()) {
+    lost_.Clear();
+    return lost_;
+  }
+  return static_cast<json::Object &>(*put);
+}
+
+void Targets::drive(const std::string &name, const std::string &message, uint32_t code) {
+  json::Object put;
+  driveRow(put, name, message, code);
+  rows_.Insert(put);
+  if (code != 0) outcome.fail(statusByte(code));
+}
+
+void Targets::vdOperation(const char *kind, uint8_t number, const std::string &operation,
+                          uint32_t code, const std::string &message) {
+  json::Object put;
+  vdOperationRow(put, kind, number, operation, code, message);
+  rows_.Insert(put);
+  if (code != 0) outcome.fail();
 }
 
 }  // namespace kit

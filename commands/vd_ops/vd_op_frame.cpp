@@ -30,12 +30,8 @@ std::string VdOpFrame::firmwareText(int32_t status, const std::string &fallback)
 }
 
 void VdOpFrame::addRow(int32_t code, const std::string &message) {
-  json::Object row;
-  const bool vdKey = vdFlag_;
-  const bool epdKey = texts().rowKeyByKind && epdFlag_;
-  crtDtldStatusForLdOp(targetId_, opName_, static_cast<uint32_t>(code), message, row, vdKey, epdKey);
-  detailedStatus->Insert(row);
-  if (code != 0) failed_ = true;
+  const char *key = vdFlag_ ? "VD" : (texts().rowKeyByKind && epdFlag_ ? "EPD" : "JBOD");
+  targets_.vdOperation(key, targetId_, opName_, static_cast<uint32_t>(code), message);
 }
 
 void VdOpFrame::failCall(uint32_t status, const std::string &fallback) {
@@ -44,7 +40,7 @@ void VdOpFrame::failCall(uint32_t status, const std::string &fallback) {
 }
 
 void VdOpFrame::legacyMessage() {
-  if (failed_ && altTerminology != 0) (*responseData)[json::kLegacyMessage] = json::String(getLegend());
+  if (targets_.outcome.failed() && altTerminology != 0) (*responseData)[json::kLegacyMessage] = json::String(getLegend());
 }
 
 int32_t VdOpFrame::runCourse(CpController *controller, CmdObject *command) {
@@ -118,17 +114,17 @@ int32_t VdOpFrame::runCourse(CpController *controller, CmdObject *command) {
     }
     if (vd == nullptr) continue;
     if (validateIsVDorEPD(vd, vdFlag_, "", allFlag_, targetId_, epdFlag_) != 0) {
-      if (!allFlag_) failed_ = true;
+      if (!allFlag_) targets_.outcome.fail();
       continue;
     }
     int32_t result = 0;
     if (operate(vd, &result) == Turn::EndCommand) return result;
   }
 
-  const std::string description = failed_ ? std::string() : successText();
+  const bool failed = targets_.outcome.failed();
+  const std::string description = failed ? std::string() : successText();
   legacyMessage();
-  handleOuput(failed_ ? 1 : 0, description);
+  handleOuput(failed ? 1 : 0, description);
   // A command that printed Failure never exits 0, also when its only failures were refusals.
-  if (failed_ && lastStatus_ == 0) return 1;
-  return lastStatus_;
+  return targets_.outcome.exitStatus(1);
 }
