@@ -11,6 +11,7 @@
 #include "cli/token_ids.h"
 #include "commands/battery/bbu_text.h"
 #include "commands/battery/sw_bbu_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/fw_time.h"
 #include "core/number_text.h"
@@ -167,13 +168,12 @@ int32_t StBbuCp::process(CpController *controller, CmdObject *command) {
   if (command == nullptr) return handleOuput(-1, "Memory Allocation Failed");
   const KeyValueList options(*command);
 
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return handleOuput(-1, "Memory Allocation Failed");
-  manager->initialize();
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to communicate with the controller");
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed", "Failed to communicate with the controller", true})) {
+    return session.ended();
   }
+  Adapter *adapter = session.adapter;
   const bool onModule = options.countKey(TOKEN_OBJ_CG) > 0;
   uint8_t present = 0;
   adapter->isBBUPresent(&present);

@@ -11,6 +11,7 @@
 #include "access/controller_id.h"
 #include "commands/battery/bbu_text.h"
 #include "commands/battery/sw_bbu_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/fw_time.h"
 #include "dispatch/cp_controller.h"
@@ -52,18 +53,18 @@ int32_t SwBbuCp::handleBbuShowInfo(CpController *controller, json::Object &outpu
     ctrlNum = device->getControllerId()->getIndex();
   }
 
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) {
+  kit::Session session;
+  if (!session.find(controller)) {
     buildRow(static_cast<uint32_t>(-1), "-", std::string(), "Memory allocation failed");
     failureRows.Insert(json::UnknownElement(failureRow));
     *detailedStatus = failureRows;
     return handleOuput(-1, std::string());
   }
-  manager->initialize();
-  adapter = nullptr;
-  const uint32_t adapterStatus = manager->getAdapter(&adapter);
-  if (adapterStatus != 0 || adapter == nullptr) {
-    const int32_t code = adapterStatus != 0 ? static_cast<int32_t>(adapterStatus) : -1;
+  session.manager->initialize();
+  const uint32_t adapterStatus = session.askAdapter();
+  adapter = session.adapter;
+  if (adapterStatus != 0) {
+    const int32_t code = static_cast<int32_t>(adapterStatus);
     buildRow(static_cast<uint32_t>(code), "-", std::string(),
              "Failed to Communicate with the Controller");
     failureRows.Insert(json::UnknownElement(failureRow));

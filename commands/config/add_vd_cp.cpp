@@ -7,6 +7,7 @@
 #include "access/controller_id.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
@@ -163,8 +164,8 @@ int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
   }
   appLog(AppLogLevel::INFO, "Initializing RAID Manager");
   currentRaidManager->initialize();
-  Adapter *adapter = nullptr;
-  if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
+  if (adapter == nullptr) {
     return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   adapter->getOem(&oemId);

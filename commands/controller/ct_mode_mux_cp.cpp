@@ -7,6 +7,7 @@
 #include "access/controller_id.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
@@ -111,11 +112,11 @@ int32_t CtModeMuxCp::process(CpController *controller, CmdObject *command) {
   KeyValueList options(command != nullptr ? command->getKeyValueList() : &noOptions);
 
   // Without the RAID model the command cannot run: say so, never "Success".
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  uint32_t status = manager != nullptr ? manager->initialize() : kStatusFailure;
-  Adapter *adapter = nullptr;
-  if (status == 0) status = manager->getAdapter(&adapter);
-  if (status != 0 || adapter == nullptr) {
+  kit::Session session;
+  uint32_t status = session.find(controller) ? session.manager->initialize() : kStatusFailure;
+  if (status == 0) status = session.askAdapter();
+  Adapter *adapter = session.adapter;
+  if (status != 0) {
     return handleOuput(-1, "Failed to Communicate with the Controller");
   }
 

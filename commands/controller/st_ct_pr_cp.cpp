@@ -10,6 +10,7 @@
 #include "cli/token_ids.h"
 #include "commands/controller/property_set.h"
 #include "commands/controller/sw_ct_pr_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "data/controller/ctrl_request.h"
@@ -216,12 +217,12 @@ int32_t StCtPrCp::process(CpController *controller, CmdObject *command) {
   if (device != nullptr && device->getControllerId() != nullptr) {
     ctrl = device->getControllerId()->getIndex();
   }
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  Adapter *adapter = nullptr;
-  if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  kit::Session session;
+  if (!session.find(controller) || session.askAdapter() != 0) {
     handleOuput(-1, "Failed to Communicate with the Controller");
     return kStatusSignedFailure;
   }
+  Adapter *adapter = session.adapter;
 
   LinkedList<KeyValue *> noOptions;
   KeyValueList options(command != nullptr ? command->getKeyValueList() : &noOptions);
@@ -237,7 +238,7 @@ int32_t StCtPrCp::process(CpController *controller, CmdObject *command) {
   run.ctrl = ctrl;
   run.controller = controller;
   run.device = device;
-  run.manager = manager;
+  run.manager = session.manager;
   run.adapter = adapter;
   status = static_cast<int32_t>(adapter->getOem(&run.oemType));
   if (status != 0) return handleOuput(status, "getOem failed");

@@ -73,10 +73,9 @@ bool DrvOpsFrame::begin(CpController *controller, CmdObject *command, const char
     *result = handleOuput(-1, std::string());
     return false;
   }
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  currentRaidManager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (currentRaidManager == nullptr) {
-    *result = handleOuput(-1, "Memory Allocation Failed");
+  kit::Session session;
+  if (!session.open(*this, controller, {"Memory Allocation Failed", nullptr})) {
+    *result = session.ended();
     return false;
   }
   return true;

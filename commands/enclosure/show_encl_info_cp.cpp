@@ -7,6 +7,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
@@ -75,14 +76,12 @@ int32_t ShowEncInfoCp::process(CpController *controller, CmdObject *command) {
   failed_ = enclLegend_ = phyLegend_ = false;
   counterRows_.Clear();
   if (command == nullptr) return handleOuput(-1, std::string());
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  manager_ = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  currentRaidManager = manager_;
-  if (manager_ == nullptr) return handleOuput(-1, "Memory allocation failed");
-  Adapter *adapter = nullptr;
-  if (manager_->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to Communicate with the Controller");
-  }
+  kit::Session session;
+  const bool opened = session.open(
+      *this, controller, {"Memory allocation failed", "Failed to Communicate with the Controller"});
+  manager_ = session.manager;
+  if (!opened) return session.ended();
+  Adapter *adapter = session.adapter;
   uint32_t oem = 0;
   adapter->getOem(&oem);
   appLog(AppLogLevel::EVERYTHING, "Entering ShowEncInfoCp::process oem=%d", static_cast<int>(oem));
@@ -104,6 +103,7 @@ int32_t ShowEncInfoCp::process(CpController *controller, CmdObject *command) {
   }
 
   // A table that could not be built would still hold another controller's enclosures.
+  Controller *device = session.device;
   ExtEnclList *list = ExtEnclList::getInstance(device);
   int32_t status = list->buildEnclList(device);
   if (status == 0) status = list->extractEnclosureList(device, form_ == Form::PhyErrorCounters);

@@ -9,6 +9,7 @@
 #include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
@@ -88,18 +89,13 @@ void SnapdumpCp::addRow(int32_t status, const std::string &operation, const std:
 }
 
 Adapter *SnapdumpCp::adapterOf(CpController *controller, std::string *message) {
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) {
+  kit::Session session;
+  if (!session.find(controller)) {
     *message = "Failed to get RAID Manager Instance";
     return nullptr;
   }
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    *message = "Failed to communicate with the adapter";
-    return nullptr;
-  }
-  return adapter;
+  if (session.askAdapter() != 0) *message = "Failed to communicate with the adapter";
+  return session.adapter;
 }
 
 int32_t SnapdumpCp::process(CpController *controller, CmdObject *command) {

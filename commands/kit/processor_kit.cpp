@@ -8,23 +8,49 @@
 
 namespace kit {
 
-bool Session::open(VWCliRootCp &cp, CpController *controller, const Prologue &prologue) {
+bool Session::find(CpController *controller) {
   *this = Session{};
   device = controller != nullptr ? controller->getController() : nullptr;
   manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) {
+  if (manager != nullptr) currentRaidManager = manager;
+  return manager != nullptr;
+}
+
+uint32_t Session::askAdapter() {
+  adapter = nullptr;
+  if (manager == nullptr) return kStatusFailure;
+  uint32_t status = manager->getAdapter(&adapter);
+  if (status == 0 && adapter == nullptr) status = kStatusFailure;
+  if (status != 0) adapter = nullptr;
+  return status;
+}
+
+bool Session::openAdapter(VWCliRootCp &cp, const std::string &noAdapter) {
+  if (askAdapter() == 0) return true;
+  ended_ = cp.handleOuput(-1, noAdapter);
+  return false;
+}
+
+bool Session::open(VWCliRootCp &cp, CpController *controller, const Prologue &prologue) {
+  if (!find(controller)) {
     ended_ = cp.handleOuput(-1, prologue.noManager);
     return false;
   }
-  currentRaidManager = manager;
   if (prologue.initialize) manager->initialize();
-  if (prologue.noAdapter == nullptr) return true;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    adapter = nullptr;
-    ended_ = cp.handleOuput(-1, prologue.noAdapter);
-    return false;
-  }
-  return true;
+  return prologue.noAdapter == nullptr || openAdapter(cp, prologue.noAdapter);
+}
+
+Adapter *adapterOf(RaidManager *manager) {
+  Session session;
+  session.manager = manager;
+  session.askAdapter();
+  return session.adapter;
+}
+
+Adapter *adapterOf(CpController *controller) {
+  Session session;
+  if (session.find(controller)) session.askAdapter();
+  return session.adapter;
 }
 
 void driveRow(json::Object &row, const std::string &drive, const std::string &message,

@@ -62,9 +62,26 @@ struct Session {
   bool open(VWCliRootCp &cp, CpController *controller, const Prologue &prologue);
   int32_t ended() const { return ended_; }
 
+  // The parts alone, for the processors that report a missing part in their own way.
+  // The controller and its RAID manager: false when either is missing; the manager found
+  // becomes currentRaidManager.
+  bool find(CpController *controller);
+  // The manager's adapter: the status the manager answered (kStatusFailure when it gave no
+  // adapter or none was found); adapter is null unless it is 0.
+  uint32_t askAdapter();
+  // The second half of the prologue, after the processor's own checks: the adapter, its
+  // failure printed as open prints it.
+  bool openAdapter(VWCliRootCp &cp, const std::string &noAdapter);
+
  private:
   int32_t ended_ = 0;
 };
+
+// The controller's adapter for a processor's helpers, which report its absence themselves:
+// null when there is no RAID manager or adapter. Nothing is printed.
+Adapter *adapterOf(CpController *controller);
+// The same of a manager already had (null: none).
+Adapter *adapterOf(RaidManager *manager);
 
 // The words of a row's "Status".
 inline constexpr char kSuccess[] = "Success";

@@ -47,13 +47,12 @@ int32_t VdOpFrame::runCourse(CpController *controller, CmdObject *command) {
   const Texts &t = texts();
   appLog(AppLogLevel::INFO, "Entering %s::process", t.className);
   controller_ = controller;
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr || command == nullptr) {
+  kit::Session session;
+  if (!session.find(controller) || command == nullptr) {
     handleOuput(-1, t.noManager);
     return kStatusSignedFailure;
   }
-  currentRaidManager = manager;
+  RaidManager *manager = session.manager;
   KeyValueList options(*command);
   options_ = &options;
 
@@ -62,8 +61,9 @@ int32_t VdOpFrame::runCourse(CpController *controller, CmdObject *command) {
                 firmwareText(static_cast<int32_t>(s), fallback));
     return kStatusSignedFailure;
   };
-  uint32_t s = manager->getAdapter(&adapter_);
-  if (s != 0 || adapter_ == nullptr) return early(s != 0 ? s : 0xFFFFFFFFu, t.earlyFailure);
+  uint32_t s = session.askAdapter();
+  adapter_ = session.adapter;
+  if (s != 0) return early(s, t.earlyFailure);
   if (t.checksSuspendSupport) {
     uint8_t supported = 0;
     s = adapter_->isSuspendResumeBGOpsSupported(&supported);
