@@ -103,14 +103,11 @@ int64_t StBbuCp::getDstBias() { return SwBbuCp::getDstOffset(); }
 void StBbuCp::fillResultRows(uint8_t controllerNumber, uint32_t status, const std::string &property,
                              const std::string &text, json::Object &statusRow,
                              json::Object &propertyRow) {
-  statusRow.Clear();
+  kit::ResultRow row(statusRow);
   propertyRow.Clear();
-  statusRow["Ctrl"] = json::Long(controllerNumber);
+  row.ctrl(controllerNumber);
   if (status != 0) {
-    statusRow["Status"] = json::String("Failed");
-    statusRow[isCG ? "Cellguard-Prop" : "Bbu-Prop"] = json::String(property);
-    statusRow["ErrMsg"] = json::String(text);
-    statusRow["ErrCd"] = json::Long(static_cast<int32_t>(status));
+    row.status(false).text(isCG ? "Cellguard-Prop" : "Bbu-Prop", property).failure(text, status);
     return;
   }
   propertyRow[isCG ? "Cellguard-Prop" : "BBU-Prop"] = json::String(property);

@@ -9,6 +9,7 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/battery/bbu_text.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
@@ -76,12 +77,11 @@ void SwBbuCp::buildRow(uint32_t code, const std::string &property, const std::st
     propertyRow["Value"] = json::String(value);
     return;
   }
-  failureRow.Clear();
-  failureRow["Ctrl"] = json::Long(ctrlNum);
-  failureRow["Status"] = json::String("Failed");
-  failureRow["Property"] = json::String(property);
-  failureRow["ErrMsg"] = json::String(message.empty() ? std::string("-") : message);
-  failureRow["ErrCd"] = json::Long(static_cast<int32_t>(code));
+  kit::ResultRow(failureRow)
+      .ctrl(ctrlNum)
+      .status(false)
+      .text("Property", property)
+      .failure(message.empty() ? std::string("-") : message, code);
 }
 
 void SwBbuCp::buildRowNum(uint32_t code, const std::string &property, uint32_t value,

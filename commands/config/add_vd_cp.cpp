@@ -99,12 +99,11 @@ int32_t AddVDCp::setCmdStatus(int32_t code, std::string message, bool vd, bool e
 
 void AddVDCp::buildPropertyRow(uint8_t vdNumber, std::string property, std::string value,
                                int32_t errorCode, std::string errorMessage, json::Object &row) {
-  row[words()->strVdObj] = json::Long(vdNumber);
-  row["Property"] = json::String(property.empty() ? std::string("-") : property);
-  row["Value"] = json::String(value.empty() ? std::string("-") : value);
-  row["Status"] = json::String(errorCode == 0 ? "Success" : "Failed");
-  row["ErrCd"] = json::Long(errorCode);
-  row["ErrMsg"] = json::String(errorCode == 0 ? std::string("-") : errorMessage);
+  kit::ResultRow(row, kit::ResultRow::Continued{})
+      .number(words()->strVdObj, vdNumber)
+      .text("Property", property.empty() ? std::string("-") : property)
+      .text("Value", value.empty() ? std::string("-") : value)
+      .result(errorCode, errorMessage);
 }
 
 void AddVDCp::addSizeRow(CmdObject *command, uint8_t index, int32_t result, bool freeSpace) {

@@ -146,9 +146,9 @@ int32_t ExpandVdCp::process(CpController *controller, CmdObject *command) {
 
 int32_t ExpandVdCp::commonStart(bool expand, KeyValueList &options, bool *stop) {
   *stop = true;
-  Adapter *adapter = nullptr;
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
   uint8_t oce = 0;
-  if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr ||
+  if (adapter == nullptr ||
       adapter->isOCEwithNoDriveAdditionSupported(&oce) != 0 || oce == 0) {
     return setExpandStatus(kStatusSignedFailure, "Online Capacity Expansion without adding drives is not supported");
   }

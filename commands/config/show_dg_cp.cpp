@@ -270,9 +270,9 @@ int32_t CpShowDgrp::process_mirror(CpController *controller, CmdObject *command,
   appLog(AppLogLevel::INFO, "Entering CpShowDgrp::process_mirror");
   (void)controller;
   if (currentRaidManager == nullptr) return setShowStatus(kNoManager, "");
-  Adapter *adapter = nullptr;
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
   uint8_t breakMirror = 0;
-  if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr ||
+  if (adapter == nullptr ||
       adapter->isBreakMirrorSupported(&breakMirror) != 0 || breakMirror != 1) {
     return setShowStatus(kStatusSignedFailure, "Mirroring feature is not supported");
   }

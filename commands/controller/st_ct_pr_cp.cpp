@@ -325,15 +325,13 @@ uint32_t StCtPrCp::ConvertHex(const char *text, uint32_t *low, uint32_t *high) {
 void StCtPrCp::buildLinkConfigRow(uint8_t ctrl, uint32_t status, uint32_t configId,
                                   const std::string &connector, const std::string &message,
                                   json::Object &row) {
-  row.Clear();
-  row["Ctrl"] = json::Long(ctrl);
-  row["Status"] = json::String(status != 0 ? "Failed" : "Success");
-  if (!connector.empty()) row["ConnName"] = json::String(connector);
-  row["LinkCfgId"] = json::Long(configId);
+  kit::ResultRow r(row);
+  r.ctrl(ctrl).status(status == 0);
+  if (!connector.empty()) r.text("ConnName", connector);
+  r.number("LinkCfgId", static_cast<int32_t>(configId));
   if (status != 0) {
-    row["ErrMsg"] = json::String(message);
-    row["ErrCd"] = json::Long(static_cast<int32_t>(status));
+    r.failure(message, status);
   } else {
-    row["Description"] = json::String(message.empty() ? std::string("-") : message);
+    r.text("Description", message.empty() ? std::string("-") : message);
   }
 }

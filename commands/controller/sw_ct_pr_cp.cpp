@@ -217,12 +217,12 @@ void SwCtPrCp::buildPropertyRow(uint8_t ctrl, uint32_t status, const std::string
     row["Value"] = json::String(value);
     return;
   }
-  row["Ctrl"] = json::Long(ctrl);
-  row["Status"] = json::String("Failed");
-  row["Ctrl_Prop"] = json::String(label);
-  row["Value"] = json::String("-");
-  row["ErrMsg"] = json::String(value);
-  row["ErrCd"] = json::Long(static_cast<int32_t>(status));
+  kit::ResultRow(row, kit::ResultRow::Continued{})
+      .ctrl(ctrl)
+      .status(false)
+      .text("Ctrl_Prop", label)
+      .text("Value", "-")
+      .failure(value, status);
 }
 
 int32_t SwCtPrCp::sendCmd(uint32_t opcode, DpBuffer data, CpController *controller) {

@@ -75,11 +75,6 @@ Resource *words() { return currentResource != nullptr ? currentResource : Resour
 
 }  // namespace
 
-void CtrlActionCp::buildFailureRow(uint8_t ctrl, uint32_t status, const std::string &operation,
-                                   json::Object &row) {
-  kit::ResultRow(row).ctrl(ctrl).status(false).text("Ctrl_Oper", operation).errCd(status);
-}
-
 int32_t CtrlActionCp::run(CpController *controller, CmdObject *, const CtrlAction &action) {
   appLog(AppLogLevel::INFO, "Entering %s::process", action.className);
   const uint8_t ctrl = getCtrlId();
@@ -98,7 +93,7 @@ int32_t CtrlActionCp::run(CpController *controller, CmdObject *, const CtrlActio
   std::string text;
   if (action.needsNvCacheErase && adapter->isSupportNVCacheErase()) {
     // Nothing is sent: the refusal row carries status 0, and the command fails.
-    buildFailureRow(ctrl, 0, kNoNvCacheErase, targets.row());
+    kit::operationFailureRow(targets.row(), ctrl, 0, kNoNvCacheErase);
     targets.outcome.fail();
   } else {
     uint64_t value = 0;
@@ -107,7 +102,7 @@ int32_t CtrlActionCp::run(CpController *controller, CmdObject *, const CtrlActio
     appLog(AppLogLevel::EVERYTHING, "%s::process returned with retCode=%d", action.className,
            static_cast<int32_t>(status));
     if (status != 0) {
-      buildFailureRow(ctrl, status, action.operation, targets.row());
+      kit::operationFailureRow(targets.row(), ctrl, status, action.operation);
       targets.outcome.note(status);
     } else {
       text = action.success;

@@ -5,6 +5,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
@@ -136,9 +137,9 @@ uint32_t StartDrvOps::secureErase(PhysicalDevice *pd, const std::string &name, b
     }
     return pd->pdReprovision();
   }
-  Adapter *adapter = nullptr;
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
   uint8_t security = 0, locked = 0, foreign = 0;
-  if (currentRaidManager->getAdapter(&adapter) == 0 && adapter != nullptr && adapter->isSecurityEnabled(&security) == 0 &&
+  if (adapter != nullptr && adapter->isSecurityEnabled(&security) == 0 &&
       security != 0 && pd->isLocked(&locked) == 0 && locked != 0 && pd->isLockedByForeignKey(&foreign) == 0 &&
       foreign != 0) {
     if (!force) {
@@ -354,8 +355,8 @@ int32_t StartDrvOps::process(CpController *controller, CmdObject *command) {
   if (!begin(controller, command, "StartDrvOps", &result)) return result;
   KeyValueList options(*command);
   options_ = &options;
-  Adapter *adapter = nullptr;
-  if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
+  if (adapter == nullptr) {
     return handleOuput(-1, "Memory Allocation Failed");
   }
   if (has(TOKEN_SANITIZE)) {

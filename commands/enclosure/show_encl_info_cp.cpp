@@ -210,12 +210,8 @@ int32_t ShowEncInfoCp::process(CpController *controller, CmdObject *command) {
 
 void ShowEncInfoCp::addStatusRow(uint16_t eid, int32_t status, const std::string &message) {
   json::Object row;
-  row["Ctrl"] = number(getCtrlId());
   // The whole id: an id of 256 or more is refused by its own row, which must name it.
-  row["EID"] = number(eid);
-  row["Status"] = text(status != 0 ? "Failed" : "Success");
-  row["ErrCd"] = number(status);
-  row["ErrMsg"] = text(status != 0 ? message : "-");
+  kit::ResultRow(row).ctrl(getCtrlId()).number("EID", eid).result(status, message);
   detailedStatus->Insert(row);
   failed_ = true;
 }
@@ -468,9 +464,9 @@ std::string ShowEncInfoCp::getEnclConnectorText(uint16_t eid, uint16_t partner,
 }
 
 std::string ShowEncInfoCp::getDevConnectorText(uint16_t deviceId, RaidManager *manager) {
-  Adapter *adapter = nullptr;
+  Adapter *adapter = kit::adapterOf(manager);
   VX_PD_INFO info;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr ||
+  if (adapter == nullptr ||
       manager->getEnclPDInfo(deviceId, &info) != 0) {
     return std::string();
   }
@@ -542,10 +538,10 @@ std::string ShowEncInfoCp::getPortConnectorNames(uint32_t port, Adapter *adapter
 }
 
 bool ShowEncInfoCp::isMultipath(uint16_t eid, RaidManager *manager) {
-  Adapter *adapter = nullptr;
+  Adapter *adapter = kit::adapterOf(manager);
   uint8_t enumerated = 0, partnerIds = 0;
   VX_PD_INFO info;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr ||
+  if (adapter == nullptr ||
       adapter->isEnclEnumSupported(&enumerated) != 0 || enumerated == 0 ||
       adapter->isEnclPartnerDevIdSupported(&partnerIds) != 0 || partnerIds == 0 ||
       manager->getEnclPDInfo(eid, &info) != 0) {

@@ -75,11 +75,12 @@ ArrayList<unsigned short> *SnapdumpCp::getSubTokenIdList() {
 
 void SnapdumpCp::buildResultRow(uint8_t ctrl, int32_t status, const std::string &operation,
                                 const std::string &message, json::Object &row) {
-  row["Ctrl"] = json::Long(ctrl);
-  row["Status"] = json::String(status != 0 ? "Failed" : "Success");
-  row["Ctrl_Prop"] = json::String(operation);
-  row["ErrCd"] = json::Long(status);
-  row["ErrMsg"] = json::String(message);
+  kit::ResultRow(row, kit::ResultRow::Continued{})
+      .ctrl(ctrl)
+      .status(status == 0)
+      .text("Ctrl_Prop", operation)
+      .errCd(status)
+      .errMsg(message);
 }
 
 void SnapdumpCp::addRow(int32_t status, const std::string &operation, const std::string &message) {

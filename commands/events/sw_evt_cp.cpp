@@ -99,15 +99,12 @@ Adapter *SwEvtCp::adapterOf(CpController *controller, RaidManager **manager) {
 
 void SwEvtCp::addResultRow(uint8_t ctrl, uint32_t status, const std::string &method,
                            const std::string &value, json::Object &row) {
-  row.Clear();
-  row["Ctrl"] = json::Long(ctrl);
-  row["Status"] = json::String(status == 0 ? "Success" : "Failed");
-  row["Method"] = json::String(method);
+  kit::ResultRow r(row);
+  r.ctrl(ctrl).status(status == 0).text("Method", method);
   if (status == 0) {
-    row["Value"] = json::String(value);
+    r.text("Value", value);
   } else {
-    row["ErrMsg"] = json::String(value);
-    row["ErrCd"] = json::Long(static_cast<int32_t>(status));
+    r.failure(value, status);
   }
 }
 

@@ -213,8 +213,7 @@ int32_t CtFlshCp::compareVersions(const uint8_t *infoBytes, bool backupTarget, b
     }
   }
   uint32_t oem = 0;
-  Adapter *adapter = nullptr;
-  if (currentRaidManager != nullptr) currentRaidManager->getAdapter(&adapter);
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
   if (cpld != nullptr && adapter != nullptr && adapter->getOem(&oem) == 0 && oem == 2) {
     cpld = nullptr;
   }

@@ -130,11 +130,12 @@ int32_t CtGGFlashCp::updateGGvpd(const uint8_t *vpd, uint32_t length, CpControll
 void CtGGFlashCp::addRow(const std::string &type, const std::string &status, int32_t code,
                          const std::string &imageVersion, const std::string &moduleVersion) {
   json::Object row;
-  row["Image_Name"] = json::String(type);
-  row["Status"] = json::String(status);
-  row["ImageVersion"] = json::String(imageVersion);
-  row["ModuleVersion"] = json::String(moduleVersion);
-  row["ErrCd"] = json::Long(code);
+  kit::ResultRow(row)
+      .text("Image_Name", type)
+      .text("Status", status)
+      .text("ImageVersion", imageVersion)
+      .text("ModuleVersion", moduleVersion)
+      .errCd(code);
   rows_.Insert(row);
 }
 

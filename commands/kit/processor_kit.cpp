@@ -63,9 +63,7 @@ void vdOperationRow(json::Object &row, const char *kind, uint8_t number,
   ResultRow(row)
       .number(kind, number)
       .text("Operation", operation.empty() ? std::string("-") : operation)
-      .status(code == 0)
-      .errCd(code)
-      .errMsg(code != 0 ? message : std::string("-"));
+      .result(code, message);
 }
 
 json::Object &Targets::row() {

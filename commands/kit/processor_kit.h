@@ -91,6 +91,9 @@ inline constexpr char kFailure[] = "Failure";
 class ResultRow {
  public:
   explicit ResultRow(json::Object &row) : row_(row) { row_.Clear(); }
+  // Goes on with a row its caller started: nothing is emptied.
+  struct Continued {};
+  ResultRow(json::Object &row, Continued) : row_(row) {}
 
   ResultRow &ctrl(uint8_t number) { return number_("Ctrl", number); }
   ResultRow &status(bool succeeded, const char *failedWord = kFailed) {
@@ -104,6 +107,18 @@ class ResultRow {
   ResultRow &errMsg(const std::string &message) { return text("ErrMsg", message); }
   // The code as the firmware or the system answered it; the rows show it signed.
   ResultRow &errCd(uint32_t code) { return number_("ErrCd", static_cast<int32_t>(code)); }
+  ResultRow &errCd(int32_t code) { return number_("ErrCd", code); }
+  // The tail of a step's row: "Status" (Success for 0, else Failed), "ErrCd" and "ErrMsg"
+  // (the message, "-" on success).
+  ResultRow &result(uint32_t code, const std::string &message) {
+    return status(code == 0).errCd(code).errMsg(code != 0 ? message : std::string("-"));
+  }
+  ResultRow &result(int32_t code, const std::string &message) {
+    return result(static_cast<uint32_t>(code), message);
+  }
+  // The tail of a failed row: "ErrMsg", then "ErrCd".
+  ResultRow &failure(const std::string &message, uint32_t code) { return errMsg(message).errCd(code); }
+  ResultRow &failure(const std::string &message, int32_t code) { return errMsg(message).errCd(code); }
 
  private:
   ResultRow &number_(const char *key, int32_t value) {
@@ -116,6 +131,13 @@ class ResultRow {
 // The row of the commands that report one row per method or option: {"Ctrl", "Method",
 // "Result" text} for status 0, else {"Ctrl", "Method", "Result" failedWord, "ErrMsg" text,
 // "ErrCd"}.
+// The failed operation's row of the controller commands: {"Ctrl", "Status" "Failed",
+// "Ctrl_Oper", "ErrCd"}, into the (emptied) row.
+inline void operationFailureRow(json::Object &row, uint8_t ctrl, uint32_t status,
+                                const std::string &operation) {
+  ResultRow(row).ctrl(ctrl).status(false).text("Ctrl_Oper", operation).errCd(status);
+}
+
 inline void methodRow(json::Object &row, uint8_t ctrl, uint32_t status, const std::string &method,
                       const std::string &text, const char *failedWord = "-") {
   ResultRow r(row);
@@ -123,7 +145,7 @@ inline void methodRow(json::Object &row, uint8_t ctrl, uint32_t status, const st
   if (status == 0) {
     r.text("Result", text);
   } else {
-    r.text("Result", failedWord).errMsg(text).errCd(status);
+    r.text("Result", failedWord).failure(text, status);
   }
 }
 

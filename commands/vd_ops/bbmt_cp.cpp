@@ -79,11 +79,7 @@ ArrayList<unsigned short> *BbmtCp::getSubTokenIdList() {
 
 void BbmtCp::fillStatusRow(uint8_t ctrl, uint8_t targetId, uint32_t code, const std::string &message,
                            json::Object &row) {
-  row["Ctrl"] = json::Long(ctrl);
-  row["VD"] = json::Long(targetId);
-  row["Status"] = json::String(code != 0 ? "Failed" : "Success");
-  row["ErrCd"] = json::Long(static_cast<int32_t>(code));
-  row["ErrMsg"] = json::String(code != 0 ? message : std::string("-"));
+  kit::ResultRow(row, kit::ResultRow::Continued{}).ctrl(ctrl).number("VD", targetId).result(code, message);
 }
 
 int32_t BbmtCp::process(CpController *controller, CmdObject *command) {

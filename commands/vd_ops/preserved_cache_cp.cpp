@@ -88,11 +88,7 @@ bool PreservedCacheCp::isLDinBitMap(int targetId) const {
 
 void PreservedCacheCp::buildVdStatusRow(uint8_t ctrl, uint8_t targetId, int32_t code, const std::string &text,
                                         json::Object &row) {
-  row["Ctrl"] = json::Long(ctrl);
-  row["VD"] = json::Long(targetId);
-  row["Status"] = json::String(code != 0 ? "Failed" : "Success");
-  row["ErrCd"] = json::Long(code);
-  row["ErrMsg"] = json::String(code != 0 ? text : std::string("-"));
+  kit::ResultRow(row, kit::ResultRow::Continued{}).ctrl(ctrl).number("VD", targetId).result(code, text);
 }
 
 int32_t PreservedCacheCp::process(CpController *controller, CmdObject *command) {
