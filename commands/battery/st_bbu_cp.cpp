@@ -112,10 +112,7 @@ void StBbuCp::fillResultRows(uint8_t controllerNumber, uint32_t status, const st
   }
   propertyRow[isCG ? "Cellguard-Prop" : "BBU-Prop"] = json::String(property);
   propertyRow["Description"] = json::String(text);
-  statusRow["Status"] = json::String("Success");
-  statusRow["BBU-Prop"] = json::String(property);
-  statusRow["ErrMsg"] = json::String("-");
-  statusRow["ErrCd"] = json::Long(0);
+  row.status(true).text("BBU-Prop", property).errMsg("-").errCd(0);
 }
 
 int32_t StBbuCp::secondsToLearnStart(const struct tm &now, int weekday, int hour) {

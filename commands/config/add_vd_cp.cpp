@@ -111,10 +111,10 @@ void AddVDCp::addSizeRow(CmdObject *command, uint8_t index, int32_t result, bool
   if (size == nullptr) return;
   const int64_t blocks = size->getInt64Value();
   json::Object row;
-  row[words()->strVdObj] =
-      json::String(kbText(static_cast<uint64_t>(blocks > 0 ? blocks : 0) / 2, altTerminology));
-  row["ErrCd"] = json::Long(result);
-  row["Status"] = json::String(result == 0 ? "Success" : "Failed");
+  kit::ResultRow(row)
+      .text(words()->strVdObj, kbText(static_cast<uint64_t>(blocks > 0 ? blocks : 0) / 2, altTerminology))
+      .errCd(result)
+      .status(result == 0);
   std::string text = "None";
   if (result != 0) {
     text = getfwerrordescription(result);

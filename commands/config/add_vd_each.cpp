@@ -20,10 +20,11 @@ namespace {
 void addDriveRow(json::Array &rows, const PdAddress &drive, int32_t code, const std::string &text) {
   std::string address;
   json::Object row;
-  row["Drive"] = json::String(pdIdToString(drive, address));
-  row["ErrCd"] = json::Long(code);
-  row["Status"] = json::String(code == 0 ? "Success" : "Failed");
-  row["Description"] = json::String(text);
+  kit::ResultRow(row)
+      .text("Drive", pdIdToString(drive, address))
+      .errCd(code)
+      .status(code == 0)
+      .text("Description", text);
   rows.Insert(row);
 }
 

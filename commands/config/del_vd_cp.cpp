@@ -144,11 +144,10 @@ int32_t CpDelVD::process(CpController *controller, CmdObject *command) {
       continue;
     }
     json::Object row;
-    row[kind] = json::Long(number);
-    row["ErrCd"] = json::Long(0);
+    kit::ResultRow result(row);
+    result.number(kind, number).errCd(0);
     auto fail = [&](int32_t code, const std::string &text) {
-      row["ErrCd"] = json::Long(code);
-      row["Status"] = json::String(text);
+      result.errCd(code).text("Status", text);
       detailedStatus->Insert(json::UnknownElement(row));
       anyFailed = true;
     };
@@ -224,7 +223,7 @@ int32_t CpDelVD::process(CpController *controller, CmdObject *command) {
                          : altTerminology != 0
                              ? "Disassociation may take some time and SKLD will be deleted Later."
                              : "Disassociation may take some time and SKVD will be deleted Later.";
-      row["Status"] = json::String(done);
+      result.text("Status", done);
       detailedStatus->Insert(json::UnknownElement(row));
     } else if (outcome == kOsStillUses) {
       char text[96];

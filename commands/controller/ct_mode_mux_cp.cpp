@@ -68,30 +68,35 @@ const char *CtModeMuxCp::getModeName(uint8_t mode) {
   return vxWordOf(kVxSasMuxModeWords, mode, "Unknown");
 }
 
+namespace {
+
+// The mux rows' head: {"Ctrl", "Status"}, whose success word carries a trailing blank.
+kit::ResultRow muxRow(uint32_t status, uint8_t ctrl, json::Object &row) {
+  kit::ResultRow r(row);
+  r.ctrl(ctrl).text("Status", status != 0 ? kit::kFailed : "Success ");
+  return r;
+}
+
+}  // namespace
+
 void CtModeMuxCp::buildShowRow(uint32_t status, uint8_t ctrl, uint8_t connector,
                                const std::string &text, json::Object &row) {
-  row.Clear();
-  row["Ctrl"] = json::Long(ctrl);
-  row["Status"] = json::String(status != 0 ? "Failed" : "Success ");
-  row["Modecount_No"] = json::Long(connector);
+  kit::ResultRow r = muxRow(status, ctrl, row);
+  r.number("Modecount_No", connector);
   if (status != 0) {
-    row["ErrMsg"] = json::String(text);
-    row["ErrCd"] = json::Long(static_cast<int32_t>(status));
+    r.failure(text, status);
   } else {
-    row["Value"] = json::String(text);
+    r.text("Value", text);
   }
 }
 
 void CtModeMuxCp::buildSetRow(uint32_t status, uint8_t ctrl, const std::string &text,
                               json::Object &row) {
-  row.Clear();
-  row["Ctrl"] = json::Long(ctrl);
-  row["Status"] = json::String(status != 0 ? "Failed" : "Success ");
+  kit::ResultRow r = muxRow(status, ctrl, row);
   if (status != 0) {
-    row["ErrMsg"] = json::String(text);
-    row["ErrCd"] = json::Long(static_cast<int32_t>(status));
+    r.failure(text, status);
   } else {
-    row["Description"] = json::String(text);
+    r.text("Description", text);
   }
 }
 
