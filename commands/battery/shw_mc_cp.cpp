@@ -64,12 +64,11 @@ int32_t ShwMcCp::process(CpController *controller, CmdObject *) {
   const uint32_t adapterStatus = session.askAdapter();
   adapter = session.adapter;
   if (adapterStatus != 0) return handleOuput(static_cast<int32_t>(adapterStatus), "Failed to Communicate with the Controller");
-  Controller *device = session.device;
   // Without module hardware the status record is not even asked for.
   if (!adapter->isBatteryHWPresent()) return handleOuput(-1, "Unsupported Command");
 
   VX_BBU_STATUS status = {};
-  const int32_t read = ctrl_request::dcmd(device, VX_DCMD_BBU_GET_STATUS, DpBuffer(status));
+  const int32_t read = static_cast<int32_t>(adapter->getBbuStatus(&status));
   if (read != 0) return handleOuput(read, "Battery is absent!");
 
   addStateRow(stateWord(status.fw_status), row);

@@ -175,16 +175,16 @@ int32_t StBbuCp::process(CpController *controller, CmdObject *command) {
   if (present == 0) return handleOuput(-1, onModule ? "Cellguard not present" : "BBU not present");
 
   VX_BBU_DESIGN_INFO design = {};
-  if (sendCmd(VX_DCMD_BBU_GET_DESIGN_INFO, DpBuffer(design), controller) != 0 &&
+  if (adapter->readBbuDesignInfo(&design) != 0 &&
       (options.countKey(TOKEN_BBUMODE) > 0 || options.countKey(TOKEN_BBUAUTOLEARNMODE) > 0)) {
     return handleOuput(-1, "Get BBU Design Info Failed");
   }
   VX_BBU_PROPERTIES properties = {};
-  if (sendCmd(VX_DCMD_BBU_GET_PROPERTIES, DpBuffer(properties), controller) != 0) {
+  if (adapter->readBbuProperties(&properties) != 0) {
     return handleOuput(-1, "Get BBU Properties Failed");
   }
   VX_BBU_STATUS status = {};
-  if (sendCmd(VX_DCMD_BBU_GET_STATUS, DpBuffer(status), controller) != 0) {
+  if (adapter->getBbuStatus(&status) != 0) {
     return handleOuput(-1, "Get BBU Status Failed");
   }
   const uint8_t type = status.battery_type;
@@ -308,7 +308,7 @@ int32_t StBbuCp::process(CpController *controller, CmdObject *command) {
     const uint32_t result =
         option.change == Change::None
             ? sendCmd(option.opcode, DpBuffer(), controller)
-            : sendCmd(VX_DCMD_BBU_SET_PROPERTIES, DpBuffer(properties), controller);
+            : adapter->writeBbuProperties(&properties);
     lastStatus = result;
     fillResultRows(ctrlNumber, result, option.property, result != 0 ? option.failure : option.success,
                    statusRow, propertyRow);

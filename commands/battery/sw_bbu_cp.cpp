@@ -148,7 +148,7 @@ int32_t SwBbuCp::process(CpController *controller, CmdObject *command) {
   const bool onModule = options.countKey(TOKEN_OBJ_CG) > 0;
   std::memset(&bbuStatus, 0, sizeof bbuStatus);
   fwStatus = nullptr;
-  statusReadStatus = sendCmd(VX_DCMD_BBU_GET_STATUS, DpBuffer(bbuStatus), controller);
+  statusReadStatus = adapter->getBbuStatus(&bbuStatus);
   if (statusReadStatus == 0) {
     fwStatus = &bbuStatus.fw_status;
   } else if (isNoModule(statusReadStatus)) {
@@ -164,14 +164,10 @@ int32_t SwBbuCp::process(CpController *controller, CmdObject *command) {
     isCG = false;
   }
 
-  std::memset(&designInfo, 0, sizeof designInfo);
-  designRead = sendCmd(VX_DCMD_BBU_GET_DESIGN_INFO, DpBuffer(designInfo), controller) == 0;
-  std::memset(&capacityInfo, 0, sizeof capacityInfo);
-  capacityRead = sendCmd(VX_DCMD_BBU_GET_CAPACITY_INFO, DpBuffer(capacityInfo), controller) == 0;
-  std::memset(&mfgPage, 0, sizeof mfgPage);
-  sendCmd(VX_DCMD_CTRL_MFC_MFG_GET_EXT, DpBuffer(mfgPage), controller);
-  std::memset(&bbuProperties, 0, sizeof bbuProperties);
-  propertiesRead = sendCmd(VX_DCMD_BBU_GET_PROPERTIES, DpBuffer(bbuProperties), controller) == 0;
+  designRead = adapter->readBbuDesignInfo(&designInfo) == 0;
+  capacityRead = adapter->readBbuCapacityInfo(&capacityInfo) == 0;
+  adapter->readMfgPageExt(&mfgPage);
+  propertiesRead = adapter->readBbuProperties(&bbuProperties) == 0;
   if (isCG) {
     page1Read = readComponentPage(controller, 1, componentPage1);
     page2Read = readComponentPage(controller, 2, componentPage2);

@@ -75,12 +75,12 @@ int32_t SwBbuCp::handleBbuShowInfo(CpController *controller, json::Object &outpu
   adapter->getOem(&oemType);
 
   VX_BBU_STATUS statusRecord = {};
-  const uint32_t statusRead = sendCmd(VX_DCMD_BBU_GET_STATUS, DpBuffer(statusRecord), controller);
+  const uint32_t statusRead = adapter->getBbuStatus(&statusRecord);
   if (statusRead == kFwCommandUnsupported || statusRead == kFwNotPresent) return static_cast<int32_t>(statusRead);
   isCG = statusRecord.battery_type == kCacheProtectionType;
 
   VX_BBU_DESIGN_INFO design = {};
-  if (sendCmd(VX_DCMD_BBU_GET_DESIGN_INFO, DpBuffer(design), controller) != 0) designOk = false;
+  if (adapter->readBbuDesignInfo(&design) != 0) designOk = false;
 
   const char *model = vxWordOf(kVxBbuTypeWords, statusRecord.battery_type, nullptr);
   const bool namedByDesign =
@@ -108,8 +108,7 @@ int32_t SwBbuCp::handleBbuShowInfo(CpController *controller, json::Object &outpu
   }
   if (!isCG) {
     VX_BBU_PROPERTIES properties = {};
-    status = static_cast<int32_t>(
-        sendCmd(VX_DCMD_BBU_GET_PROPERTIES, DpBuffer(properties), controller));
+    status = static_cast<int32_t>(adapter->readBbuProperties(&properties));
     if (status == 0 && oemType != bbu_text::kOemNoNextLearn) {
       std::string next = "None";
       if (properties.auto_learn_mode == 0 || properties.auto_learn_mode == 2) {
@@ -135,7 +134,7 @@ int32_t SwBbuCp::printBbuDesignMode(CpController *controller, std::string &modeL
                                     std::string &lifeLine) {
   appLog(AppLogLevel::INFO, "Entering SwBbuCp::printBbuDesignMode");
   VX_BBU_PROPERTIES properties = {};
-  if (sendCmd(VX_DCMD_BBU_GET_PROPERTIES, DpBuffer(properties), controller) != 0) return 0;
+  if (adapter == nullptr || adapter->readBbuProperties(&properties) != 0) return 0;
   VX_BBU_MODES head = {};
   if (readModeHead(controller, head) != 0) return 0;
   if (head.count < 1) return 0;

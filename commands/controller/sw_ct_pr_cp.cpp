@@ -261,7 +261,7 @@ int32_t SwCtPrCp::CheckCachePolicyImmediateWB(CpController *controller) {
   RaidManager *manager = session.manager;
 
   VX_BBU_STATUS battery = {};
-  const int32_t status = sendCmd(VX_DCMD_BBU_GET_STATUS, DpBuffer(battery), controller);
+  const int32_t status = static_cast<int32_t>(session.adapter->getBbuStatus(&battery));
   if (status != 0) {
     std::string reason = getfwerrordescription(status);
     if (reason.empty()) reason = "failed to get battery status";

@@ -15,6 +15,7 @@
 #include "model/raid_element_data.h"
 #include "wire/vki/ctrl_bbu.h"
 #include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/ctrl_mfg2.h"
 #include "wire/vki/ctrl_queries.h"
 #include "wire/vki/ctrl_sas.h"
 #include "wire/vki/vx_ctrl_info.h"
