@@ -222,7 +222,7 @@ int32_t SwCtPrCp::processShowGWCmd(CpController *controller, json::Array &succes
   }
 
   VX_MFC_DEFAULTS defaults = {};
-  status = static_cast<uint32_t>(sendCmd(VX_DCMD_CTRL_MFC_DEFAULTS_GET, DpBuffer(defaults), controller));
+  status = adapter->readMfcDefaults(&defaults);
   if (status != 0) {
     shown(status, "DsblLDPS", "", "Failed to read MFC default data");
   } else {

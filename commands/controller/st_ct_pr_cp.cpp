@@ -231,7 +231,7 @@ int32_t StCtPrCp::process(CpController *controller, CmdObject *command) {
   int32_t status = getCtrlInfo(controller, reinterpret_cast<uint8_t *>(&info));
   if (status != 0) return handleOuput(status, "CTRL_GET_INFO failed");
   VX_CTLR_PROP properties = {};
-  status = ctrl_request::dcmd(device, VX_DCMD_CTRL_GET_PROPERTIES, DpBuffer(properties));
+  status = static_cast<int32_t>(adapter->readCtrlProperties(&properties));
   if (status != 0) return handleOuput(status, "CTRL_PROPERTIES_GET failed");
 
   property::SetRun run(*this, options, info);

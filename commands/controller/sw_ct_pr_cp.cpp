@@ -237,7 +237,9 @@ int32_t SwCtPrCp::processShowPowerMonitorCmd(CpController *controller, json::Obj
   appLog(AppLogLevel::INFO, "Entering SwCtPrCp::processShowPowerMonitorCmd");
   const uint8_t ctrl = getCtrlId();
   VX_CTRL_POWER power = {};
-  const int32_t status = sendCmd(VX_DCMD_CTRL_POWER_MONITOR_GET, DpBuffer(power), controller);
+  Adapter *adapter = kit::adapterOf(controller);
+  const int32_t status =
+      static_cast<int32_t>(adapter != nullptr ? adapter->readPowerMonitor(&power) : kStatusFailure);
   if (status == 0) {
     row["Controller"] = json::Long(ctrl);
     row["Power(milli watts)"] = json::Long(power.power_mw);

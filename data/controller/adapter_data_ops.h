@@ -622,4 +622,10 @@
   OP(BUILT, uint32_t, readBbuCapacityInfo, (VX_BBU_CAPACITY_INFO * info), (info))                 \
   OP(BUILT, uint32_t, writeBbuProperties, (VX_BBU_PROPERTIES * properties), (properties))          \
   /* the extended manufacturing page (board and battery data) read afresh, zeroed first */      \
-  OP(BUILT, uint32_t, readMfgPageExt, (VX_MFC_MFG_2 * page), (page))
+  OP(BUILT, uint32_t, readMfgPageExt, (VX_MFC_MFG_2 * page), (page))                              \
+  /* the controller's records read afresh into the caller's (zeroed first); the held copies */  \
+  /* stay as they are */                                                                       \
+  OP(BUILT, uint32_t, readMfcDefaults, (VX_MFC_DEFAULTS * defaults), (defaults))                  \
+  OP(BUILT, uint32_t, readCtrlProperties, (VX_CTLR_PROP * properties), (properties))              \
+  OP(BUILT, uint32_t, readCtrlTime, (VX_CTRL_TIME * time), (time))                                \
+  OP(BUILT, uint32_t, readPowerMonitor, (VX_CTRL_POWER * power), (power))

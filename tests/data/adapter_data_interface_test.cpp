@@ -113,7 +113,7 @@ TEST(AdapterDataInterface, EveryForwarderReachesItsOwnOperation) {
     ++index;
   }
   // The destructor comes first; every other operation of the interface follows.
-  EXPECT_EQ(542u, index);
+  EXPECT_EQ(546u, index);
 }
 
 TEST(AdapterDataInterface, TheOverloadsAreSeparateOperations) {
