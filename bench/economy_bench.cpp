@@ -38,11 +38,11 @@
 #include "access/dp_params.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
-#include "wire/vki/frame.h"
 #include "bench/bench_support.h"
 #include "cli/ct_main.h"
 #include "emu/emulator.h"
 #include "emu/host/disk_device.h"
+#include "wire/vki/frame.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "model/virtual_disk.h"
 #include "wire/vki/ctrl_mfc.h"
 #include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_pd_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SetVdPropCp);
@@ -50,14 +51,6 @@ enum : int32_t {
   kMsgNo512e = 79,
 };
 
-// Cache-policy bits of the properties block.
-enum : uint8_t {
-  kWriteBack = 0x01,
-  kReadAheadMask = 0x0C,
-  kReadAhead = 0x04,
-  kAlwaysWriteBack = 0x10,
-  kCachedIo = 0x60,
-};
 
 constexpr uint32_t kAllowedHostAccess = 1u << 27;
 
@@ -149,20 +142,20 @@ void DriveRun::writeCache(int32_t value) {
   const char *label = "WT";
   std::string writeFailure = format(vdcp::words()->getString(kMsgSetProp), word);
   if (value == TOKEN_WB) {
-    policy = static_cast<uint8_t>((policy & ~kAlwaysWriteBack) | kWriteBack);
+    policy = static_cast<uint8_t>((policy & ~VX_LD_CACHE_BAD_BBU) | VX_LD_CACHE_WRITE_BACK);
     label = "WB";
     writeFailure = vdcp::words()->getString(kMsgSetVdProperty);
   } else if (value == TOKEN_AWB || value == TOKEN_FWB) {
-    policy = static_cast<uint8_t>(policy | kWriteBack | kAlwaysWriteBack);
+    policy = static_cast<uint8_t>(policy | VX_LD_CACHE_WRITE_BACK | VX_LD_CACHE_BAD_BBU);
     label = "AWB";
   } else {
-    policy = static_cast<uint8_t>(policy & ~(kWriteBack | kAlwaysWriteBack));
+    policy = static_cast<uint8_t>(policy & ~(VX_LD_CACHE_WRITE_BACK | VX_LD_CACHE_BAD_BBU));
   }
   apply("wrCache", label, vd->setdefaultCachePolicy(policy), "Failed to set Cache Policy",
         writeFailure);
   if (value == TOKEN_WB && lastStatus == 0) {
     uint8_t current = 0;
-    if (vd->getCurrentCachePolicy(&current) == 0 && (current & kWriteBack) == 0) wtMode = true;
+    if (vd->getCurrentCachePolicy(&current) == 0 && (current & VX_LD_CACHE_WRITE_BACK) == 0) wtMode = true;
   }
 }
 
@@ -477,14 +470,16 @@ bool DriveRun::handle(KeyValue &option) {
     case TOKEN_HOSTACCESS: hostAccess(intValue(options, TOKEN_HOSTACCESS)); break;
     case TOKEN_RC: {
       const bool none = intValue(options, TOKEN_RC) == TOKEN_RAN;
-      const uint8_t policy = static_cast<uint8_t>((defaultCache & ~kReadAheadMask) | (none ? 0 : kReadAhead));
+      const uint8_t policy = static_cast<uint8_t>((defaultCache & ~VX_LD_CACHE_READ_MASK) |
+                                                  (none ? 0 : VX_LD_CACHE_READ_AHEAD));
       apply("rdCache", none ? "NoRA" : "RA", vd->setdefaultCachePolicy(policy),
             "Failed to set Cache Policy", "Failed to set Cache Policy");
       break;
     }
     case TOKEN_IOPOLICY: {
       const bool cached = intValue(options, TOKEN_IOPOLICY) == TOKEN_CIO;
-      const uint8_t policy = static_cast<uint8_t>(cached ? defaultCache | kCachedIo : defaultCache & ~kCachedIo);
+      const uint8_t policy = static_cast<uint8_t>(cached ? defaultCache | VX_LD_CACHE_CACHED_IO
+                                                         : defaultCache & ~VX_LD_CACHE_CACHED_IO);
       apply("IoPolicy", cached ? "Cached" : "Direct", vd->setdefaultCachePolicy(policy),
             "Failed to set Cache Policy", "Failed to set Cache Policy");
       break;

@@ -92,6 +92,7 @@ uint32_t pdScsiCommand(Controller *controller, uint16_t deviceId, const uint8_t 
 
 uint32_t PdDataVki::inquiry(uint16_t deviceId, bool vpd, uint8_t page, uint8_t allocation,
                             uint8_t *reply) {
+  // The standard data carries no page code.
   const scsi::Cdb cdb = vpd ? scsi::inquiryVpd(page, allocation) : scsi::inquiry(allocation);
   std::memset(reply, 0, kPdInquirySize);
   return heldDriveRead(deviceId, cdb.bytes, cdb.length, reply, kPdInquirySize);

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "emu/clock.h"
+#include "emu/fw/patrol_read.h"
 #include "emu/fw/pd_address.h"
 #include "emu/registry.h"
 #include "wire/vki/fw_status.h"
@@ -69,9 +71,41 @@ void forEachRunning(const Json &machine, const Json &owner, const KindSlot (&kin
   }
 }
 
-void putPair(uint8_t *record, size_t offset, const BgProgress &p) {
+constexpr uint32_t kPointInTimeProgress = 1u << 21; // VX_CTRL_INFO.adapter_operations3
+
+bool pointInTime(const Json &controller) {
+  return (getUnsigned(controller, "adapter_operations3", 0, UINT32_MAX) & kPointInTimeProgress) != 0;
+}
+
+// With point-in-time progress the system multiplies the time word by the hundredths left, so
+// it carries the seconds per hundredth done: at the pace so far, before the first step at the
+// pace the operation's rate gives.
+uint16_t timeWord(const BgProgress &p, bool perHundredth) {
+  if (!perHundredth) return p.elapsed;
+  if (p.progress == 0) return static_cast<uint16_t>(std::min<uint32_t>(p.durationS / 100, 0xFFFF));
+  const uint64_t scaled = uint64_t{p.seconds} * 65535;
+  const uint64_t per = (scaled + uint64_t{p.progress} * 50) / (uint64_t{p.progress} * 100);
+  return static_cast<uint16_t>(std::min<uint64_t>(per, 0xFFFF));
+}
+
+void putPair(uint8_t *record, size_t offset, const BgProgress &p, bool perHundredth) {
+  const uint16_t time = timeWord(p, perHundredth);
   std::memcpy(record + offset, &p.progress, 2);
-  std::memcpy(record + offset + 2, &p.elapsed, 2);
+  std::memcpy(record + offset + 2, &time, 2);
+}
+
+// The controller's patrol read as one of its drives reports it.
+BgProgress patrolReadProgress(const Json &machine, const Json &controller) {
+  const PatrolReadRun run = patrolReadRun(machine, controller);
+  BgProgress p;
+  if (!run.running || run.durationMs == 0 || run.ranMs >= run.durationMs) return p;
+  p.active = true;
+  p.paused = run.paused;
+  p.durationS = static_cast<uint32_t>(run.durationMs / 1000);
+  p.progress = static_cast<uint16_t>(run.ranMs * 65535 / run.durationMs);
+  p.seconds = static_cast<uint32_t>(run.ranMs / 1000);
+  p.elapsed = static_cast<uint16_t>(std::min<uint64_t>(p.seconds, 0xFFFF));
+  return p;
 }
 
 void putWord(uint8_t *record, size_t offset, uint32_t word) { std::memcpy(record + offset, &word, 4); }
@@ -85,7 +119,7 @@ uint8_t getPdProgress(DcmdExchange &x) {
     return status;
   }
   VX_PD_PROGRESS record;
-  buildPdProgress(x.machine, *d, record);
+  buildPdProgress(x.machine, x.controller, m, *d, record);
   return x.reply(&record, sizeof record);
 }
 
@@ -97,7 +131,7 @@ uint8_t getLdProgress(DcmdExchange &x) {
     return kFwNoDevice;
   }
   VX_LD_PROGRESS record;
-  buildLdProgress(x.machine, *ld, record);
+  buildLdProgress(x.machine, x.controller, *ld, record);
   return x.reply(&record, sizeof record);
 }
 
@@ -113,6 +147,7 @@ BgProgress bgOperationProgress(const Json &machine, const Json &operation) {
     p.paused = getBool(operation, "paused", false);
     p.progress = static_cast<uint16_t>(getUnsigned(operation, "progress", 0, 0xFFFF));
     p.elapsed = static_cast<uint16_t>(getUnsigned(operation, "elapsed", 0, 0xFFFF));
+    p.seconds = p.elapsed;
     return p;
   }
   uint64_t started = getUnsigned(operation, "started_ms", 0);
@@ -127,9 +162,11 @@ BgProgress bgOperationProgress(const Json &machine, const Json &operation) {
     return p; // over
   }
   p.active = true;
+  p.durationS = static_cast<uint32_t>(durationMs / 1000);
   p.progress = static_cast<uint16_t>(ran * 65535 / durationMs);
   uint64_t seconds = ran / 1000;
   p.elapsed = static_cast<uint16_t>(seconds < 0xFFFF ? seconds : 0xFFFF);
+  p.seconds = static_cast<uint32_t>(std::min<uint64_t>(seconds, UINT32_MAX));
   return p;
 }
 
@@ -147,16 +184,30 @@ bool bgOperationRunning(const Json &machine, const Json &owner, const char *kind
   return false;
 }
 
-void buildPdProgress(const Json &machine, const CfgDrive &d, VX_PD_PROGRESS &record) {
+void buildPdProgress(const Json &machine, const Json &controller, const ConfigModel &m, const CfgDrive &d,
+                     VX_PD_PROGRESS &record) {
   std::memset(&record, 0, sizeof record);
+  const bool perHundredth = pointInTime(controller);
   uint32_t active = 0, paused = 0;
-  forEachRunning(machine, *d.json, kDriveKinds, [&](const KindSlot &slot, const BgProgress &p) {
+  auto report = [&](const KindSlot &slot, const BgProgress &p) {
     active |= slot.bit;
     if (p.paused) {
       paused |= slot.bit;
     }
-    putPair(record.data, slot.offset, p);
-  });
+    putPair(record.data, slot.offset, p, perHundredth);
+  };
+  forEachRunning(machine, *d.json, kDriveKinds, report);
+  if (const CfgDrive *source = d.copybackSource != kVxNoDevice ? m.drive(d.copybackSource) : nullptr) {
+    forEachRunning(machine, *source->json, kDriveKinds, [&](const KindSlot &slot, const BgProgress &p) {
+      if (slot.bit == VX_PD_ACTIVE_COPYBACK) report(slot, p);
+    });
+  }
+  if (d.arrayIndex >= 0 && d.fwState == VX_PD_STATE_ONLINE && (active & VX_PD_ACTIVE_PATROL_READ) == 0) {
+    const BgProgress p = patrolReadProgress(machine, controller);
+    const KindSlot *slot = std::find_if(std::begin(kDriveKinds), std::end(kDriveKinds),
+                                        [](const KindSlot &k) { return std::strcmp(k.kind, "patrol_read") == 0; });
+    if (p.active) report(*slot, p);
+  }
   // The states that are an operation report it even when none is listed.
   if (d.fwState == VX_PD_STATE_REBUILD && (active & VX_PD_ACTIVE_REBUILD) == 0) {
     active |= VX_PD_ACTIVE_REBUILD;
@@ -171,15 +222,16 @@ void buildPdProgress(const Json &machine, const CfgDrive &d, VX_PD_PROGRESS &rec
   putWord(record.data, kVxPdProgressPausedOffset, paused);
 }
 
-void buildLdProgress(const Json &machine, const CfgLd &ld, VX_LD_PROGRESS &record) {
+void buildLdProgress(const Json &machine, const Json &controller, const CfgLd &ld, VX_LD_PROGRESS &record) {
   std::memset(&record, 0, sizeof record);
+  const bool perHundredth = pointInTime(controller);
   uint8_t *bytes = reinterpret_cast<uint8_t *>(&record);
   forEachRunning(machine, *ld.json, kLdKinds, [&](const KindSlot &slot, const BgProgress &p) {
     record.active |= slot.bit;
     if (p.paused) {
       record.paused = static_cast<uint8_t>(record.paused | slot.bit);
     }
-    putPair(bytes, slot.offset, p);
+    putPair(bytes, slot.offset, p, perHundredth);
   });
 }
 

@@ -30,15 +30,23 @@ struct BgProgress {
   bool active = false;
   bool paused = false;
   uint16_t progress = 0; // 0-65535
-  uint16_t elapsed = 0;  // seconds
+  uint16_t elapsed = 0;  // seconds, at most 65535
+  uint32_t seconds = 0;  // seconds run, whole
+  uint32_t durationS = 0; // of an operation that moves with the clock
 };
 
 // The state of one entry of "operations" at the machine's time; throws StateError for a
 // malformed entry.
 BgProgress bgOperationProgress(const Json &machine, const Json &operation);
 
-void buildPdProgress(const Json &machine, const CfgDrive &d, VX_PD_PROGRESS &record);
-void buildLdProgress(const Json &machine, const CfgLd &ld, VX_LD_PROGRESS &record);
+// The records of a drive or LD of the controller. The time word of each pair is the seconds
+// run, or where the controller reports point-in-time progress (adapter_operations3 bit 21) the
+// seconds one hundredth of the work takes at the pace so far. A drive that the controller's
+// running patrol read covers (an online array member) reports it unless it lists its own; the
+// target of a copyback reports the copyback of its source.
+void buildPdProgress(const Json &machine, const Json &controller, const ConfigModel &m, const CfgDrive &d,
+                     VX_PD_PROGRESS &record);
+void buildLdProgress(const Json &machine, const Json &controller, const CfgLd &ld, VX_LD_PROGRESS &record);
 
 // The allowed-operations word of a virtual drive (VX_DCMD_LD_GET_ALLOWED_OPS): its
 // "allowed_ops", else computed from its state and running operations.

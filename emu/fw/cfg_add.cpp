@@ -8,6 +8,7 @@
 
 #include "emu/fw/cfg_write.h"
 #include "emu/fw/ctrl_info.h"
+#include "emu/fw/ctrl_lock_key.h"
 #include "emu/fw/event_log.h"
 #include "emu/registry.h"
 #include "wire/vki/fw_status.h"
@@ -307,6 +308,15 @@ uint8_t checkLd(const ConfigModel &m, const CfgLimits &limits, const CfgWrite &w
       }
     }
   }
+  if (p.encryption_type != 0) {
+    // Refused as the make-secure request refuses it.
+    if (!limits.holdsKey) return refuse(why, kFwSecurityDisabled, name + ": encrypted, but the controller holds no key");
+    for (const CfgDrive *d : drives) {
+      if (!driveEncrypts(*d->json)) {
+        return refuse(why, kFwSecurityDisabled, name + ": encrypted, but drive " + driveLabel(*d) + " cannot encrypt");
+      }
+    }
+  }
   if (!mixAllowed(drives, limits.pdMixSupport)) {
     return refuse(why, kFwDriveAttributes, name + " mixes drives the controller keeps apart");
   }
@@ -353,6 +363,7 @@ CfgLimits cfgLimits(const Json &machine, const Json &controller, const ConfigMod
   l.maxSscGb = info.max_configurable_ssc_size;
   l.sscWriteBack = (info.ld_operations & (1u << 15)) != 0;
   l.sscRaid5 = (info.raid_levels & (1u << 14)) != 0;
+  l.holdsKey = controllerHoldsKey(controller);
   return l;
 }
 

@@ -419,10 +419,30 @@ void deriveDriveStates(ConfigModel &m) {
   static const uint16_t kMemberStates[] = {VX_PD_STATE_ONLINE, VX_PD_STATE_OFFLINE,
                                            VX_PD_STATE_FAILED, VX_PD_STATE_REBUILD,
                                            VX_PD_STATE_COPYBACK};
+  // The targets of running copybacks.
+  for (const CfgDrive &source : m.drives) {
+    const Json *ops = findArray(*source.json, "operations");
+    for (size_t i = 0; ops != nullptr && i < ops->size(); ++i) {
+      const Json &op = (*ops)[i];
+      if (!op.is_object() || !op.contains("target") || getString(op, "kind") != "copyback") continue;
+      const uint16_t target = static_cast<uint16_t>(getUnsigned(op, "target", 0xFFFF, 0xFFFF));
+      for (CfgDrive &d : m.drives) {
+        if (d.deviceId != target) continue;
+        if (d.copybackSource != 0xFFFF) fault(deviceName(target) + " is the target of more than one copyback");
+        if (target == source.deviceId || d.arrayIndex >= 0 || d.spareIndex >= 0 || explicitState(*d.json) >= 0 ||
+            d.foreign || d.json->contains("operations")) {
+          fault(deviceName(target) + " is the target of a copyback, so it is of no other use");
+        }
+        d.copybackSource = source.deviceId;
+      }
+    }
+  }
   for (CfgDrive &d : m.drives) {
     int given = explicitState(*d.json);
     uint16_t state;
-    if (d.arrayIndex >= 0) {
+    if (d.copybackSource != 0xFFFF) {
+      state = VX_PD_STATE_COPYBACK;
+    } else if (d.arrayIndex >= 0) {
       state = given < 0 ? uint16_t(VX_PD_STATE_ONLINE) : static_cast<uint16_t>(given);
       bool member = false;
       for (uint16_t s : kMemberStates) {

@@ -18,7 +18,9 @@
 // pointers point into that copy, never into the machine's document, so a model stays valid
 // (and unchanged) however the document changes after it was built. Values a drive's role implies are derived: an array member is online, a spare is
 // a hot spare, everything else unconfigured good, unless "state" says otherwise; a virtual
-// drive's state follows its drives unless "state" says otherwise. loadConfigModel checks the
+// drive's state follows its drives unless "state" says otherwise. The target of a drive's
+// copyback is reserved for it: in state copyback, in no array, spare or operation of its own.
+// loadConfigModel checks the
 // model and throws StateError, naming the fault, for one that no controller could hold.
 //
 // Drive members: device_id, enclosure (device id; absent = attached directly), slot, seq,
@@ -49,6 +51,7 @@
 #include <vector>
 
 #include "emu/json_access.h"
+#include "emu/registry.h"
 #include "wire/vki/fw_status.h"
 
 namespace emu {
@@ -85,6 +88,7 @@ struct CfgDrive {
   bool foreign = false;
   int arrayIndex = -1;         // the array holding the drive
   int spareIndex = -1;
+  uint16_t copybackSource = 0xFFFF; // the drive whose copyback writes this one (its target)
 };
 
 struct CfgArray {
@@ -228,7 +232,26 @@ struct SparePlan {
 
 enum class OpOwner { Drive, Ld };
 
-struct DcmdExchange;
+// Where the devices of each owner kind keep their "operations" in a controller object: the
+// list (inside the section object, or the controller's own member without one) and the
+// member that names a device (defaulting to its place in the list where that is the rule).
+// Machine time walks every place; the writer finds an owner by it.
+struct OpOwnerPlace {
+  OpOwner owner;
+  const char *section;
+  const char *list;
+  const char *idKey;
+  bool idDefaultsToIndex;
+};
+inline constexpr OpOwnerPlace kOpOwnerPlaces[] = {
+    {OpOwner::Drive, nullptr, "drives", "device_id", false},
+    {OpOwner::Ld, "config", "lds", "target_id", true},
+};
+const OpOwnerPlace &opOwnerPlace(OpOwner owner);
+// The place's list in a controller object (or a draft of its members), or null.
+const Json *opOwnerList(const Json &controller, const OpOwnerPlace &place);
+Json *opOwnerList(Json &controller, const OpOwnerPlace &place);
+
 struct EventArgs;
 
 class ConfigChange {
@@ -236,6 +259,8 @@ class ConfigChange {
   ConfigChange(Json &machine, Json &controller);
   // The change of a firmware command: commit() marks the exchange changed.
   explicit ConfigChange(DcmdExchange &x);
+  // The same for a frame the drive answers itself (pass-through SCSI, ATA, ...).
+  ConfigChange(FrameExchange &f, Json &controller);
   ConfigChange(const ConfigChange &) = delete;
   ConfigChange &operator=(const ConfigChange &) = delete;
   ~ConfigChange();
@@ -301,6 +326,12 @@ class ConfigChange {
   uint8_t updateOperation(OpOwner owner, uint16_t id, size_t index, const Json &members);
   // Logs that an operation passed a progress milestone (percent).
   void logOperationProgress(OpOwner owner, uint16_t id, const std::string &kind, unsigned percent);
+  // Logs that an operation was paused or resumed.
+  void logOperationPause(OpOwner owner, uint16_t id, const std::string &kind, bool resumed);
+  // Logs an act on a drive that changes nothing the model holds (locate, spin down and up,
+  // task management): its text is before + the drive's label + after.
+  void logDriveEvent(uint16_t deviceId, uint32_t code, int8_t eventClass, const std::string &before,
+                     const std::string &after = "");
 
   // The events that follow are stamped with this time (seconds since 2000-01-01, local)
   // instead of the controller's present time.
@@ -323,7 +354,7 @@ class ConfigChange {
 
   Json &machine_;
   Json &controller_;
-  DcmdExchange *exchange_ = nullptr;
+  IoctlExchange *io_ = nullptr;
   std::unique_ptr<Json> draft_;
   std::shared_ptr<const ConfigModel> model_;
   std::vector<PendingEvent> events_;

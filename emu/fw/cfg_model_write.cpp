@@ -32,6 +32,15 @@ const char *const kModelMembers[] = {"enclosures", "drives", "config"};
 
 std::string ldName(uint16_t targetId) { return "VD " + std::to_string(targetId); }
 
+// The security state a drive's flags give: locked, secured by a key (its own controller's
+// or a foreign one), or none.
+const char *securityState(const CfgDrive &d) {
+  const uint64_t flags = d.json != nullptr ? getUnsigned(*d.json, "security_flags", 0, 0xFFFF) : 0;
+  if ((flags & VX_PD_SECURITY_LOCKED) != 0) return "Locked";
+  if ((flags & (VX_PD_SECURITY_SECURED | VX_PD_SECURITY_FOREIGN_KEY)) != 0) return "Secured";
+  return "Unsecured";
+}
+
 Json &configOf(Json &draft) { return objectMember(draft, "config"); }
 
 // The entry of a list whose member `key` is `value`; the lists are pinned (every entry carries
@@ -170,7 +179,12 @@ ConfigChange::ConfigChange(Json &machine, Json &controller)
       stamp_(kEventTimeNow) {}
 
 ConfigChange::ConfigChange(DcmdExchange &x) : ConfigChange(x.machine, x.controller) {
-  exchange_ = &x;
+  io_ = &x.frame.io;
+}
+
+ConfigChange::ConfigChange(FrameExchange &f, Json &controller)
+    : ConfigChange(f.io.machine, controller) {
+  io_ = &f.io;
 }
 
 ConfigChange::~ConfigChange() = default;
@@ -298,6 +312,15 @@ void ConfigChange::diffEvents(const ConfigModel &before, const ConfigModel &afte
             eventArgsPdState(d, old->fwState, d.fwState),
             "Drive " + driveLabel(d) + " changed from " + driveStateText(old->fwState) + " to " +
                 driveStateText(d.fwState));
+    }
+  }
+  for (const CfgDrive &d : after.drives) {
+    const CfgDrive *old = before.drive(d.deviceId);
+    if (old == nullptr) continue;
+    const std::string was = securityState(*old), now = securityState(d);
+    if (was != now) {
+      queue(kEvtPdSecurityChange, kEvtClassInfo, kEvtLocalePd, eventArgsPd(d),
+            "Security of drive " + driveLabel(d) + " changed from " + was + " to " + now);
     }
   }
   for (const CfgLd &l : after.lds) {
@@ -667,9 +690,26 @@ uint8_t ConfigChange::removeSpare(uint16_t deviceId) {
 
 // --- Background operations -------------------------------------------------------------------
 
+const OpOwnerPlace &opOwnerPlace(OpOwner owner) {
+  for (const OpOwnerPlace &place : kOpOwnerPlaces) {
+    if (place.owner == owner) return place;
+  }
+  throw StateError("an operation owner without its place");
+}
+
+const Json *opOwnerList(const Json &controller, const OpOwnerPlace &place) {
+  const Json *section = place.section != nullptr ? findObject(controller, place.section) : &controller;
+  return section != nullptr ? findArray(*section, place.list) : nullptr;
+}
+
+Json *opOwnerList(Json &controller, const OpOwnerPlace &place) {
+  Json *section = place.section != nullptr ? findObject(controller, place.section) : &controller;
+  return section != nullptr ? findArray(*section, place.list) : nullptr;
+}
+
 Json *ConfigChange::ownerJson(Json &draft, OpOwner owner, uint16_t id) {
-  return owner == OpOwner::Drive ? entryWith(findArray(draft, "drives"), "device_id", id)
-                                 : entryWith(listOf(draft, "lds"), "target_id", id);
+  const OpOwnerPlace &place = opOwnerPlace(owner);
+  return entryWith(opOwnerList(draft, place), place.idKey, id);
 }
 
 namespace {
@@ -845,6 +885,21 @@ void ConfigChange::logOperationProgress(OpOwner owner, uint16_t id, const std::s
         std::string(events->noun) + " on " + names.label + " at " + std::to_string(percent) + "%");
 }
 
+void ConfigChange::logOperationPause(OpOwner owner, uint16_t id, const std::string &kind, bool resumed) {
+  OwnerNames names;
+  const OperationEvents *events = operationEvents(owner, kind);
+  if (events == nullptr || !ownerNames(*model_, owner, id, &names)) return;
+  queue(events->base + (resumed ? kEvtOpResumed : kEvtOpPaused), kEvtClassInfo, names.locale, names.args,
+        std::string(events->noun) + (resumed ? " resumed on " : " paused on ") + names.label);
+}
+
+void ConfigChange::logDriveEvent(uint16_t deviceId, uint32_t code, int8_t eventClass, const std::string &before,
+                                 const std::string &after) {
+  const CfgDrive *d = model_->drive(deviceId);
+  if (d == nullptr) return;
+  queue(code, eventClass, kEvtLocalePd, eventArgsPd(*d), before + driveLabel(*d) + after);
+}
+
 bool ConfigChange::commit() {
   if (!touched_ && events_.empty()) return false;
   if (draft_) {
@@ -863,11 +918,8 @@ bool ConfigChange::commit() {
   }
   events_.clear();
   touched_ = false;
-  if (exchange_ != nullptr) {
-    exchange_->setChanged();
-  } else {
-    noteMachineChanged();
-  }
+  if (io_ != nullptr) io_->changed = true;
+  noteMachineChanged();
   return true;
 }
 

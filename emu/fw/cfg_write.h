@@ -44,6 +44,7 @@ struct CfgLimits {
   uint16_t maxSscGb = 0;             // 0: no SSD caching
   bool sscWriteBack = false;         // SSD-cache LDs of RAID 1
   bool sscRaid5 = false;             // SSD-cache LDs of RAID 5
+  bool holdsKey = false;             // encrypted LDs possible (controllerHoldsKey)
 };
 CfgLimits cfgLimits(const Json &machine, const Json &controller, const ConfigModel &model);
 

@@ -117,9 +117,7 @@ uint8_t setMux(DcmdExchange &x) {
     stored.push_back(record.mode[i]);
   }
   x.controller["mux"] = stored;
-  x.setChanged();
-  appendEvent(x.machine, x.controller, kEvtCtrlMuxChanged, kEvtClassInfo,
-              kEvtLocaleController, EventArgs(), "SAS multiplexer modes changed");
+  logSettingChange(x, "SAS multiplexer modes changed", kEvtCtrlMuxChanged);
   return 0;
 }
 

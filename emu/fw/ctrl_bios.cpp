@@ -37,9 +37,7 @@ uint8_t setBiosData(DcmdExchange &x) {
     return kFwInvalidArguments;
   }
   storeRecord(objectMember(x.controller, "bios"), kFields, record);
-  x.setChanged();
-  appendEvent(x.machine, x.controller, kEvtCtrlBiosChanged, kEvtClassInfo,
-              kEvtLocaleController, EventArgs(), "BIOS settings changed");
+  logSettingChange(x, "BIOS settings changed", kEvtCtrlBiosChanged);
   return 0;
 }
 

@@ -45,9 +45,7 @@ uint8_t setDefaults(DcmdExchange &x) {
   VX_MFC_DEFAULTS record = {};
   if (!takeWritten(x.data, record)) return kFwInvalidArguments;
   storeRecord(objectMember(x.controller, "mfc_defaults"), kDefaults, record);
-  x.setChanged();
-  appendEvent(x.machine, x.controller, kEvtCtrlPropertiesChanged, kEvtClassInfo,
-              kEvtLocaleController, EventArgs(), "Manufacturing defaults changed");
+  logSettingChange(x, "Manufacturing defaults changed");
   return 0;
 }
 

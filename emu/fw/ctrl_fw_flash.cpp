@@ -119,8 +119,11 @@ uint8_t applyImage(DcmdExchange &x, const std::vector<FlashComponent> &component
   for (const FlashComponent &component : components) {
     if (component.type == "TMMC" || component.type == "BQMI") {
       Json &design = objectMember(objectMember(c, "battery"), "design");
-      const std::string version = component.type == "BQMI" ? component.moduleVersion
-                                                           : component.version.substr(0, 8);
+      std::string version = component.type == "BQMI" ? component.moduleVersion
+                                                     : component.version.substr(0, 8);
+      // A gas-gauge image without its extension block names no module: the module keeps its
+      // version, which the version tests of the next image compare with.
+      if (version.empty()) version = getString(design, "module_version");
       design["module_version"] = version;
       appendEvent(x.machine, c, kEvtModuleFlashed, kEvtClassInfo, kEvtLocaleBattery, EventArgs(),
                   "Module firmware flashed: version " + version);

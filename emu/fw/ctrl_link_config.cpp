@@ -89,10 +89,7 @@ uint8_t setLinkConfig(DcmdExchange &x) {
     pending.push_back(csw == VX_PCIE_EVERY_CSW || csw == s ? id : idAt(was, s));
   }
   (*config)["pending"] = pending;
-  x.setChanged();
-  appendEvent(x.machine, x.controller, kEvtCtrlPropertiesChanged, kEvtClassInfo,
-              kEvtLocaleController, EventArgs(),
-              "PCIe link configuration " + std::to_string(id) + " pending");
+  logSettingChange(x, "PCIe link configuration " + std::to_string(id) + " pending");
   return kFwRebootRequired;
 }
 

@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "emu/fw/cfg_model.h"
 #include "emu/fw/ctrl_fields.h"
 #include "emu/fw/ctrl_info.h"
 #include "emu/fw/event_log.h"
@@ -120,12 +121,6 @@ struct SecretText {
   ~SecretText() { std::fill(text.begin(), text.end(), '\0'); }
 };
 
-void logChange(DcmdExchange &x, const char *text) {
-  x.setChanged();
-  appendEvent(x.machine, x.controller, kEvtCtrlPropertiesChanged, kEvtClassInfo,
-              kEvtLocaleController, EventArgs(), text);
-}
-
 uint8_t createKey(DcmdExchange &x) {
   const uint8_t mode = x.mailbox.u8(0);
   SecretText key, passPhrase, keyId;
@@ -157,7 +152,7 @@ uint8_t createKey(DcmdExchange &x) {
   entry.erase("key_id_sealed");
   s["key"] = entry;
   s["binding"] = external ? VX_LOCK_KEY_BINDING_EKMS : 0;
-  logChange(x, "Lock key created");
+  logSettingChange(x, "Lock key created");
   return 0;
 }
 
@@ -183,7 +178,7 @@ uint8_t rekey(DcmdExchange &x) {
   entry.erase("key_id_sealed");
   s["binding"] = getBool(entry, "external", false) ? VX_LOCK_KEY_BINDING_EKMS : 0;
   s["key"] = entry;
-  logChange(x, "Lock key changed");
+  logSettingChange(x, "Lock key changed");
   return 0;
 }
 
@@ -204,7 +199,7 @@ uint8_t destroyKey(DcmdExchange &x) {
   s.erase("key_id_sealed");
   s["binding"] = 0;
   x.controller.erase("key_id");
-  logChange(x, "Lock key destroyed");
+  logSettingChange(x, "Lock key destroyed");
   return 0;
 }
 
@@ -216,7 +211,7 @@ uint8_t setKeyId(DcmdExchange &x) {
   Json &s = security(x);
   s["key_id_sealed"] = sealText(keyId.text);
   x.controller.erase("key_id");
-  logChange(x, "Lock key id changed");
+  logSettingChange(x, "Lock key id changed");
   return 0;
 }
 
@@ -225,21 +220,22 @@ uint8_t keyFromEscrow(DcmdExchange &x) {
   SecretText key;
   if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY), &key.text)) return kFwInvalidArguments;
   if (!securityEnabled(x.controller)) return kFwSecurityDisabled;
-  Json *drives = x.controller.contains("drives") && x.controller["drives"].is_array()
-                     ? &x.controller["drives"]
-                     : nullptr;
+  ConfigChange change(x);
+  const auto held = change.heldModel();
   size_t unlocked = 0;
-  for (size_t i = 0; drives != nullptr && i < drives->size(); ++i) {
-    Json &drive = (*drives)[i];
-    if (!drive.is_object()) continue;
-    const uint64_t flags = getUnsigned(drive, "security_flags", 0, 0xFFFF);
+  for (const CfgDrive &drive : held->drives) {
+    const uint64_t flags = getUnsigned(*drive.json, "security_flags", 0, 0xFFFF);
     if ((flags & VX_PD_SECURITY_LOCKED) == 0) continue;
-    if (!digestMatches(findObject(drive, "foreign_key"), key.text)) continue;
-    drive["security_flags"] = flags & ~uint64_t{VX_PD_SECURITY_LOCKED};
+    if (!digestMatches(findObject(*drive.json, "foreign_key"), key.text)) continue;
+    if (uint8_t s = change.setDriveField(drive.deviceId, "security_flags",
+                                         flags & ~uint64_t{VX_PD_SECURITY_LOCKED})) {
+      return s;
+    }
     ++unlocked;
   }
   if (unlocked == 0) return kFwKeyMismatch;
-  logChange(x, "Foreign drives unlocked");
+  change.commit();
+  logSettingChange(x, "Foreign drives unlocked");
   return 0;
 }
 
@@ -273,6 +269,14 @@ bool digestMatches(const Json *digest, const std::string &text) {
   const std::string salt = getString(*digest, "salt", "");
   const std::string expected = getString(*digest, "digest", "");
   return !expected.empty() && digestOf(salt, text) == expected;
+}
+
+bool controllerHoldsKey(const Json &controller) {
+  return keyAssigned(controller) || !controllerKeyId(controller).empty();
+}
+
+bool driveEncrypts(const Json &drive) {
+  return (getUnsigned(drive, "security_flags", 0, 0xFFFF) & VX_PD_SECURITY_FDE_CAPABLE) != 0;
 }
 
 std::string controllerKeyId(const Json &controller) {

@@ -11,6 +11,12 @@ namespace emu {
 // plain "key_id" a fixture gives; empty when none.
 std::string controllerKeyId(const Json &controller);
 
+// What an encrypted virtual drive needs: a controller that holds a lock key (or a key id)
+// and drives that encrypt (security_flags bit 0). Both the configuration write and the
+// make-secure request refuse one without them.
+bool controllerHoldsKey(const Json &controller);
+bool driveEncrypts(const Json &drive);
+
 // {"salt": hex, "digest": hex} of the text with a fresh salt, and whether a digest of that
 // form matches the text.
 Json keyDigest(const std::string &text);

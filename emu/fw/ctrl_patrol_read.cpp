@@ -102,4 +102,22 @@ Json patrolReadStatus(const Json &machine, const Json &controller) {
   return status;
 }
 
+PatrolReadRun patrolReadRun(const Json &machine, const Json &controller) {
+  const Json status = patrolReadStatus(machine, controller);
+  const uint64_t state = getUnsigned(status, "state", 0, 255);
+  PatrolReadRun run;
+  run.durationMs = getUnsigned(status, "duration_s", kDefaultDurationS, UINT32_MAX) * 1000;
+  if (state == kActive && status.contains("started_ms")) {
+    const uint64_t now = clockMilliseconds(machine);
+    const uint64_t started = getUnsigned(status, "started_ms", 0);
+    run.running = true;
+    run.ranMs = now > started ? now - started : 0;
+  } else if ((state == kPaused || state == kPausedToo) && status.contains("remaining_ms")) {
+    const uint64_t remaining = getUnsigned(status, "remaining_ms", 0);
+    run.running = run.paused = true;
+    run.ranMs = run.durationMs > remaining ? run.durationMs - remaining : 0;
+  }
+  return run;
+}
+
 } // namespace emu

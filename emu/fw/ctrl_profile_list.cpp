@@ -71,9 +71,7 @@ uint8_t selectProfile(DcmdExchange &x, uint16_t profileId) {
   } else {
     x.controller["requested_profile"] = profileId;
   }
-  x.setChanged();
-  appendEvent(x.machine, x.controller, kEvtCtrlPropertiesChanged, kEvtClassInfo,
-              kEvtLocaleController, EventArgs(), "Profile change requested");
+  logSettingChange(x, "Profile change requested");
   return kFwRebootRequired;
 }
 

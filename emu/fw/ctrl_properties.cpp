@@ -46,9 +46,7 @@ uint8_t setProperties(DcmdExchange &x) {
   // The controller information reports the performance mode in force.
   const uint64_t shown = getUnsigned(x.controller, "perf_mode", 0, 255);
   x.controller["perf_mode"] = (shown & ~uint64_t{3}) | (record.perf_mode & 3u);
-  x.setChanged();
-  appendEvent(x.machine, x.controller, kEvtCtrlPropertiesChanged, kEvtClassInfo,
-              kEvtLocaleController, EventArgs(), "Controller properties changed");
+  logSettingChange(x, "Controller properties changed");
   return 0;
 }
 

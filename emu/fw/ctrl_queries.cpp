@@ -90,9 +90,7 @@ uint8_t autoConfig(DcmdExchange &x) {
       }
     }
   }
-  x.setChanged();
-  appendEvent(x.machine, x.controller, kEvtCtrlAutoConfigChanged, kEvtClassInfo,
-              kEvtLocaleController, EventArgs(), "Auto-configuration settings changed");
+  logSettingChange(x, "Auto-configuration settings changed", kEvtCtrlAutoConfigChanged);
   return 0;
 }
 

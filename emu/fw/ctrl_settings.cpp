@@ -33,17 +33,11 @@ namespace emu {
 
 namespace {
 
-void noteChanged(DcmdExchange &x, const char *text) {
-  x.setChanged();
-  appendEvent(x.machine, x.controller, kEvtCtrlPropertiesChanged, kEvtClassInfo,
-              kEvtLocaleController, EventArgs(), text);
-}
-
 uint8_t alarmTo(DcmdExchange &x, unsigned state, const char *text) {
   auto it = x.controller.find("alarm");
   if (it == x.controller.end() || it->is_null()) return kFwNotPresent;
   x.controller["alarm"] = state;
-  noteChanged(x, text);
+  logSettingChange(x, text);
   return 0;
 }
 
@@ -76,7 +70,7 @@ uint8_t setTime(DcmdExchange &x) {
   if (given == static_cast<time_t>(-1)) return kFwInvalidArguments;
   const int64_t now = static_cast<int64_t>(clockMilliseconds(x.machine) / 1000);
   x.controller["time_offset_s"] = static_cast<int64_t>(given) - now;
-  noteChanged(x, "Controller time set");
+  logSettingChange(x, "Controller time set");
   return 0;
 }
 
@@ -84,7 +78,7 @@ uint8_t setDpm(DcmdExchange &x) {
   const uint32_t state = x.mailbox.u32(0);
   if (state > 2) return kFwInvalidArguments;
   objectMember(x.controller, "dpm")["state"] = state;
-  noteChanged(x, "Drive performance monitoring changed");
+  logSettingChange(x, "Drive performance monitoring changed");
   return 0;
 }
 
@@ -94,7 +88,7 @@ uint8_t setMaintenance(DcmdExchange &x) {
   uint64_t flags = getUnsigned(x.controller, "status_flags", 0, 0xFFFFFFFFu);
   flags = (flags & ~(uint64_t{3} << 11)) | (uint64_t{mode} << 11);
   x.controller["status_flags"] = flags;
-  noteChanged(x, "Maintenance mode changed");
+  logSettingChange(x, "Maintenance mode changed");
   return 0;
 }
 
@@ -119,7 +113,7 @@ uint8_t setPersonality(DcmdExchange &x) {
     return kFwNotPossible;
   }
   x.controller["requested_personality"] = requested;
-  noteChanged(x, "Personality change requested");
+  logSettingChange(x, "Personality change requested");
   return kFwRebootRequired;
 }
 
@@ -127,13 +121,13 @@ uint8_t setFwDebug(DcmdExchange &x) {
   if (x.data.size() < 16 || x.data.u8(7) != 1) return kFwInvalidArguments;
   const uint64_t level = x.data.u32(8) | (uint64_t{x.data.u32(12)} << 32);
   x.controller["fw_debug"] = {{"type", x.data.u16(4)}, {"option", x.data.u8(6)}, {"level", level}};
-  noteChanged(x, "Firmware debug settings changed");
+  logSettingChange(x, "Firmware debug settings changed");
   return 0;
 }
 
 uint8_t setHa(DcmdExchange &x) {
   x.controller["ha_mode"] = x.mailbox.u8(0);
-  noteChanged(x, "High availability mode changed");
+  logSettingChange(x, "High availability mode changed");
   return 0;
 }
 
@@ -147,7 +141,7 @@ uint8_t setLinkSpeed(DcmdExchange &x) {
     return kFwInvalidArguments;
   }
   objectMember(x.controller, "phy_link_speeds")[std::to_string(phy)] = x.mailbox.u8(1);
-  noteChanged(x, "PHY link speed changed");
+  logSettingChange(x, "PHY link speed changed");
   return 0;
 }
 
@@ -160,20 +154,20 @@ uint8_t setLaneSpeed(DcmdExchange &x) {
     return kFwInvalidArguments;
   }
   objectMember(x.controller, "lane_speeds")[std::to_string(lane)] = x.mailbox.u8(1);
-  noteChanged(x, "PCIe lane speed changed");
+  logSettingChange(x, "PCIe lane speed changed");
   return static_cast<uint8_t>(getUnsigned(x.controller, "lane_speed_answer", 0, 255));
 }
 
 uint8_t setScrubPattern(DcmdExchange &x) {
   x.controller["scrub_pattern"] = {{"mode", x.mailbox.u8(0)}, {"pattern", x.mailbox.u32(4)}};
-  noteChanged(x, "Memory scrub pattern changed");
+  logSettingChange(x, "Memory scrub pattern changed");
   return 0;
 }
 
 uint8_t setOob(DcmdExchange &x) {
   if (x.data.size() < 5) return kFwInvalidArguments;
   x.controller["oob"] = {{"first", x.data.u16(0)}, {"second", x.data.u16(2)}, {"flag", x.data.u8(4)}};
-  noteChanged(x, "Out-of-band settings changed");
+  logSettingChange(x, "Out-of-band settings changed");
   return 0;
 }
 
@@ -227,7 +221,7 @@ uint8_t setCcSchedule(DcmdExchange &x) {
   schedule["lds"] = idArray(ids);
   schedule["start_time"] = x.data.u32(start);
   schedule["exec_freq"] = x.data.u32(start + 4);
-  noteChanged(x, "Consistency check schedule changed");
+  logSettingChange(x, "Consistency check schedule changed");
   return 0;
 }
 
@@ -247,7 +241,7 @@ uint8_t setPrProperties(DcmdExchange &x) {
   pr["excluded_lds"] = idArray(ids);
   pr["next_exec"] = x.data.u32(next);
   pr["exec_freq"] = x.data.u32(next + 4);
-  noteChanged(x, "Patrol read properties changed");
+  logSettingChange(x, "Patrol read properties changed");
   return 0;
 }
 

@@ -58,9 +58,7 @@ uint8_t setProperties(DcmdExchange &x) {
     return kFwInvalidArguments;
   }
   storeRecord(objectMember(x.controller, "snapdump"), kFields, record);
-  x.setChanged();
-  appendEvent(x.machine, x.controller, kEvtCtrlSnapdumpSettingsChanged, kEvtClassInfo,
-              kEvtLocaleController, EventArgs(), "Snapdump settings changed");
+  logSettingChange(x, "Snapdump settings changed", kEvtCtrlSnapdumpSettingsChanged);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "emu/clock.h"
 #include "emu/fw/tty_log.h"
+#include "emu/registry.h"
 #include "wire/vki/vx_cfg_data.h"
 #include "wire/vki/vx_evt.h"
 #include "wire/vki/vx_ld_info.h"
@@ -310,6 +311,12 @@ std::string ldStateText(uint8_t state) {
   case VX_LD_STATE_OPTIMAL: return "Optimal";
   default: return "state " + std::to_string(state);
   }
+}
+
+void logSettingChange(DcmdExchange &x, const std::string &text, uint32_t code) {
+  x.setChanged();
+  appendEvent(x.machine, x.controller, code, kEvtClassInfo, kEvtLocaleController, EventArgs(),
+              text);
 }
 
 } // namespace emu

@@ -91,6 +91,12 @@ inline constexpr uint32_t kEvtSpareCreated = 0x0204;
 inline constexpr uint32_t kEvtSpareRemoved = 0x0205;
 inline constexpr uint32_t kEvtMicrocodeActivated = 0x0206;
 inline constexpr uint32_t kEvtMicrocodeStored = 0x0207;
+inline constexpr uint32_t kEvtPdLocateStarted = 0x0208;
+inline constexpr uint32_t kEvtPdLocateStopped = 0x0209;
+inline constexpr uint32_t kEvtPdSpunDown = 0x020A;
+inline constexpr uint32_t kEvtPdSpunUp = 0x020B;
+inline constexpr uint32_t kEvtPdTaskManagement = 0x020C;
+inline constexpr uint32_t kEvtPdSecurityChange = 0x0220;
 inline constexpr uint32_t kEvtLdStateChange = 0x0301;
 inline constexpr uint32_t kEvtLdCreated = 0x0302;
 inline constexpr uint32_t kEvtLdDeleted = 0x0303;
@@ -106,6 +112,8 @@ inline constexpr uint32_t kEvtOpStarted = 0;
 inline constexpr uint32_t kEvtOpProgress = 1;
 inline constexpr uint32_t kEvtOpComplete = 2;
 inline constexpr uint32_t kEvtOpAborted = 3;
+inline constexpr uint32_t kEvtOpPaused = 4;
+inline constexpr uint32_t kEvtOpResumed = 5;
 
 // The argument form and the 96-byte argument area of one event.
 struct EventArgs {
@@ -134,6 +142,11 @@ inline constexpr uint32_t kEventTimeNow = 0xFFFFFFFF;
 uint32_t appendEvent(Json &machine, Json &controller, uint32_t code, int8_t eventClass,
                      uint16_t locale, const EventArgs &args, const std::string &text,
                      uint32_t timeStamp = kEventTimeNow);
+
+// The one way a command marks a change of the controller's own settings: the exchange is
+// changed and the controller logs the setting's event (by default "properties changed").
+void logSettingChange(DcmdExchange &x, const std::string &text,
+                      uint32_t code = kEvtCtrlPropertiesChanged);
 
 // One entry as the event-log readers need it; throws StateError for a malformed entry.
 struct EventEntry {
@@ -194,7 +207,7 @@ void eventRecord(const EventEntry &entry, uint8_t *record);
 struct OperationEvents {
   const char *kind;
   OpOwner owner;
-  uint32_t base; // + kEvtOpStarted ... kEvtOpAborted
+  uint32_t base; // + kEvtOpStarted ... kEvtOpResumed
   const char *noun;
 };
 // The kind's events, or null for a kind that logs none.

@@ -14,6 +14,8 @@ uint32_t le32(const uint8_t *at) {
 }
 
 constexpr uint32_t kExtMarker = 0x50584546; // "FEXP"
+constexpr uint32_t kCpldSupported = 1u << 21;  // VX_CTRL_INFO.adapter_operations4
+constexpr uint32_t kCpldUpgradable = 1u << 14; // VX_CTRL_INFO.hw_present
 
 // The model part of a module version: up to the first NUL, ".", "-" or "_".
 std::string modelOf(const std::string &version) {
@@ -76,6 +78,8 @@ FlashRules flashRulesOf(const Json &controller) {
   }
   rules.largeMemory = getUnsigned(controller, "memory_size", 0, 0xFFFF) >
                       flash_product::kSubstitutionMemoryMb;
+  rules.cpldUpgradable = (getUnsigned(controller, "adapter_operations4", 0, UINT32_MAX) & kCpldSupported) != 0 &&
+                         (getUnsigned(controller, "hw_present", 0, UINT32_MAX) & kCpldUpgradable) != 0;
   return rules;
 }
 
@@ -170,6 +174,7 @@ void FlashImageReader::readHeader(const FlashRules &rules) {
   if (components_.size() == kMaxComponents) return fault("more than 64 components");
   FlashComponent c;
   if (!typeText(h.data() + 16, &c.type)) return fault("a component without a known type");
+  if (c.type == "CPLD" && !rules.cpldUpgradable) return fault("a CPLD image for a controller without an upgradable CPLD");
   const uint32_t size = le32(h.data() + 24);
   if (size < kHeaderBytes || start_ + size > size_) return fault("a component size outside the image");
   if (!textAt(h, le32(h.data() + 28), kHeaderBytes, &c.version)) {

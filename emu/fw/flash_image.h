@@ -7,7 +7,8 @@
 // header, the first with the controller's check word and every other with the same one; a
 // known type; a size that holds the header and stays inside the image; a version text and an
 // environment block inside the header; for a gas-gauge ("BQMI") component with its extension,
-// the CRC of its bytes and a module model made for the fitted module. After the last component
+// the CRC of its bytes and a module model made for the fitted module; a CPLD component only
+// where the controller supports and can upgrade its CPLD. After the last component
 // only 0xFF padding may follow. Anything else makes the image unfit; the first fault is kept.
 //
 // The state lives in the controller's "flash_transaction" while a transaction is open:
@@ -41,6 +42,7 @@ struct FlashRules {
   bool moduleFitted = false;
   std::string moduleModel;    // model part of the fitted module's version
   bool largeMemory = false;   // the controller takes the replacement module models
+  bool cpldUpgradable = false; // it has a CPLD it supports and can upgrade
 };
 
 FlashRules flashRulesOf(const Json &controller);

@@ -4,7 +4,7 @@
 //   VX_DCMD_LD_HIDE / _UNHIDE         access 15 (hidden) and back; byte 4 = 1: every virtual
 //                                     drive sharing an array with it
 //   VX_DCMD_LD_MAKE_SECURE            encryption type 1 (drive based); 0x42 unless the
-//                                     controller holds a key ("key_id") and every drive of
+//                                     controller holds a key (controllerHoldsKey) and every drive of
 //                                     the LD is self-encrypting (security_flags bit 0)
 //   VX_DCMD_LD_DISABLE_PI             "pi" 0; 0x64 when it is off already
 //   VX_DCMD_LD_REMOVE_BLOCKED_ACCESS  a blocked LD (current access 3) gets its configured
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "emu/fw/cfg_model.h"
+#include "emu/fw/ctrl_lock_key.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
 #include "wire/vki/fw_status.h"
@@ -96,10 +97,6 @@ uint8_t hideOrUnhide(DcmdExchange &x, bool hide) {
 uint8_t hideLd(DcmdExchange &x) { return hideOrUnhide(x, true); }
 uint8_t unhideLd(DcmdExchange &x) { return hideOrUnhide(x, false); }
 
-bool controllerHoldsKey(const Json &controller) {
-  return !getString(controller, "key_id", "").empty();
-}
-
 uint8_t makeLdSecure(DcmdExchange &x) {
   ConfigChange change(x);
   const ConfigModel &m = change.model();
@@ -111,8 +108,7 @@ uint8_t makeLdSecure(DcmdExchange &x) {
     if (array == nullptr) return kFwSecurityDisabled;
     for (uint16_t id : array->drives) {
       const CfgDrive *d = m.drive(id);
-      if (d == nullptr ||
-          (getUnsigned(*d->json, "security_flags", 0, 0xFFFF) & VX_PD_SECURITY_FDE_CAPABLE) == 0) {
+      if (d == nullptr || !driveEncrypts(*d->json)) {
         return kFwSecurityDisabled;
       }
     }

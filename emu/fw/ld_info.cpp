@@ -65,7 +65,7 @@ uint8_t getLdInfo(DcmdExchange &x) {
   // From 264 the running operations as the progress record lays them out (active bits, then
   // cc, bgi, fgi and reconstruction), the owning device at 300; byte 43 marks preserved cache.
   VX_LD_PROGRESS progress;
-  buildLdProgress(x.machine, *ld, progress);
+  buildLdProgress(x.machine, x.controller, *ld, progress);
   static_assert(sizeof info.reserved_264 >= 38, "the progress part and the owner fit");
   std::memcpy(info.reserved_264, &progress, 20);
   const uint16_t owner = static_cast<uint16_t>(getUnsigned(*ld->json, "owner", 0, 0xFFFF));

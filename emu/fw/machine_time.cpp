@@ -179,22 +179,16 @@ bool advanceMachine(Json &machine) {
     if (controller == nullptr) continue;
     planLearn(*controller, p, now, learnsDue, &next);
     Happening base{0, 0, p, OpOwner::Drive, 0, std::string(), Happening::End, 0};
-    if (const Json *drives = findArray(*controller, "drives")) {
-      for (const Json &d : *drives) {
-        if (!d.is_object() || !d.contains("operations")) continue;
-        base.owner = OpOwner::Drive;
-        base.id = static_cast<uint16_t>(getUnsigned(d, "device_id", 0xFFFF, 0xFFFF));
-        planOwner(d, now, base, due, &next);
+    for (const OpOwnerPlace &place : kOpOwnerPlaces) {
+      const Json *owners = opOwnerList(static_cast<const Json &>(*controller), place);
+      for (size_t i = 0; owners != nullptr && i < owners->size(); ++i) {
+        const Json &o = (*owners)[i];
+        if (!o.is_object() || !o.contains("operations")) continue;
+        base.owner = place.owner;
+        base.id = static_cast<uint16_t>(
+            getUnsigned(o, place.idKey, place.idDefaultsToIndex ? i : 0xFFFF, 0xFFFF));
+        planOwner(o, now, base, due, &next);
       }
-    }
-    const Json *config = findObject(*controller, "config");
-    const Json *lds = config != nullptr ? findArray(*config, "lds") : nullptr;
-    for (size_t i = 0; lds != nullptr && i < lds->size(); ++i) {
-      const Json &l = (*lds)[i];
-      if (!l.is_object() || !l.contains("operations")) continue;
-      base.owner = OpOwner::Ld;
-      base.id = static_cast<uint16_t>(getUnsigned(l, "target_id", i, 0xFFFF));
-      planOwner(l, now, base, due, &next);
     }
   }
   if (due.empty() && learnsDue.empty()) {

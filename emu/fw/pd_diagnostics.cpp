@@ -113,15 +113,11 @@ uint8_t sendDiagnostic(ScsiExchange &s) {
   if (s.drive == nullptr || (code != 1 && code != 2)) {
     return s.invalidField();
   }
-  Json *drives = findArray(s.controller, "drives");
-  for (Json &d : *drives) {
-    if (getUnsigned(d, "device_id", 0xFFFF, 0xFFFF) == s.drive->deviceId) {
-      objectMember(d, "self_test")["started_ms"] = clockMilliseconds(s.frame.io.machine);
-      s.frame.io.changed = true;
-      noteMachineChanged();
-      break;
-    }
-  }
+  Json test = selfTestOf(*s.drive->json);
+  test["started_ms"] = clockMilliseconds(s.frame.io.machine);
+  ConfigChange change(s.frame, s.controller);
+  if (change.setDriveField(s.drive->deviceId, "self_test", test) != 0) return s.invalidField();
+  change.commit();
   return 0;
 }
 

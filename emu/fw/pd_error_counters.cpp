@@ -37,11 +37,6 @@ std::string slotKey(uint16_t enclosure, uint16_t slot) {
   return std::to_string(enclosure) + ":" + std::to_string(slot);
 }
 
-void changed(FrameExchange &f) {
-  f.io.changed = true;
-  noteMachineChanged();
-}
-
 uint8_t errorStats(DcmdExchange &x) {
   const uint8_t action = x.mailbox.u8(0);
   const uint8_t kind = x.mailbox.u8(1);
@@ -49,13 +44,16 @@ uint8_t errorStats(DcmdExchange &x) {
   if (action > 1 || (kind != 1 && kind != 2)) return kFwInvalidArguments;
   uint16_t count = 0;
   if (kind == 1) {
-    Json *drive = driveState(x.controller, index);
+    const auto held = loadConfigModel(x.controller);
+    const CfgDrive *drive = held->drive(index);
     if (drive == nullptr) return kFwNoDevice;
     if (action == 1) {
-      (*drive)["error_count"] = 0;
-    } else {
-      count = static_cast<uint16_t>(getUnsigned(*drive, "error_count", 0, 0xFFFF));
+      ConfigChange change(x);
+      if (uint8_t s = change.setDriveField(index, "error_count", 0)) return s;
+      change.commit();
+      return 0;
     }
+    count = static_cast<uint16_t>(getUnsigned(*drive->json, "error_count", 0, 0xFFFF));
   } else {
     const uint16_t enclosure = x.mailbox.u16(4);
     const auto held = loadConfigModel(x.controller);
@@ -118,14 +116,15 @@ uint8_t logSelect(ScsiExchange &s) {
   if (s.drive == nullptr || s.cdb.u8(1) != 0x02 || (s.cdb.u8(2) & 0xC0) != 0x40) {
     return s.invalidField();
   }
-  Json *drive = driveState(s.controller, s.drive->deviceId);
-  if (drive == nullptr) return s.invalidField();
-  if (Json *phys = findArray(*drive, "phy_counters")) {
-    for (Json &counters : *phys) {
-      for (Json &c : counters) c = 0;
-    }
+  const Json *phys = findArray(*s.drive->json, "phy_counters");
+  if (phys == nullptr) return 0;
+  Json zeroed = *phys;
+  for (Json &counters : zeroed) {
+    for (Json &c : counters) c = 0;
   }
-  changed(s.frame);
+  ConfigChange change(s.frame, s.controller);
+  if (change.setDriveField(s.drive->deviceId, "phy_counters", zeroed) != 0) return s.invalidField();
+  change.commit();
   return 0;
 }
 
@@ -135,7 +134,7 @@ uint8_t ataPassThrough16(ScsiExchange &s) {
       s.cdb.u8(8) != 0x11) {
     return s.invalidField();
   }
-  Json *drive = driveState(s.controller, s.drive->deviceId);
+  const Json *drive = s.drive->json;
   if (drive == nullptr) return s.invalidField();
   uint8_t log[kLogSize] = {0};
   size_t at = 4;
@@ -158,11 +157,13 @@ uint8_t ataPassThrough16(ScsiExchange &s) {
     log[sizeof log - 3] = 0x40;
   }
   const uint8_t reply = s.reply(log, sizeof log);
-  if ((s.cdb.u8(4) & 1) != 0) {
-    if (Json *events = findArray(*drive, "phy_events")) {
-      for (Json &e : *events) e["value"] = 0;
-    }
-    changed(s.frame);
+  const Json *events = findArray(*drive, "phy_events");
+  if ((s.cdb.u8(4) & 1) != 0 && events != nullptr) {
+    Json zeroed = *events;
+    for (Json &e : zeroed) e["value"] = 0;
+    ConfigChange change(s.frame, s.controller);
+    if (change.setDriveField(s.drive->deviceId, "phy_events", zeroed) != 0) return s.invalidField();
+    change.commit();
   }
   return reply;
 }
@@ -196,7 +197,7 @@ uint8_t cachingPage(ScsiExchange &s) {
 // 0xA5, as long as the request asks.
 uint8_t dpmData(DcmdExchange &x) {
   const uint16_t deviceId = x.mailbox.u16(0);
-  if (driveState(x.controller, deviceId) == nullptr) return kFwNoDevice;
+  if (loadConfigModel(x.controller)->drive(deviceId) == nullptr) return kFwNoDevice;
   x.data.fill(0, x.data.size(), 0xA5);
   x.data.put32(0, x.mailbox.u32(4));
   x.data.put16(4, deviceId);

@@ -18,7 +18,8 @@
 // enclosure's "revision"; stored microcode waits in "deferred_revision".
 //
 // State: "device_downloads": {"15": {"transfers": 3, "size": 70000, "received": 32768, ...}}
-// (a prepared drive holds its array for ten minutes of machine time at most),
+// (a prepared drive holds its array for ten minutes of machine time at most; a prepared
+// download in mode 0E lasts until the activation that follows it),
 // "device_fw_offline": true, "device_fw_update": {"devices": {"13": 0, "15": 0}}.
 #include <algorithm>
 #include <string>
@@ -116,7 +117,7 @@ std::string labelOf(const ConfigModel &m, uint16_t id) {
 void applyRevision(ScsiExchange &s, const std::vector<uint16_t> &ids, const std::string &revision,
                    bool activate) {
   Json &machine = s.frame.io.machine;
-  ConfigChange change(machine, s.controller);
+  ConfigChange change(s.frame, s.controller);
   for (uint16_t id : ids) {
     const CfgDrive *drive = s.model.drive(id);
     if (drive != nullptr) {
@@ -135,8 +136,6 @@ void applyRevision(ScsiExchange &s, const std::vector<uint16_t> &ids, const std:
     }
   }
   change.commit();
-  s.frame.io.changed = true;
-  noteMachineChanged();
   for (uint16_t id : ids) {
     const CfgDrive *drive = s.model.drive(id);
     const EventArgs args = drive != nullptr ? eventArgsPd(*drive) : EventArgs();
@@ -163,7 +162,8 @@ uint8_t takePiece(ScsiExchange &s, uint64_t offset, const uint8_t *data, size_t 
                   bool activate) {
   const Device device = deviceOf(s);
   Json *parallel = parallelFor(s.controller, device.id);
-  const bool prepared = sessionOf(s.controller, device.id) != nullptr || parallel != nullptr;
+  const bool own = sessionOf(s.controller, device.id) != nullptr;
+  const bool prepared = own || parallel != nullptr;
   if (!prepared && !offline(s.controller)) return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
   if (offset + length > kMaxMicrocodeBytes) return refused(s, device.id);
   Json &session = objectMember(objectMember(s.controller, kSessions), key(device.id).c_str());
@@ -197,7 +197,13 @@ uint8_t takePiece(ScsiExchange &s, uint64_t offset, const uint8_t *data, size_t 
     objectMember(s.controller, kSessions).erase("parallel");
     s.controller[kUpdate] = {{"devices", devices}};
   }
-  dropSession(s.controller, device.id);
+  if (!activate && own) {
+    // A prepared download that only stores the microcode ends with its activation (mode 0F),
+    // the last transfer the device was prepared for: the session lasts until then.
+    session.erase("received"), session.erase("header"), session.erase("sum");
+  } else {
+    dropSession(s.controller, device.id);
+  }
   applyRevision(s, ids, reader.revision(), activate);
   return 0;
 }

@@ -289,7 +289,7 @@ uint8_t getPdInfo(DcmdExchange &x) {
     // The record carries the running operations from 260 as the progress record lays them
     // out: the active bits, then rebuild, patrol read and clear.
     VX_PD_PROGRESS progress;
-    buildPdProgress(x.machine, *d, progress);
+    buildPdProgress(x.machine, x.controller, m, *d, progress);
     static_assert(sizeof info.reserved_260 >= 16, "the progress part fits");
     std::memcpy(info.reserved_260, progress.data, 16);
     if (!d->json->contains("allowed_ops")) info.allowed_ops |= runningOpsAllowed(progress);

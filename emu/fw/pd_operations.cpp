@@ -3,7 +3,9 @@
 //
 //   VX_DCMD_PD_STATE_SET                  word 1 the state: unconfigured good <-> bad, online ->
 //                                         offline or failed, offline -> online, unconfigured good
-//                                         -> JBOD while the controller is in JBOD mode, JBOD -> good
+//                                         -> JBOD while the controller is in JBOD mode, JBOD -> good;
+//                                         a member set offline or failed is taken over by a hot
+//                                         spare, which rebuilds its row (auto rebuild on)
 //   VX_DCMD_PD_REBUILD_START / _ABORT     an offline or failed member rebuilds ("rebuild"); its
 //                                         end leaves it online, an abort offline
 //   VX_DCMD_PD_COPYBACK_START / _ABORT    word 0 the target, word 1 the source (an online
@@ -23,6 +25,7 @@
 //   VX_DCMD_PD_SECURE_JBOD, _REPROVISION, _RECOVER_LOCKED  the drive's security flags
 //   VX_DCMD_PD_STATE_SET_PRV (task management: bytes 0-1 device id, byte 3 1-3), _INFO_QUERY
 //
+// Locate, spin down and up, pauses and resumes and task management log their events.
 // A reference whose sequence number is not the drive's is stale (0x0C); a refusal changes
 // nothing.
 #include <algorithm>
@@ -31,9 +34,11 @@
 #include "emu/clock.h"
 #include "emu/fw/bg_ops.h"
 #include "emu/fw/cfg_model.h"
+#include "emu/fw/event_log.h"
 #include "emu/registry.h"
 #include "wire/vki/ctrl_prop.h"
 #include "wire/vki/fw_status.h"
+#include "wire/vki/vx_ld_info.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_pd_info.h"
 
@@ -75,6 +80,61 @@ uint32_t driveSeconds(const Json &controller, const CfgDrive &d) {
   return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(seconds, 1), UINT32_MAX));
 }
 
+bool autoRebuild(const Json &controller) {
+  const Json *props = findObject(controller, "properties");
+  return props == nullptr || getUnsigned(*props, "auto_rebuild", 0, 0xFF) == 0; // 0 = on
+}
+
+// The hot spare that takes a member's row: one dedicated to its array first, else a global one,
+// of the member's block size and the array's room; null for none.
+const CfgDrive *takeoverSpare(const ConfigModel &m, const CfgDrive &member) {
+  const CfgArray &array = m.arrays[size_t(member.arrayIndex)];
+  for (const bool dedicated : {true, false}) {
+    for (const CfgSpare &spare : m.spares) {
+      const bool mine = std::find(spare.arrays.begin(), spare.arrays.end(), array.ref) != spare.arrays.end();
+      if (dedicated ? !mine : !spare.arrays.empty()) continue;
+      const CfgDrive *d = m.drive(spare.deviceId);
+      if (d == nullptr || d->fwState != VX_PD_STATE_HOT_SPARE || d->blockSize != member.blockSize) continue;
+      if (d->coercedBlocks != 0 && d->coercedBlocks < array.size) continue;
+      return d;
+    }
+  }
+  return nullptr;
+}
+
+// A member gone offline or failed under a virtual drive that keeps running degraded: while
+// the controller rebuilds on its own, a hot spare takes the member's row and rebuilds it; the
+// member leaves the array (a failed one unconfigured bad). All of it or nothing.
+void takeOverBySpare(DcmdExchange &x, uint16_t memberId) {
+  if (!autoRebuild(x.controller)) return;
+  ConfigChange change(x);
+  const ConfigModel &m = change.model();
+  const CfgDrive *member = m.drive(memberId);
+  if (member == nullptr || member->arrayIndex < 0) return;
+  const CfgArray &array = m.arrays[size_t(member->arrayIndex)];
+  bool used = false;
+  for (const CfgLd &ld : m.lds) {
+    for (const CfgSpan &span : ld.spans) {
+      if (span.arrayRef != array.ref) continue;
+      if (ld.state == VX_LD_STATE_OFFLINE) return; // nothing left to rebuild from
+      used = true;
+    }
+  }
+  const CfgDrive *spare = used ? takeoverSpare(m, *member) : nullptr;
+  if (spare == nullptr) return;
+  const size_t row = size_t(std::find(array.drives.begin(), array.drives.end(), memberId) - array.drives.begin());
+  const uint16_t ref = array.ref, spareId = spare->deviceId;
+  const bool failed = member->fwState == VX_PD_STATE_FAILED;
+  const uint32_t seconds = driveSeconds(x.controller, *spare);
+  if (change.markDriveMissing(memberId) != 0) return;
+  if (failed && change.setDriveState(memberId, VX_PD_STATE_UNCONFIGURED_BAD) != 0) return;
+  if (change.removeSpare(spareId) != 0 || change.fillMissingRow(ref, row, spareId, VX_PD_STATE_REBUILD) != 0 ||
+      change.startOperation(OpOwner::Drive, spareId, "rebuild", seconds) != 0) {
+    return;
+  }
+  change.commit();
+}
+
 uint8_t stateSet(DcmdExchange &x) {
   ConfigChange change(x);
   uint8_t status = 0;
@@ -102,6 +162,7 @@ uint8_t stateSet(DcmdExchange &x) {
   }
   if ((status = change.setDriveState(id, static_cast<uint16_t>(wanted))) != 0) return status;
   change.commit();
+  if (wanted == VX_PD_STATE_OFFLINE || wanted == VX_PD_STATE_FAILED) takeOverBySpare(x, id);
   return 0;
 }
 
@@ -164,19 +225,9 @@ uint8_t copybackStart(DcmdExchange &x) {
 }
 
 // The source of a running copyback named by itself or by its target.
-const CfgDrive *copybackSource(const Json &machine, const ConfigModel &m, const CfgDrive &named) {
-  if (named.fwState == VX_PD_STATE_COPYBACK) return &named;
-  for (const CfgDrive &d : m.drives) {
-    const Json *ops = findArray(*d.json, "operations");
-    for (size_t i = 0; ops != nullptr && i < ops->size(); ++i) {
-      const Json &op = (*ops)[i];
-      if (op.is_object() && getString(op, "kind") == "copyback" &&
-          getUnsigned(op, "target", kVxNoDevice, 0xFFFF) == named.deviceId && bgOperationRunning(machine, *d.json, "copyback")) {
-        return &d;
-      }
-    }
-  }
-  return nullptr;
+const CfgDrive *copybackSource(const ConfigModel &m, const CfgDrive &named) {
+  if (named.copybackSource != kVxNoDevice) return m.drive(named.copybackSource);
+  return named.fwState == VX_PD_STATE_COPYBACK ? &named : nullptr;
 }
 
 uint8_t copybackAbort(DcmdExchange &x) {
@@ -184,7 +235,7 @@ uint8_t copybackAbort(DcmdExchange &x) {
   uint8_t status = 0;
   const CfgDrive *named = referencedDrive(change.model(), x, 0, &status);
   if (named == nullptr) return status;
-  const CfgDrive *source = copybackSource(x.machine, change.model(), *named);
+  const CfgDrive *source = copybackSource(change.model(), *named);
   if (source == nullptr) return kFwWrongState;
   const uint16_t id = source->deviceId;
   if (bgOperationRunning(x.machine, *source->json, "copyback") &&
@@ -279,6 +330,7 @@ uint8_t suspendResume(DcmdExchange &x, const char *kind) {
   const int index = pausableOperation(x.machine, *d->json, {kind}, resume, &members);
   if (index < 0) return kFwWrongState;
   if ((status = change.updateOperation(OpOwner::Drive, d->deviceId, size_t(index), members)) != 0) return status;
+  change.logOperationPause(OpOwner::Drive, d->deviceId, kind, resume);
   change.commit();
   return 0;
 }
@@ -291,6 +343,8 @@ uint8_t locate(DcmdExchange &x, bool on) {
   const CfgDrive *d = change.model().drive(x.mailbox.u16(0));
   if (d == nullptr) return kFwNoDevice;
   if (uint8_t s = change.setDriveField(d->deviceId, "locate", on ? Json(true) : Json())) return s;
+  change.logDriveEvent(d->deviceId, on ? kEvtPdLocateStarted : kEvtPdLocateStopped, kEvtClassInfo,
+                       on ? "Locate started on drive " : "Locate stopped on drive ");
   change.commit();
   return 0;
 }
@@ -341,12 +395,14 @@ uint8_t removal(DcmdExchange &x, bool prepare) {
   uint8_t status = 0;
   const CfgDrive *d = referencedDrive(change.model(), x, 0, &status);
   if (d == nullptr) return status;
-  if (d->arrayIndex >= 0) return kFwWrongState;
+  if (d->arrayIndex >= 0 || d->copybackSource != kVxNoDevice) return kFwWrongState;
   const bool down = getUnsigned(*d->json, "power_state", 0, 0xFF) != 0;
   if (down == prepare) return kFwWrongState;
   if ((status = change.setDriveField(d->deviceId, "power_state", prepare ? Json(kPowerSpunDown) : Json())) != 0) {
     return status;
   }
+  change.logDriveEvent(d->deviceId, prepare ? kEvtPdSpunDown : kEvtPdSpunUp, kEvtClassInfo, "Drive ",
+                       prepare ? " spun down" : " spun up");
   change.commit();
   return 0;
 }
@@ -394,10 +450,16 @@ uint8_t reprovision(DcmdExchange &x) { return clearSecurity(x, false); }
 uint8_t recoverLocked(DcmdExchange &x) { return clearSecurity(x, true); }
 
 uint8_t taskMgmt(DcmdExchange &x) {
-  const auto held = loadConfigModel(x.controller);
-  if (held->drive(x.mailbox.u16(0)) == nullptr) return kFwNoDevice;
+  static const char *const kKinds[] = {"abort task", "target reset", "LUN reset"};
+  ConfigChange change(x);
+  const uint16_t id = x.mailbox.u16(0);
+  if (change.model().drive(id) == nullptr) return kFwNoDevice;
   const uint8_t type = x.mailbox.u8(3);
-  return type >= 1 && type <= 3 ? 0 : kFwInvalidArguments;
+  if (type < 1 || type > 3) return kFwInvalidArguments;
+  change.logDriveEvent(id, kEvtPdTaskManagement, kEvtClassInfo,
+                       std::string("Task management (") + kKinds[type - 1] + ") sent to drive ");
+  change.commit();
+  return 0;
 }
 
 uint8_t infoQuery(DcmdExchange &x) {

@@ -113,15 +113,6 @@ const CfgDrive *driveByTarget(const ConfigModel &m, uint8_t target) {
   return nullptr;
 }
 
-Json *driveState(Json &controller, uint16_t deviceId) {
-  Json *drives = findArray(controller, "drives");
-  if (drives == nullptr) return nullptr;
-  for (Json &d : *drives) {
-    if (getUnsigned(d, "device_id", 0xFFFF, 0xFFFF) == deviceId) return &d;
-  }
-  return nullptr;
-}
-
 void putBigEndian(Bytes at, size_t offset, uint64_t value, size_t width) {
   for (size_t i = 0; i < width; ++i) {
     at.put8(offset + i, static_cast<uint8_t>(value >> (8 * (width - 1 - i))));

@@ -67,7 +67,4 @@ uint8_t readPatchedBlocks(ScsiExchange &s, const Json &owner, uint64_t blockCoun
 // Big-endian writes of the SCSI, ATA and NVMe data, bounded by the view.
 void putBigEndian(Bytes at, size_t offset, uint64_t value, size_t width);
 
-// The state member of the drive with the device id (in "drives"), to change it; null when none.
-Json *driveState(Json &controller, uint16_t deviceId);
-
 } // namespace emu

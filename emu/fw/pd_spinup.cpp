@@ -2,6 +2,7 @@
 // request: u32 size 2 x count + 10, u32 count, two reserved bytes, the u16 device ids from 10;
 // the firmware writes back into count how many drives it spun up.
 #include "emu/fw/cfg_model.h"
+#include "emu/fw/event_log.h"
 #include "emu/registry.h"
 #include "wire/vki/fw_status.h"
 #include "wire/vki/opcodes.h"
@@ -26,6 +27,7 @@ uint8_t spinUp(DcmdExchange &x) {
     if (drive == nullptr) return kFwNoDevice;
     if (getUnsigned(*drive->json, "power_state", 0, 0xFF) != 0) {
       if (uint8_t s = change.setDriveField(id, "power_state", Json())) return s;
+      change.logDriveEvent(id, kEvtPdSpunUp, kEvtClassInfo, "Drive ", " spun up");
     }
     ++spun;
   }

@@ -103,18 +103,19 @@ void replyFis(FrameExchange &f, uint8_t status, uint8_t error) {
 
 // The SCT logs: a write of 0xE0 keeps the command (action, function, parameters) in the state
 // ("sct_command"); a read of 0xE1 answers it; a read of 0xE0 is the status, all zero.
-void sctLog(FrameExchange &f, Json &controller, uint16_t deviceId, bool write, uint8_t log) {
-  Json *drive = driveState(controller, deviceId);
-  if (drive == nullptr || (write && log != 0xE0)) {
+void sctLog(FrameExchange &f, Json &controller, const CfgDrive &d, bool write, uint8_t log) {
+  const Json *drive = d.json;
+  ConfigChange change(f, controller);
+  const Json command = {{"action", f.data.u16(0)}, {"function", f.data.u16(2)},
+                        {"p0", f.data.u8(4)}, {"p1", f.data.u8(5)}};
+  if (drive == nullptr || (write && log != 0xE0) ||
+      (write && change.setDriveField(d.deviceId, "sct_command", command) != 0)) {
     replyFis(f, 0x51, 0x04);
     f.status = kFwDeviceError;
     return;
   }
   if (write) {
-    (*drive)["sct_command"] = {{"action", f.data.u16(0)}, {"function", f.data.u16(2)},
-                               {"p0", f.data.u8(4)}, {"p1", f.data.u8(5)}};
-    f.io.changed = true;
-    noteMachineChanged();
+    change.commit();
   } else if (log == 0xE1) {
     const Json *command = findObject(*drive, "sct_command");
     const uint64_t action = command != nullptr ? getUnsigned(*command, "action", 0, 0xFFFF) : 0;
@@ -159,7 +160,7 @@ void sataPassThrough(FrameExchange &f) {
                         (fis.u8(3) == ata::kSmartReadLog || fis.u8(3) == ata::kSmartWriteLog) &&
                         (fis.u8(4) == 0xE0 || fis.u8(4) == 0xE1);
   if (native && smartLog) {
-    sctLog(f, controller, drive->deviceId, fis.u8(3) == ata::kSmartWriteLog, fis.u8(4));
+    sctLog(f, controller, *drive, fis.u8(3) == ata::kSmartWriteLog, fis.u8(4));
     return;
   }
   if (!native || !smartRead) {

@@ -11,6 +11,7 @@
 #include "emu/fw/pd_info.h"
 #include "emu/machine.h"
 #include "emu/state.h"
+#include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_pd_info.h"
 
 namespace emu {
@@ -186,7 +187,8 @@ struct ControllerDisks {
     std::sort(lds.begin(), lds.end(),
               [](const CfgLd *a, const CfgLd *b) { return a->targetId < b->targetId; });
     for (const CfgLd *ld : lds) {
-      if (visible(*ld->json)) {
+      // A hidden virtual drive is not shown to the host.
+      if (visible(*ld->json) && getUnsigned(*ld->json, "access", 0, 0xFF) != VX_LD_ACCESS_HIDDEN) {
         disks.push_back(vdDisk(*ld));
       }
     }

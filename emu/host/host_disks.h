@@ -18,7 +18,8 @@
 // (path 2, target = target id), its JBOD drives by device id (path 0, target = device id) and
 // its views (emu/fw/ld_views.h; path 3, target = view id), each at the controller's port and
 // answering page 0x83 with the very bytes the controller reports in its LD, drive or view
-// information. An object with "host_visible": false is not shown to the host; one with
+// information. An object with "host_visible": false is not shown to the host, nor is a
+// hidden virtual drive (access 15); one with
 // "partitions" (and "signature") has that partition table.
 //
 // Numbering: a "host_disks" entry with "disk" takes that number; the others, then the

@@ -8,6 +8,8 @@
 #include "cli/parser_context.h"
 #include "cli/scanner.h"
 
+namespace secret_mask_test {
+
 namespace {
 
 struct LoggedCase {
@@ -82,3 +84,5 @@ TEST(LoggedCommandMask, ValueSpansOfTheTokenizedText) {
 }
 
 }  // namespace
+
+}  // namespace secret_mask_test

@@ -13,6 +13,8 @@
 #include "wire/vki/vx_evt.h"
 #include "wire/vki/vx_ld_info.h"
 
+namespace alilog_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -403,6 +405,8 @@ TEST_F(AliLog, RunningOperationsAndPreservedCache) {
     d["operations"] = {{{"kind", "rebuild"}, {"progress", 32768}, {"elapsed", 600}}};
   });
   editController([](Json &c) {
+    // Without point-in-time progress the records' time words are the seconds run.
+    c["adapter_operations3"] = "0x3113EBCF";
     c["config"]["lds"][0]["operations"] = {{{"kind", "cc"}, {"progress", 16384}, {"elapsed", 60}},
                                            {{"kind", "recon"}, {"progress", 65535}, {"elapsed", 7}}};
     c["config"]["lds"][1]["owner"] = 9;
@@ -452,3 +456,5 @@ TEST_F(AliLog, UnderTheOemTermsTheBatteryIsNeitherAskedNorShown) {
             printed.find("Expose Enclosure Devices                      : YES\n\n\n\n\n"
                          "                              Device Information"));
 }
+
+}  // namespace alilog_test

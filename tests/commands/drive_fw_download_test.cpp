@@ -8,6 +8,8 @@
 #include "commands/firmware/drv_enc_fw_dwnld_cp.h"
 #include "tests/commands/fw_download_support.h"
 
+namespace drive_fw_download_test {
+
 namespace {
 
 using nlohmann::json;
@@ -268,6 +270,20 @@ TEST_F(DriveDownload, TheEnclosureTakesItsMicrocode) {
   EXPECT_EQ(json::array({rowOf("/c0/e9", "Invalid Enclosure Device ID.", -1)}), doc["Response Data"]);
 }
 
+// With forceactivate the pieces are stored and the activation is their last transfer: the
+// prepared session lasts until it, then goes.
+TEST_F(DriveDownload, TheEnclosureActivatesWhatItStoredWithForceActivate) {
+  const std::string file = microcode("ses.bin", "VXB-12G Backplane", "0302");
+  int status = -1;
+  json doc = runDocument("/c0/e252 download src=" + file + " forceactivate", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("Expander FW update is in progress. It takes several minutes to complete",
+            doc["Command Status"]["Description"]);
+  EXPECT_EQ("0302", controller()["enclosures"][0]["revision"]);
+  EXPECT_FALSE(controller()["enclosures"][0].contains("deferred_revision"));
+  EXPECT_TRUE(controller().value("device_downloads", json::object()).empty());
+}
+
 TEST_F(DriveDownload, ADriveThatDoesNotAllowTheDownloadIsAskedTenTimes) {
   editController([](json &c) {
     for (json &d : c["drives"]) {
@@ -309,3 +325,5 @@ TEST_F(DriveDownload, OptionRefusals) {
 }
 
 }  // namespace
+
+}  // namespace drive_fw_download_test

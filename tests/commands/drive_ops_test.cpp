@@ -17,22 +17,21 @@
 #include "wire/vki/opcodes.h"
 #include "wire/vki/pd_progress.h"
 
+namespace drive_ops_test {
+
 namespace {
 
 using J = nlohmann::json;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 class DriveOps : public command_test::CommandRun {
  protected:
   void SetUp() override {
     command_test::CommandRun::SetUp();
     machine.writeFile(fileText(test_support::fixturePath("default_machine.json")));
+    // The tests start the rebuilds themselves: no hot spare takes over a drive set offline.
+    machine.edit([](J &m) { m["ports"][1]["controller"]["properties"]["auto_rebuild"] = 1; });
     run("/c0 show");  // the machine as a first run leaves it
   }
   void advance(uint64_t seconds) {
@@ -429,3 +428,5 @@ TEST_F(DriveOps, EraseAndPatternHelpers) {
 }
 
 }  // namespace
+
+}  // namespace drive_ops_test

@@ -9,11 +9,13 @@
 #include <tuple>
 #include <vector>
 
-#include "wire/vki/opcodes.h"
-#include "wire/vki/frame.h"
 #include "emu/host/disk_device.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
+#include "wire/vki/frame.h"
+#include "wire/vki/opcodes.h"
+
+namespace request_economy_test {
 
 namespace {
 
@@ -175,3 +177,5 @@ TEST_F(RequestEconomy, DiscoverysControllerInformationServesTheCommand) {
 }
 
 }  // namespace
+
+}  // namespace request_economy_test

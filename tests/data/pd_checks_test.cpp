@@ -9,6 +9,8 @@
 #include "tests/data/data_test_support.h"
 #include "wire/vki/pd_progress.h"
 
+namespace pd_checks_test {
+
 using test_support::EmulatedMachine;
 using test_support::raidController;
 using test_support::TestController;
@@ -324,7 +326,9 @@ TEST_F(PdChecksTest, ProgressRecord) {
   std::memcpy(&progress, p.data + kVxPdProgressPatrolOffset, 2);
   std::memcpy(&elapsed, p.data + kVxPdProgressPatrolOffset + 2, 2);
   EXPECT_EQ(16384, progress);
-  EXPECT_EQ(90, elapsed);
+  // The built-in controller reports point-in-time progress: the seconds per hundredth done,
+  // 90 s over a quarter of the work.
+  EXPECT_EQ(4, elapsed);
   EXPECT_EQ(VX_PD_ACTIVE_PATROL_READ, uint32_t(p.data[kVxPdProgressPausedOffset]));
   PdDataVki idle = drive(14);
   ASSERT_EQ(0u, idle.getProgress(&p));
@@ -337,3 +341,5 @@ TEST_F(PdChecksTest, ProgressRecord) {
 }
 
 } // namespace
+
+}  // namespace pd_checks_test

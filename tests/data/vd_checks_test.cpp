@@ -8,6 +8,8 @@
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 
+namespace vd_checks_test {
+
 using test_support::EmulatedMachine;
 using test_support::exchanges;
 using test_support::ldJson;
@@ -224,7 +226,8 @@ TEST_F(VdChecksTest, ProgressMovesWithTheClock) {
   ASSERT_EQ(0u, v->getProgress(&p));
   EXPECT_EQ(VX_LD_ACTIVE_CC, p.active) << "the background initialisation is over";
   EXPECT_NEAR(32767, p.cc.progress, 100);
-  EXPECT_NEAR(1800, p.cc.elapsed, 5);
+  // Point-in-time progress: half the work in 1800 s is 36 s per hundredth.
+  EXPECT_NEAR(36, p.cc.elapsed, 1);
   // An hour later (the fast clock moves the machine's time) the check is over too.
   machine.edit([](nlohmann::json &m) { m["clock"]["offset_ms"] = 3600 * 1000; });
   ASSERT_EQ(0u, v->getProgress(&p));
@@ -232,3 +235,5 @@ TEST_F(VdChecksTest, ProgressMovesWithTheClock) {
 }
 
 } // namespace
+
+}  // namespace vd_checks_test

@@ -17,10 +17,13 @@
 #include "emu/state.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/files.h"
 #include "wire/vki/vx_cfg_data.h"
 #include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_ld_list.h"
 #include "wire/vki/vx_pd_info.h"
+
+namespace cfg_add_test {
 
 using test_support::DcmdAnswer;
 using test_support::EmulatedMachine;
@@ -34,12 +37,7 @@ constexpr uint32_t kCfgRead = 0x04010000;
 constexpr uint16_t kFree[] = {16, 17, 18, 19};
 constexpr uint64_t kCoerced = 2344091648;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 nlohmann::json &raid(nlohmann::json &m) { return m["ports"][1]["controller"]; }
 
@@ -342,6 +340,18 @@ const Refusal kRefusals[] = {
        c["config"]["lds"][0]["spans"][0]["blocks"] = 2048;
        c["config"]["lds"][0]["encryption"] = 1;
      }},
+    // An encrypted LD, refused as the make-secure request refuses it.
+    {"encrypted LD without a controller key",
+     [] { return with([](Write &w) { w.lds[0].parameters.encryption_type = 1; }); }, 0x42,
+     [](nlohmann::json &c) {
+       for (nlohmann::json &d : c["drives"]) d["security_flags"] = 1;
+     }},
+    {"encrypted LD on a drive that cannot encrypt",
+     [] { return with([](Write &w) { w.lds[0].parameters.encryption_type = 1; }); }, 0x42,
+     [](nlohmann::json &c) {
+       c["key_id"] = "VX-KEY-0001";
+       for (nlohmann::json &d : c["drives"]) d["security_flags"] = d["device_id"] == 18 ? 0 : 1;
+     }},
     // Beside the LDs an array holds already.
     {"an array holding its most LDs",
      [] {
@@ -441,12 +451,13 @@ TEST_F(CfgAdd, ARaidFiveDriveJoinsTheConfiguration) {
 }
 
 TEST_F(CfgAdd, EveryFieldOfTheLdRecordReadsBack) {
-  // An SSD-cache LD of RAID 5: solid-state drives, a controller that caches with RAID 5, room
-  // under its SSD-cache limit.
+  // An encrypted SSD-cache LD of RAID 5: self-encrypting solid-state drives, a controller that
+  // holds a key and caches with RAID 5, room under its SSD-cache limit.
   edit([](nlohmann::json &c) {
     for (nlohmann::json &d : c["drives"]) {
-      if (d["device_id"] >= 16) d["medium"] = "SSD";
+      if (d["device_id"] >= 16) d["medium"] = "SSD", d["security_flags"] = 1;
     }
+    c["key_id"] = "VX-KEY-0001";
     c["raid_levels"] = "0x00004CF7";
     c["max_configurable_ssc_size"] = 4096;
   });
@@ -690,3 +701,5 @@ TEST_F(CfgAdd, AnEpdIsAOneDriveVolumeOfItsOwn) {
 }
 
 } // namespace
+
+}  // namespace cfg_add_test

@@ -15,11 +15,14 @@
 #include "emu/state.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/files.h"
 #include "wire/vki/pd_progress.h"
 #include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_ld_list.h"
 #include "wire/vki/vx_pd_info.h"
 #include "wire/vki/vx_pd_list.h"
+
+namespace cfg_change_test {
 
 using test_support::DcmdAnswer;
 using test_support::EmulatedMachine;
@@ -65,12 +68,7 @@ struct Config {
 };
 Config config() { return Config{sendRawDcmd(0x04010000, {2, 0, 0, 0}, 8192).data}; }
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 // Runs the change on the default machine's RAID controller and commits it when it succeeds;
 // answers the first refusal's status.
@@ -204,6 +202,17 @@ const ValidCase kValidCases[] = {
        EXPECT_EQ(VX_PD_STATE_UNCONFIGURED_GOOD, pdState(16));
      },
      {emu::kEvtPdInserted}},
+    {"drive secured",
+     [](emu::ConfigChange &c) {
+       return c.setDriveField(kFreeHdd, "security_flags",
+                              VX_PD_SECURITY_FDE_CAPABLE | VX_PD_SECURITY_SECURED);
+     },
+     [] {
+       const VX_PD_INFO info = answerAs<VX_PD_INFO>(sendRawDcmd(0x02020000, mbox(kFreeHdd), sizeof(VX_PD_INFO)));
+       EXPECT_NE(0, info.security_flags & VX_PD_SECURITY_SECURED);
+       EXPECT_EQ(VX_PD_STATE_UNCONFIGURED_GOOD, pdState(kFreeHdd));
+     },
+     {emu::kEvtPdSecurityChange}},
     {"patrol read started",
      [](emu::ConfigChange &c) { return c.startOperation(emu::OpOwner::Drive, kFreeHdd, "patrol_read", 600); },
      [] { EXPECT_EQ(VX_PD_ACTIVE_PATROL_READ, pdActive(kFreeHdd)); },
@@ -394,3 +403,5 @@ TEST(ConfigChange, ModelTakenBeforeAChangeStaysValid) {
 }
 
 } // namespace
+
+}  // namespace cfg_change_test

@@ -14,6 +14,8 @@
 #include "tests/support/fw_images.h"
 #include "wire/vki/opcodes.h"
 
+namespace flash_transaction_test {
+
 using fw_images::Component;
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;
@@ -122,6 +124,8 @@ std::vector<ImageCase> imageCases() {
       {"BytesAfterTheLastComponent", withByte(two, two.size() - 10, 0x00), false},
       {"EndsInsideAComponent", std::vector<uint8_t>(second.begin(), second.end() - 100), false},
       {"NoComponent", std::vector<uint8_t>(65536, 0xFF), false},
+      // The built-in controller neither supports nor can upgrade a CPLD.
+      {"CpldWithoutCpld", fw_images::package({Component("CPLD", "CP2201-08")}), false},
   };
 }
 
@@ -147,6 +151,39 @@ TEST_P(EmulatedFlashReading, RefusesWhatItCannotTakeInPiecesOfAnySize) {
 
 INSTANTIATE_TEST_SUITE_P(Table, EmulatedFlashReading, ::testing::ValuesIn(imageCases()),
                          [](const ::testing::TestParamInfo<ImageCase> &info) { return info.param.name; });
+
+// A CPLD image goes only to a controller that supports its CPLD and can upgrade it.
+TEST(EmulatedFlash, ACpldImageNeedsAnUpgradableCpld) {
+  const std::vector<uint8_t> image = fw_images::package({Component("CPLD", "CP2201-08")});
+  struct Case {
+    const char *ops4, *hw;
+    uint8_t status;
+  };
+  for (const Case &c : {Case{"0x5C7F3B0C", "0x00000C12", 104}, Case{"0x5C5F3B0C", "0x00004C12", 104},
+                        Case{"0x5C7F3B0C", "0x00004C12", 0}}) {
+    EmulatedMachine machine;
+    machine.edit([&c](nlohmann::json &m) {
+      m["ports"][1]["controller"]["adapter_operations4"] = c.ops4;
+      m["ports"][1]["controller"]["hw_present"] = c.hw;
+    });
+    EXPECT_EQ(c.status, sendImage(image)) << c.ops4 << " " << c.hw;
+    EXPECT_EQ(c.status == 0, controllerOf(machine).value("cpld_version", "") == "CP2201-08");
+  }
+}
+
+// An image flashed without the version tests has no extension block and names no module:
+// the module keeps its version, so a proper image for it is still taken afterwards.
+TEST(EmulatedFlash, AGasGaugeImageWithoutItsExtensionKeepsTheModuleVersion) {
+  EmulatedMachine machine;
+  fw_images::GasGauge bare;
+  bare.extension = false;
+  EXPECT_EQ(0, sendImage(fw_images::gasGauge(bare)));
+  EXPECT_EQ("6635-02A", controllerOf(machine)["battery"]["design"]["module_version"]);
+  fw_images::GasGauge proper;
+  proper.moduleVersion = "6635-03A";
+  EXPECT_EQ(0, sendImage(fw_images::flashedGasGauge(proper)));
+  EXPECT_EQ("6635-03A", controllerOf(machine)["battery"]["design"]["module_version"]);
+}
 
 TEST(EmulatedFlash, TheVpdMustAgreeWithItsLength) {
   EmulatedMachine machine;
@@ -235,3 +272,5 @@ TEST(EmulatedMicrocode, APreparedDriveHoldsItsArrayForAWhile) {
   });
   EXPECT_EQ(0, prepare(9));
 }
+
+}  // namespace flash_transaction_test

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "emu/emulator.h"
+#include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
 #include "wire/disk/os_disk.h"
 #include "wire/scsi/cdb.h"
 #include "wire/vki/frame.h"
+#include "wire/vki/opcodes.h"
+
+namespace host_disks_test {
 
 namespace {
 
@@ -151,6 +155,21 @@ TEST(HostDisks, SecondPathToAGoneObjectIsNoDisk) {
   EXPECT_EQ(1, a.target);
   ASSERT_TRUE(address(4, &a)); // the second path to view 0 stays
   EXPECT_EQ(5, a.port);
+}
+
+// A virtual drive hidden by its request leaves the host's disks, and comes back when shown.
+TEST(HostDisks, AHiddenVirtualDriveIsNoDisk) {
+  EmulatedMachine machine("default_machine.json");
+  const std::vector<uint8_t> vd0 = {0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(0, test_support::sendRawDcmd(VX_DCMD_LD_HIDE, vd0, 0).status);
+  SCSI_ADDRESS a;
+  ASSERT_TRUE(address(1, &a));
+  EXPECT_EQ(1, a.target);  // VD 1 moved up
+  EXPECT_FALSE(address(2, &a));
+  ASSERT_EQ(0, test_support::sendRawDcmd(VX_DCMD_LD_UNHIDE, vd0, 0).status);
+  ASSERT_TRUE(address(1, &a));
+  EXPECT_EQ(0, a.target);
+  EXPECT_TRUE(address(2, &a));
 }
 
 TEST(HostDisks, InquiryAnswers) {
@@ -363,3 +382,5 @@ TEST(HostDisks, ImpossibleDisksAreReported) {
 }
 
 } // namespace
+
+}  // namespace host_disks_test

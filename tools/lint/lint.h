@@ -3,7 +3,7 @@
 // one line of a source file at a time, knowing the file's path from the tree root; a finding
 // names the file, the line and what to write instead.
 //
-// Adding a rule is adding a function and a row to kRules (lint.cpp); tests/tools/lint_test.cpp
+// Adding a rule is adding a function and a row to rules() (lint.cpp); tests/tools/lint_test.cpp
 // holds a good and a bad snippet of each.
 #pragma once
 
