@@ -9,6 +9,7 @@
 #include "core/dispatch_output.h"
 #include "core/json_writer.h"
 #include "core/text_sink.h"
+#include "commands/kit/processor_kit.h"
 #include "dispatch/root_cp.h"
 #include "dispatch/run_status.h"
 
@@ -142,10 +143,7 @@ void VWCliRootCp::buildDriveStatusRow(const std::string &drive, const std::strin
 void VWCliRootCp::buildDriveStatusRow(const std::string &drive, const std::string &message,
                                       uint32_t code, json::Array &rows) {
   json::Object row;
-  row["Drive"] = json::String(drive);
-  row["Status"] = json::String(code == 0 ? "Success" : "Failure");
-  row["ErrCd"] = json::Long(static_cast<int32_t>(code));
-  row["ErrMsg"] = json::String(message);
+  kit::driveRow(row, drive, message, code);
   rows.Insert(row);
 }
 
@@ -153,11 +151,8 @@ void VWCliRootCp::crtDtldStatusForLdOp(uint8_t number, std::string operation, ui
                                        std::string message, json::Object &row, bool isVd,
                                        bool isEpd) {
   appLog(AppLogLevel::INFO, "Entering VWCliRootCp::crtDtldStatusForLdOp ldnumber=%d", number);
-  row[isVd ? "VD" : (isEpd ? "EPD" : "JBOD")] = json::Long(number);
-  row["Operation"] = json::String(operation.empty() ? std::string("-") : operation);
-  row["Status"] = json::String(code == 0 ? "Success" : "Failed");
-  row["ErrCd"] = json::Long(static_cast<int32_t>(code));
-  row["ErrMsg"] = json::String(code != 0 ? message : std::string("-"));
+  kit::vdOperationRow(row, isVd ? "VD" : (isEpd ? "EPD" : "JBOD"), number, operation, code,
+                      message);
 }
 
 void VWCliRootCp::printStatusAndResponse(const json::Object &status, const json::Object &data) {

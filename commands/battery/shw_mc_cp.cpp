@@ -4,6 +4,7 @@
 
 #include "access/controller.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
@@ -57,22 +58,17 @@ int32_t ShwMcCp::process(CpController *controller, CmdObject *) {
   appLog(AppLogLevel::INFO, "Entering ShwMcCp::process");
   json::Array rows;
   json::Object row;
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  currentRaidManager = manager;
-  if (manager == nullptr) return handleOuput(-1, "Memory allocation failed");
-  manager->initialize();
-  adapter = nullptr;
-  const uint32_t adapterStatus = manager->getAdapter(&adapter);
-  if (adapterStatus != 0 || adapter == nullptr) {
-    const int32_t code = adapterStatus != 0 ? static_cast<int32_t>(adapterStatus) : -1;
-    return handleOuput(code, "Failed to Communicate with the Controller");
-  }
+  kit::Session session;
+  if (!session.find(controller)) return handleOuput(-1, "Memory allocation failed");
+  session.manager->initialize();
+  const uint32_t adapterStatus = session.askAdapter();
+  adapter = session.adapter;
+  if (adapterStatus != 0) return handleOuput(static_cast<int32_t>(adapterStatus), "Failed to Communicate with the Controller");
   // Without module hardware the status record is not even asked for.
   if (!adapter->isBatteryHWPresent()) return handleOuput(-1, "Unsupported Command");
 
   VX_BBU_STATUS status = {};
-  const int32_t read = ctrl_request::dcmd(device, VX_DCMD_BBU_GET_STATUS, DpBuffer(status));
+  const int32_t read = static_cast<int32_t>(adapter->getBbuStatus(&status));
   if (read != 0) return handleOuput(read, "Battery is absent!");
 
   addStateRow(stateWord(status.fw_status), row);

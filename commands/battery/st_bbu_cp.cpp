@@ -11,6 +11,7 @@
 #include "cli/token_ids.h"
 #include "commands/battery/bbu_text.h"
 #include "commands/battery/sw_bbu_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/fw_time.h"
 #include "core/number_text.h"
@@ -102,22 +103,16 @@ int64_t StBbuCp::getDstBias() { return SwBbuCp::getDstOffset(); }
 void StBbuCp::fillResultRows(uint8_t controllerNumber, uint32_t status, const std::string &property,
                              const std::string &text, json::Object &statusRow,
                              json::Object &propertyRow) {
-  statusRow.Clear();
+  kit::ResultRow row(statusRow);
   propertyRow.Clear();
-  statusRow["Ctrl"] = json::Long(controllerNumber);
+  row.ctrl(controllerNumber);
   if (status != 0) {
-    statusRow["Status"] = json::String("Failed");
-    statusRow[isCG ? "Cellguard-Prop" : "Bbu-Prop"] = json::String(property);
-    statusRow["ErrMsg"] = json::String(text);
-    statusRow["ErrCd"] = json::Long(static_cast<int32_t>(status));
+    row.status(false).text(isCG ? "Cellguard-Prop" : "Bbu-Prop", property).failure(text, status);
     return;
   }
   propertyRow[isCG ? "Cellguard-Prop" : "BBU-Prop"] = json::String(property);
   propertyRow["Description"] = json::String(text);
-  statusRow["Status"] = json::String("Success");
-  statusRow["BBU-Prop"] = json::String(property);
-  statusRow["ErrMsg"] = json::String("-");
-  statusRow["ErrCd"] = json::Long(0);
+  row.status(true).text("BBU-Prop", property).errMsg("-").errCd(0);
 }
 
 int32_t StBbuCp::secondsToLearnStart(const struct tm &now, int weekday, int hour) {
@@ -167,13 +162,12 @@ int32_t StBbuCp::process(CpController *controller, CmdObject *command) {
   if (command == nullptr) return handleOuput(-1, "Memory Allocation Failed");
   const KeyValueList options(*command);
 
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return handleOuput(-1, "Memory Allocation Failed");
-  manager->initialize();
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to communicate with the controller");
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed", "Failed to communicate with the controller", true})) {
+    return session.ended();
   }
+  Adapter *adapter = session.adapter;
   const bool onModule = options.countKey(TOKEN_OBJ_CG) > 0;
   uint8_t present = 0;
   adapter->isBBUPresent(&present);
@@ -181,16 +175,16 @@ int32_t StBbuCp::process(CpController *controller, CmdObject *command) {
   if (present == 0) return handleOuput(-1, onModule ? "Cellguard not present" : "BBU not present");
 
   VX_BBU_DESIGN_INFO design = {};
-  if (sendCmd(VX_DCMD_BBU_GET_DESIGN_INFO, DpBuffer(design), controller) != 0 &&
+  if (adapter->readBbuDesignInfo(&design) != 0 &&
       (options.countKey(TOKEN_BBUMODE) > 0 || options.countKey(TOKEN_BBUAUTOLEARNMODE) > 0)) {
     return handleOuput(-1, "Get BBU Design Info Failed");
   }
   VX_BBU_PROPERTIES properties = {};
-  if (sendCmd(VX_DCMD_BBU_GET_PROPERTIES, DpBuffer(properties), controller) != 0) {
+  if (adapter->readBbuProperties(&properties) != 0) {
     return handleOuput(-1, "Get BBU Properties Failed");
   }
   VX_BBU_STATUS status = {};
-  if (sendCmd(VX_DCMD_BBU_GET_STATUS, DpBuffer(status), controller) != 0) {
+  if (adapter->getBbuStatus(&status) != 0) {
     return handleOuput(-1, "Get BBU Status Failed");
   }
   const uint8_t type = status.battery_type;
@@ -314,7 +308,7 @@ int32_t StBbuCp::process(CpController *controller, CmdObject *command) {
     const uint32_t result =
         option.change == Change::None
             ? sendCmd(option.opcode, DpBuffer(), controller)
-            : sendCmd(VX_DCMD_BBU_SET_PROPERTIES, DpBuffer(properties), controller);
+            : adapter->writeBbuProperties(&properties);
     lastStatus = result;
     fillResultRows(ctrlNumber, result, option.property, result != 0 ? option.failure : option.success,
                    statusRow, propertyRow);

@@ -9,6 +9,7 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/battery/bbu_text.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
@@ -76,12 +77,11 @@ void SwBbuCp::buildRow(uint32_t code, const std::string &property, const std::st
     propertyRow["Value"] = json::String(value);
     return;
   }
-  failureRow.Clear();
-  failureRow["Ctrl"] = json::Long(ctrlNum);
-  failureRow["Status"] = json::String("Failed");
-  failureRow["Property"] = json::String(property);
-  failureRow["ErrMsg"] = json::String(message.empty() ? std::string("-") : message);
-  failureRow["ErrCd"] = json::Long(static_cast<int32_t>(code));
+  kit::ResultRow(failureRow)
+      .ctrl(ctrlNum)
+      .status(false)
+      .text("Property", property)
+      .failure(message.empty() ? std::string("-") : message, code);
 }
 
 void SwBbuCp::buildRowNum(uint32_t code, const std::string &property, uint32_t value,
@@ -148,7 +148,7 @@ int32_t SwBbuCp::process(CpController *controller, CmdObject *command) {
   const bool onModule = options.countKey(TOKEN_OBJ_CG) > 0;
   std::memset(&bbuStatus, 0, sizeof bbuStatus);
   fwStatus = nullptr;
-  statusReadStatus = sendCmd(VX_DCMD_BBU_GET_STATUS, DpBuffer(bbuStatus), controller);
+  statusReadStatus = adapter->getBbuStatus(&bbuStatus);
   if (statusReadStatus == 0) {
     fwStatus = &bbuStatus.fw_status;
   } else if (isNoModule(statusReadStatus)) {
@@ -164,14 +164,10 @@ int32_t SwBbuCp::process(CpController *controller, CmdObject *command) {
     isCG = false;
   }
 
-  std::memset(&designInfo, 0, sizeof designInfo);
-  designRead = sendCmd(VX_DCMD_BBU_GET_DESIGN_INFO, DpBuffer(designInfo), controller) == 0;
-  std::memset(&capacityInfo, 0, sizeof capacityInfo);
-  capacityRead = sendCmd(VX_DCMD_BBU_GET_CAPACITY_INFO, DpBuffer(capacityInfo), controller) == 0;
-  std::memset(&mfgPage, 0, sizeof mfgPage);
-  sendCmd(VX_DCMD_CTRL_MFC_MFG_GET_EXT, DpBuffer(mfgPage), controller);
-  std::memset(&bbuProperties, 0, sizeof bbuProperties);
-  propertiesRead = sendCmd(VX_DCMD_BBU_GET_PROPERTIES, DpBuffer(bbuProperties), controller) == 0;
+  designRead = adapter->readBbuDesignInfo(&designInfo) == 0;
+  capacityRead = adapter->readBbuCapacityInfo(&capacityInfo) == 0;
+  adapter->readMfgPageExt(&mfgPage);
+  propertiesRead = adapter->readBbuProperties(&bbuProperties) == 0;
   if (isCG) {
     page1Read = readComponentPage(controller, 1, componentPage1);
     page2Read = readComponentPage(controller, 2, componentPage2);

@@ -11,6 +11,7 @@
 #include "access/controller_id.h"
 #include "commands/battery/bbu_text.h"
 #include "commands/battery/sw_bbu_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/fw_time.h"
 #include "dispatch/cp_controller.h"
@@ -52,18 +53,18 @@ int32_t SwBbuCp::handleBbuShowInfo(CpController *controller, json::Object &outpu
     ctrlNum = device->getControllerId()->getIndex();
   }
 
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) {
+  kit::Session session;
+  if (!session.find(controller)) {
     buildRow(static_cast<uint32_t>(-1), "-", std::string(), "Memory allocation failed");
     failureRows.Insert(json::UnknownElement(failureRow));
     *detailedStatus = failureRows;
     return handleOuput(-1, std::string());
   }
-  manager->initialize();
-  adapter = nullptr;
-  const uint32_t adapterStatus = manager->getAdapter(&adapter);
-  if (adapterStatus != 0 || adapter == nullptr) {
-    const int32_t code = adapterStatus != 0 ? static_cast<int32_t>(adapterStatus) : -1;
+  session.manager->initialize();
+  const uint32_t adapterStatus = session.askAdapter();
+  adapter = session.adapter;
+  if (adapterStatus != 0) {
+    const int32_t code = static_cast<int32_t>(adapterStatus);
     buildRow(static_cast<uint32_t>(code), "-", std::string(),
              "Failed to Communicate with the Controller");
     failureRows.Insert(json::UnknownElement(failureRow));
@@ -74,12 +75,12 @@ int32_t SwBbuCp::handleBbuShowInfo(CpController *controller, json::Object &outpu
   adapter->getOem(&oemType);
 
   VX_BBU_STATUS statusRecord = {};
-  const uint32_t statusRead = sendCmd(VX_DCMD_BBU_GET_STATUS, DpBuffer(statusRecord), controller);
+  const uint32_t statusRead = adapter->getBbuStatus(&statusRecord);
   if (statusRead == kFwCommandUnsupported || statusRead == kFwNotPresent) return static_cast<int32_t>(statusRead);
   isCG = statusRecord.battery_type == kCacheProtectionType;
 
   VX_BBU_DESIGN_INFO design = {};
-  if (sendCmd(VX_DCMD_BBU_GET_DESIGN_INFO, DpBuffer(design), controller) != 0) designOk = false;
+  if (adapter->readBbuDesignInfo(&design) != 0) designOk = false;
 
   const char *model = vxWordOf(kVxBbuTypeWords, statusRecord.battery_type, nullptr);
   const bool namedByDesign =
@@ -107,8 +108,7 @@ int32_t SwBbuCp::handleBbuShowInfo(CpController *controller, json::Object &outpu
   }
   if (!isCG) {
     VX_BBU_PROPERTIES properties = {};
-    status = static_cast<int32_t>(
-        sendCmd(VX_DCMD_BBU_GET_PROPERTIES, DpBuffer(properties), controller));
+    status = static_cast<int32_t>(adapter->readBbuProperties(&properties));
     if (status == 0 && oemType != bbu_text::kOemNoNextLearn) {
       std::string next = "None";
       if (properties.auto_learn_mode == 0 || properties.auto_learn_mode == 2) {
@@ -134,7 +134,7 @@ int32_t SwBbuCp::printBbuDesignMode(CpController *controller, std::string &modeL
                                     std::string &lifeLine) {
   appLog(AppLogLevel::INFO, "Entering SwBbuCp::printBbuDesignMode");
   VX_BBU_PROPERTIES properties = {};
-  if (sendCmd(VX_DCMD_BBU_GET_PROPERTIES, DpBuffer(properties), controller) != 0) return 0;
+  if (adapter == nullptr || adapter->readBbuProperties(&properties) != 0) return 0;
   VX_BBU_MODES head = {};
   if (readModeHead(controller, head) != 0) return 0;
   if (head.count < 1) return 0;

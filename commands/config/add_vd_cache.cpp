@@ -11,6 +11,7 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/config/add_vd_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/size_format.h"
@@ -84,10 +85,10 @@ VirtualDisk *firstCacheVd(ArrayList<VirtualDisk *> *vds) {
 int32_t AddVDCp::associateVDToCachePool(CpController *controller, uint8_t targetId) {
   appLog(AppLogLevel::INFO, "Entering AddVDCp::associateVDToCachePool");
   (void)controller;
-  Adapter *adapter = nullptr;
   if (currentRaidManager == nullptr) return setCmdStatus(kStatusSignedFailure, "", true, false);
   currentRaidManager->initialize();
-  if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
+  if (adapter == nullptr) {
     return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   appLog(AppLogLevel::INFO, "Re initializing Raid Manager and adapter pointer");
@@ -124,8 +125,8 @@ int32_t AddVDCp::enblDsblSSDCaching(uint8_t targetId, bool enable, CpController 
                                     uint8_t cacheTargetId) {
   appLog(AppLogLevel::INFO, "Entering AddVDCp::enblDsblSSDCaching");
   if (current != nullptr) currentCpController = current;
-  Adapter *adapter = nullptr;
-  if (currentRaidManager == nullptr || currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
+  if (adapter == nullptr) {
     return setCmdStatus(kStatusSignedFailure, "Cannot Find any Controller", true, false);
   }
   uint8_t supported = 0, manual = 0;
@@ -190,9 +191,8 @@ int32_t AddVDCp::configSSSCD(CpController *controller, CmdObject *command) {
   KeyValue *perArray = options.findKey(TOKEN_DG, 0);
   if (perArray == nullptr) return setCmdStatus(kStatusSignedFailure, "", true, false);
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  Adapter *adapter = nullptr;
-  if (device == nullptr || currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr ||
-      userPdListListPtr_ == nullptr) {
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
+  if (device == nullptr || adapter == nullptr || userPdListListPtr_ == nullptr) {
     return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   uint16_t maximumGb = 0, currentGb = 0;
@@ -315,8 +315,8 @@ int32_t AddVDCp::configSSSCD(CpController *controller, CmdObject *command) {
 int32_t AddVDCp::processcc(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering AddVDCp::processcc");
   showDetailedStatus = true;
-  Adapter *adapter = nullptr;
-  if (currentRaidManager == nullptr || currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
+  if (adapter == nullptr) {
     return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   KeyValueList options(*command);

@@ -7,6 +7,7 @@
 #include "access/controller_id.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
@@ -98,12 +99,11 @@ int32_t AddVDCp::setCmdStatus(int32_t code, std::string message, bool vd, bool e
 
 void AddVDCp::buildPropertyRow(uint8_t vdNumber, std::string property, std::string value,
                                int32_t errorCode, std::string errorMessage, json::Object &row) {
-  row[words()->strVdObj] = json::Long(vdNumber);
-  row["Property"] = json::String(property.empty() ? std::string("-") : property);
-  row["Value"] = json::String(value.empty() ? std::string("-") : value);
-  row["Status"] = json::String(errorCode == 0 ? "Success" : "Failed");
-  row["ErrCd"] = json::Long(errorCode);
-  row["ErrMsg"] = json::String(errorCode == 0 ? std::string("-") : errorMessage);
+  kit::ResultRow(row, kit::ResultRow::Continued{})
+      .number(words()->strVdObj, vdNumber)
+      .text("Property", property.empty() ? std::string("-") : property)
+      .text("Value", value.empty() ? std::string("-") : value)
+      .result(errorCode, errorMessage);
 }
 
 void AddVDCp::addSizeRow(CmdObject *command, uint8_t index, int32_t result, bool freeSpace) {
@@ -111,10 +111,10 @@ void AddVDCp::addSizeRow(CmdObject *command, uint8_t index, int32_t result, bool
   if (size == nullptr) return;
   const int64_t blocks = size->getInt64Value();
   json::Object row;
-  row[words()->strVdObj] =
-      json::String(kbText(static_cast<uint64_t>(blocks > 0 ? blocks : 0) / 2, altTerminology));
-  row["ErrCd"] = json::Long(result);
-  row["Status"] = json::String(result == 0 ? "Success" : "Failed");
+  kit::ResultRow(row)
+      .text(words()->strVdObj, kbText(static_cast<uint64_t>(blocks > 0 ? blocks : 0) / 2, altTerminology))
+      .errCd(result)
+      .status(result == 0);
   std::string text = "None";
   if (result != 0) {
     text = getfwerrordescription(result);
@@ -163,8 +163,8 @@ int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
   }
   appLog(AppLogLevel::INFO, "Initializing RAID Manager");
   currentRaidManager->initialize();
-  Adapter *adapter = nullptr;
-  if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
+  if (adapter == nullptr) {
     return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   adapter->getOem(&oemId);

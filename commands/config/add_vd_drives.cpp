@@ -7,6 +7,7 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/config/add_vd_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
@@ -49,8 +50,8 @@ uint32_t readU32(const uint8_t *at) {
 
 int32_t AddVDCp::createUserPdList(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering AddVDCp::createUserPdList");
-  Adapter *adapter = nullptr;
-  if (currentRaidManager == nullptr || currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
+  if (adapter == nullptr) {
     return kStatusSignedFailure;
   }
   appLog(AppLogLevel::INFO, "Cleaning up the existing UserPdList");

@@ -5,6 +5,7 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/config/add_vd_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
@@ -19,10 +20,11 @@ namespace {
 void addDriveRow(json::Array &rows, const PdAddress &drive, int32_t code, const std::string &text) {
   std::string address;
   json::Object row;
-  row["Drive"] = json::String(pdIdToString(drive, address));
-  row["ErrCd"] = json::Long(code);
-  row["Status"] = json::String(code == 0 ? "Success" : "Failed");
-  row["Description"] = json::String(text);
+  kit::ResultRow(row)
+      .text("Drive", pdIdToString(drive, address))
+      .errCd(code)
+      .status(code == 0)
+      .text("Description", text);
   rows.Insert(row);
 }
 
@@ -84,8 +86,8 @@ int32_t AddVDCp::collectEachDrives(CmdObject *command, ArrayList<PdAddress> *dri
 
 int32_t AddVDCp::processR0each(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering AddVDCp::processR0each");
-  Adapter *adapter = nullptr;
-  if (currentRaidManager == nullptr || currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
+  if (adapter == nullptr) {
     return kStatusSignedFailure;
   }
   auto allowedNow = [&]() {
@@ -141,8 +143,8 @@ int32_t AddVDCp::processR0each(CpController *controller, CmdObject *command) {
 int32_t AddVDCp::processEPDEach(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering AddVDCp::processEPDEach");
   (void)controller;
-  Adapter *adapter = nullptr;
-  if (currentRaidManager == nullptr || currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
+  if (adapter == nullptr) {
     return kStatusSignedFailure;
   }
   raidLevel = 0;

@@ -80,9 +80,8 @@ int32_t AddVDCp::cfgOnFreeSpace(CpController *controller, DiskGroup *group, VdId
   if (command == nullptr) return kStatusSignedFailure;
   if (newVd != nullptr) *newVd = nullptr;
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  Adapter *adapter = nullptr;
-  if (device == nullptr || group == nullptr || currentRaidManager == nullptr ||
-      currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
+  if (device == nullptr || group == nullptr || adapter == nullptr) {
     return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   KeyValueList options(*command);

@@ -127,9 +127,9 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
   if (newVd != nullptr) *newVd = nullptr;
   KeyValueList options(*command);
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  Adapter *adapter = nullptr;
-  if (device == nullptr || currentRaidManager == nullptr || currentRaidManager->getAdapter(&adapter) != 0 ||
-      adapter == nullptr || userPdListListPtr_ == nullptr || userPdListListPtr_->getCount() == 0) {
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
+  if (device == nullptr || adapter == nullptr || userPdListListPtr_ == nullptr ||
+      userPdListListPtr_->getCount() == 0) {
     return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   const bool piWanted = options.getCount(TOKEN_PI) > 0;

@@ -7,6 +7,7 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/config/add_vd_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/resource.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
@@ -111,8 +112,8 @@ int32_t AddVDCp::getPropertiesFromKeyval(CmdObject *command, CpController *contr
   }
 
   stripSizeErr = 0;
-  Adapter *adapter = nullptr;
-  if (currentRaidManager == nullptr || currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
+  if (adapter == nullptr) {
     return setCmdStatus(kStatusSignedFailure, "", true, false);
   }
   KeyValue *strip = options.findKey(TOKEN_STRPSZ, 0);

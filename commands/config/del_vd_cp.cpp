@@ -6,6 +6,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/json.h"
 #include "core/resource.h"
@@ -87,10 +88,9 @@ int32_t CpDelVD::setDeleteStatus(int32_t status, std::string text, bool vdKind, 
 int32_t CpDelVD::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering CpDelVD::process");
   if (command == nullptr) return setDeleteStatus(kStatusSignedFailure, "", true, false);
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return setDeleteStatus(kStatusSignedFailure, "Memory allocation failed", true, false);
-  currentRaidManager = manager;
+  kit::Session session;
+  if (!session.find(controller)) return setDeleteStatus(kStatusSignedFailure, "Memory allocation failed", true, false);
+  RaidManager *manager = session.manager;
   KeyValueList options(*command);
   bool isVD = has(options, TOKEN_OBJ_VD);
   const bool isEPD = !has(options, TOKEN_OBJ_JBOD);
@@ -101,8 +101,8 @@ int32_t CpDelVD::process(CpController *controller, CmdObject *command) {
   }
   appLog(AppLogLevel::EVERYTHING, "Initializing RAID Manager");
   manager->initialize();
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) return kStatusSignedFailure;
+  if (session.askAdapter() != 0) return kStatusSignedFailure;
+  Adapter *adapter = session.adapter;
   if (has(options, TOKEN_CONFIG)) return process_vall(&options);
 
   bool isAll = false;
@@ -144,11 +144,10 @@ int32_t CpDelVD::process(CpController *controller, CmdObject *command) {
       continue;
     }
     json::Object row;
-    row[kind] = json::Long(number);
-    row["ErrCd"] = json::Long(0);
+    kit::ResultRow result(row);
+    result.number(kind, number).errCd(0);
     auto fail = [&](int32_t code, const std::string &text) {
-      row["ErrCd"] = json::Long(code);
-      row["Status"] = json::String(text);
+      result.errCd(code).text("Status", text);
       detailedStatus->Insert(json::UnknownElement(row));
       anyFailed = true;
     };
@@ -224,7 +223,7 @@ int32_t CpDelVD::process(CpController *controller, CmdObject *command) {
                          : altTerminology != 0
                              ? "Disassociation may take some time and SKLD will be deleted Later."
                              : "Disassociation may take some time and SKVD will be deleted Later.";
-      row["Status"] = json::String(done);
+      result.text("Status", done);
       detailedStatus->Insert(json::UnknownElement(row));
     } else if (outcome == kOsStillUses) {
       char text[96];

@@ -6,6 +6,7 @@
 #include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
@@ -133,13 +134,11 @@ int32_t ExpandVdCp::setExpandStatus(int32_t status, std::string text) {
 
 int32_t ExpandVdCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ExpandVdCp::process");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (command == nullptr || manager == nullptr) {
+  kit::Session session;
+  if (!session.find(controller) || command == nullptr) {
     setStatus(kStatusSignedFailure, "Memory allocation failed");
     return kStatusSignedFailure;
   }
-  currentRaidManager = manager;
   currentCpController = controller;
   KeyValueList options(*command);
   return options.getCount(TOKEN_SHOW) > 0 ? process_show(command) : process_expand(command);
@@ -147,9 +146,9 @@ int32_t ExpandVdCp::process(CpController *controller, CmdObject *command) {
 
 int32_t ExpandVdCp::commonStart(bool expand, KeyValueList &options, bool *stop) {
   *stop = true;
-  Adapter *adapter = nullptr;
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
   uint8_t oce = 0;
-  if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr ||
+  if (adapter == nullptr ||
       adapter->isOCEwithNoDriveAdditionSupported(&oce) != 0 || oce == 0) {
     return setExpandStatus(kStatusSignedFailure, "Online Capacity Expansion without adding drives is not supported");
   }

@@ -6,6 +6,7 @@
 #include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/json_writer.h"
 #include "core/run_flags.h"
@@ -167,10 +168,9 @@ int32_t CpShowFreeSpc::getFreeSpaceForDgs(RaidManager *manager, json::Array &row
 
 int32_t CpShowFreeSpc::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering CpShowFreeSpc::process");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (command == nullptr || manager == nullptr) return setShowStatus(255, "");
-  currentRaidManager = manager;
+  kit::Session session;
+  if (!session.find(controller) || command == nullptr) return setShowStatus(255, "");
+  RaidManager *manager = session.manager;
   currentCpController = controller;
   json::Array rows;
   const int32_t count = getallfreespace(manager, rows);

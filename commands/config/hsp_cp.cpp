@@ -7,6 +7,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
@@ -134,10 +135,8 @@ int32_t AddHSPCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering AddHSPCp::process");
   uint8_t status = 0;
   if (command == nullptr) return handleOuput(kStatusSignedFailure, "");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return handleOuput(kStatusSignedFailure, "Memory allocation failed");
-  currentRaidManager = manager;
+  kit::Session session;
+  if (!session.open(*this, controller, {"Memory allocation failed", nullptr})) return session.ended();
   KeyValueList options(*command);
 
   std::unique_ptr<ArrayList<Array *>> dedicated;
@@ -208,10 +207,8 @@ int32_t DeleteHSPCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering DeleteHSPCp::process");
   uint8_t status = 0;
   if (command == nullptr) return handleOuput(kStatusSignedFailure, "");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return handleOuput(kStatusSignedFailure, "Memory allocation failed");
-  currentRaidManager = manager;
+  kit::Session session;
+  if (!session.open(*this, controller, {"Memory allocation failed", nullptr})) return session.ended();
   ArrayList<PhysicalDevice *> drives(4);
   if (extractDriveList(controller, command, &drives, nullptr) != 0) {
     return handleOuput(kStatusSignedFailure, "No drive found!");

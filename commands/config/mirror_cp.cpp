@@ -8,6 +8,7 @@
 #include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
@@ -73,10 +74,9 @@ void MirrorCp::buildDgRow(uint8_t dg, int32_t code, const std::string &text, jso
 
 int32_t MirrorCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering MirrorCp::process");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (command == nullptr || manager == nullptr) return setMirrorStatus(kStatusSignedFailure, "");
-  currentRaidManager = manager;
+  kit::Session session;
+  if (!session.find(controller) || command == nullptr) return setMirrorStatus(kStatusSignedFailure, "");
+  RaidManager *manager = session.manager;
   currentCpController = controller;
   const bool join = command->getTokenId() == TOKEN_ADD;
   Adapter *adapter = nullptr;

@@ -8,6 +8,7 @@
 #include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
@@ -122,10 +123,9 @@ uint8_t SetDgCp::transportOptions(int32_t edhsp, int32_t sdhsp, bool exclusivePr
 
 int32_t SetDgCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering SetDgCp::process");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (command == nullptr || manager == nullptr) return setDgStatus(kCannotStart, "");
-  currentRaidManager = manager;
+  kit::Session session;
+  if (!session.find(controller) || command == nullptr) return setDgStatus(kCannotStart, "");
+  RaidManager *manager = session.manager;
   currentCpController = controller;
   std::unique_ptr<ArrayList<DiskGroup *>> groups = numberedDiskGroups(manager);
   const int32_t count = groups ? groups->getCount() : 0;

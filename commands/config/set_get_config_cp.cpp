@@ -4,6 +4,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
@@ -24,10 +25,10 @@ std::string fileNameOf(KeyValueList *options) {
 }  // namespace
 
 int32_t SetGetConfigCp::readyManager(CpController *controller, RaidManager **manager, std::string *text) {
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (*manager == nullptr) return handleOuput(kStatusSignedFailure, "Failed to get RAID Manager Instance");
-  currentRaidManager = *manager;
+  kit::Session session;
+  const bool opened = session.open(*this, controller, {"Failed to get RAID Manager Instance", nullptr});
+  *manager = session.manager;
+  if (!opened) return session.ended();
   if ((*manager)->initialize() != 0) {
     *text = "Failed to initialize RM";
     return kStatusSignedFailure;

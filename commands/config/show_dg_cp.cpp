@@ -8,6 +8,7 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/config/free_space_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/json_writer.h"
 #include "core/output_mode.h"
@@ -129,13 +130,11 @@ int32_t CpShowDgrp::setShowStatus(int32_t status, std::string text) {
 
 int32_t CpShowDgrp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering CpShowDgrp::process");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (command == nullptr || manager == nullptr) return setShowStatus(kNoManager, "");
-  Adapter *adapter = nullptr;
+  kit::Session session;
+  if (!session.find(controller) || command == nullptr) return setShowStatus(kNoManager, "");
+  RaidManager *manager = session.manager;
   uint32_t oem = 0;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr || adapter->getOem(&oem) != 0) oem = 0;
-  currentRaidManager = manager;
+  if (session.askAdapter() != 0 || session.adapter->getOem(&oem) != 0) oem = 0;
   currentCpController = controller;
   KeyValueList options(*command);
   KeyValue *first = options.findKey(TOKEN_OBJ_DG, 0);
@@ -271,9 +270,9 @@ int32_t CpShowDgrp::process_mirror(CpController *controller, CmdObject *command,
   appLog(AppLogLevel::INFO, "Entering CpShowDgrp::process_mirror");
   (void)controller;
   if (currentRaidManager == nullptr) return setShowStatus(kNoManager, "");
-  Adapter *adapter = nullptr;
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
   uint8_t breakMirror = 0;
-  if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr ||
+  if (adapter == nullptr ||
       adapter->isBreakMirrorSupported(&breakMirror) != 0 || breakMirror != 1) {
     return setShowStatus(kStatusSignedFailure, "Mirroring feature is not supported");
   }

@@ -7,6 +7,7 @@
 #include "access/controller_id.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
@@ -67,30 +68,35 @@ const char *CtModeMuxCp::getModeName(uint8_t mode) {
   return vxWordOf(kVxSasMuxModeWords, mode, "Unknown");
 }
 
+namespace {
+
+// The mux rows' head: {"Ctrl", "Status"}, whose success word carries a trailing blank.
+kit::ResultRow muxRow(uint32_t status, uint8_t ctrl, json::Object &row) {
+  kit::ResultRow r(row);
+  r.ctrl(ctrl).text("Status", status != 0 ? kit::kFailed : "Success ");
+  return r;
+}
+
+}  // namespace
+
 void CtModeMuxCp::buildShowRow(uint32_t status, uint8_t ctrl, uint8_t connector,
                                const std::string &text, json::Object &row) {
-  row.Clear();
-  row["Ctrl"] = json::Long(ctrl);
-  row["Status"] = json::String(status != 0 ? "Failed" : "Success ");
-  row["Modecount_No"] = json::Long(connector);
+  kit::ResultRow r = muxRow(status, ctrl, row);
+  r.number("Modecount_No", connector);
   if (status != 0) {
-    row["ErrMsg"] = json::String(text);
-    row["ErrCd"] = json::Long(static_cast<int32_t>(status));
+    r.failure(text, status);
   } else {
-    row["Value"] = json::String(text);
+    r.text("Value", text);
   }
 }
 
 void CtModeMuxCp::buildSetRow(uint32_t status, uint8_t ctrl, const std::string &text,
                               json::Object &row) {
-  row.Clear();
-  row["Ctrl"] = json::Long(ctrl);
-  row["Status"] = json::String(status != 0 ? "Failed" : "Success ");
+  kit::ResultRow r = muxRow(status, ctrl, row);
   if (status != 0) {
-    row["ErrMsg"] = json::String(text);
-    row["ErrCd"] = json::Long(static_cast<int32_t>(status));
+    r.failure(text, status);
   } else {
-    row["Description"] = json::String(text);
+    r.text("Description", text);
   }
 }
 
@@ -111,11 +117,11 @@ int32_t CtModeMuxCp::process(CpController *controller, CmdObject *command) {
   KeyValueList options(command != nullptr ? command->getKeyValueList() : &noOptions);
 
   // Without the RAID model the command cannot run: say so, never "Success".
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  uint32_t status = manager != nullptr ? manager->initialize() : kStatusFailure;
-  Adapter *adapter = nullptr;
-  if (status == 0) status = manager->getAdapter(&adapter);
-  if (status != 0 || adapter == nullptr) {
+  kit::Session session;
+  uint32_t status = session.find(controller) ? session.manager->initialize() : kStatusFailure;
+  if (status == 0) status = session.askAdapter();
+  Adapter *adapter = session.adapter;
+  if (status != 0) {
     return handleOuput(-1, "Failed to Communicate with the Controller");
   }
 

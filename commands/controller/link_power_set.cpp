@@ -11,6 +11,7 @@
 #include "commands/controller/link_config.h"
 #include "commands/controller/property_set.h"
 #include "commands/controller/st_ct_pr_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
@@ -265,13 +266,13 @@ int32_t StCtPrCp::processSetGWCmd(property::SetRun &run, const GwCmdFull &reques
 int32_t StCtPrCp::processLinkConfig(CpController *controller, uint16_t configId,
                                     std::string *message) {
   appLog(AppLogLevel::INFO, "Entering StCtPrCp::processLinkConfig");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  Adapter *adapter = nullptr;
-  if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  kit::Session session;
+  if (!session.find(controller) || session.askAdapter() != 0) {
     *message = "Failed to communicate with the controller";
     return kStatusSignedFailure;
   }
+  Controller *device = session.device;
+  Adapter *adapter = session.adapter;
   std::unique_ptr<VX_PCIE_LANE_CONNECTIONS> lanes(new (std::nothrow) VX_PCIE_LANE_CONNECTIONS());
   const uint32_t read = lanes != nullptr ? adapter->getAllLaneConnectionInfo(lanes.get()) : kStatusFailure;
   appLog(AppLogLevel::INFO, "StCtPrCp::processLinkConfig called getAllLaneConnectionInfo retcode=%d",

@@ -9,6 +9,7 @@
 #include "commands/controller/link_config.h"
 #include "commands/controller/property_rows.h"
 #include "commands/controller/sw_ct_pr_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/json_writer.h"
 #include "core/resource.h"
@@ -24,14 +25,6 @@
 namespace {
 
 const char kAdapterFailure[] = "Failed to connect with Adatpter";
-
-Adapter *adapterOf(CpController *controller) {
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  Adapter *adapter = nullptr;
-  if (manager == nullptr || manager->getAdapter(&adapter) != 0) return nullptr;
-  return adapter;
-}
 
 const char *modeText(uint32_t mode) {
   return mode < 3 ? kLinkConfigModeTexts[mode] : "Unknown";
@@ -90,7 +83,7 @@ void SwCtPrCp::generateLinkConfig(const VX_PCIE_LINK_CFG_INFO &entry, uint16_t f
 int32_t SwCtPrCp::processShowLinkInfo(CpController *controller, json::Array &, json::Array &) {
   appLog(AppLogLevel::INFO, "Entering SwCtPrCp::processShowLinkInfo");
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  Adapter *adapter = adapterOf(controller);
+  Adapter *adapter = kit::adapterOf(controller);
   LinkConfigReply reply;
   if (adapter == nullptr || reply.readHead(device) != 0) {
     handleOuput(-1, "Failed to retrieve link config information");
@@ -181,7 +174,7 @@ int32_t SwCtPrCp::processShowGWCmd(CpController *controller, json::Array &succes
   };
   char text[200] = {0};
 
-  Adapter *adapter = adapterOf(controller);
+  Adapter *adapter = kit::adapterOf(controller);
   VX_CTRL_INFO info = {};
   getCtrlInfo(controller, reinterpret_cast<uint8_t *>(&info));
   uint8_t powerState = 0;
@@ -229,7 +222,7 @@ int32_t SwCtPrCp::processShowGWCmd(CpController *controller, json::Array &succes
   }
 
   VX_MFC_DEFAULTS defaults = {};
-  status = static_cast<uint32_t>(sendCmd(VX_DCMD_CTRL_MFC_DEFAULTS_GET, DpBuffer(defaults), controller));
+  status = adapter->readMfcDefaults(&defaults);
   if (status != 0) {
     shown(status, "DsblLDPS", "", "Failed to read MFC default data");
   } else {

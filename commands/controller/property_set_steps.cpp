@@ -153,7 +153,7 @@ void setTime(SetRun &run, const Setting &) {
 
 void setDirectPdMapping(SetRun &run, const Setting &) {
   VX_MFC_DEFAULTS defaults = {};
-  uint32_t status = sendDcmd(run, VX_DCMD_CTRL_MFC_DEFAULTS_GET, DpBuffer(defaults));
+  uint32_t status = run.adapter->readMfcDefaults(&defaults);
   run.status = static_cast<int32_t>(status);
   if (status != 0) {
     run.failure(status, "Directpdmapping failed for get cmd");

@@ -234,7 +234,7 @@ std::string listText(const ArrayList<uint16_t> &list) {
 uint32_t readTime(Run &run, Reading &reading) {
   VX_CTRL_TIME time = {};
   const uint32_t status =
-      static_cast<uint32_t>(run.cp.sendCmd(VX_DCMD_CTRL_TIME_GET, DpBuffer(time), run.controller));
+      run.adapter != nullptr ? run.adapter->readCtrlTime(&time) : kStatusFailure;
   if (status == 0) {
     char text[64] = {0};
     std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", time.year, time.month,
@@ -245,8 +245,8 @@ uint32_t readTime(Run &run, Reading &reading) {
 }
 
 uint32_t readDirectPdMapping(Run &run, Reading &reading) {
-  const uint32_t status = static_cast<uint32_t>(
-      run.cp.sendCmd(VX_DCMD_CTRL_MFC_DEFAULTS_GET, DpBuffer(run.mfcDefaults), run.controller));
+  const uint32_t status =
+      run.adapter != nullptr ? run.adapter->readMfcDefaults(&run.mfcDefaults) : kStatusFailure;
   reading.value = run.mfcDefaults.direct_pd_mapping;
   return status;
 }

@@ -10,6 +10,7 @@
 #include "cli/token_ids.h"
 #include "commands/controller/property_set.h"
 #include "commands/controller/sw_ct_pr_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "data/controller/ctrl_request.h"
@@ -216,12 +217,12 @@ int32_t StCtPrCp::process(CpController *controller, CmdObject *command) {
   if (device != nullptr && device->getControllerId() != nullptr) {
     ctrl = device->getControllerId()->getIndex();
   }
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  Adapter *adapter = nullptr;
-  if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  kit::Session session;
+  if (!session.find(controller) || session.askAdapter() != 0) {
     handleOuput(-1, "Failed to Communicate with the Controller");
     return kStatusSignedFailure;
   }
+  Adapter *adapter = session.adapter;
 
   LinkedList<KeyValue *> noOptions;
   KeyValueList options(command != nullptr ? command->getKeyValueList() : &noOptions);
@@ -230,14 +231,14 @@ int32_t StCtPrCp::process(CpController *controller, CmdObject *command) {
   int32_t status = getCtrlInfo(controller, reinterpret_cast<uint8_t *>(&info));
   if (status != 0) return handleOuput(status, "CTRL_GET_INFO failed");
   VX_CTLR_PROP properties = {};
-  status = ctrl_request::dcmd(device, VX_DCMD_CTRL_GET_PROPERTIES, DpBuffer(properties));
+  status = static_cast<int32_t>(adapter->readCtrlProperties(&properties));
   if (status != 0) return handleOuput(status, "CTRL_PROPERTIES_GET failed");
 
   property::SetRun run(*this, options, info);
   run.ctrl = ctrl;
   run.controller = controller;
   run.device = device;
-  run.manager = manager;
+  run.manager = session.manager;
   run.adapter = adapter;
   status = static_cast<int32_t>(adapter->getOem(&run.oemType));
   if (status != 0) return handleOuput(status, "getOem failed");
@@ -324,15 +325,13 @@ uint32_t StCtPrCp::ConvertHex(const char *text, uint32_t *low, uint32_t *high) {
 void StCtPrCp::buildLinkConfigRow(uint8_t ctrl, uint32_t status, uint32_t configId,
                                   const std::string &connector, const std::string &message,
                                   json::Object &row) {
-  row.Clear();
-  row["Ctrl"] = json::Long(ctrl);
-  row["Status"] = json::String(status != 0 ? "Failed" : "Success");
-  if (!connector.empty()) row["ConnName"] = json::String(connector);
-  row["LinkCfgId"] = json::Long(configId);
+  kit::ResultRow r(row);
+  r.ctrl(ctrl).status(status == 0);
+  if (!connector.empty()) r.text("ConnName", connector);
+  r.number("LinkCfgId", static_cast<int32_t>(configId));
   if (status != 0) {
-    row["ErrMsg"] = json::String(message);
-    row["ErrCd"] = json::Long(static_cast<int32_t>(status));
+    r.failure(message, status);
   } else {
-    row["Description"] = json::String(message.empty() ? std::string("-") : message);
+    r.text("Description", message.empty() ? std::string("-") : message);
   }
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "commands/battery/sw_bbu_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/list.h"
 #include "core/resource.h"
@@ -102,10 +103,7 @@ int pdSortFunc(const void *a, const void *b) {
 
 void buildSummaryStatusRow(uint8_t ctrl, uint32_t status, const std::string &errorText,
                            json::Object &row) {
-  row["Ctrl"] = json::Long(ctrl);
-  row["Status"] = json::String(status == 0 ? "Success" : "Failed");
-  row["ErrCd"] = json::Long(static_cast<int32_t>(status));
-  row["ErrMsg"] = json::String(status != 0 ? errorText : std::string("-"));
+  kit::ResultRow(row, kit::ResultRow::Continued{}).ctrl(ctrl).result(status, errorText);
 }
 
 void SectionStatus::note(json::Array &details, int32_t status, const std::string &fallback,

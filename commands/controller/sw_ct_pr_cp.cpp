@@ -10,6 +10,7 @@
 #include "commands/controller/property_rows.h"
 #include "commands/controller/summary_tables.h"
 #include "commands/foreign/foreign_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/resource.h"
@@ -87,11 +88,14 @@ int32_t SwCtPrCp::process(CpController *controller, CmdObject *command) {
     return failureResult(infoStatus);
   }
 
-  run.manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  uint32_t status = run.manager != nullptr ? run.manager->getAdapter(&run.adapter) : kStatusFailure;
-  if (status != 0 || run.adapter == nullptr) {
+  kit::Session session;
+  session.find(controller);
+  uint32_t status = session.askAdapter();
+  run.manager = session.manager;
+  run.adapter = session.adapter;
+  if (status != 0) {
     // The information read succeeded; without a RAID model the command still failed.
-    const int32_t failure = status != 0 ? static_cast<int32_t>(status) : -1;
+    const int32_t failure = static_cast<int32_t>(status);
     handleOuput(failure, "Failed to Communicate with the Controller");
     return failureResult(failure);
   }
@@ -213,12 +217,12 @@ void SwCtPrCp::buildPropertyRow(uint8_t ctrl, uint32_t status, const std::string
     row["Value"] = json::String(value);
     return;
   }
-  row["Ctrl"] = json::Long(ctrl);
-  row["Status"] = json::String("Failed");
-  row["Ctrl_Prop"] = json::String(label);
-  row["Value"] = json::String("-");
-  row["ErrMsg"] = json::String(value);
-  row["ErrCd"] = json::Long(static_cast<int32_t>(status));
+  kit::ResultRow(row, kit::ResultRow::Continued{})
+      .ctrl(ctrl)
+      .status(false)
+      .text("Ctrl_Prop", label)
+      .text("Value", "-")
+      .failure(value, status);
 }
 
 int32_t SwCtPrCp::sendCmd(uint32_t opcode, DpBuffer data, CpController *controller) {
@@ -233,7 +237,9 @@ int32_t SwCtPrCp::processShowPowerMonitorCmd(CpController *controller, json::Obj
   appLog(AppLogLevel::INFO, "Entering SwCtPrCp::processShowPowerMonitorCmd");
   const uint8_t ctrl = getCtrlId();
   VX_CTRL_POWER power = {};
-  const int32_t status = sendCmd(VX_DCMD_CTRL_POWER_MONITOR_GET, DpBuffer(power), controller);
+  Adapter *adapter = kit::adapterOf(controller);
+  const int32_t status =
+      static_cast<int32_t>(adapter != nullptr ? adapter->readPowerMonitor(&power) : kStatusFailure);
   if (status == 0) {
     row["Controller"] = json::Long(ctrl);
     row["Power(milli watts)"] = json::Long(power.power_mw);
@@ -249,19 +255,15 @@ int32_t SwCtPrCp::CheckCachePolicyImmediateWB(CpController *controller) {
       device != nullptr && device->getControllerId() != nullptr ? device->getControllerId()->getIndex() : 0;
   json::Object row;
 
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) {
-    handleOuput(-1, "Memory Allocation Failed.");
-    return kStatusSignedFailure;
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {"Memory Allocation Failed.", "Failed to communicate with the Controller."})) {
+    return session.ended();
   }
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    handleOuput(-1, "Failed to communicate with the Controller.");
-    return kStatusSignedFailure;
-  }
+  RaidManager *manager = session.manager;
 
   VX_BBU_STATUS battery = {};
-  const int32_t status = sendCmd(VX_DCMD_BBU_GET_STATUS, DpBuffer(battery), controller);
+  const int32_t status = static_cast<int32_t>(session.adapter->getBbuStatus(&battery));
   if (status != 0) {
     std::string reason = getfwerrordescription(status);
     if (reason.empty()) reason = "failed to get battery status";

@@ -8,6 +8,7 @@
 #include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
@@ -30,14 +31,6 @@ const char *yesNo(bool value) { return value ? "Yes" : "No"; }
 std::string modeText(uint8_t mode, uint32_t oem) {
   if (mode == VX_PROFILE_MODE_JBOD && oem == 2) return kVxProfileModeOem2Word;
   return vxWordOf(kVxProfileModeWords, mode, "Undefined");
-}
-
-Adapter *adapterOf(CpController *controller) {
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  Adapter *adapter = nullptr;
-  if (manager == nullptr || manager->getAdapter(&adapter) != 0) return nullptr;
-  return adapter;
 }
 
 }  // namespace
@@ -135,7 +128,7 @@ int32_t CtProfileCp::process(CpController *controller, CmdObject *command) {
   profileRows.Clear();
   if (command == nullptr) return kStatusSignedFailure;
   const uint16_t word = command->getTokenId();
-  Adapter *adapter = adapterOf(controller);
+  Adapter *adapter = kit::adapterOf(controller);
   if (adapter == nullptr) return kStatusSignedFailure;
 
   uint8_t support = 0;
@@ -152,7 +145,7 @@ int32_t CtProfileCp::process(CpController *controller, CmdObject *command) {
     // The typed number is checked whole: a value past 16 bits must not wrap to a small id.
     KeyValue *item = KeyValueList(*command).findKey(TOKEN_PROFILE_ID, 0);
     const int64_t typed = item != nullptr ? item->getInt64Value() : 0;
-    if (adapterOf(controller) == nullptr) return kStatusSignedFailure;
+    if (kit::adapterOf(controller) == nullptr) return kStatusSignedFailure;
     if (typed < 0 || typed > 255) return handleOuput(-1, "Invalid profile id");
     const uint16_t id = static_cast<uint16_t>(typed);
 

@@ -75,11 +75,6 @@ Resource *words() { return currentResource != nullptr ? currentResource : Resour
 
 }  // namespace
 
-void CtrlActionCp::buildFailureRow(uint8_t ctrl, uint32_t status, const std::string &operation,
-                                   json::Object &row) {
-  kit::ResultRow(row).ctrl(ctrl).status(false).text("Ctrl_Oper", operation).errCd(status);
-}
-
 int32_t CtrlActionCp::run(CpController *controller, CmdObject *, const CtrlAction &action) {
   appLog(AppLogLevel::INFO, "Entering %s::process", action.className);
   const uint8_t ctrl = getCtrlId();
@@ -92,29 +87,27 @@ int32_t CtrlActionCp::run(CpController *controller, CmdObject *, const CtrlActio
   }
   Adapter *adapter = session.adapter;
 
+  // The controller is the one target: a row when the action failed or asks for one.
   json::Array rows;
-  json::Object row;
+  kit::Targets targets(rows);
   std::string text;
-  bool failed = false;
-  uint32_t status = 0;
   if (action.needsNvCacheErase && adapter->isSupportNVCacheErase()) {
     // Nothing is sent: the refusal row carries status 0, and the command fails.
-    buildFailureRow(ctrl, 0, kNoNvCacheErase, row);
-    rows.Insert(json::UnknownElement(row));
-    failed = true;
+    kit::operationFailureRow(targets.row(), ctrl, 0, kNoNvCacheErase);
+    targets.outcome.fail();
   } else {
     uint64_t value = 0;
     appLog(AppLogLevel::EVERYTHING, "%s::process calling the controller", action.className);
-    status = action.act(adapter, &value);
+    const uint32_t status = action.act(adapter, &value);
     appLog(AppLogLevel::EVERYTHING, "%s::process returned with retCode=%d", action.className,
            static_cast<int32_t>(status));
     if (status != 0) {
-      buildFailureRow(ctrl, status, action.operation, row);
-      rows.Insert(json::UnknownElement(row));
-      failed = true;
+      kit::operationFailureRow(targets.row(), ctrl, status, action.operation);
+      targets.outcome.note(status);
     } else {
       text = action.success;
       if (action.row != CtrlAction::kNoRow) {
+        json::Object &row = targets.row();
         kit::ResultRow success(row);
         success.ctrl(ctrl);
         if (action.row == CtrlAction::kOperationRow) {
@@ -127,17 +120,15 @@ int32_t CtrlActionCp::run(CpController *controller, CmdObject *, const CtrlActio
             success.number("Value", static_cast<int32_t>(value));
           }
         }
-        rows.Insert(json::UnknownElement(row));
         showDetailedStatus = true;
       }
     }
   }
   if (!rows.Empty()) *detailedStatus = rows;
-  handleOuput(failed ? 1 : 0, text);
+  handleOuput(targets.outcome.failed() ? 1 : 0, text);
   appLog(AppLogLevel::INFO, "Exiting %s::process", action.className);
   // A refusal printed "Failure" too: it must not exit 0.
-  if (failed) return failureResult(static_cast<int32_t>(status));
-  return 0;
+  return targets.outcome.exitStatus();
 }
 
 KORB_CTRLOPS_CP_MEMBERS(FlushCacheCp, TOKEN_CPID_FLUSH_CACHE, kRaidKinds, kFlushCache)

@@ -44,10 +44,6 @@ class CtrlActionCp : public VWCliRootCp {
  public:
   // 0, the firmware status of the action, or -1 without a RAID manager or Adapter.
   int32_t run(CpController *controller, CmdObject *command, const CtrlAction &action);
-
-  // {"Ctrl", "Status" "Failed", "Ctrl_Oper", "ErrCd"} into the (cleared) row.
-  static void buildFailureRow(uint8_t ctrl, uint32_t status, const std::string &operation,
-                              json::Object &row);
 };
 
 KORB_CTRLOPS_CP_CLASS(FlushCacheCp, CtrlActionCp);

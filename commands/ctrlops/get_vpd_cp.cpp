@@ -9,6 +9,7 @@
 #include "access/controller_id.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/file_io.h"
@@ -188,19 +189,17 @@ int32_t GetVPDCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering GetVPDCp::process");
   setCtrlIndex(controller);
   if (command == nullptr) return handleOuput(-1, std::string());
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  currentRaidManager = manager;
-  if (manager == nullptr) return handleOuput(-1, "Failed to get RAID Manager Instance");
-  ControllerId *id = device->getControllerId();
+  kit::Session session;
+  if (!session.open(*this, controller, {"Failed to get RAID Manager Instance", nullptr})) {
+    return session.ended();
+  }
+  ControllerId *id = session.device->getControllerId();
   if (id != nullptr && (id->getType() == 15 || id->getType() == 16)) {
     return handleOuput(-1, "Unsupported command for IT controller");
   }
-  manager->initialize();
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to communicate with the adapter.");
-  }
+  session.manager->initialize();
+  if (!session.openAdapter(*this, kit::kNoAdapterText)) return session.ended();
+  Adapter *adapter = session.adapter;
   KeyValueList options(*command);
   // The typed number is checked whole: region=256 must not read region 0.
   KeyValue *regionItem = options.findKey(TOKEN_REGION, 0);
@@ -214,7 +213,7 @@ int32_t GetVPDCp::process(CpController *controller, CmdObject *command) {
   if (path.empty()) return handleOuput(-1, "No file name given");
 
   uint8_t image[kImageSize] = {};
-  const int32_t status = ctrl_request::dcmd(device, VX_DCMD_CTRL_VPD_GET, DpBuffer(image, sizeof image),
+  const int32_t status = ctrl_request::dcmd(session.device, VX_DCMD_CTRL_VPD_GET, DpBuffer(image, sizeof image),
                                             sizeof image, static_cast<uint32_t>(region));
   // The file is opened only after the read, so a failed read leaves an existing file alone.
   if (status != 0) return handleOuput(status, "Get VPD Failed");

@@ -51,15 +51,6 @@ ArrayList<unsigned short> *StartDiagCp::getSubTokenIdList() {
   return makeIdList(ids, 1);
 }
 
-void StartDiagCp::fillFailureRow(uint8_t ctrl, uint32_t status, const std::string &operation,
-                                 json::Object &row) {
-  if (status == 0) return;
-  row["Ctrl"] = json::Long(ctrl);
-  row["Status"] = json::String("Failed");
-  row["Ctrl_Oper"] = json::String(operation);
-  row["ErrCd"] = json::Long(static_cast<int32_t>(status));
-}
-
 void StartDiagCp::fillSuccessRow(uint8_t ctrl, uint32_t duration, json::Object &row) {
   row["Ctrl"] = json::Long(ctrl);
   row["Property"] = json::String(kDiagnosticLabel);
@@ -119,7 +110,7 @@ int32_t StartDiagCp::process(CpController *controller, CmdObject *command) {
            static_cast<int32_t>(status));
     if (status != 0) {
       text = getfwerrordescription(static_cast<int32_t>(status));
-      fillFailureRow(ctrl, status, kDiagnosticLabel, row);
+      kit::operationFailureRow(row, ctrl, status, kDiagnosticLabel);
       failed = true;
     } else {
       text = "Diagnostic Completed on Controller";
@@ -140,7 +131,7 @@ int32_t StartDiagCp::process(CpController *controller, CmdObject *command) {
     } else {
       text = status != 0 ? "PhyLoopBack diagnostic test failed on controller"
                          : "One or more phy's did not connect at 12Gbps";
-      fillFailureRow(ctrl, status, label, row);
+      if (status != 0) kit::operationFailureRow(row, ctrl, status, label);
       failed = true;
     }
   }

@@ -33,9 +33,6 @@ class StartDiagCp : public VWCliRootCp {
   // The test's status, or -1 for a refusal.
   int32_t process(CpController *controller, CmdObject *command) override;
 
-  // {"Ctrl", "Status" "Failed", "Ctrl_Oper", "ErrCd"}; nothing for status 0.
-  static void fillFailureRow(uint8_t ctrl, uint32_t status, const std::string &operation,
-                             json::Object &row);
   // {"Ctrl", "Property" "Adapter Diagnostic", "Value" duration}.
   static void fillSuccessRow(uint8_t ctrl, uint32_t duration, json::Object &row);
 };

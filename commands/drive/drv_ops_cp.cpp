@@ -5,6 +5,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
@@ -57,17 +58,12 @@ std::string DrvOpsFrame::nameOf(PhysicalDevice *pd, uint32_t *epd) {
 }
 
 void DrvOpsFrame::noteStatus(const std::string &name, uint32_t status) {
-  if (status == 0) {
-    buildDriveStatusRow(name, "-", 0);
-    return;
-  }
-  buildDriveStatusRow(name, fwErrorMessage(status), status);
-  overall_ = statusByte(status);
+  targets_.drive(name, status == 0 ? std::string("-") : fwErrorMessage(status), status);
 }
 
 void DrvOpsFrame::refuse(const std::string &name, const std::string &message, uint32_t code) {
-  buildDriveStatusRow(name, message, code);
-  overall_ = 255;
+  targets_.drive(name, message, code);
+  targets_.outcome.fail(kStatusByteFailure);
 }
 
 bool DrvOpsFrame::begin(CpController *controller, CmdObject *command, const char *className, int32_t *result) {
@@ -78,10 +74,9 @@ bool DrvOpsFrame::begin(CpController *controller, CmdObject *command, const char
     *result = handleOuput(-1, std::string());
     return false;
   }
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  currentRaidManager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (currentRaidManager == nullptr) {
-    *result = handleOuput(-1, "Memory Allocation Failed");
+  kit::Session session;
+  if (!session.open(*this, controller, {"Memory Allocation Failed", nullptr})) {
+    *result = session.ended();
     return false;
   }
   return true;
@@ -95,7 +90,7 @@ bool DrvOpsFrame::resolveDrives(int32_t *result) {
     return false;
   }
   // A named drive that was not found already has its row: the command fails.
-  if (!detailedStatus->Empty()) overall_ = 255;
+  if (!detailedStatus->Empty()) targets_.outcome.fail(kStatusByteFailure);
   return true;
 }
 
@@ -142,9 +137,9 @@ uint32_t StartDrvOps::secureErase(PhysicalDevice *pd, const std::string &name, b
     }
     return pd->pdReprovision();
   }
-  Adapter *adapter = nullptr;
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
   uint8_t security = 0, locked = 0, foreign = 0;
-  if (currentRaidManager->getAdapter(&adapter) == 0 && adapter != nullptr && adapter->isSecurityEnabled(&security) == 0 &&
+  if (adapter != nullptr && adapter->isSecurityEnabled(&security) == 0 &&
       security != 0 && pd->isLocked(&locked) == 0 && locked != 0 && pd->isLockedByForeignKey(&foreign) == 0 &&
       foreign != 0) {
     if (!force) {
@@ -327,7 +322,7 @@ bool StartDrvOps::operate(PhysicalDevice *pd, const std::string &name, bool epd,
       if (validateEnclId(controller_, &encl) != 0) {
         std::snprintf(text, sizeof text, "Enclosure /c%d/e%d not found", getCtrlId(), encl);
         refuse(name, text);
-        *result = handleOuput(overall_, std::string());
+        *result = handleOuput(targets_.outcome.status(), std::string());
         return false;
       }
       EnclSlotId where(encl, slot);
@@ -339,7 +334,7 @@ bool StartDrvOps::operate(PhysicalDevice *pd, const std::string &name, bool epd,
           std::snprintf(text, sizeof text, "Drive /c%d/e%d/s%d not found", getCtrlId(), encl, slot);
         }
         refuse(name, text);
-        *result = handleOuput(overall_, std::string());
+        *result = handleOuput(targets_.outcome.status(), std::string());
         return false;
       }
       status = pd->startCopyBack(target);
@@ -360,8 +355,8 @@ int32_t StartDrvOps::process(CpController *controller, CmdObject *command) {
   if (!begin(controller, command, "StartDrvOps", &result)) return result;
   KeyValueList options(*command);
   options_ = &options;
-  Adapter *adapter = nullptr;
-  if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
+  if (adapter == nullptr) {
     return handleOuput(-1, "Memory Allocation Failed");
   }
   if (has(TOKEN_SANITIZE)) {
@@ -382,7 +377,7 @@ int32_t StartDrvOps::process(CpController *controller, CmdObject *command) {
     appLog(AppLogLevel::EVERYTHING, "StartDrvOps::process processing the drive=%s", name.c_str());
     if (!operate(pd, name, epd != 0, &result)) return result;
   }
-  return handleOuput(overall_, std::string());
+  return handleOuput(targets_.outcome.status(), std::string());
 }
 
 // --- Stop ----------------------------------------------------------------------------------
@@ -481,7 +476,7 @@ int32_t StopDrvOps::process(CpController *controller, CmdObject *command) {
     appLog(AppLogLevel::EVERYTHING, "StopDrvOps::process cmd_status=%d", status);
     noteStatus(name, status);
   }
-  return handleOuput(overall_, std::string());
+  return handleOuput(targets_.outcome.status(), std::string());
 }
 
 // --- Pause and resume ----------------------------------------------------------------------
@@ -527,9 +522,7 @@ int32_t PauseResumeDrvOps::run(CpController *controller, CmdObject *command, boo
     const uint32_t check = rebuild ? (resume ? pd->isRebuildResumeAllowed(&allowed) : pd->isRebuildSuspendAllowed(&allowed))
                                    : (resume ? pd->isCopyBackResumeAllowed(&allowed) : pd->isCopyBackSuspendAllowed(&allowed));
     if (check != 0) {
-      overall_ = 255;
-      buildDriveStatusRow(name, resume ? getfwerrordescription(static_cast<int32_t>(check)) : fwErrorMessage(check),
-                          check);
+      refuse(name, resume ? getfwerrordescription(static_cast<int32_t>(check)) : fwErrorMessage(check), check);
       continue;
     }
     if (allowed == 0) {
@@ -539,5 +532,5 @@ int32_t PauseResumeDrvOps::run(CpController *controller, CmdObject *command, boo
     noteStatus(name, rebuild ? (resume ? pd->resumeRebuild() : pd->suspendRebuild())
                              : (resume ? pd->resumeCopyBack() : pd->suspendCopyBack()));
   }
-  return handleOuput(overall_, std::string());
+  return handleOuput(targets_.outcome.status(), std::string());
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
@@ -21,7 +22,8 @@ class CpController;
 class KeyValueList;
 class PhysicalDevice;
 
-// The course the four share: the manager, the drive list and the rows.
+// The course the four share: the manager, the drive list and one row per drive; the command
+// answers the last failed drive's status as a byte (255 for a refusal).
 class DrvOpsFrame : public VWCliRootCp {
  protected:
   // The set-up; false when it ended the command (*result is then its result).
@@ -38,7 +40,7 @@ class DrvOpsFrame : public VWCliRootCp {
   CmdObject *command_ = nullptr;
   KeyValueList *options_ = nullptr;
   ArrayList<PhysicalDevice *> drives_{4};
-  uint8_t overall_ = 0;
+  kit::Targets targets_{*detailedStatus};
 };
 
 class StartDrvOps : public DrvOpsFrame {

@@ -69,9 +69,9 @@ int32_t ShowDriveCp::process(CpController *controller, CmdObject *command) {
 
   const bool keyId = options.countKey(TOKEN_KEYID) > 0;
   if (keyId) {
-    Adapter *adapter = nullptr;
+    Adapter *adapter = kit::adapterOf(currentRaidManager);
     uint8_t security = 0;
-    if (currentRaidManager->getAdapter(&adapter) != 0 || adapter == nullptr ||
+    if (adapter == nullptr ||
         adapter->isSecurityEnabled(&security) != 0 || security == 0) {
       char text[64];
       std::snprintf(text, sizeof text, "On Controller %d, Security is disabled.", getCtrlId());

@@ -4,6 +4,7 @@
 
 #include "access/controller.h"
 #include "access/vki_requests.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/output_mode.h"
@@ -86,10 +87,9 @@ uint16_t EnclTopology::getDeviceIdBySasAddress(uint64_t sasAddress) const {
 
 uint8_t EnclTopology::getExpanderPhyCount(uint64_t sasAddress) {
   // A failed REPORT GENERAL leaves the expander without PHYs.
-  RaidManager *manager = RaidManager::getInstance(controller_);
-  Adapter *adapter = nullptr;
+  Adapter *adapter = kit::adapterOf(RaidManager::getInstance(controller_));
   uint8_t count = 0;
-  if (manager != nullptr && manager->getAdapter(&adapter) == 0 && adapter != nullptr) {
+  if (adapter != nullptr) {
     adapter->GetExpanderNumPhy(sasAddress, &count);
   }
   return count;

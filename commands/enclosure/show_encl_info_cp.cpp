@@ -7,6 +7,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
@@ -75,14 +76,12 @@ int32_t ShowEncInfoCp::process(CpController *controller, CmdObject *command) {
   failed_ = enclLegend_ = phyLegend_ = false;
   counterRows_.Clear();
   if (command == nullptr) return handleOuput(-1, std::string());
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  manager_ = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  currentRaidManager = manager_;
-  if (manager_ == nullptr) return handleOuput(-1, "Memory allocation failed");
-  Adapter *adapter = nullptr;
-  if (manager_->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return handleOuput(-1, "Failed to Communicate with the Controller");
-  }
+  kit::Session session;
+  const bool opened = session.open(
+      *this, controller, {"Memory allocation failed", "Failed to Communicate with the Controller"});
+  manager_ = session.manager;
+  if (!opened) return session.ended();
+  Adapter *adapter = session.adapter;
   uint32_t oem = 0;
   adapter->getOem(&oem);
   appLog(AppLogLevel::EVERYTHING, "Entering ShowEncInfoCp::process oem=%d", static_cast<int>(oem));
@@ -104,6 +103,7 @@ int32_t ShowEncInfoCp::process(CpController *controller, CmdObject *command) {
   }
 
   // A table that could not be built would still hold another controller's enclosures.
+  Controller *device = session.device;
   ExtEnclList *list = ExtEnclList::getInstance(device);
   int32_t status = list->buildEnclList(device);
   if (status == 0) status = list->extractEnclosureList(device, form_ == Form::PhyErrorCounters);
@@ -210,12 +210,8 @@ int32_t ShowEncInfoCp::process(CpController *controller, CmdObject *command) {
 
 void ShowEncInfoCp::addStatusRow(uint16_t eid, int32_t status, const std::string &message) {
   json::Object row;
-  row["Ctrl"] = number(getCtrlId());
   // The whole id: an id of 256 or more is refused by its own row, which must name it.
-  row["EID"] = number(eid);
-  row["Status"] = text(status != 0 ? "Failed" : "Success");
-  row["ErrCd"] = number(status);
-  row["ErrMsg"] = text(status != 0 ? message : "-");
+  kit::ResultRow(row).ctrl(getCtrlId()).number("EID", eid).result(status, message);
   detailedStatus->Insert(row);
   failed_ = true;
 }
@@ -468,9 +464,9 @@ std::string ShowEncInfoCp::getEnclConnectorText(uint16_t eid, uint16_t partner,
 }
 
 std::string ShowEncInfoCp::getDevConnectorText(uint16_t deviceId, RaidManager *manager) {
-  Adapter *adapter = nullptr;
+  Adapter *adapter = kit::adapterOf(manager);
   VX_PD_INFO info;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr ||
+  if (adapter == nullptr ||
       manager->getEnclPDInfo(deviceId, &info) != 0) {
     return std::string();
   }
@@ -542,10 +538,10 @@ std::string ShowEncInfoCp::getPortConnectorNames(uint32_t port, Adapter *adapter
 }
 
 bool ShowEncInfoCp::isMultipath(uint16_t eid, RaidManager *manager) {
-  Adapter *adapter = nullptr;
+  Adapter *adapter = kit::adapterOf(manager);
   uint8_t enumerated = 0, partnerIds = 0;
   VX_PD_INFO info;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr ||
+  if (adapter == nullptr ||
       adapter->isEnclEnumSupported(&enumerated) != 0 || enumerated == 0 ||
       adapter->isEnclPartnerDevIdSupported(&partnerIds) != 0 || partnerIds == 0 ||
       manager->getEnclPDInfo(eid, &info) != 0) {

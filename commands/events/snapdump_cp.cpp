@@ -9,6 +9,7 @@
 #include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
@@ -74,11 +75,12 @@ ArrayList<unsigned short> *SnapdumpCp::getSubTokenIdList() {
 
 void SnapdumpCp::buildResultRow(uint8_t ctrl, int32_t status, const std::string &operation,
                                 const std::string &message, json::Object &row) {
-  row["Ctrl"] = json::Long(ctrl);
-  row["Status"] = json::String(status != 0 ? "Failed" : "Success");
-  row["Ctrl_Prop"] = json::String(operation);
-  row["ErrCd"] = json::Long(status);
-  row["ErrMsg"] = json::String(message);
+  kit::ResultRow(row, kit::ResultRow::Continued{})
+      .ctrl(ctrl)
+      .status(status == 0)
+      .text("Ctrl_Prop", operation)
+      .errCd(status)
+      .errMsg(message);
 }
 
 void SnapdumpCp::addRow(int32_t status, const std::string &operation, const std::string &message) {
@@ -88,18 +90,13 @@ void SnapdumpCp::addRow(int32_t status, const std::string &operation, const std:
 }
 
 Adapter *SnapdumpCp::adapterOf(CpController *controller, std::string *message) {
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) {
+  kit::Session session;
+  if (!session.find(controller)) {
     *message = "Failed to get RAID Manager Instance";
     return nullptr;
   }
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    *message = "Failed to communicate with the adapter";
-    return nullptr;
-  }
-  return adapter;
+  if (session.askAdapter() != 0) *message = "Failed to communicate with the adapter";
+  return session.adapter;
 }
 
 int32_t SnapdumpCp::process(CpController *controller, CmdObject *command) {

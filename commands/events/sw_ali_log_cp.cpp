@@ -146,10 +146,8 @@ int32_t SwAliLogCp::process(CpController *controller, CmdObject *) {
   }
 
   std::memset(&bbuStatus, 0, sizeof bbuStatus);
-  if (!altTerminology) {
-    if (ctrl_request::dcmd(device, VX_DCMD_BBU_GET_STATUS, DpBuffer(bbuStatus)) != 0) {
-      std::memset(&bbuStatus, 0, sizeof bbuStatus);
-    }
+  if (!altTerminology && session.adapter->getBbuStatus(&bbuStatus) != 0) {
+    std::memset(&bbuStatus, 0, sizeof bbuStatus);
   }
 
   const int32_t infoStatus = getCtrlInfo(controller, reinterpret_cast<uint8_t *>(&ctrlInfo));
@@ -159,10 +157,7 @@ int32_t SwAliLogCp::process(CpController *controller, CmdObject *) {
     return infoStatus;
   }
 
-  std::memset(&bbuDesign, 0, sizeof bbuDesign);
-  if (ctrl_request::dcmd(device, VX_DCMD_BBU_GET_DESIGN_INFO, DpBuffer(bbuDesign)) != 0) {
-    std::memset(&bbuDesign, 0, sizeof bbuDesign);
-  }
+  if (session.adapter->readBbuDesignInfo(&bbuDesign) != 0) std::memset(&bbuDesign, 0, sizeof bbuDesign);
 
   return print(controller, getCtrlId());
 }

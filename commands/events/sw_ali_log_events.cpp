@@ -8,6 +8,7 @@
 
 #include "commands/events/sw_ali_log_cp.h"
 #include "commands/events/sw_ali_log_text.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/status.h"
@@ -118,8 +119,8 @@ int32_t SwAliLogCp::PrintEventDetails(CpController *controller) {
     printCtMessage(kMsgNoRaidManager, ctrl);
     return kStatusSignedFailure;
   }
-  Adapter *adapter = nullptr;
-  if (raidManager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  Adapter *adapter = kit::adapterOf(raidManager);
+  if (adapter == nullptr) {
     printCtMessage(kMsgNoAdapter, ctrl);
     return kStatusSignedFailure;
   }

@@ -9,6 +9,7 @@
 #include "access/controller_id.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/run_flags.h"
 #include "core/status.h"
 #include "core/app_log.h"
@@ -90,26 +91,20 @@ bool SwEvtCp::readsNoSnapshot(CmdObject *command) {
 }
 
 Adapter *SwEvtCp::adapterOf(CpController *controller, RaidManager **manager) {
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *rm = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager != nullptr) *manager = rm;
-  if (rm == nullptr) return nullptr;
-  Adapter *adapter = nullptr;
-  if (rm->getAdapter(&adapter) != 0) return nullptr;
-  return adapter;
+  kit::Session session;
+  if (session.find(controller)) session.askAdapter();
+  if (manager != nullptr) *manager = session.manager;
+  return session.adapter;
 }
 
 void SwEvtCp::addResultRow(uint8_t ctrl, uint32_t status, const std::string &method,
                            const std::string &value, json::Object &row) {
-  row.Clear();
-  row["Ctrl"] = json::Long(ctrl);
-  row["Status"] = json::String(status == 0 ? "Success" : "Failed");
-  row["Method"] = json::String(method);
+  kit::ResultRow r(row);
+  r.ctrl(ctrl).status(status == 0).text("Method", method);
   if (status == 0) {
-    row["Value"] = json::String(value);
+    r.text("Value", value);
   } else {
-    row["ErrMsg"] = json::String(value);
-    row["ErrCd"] = json::Long(static_cast<int32_t>(status));
+    r.failure(value, status);
   }
 }
 

@@ -88,11 +88,11 @@ int32_t TrmLgCP::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering TrmLgCP::process");
   setCtrlIndex(controller);
   const uint8_t ctrl = getCtrlId();
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr || command == nullptr) {
+  kit::Session session;
+  if (!session.find(controller) || command == nullptr) {
     return handleOuput(-1, "Failed to get RAID Manager Instance");
   }
+  Controller *device = session.device;
 
   const uint16_t operation = command->getTokenId();
   std::string type = "CONFIG";

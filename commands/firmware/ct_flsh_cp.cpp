@@ -9,6 +9,7 @@
 #include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/file_io.h"
@@ -212,8 +213,7 @@ int32_t CtFlshCp::compareVersions(const uint8_t *infoBytes, bool backupTarget, b
     }
   }
   uint32_t oem = 0;
-  Adapter *adapter = nullptr;
-  if (currentRaidManager != nullptr) currentRaidManager->getAdapter(&adapter);
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
   if (cpld != nullptr && adapter != nullptr && adapter->getOem(&oem) == 0 && oem == 2) {
     cpld = nullptr;
   }
@@ -345,15 +345,12 @@ int32_t CtFlshCp::process(CpController *controller, CmdObject *command) {
     return fail(-1, "Un-supported command");
   }
 
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return fail(-1, "Memory Allocation Failed");
-  const uint32_t refreshed = manager->initialize();
+  kit::Session session;
+  if (!session.find(controller)) return fail(-1, "Memory Allocation Failed");
+  const uint32_t refreshed = session.manager->initialize();
   if (refreshed != 0) return static_cast<int32_t>(refreshed);
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return fail(-1, Resource::getInstance()->getString(60));
-  }
+  if (session.askAdapter() != 0) return fail(-1, Resource::getInstance()->getString(60));
+  Adapter *adapter = session.adapter;
 
   if (options.countKey(TOKEN_FILEPATH) == 0) return fail(-1, "File option is missing");
   Options o;

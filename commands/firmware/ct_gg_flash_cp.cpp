@@ -7,6 +7,7 @@
 #include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "data/controller/ctrl_request.h"
@@ -129,11 +130,12 @@ int32_t CtGGFlashCp::updateGGvpd(const uint8_t *vpd, uint32_t length, CpControll
 void CtGGFlashCp::addRow(const std::string &type, const std::string &status, int32_t code,
                          const std::string &imageVersion, const std::string &moduleVersion) {
   json::Object row;
-  row["Image_Name"] = json::String(type);
-  row["Status"] = json::String(status);
-  row["ImageVersion"] = json::String(imageVersion);
-  row["ModuleVersion"] = json::String(moduleVersion);
-  row["ErrCd"] = json::Long(code);
+  kit::ResultRow(row)
+      .text("Image_Name", type)
+      .text("Status", status)
+      .text("ImageVersion", imageVersion)
+      .text("ModuleVersion", moduleVersion)
+      .errCd(code);
   rows_.Insert(row);
 }
 
@@ -145,15 +147,12 @@ int32_t CtGGFlashCp::finish(int32_t result, const std::string &description) {
 int32_t CtGGFlashCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering CtGGFlashCp::process");
   if (command == nullptr) return finish(-1, "Un-supported command");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return finish(-1, "Memory Allocation Failed");
-  const uint32_t refreshed = manager->initialize();
+  kit::Session session;
+  if (!session.find(controller)) return finish(-1, "Memory Allocation Failed");
+  const uint32_t refreshed = session.manager->initialize();
   if (refreshed != 0) return static_cast<int32_t>(refreshed);
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return finish(-1, "Failed to communicate with the adapter.");
-  }
+  if (session.askAdapter() != 0) return finish(-1, kit::kNoAdapterText);
+  Adapter *adapter = session.adapter;
 
   const KeyValueList options(*command);
   const bool resetNow = options.countKey(TOKEN_RESETNOW) > 0;

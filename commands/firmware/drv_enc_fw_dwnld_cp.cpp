@@ -736,9 +736,8 @@ int32_t DrvOrEncFWDwnldCp::enclosures(CpController *controller, CmdObject *comma
 int32_t DrvOrEncFWDwnldCp::DisplayFWDwnloadStatus(CpController *controller,
                                                   ArrayList<PhysicalDevice *> *drives) {
   *operationName = "Firmware Download Status";
-  Adapter *adapter = nullptr;
-  if (currentRaidManager == nullptr || currentRaidManager->getAdapter(&adapter) != 0 ||
-      adapter == nullptr) {
+  Adapter *adapter = kit::adapterOf(currentRaidManager);
+  if (adapter == nullptr) {
     return handleOuput(-1, "Failed to communicate with the controller.");
   }
   if (!adapter->isParallelPDFwUpdateSupported()) {

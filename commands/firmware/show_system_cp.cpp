@@ -10,6 +10,7 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/controller/summary_tables.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_error.h"
 #include "core/run_flags.h"
@@ -190,9 +191,9 @@ int32_t ShowSystemCp::GetNAPdInfo(json::Object &object) {
 }
 
 int32_t ShowSystemCp::getNAPdRows(CpController *controller, json::Array &table) {
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return kStatusSignedFailure;
+  kit::Session session;
+  if (!session.find(controller)) return kStatusSignedFailure;
+  RaidManager *manager = session.manager;
   ArrayList<PhysicalDevice *> drives(0);
   const uint32_t status = sortedDriveList(manager, &drives);
   if (status != 0) return static_cast<int32_t>(status);

@@ -5,6 +5,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/json.h"
 #include "core/resource.h"
@@ -141,8 +142,8 @@ int32_t ForeignCp::verifySettings(KeyValueList *options) {
   RaidManager *manager = currentRaidManager;
   if (manager == nullptr || options == nullptr) return setResult(-1, kFailed);
   manager->initialize();
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    adapter = nullptr;
+  adapter = kit::adapterOf(manager);
+  if (adapter == nullptr) {
     return setResult(-1, "Failed to Communicate with the Controller");
   }
 

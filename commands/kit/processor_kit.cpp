@@ -1,5 +1,6 @@
 #include "commands/kit/processor_kit.h"
 
+#include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/root_cp.h"
 #include "model/adapter.h"
@@ -7,23 +8,87 @@
 
 namespace kit {
 
-bool Session::open(VWCliRootCp &cp, CpController *controller, const Prologue &prologue) {
+bool Session::find(CpController *controller) {
   *this = Session{};
   device = controller != nullptr ? controller->getController() : nullptr;
   manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) {
+  if (manager != nullptr) currentRaidManager = manager;
+  return manager != nullptr;
+}
+
+uint32_t Session::askAdapter() {
+  adapter = nullptr;
+  if (manager == nullptr) return kStatusFailure;
+  uint32_t status = manager->getAdapter(&adapter);
+  if (status == 0 && adapter == nullptr) status = kStatusFailure;
+  if (status != 0) adapter = nullptr;
+  return status;
+}
+
+bool Session::openAdapter(VWCliRootCp &cp, const std::string &noAdapter) {
+  if (askAdapter() == 0) return true;
+  ended_ = cp.handleOuput(-1, noAdapter);
+  return false;
+}
+
+bool Session::open(VWCliRootCp &cp, CpController *controller, const Prologue &prologue) {
+  if (!find(controller)) {
     ended_ = cp.handleOuput(-1, prologue.noManager);
     return false;
   }
-  currentRaidManager = manager;
   if (prologue.initialize) manager->initialize();
-  if (prologue.noAdapter == nullptr) return true;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    adapter = nullptr;
-    ended_ = cp.handleOuput(-1, prologue.noAdapter);
-    return false;
+  return prologue.noAdapter == nullptr || openAdapter(cp, prologue.noAdapter);
+}
+
+Adapter *adapterOf(RaidManager *manager) {
+  Session session;
+  session.manager = manager;
+  session.askAdapter();
+  return session.adapter;
+}
+
+Adapter *adapterOf(CpController *controller) {
+  Session session;
+  if (session.find(controller)) session.askAdapter();
+  return session.adapter;
+}
+
+void driveRow(json::Object &row, const std::string &drive, const std::string &message,
+              uint32_t code) {
+  ResultRow(row).text("Drive", drive).status(code == 0, kFailure).errCd(code).errMsg(message);
+}
+
+void vdOperationRow(json::Object &row, const char *kind, uint8_t number,
+                    const std::string &operation, uint32_t code, const std::string &message) {
+  ResultRow(row)
+      .number(kind, number)
+      .text("Operation", operation.empty() ? std::string("-") : operation)
+      .result(code, message);
+}
+
+json::Object &Targets::row() {
+  auto put = rows_.Insert(json::UnknownElement(json::Object()));
+  // A row that could not be had is filled and lost, as an insert that failed loses it.
+  if (put == rows_.end()) {
+    lost_.Clear();
+    return lost_;
   }
-  return true;
+  return static_cast<json::Object &>(*put);
+}
+
+void Targets::drive(const std::string &name, const std::string &message, uint32_t code) {
+  json::Object put;
+  driveRow(put, name, message, code);
+  rows_.Insert(put);
+  if (code != 0) outcome.fail(statusByte(code));
+}
+
+void Targets::vdOperation(const char *kind, uint8_t number, const std::string &operation,
+                          uint32_t code, const std::string &message) {
+  json::Object put;
+  vdOperationRow(put, kind, number, operation, code, message);
+  rows_.Insert(put);
+  if (code != 0) outcome.fail();
 }
 
 }  // namespace kit

@@ -8,16 +8,23 @@
 //   ResultRow               one result row per target, its fields in the order they are put:
 //                           the target ("Ctrl", "Drive", "VD", ...), "Status", the processor's
 //                           own fields, "ErrMsg" and "ErrCd". A row is emptied when it starts.
+//   driveRow, vdOperationRow, methodRow
+//                           the standard rows of a drive, of a virtual drive's operation and
+//                           of a method or option.
 //   Outcome                 the summary of the targets' steps: whether any failed, the status
 //                           the command answers, and the rule that a command whose status
 //                           block says "Failure" never exits 0.
+//   Targets                 the targets' course: the rows (mostly the command's "Detailed
+//                           Status") and the Outcome; each target's step puts its row there
+//                           and the failed ones fail the Outcome.
 //
-// The contract: a processor opens a session first and returns Session::ended when it fails; it asks data objects (AdapterDataVki, the drive and virtual-drive
-// data objects, through the model's facades) for everything it reads or changes and builds no
-// request itself; each target's step puts exactly one row through ResultRow and reports its
-// status to the Outcome; the processor prints once (handleOuput) with the Outcome's status and
-// returns Outcome::exitStatus. Text and JSON forms both come from the rows and the
-// description: the processor never prints by itself.
+// The contract: a processor opens a session first and returns Session::ended when it fails; it
+// asks data objects (AdapterDataVki, the drive and virtual-drive data objects, through the
+// model's facades) for everything it reads or changes and builds no request itself; each
+// target's step puts exactly one row through Targets (or ResultRow) and reports its status to
+// the Outcome; the processor prints once (handleOuput) with the Outcome's status and returns
+// Outcome::exitStatus. Text and JSON forms both come from the rows and the description: the
+// processor never prints by itself.
 #pragma once
 
 #include <cstdint>
@@ -55,20 +62,43 @@ struct Session {
   bool open(VWCliRootCp &cp, CpController *controller, const Prologue &prologue);
   int32_t ended() const { return ended_; }
 
+  // The parts alone, for the processors that report a missing part in their own way.
+  // The controller and its RAID manager: false when either is missing; the manager found
+  // becomes currentRaidManager.
+  bool find(CpController *controller);
+  // The manager's adapter: the status the manager answered (kStatusFailure when it gave no
+  // adapter or none was found); adapter is null unless it is 0.
+  uint32_t askAdapter();
+  // The second half of the prologue, after the processor's own checks: the adapter, its
+  // failure printed as open prints it.
+  bool openAdapter(VWCliRootCp &cp, const std::string &noAdapter);
+
  private:
   int32_t ended_ = 0;
 };
 
+// The controller's adapter for a processor's helpers, which report its absence themselves:
+// null when there is no RAID manager or adapter. Nothing is printed.
+Adapter *adapterOf(CpController *controller);
+// The same of a manager already had (null: none).
+Adapter *adapterOf(RaidManager *manager);
+
 // The words of a row's "Status".
 inline constexpr char kSuccess[] = "Success";
 inline constexpr char kFailed[] = "Failed";
+inline constexpr char kFailure[] = "Failure";
 
 class ResultRow {
  public:
   explicit ResultRow(json::Object &row) : row_(row) { row_.Clear(); }
+  // Goes on with a row its caller started: nothing is emptied.
+  struct Continued {};
+  ResultRow(json::Object &row, Continued) : row_(row) {}
 
   ResultRow &ctrl(uint8_t number) { return number_("Ctrl", number); }
-  ResultRow &status(bool succeeded) { return text("Status", succeeded ? kSuccess : kFailed); }
+  ResultRow &status(bool succeeded, const char *failedWord = kFailed) {
+    return text("Status", succeeded ? kSuccess : failedWord);
+  }
   ResultRow &text(const char *key, const std::string &value) {
     row_[key] = json::String(value);
     return *this;
@@ -77,6 +107,18 @@ class ResultRow {
   ResultRow &errMsg(const std::string &message) { return text("ErrMsg", message); }
   // The code as the firmware or the system answered it; the rows show it signed.
   ResultRow &errCd(uint32_t code) { return number_("ErrCd", static_cast<int32_t>(code)); }
+  ResultRow &errCd(int32_t code) { return number_("ErrCd", code); }
+  // The tail of a step's row: "Status" (Success for 0, else Failed), "ErrCd" and "ErrMsg"
+  // (the message, "-" on success).
+  ResultRow &result(uint32_t code, const std::string &message) {
+    return status(code == 0).errCd(code).errMsg(code != 0 ? message : std::string("-"));
+  }
+  ResultRow &result(int32_t code, const std::string &message) {
+    return result(static_cast<uint32_t>(code), message);
+  }
+  // The tail of a failed row: "ErrMsg", then "ErrCd".
+  ResultRow &failure(const std::string &message, uint32_t code) { return errMsg(message).errCd(code); }
+  ResultRow &failure(const std::string &message, int32_t code) { return errMsg(message).errCd(code); }
 
  private:
   ResultRow &number_(const char *key, int32_t value) {
@@ -89,6 +131,13 @@ class ResultRow {
 // The row of the commands that report one row per method or option: {"Ctrl", "Method",
 // "Result" text} for status 0, else {"Ctrl", "Method", "Result" failedWord, "ErrMsg" text,
 // "ErrCd"}.
+// The failed operation's row of the controller commands: {"Ctrl", "Status" "Failed",
+// "Ctrl_Oper", "ErrCd"}, into the (emptied) row.
+inline void operationFailureRow(json::Object &row, uint8_t ctrl, uint32_t status,
+                                const std::string &operation) {
+  ResultRow(row).ctrl(ctrl).status(false).text("Ctrl_Oper", operation).errCd(status);
+}
+
 inline void methodRow(json::Object &row, uint8_t ctrl, uint32_t status, const std::string &method,
                       const std::string &text, const char *failedWord = "-") {
   ResultRow r(row);
@@ -96,9 +145,18 @@ inline void methodRow(json::Object &row, uint8_t ctrl, uint32_t status, const st
   if (status == 0) {
     r.text("Result", text);
   } else {
-    r.text("Result", failedWord).errMsg(text).errCd(status);
+    r.text("Result", failedWord).failure(text, status);
   }
 }
+
+// A drive's row: {"Drive", "Status" ("Success" for code 0, else "Failure"), "ErrCd",
+// "ErrMsg"}.
+void driveRow(json::Object &row, const std::string &drive, const std::string &message,
+              uint32_t code);
+// A virtual drive's operation row: {kind ("VD", "EPD" or "JBOD"), "Operation" ("-" when none),
+// "Status" ("Success" for code 0, else "Failed"), "ErrCd", "ErrMsg" ("-" on success)}.
+void vdOperationRow(json::Object &row, const char *kind, uint8_t number,
+                    const std::string &operation, uint32_t code, const std::string &message);
 
 class Outcome {
  public:
@@ -111,6 +169,9 @@ class Outcome {
     failed_ = true;
     if (status != 0) status_ = status;
   }
+  // The command answers the status of its last call, success included, whether or not that
+  // call failed the command (the virtual-drive operations).
+  void answered(uint32_t status) { status_ = static_cast<int32_t>(status); }
   bool failed() const { return failed_; }
   int32_t status() const { return status_; }
   // What process returns: the status, and never 0 once the block says "Failure" (a failure
@@ -122,6 +183,28 @@ class Outcome {
  private:
   bool failed_ = false;
   int32_t status_ = 0;
+};
+
+// The targets' course. Each target's step puts exactly one row; a failed row fails the
+// outcome.
+class Targets {
+ public:
+  explicit Targets(json::Array &rows) : rows_(rows) {}
+
+  // A new, empty row of the rows, for the step to fill (through ResultRow).
+  json::Object &row();
+  // A drive's row; a code other than 0 fails the command with the code as a status byte.
+  void drive(const std::string &name, const std::string &message, uint32_t code);
+  // A virtual drive's operation row; a code other than 0 fails the command (the status it
+  // answers is the call's, given to the outcome by the step).
+  void vdOperation(const char *kind, uint8_t number, const std::string &operation,
+                   uint32_t code, const std::string &message);
+
+  Outcome outcome;
+
+ private:
+  json::Array &rows_;
+  json::Object lost_;
 };
 
 }  // namespace kit

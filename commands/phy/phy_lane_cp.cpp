@@ -9,6 +9,7 @@
 #include "access/dp_params.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
@@ -93,17 +94,14 @@ void speedSetRow(uint8_t ctrl, int32_t status, const char *numberName,
                  const json::UnknownElement &number, const char *speedName, const std::string &speed,
                  const std::string &text, json::Array &rows) {
   json::Object row;
-  if (status != 0) {
-    row["Ctrl"] = json::Long(ctrl);
-    row["Status"] = json::String("Failed");
-  }
+  kit::ResultRow r(row);
+  if (status != 0) r.ctrl(ctrl).status(false);
   row[numberName] = number;
-  row[speedName] = json::String(speed);
+  r.text(speedName, speed);
   if (status == 0) {
-    row["Description"] = json::String(text.empty() ? "-" : text);
+    r.text("Description", text.empty() ? "-" : text);
   } else {
-    row["ErrMsg"] = json::String(text);
-    row["ErrCd"] = json::Long(status);
+    r.failure(text, status);
   }
   rows.Insert(json::UnknownElement(row));
 }
@@ -181,11 +179,11 @@ void CtPhyCp::fillErrorCounterRow(int32_t status, uint32_t phy, const uint32_t c
     successes_.Insert(json::UnknownElement(row));
     return;
   }
-  row["Ctrl"] = json::Long(ctrl_);
-  row["Status"] = json::String("Failed");
-  row["Phy No"] = json::Long(static_cast<int32_t>(phy));
-  row["ErrMsg"] = json::String(text);
-  row["ErrCd"] = json::Long(status);
+  kit::ResultRow(row, kit::ResultRow::Continued{})
+      .ctrl(ctrl_)
+      .status(false)
+      .number("Phy No", static_cast<int32_t>(phy))
+      .failure(text, status);
   failures_.Insert(json::UnknownElement(row));
 }
 
@@ -426,11 +424,7 @@ void CtLaneCp::fillLaneInfoRow(uint32_t lane, VX_PCIE_LANE_CONNECTION entry) {
 
 void CtLaneCp::fillShowFailureRow(int32_t status, uint32_t lane, const std::string &text) {
   json::Object row;
-  row["Ctrl"] = json::Long(ctrl_);
-  row["Status"] = json::String("Failed");
-  row["Lane No"] = json::Long(static_cast<int32_t>(lane));
-  row["ErrMsg"] = json::String(text);
-  row["ErrCd"] = json::Long(status);
+  kit::ResultRow(row).ctrl(ctrl_).status(false).number("Lane No", static_cast<int32_t>(lane)).failure(text, status);
   failures_.Insert(json::UnknownElement(row));
   anyFailure_ = true;
 }

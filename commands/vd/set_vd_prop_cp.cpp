@@ -534,12 +534,14 @@ ArrayList<unsigned short> *SetVdPropCp::getSubTokenIdList() {
 void SetVdPropCp::fillResultRow(uint8_t targetId, const std::string &property,
                                 const std::string &value, int32_t code, const std::string &message,
                                 json::Object &row) {
-  row[targetIsVd_ ? "VD" : epdNotJbod_ ? "EPD" : "JBOD"] = json::Long(targetId);
-  row["Property"] = json::String(property.empty() ? "-" : property);
-  row["Value"] = json::String(value.empty() ? "-" : value);
-  row["Status"] = json::String(code == 0 || code == kRebootNeeded ? "Success" : "Failed");
-  row["ErrCd"] = json::Long(code);
-  row["ErrMsg"] = json::String(code == 0 ? "-" : message);
+  // A change that waits for a reboot succeeded; its row still carries the code and the message.
+  kit::ResultRow(row, kit::ResultRow::Continued{})
+      .number(targetIsVd_ ? "VD" : epdNotJbod_ ? "EPD" : "JBOD", targetId)
+      .text("Property", property.empty() ? "-" : property)
+      .text("Value", value.empty() ? "-" : value)
+      .status(code == 0 || code == kRebootNeeded)
+      .errCd(code)
+      .errMsg(code == 0 ? "-" : message);
 }
 
 int32_t SetVdPropCp::validateIsVDorEPD(VirtualDisk *vd, bool targetIsVd,

@@ -6,6 +6,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "commands/vd/vd_cp_common.h"
 #include "core/app_log.h"
 #include "core/status.h"
@@ -38,18 +39,13 @@ ArrayList<unsigned short> *ShowEpdInfoCp::getSubTokenIdList() {
 
 int32_t ShowEpdInfoCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ShowEpdInfoCp::process");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) {
-    handleOuput(-1, "Failed to get Raid Manager instance.");
-    return kStatusSignedFailure;
+  kit::Session session;
+  if (!session.open(*this, controller,
+                    {"Failed to get Raid Manager instance.", "Failed communicating with adapter."})) {
+    return session.ended();
   }
-  currentRaidManager = manager;
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    handleOuput(-1, "Failed communicating with adapter.");
-    return kStatusSignedFailure;
-  }
+  RaidManager *manager = session.manager;
+  Adapter *adapter = session.adapter;
   if (command == nullptr) {
     handleOuput(-1, "Dynamic Cast failed.");
     return kStatusSignedFailure;

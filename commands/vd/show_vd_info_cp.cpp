@@ -66,10 +66,7 @@ ArrayList<unsigned short> *ShowVdInfoCp::getSubTokenIdList() {
 
 void ShowVdInfoCp::fillStatusRow(uint8_t number, uint32_t code, const std::string &message,
                                  json::Object &row, bool vdFlag, bool epdFlag) {
-  row[idMember(vdFlag, epdFlag)] = json::Long(number);
-  row["Status"] = json::String(code != 0 ? "Failed" : "Success");
-  row["ErrCd"] = json::Long(static_cast<int32_t>(code));
-  row["ErrMsg"] = json::String(code != 0 ? message : "-");
+  kit::ResultRow(row, kit::ResultRow::Continued{}).number(idMember(vdFlag, epdFlag), number).result(code, message);
 }
 
 void ShowVdInfoCp::formatEstimatedTimeLeft(uint32_t progress, uint32_t time, char *buffer,
@@ -178,8 +175,8 @@ int32_t ShowVdInfoCp::process(CpController *controller, CmdObject *command) {
     handleOuput(-1, fwOr(vdcp::codeOf(s), "Failed to get information"));
     return kStatusSignedFailure;
   }
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
+  Adapter *adapter = kit::adapterOf(manager);
+  if (adapter == nullptr) {
     handleOuput(-1, "Failed to Communicate with the Controller");
     return kStatusSignedFailure;
   }

@@ -6,6 +6,7 @@
 #include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
@@ -78,23 +79,18 @@ ArrayList<unsigned short> *BbmtCp::getSubTokenIdList() {
 
 void BbmtCp::fillStatusRow(uint8_t ctrl, uint8_t targetId, uint32_t code, const std::string &message,
                            json::Object &row) {
-  row["Ctrl"] = json::Long(ctrl);
-  row["VD"] = json::Long(targetId);
-  row["Status"] = json::String(code != 0 ? "Failed" : "Success");
-  row["ErrCd"] = json::Long(static_cast<int32_t>(code));
-  row["ErrMsg"] = json::String(code != 0 ? message : std::string("-"));
+  kit::ResultRow(row, kit::ResultRow::Continued{}).ctrl(ctrl).number("VD", targetId).result(code, message);
 }
 
 int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering BbmtCp::process");
   Resource *r = words();
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr || command == nullptr) {
+  kit::Session session;
+  if (!session.find(controller) || command == nullptr) {
     handleOuput(-1, "Memory allocation failed");
     return kStatusSignedFailure;
   }
-  currentRaidManager = manager;
+  RaidManager *manager = session.manager;
   KeyValueList options(*command);
   uint8_t vdCount = 0;
   uint32_t s = manager->getVdCount(&vdCount);
@@ -104,11 +100,8 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
     handleOuput(-1, text.empty() ? "Show BBMT failed" : text);
     return kStatusSignedFailure;
   }
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    handleOuput(-1, r->getString(kMsgNoAdapter));
-    return kStatusSignedFailure;
-  }
+  if (!session.openAdapter(*this, r->getString(kMsgNoAdapter))) return session.ended();
+  Adapter *adapter = session.adapter;
   KeyValue *first = options.getValue(TOKEN_OBJ_VD, 0);
   const bool all = first != nullptr && first->getIntValue() == TOKEN_OBJ_ALL;
   const int32_t targets = all ? vdCount : options.getCount(TOKEN_OBJ_VD);
@@ -144,7 +137,7 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
         return kStatusSignedFailure;
       }
       s = static_cast<uint32_t>(
-          ctrl_request::dcmd(device, VX_DCMD_LD_BBM_LOG_LIST_GET, DpBuffer(list.get(), kListSize)));
+          ctrl_request::dcmd(session.device, VX_DCMD_LD_BBM_LOG_LIST_GET, DpBuffer(list.get(), kListSize)));
       appLog(AppLogLevel::EVERYTHING, "BBMLogGet returns %d", s);
       if (s == kFwCommandUnsupported) {
         handleOuput(-1, r->getString(kMsgNotEnabled));
@@ -176,7 +169,7 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
         const VdIdVki *id = idOf(vd);
         if (id == nullptr) continue;
         uint8_t log[kLogSize] = {};
-        s = static_cast<uint32_t>(ctrl_request::dcmd(device, VX_DCMD_LD_BBM_LOG_GET, DpBuffer(log, sizeof log),
+        s = static_cast<uint32_t>(ctrl_request::dcmd(session.device, VX_DCMD_LD_BBM_LOG_GET, DpBuffer(log, sizeof log),
                                                      0, uint32_t(t) | uint32_t(id->getSeqNum()) << 16));
         appLog(AppLogLevel::EVERYTHING, "BBMLogGet returns %d", s);
         if (s != 0) {

@@ -6,6 +6,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
@@ -87,11 +88,7 @@ bool PreservedCacheCp::isLDinBitMap(int targetId) const {
 
 void PreservedCacheCp::buildVdStatusRow(uint8_t ctrl, uint8_t targetId, int32_t code, const std::string &text,
                                         json::Object &row) {
-  row["Ctrl"] = json::Long(ctrl);
-  row["VD"] = json::Long(targetId);
-  row["Status"] = json::String(code != 0 ? "Failed" : "Success");
-  row["ErrCd"] = json::Long(code);
-  row["ErrMsg"] = json::String(code != 0 ? text : std::string("-"));
+  kit::ResultRow(row, kit::ResultRow::Continued{}).ctrl(ctrl).number("VD", targetId).result(code, text);
 }
 
 int32_t PreservedCacheCp::process(CpController *controller, CmdObject *command) {
@@ -99,18 +96,14 @@ int32_t PreservedCacheCp::process(CpController *controller, CmdObject *command) 
   Resource *r = words();
   const std::string vdWord = r->strVdObj;
   const std::string longWord = r->strVdDetObj;
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr || command == nullptr) {
+  kit::Session session;
+  if (!session.find(controller) || command == nullptr) {
     handleOuput(-1, "Memory Allocation Failed.");
     return kStatusSignedFailure;
   }
-  currentRaidManager = manager;
-  Adapter *adapter = nullptr;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    handleOuput(-1, "Failed to communicate with the Controller.");
-    return kStatusSignedFailure;
-  }
+  if (!session.openAdapter(*this, "Failed to communicate with the Controller.")) return session.ended();
+  RaidManager *manager = session.manager;
+  Adapter *adapter = session.adapter;
   if (getPrsrvdCacheBitmap(adapter) != 0) {
     handleOuput(-1, "Failed to get preserved cache info.");
     return kStatusSignedFailure;

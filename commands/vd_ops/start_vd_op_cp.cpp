@@ -6,6 +6,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
@@ -277,9 +278,9 @@ VdOpFrame::Turn StartVdOpCp::migrate(VirtualDisk *vd, int32_t *result) {
 int32_t StartVdOpCp::SpinUpDrives(CpController *controller, List<ArrayList<PhysicalDevice *> *> *lists,
                                   std::string message) {
   (void)message;
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr) return kStatusSignedFailure;
+  kit::Session session;
+  if (!session.find(controller)) return kStatusSignedFailure;
+  RaidManager *manager = session.manager;
   uint32_t spunUp = 0, needed = 0;
   const uint32_t status = manager->SpinUpPds(lists, &spunUp, &needed);
   if (status != 0) return static_cast<int32_t>(status);

@@ -30,12 +30,8 @@ std::string VdOpFrame::firmwareText(int32_t status, const std::string &fallback)
 }
 
 void VdOpFrame::addRow(int32_t code, const std::string &message) {
-  json::Object row;
-  const bool vdKey = vdFlag_;
-  const bool epdKey = texts().rowKeyByKind && epdFlag_;
-  crtDtldStatusForLdOp(targetId_, opName_, static_cast<uint32_t>(code), message, row, vdKey, epdKey);
-  detailedStatus->Insert(row);
-  if (code != 0) failed_ = true;
+  const char *key = vdFlag_ ? "VD" : (texts().rowKeyByKind && epdFlag_ ? "EPD" : "JBOD");
+  targets_.vdOperation(key, targetId_, opName_, static_cast<uint32_t>(code), message);
 }
 
 void VdOpFrame::failCall(uint32_t status, const std::string &fallback) {
@@ -44,20 +40,19 @@ void VdOpFrame::failCall(uint32_t status, const std::string &fallback) {
 }
 
 void VdOpFrame::legacyMessage() {
-  if (failed_ && altTerminology != 0) (*responseData)[json::kLegacyMessage] = json::String(getLegend());
+  if (targets_.outcome.failed() && altTerminology != 0) (*responseData)[json::kLegacyMessage] = json::String(getLegend());
 }
 
 int32_t VdOpFrame::runCourse(CpController *controller, CmdObject *command) {
   const Texts &t = texts();
   appLog(AppLogLevel::INFO, "Entering %s::process", t.className);
   controller_ = controller;
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  if (manager == nullptr || command == nullptr) {
+  kit::Session session;
+  if (!session.find(controller) || command == nullptr) {
     handleOuput(-1, t.noManager);
     return kStatusSignedFailure;
   }
-  currentRaidManager = manager;
+  RaidManager *manager = session.manager;
   KeyValueList options(*command);
   options_ = &options;
 
@@ -66,8 +61,9 @@ int32_t VdOpFrame::runCourse(CpController *controller, CmdObject *command) {
                 firmwareText(static_cast<int32_t>(s), fallback));
     return kStatusSignedFailure;
   };
-  uint32_t s = manager->getAdapter(&adapter_);
-  if (s != 0 || adapter_ == nullptr) return early(s != 0 ? s : 0xFFFFFFFFu, t.earlyFailure);
+  uint32_t s = session.askAdapter();
+  adapter_ = session.adapter;
+  if (s != 0) return early(s, t.earlyFailure);
   if (t.checksSuspendSupport) {
     uint8_t supported = 0;
     s = adapter_->isSuspendResumeBGOpsSupported(&supported);
@@ -118,17 +114,17 @@ int32_t VdOpFrame::runCourse(CpController *controller, CmdObject *command) {
     }
     if (vd == nullptr) continue;
     if (validateIsVDorEPD(vd, vdFlag_, "", allFlag_, targetId_, epdFlag_) != 0) {
-      if (!allFlag_) failed_ = true;
+      if (!allFlag_) targets_.outcome.fail();
       continue;
     }
     int32_t result = 0;
     if (operate(vd, &result) == Turn::EndCommand) return result;
   }
 
-  const std::string description = failed_ ? std::string() : successText();
+  const bool failed = targets_.outcome.failed();
+  const std::string description = failed ? std::string() : successText();
   legacyMessage();
-  handleOuput(failed_ ? 1 : 0, description);
+  handleOuput(failed ? 1 : 0, description);
   // A command that printed Failure never exits 0, also when its only failures were refusals.
-  if (failed_ && lastStatus_ == 0) return 1;
-  return lastStatus_;
+  return targets_.outcome.exitStatus(1);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
@@ -62,7 +63,7 @@ class VdOpFrame : public VWCliRootCp {
   KeyValueList &options() const { return *options_; }
   // A model call's status becomes the processor's result.
   uint32_t track(uint32_t status) {
-    lastStatus_ = static_cast<int32_t>(status);
+    targets_.outcome.answered(status);
     return status;
   }
   void legacyMessage();
@@ -92,8 +93,7 @@ class VdOpFrame : public VWCliRootCp {
   bool vdFlag_ = false;
   bool epdFlag_ = false;
   bool allFlag_ = false;
-  bool failed_ = false;
-  int32_t lastStatus_ = 0;
+  kit::Targets targets_{*detailedStatus};
   uint8_t targetId_ = 0;
   std::string opName_;
 };

@@ -614,4 +614,18 @@
   OP(BUILT, uint32_t, queryCacheFlash, (uint64_t * badBlocks, uint64_t * flashSize),              \
      (badBlocks, flashSize))                                                                      \
   /* the manufacturing defaults into the caller's copy, zeroed when they cannot be had */       \
-  OP(BUILT, uint32_t, copyMfcDefaults, (VX_MFC_DEFAULTS * copy), (copy))
+  OP(BUILT, uint32_t, copyMfcDefaults, (VX_MFC_DEFAULTS * copy), (copy))                          \
+  /* the battery's records read afresh into the caller's (zeroed first), and its properties */  \
+  /* written; the held copies stay as they are */                                              \
+  OP(BUILT, uint32_t, readBbuDesignInfo, (VX_BBU_DESIGN_INFO * info), (info))                     \
+  OP(BUILT, uint32_t, readBbuProperties, (VX_BBU_PROPERTIES * properties), (properties))          \
+  OP(BUILT, uint32_t, readBbuCapacityInfo, (VX_BBU_CAPACITY_INFO * info), (info))                 \
+  OP(BUILT, uint32_t, writeBbuProperties, (VX_BBU_PROPERTIES * properties), (properties))          \
+  /* the extended manufacturing page (board and battery data) read afresh, zeroed first */      \
+  OP(BUILT, uint32_t, readMfgPageExt, (VX_MFC_MFG_2 * page), (page))                              \
+  /* the controller's records read afresh into the caller's (zeroed first); the held copies */  \
+  /* stay as they are */                                                                       \
+  OP(BUILT, uint32_t, readMfcDefaults, (VX_MFC_DEFAULTS * defaults), (defaults))                  \
+  OP(BUILT, uint32_t, readCtrlProperties, (VX_CTLR_PROP * properties), (properties))              \
+  OP(BUILT, uint32_t, readCtrlTime, (VX_CTRL_TIME * time), (time))                                \
+  OP(BUILT, uint32_t, readPowerMonitor, (VX_CTRL_POWER * power), (power))

@@ -217,6 +217,20 @@ uint32_t AdapterDataVki::getCtrlTime(VX_CTRL_TIME *time) {
   return readRecord("getCtrlTime", VX_DCMD_CTRL_TIME_GET, time);
 }
 
+uint32_t AdapterDataVki::readCtrlTime(VX_CTRL_TIME *time) { return getCtrlTime(time); }
+
+uint32_t AdapterDataVki::readMfcDefaults(VX_MFC_DEFAULTS *defaults) {
+  return readRecord("readMfcDefaults", VX_DCMD_CTRL_MFC_DEFAULTS_GET, defaults);
+}
+
+uint32_t AdapterDataVki::readCtrlProperties(VX_CTLR_PROP *properties) {
+  return readRecord("readCtrlProperties", VX_DCMD_CTRL_GET_PROPERTIES, properties);
+}
+
+uint32_t AdapterDataVki::readPowerMonitor(VX_CTRL_POWER *power) {
+  return readRecord("readPowerMonitor", VX_DCMD_CTRL_POWER_MONITOR_GET, power);
+}
+
 // One image list in two steps: a query of the header and one entry gives the count, then the
 // whole list is read. The count is the firmware's: it is cut to the room a list may have
 // before any size is worked out, and the list never claims more entries than it holds.

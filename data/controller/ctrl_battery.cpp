@@ -120,6 +120,27 @@ uint32_t AdapterDataVki::getBbuStatus(VX_BBU_STATUS *status) {
   return rc;
 }
 
+uint32_t AdapterDataVki::readBbuDesignInfo(VX_BBU_DESIGN_INFO *info) {
+  return readRecord("readBbuDesignInfo", VX_DCMD_BBU_GET_DESIGN_INFO, info);
+}
+
+uint32_t AdapterDataVki::readBbuProperties(VX_BBU_PROPERTIES *properties) {
+  return readRecord("readBbuProperties", VX_DCMD_BBU_GET_PROPERTIES, properties);
+}
+
+uint32_t AdapterDataVki::readBbuCapacityInfo(VX_BBU_CAPACITY_INFO *info) {
+  return readRecord("readBbuCapacityInfo", VX_DCMD_BBU_GET_CAPACITY_INFO, info);
+}
+
+uint32_t AdapterDataVki::writeBbuProperties(VX_BBU_PROPERTIES *properties) {
+  if (properties == nullptr) return kStatusFailure;
+  return sendDcmd(VX_DCMD_BBU_SET_PROPERTIES, DpBuffer(*properties), 0);
+}
+
+uint32_t AdapterDataVki::readMfgPageExt(VX_MFC_MFG_2 *page) {
+  return readRecord("readMfgPageExt", VX_DCMD_CTRL_MFC_MFG_GET_EXT, page);
+}
+
 uint32_t AdapterDataVki::getBbuFwStatus(uint32_t *fwStatus) {
   CTRL_ENTER("getBbuFwStatus");
   if (fwStatus == nullptr) return kStatusFailure;

@@ -47,6 +47,62 @@ TEST(ProcessorKitOutcome, ACommandThatFailedNeverExitsZero) {
   EXPECT_EQ(1, refused.exitStatus(1));
 }
 
+std::vector<std::string> namesOf(json::Object &row) {
+  std::vector<std::string> names;
+  for (json::Object::Member &m : row) names.push_back(m.name);
+  return names;
+}
+
+std::string textOf(json::Object &row, const char *name) {
+  return row[name].ConvertTo<json::String>().Value();
+}
+
+int32_t numberOf(json::Object &row, const char *name) {
+  return row[name].ConvertTo<json::Long>().Value();
+}
+
+// Each target's step puts one row; the drives' failures answer their code as a status byte,
+// the virtual drives' fail the command and leave the status to the step's call.
+TEST(ProcessorKitTargets, EachStepPutsOneRowAndTheFailuresFailTheCommand) {
+  json::Array rows;
+  kit::Targets targets(rows);
+  targets.drive("/c0/e252/s1", "-", 0);
+  EXPECT_FALSE(targets.outcome.failed());
+  targets.drive("/c0/e252/s2", "Operation not allowed.", 0xFFFFFFFFu);
+  EXPECT_EQ(255, targets.outcome.status());
+  targets.drive("/c0/s3", "busy", 0x0C);
+  EXPECT_EQ(0x0C, targets.outcome.status());
+  // A system status above a byte never reads as another status (1392 is not 112).
+  targets.drive("/c0/s4", "system", 1392);
+  EXPECT_EQ(255, targets.outcome.exitStatus());
+  ASSERT_EQ(4u, rows.Size());
+  json::Object &passed = rows[0];
+  json::Object &refused = rows[1];
+  EXPECT_EQ((std::vector<std::string>{"Drive", "Status", "ErrCd", "ErrMsg"}), namesOf(refused));
+  EXPECT_EQ("Success", textOf(passed, "Status"));
+  EXPECT_EQ("Failure", textOf(refused, "Status"));
+  EXPECT_EQ(-1, numberOf(refused, "ErrCd"));
+
+  json::Array vdRows;
+  kit::Targets vds(vdRows);
+  vds.outcome.answered(0x2D);
+  vds.vdOperation("VD", 3, "", 0xFFFFFFFFu, "Invalid VD number");
+  vds.outcome.answered(0);
+  vds.vdOperation("EPD", 4, "Start BGI", 0, "ignored");
+  EXPECT_TRUE(vds.outcome.failed());
+  // The last call succeeded: the refusal alone still keeps the command from exiting 0.
+  EXPECT_EQ(1, vds.outcome.exitStatus(1));
+  ASSERT_EQ(2u, vdRows.Size());
+  json::Object &invalid = vdRows[0];
+  json::Object &started = vdRows[1];
+  EXPECT_EQ((std::vector<std::string>{"VD", "Operation", "Status", "ErrCd", "ErrMsg"}),
+            namesOf(invalid));
+  EXPECT_EQ("-", textOf(invalid, "Operation"));
+  EXPECT_EQ("Failed", textOf(invalid, "Status"));
+  EXPECT_EQ(4, numberOf(started, "EPD"));
+  EXPECT_EQ("-", textOf(started, "ErrMsg"));
+}
+
 class ProcessorKit : public DispatchTest {
  protected:
   void SetUp() override {
