@@ -119,13 +119,40 @@ bool followLinks(const std::string &path, std::string *file, std::string *why) {
   return false;
 }
 
+constexpr uint64_t kMaxLockWaitMs = 0xFFFFFFFFull;
+
+// The setting's wait: a decimal number of milliseconds up to 2^32 - 1. Anything else is
+// refused once on standard error, saying the wait used instead.
 uint64_t lockWaitMilliseconds() {
   const char *v = std::getenv("ARVOCLI_EMULATOR_LOCK_WAIT_MS");
   if (v == nullptr || *v == '\0') return kDefaultLockWaitMs;
-  char *end = nullptr;
-  unsigned long long ms = std::strtoull(v, &end, 10);
-  return end != nullptr && *end == '\0' ? ms : kDefaultLockWaitMs;
+  uint64_t ms = 0;
+  bool good = true;
+  for (const char *c = v; *c != '\0' && good; ++c) {
+    good = *c >= '0' && *c <= '9' && c - v < 12;
+    if (good) ms = ms * 10 + static_cast<uint64_t>(*c - '0');
+  }
+  if (good && ms <= kMaxLockWaitMs) return ms;
+  static std::string refused;
+  if (refused != v) {
+    refused = v;
+    std::fprintf(stderr,
+                 "ARVOCLI_EMULATOR_LOCK_WAIT_MS=\"%s\" is not a number of milliseconds from 0 to "
+                 "%llu; waiting %llu ms\n",
+                 shownText(refused).c_str(), static_cast<unsigned long long>(kMaxLockWaitMs),
+                 static_cast<unsigned long long>(kDefaultLockWaitMs));
+  }
+  return kDefaultLockWaitMs;
 }
+
+// One deadline for all the waits of a process (one command): set by the first access that
+// finds the lock held; once it has passed, an access that finds the lock held fails at once.
+struct LockDeadline {
+  bool armed = false;
+  pid_t owner = 0;  // a forked child is a command of its own
+  std::chrono::steady_clock::time_point at;
+};
+LockDeadline lockDeadline;
 
 void pauseMilliseconds(uint64_t ms) {
   struct timespec left;
@@ -135,21 +162,26 @@ void pauseMilliseconds(uint64_t ms) {
   }
 }
 
-// Takes the exclusive lock within the wait; false with errno (EWOULDBLOCK: still held).
+// Takes the exclusive lock by the process's deadline; false with errno (EWOULDBLOCK: still
+// held).
 bool lockWithin(int fd, uint64_t waitMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   uint64_t pause = 1;
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return false;
     const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
+    if (!lockDeadline.armed || lockDeadline.owner != ::getpid()) {
+      lockDeadline.armed = true;
+      lockDeadline.owner = ::getpid();
+      lockDeadline.at = now + std::chrono::milliseconds(waitMs);
+    }
+    if (now >= lockDeadline.at) {
       errno = EWOULDBLOCK;
       return false;
     }
     const uint64_t left = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(lockDeadline.at - now).count());
     pauseMilliseconds(pause < left ? pause : (left > 0 ? left : 1));
     pause = pause < 20 ? pause * 2 : 20;
   }
@@ -267,6 +299,11 @@ bool Store::switchTo(const std::string &path) {
   }
   file_ = file;
   cached_ = false;
+  // A directory, FIFO or device is refused before its lock file would be made beside it.
+  struct stat named;
+  if (::stat(file_.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    return fail(refusedFile(named));
+  }
   if (!makeParents(file_)) {
     return fail("cannot create its folder: " + errnoText(errno));
   }
@@ -618,6 +655,8 @@ void endMachineSession(uint64_t session) {
 const std::string &stateError() { return store().error(); }
 
 StateStats stateStats() { return store().stats(); }
+
+void resetLockDeadline() { lockDeadline = LockDeadline(); }
 
 uint64_t machineEpoch() { return epoch.load(); }
 

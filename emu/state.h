@@ -8,7 +8,9 @@
 // once per session, only when another process saved it since, and written once, at the end,
 // when the session changed the machine. Outside a session each access is a session of its own.
 // While another process holds the lock, an access waits up to $ARVOCLI_EMULATOR_LOCK_WAIT_MS
-// (default 20000) and then fails naming the lock file.
+// (default 20000, at most 2^32 - 1) and then fails naming the lock file. The wait is one
+// deadline for the whole process (a command), not one per access: once it has passed, every
+// access that finds the lock held fails at once.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +49,9 @@ struct StateStats {
   uint64_t saves = 0;    // state file written
 };
 StateStats stateStats();
+
+// Forgets the process's lock deadline (for tests that run several commands in one process).
+void resetLockDeadline();
 
 // A number that changes whenever the machine document may have changed: it is loaded or
 // created anew, a command changes it (noteMachineChanged, DcmdExchange::setChanged), or an
