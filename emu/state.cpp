@@ -1,5 +1,6 @@
 #include "emu/state.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -567,14 +568,26 @@ bool Store::access(const std::function<bool(Json &)> &fn) {
   }
   bool ok = true;
   bool changed = false;
+  std::string damage;
   try {
     changed = fn(machine_);
   } catch (const StateError &e) {
-    ok = fail(std::string("is damaged: ") + e.what());
+    damage = std::string("is damaged: ") + e.what();
   } catch (const Json::exception &e) {
-    ok = fail(std::string("is damaged: ") + e.what());
+    damage = std::string("is damaged: ") + e.what();
   } catch (const std::bad_alloc &) {
     ok = fail("holds more than fits in memory");
+  }
+  if (!damage.empty()) {
+    ok = fail(damage);
+    // A member found damaged in the file's own document damages the file: it is not read
+    // again until it changes, whichever access met the fault.
+    if (!dirty_ && !created_ && cached_) {
+      badFile_ = true;
+      badIdentity_ = identity_;
+      badGeneration_ = generation_;
+      badWhy_ = damage;
+    }
   }
   if (!ok) {
     failed_ = suspect_ = true;
@@ -662,6 +675,102 @@ uint64_t machineEpoch() { return epoch.load(); }
 
 void noteMachineChanged() { ++epoch; }
 
+namespace {
+
+// Counts the elements of a value (every array, object and scalar), without recursion, and
+// stops once more than `stop` are counted. depth: the deepest nesting met.
+uint64_t elementsOf(const Json &value, uint64_t stop, size_t *depth) {
+  struct Level {
+    const Json *value;
+    size_t depth;
+  };
+  std::vector<Level> pending{{&value, 1}};
+  uint64_t count = 0;
+  *depth = 0;
+  while (!pending.empty() && count <= stop) {
+    const Level level = pending.back();
+    pending.pop_back();
+    ++count;
+    if (level.depth > *depth) *depth = level.depth;
+    if (level.value->is_structured()) {
+      for (const Json &member : *level.value) pending.push_back({&member, level.depth + 1});
+    }
+  }
+  return count;
+}
+
+// The nesting of arrays and objects a value gets at a path: one level for each of the path's
+// tokens, and the value's own (elementsOf counts a scalar as one level, a bracket does not).
+size_t depthAt(const std::string &path, size_t valueDepth) {
+  return static_cast<size_t>(std::count(path.begin(), path.end(), '/')) + valueDepth - 1;
+}
+
+// Applies the JSON Patch operations one at a time, holding them to the file's bounds: what
+// "copy" and "move" carry counts against one budget of elements (a few hundred bytes that
+// double a list would otherwise grow the document without end), and no operation nests the
+// document deeper than a file may. What "add" and "replace" bring is the file's own bytes.
+void applyPatchBounded(Json &machine, const Json &operations) {
+  uint64_t carried = 0;
+  size_t index = 0;
+  for (const Json &operation : operations) {
+    const std::string where = "member \"patch\" operation " + std::to_string(index++);
+    try {
+      const std::string op = operation.is_object() ? operation.value("op", "") : "";
+      const Json *value = nullptr;
+      if (op == "copy" || op == "move") {
+        value = &machine.at(Json::json_pointer(operation.at("from").get<std::string>()));
+      } else if ((op == "add" || op == "replace") && operation.contains("value")) {
+        value = &operation["value"];
+      }
+      if (value != nullptr) {
+        size_t depth = 0;
+        const uint64_t elements = elementsOf(*value, kMaxPatchCarriedElements, &depth);
+        if (op == "copy" || op == "move") carried += elements;
+        if (carried > kMaxPatchCarriedElements) {
+          throw StateError(where + " takes the copies past " +
+                           std::to_string(kMaxPatchCarriedElements) + " elements");
+        }
+        if (depthAt(operation.at("path").get<std::string>(), depth) >
+            static_cast<size_t>(kMaxStateNesting)) {
+          throw StateError(where + " nests arrays and objects deeper than " +
+                           std::to_string(kMaxStateNesting) + " levels");
+        }
+      }
+      machine.patch_inplace(Json::array({operation}));
+    } catch (const Json::exception &e) {
+      throw StateError(where + " does not apply: " + e.what());
+    }
+  }
+}
+
+// Every number of the machine is an integer: one that is not (a fraction, or an integer
+// beyond 64 bits that the parser can only keep as floating point) would be written back
+// changed. The first one met is named by its member.
+void refuseFractions(const Json &machine) {
+  struct Pending {
+    const Json *value;
+    const std::string *name;  // of the member, or of the array that holds the value
+  };
+  const std::string top;
+  std::vector<Pending> pending{{&machine, &top}};
+  while (!pending.empty()) {
+    const Pending next = pending.back();
+    pending.pop_back();
+    if (next.value->is_number_float()) {
+      throw StateError("member \"" + shownText(*next.name) +
+                       "\" holds a number that is not an integer within 64 bits");
+    }
+    if (next.value->is_object()) {
+      for (auto it = next.value->begin(); it != next.value->end(); ++it)
+        pending.push_back({&*it, &it.key()});
+    } else if (next.value->is_array()) {
+      for (const Json &member : *next.value) pending.push_back({&member, next.name});
+    }
+  }
+}
+
+} // namespace
+
 Json expandMachine(Json document) {
   if (!document.is_object()) {
     throw StateError("the top level must be an object");
@@ -681,13 +790,11 @@ Json expandMachine(Json document) {
     }
     Json machine = defaultMachine();
     machine.merge_patch(document);
-    try {
-      document = machine.patch(operations);
-    } catch (const Json::exception &e) {
-      throw StateError(std::string("member \"patch\" does not apply: ") + e.what());
-    }
+    applyPatchBounded(machine, operations);
+    document = std::move(machine);
   }
   validateMachine(document);
+  refuseFractions(document);
   return document;
 }
 
