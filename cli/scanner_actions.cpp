@@ -275,7 +275,7 @@ int runGuardedParse(int (*parse)(ScannerInstance), ScannerInstance scanner) {
   try {
     return parse(scanner);
   } catch (const ScannerFault &fault) {
-    if (!scanPassOf(scanner)->silent)
+    if (scanner == nullptr || !scanPassOf(scanner)->silent)
       std::fprintf(stderr, "%s\n", fault.message != nullptr ? fault.message : "");
     return 1;
   }
