@@ -151,7 +151,8 @@ bool refusedByRule(const FileCheck &check) {
 }
 
 void reportRefusedFile(const char *name, const FileCheck &check, const char *consequence) {
-  if (check.rule == FileRule::ACCEPTED) return;
+  // No name is no file a user named (an output left unset).
+  if (check.rule == FileRule::ACCEPTED || name == nullptr || name[0] == '\0') return;
   static std::mutex guard;
   static std::set<std::string> reported;
   {
