@@ -72,7 +72,7 @@ inline constexpr size_t kMaxStateFileBytes = size_t{64} << 20;
 inline constexpr int kMaxStateNesting = 100;
 // The elements (values of any kind) that the "copy" and "move" operations of a file's "patch"
 // may carry in all: a file of a few hundred bytes must not grow into gigabytes.
-inline constexpr uint64_t kMaxPatchCarriedElements = uint64_t{1} << 18;
+inline constexpr uint64_t kMaxPatchCarriedElements = uint64_t{1} << 17;
 
 // Parses the bytes of a state file into a machine (expanded and checked) within those limits.
 // Never throws: any fault of the bytes answers false with the reason in *why.

@@ -23,6 +23,14 @@ std::string repeated(const std::string &text, int times, const char *separator =
 
 const std::string kSeed = R"({"op": "add", "path": "/x", "value": [1]},)";
 
+// A state file of at most 64 KiB is refused within a second as the program is built; the
+// sanitizers slow every step down several times.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::chrono::seconds kRefusalTime(10);
+#else
+constexpr std::chrono::seconds kRefusalTime(1);
+#endif
+
 // A few hundred bytes of patch must not grow the document without end, nor nest it past the
 // file's limit; each is the damaged-file error, answered at once, never an exception.
 TEST(StatePatchBound, GrowingPatchesAreRefusedAtOnce) {
@@ -53,7 +61,7 @@ TEST(StatePatchBound, GrowingPatchesAreRefusedAtOnce) {
     std::string why;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(emu::parseStateDocument(c.file.data(), c.file.size(), &machine, &why));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kRefusalTime);
     EXPECT_NE(std::string::npos, why.find(c.why)) << why;
   }
 }
