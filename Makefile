@@ -10,8 +10,8 @@ FUZZ_TARGETS ?=
 ARGS    ?=
 CMAKE_COMMON = -G Ninja -Wno-dev
 
-.PHONY: deps configure build run test test-release test-asan windows windows-smoke clean bench \
-        fuzz fuzz-build
+.PHONY: deps configure build run test test-release build-asan test-asan windows windows-smoke \
+        clean bench fuzz fuzz-build fuzz-run
 
 deps:
 	@scripts/install-deps
@@ -34,8 +34,10 @@ test-release: build
 $(ASAN)/build.ninja: | deps
 	cmake -S . -B $(ASAN) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKORB_SANITIZE=ON
 
-test-asan: deps $(ASAN)/build.ninja
+build-asan: deps $(ASAN)/build.ninja
 	cmake --build $(ASAN) -j $(JOBS)
+
+test-asan: build-asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
 
@@ -61,8 +63,14 @@ $(FUZZDIR)/build.ninja:
 fuzz-build: deps $(FUZZDIR)/build.ninja
 	cmake --build $(FUZZDIR) -j $(JOBS)
 
+FUZZ_RUN = scripts/run-fuzz $(FUZZDIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 fuzz: fuzz-build
-	scripts/run-fuzz $(FUZZDIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	$(FUZZ_RUN)
+
+# The fuzz targets as they are built, without building them first.
+fuzz-run:
+	$(FUZZ_RUN)
 
 bench: build
 	@for b in bench/*.sh; do [ -f "$$b" ] && bash "$$b" $(BUILD); done; true

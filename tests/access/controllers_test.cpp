@@ -13,6 +13,8 @@
 #include "tests/support/emulated_machine.h"
 #include "wire/vki/opcodes.h"
 
+namespace controllers_test {
+
 using test_support::EmulatedMachine;
 
 namespace {
@@ -271,3 +273,5 @@ TEST_F(SendCommand, SupportedIdsAreDeletedOnce) {
   EXPECT_EQ(17, ControllerMgmt::getSupportedIds()->getCount());
   EXPECT_EQ(0, getCtrlIndexBase());
 }
+
+}  // namespace controllers_test

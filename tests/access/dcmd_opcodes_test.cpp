@@ -5,6 +5,8 @@
 #include "access/vki_requests.h"
 #include "wire/vki/opcodes.h"
 
+namespace dcmd_opcodes_test {
+
 namespace {
 
 enum class Table { Main, Private, Driver };
@@ -116,3 +118,5 @@ TEST(DcmdOpcodeTables, PrivateMailboxRuleIsTheOverride) {
   req.applyMboxRules();
   EXPECT_EQ(1, req.getMbox()[4]);
 }
+
+}  // namespace dcmd_opcodes_test

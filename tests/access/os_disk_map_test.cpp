@@ -18,6 +18,8 @@
 #include "tests/support/emulated_machine.h"
 #include "wire/vki/vx_pd_info.h"
 
+namespace os_disk_map_test {
+
 namespace {
 
 using test_support::EmulatedMachine;
@@ -443,3 +445,5 @@ TEST_F(OsDiskMapping, NoObjectIsInUseByTheSystem) {
 }
 
 } // namespace
+
+}  // namespace os_disk_map_test

@@ -18,6 +18,8 @@
 #include "wire/vki/vx_ctrl_info.h"
 #include "wire/vki/vx_pd_info.h"
 
+namespace read_cache_test {
+
 namespace {
 
 using test_support::exchanges;
@@ -221,3 +223,5 @@ TEST(ReadCacheKinds, TheFlashSizeQueryIsARead) {
 }
 
 } // namespace
+
+}  // namespace read_cache_test

@@ -4,6 +4,8 @@
 
 #include "access/vki_requests.h"
 
+namespace vki_requests_test {
+
 namespace {
 
 uint64_t address(const void *p) { return reinterpret_cast<uintptr_t>(p); }
@@ -174,3 +176,5 @@ TEST(DpBuffer, CapacityComesWithTheBuffer) {
   static_assert(!std::is_constructible<DpBuffer, uint8_t *>::value,
                 "a bare pointer must state its room");
 }
+
+}  // namespace vki_requests_test

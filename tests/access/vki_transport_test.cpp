@@ -15,6 +15,8 @@
 #include "wire/vki/vx_ctrl_info.h"
 #include "wire/vki/vx_mfc_oem.h"
 
+namespace vki_transport_test {
+
 using test_support::EmulatedMachine;
 
 namespace {
@@ -308,3 +310,5 @@ TEST_F(VkiTransport, TwoProcessesExchangingAtOnceLoseNothing) {
   DcmdVkiDpParams req(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(info), 0, 0, 0);
   EXPECT_EQ(0u, send(req, &id));
 }
+
+}  // namespace vki_transport_test

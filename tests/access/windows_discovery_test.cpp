@@ -15,6 +15,8 @@
 #include "tests/support/emulated_machine.h"
 #include "wire/vki/opcodes.h"
 
+namespace windows_discovery_test {
+
 using nlohmann::json;
 using test_support::EmulatedMachine;
 
@@ -267,3 +269,5 @@ TEST_F(WindowsDiscovery, AbsentPortsAreCheap) {
   RecordProperty("microseconds_per_absent_port", std::to_string(perPort));
   EXPECT_LT(perPort, 250.0);
 }
+
+}  // namespace windows_discovery_test

@@ -13,6 +13,8 @@
 #include "dispatch/cp_controller.h"
 #include "tests/support/emulated_machine.h"
 
+namespace app_version_cp_test {
+
 namespace {
 
 const char kBanner[] =
@@ -97,3 +99,5 @@ TEST(AppVersionCpRegistration, ServesTheVersionAndHelpWords) {
 }
 
 }  // namespace
+
+}  // namespace app_version_cp_test

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace build_config_test {
+
 namespace {
 
 BuildConfigBlock block(uint8_t mode, std::initializer_list<uint8_t> codes, bool endMark = true) {
@@ -63,3 +65,5 @@ TEST(BuildConfig, TheShippedBlockServesTheOemOnly) {
 }
 
 }  // namespace
+
+}  // namespace build_config_test

@@ -13,6 +13,9 @@
 #include "core/text_sink.h"
 #include "tests/support/command_state.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/case_name.h"
+
+namespace cmd_tool_manager_run_test {
 
 namespace {
 
@@ -75,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"/ c 251 show ", kFailure, true, "Description = Controller 251 not found \n"},
         StatusCase{"/ c 251 show J", kFailure, true, "\"Controller\" : 251,"},
         // A text no grammar accepts runs the help command.
-        StatusCase{"/ c 251 frobnicate ", 0, true, "syntax error"}));
+        StatusCase{"/ c 251 frobnicate ", 0, true, "syntax error"}),
+    [](const ::testing::TestParamInfo<StatusCase> &info) {
+      return test_support::caseName(info.index, info.param.command);
+    });
 
 TEST_F(ProcessCommandTest, AbsentControllerNumbersAreReportedAsTyped) {
   run("/ c 251 show ");
@@ -118,3 +124,5 @@ TEST_F(ProcessCommandTest, OutputOptionsOfTheCommandReachTheWriters) {
 }
 
 }  // namespace
+
+}  // namespace cmd_tool_manager_run_test

@@ -14,6 +14,9 @@
 #include "core/json_writer.h"
 #include "core/output_mode.h"
 #include "tests/cli/token_list_support.h"
+#include "tests/support/case_name.h"
+
+namespace cmd_tool_manager_test {
 
 namespace {
 
@@ -55,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Other letters and legacy options pass unchanged.
         NormaliseCase{"/a0/x1 show ", 0, "/ a0/ x1 show "},
         NormaliseCase{"-AdpAllInfo -aALL ", 0, "-AdpAllInfo -aALL "},
-        NormaliseCase{"", 0, ""}));
+        NormaliseCase{"", 0, ""}),
+    [](const ::testing::TestParamInfo<NormaliseCase> &info) {
+      return test_support::caseName(info.index, info.param.text);
+    });
 
 TEST(NormaliseState, DigitRunsAcrossCallsKeepTheLastMaskedPosition) {
   int32_t lastMasked = -1;
@@ -93,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Words that only contain a secret word are left alone.
         MaskCase{{"/c0", "delete", "securitykey"}, {"/c0", "delete", "securitykey"}},
         MaskCase{{"/c0", "show", "file=securitykey.txt"}, {"/c0", "show", "file=securitykey.txt"}},
-        MaskCase{{"/c0", "show"}, {"/c0", "show"}}));
+        MaskCase{{"/c0", "show"}, {"/c0", "show"}}),
+    [](const ::testing::TestParamInfo<MaskCase> &info) {
+      return test_support::caseName(info.index, test_support::joined(info.param.arguments));
+    });
 
 using token_test::TokenList;
 using token_test::number;
@@ -227,3 +236,5 @@ TEST_F(StatusBlockTest, ControllerMemberAndEmptyDescription) {
 }
 
 }  // namespace
+
+}  // namespace cmd_tool_manager_test

@@ -7,6 +7,9 @@
 
 #include "cli/command_flags.h"
 #include "core/status.h"
+#include "tests/support/case_name.h"
+
+namespace ct_main_test {
 
 namespace {
 
@@ -63,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Words are compared whole.
         HelpWordCase{{"/c0", "show", "helps"}, "/c0 show helps ", false},
         HelpWordCase{{"/c0", "show", "-helpx"}, "/c0 show -helpx ", false},
-        HelpWordCase{{"x1", "x2"}, "x1 x2 ", false}));
+        HelpWordCase{{"x1", "x2"}, "x1 x2 ", false}),
+    [](const ::testing::TestParamInfo<HelpWordCase> &info) {
+      return test_support::caseName(info.index, test_support::joined(info.param.arguments));
+    });
 
 TEST(EntryPointArguments, HelpOptionsAreRewrittenInPlace) {
   Arguments arguments({"-Help", "-hx", "-?"});
@@ -129,3 +135,5 @@ TEST(EntryPointExitStatus, PrintedFailureNeverExitsZero) {
 }
 
 }  // namespace
+
+}  // namespace ct_main_test

@@ -4,6 +4,8 @@
 
 #include "tests/cli/grammar_test_support.h"
 
+namespace current_grammar_option_forms_test {
+
 namespace {
 
 using namespace grammar_test;
@@ -2250,3 +2252,5 @@ TEST_F(CurrentGrammarTest, EveryOptionFormParses) {
 }
 
 }  // namespace
+
+}  // namespace current_grammar_option_forms_test

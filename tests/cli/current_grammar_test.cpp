@@ -9,6 +9,8 @@
 #include "cli/token_names.h"
 #include "tests/cli/grammar_test_support.h"
 
+namespace current_grammar_test {
+
 namespace {
 
 using namespace grammar_test;
@@ -833,3 +835,5 @@ TEST_F(CurrentGrammarTest, HelpFallbackSeesNoStaleOption) {
   EXPECT_EQ(0u, command.getObjectKind());
 }
 }  // namespace
+
+}  // namespace current_grammar_test

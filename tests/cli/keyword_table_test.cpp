@@ -6,6 +6,8 @@
 #include "cli/token_ids.h"
 #include "cli/token_names.h"
 
+namespace keyword_table_test {
+
 namespace {
 
 const uint32_t kFirstWord = 0;
@@ -157,3 +159,5 @@ TEST(KeywordTable, LookupFollowsTheSyntaxMode) {
 }
 
 }  // namespace
+
+}  // namespace keyword_table_test

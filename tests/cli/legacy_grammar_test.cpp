@@ -5,6 +5,9 @@
 #include "cli/scanner.h"
 #include "cli/token.h"
 #include "core/list.h"
+#include "tests/support/case_name.h"
+
+namespace legacy_grammar_test {
 
 namespace {
 
@@ -65,6 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
         LegacyCase{"-AdpCfgSave -f conf.bin -a0 ", 0},
         // A word only the current grammar knows is an undefined token here.
         LegacyCase{"-AdpAllInfo , -aALL ", 0},
-        LegacyCase{"-AdpAllInfo -aALL show ", 1}));
+        LegacyCase{"-AdpAllInfo -aALL show ", 1}),
+    [](const ::testing::TestParamInfo<LegacyCase> &info) {
+      return test_support::caseName(info.index, info.param.text);
+    });
 
 }  // namespace
+
+}  // namespace legacy_grammar_test

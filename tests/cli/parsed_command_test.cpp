@@ -4,6 +4,8 @@
 
 #include "cli/token_ids.h"
 
+namespace parsed_command_test {
+
 namespace {
 
 TEST(ParsedCommand, Defaults) {
@@ -116,3 +118,5 @@ TEST(ParsedCommand, IntValueReadsLikeAtoi) {
 }
 
 }  // namespace
+
+}  // namespace parsed_command_test

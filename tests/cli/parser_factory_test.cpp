@@ -11,6 +11,9 @@
 #include "cli/token_ids.h"
 #include "core/ct_print.h"
 #include "tests/cli/token_list_support.h"
+#include "tests/support/case_name.h"
+
+namespace parser_factory_test {
 
 namespace {
 
@@ -137,7 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {V(), A(), N(1), {TOKEN_LEGACY, "legacy"}},
                   "1", "", "Unexpected parameter legacy given in the command line.\n"},
         QueryCase{"consumed tokens are skipped", {V(), A(), N(2), {TOKEN_PAGEBRK, "page"}},
-                  "2", "", "Unexpected parameter page given in the command line.\n"}));
+                  "2", "", "Unexpected parameter page given in the command line.\n"}),
+    [](const ::testing::TestParamInfo<QueryCase> &info) {
+      return test_support::caseName(info.index, info.param.label);
+    });
 
 TEST_F(ParserFactoryTest, LongAdapterListsDoNotWrapPositions) {
   std::vector<Word> words = {V(), A()};
@@ -151,3 +157,5 @@ TEST_F(ParserFactoryTest, LongAdapterListsDoNotWrapPositions) {
 }
 
 }  // namespace
+
+}  // namespace parser_factory_test

@@ -10,6 +10,8 @@
 #include "core/ct_print.h"
 #include "core/list.h"
 
+namespace scanner_test {
+
 namespace {
 
 // "id:value" for each token, joined by " | ".
@@ -253,3 +255,5 @@ TEST_F(ScannerTest, LexerFaultRefusesTheParseInsteadOfEndingTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace scanner_test

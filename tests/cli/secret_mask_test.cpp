@@ -8,6 +8,8 @@
 #include "cli/parser_context.h"
 #include "cli/scanner.h"
 
+namespace secret_mask_test {
+
 namespace {
 
 struct LoggedCase {
@@ -90,3 +92,5 @@ TEST(LoggedCommandMask, ValueSpansOfTheTokenizedText) {
 }
 
 }  // namespace
+
+}  // namespace secret_mask_test

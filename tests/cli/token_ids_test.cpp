@@ -7,6 +7,8 @@
 
 #include "cli/token_names.h"
 
+namespace token_ids_test {
+
 namespace {
 
 TEST(TokenNames, CurrentGrammar) {
@@ -71,3 +73,5 @@ TEST(TokenIds, DeclarationTableIsConsistent) {
 }
 
 }  // namespace
+
+}  // namespace token_ids_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace token_test {
+
 namespace {
 
 TEST(Token, Values) {
@@ -23,3 +25,5 @@ TEST(Token, OwnsItsValueAndStartsUnconsumed) {
 }
 
 }  // namespace
+
+}  // namespace token_test

@@ -10,6 +10,8 @@
 #include "cli/token_ids.h"
 #include "core/ct_print.h"
 
+namespace tokenizer_test {
+
 namespace {
 
 std::string tokenText(ArrayList<Token *> *tokens) {
@@ -102,3 +104,5 @@ TEST_F(TokenizerTest, ScanAndParseReturnsNullWhenBothRefuse) {
 }
 
 }  // namespace
+
+}  // namespace tokenizer_test

@@ -19,18 +19,15 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
 
+namespace add_vd_test {
+
 namespace {
 
 using nlohmann::json;
 
 json controllerOf(json state) { return test_support::raidController(state); }
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 // The largest RAID 5 of three of the fixture's drives, in blocks.
 constexpr uint64_t kRaid5Largest = 2 * 2344091648ull;
@@ -347,3 +344,5 @@ TEST(AddVdRoutines, DriveAddressesAndSizeTexts) {
 }
 
 } // namespace
+
+}  // namespace add_vd_test

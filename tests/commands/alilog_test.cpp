@@ -13,6 +13,8 @@
 #include "wire/vki/vx_evt.h"
 #include "wire/vki/vx_ld_info.h"
 
+namespace alilog_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -454,3 +456,5 @@ TEST_F(AliLog, UnderTheOemTermsTheBatteryIsNeitherAskedNorShown) {
             printed.find("Expose Enclosure Devices                      : YES\n\n\n\n\n"
                          "                              Device Information"));
 }
+
+}  // namespace alilog_test

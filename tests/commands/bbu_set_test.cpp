@@ -9,6 +9,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/ctrl_data_support.h"
 
+namespace bbu_set_test {
+
 namespace {
 
 using nlohmann::json;
@@ -16,12 +18,7 @@ using nlohmann::json;
 // The pinned clock of the battery fixtures: Monday 2024-03-04 10:30:15, in firmware time.
 constexpr uint32_t kFixtureNow = 762863415;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 class BbuSet : public command_test::CommandRun {
  protected:
@@ -289,3 +286,5 @@ TEST(BbuSetCreate, ServesOnlyTheFirmwareFrameControllers) {
 }
 
 }  // namespace
+
+}  // namespace bbu_set_test

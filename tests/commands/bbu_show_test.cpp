@@ -5,6 +5,9 @@
 #include "dispatch/cp_controller.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
+#include "tests/support/case_name.h"
+
+namespace bbu_show_test {
 
 namespace {
 
@@ -288,10 +291,15 @@ INSTANTIATE_TEST_SUITE_P(
                       FwTimeCase{31622400 + 3661, "2001/01/01  01:01:01"},
                       // 2100 is no leap year: its 28 February is followed by 1 March.
                       FwTimeCase{3160857600u, "2100/03/01  00:00:00"},
-                      FwTimeCase{0xFEFFFFFFu, "2135/07/28  02:07:59"}));
+                      FwTimeCase{0xFEFFFFFFu, "2135/07/28  02:07:59"}),
+    [](const ::testing::TestParamInfo<FwTimeCase> &info) {
+      return test_support::caseName(info.index, info.param.text);
+    });
 
 TEST(BbuCreate, ServesOnlyTheFirmwareFrameControllers) {
   command_test::expectRaidProcessor<SwBbuCp>(30);
 }
 
 }  // namespace
+
+}  // namespace bbu_show_test

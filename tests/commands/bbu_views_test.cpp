@@ -11,6 +11,8 @@
 #include "tests/data/ctrl_data_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace bbu_views_test {
+
 namespace {
 
 using nlohmann::json;
@@ -630,3 +632,5 @@ TEST(LastLearn, SpecialTimes) {
 }
 
 }  // namespace
+
+}  // namespace bbu_views_test

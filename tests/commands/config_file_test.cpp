@@ -12,6 +12,8 @@
 #include "tests/data/pd_test_support.h"
 #include "wire/vki/vx_cfg_data.h"
 
+namespace config_file_test {
+
 namespace {
 
 using J = nlohmann::json;
@@ -27,10 +29,7 @@ void writeBytes(const std::string &path, const Bytes &bytes) {
   out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string fileText(const std::string &path) {
-  const Bytes b = readBytes(path);
-  return std::string(b.begin(), b.end());
-}
+using test_support::fileText;
 
 template <class T> T load(const Bytes &b, size_t at) {
   T v{};
@@ -319,3 +318,5 @@ TEST_F(ConfigFile, PropertiesOutOfTheSettersBoundsRefuseTheFile) {
 }
 
 }  // namespace
+
+}  // namespace config_file_test

@@ -12,6 +12,8 @@
 #include "tests/commands/fw_download_support.h"
 #include "tests/data/emu_dcmd.h"
 
+namespace ctrl_flash_test {
+
 namespace {
 
 using fw_images::Component;
@@ -439,3 +441,5 @@ TEST_F(CtrlFlash, EventsRecordTheFlashAndTheActivation) {
 }
 
 }  // namespace
+
+}  // namespace ctrl_flash_test

@@ -12,6 +12,8 @@
 #include "wire/vki/ctrl_diag.h"
 #include "wire/vki/opcodes.h"
 
+namespace ctrl_ops_test {
+
 namespace {
 
 using nlohmann::json;
@@ -196,3 +198,5 @@ TEST_F(CtrlOps, DiagnosticTakesItsTimeOnTheMachineClock) {
 }
 
 } // namespace
+
+}  // namespace ctrl_ops_test

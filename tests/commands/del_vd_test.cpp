@@ -19,16 +19,13 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
 
+namespace del_vd_test {
+
 namespace {
 
 using J = nlohmann::json;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 class DelVd : public command_test::CommandRun {
  protected:
@@ -279,3 +276,5 @@ TEST_F(DelVd, ReadsOutsideTheDriveAreRefusedUnsent) {
   EXPECT_EQ(0u, vd.readSector(buffer.data(), static_cast<int32_t>(size - 1), 1));
   emu::stopRequestTrace();
 }
+
+}  // namespace del_vd_test

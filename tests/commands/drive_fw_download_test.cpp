@@ -8,6 +8,8 @@
 #include "commands/firmware/drv_enc_fw_dwnld_cp.h"
 #include "tests/commands/fw_download_support.h"
 
+namespace drive_fw_download_test {
+
 namespace {
 
 using nlohmann::json;
@@ -350,3 +352,5 @@ TEST_F(DriveDownload, OptionRefusals) {
 }
 
 }  // namespace
+
+}  // namespace drive_fw_download_test

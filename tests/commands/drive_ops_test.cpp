@@ -17,16 +17,13 @@
 #include "wire/vki/opcodes.h"
 #include "wire/vki/pd_progress.h"
 
+namespace drive_ops_test {
+
 namespace {
 
 using J = nlohmann::json;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 class DriveOps : public command_test::CommandRun {
  protected:
@@ -431,3 +428,5 @@ TEST_F(DriveOps, EraseAndPatternHelpers) {
 }
 
 }  // namespace
+
+}  // namespace drive_ops_test

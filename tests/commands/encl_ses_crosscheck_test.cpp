@@ -15,6 +15,8 @@
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_mfc_oem.h"
 
+namespace encl_ses_crosscheck_test {
+
 namespace {
 
 using nlohmann::json;
@@ -110,3 +112,5 @@ TEST_F(EnclSesCrossCheck, StatusAgreesWithAnIndependentDecoder) {
 }
 
 }  // namespace
+
+}  // namespace encl_ses_crosscheck_test

@@ -9,6 +9,8 @@
 #include "commands/enclosure/show_encl_info_cp.h"
 #include "tests/commands/command_run.h"
 
+namespace encl_ses_decode_test {
+
 namespace {
 
 using Headers = std::vector<std::pair<uint8_t, uint8_t>>;  // type, possible elements
@@ -272,3 +274,5 @@ TEST(EnclSesDecode, TextRowsCarryEveryMember) {
 }
 
 }  // namespace
+
+}  // namespace encl_ses_decode_test

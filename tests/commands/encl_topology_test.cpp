@@ -10,6 +10,8 @@
 #include "tests/data/pd_test_support.h"
 #include "wire/scsi/sas_smp.h"
 
+namespace encl_topology_test {
+
 namespace {
 
 using nlohmann::json;
@@ -165,3 +167,5 @@ TEST(TopologyConversions, DiscoverFields) {
 }
 
 }  // namespace
+
+}  // namespace encl_topology_test

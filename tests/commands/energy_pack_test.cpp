@@ -4,7 +4,10 @@
 #include "commands/battery/shw_mc_cp.h"
 #include "emu/emulator.h"
 #include "tests/commands/command_run.h"
+#include "tests/support/case_name.h"
 #include "wire/vki/opcodes.h"
+
+namespace energy_pack_test {
 
 namespace {
 
@@ -27,7 +30,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StateCase{0x00080000, "Missing cable"}, StateCase{0x00000200, "Failed"},
                       StateCase{0x00000400, "Failed"}, StateCase{0x00080600, "Failed"},
                       StateCase{0x00000002, "Optimal"}, StateCase{0x00000004, "Optimal"},
-                      StateCase{0x00000800, "Optimal"}, StateCase{0, "Optimal"}));
+                      StateCase{0x00000800, "Optimal"}, StateCase{0, "Optimal"}),
+    [](const ::testing::TestParamInfo<StateCase> &info) {
+      return test_support::caseName(info.index, test_support::hexText(info.param.fwStatus));
+    });
 
 class EnergyPack : public command_test::CommandRun {};
 
@@ -80,3 +86,5 @@ TEST(EnergyPackCreate, ServesEveryControllerKind) {
 }
 
 }  // namespace
+
+}  // namespace energy_pack_test

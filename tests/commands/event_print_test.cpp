@@ -21,6 +21,8 @@
 #include "core/file_io.h"
 #include "dispatch/cp_controller.h"
 
+namespace event_print_test {
+
 namespace {
 
 // Runs body with TZ set to the zone, then restores it.
@@ -412,3 +414,5 @@ TEST(EventCsvCell, TrimKeepsTheText) {
     EXPECT_STREQ(c.trimmed, buffer) << c.text;
   }
 }
+
+}  // namespace event_print_test

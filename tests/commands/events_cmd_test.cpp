@@ -19,6 +19,8 @@
 #include "tests/data/data_test_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace events_cmd_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -500,3 +502,5 @@ TEST_F(EventsCommand, OemTermsInformationAndCsvHeader) {
   EXPECT_EQ(4u, occurrences(readFile(machine.folder() + "/pd.csv"), "\n0x0000"));
   EXPECT_EQ(-1, refused) << "the header of the other wording is no header";
 }
+
+}  // namespace events_cmd_test

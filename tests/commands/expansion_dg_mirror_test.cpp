@@ -17,16 +17,13 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
 
+namespace expansion_dg_mirror_test {
+
 namespace {
 
 using nlohmann::json;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 class Expansion : public command_test::CommandRun {
  protected:
@@ -408,3 +405,5 @@ TEST_F(DgCommands, JoinPutsTheHalfBackOrMakesItAVirtualDrive) {
 }
 
 }  // namespace
+
+}  // namespace expansion_dg_mirror_test

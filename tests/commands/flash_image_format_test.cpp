@@ -16,6 +16,9 @@
 #include "commands/firmware/flash_hdr.h"
 #include "core/file_io.h"
 #include "tests/support/fw_images.h"
+#include "tests/support/case_name.h"
+
+namespace flash_image_format_test {
 
 namespace {
 
@@ -310,7 +313,10 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"1.65535", "1.65536", -1},
                       VersionCase{"1.99999999999999999999", "1.99999999999999999998", 1},
                       VersionCase{"A3", "B1", 1}, VersionCase{"A1", "B3", -1}, VersionCase{"", "", 0}, VersionCase{"", "1", -1},
-                      VersionCase{"7_24a3", "7.24.2", 1}));
+                      VersionCase{"7_24a3", "7.24.2", 1}),
+    [](const ::testing::TestParamInfo<VersionCase> &info) {
+      return test_support::caseName(info.index, std::string(info.param.a) + " vs " + info.param.b);
+    });
 
 struct SplitCase {
   const char *text;
@@ -337,7 +343,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CpldSplit,
                                            SplitCase{"--CP2201--07-x", true, "CP2201", "07"},
                                            SplitCase{"CP2201", false, "", ""},
                                            SplitCase{"CP2201-", false, "", ""},
-                                           SplitCase{"", false, "", ""}));
+                                           SplitCase{"", false, "", ""}),
+    [](const ::testing::TestParamInfo<SplitCase> &info) {
+      return test_support::caseName(info.index, info.param.text);
+    });
 
 struct ModuleCase {
   const char *text;
@@ -364,7 +373,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ModuleVersionSplit,
                                            ModuleCase{"K3301_7", "K3301", "7"},
                                            ModuleCase{"ABCDEFGH", "ABCDEFGH", ""},
                                            ModuleCase{"ABC", "ABC", ""},
-                                           ModuleCase{"", "", ""}));
+                                           ModuleCase{"", "", ""}),
+    [](const ::testing::TestParamInfo<ModuleCase> &info) {
+      return test_support::caseName(info.index, info.param.text);
+    });
 
 // --- CRC -----------------------------------------------------------------------------------------
 
@@ -388,7 +400,10 @@ TEST_P(GasGaugeCrc, KnownAnswers) {
 INSTANTIATE_TEST_SUITE_P(Table, GasGaugeCrc,
                          ::testing::Values(CrcCase{"", 0x00000000}, CrcCase{"a", 0x3AB551CE},
                                            CrcCase{"\xff\xff\xff\xff", 0xDEBB20E3},
-                                           CrcCase{"123456789", 0x2DFD2D88}));
+                                           CrcCase{"123456789", 0x2DFD2D88}),
+    [](const ::testing::TestParamInfo<CrcCase> &info) {
+      return test_support::caseName(info.index, test_support::hexText(info.param.crc));
+    });
 
 TEST(GasGaugeCrc, TheComponentCrcSkipsItsOwnField) {
   std::vector<uint8_t> component = fw_images::component({"BQMI", "1", "", 200});
@@ -483,3 +498,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FitCase> &info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace flash_image_format_test

@@ -8,16 +8,13 @@
 #include "tests/data/pd_test_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace foreign_import_test {
+
 namespace {
 
 using J = nlohmann::json;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 uint64_t sent(uint32_t opcode) {
   const emu::EmulatorStats stats = emu::emulatorStats();
@@ -231,3 +228,5 @@ TEST_F(ForeignImport, AForeignEpdVolumeCountsWithoutATopologyRow) {
 }
 
 }  // namespace
+
+}  // namespace foreign_import_test

@@ -7,6 +7,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
 
+namespace foreign_show_test {
+
 namespace {
 
 using nlohmann::json;
@@ -191,3 +193,5 @@ TEST(ForeignCreate, ServesOnlyTheFirmwareFrameControllers) {
 }
 
 }  // namespace
+
+}  // namespace foreign_show_test

@@ -13,6 +13,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
 
+namespace free_space_views_test {
+
 namespace {
 
 using nlohmann::json;
@@ -20,12 +22,7 @@ using nlohmann::json;
 // The RAID controller of a state document.
 json controllerState(json state) { return test_support::raidController(state); }
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 class FreeSpace : public command_test::CommandRun {
  protected:
@@ -391,3 +388,5 @@ TEST_F(SsdCache, WithoutACacheDriveThereIsNoListToJoin) {
 }
 
 } // namespace
+
+}  // namespace free_space_views_test

@@ -6,6 +6,8 @@
 #include "commands/firmware/ct_gg_flash_cp.h"
 #include "tests/commands/fw_download_support.h"
 
+namespace gg_flash_test {
+
 namespace {
 
 using fw_images::GasGauge;
@@ -205,3 +207,5 @@ TEST_F(GgFlash, FilesThatCannotBeReadOrHoldNoComponent) {
 }
 
 }  // namespace
+
+}  // namespace gg_flash_test

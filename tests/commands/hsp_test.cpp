@@ -14,18 +14,15 @@
 #include "tests/commands/command_run.h"
 #include "wire/vki/vx_cfg_data.h"
 
+namespace hsp_test {
+
 namespace {
 
 using J = nlohmann::json;
 
 constexpr uint32_t kMakeSpare = 0x04040000;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 class HotSpare : public command_test::CommandRun {
  protected:
@@ -163,3 +160,5 @@ TEST_F(HotSpare, RevertibleOnlyWhereTheControllerKeepsIt) {
     EXPECT_EQ("UGood", stateOf("252:6"));
   }
 }
+
+}  // namespace hsp_test

@@ -16,6 +16,8 @@
 #include "tests/commands/command_run.h"
 #include "wire/vki/opcodes.h"
 
+namespace link_power_test {
+
 namespace {
 
 using nlohmann::json;
@@ -555,3 +557,5 @@ TEST_F(LinkPower, TheEmulatedFirmwareRefusesAModeForAFixedMultiplexer) {
 }
 
 }  // namespace
+
+}  // namespace link_power_test

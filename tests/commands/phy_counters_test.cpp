@@ -9,6 +9,8 @@
 #include "commands/phy/phy_lane_cp.h"
 #include "core/json.h"
 
+namespace phy_counters_test {
+
 namespace {
 
 TEST(PhyLaneSpeed, NormalisesToOneFractionalDigit) {
@@ -85,3 +87,5 @@ TEST(DrivePhyLogs, SasDescriptorsBoundedByCountAndBuffer) {
 }
 
 }  // namespace
+
+}  // namespace phy_counters_test

@@ -12,6 +12,8 @@
 #include "dispatch/root_cp.h"
 #include "tests/dispatch/dispatch_test_support.h"
 
+namespace processor_kit_test {
+
 using namespace dispatch_test;
 
 namespace {
@@ -78,3 +80,5 @@ TEST_F(ProcessorKit, APrologueWithoutAControllerPrintsItsTextAndEnds) {
 }
 
 }  // namespace
+
+}  // namespace processor_kit_test

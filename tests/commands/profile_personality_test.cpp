@@ -11,6 +11,8 @@
 #include "wire/vki/ctrl_queries.h"
 #include "wire/vki/opcodes.h"
 
+namespace profile_personality_test {
+
 namespace {
 
 using J = nlohmann::json;
@@ -296,3 +298,5 @@ TEST_F(Personality, AFailedReadWritesNothing) {
     EXPECT_EQ(before, stateText());
   }
 }
+
+}  // namespace profile_personality_test

@@ -13,6 +13,8 @@
 #include "tests/commands/command_run.h"
 #include "wire/vki/opcodes.h"
 
+namespace property_set_test {
+
 namespace {
 
 class PropertySet : public command_test::CommandRun {
@@ -540,3 +542,5 @@ TEST_F(PropertySet, DirectSettingsReachTheController) {
 }
 
 }  // namespace
+
+}  // namespace property_set_test

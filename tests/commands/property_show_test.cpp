@@ -21,6 +21,8 @@
 #include "tests/data/data_test_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace property_show_test {
+
 namespace {
 
 using Labels = std::vector<std::string>;
@@ -970,3 +972,5 @@ TEST_F(PropertyShow, TheReadOnlyViewsLeaveTheMachineAsItWas) {
   EXPECT_EQ(before, machine.state());
   EXPECT_EQ(0u, emu::emulatorStats().flashErases);
 }
+
+}  // namespace property_show_test

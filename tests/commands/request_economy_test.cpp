@@ -15,6 +15,8 @@
 #include "wire/vki/frame.h"
 #include "wire/vki/opcodes.h"
 
+namespace request_economy_test {
+
 namespace {
 
 using command_test::CommandRun;
@@ -175,3 +177,5 @@ TEST_F(RequestEconomy, DiscoverysControllerInformationServesTheCommand) {
 }
 
 }  // namespace
+
+}  // namespace request_economy_test

@@ -20,16 +20,13 @@
 #include "wire/vki/ctrl_dumps.h"
 #include "wire/vki/opcodes.h"
 
+namespace rtt_dump_test {
+
 namespace {
 
 using Json = nlohmann::json;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 std::string logBytes(uint64_t seed, size_t size) {
   std::string log(size, '\0');
@@ -330,3 +327,5 @@ TEST_F(RttDumpRun, WithoutTheRttdumpWordNothingIsDone) {
   EXPECT_NE(nullptr, dynamic_cast<SystemGetCp *>(made));
   delete made;
 }
+
+}  // namespace rtt_dump_test

@@ -17,6 +17,8 @@
 #include "tests/commands/command_run.h"
 #include "wire/vki/opcodes.h"
 
+namespace security_key_test {
+
 namespace {
 
 using J = nlohmann::json;
@@ -273,3 +275,5 @@ TEST_F(SecurityKey, AKeyTheExternalManagerHoldsIsChangedWithoutTheOldKey) {
   EXPECT_EQ(std::vector<uint8_t>(104, 0), rekey.sent);
   EXPECT_EQ(0, (runJson("/c0 compare securitykey=Newkey9#", &exit), exit));
 }
+
+}  // namespace security_key_test

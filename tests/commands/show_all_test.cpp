@@ -18,6 +18,8 @@
 #include "tests/data/data_test_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace show_all_test {
+
 namespace {
 
 using ordered = nlohmann::ordered_json;
@@ -380,3 +382,5 @@ TEST_F(ShowAll, NoShowCommandErasesTheFlash) {
   // The report did ask the flash.
   EXPECT_GT(emu::emulatorStats().byOpcode[VX_DCMD_CTRL_FLASH_ERASE], 0u);
 }
+
+}  // namespace show_all_test

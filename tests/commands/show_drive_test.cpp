@@ -11,6 +11,8 @@
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 
+namespace show_drive_test {
+
 namespace {
 
 using nlohmann::json;
@@ -167,3 +169,5 @@ TEST_F(ShowDrive, ANamedDriveThatIsNotThereFailsTheCommand) {
 }
 
 } // namespace
+
+}  // namespace show_drive_test

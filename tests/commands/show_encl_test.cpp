@@ -14,6 +14,8 @@
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_mfc_oem.h"
 
+namespace show_encl_test {
+
 namespace {
 
 using nlohmann::json;
@@ -426,3 +428,5 @@ TEST_F(ShowEncl, PhyCounterFailures) {
 }
 
 }  // namespace
+
+}  // namespace show_encl_test

@@ -7,6 +7,8 @@
 #include "commands/firmware/show_system_cp.h"
 #include "tests/commands/fw_download_support.h"
 
+namespace show_image_test {
+
 namespace {
 
 using fw_images::Component;
@@ -310,3 +312,5 @@ TEST_F(ShowImage, DamagedFilesEndCleanly) {
 }
 
 }  // namespace
+
+}  // namespace show_image_test

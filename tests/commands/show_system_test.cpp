@@ -11,6 +11,8 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/pd_test_support.h"
 
+namespace show_system_test {
+
 namespace {
 
 using nlohmann::json;
@@ -310,3 +312,5 @@ TEST_F(SystemView, AlternateTermsReadTheModuleStatusWord) {
 }
 
 }  // namespace
+
+}  // namespace show_system_test

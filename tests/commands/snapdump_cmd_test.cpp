@@ -19,6 +19,8 @@
 #include "wire/vki/ctrl_dumps.h"
 #include "wire/vki/opcodes.h"
 
+namespace snapdump_cmd_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -26,12 +28,7 @@ using ordered = nlohmann::ordered_json;
 
 constexpr uint64_t kSeed = 77;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 Json entry(int id, int type, uint32_t size, int trigger = 1) {
   return {{"id", id}, {"time", {2024, 3, 5, 7, 8, id}}, {"trigger", trigger}, {"type", type},
@@ -488,3 +485,5 @@ TEST_F(SnapdumpCmd, UnderTheOemTermsOnlyThePlainDownloadIsServed) {
   ASSERT_EQ(2u, entries.size());
   EXPECT_EQ(2, entries[1]["trigger"]) << "a snapdump was taken";
 }
+
+}  // namespace snapdump_cmd_test

@@ -12,6 +12,8 @@
 #include "wire/vki/frame.h"
 #include "wire/vki/opcodes.h"
 
+namespace summary_requests_test {
+
 namespace {
 
 using command_test::CommandRun;
@@ -82,3 +84,5 @@ TEST_F(SummaryRequests, EachRecordOncePerCommand) {
 }
 
 } // namespace
+
+}  // namespace summary_requests_test

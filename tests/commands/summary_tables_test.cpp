@@ -15,6 +15,8 @@
 #include "tests/model/model_test_support.h"
 #include "wire/vki/vx_cfg_data.h"
 
+namespace summary_tables_test {
+
 namespace {
 
 struct ArraySpec {
@@ -245,3 +247,5 @@ TEST_F(SummaryWithoutModel, AMissingRaidManagerIsAFailure) {
   EXPECT_NE(std::string::npos, out.find("\"Status\" : \"Failure\"")) << out;
   EXPECT_NE(std::string::npos, out.find("Failed to Communicate with the Controller")) << out;
 }
+
+}  // namespace summary_tables_test

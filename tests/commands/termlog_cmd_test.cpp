@@ -18,16 +18,13 @@
 #include "wire/vki/ctrl_dumps.h"
 #include "wire/vki/opcodes.h"
 
+namespace termlog_cmd_test {
+
 namespace {
 
 using Json = nlohmann::json;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 const char kTitle[] = "Firmware Term Log Information on controller 0:\n";
 
@@ -258,3 +255,5 @@ TEST_F(TermLog, ADumpThatCannotBeWrittenFails) {
   EXPECT_NE(0, run("/c0 show dequeuelog file=/dev/full")) << "a device is no dump file";
   EXPECT_NE(0, run("/c0 show dequeuelog file=no/such/folder/deq.bin"));
 }
+
+}  // namespace termlog_cmd_test

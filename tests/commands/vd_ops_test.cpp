@@ -16,16 +16,13 @@
 #include "tests/data/data_test_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace vd_ops_test {
+
 namespace {
 
 using J = nlohmann::json;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 class VdOps : public command_test::CommandRun {
  protected:
@@ -313,3 +310,5 @@ TEST_F(VdOps, PreservedCacheIsListedDiscardedAndItsOfflineDriveDeleted) {
 }
 
 }  // namespace
+
+}  // namespace vd_ops_test

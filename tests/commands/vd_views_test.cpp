@@ -16,6 +16,8 @@
 #include "tests/commands/command_run.h"
 #include "wire/vki/vx_ld_info.h"
 
+namespace vd_views_test {
+
 namespace {
 
 using nlohmann::json;
@@ -520,3 +522,5 @@ TEST_F(VdViews, UpdateProtocolOnAnUnreadDrive) {
 }
 
 }  // namespace
+
+}  // namespace vd_views_test

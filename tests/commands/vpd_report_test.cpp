@@ -14,16 +14,13 @@
 #include "tests/commands/command_run.h"
 #include "wire/vki/opcodes.h"
 
+namespace vpd_report_test {
+
 namespace {
 
 using J = nlohmann::json;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 std::vector<uint8_t> fromHex(const std::string &hex) {
   std::vector<uint8_t> bytes;
@@ -198,3 +195,5 @@ TEST_F(VpdReport, WithoutAFileNameNothingIsRead) {
   for (const emu::TracedRequest &r : emu::requestTrace()) EXPECT_NE(VX_DCMD_CTRL_VPD_GET, r.opcode);
   emu::stopRequestTrace();
 }
+
+}  // namespace vpd_report_test

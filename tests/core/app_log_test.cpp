@@ -12,6 +12,8 @@
 
 #include "tests/core/output_test_support.h"
 
+namespace app_log_test {
+
 using testsupport::fileExists;
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -303,3 +305,5 @@ TEST(AppLogTrim, StripsBothEnds) {
 }
 
 }  // namespace
+
+}  // namespace app_log_test

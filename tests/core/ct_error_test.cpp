@@ -9,6 +9,8 @@
 #include "core/json_writer.h"
 #include "tests/core/writer_test_support.h"
 
+namespace ct_error_test {
+
 namespace {
 
 std::vector<std::string> names(const json::Object &o) {
@@ -121,3 +123,5 @@ TEST_F(DispatchOutputTest, AStatusBlockInTextAndJson) {
 }
 
 }  // namespace
+
+}  // namespace ct_error_test

@@ -12,6 +12,8 @@
 #include "core/resource.h"
 #include "tests/core/output_test_support.h"
 
+namespace ct_message_test {
+
 namespace {
 
 class CtMessageTest : public ::testing::Test {
@@ -166,3 +168,5 @@ TEST(ResourceTest, RowsOutsideTheTableGiveTheEmptyText) {
 }
 
 }  // namespace
+
+}  // namespace ct_message_test

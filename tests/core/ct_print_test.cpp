@@ -7,6 +7,8 @@
 #include "core/text_sink.h"
 #include "tests/core/output_test_support.h"
 
+namespace ct_print_test {
+
 using testsupport::FakeKeyboard;
 using testsupport::fileExists;
 using testsupport::readFile;
@@ -128,3 +130,5 @@ TEST_F(CtPrintTest, AFailedFileWriteSetsDriveFull) {
 }
 
 }  // namespace
+
+}  // namespace ct_print_test

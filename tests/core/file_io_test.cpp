@@ -7,6 +7,8 @@
 
 #include "tests/core/output_test_support.h"
 
+namespace file_io_test {
+
 using testsupport::TempDir;
 
 namespace {
@@ -178,3 +180,5 @@ TEST(KeyboardTest, PageEndPromptsAndWaitsOnlyOnAConsole) {
 }
 
 }  // namespace
+
+}  // namespace file_io_test

@@ -6,6 +6,8 @@
 
 #include "core/list.h"
 
+namespace functor_test {
+
 namespace {
 
 int twice(int x) { return 2 * x; }
@@ -158,3 +160,5 @@ TEST(Functor, TablesHoldCopiesByValue) {
 }
 
 }  // namespace
+
+}  // namespace functor_test

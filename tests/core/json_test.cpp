@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace json_test {
+
 namespace {
 
 const char kDuplicateText[] = "\nObject member already exists\n";
@@ -467,3 +469,5 @@ TEST(JsonElement, MovedContainersAreTakenWhole) {
 }
 
 }  // namespace
+
+}  // namespace json_test

@@ -8,6 +8,8 @@
 
 #include "tests/core/writer_test_support.h"
 
+namespace json_writer_test {
+
 using testsupport::row;
 
 namespace {
@@ -253,3 +255,5 @@ TEST(SharedResponseParts, ExistFromStartUpAndStayEmpty) {
 }
 
 }  // namespace
+
+}  // namespace json_writer_test

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace list_test {
+
 namespace {
 
 template <class T>
@@ -375,3 +377,5 @@ TEST(LinkedList, AssignmentCopiesElementsInOrder) {
 }
 
 }  // namespace
+
+}  // namespace list_test

@@ -14,6 +14,8 @@ extern "C" __attribute__((used, visibility("default"))) const char *__asan_defau
 }
 #endif
 
+namespace memory_test {
+
 namespace {
 
 // Far beyond any address space, yet a valid object size.
@@ -89,3 +91,5 @@ TEST(Memory, BlocksAreUsableAndReleased) {
 }
 
 }  // namespace
+
+}  // namespace memory_test

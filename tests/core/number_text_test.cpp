@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/number_text.h"
+#include "tests/support/case_name.h"
+
+namespace number_text_test {
 
 namespace {
 
@@ -21,6 +24,11 @@ INSTANTIATE_TEST_SUITE_P(Forms, HexText,
                                            HexCase{"  \tff", 0xFF}, HexCase{"0x", 0},
                                            HexCase{"zz", 0}, HexCase{"", 0},
                                            HexCase{"-1", 0}, HexCase{"123456789", 0x23456789},
-                                           HexCase{nullptr, 0}));
+                                           HexCase{nullptr, 0}),
+    [](const ::testing::TestParamInfo<HexCase> &info) {
+      return test_support::caseName(info.index, info.param.text != nullptr ? info.param.text : "null");
+    });
 
 }  // namespace
+
+}  // namespace number_text_test

@@ -10,6 +10,8 @@
 
 #include "tests/core/output_test_support.h"
 
+namespace regular_file_test {
+
 using platform::FileKind;
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -196,3 +198,5 @@ TEST(RegularFileMessages, NameTheRuleThatRefused) {
 }
 
 }  // namespace
+
+}  // namespace regular_file_test

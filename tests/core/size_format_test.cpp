@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace size_format_test {
+
 namespace {
 
 TEST(SizeFormat, SizesInKB) {
@@ -126,3 +128,5 @@ TEST(SizeFormat, NumbersAndLengths) {
 }
 
 }  // namespace
+
+}  // namespace size_format_test

@@ -8,6 +8,8 @@
 
 #include "tests/support/emulated_machine.h"
 
+namespace system_test {
+
 namespace {
 
 TEST(SystemTest, OsNameTable) {
@@ -112,3 +114,5 @@ TEST(SystemTest, FirmwareStatusTableSizes) {
 }
 
 }  // namespace
+
+}  // namespace system_test

@@ -8,6 +8,8 @@
 #include "core/output_mode.h"
 #include "tests/core/output_test_support.h"
 
+namespace text_sink_test {
+
 using testsupport::FakeKeyboard;
 using testsupport::readFile;
 
@@ -187,3 +189,5 @@ TEST_F(TextSinkTest, AFailedWriteSetsDriveFullAndNothingIsWrittenPastTheGap) {
 }
 
 }  // namespace
+
+}  // namespace text_sink_test

@@ -5,6 +5,8 @@
 #include "core/json_writer.h"
 #include "tests/core/writer_test_support.h"
 
+namespace text_writer_test {
+
 using testsupport::row;
 
 namespace {
@@ -245,3 +247,5 @@ TEST_F(TextWriterTest, TextModeOutputGoesToTheOutputFile) {
 }
 
 }  // namespace
+
+}  // namespace text_writer_test

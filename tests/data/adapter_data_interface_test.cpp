@@ -9,6 +9,8 @@
 #include "data/controller/adapter_data.h"
 #include "data/controller/adapter_data_vki.h"
 
+namespace adapter_data_interface_test {
+
 namespace {
 
 // Records which operation was reached; every operation answers 7 (true for bool results).
@@ -99,6 +101,8 @@ bool isNotSupported(R value) {
 // A list, not an array: every operation may be built, and an array may not be empty.
 const std::vector<PendingCall> kPending = {ADAPTER_DATA_OPERATIONS(PENDING_CALL)};
 #undef PENDING_CALL
+#undef PENDING_CALL_BUILT
+#undef PENDING_CALL_PENDING
 
 } // namespace
 
@@ -133,3 +137,5 @@ TEST(AdapterDataInterface, OperationsNotBuiltAnswerAFailure) {
     EXPECT_TRUE(call.answersFailure(data)) << call.name;
   }
 }
+
+}  // namespace adapter_data_interface_test

@@ -12,6 +12,8 @@
 #include "wire/vki/vx_cfg_data.h"
 #include "wire/vki/vx_ld_info.h"
 
+namespace auto_config_test {
+
 namespace {
 
 using nlohmann::json;
@@ -227,3 +229,5 @@ TEST_F(AutoConfig, TheCachePolicyFollowsTheControllerDefaults) {
 }
 
 }  // namespace
+
+}  // namespace auto_config_test

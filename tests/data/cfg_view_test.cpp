@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace cfg_view_test {
+
 namespace {
 
 // A configuration image laid out by hand: header, arrays, LDs, spares.
@@ -241,3 +243,5 @@ TEST(ListViews, TargetIdListWithoutIdsIsCompleteInSixteenBytes) {
 }
 
 } // namespace
+
+}  // namespace cfg_view_test

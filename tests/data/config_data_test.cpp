@@ -13,6 +13,8 @@
 #include "tests/data/data_test_support.h"
 #include "wire/vki/list_views.h"
 
+namespace config_data_test {
+
 using test_support::EmulatedMachine;
 using test_support::exchanges;
 using test_support::raidController;
@@ -331,3 +333,5 @@ TEST_F(ConfigDataTest, AdapterIsMadeOnceThroughTheElementFactory) {
 }
 
 } // namespace
+
+}  // namespace config_data_test

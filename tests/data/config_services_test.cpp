@@ -14,6 +14,8 @@
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_cfg_lists.h"
 
+namespace config_services_test {
+
 using test_support::EmulatedMachine;
 using test_support::raidController;
 using test_support::TestController;
@@ -164,3 +166,5 @@ TEST_F(ConfigServices, ViewAndSnapshotCountsStayWithinTheirBytes) {
   EXPECT_EQ(2, info[32]);
   EXPECT_EQ(3, info[33]);
 }
+
+}  // namespace config_services_test

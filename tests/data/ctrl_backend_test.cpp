@@ -7,6 +7,8 @@
 #include "tests/data/ctrl_data_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace ctrl_backend_test {
+
 namespace {
 
 class CtrlBackend : public CtrlDataTest {
@@ -195,3 +197,5 @@ TEST_F(CtrlBackend, ExpanderPhyCountWhenTheExpanderDoesNotAnswer) {
   EXPECT_NE(0u, data().GetExpanderNumPhy(0x500605B00A1B2C40ull, &count));
   EXPECT_EQ(0, count);
 }
+
+}  // namespace ctrl_backend_test

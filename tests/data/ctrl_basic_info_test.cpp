@@ -8,6 +8,8 @@
 #include "tests/data/ctrl_data_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace ctrl_basic_info_test {
+
 namespace {
 
 std::vector<std::string> names(const json::Object &block) {
@@ -199,3 +201,5 @@ TEST_F(CtrlBasicInfo, FailuresBeforeAndBetweenTheRows) {
   EXPECT_FALSE(has(rest, "Current Personality"));
   EXPECT_TRUE(has(rest, "FW Version"));
 }
+
+}  // namespace ctrl_basic_info_test

@@ -5,6 +5,8 @@
 #include "tests/data/ctrl_data_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace ctrl_battery_test {
+
 namespace {
 
 class CtrlBattery : public CtrlDataTest {
@@ -151,3 +153,5 @@ TEST_F(CtrlBattery, ADeviceNameIsReadWithinItsField) {
   EXPECT_EQ(0u, data().getBatteryDeviceName(&name));
   EXPECT_STREQ("ABCDEFGH", name);
 }
+
+}  // namespace ctrl_battery_test

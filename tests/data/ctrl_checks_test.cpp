@@ -10,6 +10,8 @@
 #include "tests/data/ctrl_data_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace ctrl_checks_test {
+
 namespace {
 
 enum class Shape { Flag, Flag32, FalseOnFailure, TrueOnFailure, HeldOnly };
@@ -54,6 +56,17 @@ struct Check {
 #define CHECK_ROW(member, word, bit, shape) {#member, #word, bit, SHAPE_##shape, CALL_##shape(member)},
 const Check kChecks[] = {CTRL_INFO_BIT_CHECKS(CHECK_ROW)};
 #undef CHECK_ROW
+#undef SHAPE_HELD_ONLY
+#undef SHAPE_TRUE_ON_FAILURE
+#undef SHAPE_FALSE_ON_FAILURE
+#undef SHAPE_FLAG32
+#undef SHAPE_FLAG
+#undef CALL_HELD_ONLY
+#undef CALL_TRUE_ON_FAILURE
+#undef CALL_FALSE_ON_FAILURE
+#undef CALL_BOOL
+#undef CALL_FLAG32
+#undef CALL_FLAG
 
 const char *const kWords[] = {"hw_present",          "raid_levels",         "adapter_operations",
                               "ld_operations",       "pd_operations",       "pd_mix_support",
@@ -418,3 +431,5 @@ TEST_F(CtrlChecks, Personalities) {
   failOpcode(VX_DCMD_CTRL_PERSONALITY_GET, 0x0C);
   EXPECT_FALSE(data().isJBODPersonalitysupported());
 }
+
+}  // namespace ctrl_checks_test

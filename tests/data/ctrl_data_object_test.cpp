@@ -9,6 +9,8 @@
 #include "wire/vki/ctrl_bios.h"
 #include "wire/vki/opcodes.h"
 
+namespace ctrl_data_object_test {
+
 namespace {
 
 class CtrlDataObject : public CtrlDataTest {
@@ -262,3 +264,5 @@ TEST_F(CtrlDataObject, GarbledRepliesAreReadWithinTheirRecords) {
     data().getBasicCtrlInfo(block);
   }
 }
+
+}  // namespace ctrl_data_object_test

@@ -11,6 +11,8 @@
 #include "tests/data/ctrl_data_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace ctrl_factory_bios_test {
+
 namespace {
 
 class CtrlFactoryBios : public CtrlDataTest {
@@ -225,3 +227,5 @@ TEST(OemIdNames, NeutralNamesForOneToTen) {
   EXPECT_STREQ("Unknown", oemIdName(11));
   EXPECT_STREQ("Unknown", oemIdName(0xFFFFFFFF));
 }
+
+}  // namespace ctrl_factory_bios_test

@@ -9,6 +9,8 @@
 #include "tests/data/ctrl_data_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace ctrl_health_test {
+
 namespace {
 
 class CtrlHealth : public CtrlDataTest {
@@ -122,3 +124,5 @@ TEST_F(CtrlHealth, AnUnreadableEnclosureListReportsNoEnclosure) {
   failOpcode(VX_DCMD_ENCL_GET_LIST, 0x2D);
   EXPECT_EQ(0, manager->getControllerStatus());
 }
+
+}  // namespace ctrl_health_test

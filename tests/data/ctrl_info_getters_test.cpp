@@ -12,6 +12,8 @@
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
 
+namespace ctrl_info_getters_test {
+
 namespace {
 
 std::vector<int> codes(ArrayList<unsigned char> *list) {
@@ -309,3 +311,5 @@ TEST_F(CtrlInfoGetters, BackupPackageVersion) {
   EXPECT_EQ(0u, data().getImagePackageVersion(small, sizeof small));
   EXPECT_STREQ("52.22.0", small);
 }
+
+}  // namespace ctrl_info_getters_test

@@ -8,6 +8,8 @@
 #include "tests/data/ctrl_data_support.h"
 #include "wire/vki/vx_ctrl_info.h"
 
+namespace ctrl_info_record_test {
+
 namespace {
 
 struct Field {
@@ -143,3 +145,5 @@ TEST_F(CtrlInfoRecord, TheModuleBitFollowsTheBattery) {
   ASSERT_EQ(0u, data().getCtlrInfo());
   EXPECT_EQ(0u, data().ctrlInfo()->hw_present & 1u);
 }
+
+}  // namespace ctrl_info_record_test

@@ -11,6 +11,8 @@
 #include "wire/vki/ctrl_lock_key.h"
 #include "wire/vki/opcodes.h"
 
+namespace ctrl_lock_key_test {
+
 namespace {
 
 class LockKey : public CtrlDataTest {
@@ -89,3 +91,5 @@ TEST_F(LockKey, DestroyNeedsAKey) {
   ASSERT_EQ(3u, sent().size());
   EXPECT_TRUE(sent()[2].sent.empty());
 }
+
+}  // namespace ctrl_lock_key_test

@@ -8,6 +8,8 @@
 #include "tests/data/ctrl_data_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace ctrl_property_getters_test {
+
 namespace {
 
 // A getter's value widened to 64 bits, with its status.
@@ -167,3 +169,5 @@ TEST_F(CtrlPropertyGetters, AFailedReadLeavesTheOutputAndIsReturned) {
   EXPECT_EQ(0x5A5A5A5Au, v32);
   EXPECT_EQ(5u, exchanges()); // each call asked again
 }
+
+}  // namespace ctrl_property_getters_test

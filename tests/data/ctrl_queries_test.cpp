@@ -9,6 +9,8 @@
 #include "tests/data/ctrl_data_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace ctrl_queries_test {
+
 namespace {
 
 class CtrlQueries : public CtrlDataTest {
@@ -221,3 +223,5 @@ TEST_F(CtrlQueries, ClearEventLog) {
   failOpcode(VX_DCMD_CTRL_EVENT_CLEAR, 0x0C, 1);
   EXPECT_EQ(0x0Cu, data().clearEventLog());
 }
+
+}  // namespace ctrl_queries_test

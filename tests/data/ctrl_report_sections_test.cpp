@@ -16,6 +16,8 @@
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
 
+namespace ctrl_report_sections_test {
+
 namespace {
 
 using section_rows::has;
@@ -631,3 +633,5 @@ TEST_F(CtrlReport, TheReadOnlyFlashQuery) {
   EXPECT_EQ(34u, data().queryCacheFlash(&bad, &size));
   EXPECT_EQ(7u, bad);
 }
+
+}  // namespace ctrl_report_sections_test

@@ -12,6 +12,8 @@
 #include "tests/data/ctrl_data_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace ctrl_report_settings_test {
+
 namespace {
 
 using section_rows::has;
@@ -492,3 +494,5 @@ TEST_F(CtrlSettings, ScheduledTasksEarlyFailures) {
   EXPECT_EQ(2u, data().getShowNextSchdTask(marked));
   EXPECT_TRUE(marked.Empty());
 }
+
+}  // namespace ctrl_report_settings_test

@@ -8,6 +8,8 @@
 #include "tests/data/ctrl_data_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace ctrl_schedules_test {
+
 namespace {
 
 // Zones given by rule, so that no zone database is needed: Central Europe (daylight saving in
@@ -192,3 +194,5 @@ TEST_F(CtrlSchedules, StartTimesOfBothSchedules) {
   EXPECT_EQ(1, pr.tm_mday);
   EXPECT_EQ(0, pr.tm_hour);
 }
+
+}  // namespace ctrl_schedules_test

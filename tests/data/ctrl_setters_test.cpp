@@ -10,6 +10,8 @@
 #include "tests/data/ctrl_data_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace ctrl_setters_test {
+
 namespace {
 
 class CtrlSetters : public CtrlDataTest {
@@ -224,3 +226,5 @@ TEST_F(CtrlSetters, SsdPatrolReadStatusKeepsPendingChanges) {
 }
 
 }  // namespace
+
+}  // namespace ctrl_setters_test

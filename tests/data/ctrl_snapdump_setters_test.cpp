@@ -7,6 +7,8 @@
 #include "wire/vki/ctrl_prop.h"
 #include "wire/vki/opcodes.h"
 
+namespace ctrl_snapdump_setters_test {
+
 namespace {
 
 class SnapdumpSetters : public CtrlDataTest {
@@ -92,3 +94,5 @@ TEST_F(SnapdumpSetters, TheSettingsStatusIsTheReadsOrTheWrites) {
   EXPECT_EQ(0x03u, data().setSnapDumpInfo(9, 61));
   EXPECT_EQ(before, controllerState()["snapdump"]);
 }
+
+}  // namespace ctrl_snapdump_setters_test

@@ -14,6 +14,8 @@
 #include "wire/vki/ctrl_bbu.h"
 #include "wire/vki/opcodes.h"
 
+namespace emu_battery_test {
+
 namespace {
 
 using nlohmann::json;
@@ -234,3 +236,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EepromCase> &info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace emu_battery_test

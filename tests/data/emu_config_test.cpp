@@ -13,6 +13,8 @@
 #include "wire/vki/vx_cfg_data.h"
 #include "wire/vki/vx_pd_info.h"
 
+namespace emu_config_test {
+
 using test_support::DcmdAnswer;
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;
@@ -246,3 +248,5 @@ TEST(EmulatedConfig, InconsistentModelsAreADamagedState) {
 }
 
 } // namespace
+
+}  // namespace emu_config_test

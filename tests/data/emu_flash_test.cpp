@@ -11,6 +11,8 @@
 #include "wire/vki/ctrl_flash.h"
 #include "wire/vki/opcodes.h"
 
+namespace emu_flash_test {
+
 using test_support::DcmdAnswer;
 using test_support::sendRawDcmd;
 
@@ -50,3 +52,5 @@ TEST(EmuFlash, NoModuleNoFlash) {
   }
   EXPECT_EQ(before, machine.state());
 }
+
+}  // namespace emu_flash_test

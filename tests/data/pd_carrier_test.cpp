@@ -10,6 +10,8 @@
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 
+namespace pd_carrier_test {
+
 using test_support::EmulatedMachine;
 using test_support::exchanges;
 using test_support::TestController;
@@ -93,3 +95,5 @@ TEST_F(PdCarrierTest, AFailedReadAddsNothing) {
 }
 
 } // namespace
+
+}  // namespace pd_carrier_test

@@ -9,6 +9,8 @@
 #include "tests/data/data_test_support.h"
 #include "wire/vki/pd_progress.h"
 
+namespace pd_checks_test {
+
 using test_support::EmulatedMachine;
 using test_support::raidController;
 using test_support::TestController;
@@ -339,3 +341,5 @@ TEST_F(PdChecksTest, ProgressRecord) {
 }
 
 } // namespace
+
+}  // namespace pd_checks_test

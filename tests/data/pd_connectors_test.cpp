@@ -9,6 +9,8 @@
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 
+namespace pd_connectors_test {
+
 using test_support::EmulatedMachine;
 using test_support::hexOf;
 using test_support::raidController;
@@ -240,3 +242,5 @@ TEST_F(PdConnectorsTest, EnclosureNamedByADriveThatIsNoEnclosure) {
 }
 
 } // namespace
+
+}  // namespace pd_connectors_test

@@ -8,6 +8,8 @@
 #include "core/system.h"
 #include "tests/data/data_test_support.h"
 
+namespace pd_data_test {
+
 using test_support::EmulatedMachine;
 using test_support::exchanges;
 using test_support::raidController;
@@ -244,3 +246,5 @@ TEST_F(PdDataTest, SctQueriesOfASataDrive) {
 }
 
 }  // namespace
+
+}  // namespace pd_data_test

@@ -11,6 +11,8 @@
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 
+namespace pd_detail_test {
+
 using test_support::EmulatedMachine;
 using test_support::TestController;
 
@@ -319,3 +321,5 @@ TEST_F(PdDetailTest, TapeReport) {
 }
 
 } // namespace
+
+}  // namespace pd_detail_test

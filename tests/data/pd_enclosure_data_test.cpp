@@ -10,6 +10,8 @@
 #include "wire/scsi/sas_smp.h"
 #include "wire/scsi/ses_pages.h"
 
+namespace pd_enclosure_data_test {
+
 namespace {
 
 constexpr uint64_t kExpander = 0x500605B0000E0200ull;
@@ -72,3 +74,5 @@ TEST_F(PdEnclosureData, AdditionalElementStatusPage) {
 }
 
 }  // namespace
+
+}  // namespace pd_enclosure_data_test

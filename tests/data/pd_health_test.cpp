@@ -11,6 +11,8 @@
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 
+namespace pd_health_test {
+
 using test_support::EmulatedMachine;
 using test_support::TestController;
 
@@ -163,3 +165,5 @@ TEST_F(PdHealthTest, TemperaturePage) {
 }
 
 } // namespace
+
+}  // namespace pd_health_test

@@ -9,6 +9,8 @@
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 
+namespace pd_identity_test {
+
 using test_support::EmulatedMachine;
 using test_support::exchanges;
 using test_support::hexOf;
@@ -265,3 +267,5 @@ TEST_F(PdIdentityTest, LibrarySerialOnAFirmwareFrameController) {
 }
 
 } // namespace
+
+}  // namespace pd_identity_test

@@ -10,6 +10,8 @@
 #include "tests/data/data_test_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace pd_operations_test {
+
 namespace {
 
 using test_support::EmulatedMachine;
@@ -94,3 +96,5 @@ TEST_F(PdOperations, ADriveWhoseInformationCannotBeReadAnswersTheFailure) {
 }
 
 }  // namespace
+
+}  // namespace pd_operations_test

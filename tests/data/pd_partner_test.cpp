@@ -9,6 +9,8 @@
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 
+namespace pd_partner_test {
+
 using test_support::EmulatedMachine;
 using test_support::exchanges;
 using test_support::TestController;
@@ -130,3 +132,5 @@ TEST_F(PdPartnerTest, EnclosureSerialIsBoundedByTheBytesReceived) {
 }
 
 } // namespace
+
+}  // namespace pd_partner_test

@@ -12,6 +12,8 @@
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 
+namespace pd_row_test {
+
 using test_support::driveJson;
 using test_support::EmulatedMachine;
 using test_support::hexOf;
@@ -342,3 +344,5 @@ TEST(PdLegends, WordForWord) {
 }
 
 } // namespace
+
+}  // namespace pd_row_test

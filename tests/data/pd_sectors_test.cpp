@@ -9,6 +9,8 @@
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 
+namespace pd_sectors_test {
+
 using test_support::EmulatedMachine;
 using test_support::exchanges;
 using test_support::TestController;
@@ -129,3 +131,5 @@ TEST_F(PdSectorsTest, SenseData) {
 }
 
 } // namespace
+
+}  // namespace pd_sectors_test

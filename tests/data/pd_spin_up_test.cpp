@@ -9,6 +9,8 @@
 #include "tests/data/data_test_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace pd_spin_up_test {
+
 namespace {
 
 using nlohmann::json;
@@ -79,3 +81,5 @@ TEST_F(PdSpinUp, ABusyControllerIsAskedAgainButNotForEver) {
 }
 
 }  // namespace
+
+}  // namespace pd_spin_up_test

@@ -16,6 +16,8 @@
 #include "tests/data/data_test_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace rm_data_foreign_test {
+
 namespace {
 
 using nlohmann::json;
@@ -173,3 +175,5 @@ TEST_F(ForeignConfig, AForeignRowScalesItsSizeByTheBlockSize) {
 }
 
 } // namespace
+
+}  // namespace rm_data_foreign_test

@@ -8,6 +8,8 @@
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 
+namespace vd_checks_test {
+
 using test_support::EmulatedMachine;
 using test_support::exchanges;
 using test_support::ldJson;
@@ -233,3 +235,5 @@ TEST_F(VdChecksTest, ProgressMovesWithTheClock) {
 }
 
 } // namespace
+
+}  // namespace vd_checks_test

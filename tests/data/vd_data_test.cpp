@@ -15,6 +15,8 @@
 #include "model/span.h"
 #include "tests/data/data_test_support.h"
 
+namespace vd_data_test {
+
 using test_support::EmulatedMachine;
 using test_support::exchanges;
 using test_support::raidController;
@@ -306,3 +308,5 @@ TEST_F(VdDataTest, SsdCacheTargetIds) {
 }
 
 } // namespace
+
+}  // namespace vd_data_test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace vd_geometry_test {
+
 namespace {
 
 struct SizeCase {
@@ -95,3 +97,5 @@ TEST(VdGeometry, CenturyYearsWithoutLeapDay) {
 }
 
 } // namespace
+
+}  // namespace vd_geometry_test

@@ -13,6 +13,8 @@
 #include "tests/data/pd_test_support.h"
 #include "model/virtual_disk.h"
 
+namespace vd_row_test {
+
 using test_support::EmulatedMachine;
 using test_support::hexOf;
 using test_support::ldJson;
@@ -313,3 +315,5 @@ TEST_F(VdListRowTest, AnEpdVolumeDoesNotAdvanceTheGroupNumber) {
 }
 
 } // namespace
+
+}  // namespace vd_row_test

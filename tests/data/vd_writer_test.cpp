@@ -20,6 +20,8 @@
 #include "tests/model/model_test_support.h"
 #include "wire/vki/vx_cfg_data.h"
 
+namespace vd_writer_test {
+
 namespace {
 
 using model_test::ModelTest;
@@ -377,3 +379,5 @@ TEST_F(SpinUp, DrivesOfAFailedRequestGoFirstAndTheCurrentOnesStillFollow) {
 }
 
 } // namespace
+
+}  // namespace vd_writer_test

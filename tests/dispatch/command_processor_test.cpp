@@ -5,6 +5,9 @@
 #include "dispatch/command_processor.h"
 #include "dispatch/cp_controller.h"
 #include "tests/dispatch/dispatch_test_support.h"
+#include "tests/support/case_name.h"
+
+namespace command_processor_test {
 
 using dispatch_test::DispatchTest;
 using dispatch_test::FakeController;
@@ -41,7 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
                     HexCase{"0x12G4", false, 0, 0x12},        // the part before the G stays
                     HexCase{"ABCDEF012G", false, 0xAB, 0xCDEF012},
                     HexCase{"", true, 0, 0}, HexCase{"0x", true, 0, 0},
-                    HexCase{"ff", true, 0, 0xFF}));
+                    HexCase{"ff", true, 0, 0xFF}),
+    [](const ::testing::TestParamInfo<HexCase> &info) {
+      return test_support::caseName(info.index, info.param.text);
+    });
 
 TEST(ParseHex64Pointers, NullsAreRefused) {
   uint32_t low = 7;
@@ -128,3 +134,5 @@ TEST_F(ValidateEnclId, WithoutRaidModel) {
 }
 
 }  // namespace
+
+}  // namespace command_processor_test

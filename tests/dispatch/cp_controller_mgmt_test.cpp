@@ -22,6 +22,8 @@
 #include "tests/dispatch/dispatch_test_support.h"
 #include "tests/support/emulated_machine.h"
 
+namespace cp_controller_mgmt_test {
+
 using namespace dispatch_test;
 using Json = nlohmann::json;
 using test_support::EmulatedMachine;
@@ -375,3 +377,5 @@ TEST_F(ControllerManager, PrintCtrlStatus) {
 }
 
 }  // namespace
+
+}  // namespace cp_controller_mgmt_test

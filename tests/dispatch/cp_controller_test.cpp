@@ -11,6 +11,8 @@
 #include "dispatch/cp_registry.h"
 #include "tests/dispatch/dispatch_test_support.h"
 
+namespace cp_controller_test {
+
 using namespace dispatch_test;
 
 namespace {
@@ -245,3 +247,5 @@ TEST_F(CpControllers, ParsedObjectsOfOtherClassesReachTheProcessor) {
 }
 
 }  // namespace
+
+}  // namespace cp_controller_test

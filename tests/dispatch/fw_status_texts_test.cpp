@@ -7,7 +7,10 @@
 #include "dispatch/cp_controller.h"
 #include "dispatch/root_cp.h"
 #include "tests/dispatch/dispatch_test_support.h"
+#include "tests/support/case_name.h"
 #include "wire/vki/fw_status.h"
+
+namespace fw_status_texts_test {
 
 namespace {
 
@@ -55,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "OEM specific backplane authentication failure \n"},
         TextCase{0x9F, false,
                  "New firmware download is not allowed due to a Secure Boot pending key change",
-                 "New firmware download is not allowed due to a Secure Boot pending key change"}));
+                 "New firmware download is not allowed due to a Secure Boot pending key change"}),
+    [](const ::testing::TestParamInfo<TextCase> &info) {
+      return test_support::caseName(info.index, test_support::hexText(info.param.code) + (info.param.alternate ? " alternate" : ""));
+    });
 
 TEST(FwStatusTextTables, EveryTextFitsTheCallersBuffer) {
   size_t longest = 0;
@@ -76,3 +82,5 @@ TEST(FwStatusTextTables, EveryTextFitsTheCallersBuffer) {
 }
 
 }  // namespace
+
+}  // namespace fw_status_texts_test

@@ -13,6 +13,8 @@
 #include "dispatch/root_cp.h"
 #include "tests/dispatch/dispatch_test_support.h"
 
+namespace registry_test {
+
 using dispatch_test::DispatchTest;
 using dispatch_test::FakeController;
 using dispatch_test::makeCommand;
@@ -204,3 +206,5 @@ TEST(ProcessorSetTables, EveryJoinedMemberHasItsPlace) {
 }
 
 }  // namespace
+
+}  // namespace registry_test

@@ -13,6 +13,8 @@
 #include "dispatch/root_cp.h"
 #include "tests/dispatch/dispatch_test_support.h"
 
+namespace root_cp_objects_test {
+
 using namespace dispatch_test;
 using Json = nlohmann::json;
 
@@ -400,3 +402,5 @@ TEST_F(DriveGroups, ValidateIsVdOrEpd) {
 }
 
 }  // namespace
+
+}  // namespace root_cp_objects_test

@@ -17,6 +17,8 @@
 #include "tests/core/output_test_support.h"
 #include "tests/dispatch/dispatch_test_support.h"
 
+namespace root_cp_test {
+
 using namespace dispatch_test;
 using Json = nlohmann::json;
 
@@ -384,3 +386,5 @@ TEST_F(OutputDestinations, ConsoleReportKeepsTheJsonWhole) {
 }
 
 }  // namespace
+
+}  // namespace root_cp_test

@@ -17,10 +17,13 @@
 #include "emu/state.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/files.h"
 #include "wire/vki/vx_cfg_data.h"
 #include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_ld_list.h"
 #include "wire/vki/vx_pd_info.h"
+
+namespace cfg_add_test {
 
 using test_support::DcmdAnswer;
 using test_support::EmulatedMachine;
@@ -34,12 +37,7 @@ constexpr uint32_t kCfgRead = 0x04010000;
 constexpr uint16_t kFree[] = {16, 17, 18, 19};
 constexpr uint64_t kCoerced = 2344091648;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 nlohmann::json &raid(nlohmann::json &m) { return m["ports"][1]["controller"]; }
 
@@ -703,3 +701,5 @@ TEST_F(CfgAdd, AnEpdIsAOneDriveVolumeOfItsOwn) {
 }
 
 } // namespace
+
+}  // namespace cfg_add_test

@@ -15,11 +15,14 @@
 #include "emu/state.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/files.h"
 #include "wire/vki/pd_progress.h"
 #include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_ld_list.h"
 #include "wire/vki/vx_pd_info.h"
 #include "wire/vki/vx_pd_list.h"
+
+namespace cfg_change_test {
 
 using test_support::DcmdAnswer;
 using test_support::EmulatedMachine;
@@ -65,12 +68,7 @@ struct Config {
 };
 Config config() { return Config{sendRawDcmd(0x04010000, {2, 0, 0, 0}, 8192).data}; }
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 // Runs the change on the default machine's RAID controller and commits it when it succeeds;
 // answers the first refusal's status.
@@ -405,3 +403,5 @@ TEST(ConfigChange, ModelTakenBeforeAChangeStaysValid) {
 }
 
 } // namespace
+
+}  // namespace cfg_change_test

@@ -15,8 +15,11 @@
 #include "emu/state.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/files.h"
 #include "wire/vki/vx_cfg_data.h"
 #include "wire/vki/vx_pd_info.h"
+
+namespace cfg_delete_test {
 
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;
@@ -32,12 +35,7 @@ constexpr uint32_t kRemoveSpare = 0x04050000;
 constexpr uint32_t kSscGet = 0x03100200;
 constexpr uint32_t kSscSet = 0x03100100;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 nlohmann::json &raid(nlohmann::json &m) { return m["ports"][1]["controller"]; }
 
@@ -315,3 +313,5 @@ TEST_F(CfgDelete, TheCacheListIsReadInTwoStepsAndWrittenWhole) {
   // Any target id of the mailbox reads the one list.
   EXPECT_EQ(whole, sendRawDcmd(kSscGet, {2}, 32).data);
 }
+
+}  // namespace cfg_delete_test

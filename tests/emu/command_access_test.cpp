@@ -10,6 +10,8 @@
 #include "emu/state.h"
 #include "tests/commands/command_run.h"
 
+namespace command_access_test {
+
 namespace {
 
 class CommandAccess : public command_test::CommandRun {};
@@ -42,3 +44,5 @@ TEST_F(CommandAccess, OneStateAccessAndOnePortOpenPerControllerAfterDiscovery) {
 }
 
 } // namespace
+
+}  // namespace command_access_test

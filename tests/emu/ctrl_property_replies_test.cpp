@@ -12,6 +12,8 @@
 #include "wire/vki/ctrl_queries.h"
 #include "wire/vki/opcodes.h"
 
+namespace ctrl_property_replies_test {
+
 using test_support::DcmdAnswer;
 using test_support::sendRawDcmd;
 
@@ -193,3 +195,5 @@ TEST(EmuFaults, APassingEntryLeavesTheRequestToTheNext) {
   }
   EXPECT_EQ((std::vector<int>{3, 12, 12}), statuses);
 }
+
+}  // namespace ctrl_property_replies_test

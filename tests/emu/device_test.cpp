@@ -12,6 +12,8 @@
 #include "tests/support/emulated_machine.h"
 #include "wire/vki/frame.h"
 
+namespace device_test {
+
 using test_support::EmulatedMachine;
 
 TEST(EmulatedDevices, PortPaths) {
@@ -144,3 +146,5 @@ TEST(EmulatedClock, LocalOffsetFollowsTheTimeZone) {
   if (saved != nullptr) setenv("TZ", previous.c_str(), 1); else unsetenv("TZ");
   tzset();
 }
+
+}  // namespace device_test

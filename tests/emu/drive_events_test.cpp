@@ -8,6 +8,8 @@
 #include "emu/fw/event_log.h"
 #include "tests/commands/command_run.h"
 
+namespace drive_events_test {
+
 namespace {
 
 class DriveEvents : public command_test::CommandRun {
@@ -59,3 +61,5 @@ TEST_F(DriveEvents, EachActLogsOneEventOfTheDrive) {
 }
 
 }  // namespace
+
+}  // namespace drive_events_test

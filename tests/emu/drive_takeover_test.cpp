@@ -14,21 +14,19 @@
 #include "emu/fw/event_log.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/emu_dcmd.h"
+#include "tests/support/files.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_pd_info.h"
 
+namespace drive_takeover_test {
+
 namespace {
+
+using test_support::fileText;
 
 using J = nlohmann::json;
 
 constexpr uint64_t kPinnedMs = 1709548215000;  // Monday 2024-03-04 10:30:15 UTC
-
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The built-in machine: VD 0 (RAID 5) on drives 8-10 (252:0-2), VD 1 (RAID 1) on 11-12, the
 // global hot spare 13 (252:5), unconfigured 14 (252:6, SATA) and 15 (252:7, 4096-byte blocks).
@@ -191,3 +189,5 @@ TEST_F(DriveTakeover, TheTimeLeftOfAnOperationHalfDoneAfterThreeThousandSeconds)
 }
 
 }  // namespace
+
+}  // namespace drive_takeover_test

@@ -12,9 +12,12 @@
 #include "emu/fw/event_log.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/files.h"
 #include "wire/vki/fw_status.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_pd_info.h"
+
+namespace drive_writes_test {
 
 using test_support::DcmdAnswer;
 using test_support::EmulatedMachine;
@@ -22,14 +25,9 @@ using test_support::sendRawDcmd;
 
 namespace {
 
-const uint16_t kLockedDrive = 14; // unconfigured good in the built-in machine
+using test_support::fileText;
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+const uint16_t kLockedDrive = 14; // unconfigured good in the built-in machine
 
 nlohmann::json &drive(nlohmann::json &machine, uint16_t deviceId) {
   for (nlohmann::json &d : machine["ports"][1]["controller"]["drives"]) {
@@ -106,3 +104,5 @@ TEST(DriveWrites, UnlockByTheEscrowKeyLogsTheDrivesSecurityChange) {
 }
 
 } // namespace
+
+}  // namespace drive_writes_test

@@ -22,6 +22,8 @@
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_pd_list.h"
 
+namespace encl_emulation_test {
+
 namespace {
 
 using nlohmann::json;
@@ -269,3 +271,5 @@ TEST_F(EnclosureEmulation, ExpanderStateThatNoMachineCouldHoldIsReported) {
 }
 
 }  // namespace
+
+}  // namespace encl_emulation_test

@@ -23,6 +23,8 @@
 #include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_pd_info.h"
 
+namespace event_log_test {
+
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;
 
@@ -388,3 +390,5 @@ TEST(EmulatedEventLog, PropertyEventHoldsBothBlocks) {
   EXPECT_EQ(2, record[vx_evt::kLdPropNew + vx_evt::kPropAccess]);
   EXPECT_EQ(1, record[32]);
 }
+
+}  // namespace event_log_test

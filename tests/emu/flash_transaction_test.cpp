@@ -14,6 +14,8 @@
 #include "tests/support/fw_images.h"
 #include "wire/vki/opcodes.h"
 
+namespace flash_transaction_test {
+
 using fw_images::Component;
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;
@@ -270,3 +272,5 @@ TEST(EmulatedMicrocode, APreparedDriveHoldsItsArrayForAWhile) {
   });
   EXPECT_EQ(0, prepare(9));
 }
+
+}  // namespace flash_transaction_test

@@ -14,6 +14,8 @@
 #include "wire/vki/frame.h"
 #include "wire/vki/opcodes.h"
 
+namespace host_disks_test {
+
 namespace {
 
 using os_disk_wire::SCSI_ADDRESS;
@@ -380,3 +382,5 @@ TEST(HostDisks, ImpossibleDisksAreReported) {
 }
 
 } // namespace
+
+}  // namespace host_disks_test

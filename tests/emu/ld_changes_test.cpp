@@ -11,6 +11,8 @@
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ld_info.h"
 
+namespace ld_changes_test {
+
 namespace {
 
 using nlohmann::json;
@@ -136,3 +138,5 @@ TEST(LdChanges, GuidListOnTwoNodes) {
 }
 
 }  // namespace
+
+}  // namespace ld_changes_test

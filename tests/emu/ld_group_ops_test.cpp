@@ -10,20 +10,18 @@
 
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/files.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ld_info.h"
+
+namespace ld_group_ops_test {
 
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;
 
 namespace {
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 // {target id, 0, sequence number}, then byte 4.
 std::vector<uint8_t> ldRef(uint8_t target, uint16_t seq, uint8_t flag = 0) {
@@ -109,3 +107,5 @@ TEST(LdGroupRequests, ClearUndoesTheMarksOfItsGroupOnly) {
 }
 
 }  // namespace
+
+}  // namespace ld_group_ops_test

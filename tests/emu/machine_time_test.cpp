@@ -9,14 +9,11 @@
 #include "emu/state.h"
 #include "tests/commands/command_run.h"
 
+namespace machine_time_test {
+
 namespace {
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 nlohmann::json fixture(const std::string &name) {
   std::ifstream in(test_support::fixturePath(name));
@@ -106,3 +103,5 @@ TEST_F(MachineTime, PausedAndFixedOperationsStandStill) {
 }
 
 } // namespace
+
+}  // namespace machine_time_test

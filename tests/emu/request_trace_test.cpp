@@ -10,6 +10,8 @@
 #include "wire/vki/frame.h"
 #include "wire/vki/opcodes.h"
 
+namespace request_trace_test {
+
 using test_support::EmulatedMachine;
 using test_support::sendRawDcmd;
 
@@ -54,3 +56,5 @@ TEST(RequestTrace, FailedExchangesCarryTheirError) {
   EXPECT_EQ(21u, trace[0].systemError);
   EXPECT_EQ(-1, trace[0].status);
 }
+
+}  // namespace request_trace_test

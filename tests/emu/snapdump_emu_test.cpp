@@ -14,6 +14,8 @@
 #include "wire/vki/ctrl_queries.h"
 #include "wire/vki/opcodes.h"
 
+namespace snapdump_emu_test {
+
 using test_support::DcmdAnswer;
 using test_support::sendRawDcmd;
 
@@ -157,3 +159,5 @@ TEST_F(EmuSnapdump, AFaultMatchesByMailboxBytes) {
   EXPECT_EQ(0, sendRawDcmd(VX_DCMD_CTRL_SNAPDUMP_GET_DATA, dataMailbox(4, 0), 32768).status);
   EXPECT_EQ(4, sendRawDcmd(VX_DCMD_CTRL_SNAPDUMP_GET_DATA, dataMailbox(9, 0), 32768).status);
 }
+
+}  // namespace snapdump_emu_test

@@ -9,6 +9,8 @@
 #include "model/raid_geometry.h"
 #include "wire/vki/vx_ld_info.h"
 
+namespace span_rule_test {
+
 TEST(EmulatedSpanRule, AgreesWithTheGeometryForEveryLevel) {
   // RAID 1E is RAID 1 over three or more drives in the system's geometry.
   const struct {
@@ -39,3 +41,5 @@ TEST(EmulatedSpanRule, ALevelWithoutARuleHoldsNothingOnEitherSide) {
     EXPECT_EQ(0u, emu::spanData(level, 4, 1000)) << int(level);
   }
 }
+
+}  // namespace span_rule_test

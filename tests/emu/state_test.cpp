@@ -19,8 +19,11 @@
 #include "emu/state.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/files.h"
 #include "wire/vki/ctrl_prop.h"
 #include "wire/vki/opcodes.h"
+
+namespace state_test {
 
 using test_support::EmulatedMachine;
 
@@ -132,12 +135,7 @@ TEST(EmulatorState, ExtendedFixtureIsTheDefaultMachineWithChanges) {
 
 namespace {
 
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 // Opens the RAID port with standard error captured: the open's error and what was printed.
 uint32_t openCapturing(std::string *printed) {
@@ -361,3 +359,5 @@ TEST(EmulatorState, ThirtyProcessesLoseNoChange) {
   }
   EXPECT_EQ(size_t(kProcesses), seqs.size());
 }
+
+}  // namespace state_test

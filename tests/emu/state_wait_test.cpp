@@ -13,9 +13,9 @@
 #include "emu/state.h"
 #include "tests/support/emulated_machine.h"
 
-using test_support::EmulatedMachine;
-
 namespace state_wait_test {
+
+using test_support::EmulatedMachine;
 
 const char *kRaidPort = "\\\\.\\scsi1:";
 

@@ -13,6 +13,8 @@
 #include "wire/vki/ctrl_dumps.h"
 #include "wire/vki/opcodes.h"
 
+namespace tty_rtt_emu_test {
+
 using test_support::DcmdAnswer;
 using test_support::sendRawDcmd;
 
@@ -181,3 +183,5 @@ TEST_F(EmuRtt, APortWithoutTheLogAnswers2) {
   EXPECT_EQ(2, sendRawDcmd(VX_DRIVER_CTRL_RTT_PARAMS_RW, {0}, 20).status);
   EXPECT_EQ(2, sendRawDcmd(VX_DRIVER_CTRL_RTT_LOG_READ, {0}, 128).status);
 }
+
+}  // namespace tty_rtt_emu_test

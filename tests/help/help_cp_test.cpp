@@ -20,6 +20,8 @@
 #include "help/help_text.h"
 #include "tests/dispatch/dispatch_test_support.h"
 
+namespace help_cp_test {
+
 using dispatch_test::DispatchTest;
 using dispatch_test::ScriptedCp;
 
@@ -310,3 +312,5 @@ TEST_F(HelpTextPrinting, ProgramNameAndEveryOtherCharacterAsItStands) {
 }
 
 }  // namespace
+
+}  // namespace help_cp_test

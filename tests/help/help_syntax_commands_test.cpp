@@ -17,6 +17,8 @@
 #include "help/help_cp.h"
 #include "tests/cli/grammar_test_support.h"
 
+namespace help_syntax_commands_test {
+
 namespace {
 
 using namespace grammar_test;
@@ -798,3 +800,5 @@ TEST_F(CurrentGrammarTest, EverySyntaxRowWrittenOutParsesToItsProcessor) {
 }
 
 }  // namespace
+
+}  // namespace help_syntax_commands_test

@@ -12,6 +12,8 @@
 #include "help/help_cp.h"
 #include "help/help_entry.h"
 
+namespace help_table_test {
+
 namespace {
 
 const size_t kSyntaxRows = 420;
@@ -262,3 +264,5 @@ TEST(HelpTable, IsBuiltOnceAndReturnedAgain) {
 }
 
 }  // namespace
+
+}  // namespace help_table_test

@@ -14,6 +14,8 @@
 #include "tests/model/model_test_support.h"
 #include "wire/vki/opcodes.h"
 
+namespace adapter_actions_test {
+
 using namespace model_test;
 
 namespace {
@@ -400,3 +402,5 @@ TEST_F(AdapterActions, PatrolReadMovesWithTheClock) {
 }
 
 } // namespace
+
+}  // namespace adapter_actions_test

@@ -4,6 +4,8 @@
 
 #include "tests/model/model_test_support.h"
 
+namespace adapter_test {
+
 using namespace model_test;
 
 namespace {
@@ -69,3 +71,5 @@ TEST_F(AdapterModel, SsdCacheRoom) {
 }
 
 } // namespace
+
+}  // namespace adapter_test

@@ -7,6 +7,8 @@
 #include "model/array_space_info.h"
 #include "tests/model/model_test_support.h"
 
+namespace array_space_test {
+
 using namespace model_test;
 
 namespace {
@@ -142,3 +144,5 @@ TEST_F(OddMirror, GroupAndVirtualDriveHoldTheSame) {
 }
 
 } // namespace
+
+}  // namespace array_space_test

@@ -9,6 +9,8 @@
 #include "model/span.h"
 #include "model/virtual_disk.h"
 
+namespace element_factory_test {
+
 namespace {
 
 int calls[3];
@@ -57,3 +59,5 @@ TEST(RaidElementFactory, CreatorsRefuseOtherData) {
 }
 
 } // namespace
+
+}  // namespace element_factory_test

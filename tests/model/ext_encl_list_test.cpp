@@ -7,6 +7,8 @@
 #include "model/ext_encl_list.h"
 #include "tests/model/model_test_support.h"
 
+namespace ext_encl_list_test {
+
 using namespace model_test;
 using Ids = std::vector<uint16_t>;
 
@@ -138,3 +140,5 @@ TEST_F(EnclosureTables, FailedListReadKeepsTheTables) {
 }
 
 } // namespace
+
+}  // namespace ext_encl_list_test

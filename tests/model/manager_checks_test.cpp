@@ -9,6 +9,8 @@
 #include "model/snapshot_raid_manager.h"
 #include "tests/model/model_test_support.h"
 
+namespace manager_checks_test {
+
 using namespace model_test;
 using Ids = std::vector<uint16_t>;
 
@@ -288,3 +290,5 @@ TEST_F(ManagerChecks, ForeignCountReadOncePerRun) {
 }
 
 } // namespace
+
+}  // namespace manager_checks_test

@@ -7,6 +7,8 @@
 #include "data/drive/pd_data_vki.h"
 #include "tests/model/model_test_support.h"
 
+namespace pd_placement_test {
+
 using namespace model_test;
 
 namespace {
@@ -144,3 +146,5 @@ TEST_F(Placement, CopybackPartner) {
 }
 
 } // namespace
+
+}  // namespace pd_placement_test

@@ -12,6 +12,8 @@
 #include "model/unconfigured_vd.h"
 #include "tests/model/model_test_support.h"
 
+namespace planner_test {
+
 namespace {
 
 using model_test::ModelTest;
@@ -299,3 +301,5 @@ TEST_F(Planner, AFreeSpacePlannerKnowsWhetherItsGroupHoldsADrive) {
 }
 
 } // namespace
+
+}  // namespace planner_test

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace raid_geometry_test {
+
 namespace {
 
 using namespace raid_geometry;
@@ -129,3 +131,5 @@ TEST(RaidGeometry, StripSizes) {
 }
 
 } // namespace
+
+}  // namespace raid_geometry_test

@@ -17,6 +17,8 @@
 #include "wire/vki/ctrl_prop.h"
 #include "wire/vki/opcodes.h"
 
+namespace snapshot_test {
+
 using namespace model_test;
 using Ids = std::vector<uint16_t>;
 
@@ -320,3 +322,5 @@ TEST_F(SnapshotTest, RecordCountsAreBounded) {
 }
 
 } // namespace
+
+}  // namespace snapshot_test

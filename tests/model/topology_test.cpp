@@ -10,6 +10,8 @@
 #include "tests/data/pd_test_support.h"
 #include "tests/model/model_test_support.h"
 
+namespace topology_test {
+
 using model_test::ModelTest;
 using test_support::rowText;
 
@@ -329,3 +331,5 @@ TEST(TopologyTexts, LegendInBothWordings) {
 }
 
 } // namespace
+
+}  // namespace topology_test

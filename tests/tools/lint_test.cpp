@@ -5,6 +5,8 @@
 
 #include "tools/lint/lint.h"
 
+namespace lint_test {
+
 namespace {
 
 struct Snippet {
@@ -137,3 +139,5 @@ TEST(Lint, ReadsCommentsAndLiteralsAcrossLines) {
 }
 
 } // namespace
+
+}  // namespace lint_test

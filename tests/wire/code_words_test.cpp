@@ -7,6 +7,8 @@
 #include "wire/vki/vx_common.h"
 #include "wire/vki/vx_pd_info.h"
 
+namespace code_words_test {
+
 namespace {
 
 constexpr VxCodeWords<2> kTwoViews[] = {{1, {"one", nullptr}}, {2, {"two", "TWO"}}};
@@ -43,3 +45,5 @@ TEST(CodeWords, AViewOfTheFirstCodesIgnoresTheLaterOnes) {
 }
 
 }  // namespace
+
+}  // namespace code_words_test

@@ -2,6 +2,8 @@
 
 #include "wire/vki/opcodes.h"
 
+namespace opcode_table_test {
+
 namespace {
 
 // A held reply is a record the controller hands out (the read cache turns any other held row
@@ -44,3 +46,5 @@ TEST(OpcodeTable, CacheClassFollowsTheKindOfRequest) {
 }
 
 } // namespace
+
+}  // namespace opcode_table_test

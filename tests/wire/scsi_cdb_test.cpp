@@ -4,6 +4,8 @@
 
 #include "wire/scsi/cdb.h"
 
+namespace scsi_cdb_test {
+
 namespace {
 
 struct CdbCase {
@@ -68,3 +70,5 @@ TEST(ScsiCdbs, BuildersMakeTheBytesTheDevicesRead) {
 }
 
 } // namespace
+
+}  // namespace scsi_cdb_test

@@ -16,6 +16,10 @@
 //                    the run
 //   files/           optional: files copied into the working directory before the run
 //   files.expected/  optional: files the working directory must hold after the run
+//   <expected>.from  instead of an expected file (stdout, or one of files.expected/): the
+//                    expected text is another case's file ("alilog_default/stdout", under the
+//                    cases folder) with <expected>.patch applied, a unified diff (diff -u) of
+//                    the sections in which this case differs; every line is still compared
 //   images           optional: lines "<file name> <image name>": firmware image files made in
 //                    the working directory before the run (the names of e2e_images.h)
 //   normalise        optional: lines "<regex>\t<replacement>" (ECMAScript syntax) applied to
@@ -101,6 +105,127 @@ std::vector<std::string> lines(const std::string &text) {
   std::istringstream in(text);
   while (std::getline(in, line)) result.push_back(line);
   return result;
+}
+
+// The texts' lines, each with its line end (the last may have none).
+std::vector<std::string> linesWithEnds(const std::string &text) {
+  std::vector<std::string> result;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    result.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return result;
+}
+
+// Applies a unified diff to the text; false with the reason when a hunk does not fit it.
+bool applyPatch(const std::string &base, const std::string &patch, std::string &out,
+                std::string &why) {
+  const std::vector<std::string> from = linesWithEnds(base);
+  const std::vector<std::string> hunkLines = lines(patch);
+  size_t next = 0;  // the first line of the base not yet copied
+  out.clear();
+  for (size_t i = 0; i < hunkLines.size();) {
+    unsigned long start = 0, count = 1;
+    if (hunkLines[i].compare(0, 4, "@@ -") != 0) {
+      ++i;  // the ---/+++ header
+      continue;
+    }
+    const char *at = hunkLines[i].c_str() + 4;
+    char *end = nullptr;
+    start = std::strtoul(at, &end, 10);
+    if (*end == ',') count = std::strtoul(end + 1, &end, 10);
+    // A hunk that removes nothing names the line after which it adds.
+    const size_t first = count == 0 ? start : start - 1;
+    if (start == 0 && count != 0) {
+      why = "a hunk starts at line 0";
+      return false;
+    }
+    if (first < next || first > from.size()) {
+      why = "a hunk starts at line " + std::to_string(start) + ", out of order or past the end";
+      return false;
+    }
+    for (; next < first; ++next) out += from[next];
+    // The hunk's lines: ' ' kept, '-' removed, '+' added; "\ No newline" ends the line before
+    // it without a line end.
+    std::vector<std::pair<char, std::string>> body;
+    for (++i; i < hunkLines.size() && hunkLines[i].compare(0, 3, "@@ ") != 0; ++i) {
+      const std::string &line = hunkLines[i];
+      if (!line.empty() && line[0] == '\\') {
+        if (!body.empty()) body.back().second.pop_back();
+      } else if (!line.empty() && (line[0] == ' ' || line[0] == '-' || line[0] == '+')) {
+        body.emplace_back(line[0], line.substr(1) + "\n");
+      } else if (line.empty()) {
+        body.emplace_back(' ', "\n");
+      }
+    }
+    for (const auto &item : body) {
+      if (item.first == '+') {
+        out += item.second;
+        continue;
+      }
+      if (next >= from.size() || from[next] != item.second) {
+        why = "line " + std::to_string(next + 1) + " reads \"" +
+              (next < from.size() ? from[next].substr(0, from[next].find('\n')) : "<end>") +
+              "\", the patch expects \"" + item.second.substr(0, item.second.find('\n')) + "\"";
+        return false;
+      }
+      if (item.first == ' ') out += item.second;
+      ++next;
+    }
+  }
+  for (; next < from.size(); ++next) out += from[next];
+  return true;
+}
+
+// The expected text of an expected file of a case: the file itself, or the file named by its
+// ".from" with its ".patch" applied. False (with the reason in report) when there is neither
+// or the patch does not apply.
+bool expectedText(const fs::path &caseDir, const fs::path &file, std::string &text,
+                  std::string &report) {
+  if (readFile(file, text)) return true;
+  std::string from;
+  if (!readFile(file.string() + ".from", from) || lines(from).empty()) {
+    text.clear();
+    return false;
+  }
+  const fs::path base = caseDir.parent_path() / lines(from)[0];
+  std::string baseText, patch, why;
+  if (!readFile(base, baseText)) {
+    report += file.filename().string() + ".from: cannot read " + base.string() + "\n";
+    return false;
+  }
+  if (!readFile(file.string() + ".patch", patch)) {
+    text = baseText;
+    return true;
+  }
+  if (!applyPatch(baseText, patch, text, why)) {
+    report += file.filename().string() + ".patch does not apply to " + lines(from)[0] + ": " +
+              why + "\n";
+    return false;
+  }
+  return true;
+}
+
+// Writes an expected text in update mode: the file itself, or for a ".from" file the patch
+// (diff -u) from the file it names; the base case is to be updated first.
+void writeExpected(const fs::path &caseDir, const fs::path &file, const std::string &text) {
+  std::string from;
+  if (!readFile(file.string() + ".from", from) || lines(from).empty()) {
+    writeFile(file, text);
+    return;
+  }
+  const fs::path actual = file.string() + ".actual";
+  const fs::path patch = file.string() + ".patch";
+  writeFile(actual, text);
+  const std::string command = "diff -u --label '" + lines(from)[0] + "' --label '" +
+                              file.filename().string() + "' '" +
+                              (caseDir.parent_path() / lines(from)[0]).string() + "' '" +
+                              actual.string() + "' > '" + patch.string() + "'";
+  const int status = std::system(command.c_str());
+  fs::remove(actual);
+  if (status == 0) fs::remove(patch);  // no difference: the base as it is
 }
 
 struct Run {
@@ -294,10 +419,15 @@ bool checkFiles(const fs::path &caseDir, const fs::path &workDir, std::string &r
   if (!fs::is_directory(expectedDir)) return true;
   bool good = true;
   for (const fs::directory_entry &entry : fs::recursive_directory_iterator(expectedDir)) {
-    if (!entry.is_regular_file()) continue;
-    fs::path relative = fs::relative(entry.path(), expectedDir);
+    if (!entry.is_regular_file() || entry.path().extension() == ".patch") continue;
+    fs::path file = entry.path();
+    if (file.extension() == ".from") file.replace_extension();
+    fs::path relative = fs::relative(file, expectedDir);
     std::string expected, actual;
-    readFile(entry.path(), expected);
+    if (!expectedText(caseDir, file, expected, report)) {
+      good = false;
+      continue;
+    }
     if (!readFile(workDir / relative, actual)) {
       report += "file " + relative.string() + " was not written\n";
       good = false;
@@ -536,7 +666,7 @@ int main(int argc, char **argv) {
     }
     std::string actual = normalised(caseDir, run.out);
     if (update) {
-      writeFile(step / "stdout", actual);
+      writeExpected(caseDir, step / "stdout", actual);
       writeFile(step / "status", std::to_string(run.status) + "\n");
       if (fs::exists(step / "stderr")) writeFile(step / "stderr", errorText(caseDir, tmp, run.err));
       std::cout << "updated " << caseDir.filename().string()
@@ -544,7 +674,11 @@ int main(int argc, char **argv) {
       continue;
     }
     std::string expected, statusText, stepReport;
-    readFile(step / "stdout", expected);
+    if (!expectedText(caseDir, step / "stdout", expected, stepReport) && !stepReport.empty()) {
+      report += label + stepReport;
+      good = false;
+      continue;
+    }
     readFile(step / "status", statusText);
     int expectedStatus = std::atoi(statusText.c_str());
     if (expected != actual) {
