@@ -151,11 +151,13 @@ ArrayList<ControllerId *> *WindowsControllerExplorer::explore(
   if (scanned == nullptr) {
     return nullptr;
   }
+  discoveryIncomplete = false;
   for (int port = 0; port < kPortCount; ++port) {
     char path[20] = {};
     std::snprintf(path, sizeof path, "\\\\.\\scsi%d:", port);
     platform::DeviceHandle handle = platform::openDevice(path, platform::kShareNone);
     if (handle == platform::kInvalidDevice) {
+      if (!platform::isNoSuchDevice(platform::lastSystemError())) discoveryIncomplete = true;
       continue;
     }
     WindowsCtrlId *id = nullptr;

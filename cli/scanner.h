@@ -54,6 +54,9 @@ int runGuardedParse(int (*parse)(ScannerInstance), ScannerInstance scanner);
 // Error printer of the current grammar: a newline, the message and two newlines as coded
 // message 1; without a message the coded "invalid input" message with the current token.
 void reportSyntaxError(ScannerInstance scanner, const char *message);
+// Makes a pass that prints nothing: its syntax errors and lexer faults are only recorded (a
+// trial parse whose verdict alone is wanted).
+void silenceScanner(ScannerInstance scanner);
 // Every message reported through the scanner so far, as printed.
 const std::string &reportedSyntaxErrors(ScannerInstance scanner);
 

@@ -275,7 +275,8 @@ int runGuardedParse(int (*parse)(ScannerInstance), ScannerInstance scanner) {
   try {
     return parse(scanner);
   } catch (const ScannerFault &fault) {
-    std::fprintf(stderr, "%s\n", fault.message != nullptr ? fault.message : "");
+    if (scanner == nullptr || !scanPassOf(scanner)->silent)
+      std::fprintf(stderr, "%s\n", fault.message != nullptr ? fault.message : "");
     return 1;
   }
 }
@@ -288,12 +289,18 @@ const std::vector<ScannedToken> &deliveredTokens(ScannerInstance scanner) {
   return scanPassOf(scanner)->delivered;
 }
 
+void silenceScanner(ScannerInstance scanner) { scanPassOf(scanner)->silent = true; }
+
 const std::string &reportedSyntaxErrors(ScannerInstance scanner) {
   return scanPassOf(scanner)->reported;
 }
 
 void reportSyntaxError(ScannerInstance scanner, const char *message) {
   ScanPass *pass = scanPassOf(scanner);
+  if (pass->silent) {
+    pass->reported += message != nullptr && message[0] != '\0' ? message : currentScanText(scanner);
+    return;
+  }
   if (message != nullptr && message[0] != '\0') {
     printCtMessage(CT_MSG_TEXT, "\n");
     printCtMessage(CT_MSG_TEXT, message);

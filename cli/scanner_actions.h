@@ -13,6 +13,7 @@
 struct ScanPass {
   std::deque<std::string> texts;  // the values handed to the parser
   std::string reported;           // the syntax errors printed during the pass
+  bool silent = false;            // record the errors, print nothing
   std::vector<ScannedToken> delivered;
   size_t matchStart = 0;  // of the last match
   size_t matchEnd = 0;

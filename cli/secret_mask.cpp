@@ -4,7 +4,10 @@
 #include <cctype>
 
 #include "cli/cmd_tool_manager.h"
+#include "cli/current_grammar.h"
+#include "cli/grammar_actions.h"
 #include "cli/legacy_grammar.h"
+#include "cli/parsed_command.h"
 #include "cli/parser_context.h"
 #include "cli/scanner.h"
 #include "cli/token_ids.h"
@@ -114,6 +117,10 @@ struct ScanState {
   CmdObject *cmd = ParseCmdObject;
   ArrayList<Token *> *tokens = ScanTokenList;
   ScannerInstance handle = ScannerHandle;
+  LinkedList<KeyValue *> *keyValues = ParseKeyValueList;
+  int32_t driveCount = ParsedDriveCount;
+  int32_t enclosure = ParsedEnclosure;
+  int32_t gwPolicy = ParsedGwPolicy;
 
   void restore() const {
     ScanInputStart = inputStart;
@@ -127,6 +134,10 @@ struct ScanState {
     ParseCmdObject = cmd;
     ScanTokenList = tokens;
     ScannerHandle = handle;
+    ParseKeyValueList = keyValues;
+    ParsedDriveCount = driveCount;
+    ParsedEnclosure = enclosure;
+    ParsedGwPolicy = gwPolicy;
   }
 };
 
@@ -140,8 +151,9 @@ void scanToEnd(ScannerInstance scanner) {
   }
 }
 
-// One pass over the text, as the tokenizer's pass runs it (a parse only for the silent
-// legacy grammar). The tokens of the whole text; *verdict is the legacy parse's result.
+// One pass over the text, as the tokenizer's pass runs it (the legacy grammar's parse, or the
+// current one's with its messages silenced and into a command object of its own). The tokens
+// of the whole text; *verdict is the parse's result.
 std::vector<ScannedToken> scanPass(const std::string &text, bool legacy, int *verdict) {
   beginScan(text.c_str());
   ScannerInstance scanner = createScanner();
@@ -149,7 +161,16 @@ std::vector<ScannedToken> scanPass(const std::string &text, bool legacy, int *ve
   std::vector<ScannedToken> tokens;
   *verdict = 1;
   if (scanner != nullptr) {
-    if (legacy) *verdict = parseLegacy(scanner);
+    if (legacy) {
+      *verdict = parseLegacy(scanner);
+    } else {
+      silenceScanner(scanner);
+      CmdObject trial;
+      CmdObject *given = ParseCmdObject;
+      ParseCmdObject = &trial;
+      *verdict = parseCurrentGrammar(scanner);
+      ParseCmdObject = given;
+    }
     // The current pass starts from what the legacy parse left, not from the drained rest.
     ScanState afterParse;
     scanToEnd(scanner);
@@ -208,20 +229,63 @@ std::vector<std::pair<size_t, size_t>> secretSpansOf(const std::string &text,
 // The command runs as the legacy grammar's when that grammar accepts it, else as the
 // current one's; a text that starts as a legacy command but is refused may be meant either
 // way, so both readings count then.
+// *parsed tells whether either grammar accepts the text.
 std::vector<std::pair<size_t, size_t>> secretValueSpansWith(const std::string &command,
-                                                            const std::vector<bool> &inserted) {
+                                                            const std::vector<bool> &inserted,
+                                                            bool *parsed) {
   const ScanState before;
   int verdict = 1;
   std::vector<ScannedToken> legacy = scanPass(command, true, &verdict);
   std::vector<std::pair<size_t, size_t>> spans;
   if (verdict != kLegacyNotACommand) spans = secretSpansOf(command, legacy, inserted);
+  *parsed = verdict == 0;
   if (verdict != 0) {
     NewSyntaxMode = 1;
     std::vector<ScannedToken> current = scanPass(command, false, &verdict);
     for (const auto &span : secretSpansOf(command, current, inserted)) spans.push_back(span);
+    *parsed = verdict == 0;
   }
   before.restore();
   std::sort(spans.begin(), spans.end());
+  return spans;
+}
+
+// The values of a text no grammar accepts: what follows each "=" or ":" (after a word) up to
+// the next blank that is not inserted (or, quoted, to its closing quote), and every quoted
+// text.
+std::vector<std::pair<size_t, size_t>> unparsedValueSpans(const std::string &text,
+                                                          const std::vector<bool> &inserted) {
+  std::vector<std::pair<size_t, size_t>> spans;
+  size_t p = 0;
+  while (p < text.size()) {
+    if (text[p] == '"') {
+      size_t close = text.find('"', p + 1);
+      size_t end = close == std::string::npos ? text.size() : close + 1;
+      spans.emplace_back(p, end);
+      p = end;
+      continue;
+    }
+    // A colon separates a value only after a word: in 252:0 it joins an address.
+    const bool separates =
+        text[p] == '=' ||
+        (text[p] == ':' && (p == 0 || std::isalpha(static_cast<unsigned char>(text[p - 1])) ||
+                            isBlank(text[p - 1])));
+    if (!separates) {
+      ++p;
+      continue;
+    }
+    size_t start = p + 1;
+    while (start < text.size() && isBlank(text[start])) ++start;
+    if (start < text.size() && text[start] == '"') {
+      p = start;  // the quoted text is hidden by the rule above
+      continue;
+    }
+    size_t end = start;
+    while (end < text.size() && (!isBlank(text[end]) || (end < inserted.size() && inserted[end])))
+      ++end;
+    if (end > start) spans.emplace_back(start, end);
+    p = end;
+  }
   return spans;
 }
 
@@ -247,7 +311,8 @@ std::vector<std::string> maskSecretArguments(const std::vector<std::string> &arg
 }
 
 std::vector<std::pair<size_t, size_t>> secretValueSpans(const std::string &command) {
-  return secretValueSpansWith(command, std::vector<bool>());
+  bool parsed = false;
+  return secretValueSpansWith(command, std::vector<bool>(), &parsed);
 }
 
 std::string maskedCommandText(const std::vector<std::string> &arguments, uint8_t helpWordGiven,
@@ -276,7 +341,15 @@ std::string maskedCommandText(const std::vector<std::string> &arguments, uint8_t
   normalizeCommandText(joined.c_str(), command, helpWordGiven, lastMaskedDigitPos, &origins);
   std::vector<bool> inserted(command.size(), false);
   for (size_t p = 0; p < command.size(); ++p) inserted[p] = origins[p] < 0;
-  for (const std::pair<size_t, size_t> &span : secretValueSpansWith(command, inserted)) {
+  bool parsed = false;
+  std::vector<std::pair<size_t, size_t>> spans = secretValueSpansWith(command, inserted, &parsed);
+  // A command that does not parse may hold a secret under a mistyped word
+  // (securitykye=...): every value given by a separator and every quoted text is hidden.
+  if (!parsed) {
+    for (const std::pair<size_t, size_t> &span : unparsedValueSpans(command, inserted))
+      spans.push_back(span);
+  }
+  for (const std::pair<size_t, size_t> &span : spans) {
     for (size_t p = span.first; p < span.second && p < command.size(); ++p)
       if (origins[p] >= 0) secret[static_cast<size_t>(origins[p])] = true;
   }

@@ -43,14 +43,16 @@ class FileIO {
   virtual FileHandle *openLogForAppend(const char *name, FileCheck *check) = 0;
   // Opens an output file a command names for appending (readable: for reading too), as the
   // regular-file rule allows: links followed, only a regular file, created when absent. A
-  // refusal of the rule is named on standard error, once per name.
+  // refusal, of the rule or of the system (with its reason), is named on standard error,
+  // once per name.
   virtual FileHandle *openOutputFile(const char *name, bool readable) = 0;
   // Opens an output file a command writes whole (binary, from its start), by the same rule.
   virtual FileHandle *openOutputFileReplacing(const char *name) = 0;
   // Opens an input file a command names (an image, ...) for reading, binary, as the
   // regular-file rule allows: links followed, only a regular file of at most limit bytes,
-  // never a FIFO or a device waited on. A refusal of the rule is named on standard error,
-  // once per name; a missing file is the caller's to report.
+  // never a FIFO or a device waited on. A refusal, of the rule or of the system (a missing
+  // file, a dangling link, a link loop, with the system's reason), is named on standard
+  // error, once per name; the caller still reports the failure in its own words.
   virtual FileHandle *openInputFile(const char *name, uint64_t limit) = 0;
   virtual int32_t close(FileHandle *handle) = 0;
   virtual uint64_t read(void *buffer, uint32_t itemSize, uint32_t itemCount,

@@ -130,7 +130,10 @@ std::string describeFileCheck(const char *name, const FileCheck &check) {
   std::string quoted = std::string("\"") + (name != nullptr ? name : "") + "\"";
   switch (check.rule) {
     case FileRule::ACCEPTED: return std::string();
-    case FileRule::ABSENT: return quoted + " does not exist";
+    case FileRule::ABSENT:
+      // A missing folder, a dangling link or a link loop: the system's reason says which.
+      if (check.error != 0) return quoted + " cannot be opened: " + platform::errorText(check.error);
+      return quoted + " does not exist";
     case FileRule::UNOPENABLE:
       if (check.error == 0) return quoted + " cannot be read";
       return quoted + " cannot be opened: " + platform::errorText(check.error);
@@ -148,7 +151,8 @@ bool refusedByRule(const FileCheck &check) {
 }
 
 void reportRefusedFile(const char *name, const FileCheck &check, const char *consequence) {
-  if (!refusedByRule(check)) return;
+  // No name is no file a user named (an output left unset).
+  if (check.rule == FileRule::ACCEPTED || name == nullptr || name[0] == '\0') return;
   static std::mutex guard;
   static std::set<std::string> reported;
   {

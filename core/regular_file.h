@@ -74,8 +74,10 @@ std::string describeFileCheck(const char *name, const FileCheck &check);
 // which callers report in their own words.
 bool refusedByRule(const FileCheck &check);
 
-// When the rule refused the file, prints `<describeFileCheck>: <consequence>` on standard
-// error, once per name in a run (a file several writers open is named once).
+// When the file cannot be used, for whatever reason (the rule, a missing folder, a link loop, a
+// name too long, the rights), prints `<describeFileCheck>: <consequence>` on standard error,
+// once per name in a run (a file several writers open is named once). For the files a command
+// names, whose own failure text never says why.
 void reportRefusedFile(const char *name, const FileCheck &check, const char *consequence);
 
 // "a directory", "a FIFO", "a symbolic link", ...

@@ -2,8 +2,10 @@
 
 bool altTerminology = false;
 bool controllerBusy = false;
+bool discoveryIncomplete = false;
 
 void resetRunFlags() {
   altTerminology = false;
   controllerBusy = false;
+  discoveryIncomplete = false;
 }

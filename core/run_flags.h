@@ -13,5 +13,11 @@ extern bool altTerminology;
 // after sometime"; nothing else clears it.
 extern bool controllerBusy;
 
-// Both flags back to clear; for tests.
+// Set by discovery when a port could not be opened for a reason other than "no such device"
+// (the machine could not be read, access refused): the controllers found are not all there
+// are, so a command over all of them fails instead of reporting what it saw. Each discovery
+// sets it anew.
+extern bool discoveryIncomplete;
+
+// Every flag back to clear; for tests.
 void resetRunFlags();

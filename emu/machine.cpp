@@ -52,7 +52,12 @@ void validateMachine(const Json &machine) {
     }
   }
   (void)findArray(machine, "faults");
-  (void)findObject(machine, "clock");
+  // Every access reads the clock: its members are checked once, here.
+  const Json *clock = findObject(machine, "clock");
+  if (clock != nullptr) {
+    (void)getUnsigned(*clock, "offset_ms", 0);
+    (void)getUnsigned(*clock, "pinned_ms", 0);
+  }
 }
 
 Json *findPort(Json &machine, uint32_t number) {

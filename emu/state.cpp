@@ -1,5 +1,6 @@
 #include "emu/state.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -119,13 +120,40 @@ bool followLinks(const std::string &path, std::string *file, std::string *why) {
   return false;
 }
 
+constexpr uint64_t kMaxLockWaitMs = 0xFFFFFFFFull;
+
+// The setting's wait: a decimal number of milliseconds up to 2^32 - 1. Anything else is
+// refused once on standard error, saying the wait used instead.
 uint64_t lockWaitMilliseconds() {
   const char *v = std::getenv("ARVOCLI_EMULATOR_LOCK_WAIT_MS");
   if (v == nullptr || *v == '\0') return kDefaultLockWaitMs;
-  char *end = nullptr;
-  unsigned long long ms = std::strtoull(v, &end, 10);
-  return end != nullptr && *end == '\0' ? ms : kDefaultLockWaitMs;
+  uint64_t ms = 0;
+  bool good = true;
+  for (const char *c = v; *c != '\0' && good; ++c) {
+    good = *c >= '0' && *c <= '9' && c - v < 12;
+    if (good) ms = ms * 10 + static_cast<uint64_t>(*c - '0');
+  }
+  if (good && ms <= kMaxLockWaitMs) return ms;
+  static std::string refused;
+  if (refused != v) {
+    refused = v;
+    std::fprintf(stderr,
+                 "ARVOCLI_EMULATOR_LOCK_WAIT_MS=\"%s\" is not a number of milliseconds from 0 to "
+                 "%llu; waiting %llu ms\n",
+                 shownText(refused).c_str(), static_cast<unsigned long long>(kMaxLockWaitMs),
+                 static_cast<unsigned long long>(kDefaultLockWaitMs));
+  }
+  return kDefaultLockWaitMs;
 }
+
+// One deadline for all the waits of a process (one command): set by the first access that
+// finds the lock held; once it has passed, an access that finds the lock held fails at once.
+struct LockDeadline {
+  bool armed = false;
+  pid_t owner = 0;  // a forked child is a command of its own
+  std::chrono::steady_clock::time_point at;
+};
+LockDeadline lockDeadline;
 
 void pauseMilliseconds(uint64_t ms) {
   struct timespec left;
@@ -135,21 +163,26 @@ void pauseMilliseconds(uint64_t ms) {
   }
 }
 
-// Takes the exclusive lock within the wait; false with errno (EWOULDBLOCK: still held).
+// Takes the exclusive lock by the process's deadline; false with errno (EWOULDBLOCK: still
+// held).
 bool lockWithin(int fd, uint64_t waitMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   uint64_t pause = 1;
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return false;
     const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
+    if (!lockDeadline.armed || lockDeadline.owner != ::getpid()) {
+      lockDeadline.armed = true;
+      lockDeadline.owner = ::getpid();
+      lockDeadline.at = now + std::chrono::milliseconds(waitMs);
+    }
+    if (now >= lockDeadline.at) {
       errno = EWOULDBLOCK;
       return false;
     }
     const uint64_t left = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(lockDeadline.at - now).count());
     pauseMilliseconds(pause < left ? pause : (left > 0 ? left : 1));
     pause = pause < 20 ? pause * 2 : 20;
   }
@@ -267,6 +300,11 @@ bool Store::switchTo(const std::string &path) {
   }
   file_ = file;
   cached_ = false;
+  // A directory, FIFO or device is refused before its lock file would be made beside it.
+  struct stat named;
+  if (::stat(file_.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    return fail(refusedFile(named));
+  }
   if (!makeParents(file_)) {
     return fail("cannot create its folder: " + errnoText(errno));
   }
@@ -530,14 +568,26 @@ bool Store::access(const std::function<bool(Json &)> &fn) {
   }
   bool ok = true;
   bool changed = false;
+  std::string damage;
   try {
     changed = fn(machine_);
   } catch (const StateError &e) {
-    ok = fail(std::string("is damaged: ") + e.what());
+    damage = std::string("is damaged: ") + e.what();
   } catch (const Json::exception &e) {
-    ok = fail(std::string("is damaged: ") + e.what());
+    damage = std::string("is damaged: ") + e.what();
   } catch (const std::bad_alloc &) {
     ok = fail("holds more than fits in memory");
+  }
+  if (!damage.empty()) {
+    ok = fail(damage);
+    // A member found damaged in the file's own document damages the file: it is not read
+    // again until it changes, whichever access met the fault.
+    if (!dirty_ && !created_ && cached_) {
+      badFile_ = true;
+      badIdentity_ = identity_;
+      badGeneration_ = generation_;
+      badWhy_ = damage;
+    }
   }
   if (!ok) {
     failed_ = suspect_ = true;
@@ -619,9 +669,107 @@ const std::string &stateError() { return store().error(); }
 
 StateStats stateStats() { return store().stats(); }
 
+void resetLockDeadline() { lockDeadline = LockDeadline(); }
+
 uint64_t machineEpoch() { return epoch.load(); }
 
 void noteMachineChanged() { ++epoch; }
+
+namespace {
+
+// Counts the elements of a value (every array, object and scalar), without recursion, and
+// stops once more than `stop` are counted. depth: the deepest nesting met.
+uint64_t elementsOf(const Json &value, uint64_t stop, size_t *depth) {
+  struct Level {
+    const Json *value;
+    size_t depth;
+  };
+  std::vector<Level> pending{{&value, 1}};
+  uint64_t count = 0;
+  *depth = 0;
+  while (!pending.empty() && count <= stop) {
+    const Level level = pending.back();
+    pending.pop_back();
+    ++count;
+    if (level.depth > *depth) *depth = level.depth;
+    if (level.value->is_structured()) {
+      for (const Json &member : *level.value) pending.push_back({&member, level.depth + 1});
+    }
+  }
+  return count;
+}
+
+// The nesting of arrays and objects a value gets at a path: one level for each of the path's
+// tokens, and the value's own (elementsOf counts a scalar as one level, a bracket does not).
+size_t depthAt(const std::string &path, size_t valueDepth) {
+  return static_cast<size_t>(std::count(path.begin(), path.end(), '/')) + valueDepth - 1;
+}
+
+// Applies the JSON Patch operations one at a time, holding them to the file's bounds: what
+// "copy" and "move" carry counts against one budget of elements (a few hundred bytes that
+// double a list would otherwise grow the document without end), and no operation nests the
+// document deeper than a file may. What "add" and "replace" bring is the file's own bytes.
+void applyPatchBounded(Json &machine, const Json &operations) {
+  uint64_t carried = 0;
+  size_t index = 0;
+  for (const Json &operation : operations) {
+    const std::string where = "member \"patch\" operation " + std::to_string(index++);
+    try {
+      const std::string op = operation.is_object() ? operation.value("op", "") : "";
+      const Json *value = nullptr;
+      if (op == "copy" || op == "move") {
+        value = &machine.at(Json::json_pointer(operation.at("from").get<std::string>()));
+      } else if ((op == "add" || op == "replace") && operation.contains("value")) {
+        value = &operation["value"];
+      }
+      if (value != nullptr) {
+        size_t depth = 0;
+        const uint64_t elements = elementsOf(*value, kMaxPatchCarriedElements, &depth);
+        if (op == "copy" || op == "move") carried += elements;
+        if (carried > kMaxPatchCarriedElements) {
+          throw StateError(where + " takes the copies past " +
+                           std::to_string(kMaxPatchCarriedElements) + " elements");
+        }
+        if (depthAt(operation.at("path").get<std::string>(), depth) >
+            static_cast<size_t>(kMaxStateNesting)) {
+          throw StateError(where + " nests arrays and objects deeper than " +
+                           std::to_string(kMaxStateNesting) + " levels");
+        }
+      }
+      machine.patch_inplace(Json::array({operation}));
+    } catch (const Json::exception &e) {
+      throw StateError(where + " does not apply: " + e.what());
+    }
+  }
+}
+
+// Every number of the machine is an integer: one that is not (a fraction, or an integer
+// beyond 64 bits that the parser can only keep as floating point) would be written back
+// changed. The first one met is named by its member.
+void refuseFractions(const Json &machine) {
+  struct Pending {
+    const Json *value;
+    const std::string *name;  // of the member, or of the array that holds the value
+  };
+  const std::string top;
+  std::vector<Pending> pending{{&machine, &top}};
+  while (!pending.empty()) {
+    const Pending next = pending.back();
+    pending.pop_back();
+    if (next.value->is_number_float()) {
+      throw StateError("member \"" + shownText(*next.name) +
+                       "\" holds a number that is not an integer within 64 bits");
+    }
+    if (next.value->is_object()) {
+      for (auto it = next.value->begin(); it != next.value->end(); ++it)
+        pending.push_back({&*it, &it.key()});
+    } else if (next.value->is_array()) {
+      for (const Json &member : *next.value) pending.push_back({&member, next.name});
+    }
+  }
+}
+
+} // namespace
 
 Json expandMachine(Json document) {
   if (!document.is_object()) {
@@ -642,13 +790,11 @@ Json expandMachine(Json document) {
     }
     Json machine = defaultMachine();
     machine.merge_patch(document);
-    try {
-      document = machine.patch(operations);
-    } catch (const Json::exception &e) {
-      throw StateError(std::string("member \"patch\" does not apply: ") + e.what());
-    }
+    applyPatchBounded(machine, operations);
+    document = std::move(machine);
   }
   validateMachine(document);
+  refuseFractions(document);
   return document;
 }
 

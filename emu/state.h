@@ -8,7 +8,9 @@
 // once per session, only when another process saved it since, and written once, at the end,
 // when the session changed the machine. Outside a session each access is a session of its own.
 // While another process holds the lock, an access waits up to $ARVOCLI_EMULATOR_LOCK_WAIT_MS
-// (default 20000) and then fails naming the lock file.
+// (default 20000, at most 2^32 - 1) and then fails naming the lock file. The wait is one
+// deadline for the whole process (a command), not one per access: once it has passed, every
+// access that finds the lock held fails at once.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +50,9 @@ struct StateStats {
 };
 StateStats stateStats();
 
+// Forgets the process's lock deadline (for tests that run several commands in one process).
+void resetLockDeadline();
+
 // A number that changes whenever the machine document may have changed: it is loaded or
 // created anew, a command changes it (noteMachineChanged, DcmdExchange::setChanged), or an
 // access answers that it changed it. Models derived from the document are kept while it
@@ -65,6 +70,9 @@ Json expandMachine(Json document);
 // Limits of a state file: its size, and how deep arrays and objects may nest in it.
 inline constexpr size_t kMaxStateFileBytes = size_t{64} << 20;
 inline constexpr int kMaxStateNesting = 100;
+// The elements (values of any kind) that the "copy" and "move" operations of a file's "patch"
+// may carry in all: a file of a few hundred bytes must not grow into gigabytes.
+inline constexpr uint64_t kMaxPatchCarriedElements = uint64_t{1} << 17;
 
 // Parses the bytes of a state file into a machine (expanded and checked) within those limits.
 // Never throws: any fault of the bytes answers false with the reason in *why.

@@ -16,10 +16,17 @@ inline constexpr uint32_t kShareReadWrite = 3;
 
 // System error codes that code above the seam tests for (Windows values on every build).
 inline constexpr uint32_t kErrorFileNotFound = 2;
+inline constexpr uint32_t kErrorPathNotFound = 3;
 inline constexpr uint32_t kErrorAccessDenied = 5;
 inline constexpr uint32_t kErrorNotEnoughMemory = 8;
 inline constexpr uint32_t kErrorInvalidParameter = 87;
 inline constexpr uint32_t kErrorInsufficientBuffer = 122;
+
+// An open failed because no such device is there (a free port number), not because an existing
+// one could not be reached.
+inline bool isNoSuchDevice(uint32_t error) {
+  return error == kErrorFileNotFound || error == kErrorPathNotFound;
+}
 
 // Opens a device path (a port "\\.\scsi2:", a disk "\\.\PhysicalDrive0") for reading and
 // writing; an existing device only.

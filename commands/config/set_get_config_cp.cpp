@@ -7,6 +7,7 @@
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
+#include "data/config/cfg_file.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/physical_device.h"
@@ -103,8 +104,10 @@ int32_t SetGetConfigCp::restoreCFG(CpController *controller, KeyValueList *optio
   const uint32_t status = manager->restoreConfiguration(fileNameOf(options).c_str());
   appLog(AppLogLevel::INFO, "SetGetConfigCp::restoreCFG returned with %d", static_cast<int32_t>(status));
   if (status != 0) {
-    // -1, -2 and codes without a text leave the operation's own "Failed." line.
+    // -1, -2 and codes without a text leave the operation's own "Failed." line; a file
+    // refused for a property out of bounds names it.
     *text = getfwerrordescription(static_cast<int32_t>(status));
+    if (!lastCfgFileRefusal().empty()) *text = lastCfgFileRefusal();
     return kStatusSignedFailure;
   }
   *text = "Config data is restored to the adapter";

@@ -22,6 +22,7 @@
 #include "model/virtual_disk.h"
 #include "wire/vki/ctrl_bios.h"
 #include "wire/vki/ctrl_mfc.h"
+#include "wire/vki/ctrl_prop.h"
 #include "wire/vki/ctrl_queries.h"
 #include "wire/vki/fw_status.h"
 #include "wire/vki/opcodes.h"
@@ -173,7 +174,7 @@ void setBackplane(SetRun &run, const Setting &) {
   static const char *const kWords[] = {"auto detect logic of backplanes like SGPIO & i2c SEP",
                                        "disable auto detect SGPIO", "disable i2c SEP auto detect",
                                        "disable both auto detect"};
-  if (static_cast<uint32_t>(run.number) > 3) {
+  if (static_cast<uint32_t>(run.number) > kVxCtlrPropBackplaneMax) {
     run.refuse("Accetped value are 0,1,2 and 3");
     return;
   }

@@ -10,6 +10,7 @@
 #include "core/run_flags.h"
 #include "core/status.h"
 #include "model/adapter.h"
+#include "wire/vki/ctrl_prop.h"
 #include "wire/vki/ctrl_sched.h"
 
 namespace property {
@@ -185,7 +186,7 @@ const Row kTable[] = {
         .settable(onOff(TOKEN_BATTERYWARNING, "BatteryWarning", 0, 1, setter<&Adapter::setBatteryWarningState>, "setBatteryWarningState failed")),
     row(TOKEN_BGIRATE, "BGI Rate", get<&Adapter::getbgiRate>, number("%u%%"),
         "getbgiRate failed")
-        .settable(upTo(TOKEN_BGIRATE, "BGI Rate", 100, "Valid range for Background initialization rate is from 0 to 100", setter<&Adapter::setbgiRate>, "setbgiRate failed").showing("%s%%")),
+        .settable(upTo(TOKEN_BGIRATE, "BGI Rate", kVxCtlrPropRateMax, "Valid range for Background initialization rate is from 0 to 100", setter<&Adapter::setbgiRate>, "setbgiRate failed").showing("%s%%")),
     row(TOKEN_BIOS, "Basic Input/Output System (BIOS)", get<&Adapter::getbiosStatus>, kOn1,
         "Bios failed")
         .with(kGoesOn)
@@ -235,10 +236,10 @@ const Row kTable[] = {
         .with(kGoesOn),
     row(TOKEN_CC, "CC Excluded VDs", readCcExcludedVds, text(), "getCcSchedExcludedLdList failed"),
     row(TOKEN_CCRATE, "CC Rate", get<&Adapter::getccRate>, number("%u%%"), "getccRate failed")
-        .settable(upTo(TOKEN_CCRATE, "CC Rate", 100, "Valid range for Check Consistency  is from 0 to 100", setter<&Adapter::setccRate>, "Failed to set ccRate").showing("%s%%").gated(infoBit(InfoWord::ADP_OPS, 1, fixed("Operation not supported")))),
+        .settable(upTo(TOKEN_CCRATE, "CC Rate", kVxCtlrPropRateMax, "Valid range for Check Consistency  is from 0 to 100", setter<&Adapter::setccRate>, "Failed to set ccRate").showing("%s%%").gated(infoBit(InfoWord::ADP_OPS, 1, fixed("Operation not supported")))),
     row(TOKEN_MCOERCIONMODE, "Coercion Mode", get<&Adapter::getcoercionMode>,
         words(kCoercion, "128MB"), "getcoercionMode failed")
-        .settable(upTo(TOKEN_MCOERCIONMODE, "Coercion Mode", 2, "Valid range for Coercion mode is from 0 to 2", setter<&Adapter::setcoercionMode>, "setcoercionMode failed")),
+        .settable(upTo(TOKEN_MCOERCIONMODE, "Coercion Mode", kVxCtlrPropCoercionMax, "Valid range for Coercion mode is from 0 to 2", setter<&Adapter::setcoercionMode>, "setcoercionMode failed")),
     row(TOKEN_CONFIGAUTOBALANCE, "CONFIGAUTOBALANCE", get<&Adapter::getConfigAutoBalance>, kOn1,
         "getConfigAutoBalance  failed")
         .gated(infoBitAfterRead(InfoWord::OPS3, 24,
@@ -431,13 +432,13 @@ const Row kTable[] = {
         .settable(onOff(TOKEN_PRCORRECTCONFGUREDAREAS, "PR Correct UnConfigured Areas", 1, 0, setter<&Adapter::setPrCorrectUncfgdAreas>, "setPrCorrectUncfgdAreas failed")),
     row(TOKEN_PATROLREADRATE, "Patrol Read Rate", get<&Adapter::getpatrolReadRate>,
         number("%u%%"), "Failed to get Patrol Read Rate")
-        .settable(upTo(TOKEN_PATROLREADRATE, "Patrol Read Rate", 100, "Valid range for Patrol read rate is from 0 to 100", setter<&Adapter::setpatrolReadRate>, "setpatrolReadRate failed").showing("%s%%")),
+        .settable(upTo(TOKEN_PATROLREADRATE, "Patrol Read Rate", kVxCtlrPropRateMax, "Valid range for Patrol read rate is from 0 to 100", setter<&Adapter::setpatrolReadRate>, "setpatrolReadRate failed").showing("%s%%")),
     row(TOKEN_REBUILDRATE, "Rebuildrate", get<&Adapter::getRebuildRate>, number("%u%%"),
         "getRebuildRate failed")
-        .settable(upTo(TOKEN_REBUILDRATE, "Rebuildrate", 100, "range 0<=val<=100", setter<&Adapter::setRebuildRate>, "setRebuildRate failed").showing("%d%%", true)),
+        .settable(upTo(TOKEN_REBUILDRATE, "Rebuildrate", kVxCtlrPropRateMax, "range 0<=val<=100", setter<&Adapter::setRebuildRate>, "setRebuildRate failed").showing("%d%%", true)),
     row(TOKEN_RECONRATE, terms("ReconRate", "TransRate"), get<&Adapter::getreconRate>,
         number("%u%%"), ofLabel("get%s failed"))
-        .settable(upTo(TOKEN_RECONRATE, nullptr, 100, nullptr, setter<&Adapter::setreconRate>, nullptr).labelled(terms("ReconRate", "TransRate")).ranged(withWord("Valid range for %s is from 0 to 100", Word::RECON)).failing(ofLabel("set%s failed")).showing("%s%%")),
+        .settable(upTo(TOKEN_RECONRATE, nullptr, kVxCtlrPropRateMax, nullptr, setter<&Adapter::setreconRate>, nullptr).labelled(terms("ReconRate", "TransRate")).ranged(withWord("Valid range for %s is from 0 to 100", Word::RECON)).failing(ofLabel("set%s failed")).showing("%s%%")),
     row(TOKEN_RESTOREHOTSPAREONINSERTION, withWord("restore%sOnInsertion", Word::SPARE),
         get<&Adapter::getRestoreHotSpareOnInsertState>, kOn1,
         fixed("getRestoreHotSpareOnInsertState failed"))

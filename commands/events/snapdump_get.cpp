@@ -113,19 +113,18 @@ int32_t SnapdumpCp::handleGetSnapdump(CpController *controller, CmdObject *comma
 
   std::string message;
   Adapter *adapter = adapterOf(controller, &message);
-  if (adapter == nullptr) {
-    addRow(-1, operation, message);
+  // A request refused before any snapdump is read takes no RTT dump either: a refusal
+  // leaves the controller and the driver's log as they were.
+  auto refuse = [&](const std::string &why) {
+    rttDumpWanted_ = false;
+    addRow(-1, operation, why);
     return kStatusSignedFailure;
-  }
-  if (!adapter->isSnapDumpSupported()) {
-    addRow(-1, operation, "Snapdump not supported");
-    return kStatusSignedFailure;
-  }
+  };
+  if (adapter == nullptr) return refuse(message);
+  if (!adapter->isSnapDumpSupported()) return refuse("Snapdump not supported");
   if (!all && !idGiven) {
     if (!adapter->isOnDemandSnapDumpSupported()) {
-      addRow(-1, operation,
-             "On demand snapdump not supported, please provide a valid snapdump Id or All.");
-      return kStatusSignedFailure;
+      return refuse("On demand snapdump not supported, please provide a valid snapdump Id or All.");
     }
     const int32_t status = handleTriggerSnapdump(controller);
     if (status != 0) {
@@ -164,10 +163,7 @@ int32_t SnapdumpCp::handleGetSnapdump(CpController *controller, CmdObject *comma
   if (!all) {
     bool found = false;
     for (uint32_t i = 0; i < held && !found; ++i) found = entryAt(i)->id == id;
-    if (!found) {
-      addRow(-1, operation, "User given ID is not found in the snapdump database.");
-      return kStatusSignedFailure;
-    }
+    if (!found) return refuse("User given ID is not found in the snapdump database.");
   }
 
   // Every entry is tried; the command fails when any of them failed.
@@ -186,14 +182,8 @@ int32_t SnapdumpCp::handleGetSnapdump(CpController *controller, CmdObject *comma
       }
     } else {
       if (e.id != id) continue;
-      if (path.empty()) {
-        addRow(-1, operation, "file name is not given.");
-        return kStatusSignedFailure;
-      }
-      if (!file.openReplacing(path.c_str())) {
-        addRow(-1, operation, "Failed to open the file");
-        return kStatusSignedFailure;
-      }
+      if (path.empty()) return refuse("file name is not given.");
+      if (!file.openReplacing(path.c_str())) return refuse("Failed to open the file");
     }
     if (chunk == nullptr) chunk.reset(new (std::nothrow) SnapDumpDataChunk());
     if (chunk == nullptr) {

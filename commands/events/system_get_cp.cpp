@@ -72,7 +72,11 @@ void SystemGetCp::dumpAllPorts() {
     std::snprintf(path, sizeof path, "\\\\.\\scsi%d:", n);
     // Shared for reading and writing: the transport and other programs use the port too.
     platform::DeviceHandle handle = platform::openDevice(path, platform::kShareReadWrite);
-    if (handle == platform::kInvalidDevice) continue;
+    if (handle == platform::kInvalidDevice) {
+      // A port that is there but cannot be reached is a dump not taken.
+      if (!platform::isNoSuchDevice(platform::lastSystemError())) status = -1;
+      continue;
+    }
     const int32_t result = dumpPort(path, handle);
     platform::closeDevice(handle);
     if (result == 0) ++dumpedCount;

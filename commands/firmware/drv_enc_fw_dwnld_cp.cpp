@@ -119,6 +119,10 @@ uint32_t DrvOrEncFWDwnldCp::transferCount(uint32_t size, uint8_t mode, bool forc
   return chunks + (forceActivate ? 1 : 0);
 }
 
+namespace {
+const char kEmptyFileText[] = "Empty File provided.";
+}  // namespace
+
 const char *DrvOrEncFWDwnldCp::imageFitProblem(uint32_t size, uint8_t mode, bool sata,
                                                bool forceActivate) {
   const uint64_t padded = roundUp(size, kBlockBytes);
@@ -532,6 +536,13 @@ int32_t DrvOrEncFWDwnldCp::oneByOne(CpController *controller,
     const bool sata = interfaceCode == kSataInterface;
     uint8_t mode = r.mode;
     const int32_t size = r.mode == kModeF ? 0 : fileSize(r.path);
+    // An empty image (or a file that tells no size, as /proc files do) is no microcode: refused
+    // before the device is prepared.
+    if (r.mode != kModeF && size == 0) {
+      row(path, kEmptyFileText, -1);
+      result = 255;
+      continue;
+    }
     if (size > 0) {
       const uint32_t bytes = static_cast<uint32_t>(size);
       // Without a mode asked for, an image mode 7 cannot carry goes the fall-back's way at once.
@@ -647,7 +658,7 @@ int32_t DrvOrEncFWDwnldCp::parallel(CpController *controller, Adapter *adapter,
 
   const int32_t size = fileSize(r.path);
   if (size < 0) return handleOuput(-1, "File open failed.");
-  if (size == 0) return handleOuput(-1, "Empty File provided.");
+  if (size == 0) return handleOuput(-1, kEmptyFileText);
   if (r.mode != 5 && r.mode != 7) return handleOuput(-1, "Invalid mode.");
   const char *problem = imageFitProblem(static_cast<uint32_t>(size), r.mode, sata, r.forceActivate);
   if (problem != nullptr) return handleOuput(-1, problem);
@@ -708,6 +719,11 @@ int32_t DrvOrEncFWDwnldCp::enclosures(CpController *controller, CmdObject *comma
       continue;
     }
     const int32_t size = fileSize(r.path);
+    if (size == 0) {
+      row(path, kEmptyFileText, -1);
+      result = 255;
+      continue;
+    }
     const char *problem =
         size > 0 ? imageFitProblem(static_cast<uint32_t>(size), 7, false, r.forceActivate) : nullptr;
     if (problem != nullptr) {

@@ -31,6 +31,7 @@ namespace {
 
 const char kSystemOverview[] = "System Overview";
 const char kRowFailed[] = "Failed to get Controller Information";
+const char kProbeFailedText[] = "Failed to discover the controllers";
 
 // The firmware's text of the status, or the fallback when it has none.
 std::string statusText(int32_t status, const char *fallback) {
@@ -69,6 +70,13 @@ int32_t ShowSystemCp::process(CpController *, CmdObject *command) {
   if (controllerBusy) {
     appLog(AppLogLevel::INFO, "ShowSystemCp::process a controller is busy");
     return kStatusControllerBusy;
+  }
+  // A count or summary over ports that could not be read would be a false success.
+  if (discoveryIncomplete) {
+    appLog(AppLogLevel::INFO, "ShowSystemCp::process a port could not be probed");
+    FirstFailure failure;
+    failure.note(kStatusSignedFailure, kProbeFailedText);
+    return printSystemView(failure, json::Object());
   }
   const uint32_t count = controllers_ != nullptr ? controllers_->getCount() : 0;
   const KeyValueList options(*command);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #pragma pack(push, 1)
 
@@ -56,3 +57,12 @@ uint64_t cfgFileMaxSize();
 // virtual drive's spans and the arrays they take, each spare's arrays, and the list's size
 // field. True and the parts when the file can be restored.
 bool checkCfgFileImage(const uint8_t *file, uint64_t length, CfgFileParts *parts);
+
+// The properties block lies outside the file's checksum: the first field its setter would
+// refuse (a rate above 100, a coercion mode above 2, a backplane setting above 3), as the text
+// that names it and its value; empty when every field is within its bounds.
+std::string cfgFilePropertyRefusal(const uint8_t *properties);
+
+// What the last restore of the process refused in its file's properties, or empty: the
+// command's description names the field.
+const std::string &lastCfgFileRefusal();

@@ -2,6 +2,7 @@
 // a file, and restoring them. The file is outside input: restore checks all of it (sizes,
 // checksum, every record count and size, the drives it names) before it sends anything, so a
 // refused file leaves the controller as it was.
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -20,6 +21,7 @@
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
+#include "wire/vki/ctrl_prop.h"
 #include "wire/vki/list_views.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_cfg_data.h"
@@ -163,6 +165,42 @@ bool checkCfgFileImage(const uint8_t *file, uint64_t length, CfgFileParts *parts
   return true;
 }
 
+namespace {
+
+std::string lastRefusal;
+
+// The bounded fields of the properties block, with the labels the setters' rows show.
+struct BoundedProperty {
+  size_t offset;
+  uint8_t max;
+  const char *label;
+};
+const BoundedProperty kBoundedProperties[] = {
+    {offsetof(VX_CTLR_PROP, rebuild_rate), kVxCtlrPropRateMax, "Rebuildrate"},
+    {offsetof(VX_CTLR_PROP, patrol_read_rate), kVxCtlrPropRateMax, "Patrol Read Rate"},
+    {offsetof(VX_CTLR_PROP, bgi_rate), kVxCtlrPropRateMax, "BGI Rate"},
+    {offsetof(VX_CTLR_PROP, cc_rate), kVxCtlrPropRateMax, "CC Rate"},
+    {offsetof(VX_CTLR_PROP, recon_rate), kVxCtlrPropRateMax, "ReconRate"},
+    {offsetof(VX_CTLR_PROP, coercion_mode), kVxCtlrPropCoercionMax, "Coercion Mode"},
+    {offsetof(VX_CTLR_PROP, auto_detect_backplane), kVxCtlrPropBackplaneMax, "BackPlaneState"},
+};
+static_assert(sizeof(VX_CTLR_PROP) == kCfgFilePropertiesSize, "the file keeps the whole record");
+
+} // namespace
+
+std::string cfgFilePropertyRefusal(const uint8_t *properties) {
+  if (properties == nullptr) return std::string();
+  for (const BoundedProperty &field : kBoundedProperties) {
+    const uint8_t value = properties[field.offset];
+    if (value <= field.max) continue;
+    return std::string("The file's ") + field.label + " is " + std::to_string(value) +
+           ", the valid range is from 0 to " + std::to_string(field.max);
+  }
+  return std::string();
+}
+
+const std::string &lastCfgFileRefusal() { return lastRefusal; }
+
 uint32_t RmDataVki::saveConfiguration(const char *fileName) {
   Trace t("saveConfiguration");
   Controller *controller = getController();
@@ -241,8 +279,15 @@ uint32_t RmDataVki::restoreConfiguration(const char *fileName) {
   if (fileName == nullptr || controller == nullptr) return kStatusFailure;
   std::vector<uint8_t> file;
   CfgFileParts parts;
+  lastRefusal.clear();
   if (!readCfgFile(fileName, &file) || !checkCfgFileImage(file.data(), file.size(), &parts)) {
     appLog(AppLogLevel::WARNING, "RmDataVki::restoreConfiguration: the file is refused");
+    return kStatusFailure;
+  }
+  // Refused before anything is sent, so the controller keeps what it has.
+  lastRefusal = cfgFilePropertyRefusal(parts.properties);
+  if (!lastRefusal.empty()) {
+    appLog(AppLogLevel::WARNING, "RmDataVki::restoreConfiguration: %s", lastRefusal.c_str());
     return kStatusFailure;
   }
   std::vector<uint8_t> saved(parts.config, parts.config + parts.configSize);

@@ -125,6 +125,26 @@ TEST_F(WindowsDiscovery, LastPortIs249) {
   EXPECT_EQ(1u, machine.state()["faults"].size()); // port 250 was never opened
 }
 
+// A port number with nothing behind it is passed over; a port that is there but cannot be
+// opened (access refused, the machine unreadable) leaves discovery incomplete, which a
+// command over all controllers must not report as success.
+TEST_F(WindowsDiscovery, AnOpenRefusedForAnotherReasonThanNoDeviceIsNoted) {
+  const struct {
+    uint32_t error;
+    bool incomplete;
+  } cases[] = {{2, false}, {3, false}, {5, true}, {1392, true}, {31, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.error);
+    ports({raidPort(3, 4, 0), raidPort(7, 5, 0)});
+    machine.addFault({{"port", 7}, {"action", "open_error"}, {"error", c.error}, {"count", 1}});
+    EXPECT_EQ((std::vector<Found>{{"\\\\.\\scsi3:", 0, 4, 0, 0}}), discover());
+    EXPECT_EQ(c.incomplete, discoveryIncomplete);
+  }
+  ports({raidPort(3, 4, 0)});
+  discover();
+  EXPECT_FALSE(discoveryIncomplete) << "each discovery decides anew";
+}
+
 TEST_F(WindowsDiscovery, MarkedPortsComeAfterTheOthers) {
   ports({raidPort(2, 0, 1, 0, json::array({json::array({marker(3, 3)})})), raidPort(5, 9, 0)});
   EXPECT_EQ((std::vector<Found>{{"\\\\.\\scsi5:", 0, 9, 0, 0}, {"\\\\.\\scsi2:", 1, 0, 1, 0}}),

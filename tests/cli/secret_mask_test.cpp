@@ -50,6 +50,14 @@ TEST(LoggedCommandMask, HidesEverySecretValueHoweverTheWordsArrive) {
        "-ChangeSecurityKey -OldPassphrase *** -Passphrase *** -KeyID *** -a0 "},
       {{"-PDDFFDiag -DiagUnlock -SecKey abc -Level 1 -PhysDrv[252:0] -a0"},
        "-PDDFFDiag -DiagUnlock -SecKey *** -Level 1 -PhysDrv[252:0] -a0 "},
+      // A command that does not parse may carry a secret under a mistyped word: every value
+      // after a separator and every quoted text is hidden; one that parses keeps its values.
+      {{"/c0 set securitykye=Zq7one"}, "/ c 0 set securitykye=*** "},
+      {{"/c0", "set", "secu=Zq7one"}, "/ c 0 set secu=*** "},
+      {{"/c0 set passphrse=Zq7onep rebuildrate=5"}, "/ c 0 set passphrse=*** rebuildrate=*** "},
+      {{"/c0 set passphrse \"My Pass\""}, "/ c 0 set passphrse *** "},
+      {{"/c0 set passphrse : Zq7one"}, "/ c 0 set passphrse : *** "},
+      {{"/c0 set rebuildrate=50"}, "/ c 0 set rebuildrate=50 "},
       // Words that name a secret without carrying one are left as they are.
       {{"/c0 show securitykey keyid J"}, "/ c 0 show securitykey keyid J "},
       {{"/c0/e252/s0 show securitykey keyid"}, "/ c 0/ e 252/ s 0 show securitykey keyid "},

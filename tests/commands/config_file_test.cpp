@@ -279,6 +279,44 @@ TEST_F(ConfigFile, AMalformedFileIsRefusedBeforeAnythingIsSent) {
   }
 }
 
+// The properties block is outside the checksum: a field its setter refuses refuses the file,
+// naming the field, and changes nothing; the bounds themselves restore.
+TEST_F(ConfigFile, PropertiesOutOfTheSettersBoundsRefuseTheFile) {
+  const struct {
+    size_t offset;
+    uint8_t value;
+    const char *label;
+  } cases[] = {
+      {8, 255, "Rebuildrate"}, {9, 101, "Patrol Read Rate"}, {10, 200, "BGI Rate"},
+      {11, 250, "CC Rate"},    {12, 255, "ReconRate"},       {17, 3, "Coercion Mode"},
+      {30, 4, "BackPlaneState"},
+  };
+  const Bytes good = save();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    SavedFile edited(good);
+    edited.properties[c.offset] = c.value;
+    writeBytes(file(), edited.laidOut());
+    run("/c0 show");
+    const std::string before = fileText(machine.path());
+    int status = -1;
+    J doc = runJson("/c0 set config file=c0.cfg", &status);
+    EXPECT_EQ(255, status);
+    const std::string description = doc["Command Status"].value("Description", "");
+    EXPECT_NE(std::string::npos, description.find(c.label)) << description;
+    EXPECT_NE(std::string::npos, description.find(std::to_string(c.value))) << description;
+    EXPECT_EQ(before, fileText(machine.path()));
+  }
+  SavedFile bounds(good);
+  for (size_t rate = 8; rate <= 12; ++rate) bounds.properties[rate] = 100;
+  bounds.properties[17] = 2;
+  bounds.properties[30] = 3;
+  writeBytes(file(), bounds.laidOut());
+  ASSERT_EQ(0, run("/c0 delete config")) << printed;
+  EXPECT_EQ(0, run("/c0 set config file=c0.cfg")) << printed;
+  EXPECT_EQ(100u, machine.state()["ports"][1]["controller"]["properties"]["cc_rate"].get<unsigned>());
+}
+
 }  // namespace
 
 }  // namespace config_file_test

@@ -218,6 +218,33 @@ TEST_F(DriveDownload, ImagesTheFramesCannotCarryAreRefusedBeforeAnyRequest) {
   EXPECT_EQ("0300", revisionOf(15));
 }
 
+// An empty image is no microcode: every form refuses it before the device is prepared, so
+// nothing changes, and the command fails.
+TEST_F(DriveDownload, AnEmptyImageIsRefusedBeforeAnyRequest) {
+  image("empty.bin", {});
+  run("/c0 show");
+  const std::string before = stateBytes();
+  const struct {
+    const char *command;
+    const char *target;
+  } cases[] = {
+      {"/c0/e252/s7 download src=empty.bin", "/c0/e252/s7"},
+      {"/c0/e252/s7 download src=empty.bin mode=5", "/c0/e252/s7"},
+      {"/c0/e252/s7 download src=empty.bin mode=7", "/c0/e252/s7"},
+      {"/c0/e252/s7 download src=empty.bin mode=e offline", "/c0/e252/s7"},
+      {"/c0/e252 download src=empty.bin", "/c0/e252"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.command);
+    int status = 0;
+    const json doc = runDocument(c.command, &status);
+    EXPECT_EQ(255, status);
+    EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
+    EXPECT_EQ(json::array({rowOf(c.target, "Empty File provided.", -1)}), doc["Response Data"]);
+    EXPECT_EQ(before, stateBytes());
+  }
+}
+
 // Microcode named by a FIFO is refused unread: the download never waits on it.
 TEST_F(DriveDownload, AFifoAsTheMicrocodeIsRefusedUnread) {
   ASSERT_EQ(0, mkfifo((machine.folder() + "/fifo-microcode.bin").c_str(), 0644));

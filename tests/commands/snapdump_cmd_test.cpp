@@ -351,6 +351,23 @@ TEST_F(SnapdumpCmd, OneIdGoesIntoTheFileNamed) {
   EXPECT_FALSE(std::filesystem::exists(machine.folder() + "/other.zip"));
 }
 
+// Refused before any snapdump is read, the download takes no RTT dump either: the driver's
+// log cursor and everything else stay as they were, byte for byte.
+TEST_F(SnapdumpCmd, ARefusedDownloadLeavesTheStateAsItWas) {
+  const char *const kRefused[] = {
+      "/c0 get snapdump id=99 file=other.zip",
+      "/c0 get snapdump id=1 file=/dev/full",
+  };
+  for (const char *command : kRefused) {
+    SCOPED_TRACE(command);
+    const std::string before = stateFile();
+    int status = 0;
+    runJson(command, &status);
+    EXPECT_EQ(255, status);
+    EXPECT_EQ(before, stateFile());
+  }
+}
+
 TEST_F(SnapdumpCmd, AWriteThatFailsIsTheEntrysFailure) {
   ASSERT_EQ(0, run("/c0 get snapdump id=1 file=first.zip norttdump")) << printed;
   int status = 0;

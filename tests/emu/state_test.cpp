@@ -280,6 +280,7 @@ TEST(EmulatorState, HeldLockFailsAfterTheWaitNamingTheLockFile) {
   const uint32_t error = openCapturing(&printed);
   const auto waited = std::chrono::steady_clock::now() - start;
   ::unsetenv("ARVOCLI_EMULATOR_LOCK_WAIT_MS");
+  emu::resetLockDeadline();  // the wait is the process's: the next test starts afresh
   char go = 1;
   ASSERT_EQ(1, ::write(release[1], &go, 1));
   int status = 0;

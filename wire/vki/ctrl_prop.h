@@ -58,6 +58,13 @@ struct VX_CTLR_PROP {
 
 #pragma pack(pop)
 
+// The largest values the setters take for the fields narrower than their byte: the rates (per
+// cent), the coercion mode and the backplane detection. A saved configuration's properties
+// are held to the same bounds before they are restored.
+inline constexpr uint8_t kVxCtlrPropRateMax = 100;
+inline constexpr uint8_t kVxCtlrPropCoercionMax = 2;
+inline constexpr uint8_t kVxCtlrPropBackplaneMax = 3;
+
 // Bits of VX_CTLR_PROP.on_off_properties.
 enum : uint32_t {
   VX_CTLR_PROP_BIT_COPYBACK = 0,

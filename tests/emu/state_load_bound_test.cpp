@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "emu/emulator.h"
+#include "emu/state.h"
+#include "tests/support/emulated_machine.h"
+
+namespace state_load_bound_test {
+
+// A machine file of the given patch operations over the built-in machine.
+std::string patched(const std::string &operations) {
+  return R"({"extends": "default", "patch": [)" + operations + "]}";
+}
+
+// The text repeated, joined by the separator.
+std::string repeated(const std::string &text, int times, const char *separator = ",") {
+  std::string joined;
+  for (int i = 0; i < times; ++i) joined += (i == 0 ? "" : separator) + text;
+  return joined;
+}
+
+const std::string kSeed = R"({"op": "add", "path": "/x", "value": [1]},)";
+
+// A state file of at most 64 KiB is refused within a second as the program is built; the
+// sanitizers slow every step down several times.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::chrono::seconds kRefusalTime(10);
+#else
+constexpr std::chrono::seconds kRefusalTime(1);
+#endif
+
+// A few hundred bytes of patch must not grow the document without end, nor nest it past the
+// file's limit; each is the damaged-file error, answered at once, never an exception.
+TEST(StatePatchBound, GrowingPatchesAreRefusedAtOnce) {
+  const struct {
+    const char *name;
+    std::string file;
+    const char *why;
+  } cases[] = {
+      {"a list that doubles", patched(kSeed + repeated(R"({"op": "copy", "from": "/x", "path": "/x/-"})", 40)),
+       "elements"},
+      {"the ports copied again and again",
+       patched(R"({"op": "add", "path": "/y", "value": []},)" +
+               repeated(R"({"op": "copy", "from": "/ports", "path": "/y/-"})", 1000)),
+       "elements"},
+      {"a value added under a deep path",
+       patched(R"({"op": "add", "path": "/z", "value": )" + std::string(95, '[') +
+               std::string(95, ']') + R"(}, {"op": "add", "path": "/z)" + repeated("/0", 94, "") +
+               R"(", "value": [[[[[[1]]]]]]})"),
+       "deeper than 100 levels"},
+      {"an operation that is no object", patched(R"(7)"), "does not apply"},
+      {"a copy from nowhere", patched(R"({"op": "copy", "from": "/nowhere", "path": "/a"})"),
+       "does not apply"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.file.size(), 64u << 10);
+    nlohmann::json machine;
+    std::string why;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(emu::parseStateDocument(c.file.data(), c.file.size(), &machine, &why));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kRefusalTime);
+    EXPECT_NE(std::string::npos, why.find(c.why)) << why;
+  }
+}
+
+TEST(StatePatchBound, OrdinaryPatchesStillApply) {
+  const std::string file = patched(
+      R"({"op": "copy", "from": "/ports/1/controller/drives/0", "path": "/ports/1/controller/drives/-"},)"
+      R"({"op": "move", "from": "/faults", "path": "/moved"}, {"op": "add", "path": "/faults", "value": []},)"
+      R"({"op": "test", "path": "/moved", "value": []})");
+  nlohmann::json machine;
+  std::string why;
+  ASSERT_TRUE(emu::parseStateDocument(file.data(), file.size(), &machine, &why)) << why;
+  const nlohmann::json &drives = machine["ports"][1]["controller"]["drives"];
+  EXPECT_EQ(drives.front(), drives.back());
+}
+
+// Numbers beyond 64 bits, or with a fraction, would come back as floating point at the next
+// save: the file is refused instead, naming the member; the 64-bit limits themselves load.
+TEST(StateLoadBound, NumbersAreIntegersWithin64Bits) {
+  const struct {
+    const char *number;
+    bool loads;
+  } cases[] = {
+      {"-9223372036854775809", false}, {"18446744073709551616", false}, {"1.5", false},
+      {"2e3", false},                  {"-0.0", false},
+      {"-9223372036854775808", true},  {"18446744073709551615", true},  {"0", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.number);
+    const std::string file = std::string(R"({"ports": [], "extra": {"deep": [1, )") + c.number + "]}}";
+    nlohmann::json machine;
+    std::string why;
+    EXPECT_EQ(c.loads, emu::parseStateDocument(file.data(), file.size(), &machine, &why)) << why;
+    if (!c.loads) {
+      EXPECT_NE(std::string::npos, why.find("\"deep\"")) << why;
+    }
+  }
+}
+
+// A member of the wrong type is the damaged-file error whichever access meets it, at load or
+// in a handler, and the file is read once until it changes: a command's hundreds of accesses
+// must not parse a large file again each time.
+TEST(StateLoadBound, ADamagedMemberIsReadOnceUntilTheFileChanges) {
+  const char *const kFiles[] = {
+      R"({"extends": "default", "clock": {"offset_ms": "soon"}})",
+      R"({"extends": "default", "clock": {"pinned_ms": -5}})",
+      R"({"extends": "default", "faults": [{"action": "explode"}]})",
+      R"({"extends": "default", "faults": [{"port": "one", "action": "open_error"}]})",
+  };
+  for (const char *file : kFiles) {
+    SCOPED_TRACE(file);
+    test_support::EmulatedMachine machine;
+    machine.writeFile(file);
+    const emu::StateStats before = emu::stateStats();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 250; ++i)
+      EXPECT_EQ(emu::kErrorStateUnusable, test_support::tryOpenDevice("\\\\.\\scsi1:"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(before.reads + 1, emu::stateStats().reads);
+    machine.writeFile(R"({"extends": "default"})");
+    EXPECT_EQ(0u, test_support::tryOpenDevice("\\\\.\\scsi1:"));
+  }
+}
+
+}  // namespace state_load_bound_test
