@@ -14,13 +14,13 @@
 
 #include "emu/clock.h"
 #include "emu/faults.h"
-#include "emu/fw/machine_time.h"
 #include "emu/host/disk_device.h"
 #include "emu/machine.h"
 #include "emu/miniport.h"
 #include "emu/registry.h"
 #include "emu/request_trace.h"
 #include "emu/state.h"
+#include "emu/vki/ops/machine_time.h"
 #include "wire/vki/frame.h"
 
 namespace emu {
@@ -121,6 +121,10 @@ void spoilReply(const Fault &fault, IoctlExchange &x) {
     garbleBytes(reply.data(), reply.size(), fault.seed);
   }
 }
+
+void answerPortStatus(IoctlExchange &x, uint8_t status) { answerMiniport(x.buffer, status); }
+
+const FaultForms kPortFaultForms{answerPortStatus, spoilReply, true};
 
 } // namespace
 
@@ -257,34 +261,10 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
       return changed;
     }
     Fault fault;
-    bool faulty = takeFault(machine, point, &fault, &changed);
-    if (faulty && fault.action == FaultAction::OsError) {
-      result = fault.error;
-      return changed;
-    }
-    if (faulty && fault.action == FaultAction::Unanswered) {
-      returned = outSize;
-      return changed;
-    }
-    if (faulty && fault.action == FaultAction::Status) {
-      answerMiniport(buffer, fault.status);
-      returned = outSize;
-      return changed;
-    }
-    IoctlHandler handler = findIoctl(controlCode);
-    if (handler == nullptr) {
-      result = kErrorInvalidFunction;
-      return changed;
-    }
+    const bool faulty = takeFault(machine, point, &fault, &changed);
     IoctlExchange x{machine, *port, number, controlCode, buffer, inSize, outSize,
                     0,       reinterpret_cast<uintptr_t>(in), false};
-    if (faulty && fault.action == FaultAction::Reply) {
-      x.madeUpReply = &fault;
-    }
-    result = handler(x);
-    if (result == 0 && faulty) {
-      spoilReply(fault, x);
-    }
+    result = answerUnderFault(x, faulty ? &fault : nullptr, kPortFaultForms);
     returned = std::min(x.bytesReturned, outSize);
     return changed || x.changed;
   });

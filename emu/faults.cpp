@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "emu/emulator.h"
+#include "emu/registry.h"
 #include "wire/vki/frame.h"
 #include "wire/vki/fw_status.h"
 
@@ -163,6 +165,33 @@ void garbleBytes(uint8_t *data, size_t size, uint64_t seed) {
     x ^= x << 17;
     data[i] = static_cast<uint8_t>(x >> 24);
   }
+}
+
+uint32_t answerUnderFault(IoctlExchange &x, const Fault *fault, const FaultForms &forms) {
+  if (fault != nullptr && fault->action == FaultAction::OsError) {
+    return fault->error;
+  }
+  if (fault != nullptr && fault->action == FaultAction::Unanswered) {
+    x.bytesReturned = x.outSize;
+    return 0;
+  }
+  if (fault != nullptr && fault->action == FaultAction::Status && forms.answerStatus != nullptr) {
+    forms.answerStatus(x, fault->status);
+    x.bytesReturned = x.outSize;
+    return 0;
+  }
+  IoctlHandler handler = findIoctl(x.controlCode);
+  if (handler == nullptr) {
+    return kErrorInvalidFunction;
+  }
+  if (fault != nullptr && fault->action == FaultAction::Reply && forms.madeUpReplies) {
+    x.madeUpReply = fault;
+  }
+  const uint32_t result = handler(x);
+  if (result == 0 && fault != nullptr) {
+    forms.spoil(*fault, x);
+  }
+  return result;
 }
 
 } // namespace emu

@@ -73,6 +73,24 @@ struct FaultPoint {
   uint8_t mailbox[12] = {};
 };
 
+struct IoctlExchange;
+
+// How a kind of device meets the faults that act on an exchange rather than instead of it.
+struct FaultForms {
+  // Answers a "status" fault in the device's own form; null: the device has none, and the
+  // handler answers as if there were no such fault.
+  void (*answerStatus)(IoctlExchange &x, uint8_t status);
+  // Cuts or scrambles what the handler answered for a "short" or "garble" fault.
+  void (*spoil)(const Fault &fault, IoctlExchange &x);
+  bool madeUpReplies; // whether the handler answers a "reply" fault with its made-up data
+};
+
+// The one tail of an exchange under a fault (null: none fired): "os_error" fails it,
+// "unanswered" leaves the request as it came, a "status" fault is answered in the device's
+// form, else the handler of the control code answers and the fault spoils its reply. Answers
+// 0 or the system error; x.bytesReturned holds what goes back.
+uint32_t answerUnderFault(IoctlExchange &x, const Fault *fault, const FaultForms &forms);
+
 // Looks for the first fault that matches the point; when one does, uses it up once (which
 // changes the machine when it has a count) and answers true with it in *fault.
 bool takeFault(Json &machine, const FaultPoint &point, Fault *fault, bool *changed);

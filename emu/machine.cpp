@@ -1,8 +1,34 @@
 #include "emu/machine.h"
 
 #include <set>
+#include <string>
 
 namespace emu {
+
+namespace {
+
+constexpr PortKind kDeviceKinds[] = {PortKind::RaidController, PortKind::Adapter};
+
+// Each kind's member must be an object, and a port holds one kind at most: the driver that
+// answers a port is chosen by it.
+void validatePortKind(const Json &port, uint64_t number) {
+  const std::string where = "port " + std::to_string(number);
+  const char *held = nullptr;
+  for (PortKind kind : kDeviceKinds) {
+    const char *member = portKindMember(kind);
+    if (!port.contains(member)) continue;
+    if (!port.at(member).is_object()) {
+      throw StateError(where + ": member \"" + member + "\" must be an object");
+    }
+    if (held != nullptr) {
+      throw StateError(where + " holds both \"" + held + "\" and \"" + member +
+                       "\": a port is one kind of device");
+    }
+    held = member;
+  }
+}
+
+} // namespace
 
 void validateMachine(const Json &machine) {
   if (!machine.is_object()) {
@@ -22,7 +48,7 @@ void validateMachine(const Json &machine) {
       if (!seen.insert(number).second) {
         throw StateError("port " + std::to_string(number) + " is listed twice");
       }
-      (void)findObject(port, "controller");
+      validatePortKind(port, number);
     }
   }
   (void)findArray(machine, "faults");
@@ -42,7 +68,30 @@ Json *findPort(Json &machine, uint32_t number) {
   return nullptr;
 }
 
-Json *portController(Json &port) { return findObject(port, "controller"); }
+const char *portKindMember(PortKind kind) {
+  switch (kind) {
+    case PortKind::RaidController:
+      return "controller";
+    case PortKind::Adapter:
+      return "adapter";
+    case PortKind::Foreign:
+      break;
+  }
+  return nullptr;
+}
+
+PortKind portKind(const Json &port) {
+  for (PortKind kind : kDeviceKinds) {
+    if (findObject(port, portKindMember(kind)) != nullptr) return kind;
+  }
+  return PortKind::Foreign;
+}
+
+Json *portController(Json &port) {
+  return findObject(port, portKindMember(PortKind::RaidController));
+}
+
+Json *portAdapter(Json &port) { return findObject(port, portKindMember(PortKind::Adapter)); }
 
 PciLocation portPciLocation(const Json &port) {
   PciLocation location;

@@ -6,9 +6,11 @@
 //     "clock":  { "offset_ms": 0 }  (emu/clock.h)
 //   }
 //
-// A port without "controller" belongs to some other vendor's driver: it opens, but the family's
-// driver requests fail on it. Each area of the emulator keeps its own members under the port or
-// its controller and reads them through the helpers of emu/json_access.h.
+// A port's kind is the member it holds: "controller" a RAID controller the VKI firmware runs,
+// "adapter" a host bus adapter its own protocol library drives; a port with neither belongs to
+// some other vendor's driver: it opens, but the family's driver requests fail on it. Each area
+// of the emulator keeps its own members under the port or its device and reads them through
+// the helpers of emu/json_access.h.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +28,19 @@ void validateMachine(const Json &machine);
 // The port object with that number, or null.
 Json *findPort(Json &machine, uint32_t number);
 
-// The controller object of a port, or null for a port of another vendor's driver.
+enum class PortKind { Foreign, RaidController, Adapter };
+
+// The member that makes a port of each kind ("controller", "adapter"); null for Foreign.
+const char *portKindMember(PortKind kind);
+
+// What the port holds; validateMachine has made sure it holds at most one of the members.
+PortKind portKind(const Json &port);
+
+// The controller object of a port, or null for a port of another kind.
 Json *portController(Json &port);
+
+// The adapter object of a port, or null for a port of another kind.
+Json *portAdapter(Json &port);
 
 struct PciLocation {
   uint32_t bus = 0;

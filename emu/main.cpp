@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "emu/fw/cfg_model.h"
-#include "emu/fw/encl_ses.h"
 #include "emu/machine.h"
 #include "emu/state.h"
+#include "emu/vki/cfg/cfg_model.h"
+#include "emu/vki/encl/encl_ses.h"
 
 namespace {
 

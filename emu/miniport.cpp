@@ -1,6 +1,9 @@
 #include "emu/miniport.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "emu/emulator.h"
 #include "emu/faults.h"
@@ -72,6 +75,42 @@ void peekSmp(Bytes request, int *function, int *phy) {
 void answerMiniport(Bytes request, uint8_t status) {
   request.put8(kFrameAreaOffset + kFrameStatus, status);
   request.putBytes(kSignatureOffset, kAnsweredSignature, kSignatureSize);
+}
+
+namespace {
+
+std::vector<MiniportDecoder> &decoders() {
+  static std::vector<MiniportDecoder> list;
+  return list;
+}
+
+bool sameSignature(const char *a, const uint8_t *b) {
+  return std::memcmp(a, b, kSignatureSize) == 0;
+}
+
+} // namespace
+
+void registerMiniportDecoder(const MiniportDecoder &decoder) {
+  for (const MiniportDecoder &d : decoders()) {
+    if (std::memcmp(d.signature, decoder.signature, kSignatureSize) == 0 &&
+        d.controlCode == decoder.controlCode && d.kind == decoder.kind) {
+      std::fprintf(stderr, "emulator: miniport signature %.8s registered twice (%s, %s)\n",
+                   decoder.signature, d.protocol, decoder.protocol);
+      std::abort();
+    }
+  }
+  decoders().push_back(decoder);
+}
+
+const MiniportDecoder *findMiniportDecoder(const uint8_t *signature, uint32_t controlCode,
+                                           PortKind kind) {
+  const MiniportDecoder *any = nullptr;
+  for (const MiniportDecoder &d : decoders()) {
+    if (d.kind != kind || !sameSignature(d.signature, signature)) continue;
+    if (d.controlCode == controlCode) return &d;
+    if (d.controlCode == kAnyMiniportCode) any = &d;
+  }
+  return any;
 }
 
 namespace {
@@ -149,22 +188,13 @@ void madeUpReply(FrameExchange &f, const Fault &reply) {
   f.status = reply.status;
 }
 
-uint32_t miniport(IoctlExchange &io) {
+// The VKI firmware's decoder: the frame area after the header, the data areas after it.
+uint32_t vkiMiniport(IoctlExchange &io) {
   Bytes buf = io.buffer;
-  uint32_t size = io.inSize < io.outSize ? io.inSize : io.outSize;
-  if (size < kDataAreaOffset || buf.u32(kHeaderLengthOffset) != kHeaderSize) {
+  const uint32_t size = io.inSize < io.outSize ? io.inSize : io.outSize;
+  const uint32_t length = buf.u32(kLengthOffset);
+  if (size < kDataAreaOffset || length < kFrameAreaSize) {
     return kErrorInvalidParameter;
-  }
-  uint32_t length = buf.u32(kLengthOffset);
-  if (length < kFrameAreaSize || length > size - kHeaderSize) {
-    return kErrorInvalidParameter;
-  }
-  if (std::memcmp(buf.data() + kSignatureOffset, kSignature, kSignatureSize) != 0) {
-    return kErrorInvalidFunction; // not a request of this driver
-  }
-  Json *controller = portController(io.port);
-  if (controller == nullptr) {
-    return kErrorInvalidFunction; // another vendor's driver owns the port
   }
   io.bytesReturned = io.outSize;
 
@@ -187,6 +217,23 @@ uint32_t miniport(IoctlExchange &io) {
   return 0;
 }
 
+// The SRB_IO_CONTROL header every miniport request starts with, then the decoder its
+// signature names on this kind of port.
+uint32_t miniport(IoctlExchange &io) {
+  Bytes buf = io.buffer;
+  const uint32_t size = io.inSize < io.outSize ? io.inSize : io.outSize;
+  if (size < kHeaderSize || buf.u32(kHeaderLengthOffset) != kHeaderSize ||
+      buf.u32(kLengthOffset) > size - kHeaderSize) {
+    return kErrorInvalidParameter;
+  }
+  const MiniportDecoder *decoder = findMiniportDecoder(
+      buf.data() + kSignatureOffset, buf.u32(kControlCodeOffset), portKind(io.port));
+  if (decoder == nullptr) {
+    return kErrorInvalidFunction; // not a request of this port's driver
+  }
+  return decoder->decode(io);
+}
+
 // Frame command 5: a DCMD for the firmware, or a driver command (0xF0xxxxxx) for the driver.
 void directCommand(FrameExchange &f) {
   Json &controller = *portController(f.io.port);
@@ -199,6 +246,8 @@ void directCommand(FrameExchange &f) {
 }
 
 const IoctlRegistration miniportRegistration(IOCTL_SCSI_MINIPORT, miniport);
+const MiniportDecoderRegistration vkiDecoder({"VKI", kSignature, kAnyMiniportCode,
+                                              PortKind::RaidController, vkiMiniport});
 const FrameRegistration directCommandRegistration(VKI_FRAME_DCMD, directCommand);
 
 } // namespace

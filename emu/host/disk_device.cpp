@@ -80,6 +80,9 @@ void spoilDiskReply(const Fault &fault, IoctlExchange &x) {
   }
 }
 
+// A disk has no status form; its handlers never make up replies.
+const FaultForms kDiskFaultForms{nullptr, spoilDiskReply, false};
+
 } // namespace
 
 bool isHostDiskHandle(Handle handle) { return (handle & kDiskHandleBit) != 0; }
@@ -161,30 +164,14 @@ uint32_t hostDiskControl(Handle handle, uint32_t controlCode, const void *in, ui
     const HostDisk disk = *found;
     bool changed = false;
     Fault fault;
-    bool faulty = takeFault(machine, diskPoint(disk, controlCode), &fault, &changed);
-    if (faulty && fault.action == FaultAction::OsError) {
-      result = fault.error;
-      return changed;
-    }
-    if (faulty && fault.action == FaultAction::Unanswered) {
-      returned = outSize;
-      return changed;
-    }
-    IoctlHandler handler = findIoctl(controlCode);
-    if (handler == nullptr) {
-      result = kErrorInvalidFunction;
-      return changed;
-    }
+    const bool faulty = takeFault(machine, diskPoint(disk, controlCode), &fault, &changed);
     Json none = Json::object();
     Json *port = findPort(machine, disk.port);
     IoctlExchange x{machine, port != nullptr ? *port : none, disk.port, controlCode,
                     Bytes(system.data(), system.size()), inSize, outSize, 0,
                     reinterpret_cast<uintptr_t>(in), false};
     x.disk = &disk;
-    result = handler(x);
-    if (result == 0 && faulty) {
-      spoilDiskReply(fault, x);
-    }
+    result = answerUnderFault(x, faulty ? &fault : nullptr, kDiskFaultForms);
     returned = std::min(x.bytesReturned, outSize);
     return changed || x.changed;
   });

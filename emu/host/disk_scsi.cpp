@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "emu/emulator.h"
-#include "emu/fw/cfg_model.h"
 #include "emu/host/host_disks.h"
 #include "emu/registry.h"
+#include "emu/vki/cfg/cfg_model.h"
 #include "wire/disk/os_disk.h"
 #include "wire/scsi/cdb.h"
 #include "wire/vki/frame.h"

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <set>
 
-#include "emu/fw/cfg_model.h"
-#include "emu/fw/ld_info.h"
-#include "emu/fw/ld_views.h"
-#include "emu/fw/pd_identity.h"
-#include "emu/fw/pd_info.h"
 #include "emu/machine.h"
 #include "emu/state.h"
+#include "emu/vki/cfg/cfg_model.h"
+#include "emu/vki/ld/ld_info.h"
+#include "emu/vki/ld/ld_views.h"
+#include "emu/vki/pd/pd_identity.h"
+#include "emu/vki/pd/pd_info.h"
 #include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_pd_info.h"
 

@@ -16,7 +16,7 @@
 //
 // Then, port by port in port-number order, each RAID controller's virtual drives by target id
 // (path 2, target = target id), its JBOD drives by device id (path 0, target = device id) and
-// its views (emu/fw/ld_views.h; path 3, target = view id), each at the controller's port and
+// its views (emu/vki/ld/ld_views.h; path 3, target = view id), each at the controller's port and
 // answering page 0x83 with the very bytes the controller reports in its LD, drive or view
 // information. An object with "host_visible": false is not shown to the host, nor is a
 // hidden virtual drive (access 15); one with

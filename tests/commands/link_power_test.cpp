@@ -10,9 +10,9 @@
 #include "commands/controller/ct_mode_mux_cp.h"
 #include "commands/controller/link_config.h"
 #include "emu/emulator.h"
-#include "emu/fw/link_config.h"
 #include "emu/json_access.h"
 #include "emu/request_trace.h"
+#include "emu/vki/ctrl/link_config.h"
 #include "tests/commands/command_run.h"
 #include "wire/vki/opcodes.h"
 

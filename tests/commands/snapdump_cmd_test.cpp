@@ -11,9 +11,9 @@
 
 #include "cli/token_ids.h"
 #include "commands/events/snapdump_cp.h"
-#include "emu/fw/snapdump.h"
 #include "emu/generated_data.h"
 #include "emu/request_trace.h"
+#include "emu/vki/ctrl/snapdump.h"
 #include "tests/commands/command_run.h"
 #include "tests/support/file_size_limit.h"
 #include "wire/vki/ctrl_dumps.h"

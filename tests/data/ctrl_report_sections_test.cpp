@@ -10,7 +10,7 @@
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "emu/emulator.h"
-#include "emu/fw/ctrl_info.h"
+#include "emu/vki/ctrl/ctrl_info.h"
 #include "model/raid_manager.h"
 #include "tests/data/ctrl_data_support.h"
 #include "wire/vki/opcodes.h"

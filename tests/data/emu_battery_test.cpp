@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "emu/fw/event_log.h"
+#include "emu/vki/events/event_log.h"
 #include "tests/data/ctrl_data_support.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "data/config/cfg_view.h"
-#include "emu/fw/cfg_model.h"
-#include "emu/fw/event_log.h"
 #include "emu/state.h"
+#include "emu/vki/cfg/cfg_model.h"
+#include "emu/vki/events/event_log.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/support/files.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "emu/clock.h"
 #include "emu/emulator.h"
+#include "emu/miniport.h"
+#include "emu/registry.h"
 #include "emu/state.h"
 #include "tests/support/emulated_machine.h"
 #include "wire/vki/frame.h"
@@ -145,6 +148,91 @@ TEST(EmulatedClock, LocalOffsetFollowsTheTimeZone) {
   }
   if (saved != nullptr) setenv("TZ", previous.c_str(), 1); else unsetenv("TZ");
   tzset();
+}
+
+namespace {
+
+// A second protocol beside VKI, as a library-driven adapter's driver speaks it: it answers
+// by writing its own mark after the header.
+constexpr char kTestSignature[] = "TESTPROT";
+constexpr uint32_t kTestMark = 0x5A5AA5A5;
+int testDecoderCalls = 0;
+
+uint32_t testDecoder(emu::IoctlExchange &x) {
+  ++testDecoderCalls;
+  if (x.buffer.size() < vki_wire::kHeaderSize + 4) return emu::kErrorInvalidParameter;
+  x.buffer.put32(vki_wire::kHeaderSize, kTestMark);
+  x.bytesReturned = x.outSize;
+  return 0;
+}
+
+const emu::MiniportDecoderRegistration testDecoderRegistration(
+    {"test", kTestSignature, emu::kAnyMiniportCode, emu::PortKind::Adapter, testDecoder});
+
+std::vector<uint8_t> miniportRequest(const char *signature) {
+  std::vector<uint8_t> request(vki_wire::kDataAreaOffset + 16, 0);
+  request[0] = vki_wire::kHeaderSize;
+  std::memcpy(&request[vki_wire::kSignatureOffset], signature, vki_wire::kSignatureSize);
+  request[vki_wire::kLengthOffset] = 160 + 16;
+  // Frame command 0 has no data areas: the VKI decoder answers it on its own port with the
+  // status of an unknown command.
+  return request;
+}
+
+} // namespace
+
+// Each port kind's driver serves its own signatures only: the test protocol's requests reach
+// its decoder on an adapter port and fail on the RAID controller's, VKI's fail on the adapter.
+TEST(EmulatedDevices, MiniportRequestsReachTheDecoderOfTheirSignatureOnTheirKindOfPort) {
+  EmulatedMachine machine;
+  machine.writeFile(R"({"extends": "default",
+      "patch": [{"op": "add", "path": "/ports/-", "value": {"port": 5, "adapter": {}}}]})");
+  uint32_t error = 0;
+  emu::Handle raid = emu::openDevice("\\\\.\\scsi1:", 3, &error);
+  emu::Handle adapter = emu::openDevice("\\\\.\\scsi5:", 3, &error);
+  emu::Handle other = emu::openDevice("\\\\.\\scsi0:", 3, &error);
+  ASSERT_NE(emu::kNoHandle, raid);
+  ASSERT_NE(emu::kNoHandle, adapter);
+  ASSERT_NE(emu::kNoHandle, other);
+  const std::string before = machine.state().dump();
+  struct Case {
+    const char *what;
+    emu::Handle port;
+    const char *signature;
+    uint32_t error;
+    bool reachesTestDecoder;
+  } cases[] = {
+      {"test request on the adapter", adapter, kTestSignature, 0, true},
+      {"test request on the RAID controller", raid, kTestSignature, emu::kErrorInvalidFunction,
+       false},
+      {"test request on another driver's port", other, kTestSignature,
+       emu::kErrorInvalidFunction, false},
+      {"VKI request on the adapter", adapter, vki_wire::kSignature, emu::kErrorInvalidFunction,
+       false},
+      {"VKI request on the RAID controller", raid, vki_wire::kSignature, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> request = miniportRequest(c.signature);
+    const std::vector<uint8_t> sent = request;
+    const int calls = testDecoderCalls;
+    const uint32_t size = static_cast<uint32_t>(request.size());
+    uint32_t returned = 0;
+    EXPECT_EQ(c.error, emu::deviceControl(c.port, vki_wire::IOCTL_SCSI_MINIPORT, request.data(),
+                                          size, request.data(), size, &returned));
+    EXPECT_EQ(c.reachesTestDecoder ? calls + 1 : calls, testDecoderCalls);
+    uint32_t mark = 0;
+    std::memcpy(&mark, &request[vki_wire::kHeaderSize], 4);
+    EXPECT_EQ(c.reachesTestDecoder, mark == kTestMark);
+    if (c.error != 0) {
+      EXPECT_EQ(sent, request);
+      EXPECT_EQ(0u, returned);
+    }
+  }
+  emu::closeDevice(raid);
+  emu::closeDevice(adapter);
+  emu::closeDevice(other);
+  EXPECT_EQ(before, machine.state().dump());
 }
 
 }  // namespace device_test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "emu/fw/event_log.h"
+#include "emu/vki/events/event_log.h"
 #include "tests/commands/command_run.h"
 
 namespace drive_events_test {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "emu/fw/event_log.h"
+#include "emu/vki/events/event_log.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/files.h"

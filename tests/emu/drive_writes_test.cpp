@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "emu/fw/event_log.h"
+#include "emu/vki/events/event_log.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/support/files.h"

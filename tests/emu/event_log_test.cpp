@@ -8,9 +8,9 @@
 #include <ctime>
 #include <set>
 
-#include "emu/fw/cfg_model.h"
-#include "emu/fw/event_log.h"
 #include "emu/state.h"
+#include "emu/vki/cfg/cfg_model.h"
+#include "emu/vki/events/event_log.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
 #include "wire/vki/ctrl_bios.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "emu/fw/flash_image.h"
-#include "emu/fw/pd_microcode.h"
+#include "emu/vki/flash/flash_image.h"
+#include "emu/vki/flash/pd_microcode.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/support/fw_images.h"

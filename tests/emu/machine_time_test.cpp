@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "emu/fw/event_log.h"
 #include "emu/state.h"
+#include "emu/vki/events/event_log.h"
 #include "tests/commands/command_run.h"
 
 namespace machine_time_test {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "emu/fw/snapdump.h"
+#include "emu/vki/ctrl/snapdump.h"
 #include "tests/data/ctrl_data_support.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "emu/fw/cfg_model.h"
+#include "emu/vki/cfg/cfg_model.h"
 #include "model/raid_geometry.h"
 #include "wire/vki/vx_ld_info.h"
 

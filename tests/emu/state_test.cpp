@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "emu/emulator.h"
-#include "emu/fw/event_log.h"
 #include "emu/state.h"
+#include "emu/vki/events/event_log.h"
 #include "tests/data/emu_dcmd.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/support/files.h"
@@ -108,7 +108,11 @@ TEST(EmulatorState, DamagedFilesAreClearErrorsNamingTheFile) {
       {"{\"ports\": 5}", "\"ports\" must be an array"},
       {"{\"ports\": [{\"port\": \"seven\"}]}", "\"port\" must be an unsigned number"},
       {"{\"ports\": [{\"port\": 1}, {\"port\": 1}]}", "port 1 is listed twice"},
-      {"{\"ports\": [{\"port\": 1, \"controller\": []}]}", "\"controller\" must be an object"},
+      {"{\"ports\": [{\"port\": 1, \"controller\": []}]}",
+       "port 1: member \"controller\" must be an object"},
+      {"{\"ports\": [{\"port\": 4, \"adapter\": 7}]}", "port 4: member \"adapter\" must be an object"},
+      {"{\"ports\": [{\"port\": 2, \"controller\": {}, \"adapter\": {}}]}",
+       "port 2 holds both \"controller\" and \"adapter\""},
       {"{\"extends\": \"other\"}", "\"extends\" must be \"default\""},
   };
   for (const Case &c : cases) {

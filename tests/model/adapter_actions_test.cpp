@@ -9,8 +9,8 @@
 
 #include "core/json.h"
 #include "emu/emulator.h"
-#include "emu/fw/patrol_read.h"
 #include "emu/request_trace.h"
+#include "emu/vki/ops/patrol_read.h"
 #include "tests/model/model_test_support.h"
 #include "wire/vki/opcodes.h"
 

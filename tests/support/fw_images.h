@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "emu/fw/flash_image.h"
-#include "emu/fw/pd_microcode.h"
+#include "emu/vki/flash/flash_image.h"
+#include "emu/vki/flash/pd_microcode.h"
 #include "wire/vki/flash_product.h"
 
 namespace fw_images {

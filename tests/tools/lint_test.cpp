@@ -19,7 +19,7 @@ struct Snippet {
 const Snippet kSnippets[] = {
     // An opcode written as a number, in code or in a comment, outside the tables.
     {"data/drive/x.cpp", "DcmdVkiDpParams r(0x02010000, m, d, 0, 0, 0);\n", "opcode-literal"},
-    {"emu/fw/x.cpp", "// VX_DCMD_PD_GET_INFO (0x02020000): the drive record\n", "opcode-literal"},
+    {"emu/vki/ctrl/x.cpp", "// VX_DCMD_PD_GET_INFO (0x02020000): the drive record\n", "opcode-literal"},
     {"access/x.cpp", "uint32_t code = 0xf0010100u;\n", "opcode-literal"},
     {"data/x.cpp", "const uint32_t unnamed = 0x01030500;\n", "opcode-literal"},
     {"data/drive/x.cpp", "DcmdVkiDpParams r(VX_DCMD_PD_GET_LIST, m, d, 0, 0, 0);\n", nullptr},
@@ -40,7 +40,7 @@ const Snippet kSnippets[] = {
     {"commands/config/x.cpp", "constexpr int32_t kOwnFailure = -1;\n", "local-status-constant"},
     {"commands/vd/x.cpp", "constexpr uint32_t kRefused = static_cast<uint32_t>(-1);\n",
      "local-status-constant"},
-    {"emu/fw/x.cpp", "constexpr uint8_t kStatusNoDevice = 0x0C; // device does not exist\n",
+    {"emu/vki/ctrl/x.cpp", "constexpr uint8_t kStatusNoDevice = 0x0C; // device does not exist\n",
      "local-status-constant"},
     {"commands/x.cpp", "const uint32_t kStatusRebootRequired = 116;\n", "local-status-constant"},
     {"data/x.cpp", "static constexpr uint8_t kFwBusy = 170;\n", "local-status-constant"},
@@ -54,7 +54,7 @@ const Snippet kSnippets[] = {
     {"commands/x.cpp", "constexpr uint8_t kFwStateJbod = 0x40;\n", "local-state-constant"},
     {"commands/x.cpp", "constexpr uint32_t kRetries = 3;\n", nullptr},
     // The layers' include arrows.
-    {"emu/fw/x.cpp", "#include \"data/config/list_views.h\"\n", "layer-include"},
+    {"emu/vki/ctrl/x.cpp", "#include \"data/config/list_views.h\"\n", "layer-include"},
     {"access/x.cpp", "#include \"model/raid_manager.h\"\n", "layer-include"},
     {"tarnlib/x.cpp", "  #  include \"commands/x.h\"\n", "layer-include"},
     {"tarnlib/x.cpp", "#include \"access/controller.h\"\n", "layer-include"},
@@ -62,7 +62,7 @@ const Snippet kSnippets[] = {
                          "#include \"platform/device.h\"\n#include \"tarnlib/x.h\"\n", nullptr},
     {"emu/x.cpp", "#include \"dispatch/root_cp.h\"\n", "layer-include"},
     {"wire/vki/x.h", "#include \"core/status.h\"\n", "layer-include"},
-    {"emu/fw/x.cpp", "#include \"wire/vki/list_views.h\"\n#include <vector>\n", nullptr},
+    {"emu/vki/ctrl/x.cpp", "#include \"wire/vki/list_views.h\"\n#include <vector>\n", nullptr},
     {"access/x.cpp", "#include \"core/status.h\"\n#include \"platform/device.h\"\n", nullptr},
     {"data/x.cpp", "#include \"model/raid_manager.h\"\n", nullptr},
     {"emu/x.cpp", "// not #include \"data/x.h\": the records are in wire/\n", nullptr},
@@ -76,7 +76,7 @@ const Snippet kSnippets[] = {
     {"data/x.cpp", "  return vxWordOf(kVxPdStateWords, kVxPdStateRowView, state, \"-\");\n", nullptr},
     {"commands/x.cpp", "    case TOKEN_SHOW: return \"Show\";\n", nullptr},
     {"commands/x.cpp", "    case 3: return kNames[3];\n", nullptr},
-    {"emu/fw/x.cpp", "  case 5: return \"RAID5\";\n", nullptr},
+    {"emu/vki/ctrl/x.cpp", "  case 5: return \"RAID5\";\n", nullptr},
     {"data/x.cpp", "// case 3: return \"Failed\" was the old decoder\n", nullptr},
     // RAID capacity arithmetic outside the geometry header.
     {"commands/config/x.cpp", "*capacity = minPd * (drives - 1u);\n", "raid-arithmetic"},
@@ -87,7 +87,7 @@ const Snippet kSnippets[] = {
      "raid-arithmetic"},
     {"model/raid_geometry.h", "*data = drives > parity ? (drives - parity) * blocks : 0;\n"
      "return drives / 2 * blocks;\n", nullptr},
-    {"emu/fw/cfg_model.cpp", "  case VX_PRL_RAID5: return n > 1 ? (n - 1) * b : 0;\n", nullptr},
+    {"emu/vki/cfg/cfg_model.cpp", "  case VX_PRL_RAID5: return n > 1 ? (n - 1) * b : 0;\n", nullptr},
     {"commands/x.cpp", "const size_t length = size_t{count - 1} * sizeof(VX_PD_ADDRESS);\n",
      nullptr},
     {"data/x.cpp", "raid_geometry::spanDataBlocks(prl, drives, blocks, &data);\n", nullptr},
@@ -96,7 +96,7 @@ const Snippet kSnippets[] = {
     {"commands/config/x.cpp", "constexpr uint16_t kRebuildState = 20; // fw_state\n",
      "local-state-constant"},
     {"data/config/x.cpp", "constexpr uint8_t kVdOptimal = 3;\n", "local-state-constant"},
-    {"emu/fw/x.cpp", "constexpr uint8_t kDriveUnconfiguredBad = 1;\n", "local-state-constant"},
+    {"emu/vki/ctrl/x.cpp", "constexpr uint8_t kDriveUnconfiguredBad = 1;\n", "local-state-constant"},
     {"commands/vd_ops/x.cpp", "constexpr uint8_t kRaid1E = 17;\n", "local-state-constant"},
     {"model/x.h", "  kPlanRaid10 = 0x20,\n", "local-state-constant"},
     {"wire/vki/x.h", "inline constexpr uint8_t kPdStateHotSpare = 2;\n", nullptr},

@@ -1,0 +1,370 @@
+// The configuration model of an emulated RAID controller: its enclosures and drives, and its
+// RAID configuration (drive groups as arrays, virtual drives with spans, hot spares). It lives
+// in the controller's object of the state file:
+//
+//   "enclosures": [ {"device_id": 252, "slots": 12, "connector": 0, ...} ],
+//   "drives": [ {"device_id": 8, "enclosure": 252, "slot": 0, "interface": "SAS",
+//                "medium": "HDD", "blocks": 1953525168, "block_size": 512, ...} ],
+//   "config": {
+//     "arrays": [ {"ref": 0, "drives": [8, 9, 10]} ],            (65535 = a missing drive)
+//     "lds":    [ {"target_id": 0, "name": "Data", "raid": 5,
+//                  "spans": [ {"array": 0, "start": 0, "blocks": 4194304} ]} ],
+//     "spares": [ {"device_id": 15}, {"device_id": 16, "arrays": [0]} ]
+//   }
+//
+// The firmware's replies (drive list and information, virtual-drive list and information, the
+// configuration, the enclosure lists) are all computed from this one model, so they agree with
+// one another. A model owns a copy of the members it was built from: the records' "json"
+// pointers point into that copy, never into the machine's document, so a model stays valid
+// (and unchanged) however the document changes after it was built. Values a drive's role implies are derived: an array member is online, a spare is
+// a hot spare, everything else unconfigured good, unless "state" says otherwise; a virtual
+// drive's state follows its drives unless "state" says otherwise. The target of a drive's
+// copyback is reserved for it: in state copyback, in no array, spare or operation of its own.
+// loadConfigModel checks the
+// model and throws StateError, naming the fault, for one that no controller could hold.
+//
+// Drive members: device_id, enclosure (device id; absent = attached directly), slot, seq,
+// interface ("SAS", "SATA", "NVMe"), medium ("HDD", "SSD"), blocks (raw capacity),
+// block_size (512 or 4096), physical_block_size, coerced_blocks, non_coerced_blocks,
+// state (a name of kDriveStates or a number), foreign, jbod (a system drive: state "jbod"),
+// vendor, product, revision, serial, sas_address, speed, link_speed, temperature,
+// media_errors, other_errors, pred_fail, power_state, security_flags, properties,
+// allowed_ops, smart ({life_left, flash_type, flags, ...}), carrier ({...}).
+// Enclosure members: device_id, index, slots, position, connector, status, type, level,
+// vendor, product, revision, psu, fans, temp_sensors, alarms, sims, partner.
+// Array members: ref, drives, size (usable blocks per drive; default: the smallest member).
+// LD members: target_id, seq, name, raid (0, 1, 5, 6, 17 = 0x11), rlq, srl, strip, spans,
+// state, default_cache, current_cache, access, disk_cache, no_bgi, flags, power_policy,
+// cache_bypass, consistent, init_state, encryption, pi, sscd, os_not_ready, volume_flags,
+// ld_flags, created (seconds since 2000; absent = not recorded), snapshot.
+// Span members: array, start, blocks (per drive; default: the rest of the array).
+// Spare members: device_id, arrays (dedicated to these array refs), revertible, affinity.
+// "config.ssc_targets": the target ids of the virtual drives associated with the SSD cache
+// (each an LD that is no SSD-cache drive itself, each once); an SSD-cache LD ("sscd" 1 or 2)
+// with "cached_data": true holds data not yet written to its virtual drives.
+// "config.extended_arrays" (default true) says whether the controller keeps 544-byte arrays.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "emu/json_access.h"
+#include "emu/registry.h"
+#include "wire/vki/fw_status.h"
+
+namespace emu {
+
+struct CfgEnclosure {
+  const Json *json = nullptr;
+  uint16_t deviceId = 0;
+  uint8_t index = 0;
+  uint8_t slots = 0;
+  uint8_t position = 0;
+  uint8_t connector = 0;
+  uint8_t status = 0;
+  uint8_t type = 0;
+  uint8_t level = 0;
+  uint16_t partner = 0xFFFF;
+};
+
+struct CfgDrive {
+  const Json *json = nullptr;
+  uint16_t deviceId = 0;
+  uint16_t seqNum = 0;
+  uint16_t enclosure = 0xFFFF; // device id of the enclosure
+  uint8_t enclIndex = 0xFF;
+  uint8_t slot = 0xFF;
+  uint8_t interface = 2;       // 2 SAS, 3 SATA, 5 NVMe
+  uint8_t medium = 0;          // 0 rotating, 1 solid state
+  uint64_t rawBlocks = 0;
+  uint64_t nonCoercedBlocks = 0;
+  uint64_t coercedBlocks = 0;
+  uint16_t blockSize = 512;
+  uint8_t emulatedShift = 0;   // log2(physical / logical block size)
+  uint16_t fwState = 0;
+  uint16_t ddfType = 0;        // role bits and the interface code
+  bool foreign = false;
+  int arrayIndex = -1;         // the array holding the drive
+  int spareIndex = -1;
+  uint16_t copybackSource = 0xFFFF; // the drive whose copyback writes this one (its target)
+};
+
+struct CfgArray {
+  const Json *json = nullptr;
+  uint16_t ref = 0;
+  std::vector<uint16_t> drives; // 0xFFFF = missing
+  uint64_t size = 0;            // usable blocks per drive
+  bool usedByLd = false;
+};
+
+struct CfgSpan {
+  uint16_t arrayRef = 0;
+  int arrayIndex = -1;
+  uint64_t start = 0;
+  uint64_t blocks = 0;
+};
+
+struct CfgLd {
+  const Json *json = nullptr;
+  uint8_t targetId = 0;
+  uint16_t seqNum = 0;
+  uint8_t prl = 0;
+  uint8_t state = 3;
+  std::vector<CfgSpan> spans;
+  uint8_t drivesPerSpan = 0;
+  uint64_t size = 0; // blocks
+};
+
+struct CfgSpare {
+  const Json *json = nullptr;
+  uint16_t deviceId = 0;
+  uint8_t type = 0; // VX_SPARE_* bits
+  std::vector<uint16_t> arrays;
+};
+
+struct ConfigModel {
+  std::vector<CfgEnclosure> enclosures;
+  std::vector<CfgDrive> drives;
+  std::vector<CfgArray> arrays;
+  std::vector<CfgLd> lds;
+  std::vector<CfgSpare> spares;
+  std::vector<uint8_t> sscTargets; // the SSD cache's association list, in its order
+  bool extendedArrays = true;
+  // The controller's "enclosures", "drives" and "config" as they were when the model was
+  // built; the records point into it.
+  std::shared_ptr<const Json> source;
+
+  const CfgDrive *drive(uint16_t deviceId) const;
+  const CfgEnclosure *enclosure(uint16_t deviceId) const;
+  const CfgLd *ld(uint8_t targetId) const;
+  const CfgArray *array(uint16_t ref) const;
+};
+
+// Limits the firmware keeps to.
+inline constexpr size_t kCfgMaxEnclosures = 32;
+inline constexpr size_t kCfgMaxDevices = 256; // drives and enclosures of the drive list
+inline constexpr size_t kCfgMaxLds = 255;     // target ids 0-254
+inline constexpr size_t kCfgMaxArrays = 128;
+inline constexpr size_t kCfgMaxSpares = 64;
+
+// Reads and checks the model of a controller object of the machine state; throws StateError.
+// The model is held while the machine is unchanged (machineEpoch), keyed by the object's
+// address, so it is only for objects that live in the state; every caller shares it.
+std::shared_ptr<const ConfigModel> loadConfigModel(const Json &controller);
+
+// The same, built afresh every time: for a temporary controller object.
+ConfigModel buildConfigModel(const Json &controller);
+
+// The SSD-cache LDs present: their blocks (in their drives' blocks) and their bytes. The
+// configuration's ssc_size and the controller's current SSD-cache size follow them.
+uint64_t sscLdBlocks(const ConfigModel &m);
+// Data blocks of one span of n drives of b blocks each at a level (0 for another level).
+uint64_t spanData(uint8_t prl, uint64_t n, uint64_t b);
+uint64_t sscLdBytes(const ConfigModel &m);
+
+// The configuration image of VX_DCMD_CFG_READ for a model: the header, the arrays (544-byte
+// records when extended), the LD records and the spares.
+std::vector<uint8_t> configImage(const ConfigModel &m, bool extended, uint64_t sscSize);
+
+// Drive-state names of the "state" member.
+struct DriveStateName {
+  const char *name;
+  uint16_t code;
+};
+extern const DriveStateName kDriveStates[];
+extern const size_t kDriveStateCount;
+
+// The name of a drive state code ("online"), or its number as text.
+std::string driveStateName(uint16_t code);
+
+// --- The write side ----------------------------------------------------------------------
+//
+// ConfigChange is the one code that writes a controller's "enclosures", "drives" and "config"
+// (arrays, virtual drives, spares) and the "operations" of its drives and virtual drives.
+// It works on a draft: each mutator applies its change to the draft and checks the model of
+// the result; a change the model refuses leaves the draft as it was before the call and answers
+// a firmware status (refusal() tells why). Nothing reaches the document before commit(), so a
+// firmware command that fails half-way changes nothing: it simply does not commit.
+//
+//   ConfigChange change(x);                          // x: the DcmdExchange
+//   uint16_t ref = 0;
+//   if (uint8_t s = change.addArray({14, 15}, &ref)) return s;
+//   if (uint8_t s = change.addLd(plan)) return s;
+//   change.commit();                                  // saved, with its events
+//
+// The events a change implies are found by comparing the models before and after each
+// mutator (drive and virtual-drive state changes, drives added and removed, virtual drives
+// created, deleted and changed, spares, drive groups), plus those of the operations; commit
+// appends them to the controller's event log (emu/vki/events/event_log.h) in that order.
+
+// Where an LD span starts when the plan leaves it: after the spans already in the array.
+inline constexpr uint64_t kCfgNextFreeBlock = UINT64_MAX;
+
+struct ArrayPlan {
+  int ref = -1;                  // -1: the lowest free ref
+  std::vector<uint16_t> drives;  // kVxNoDevice: a missing row
+  uint64_t size = 0;             // usable blocks per drive; 0: the smallest member's
+};
+
+struct SpanPlan {
+  uint16_t array = 0;
+  uint64_t start = kCfgNextFreeBlock;
+  uint64_t blocks = 0; // per drive; 0: the rest of the array from start
+};
+
+struct LdPlan {
+  int targetId = -1; // -1: the lowest free target id
+  std::string name;
+  uint8_t raid = 0;  // 0, 1, 5, 6, 17
+  std::vector<SpanPlan> spans;
+  // Further LD members (strip, default_cache, access, ...), checked like any LD member.
+  Json members = Json::object();
+};
+
+struct SparePlan {
+  uint16_t deviceId = 0;
+  std::vector<uint16_t> arrays = {}; // dedicated to these array refs; empty: a global spare
+  bool revertible = false;
+  bool affinity = false;
+};
+
+enum class OpOwner { Drive, Ld };
+
+// Where the devices of each owner kind keep their "operations" in a controller object: the
+// list (inside the section object, or the controller's own member without one) and the
+// member that names a device (defaulting to its place in the list where that is the rule).
+// Machine time walks every place; the writer finds an owner by it.
+struct OpOwnerPlace {
+  OpOwner owner;
+  const char *section;
+  const char *list;
+  const char *idKey;
+  bool idDefaultsToIndex;
+};
+inline constexpr OpOwnerPlace kOpOwnerPlaces[] = {
+    {OpOwner::Drive, nullptr, "drives", "device_id", false},
+    {OpOwner::Ld, "config", "lds", "target_id", true},
+};
+const OpOwnerPlace &opOwnerPlace(OpOwner owner);
+// The place's list in a controller object (or a draft of its members), or null.
+const Json *opOwnerList(const Json &controller, const OpOwnerPlace &place);
+Json *opOwnerList(Json &controller, const OpOwnerPlace &place);
+
+struct EventArgs;
+
+class ConfigChange {
+ public:
+  ConfigChange(Json &machine, Json &controller);
+  // The change of a firmware command: commit() marks the exchange changed.
+  explicit ConfigChange(DcmdExchange &x);
+  // The same for a frame the drive answers itself (pass-through SCSI, ATA, ...).
+  ConfigChange(FrameExchange &f, Json &controller);
+  ConfigChange(const ConfigChange &) = delete;
+  ConfigChange &operator=(const ConfigChange &) = delete;
+  ~ConfigChange();
+
+  // The model as the change stands: the controller's until a mutator succeeds.
+  const ConfigModel &model() const { return *model_; }
+  std::shared_ptr<const ConfigModel> heldModel() const { return model_; }
+  // Why the last refused mutator was refused.
+  const std::string &refusal() const { return refusal_; }
+  bool changed() const { return touched_; }
+
+  // Arrays (drive groups). addArray takes the lowest free ref; addPlannedArray takes the plan's
+  // ref and size, and missing rows. A member's explicit unconfigured state goes: it is online.
+  uint8_t addArray(const std::vector<uint16_t> &drives, uint16_t *ref = nullptr);
+  uint8_t addPlannedArray(const ArrayPlan &plan, uint16_t *ref = nullptr);
+  uint8_t removeArray(uint16_t ref);
+  uint8_t setArraySize(uint16_t ref, uint64_t blocksPerDrive);
+  // Puts a drive in a row of an array (kVxNoDevice: the row's drive goes missing).
+  uint8_t setArrayDrive(uint16_t ref, size_t row, uint16_t deviceId);
+  // The drive's row goes missing and the drive leaves the array (unconfigured good).
+  uint8_t markDriveMissing(uint16_t deviceId);
+  // A drive takes a missing row in the state given (rebuild, online, ...), in one step.
+  uint8_t fillMissingRow(uint16_t ref, size_t row, uint16_t deviceId, uint16_t state);
+
+  // Virtual drives. addLd gives the drive the controller's next sequence number (a counter
+  // kept in "config.next_ld_seq", never reused) and its creation time. removeLd also removes
+  // the arrays no virtual drive spans any more, and their dedication from the hot spares (a
+  // dedicated spare left without array goes, unconfigured good), and takes the target id off
+  // the SSD cache's association list. The members of a removed array become unconfigured good,
+  // failed or offline ones unconfigured bad, and their rebuilds and copybacks end.
+  uint8_t addLd(const LdPlan &plan, uint8_t *targetId = nullptr);
+  uint8_t removeLd(uint8_t targetId);
+  // Removes every virtual drive, array and hot spare and empties the SSD cache's association
+  // list; the drives go back as removeLd leaves them.
+  uint8_t clearConfig();
+  // The SSD cache's association list as a whole.
+  uint8_t setSscTargets(const std::vector<uint8_t> &targetIds);
+  // Sets (or, with null, removes) members of a virtual drive, all in one step; the members
+  // that place it (target_id, spans) and its operations are refused.
+  uint8_t setLdField(uint8_t targetId, const std::string &key, const Json &value);
+  uint8_t setLdFields(uint8_t targetId, const Json &members);
+
+  // Drives. A removed drive leaves its array row missing and stops being a spare.
+  uint8_t addDrive(const Json &drive);
+  uint8_t removeDrive(uint16_t deviceId);
+  // The drive's firmware state (VX_PD_STATE_*); the state its role implies is not stored.
+  uint8_t setDriveState(uint16_t deviceId, uint16_t state);
+  // Sets (or, with null, removes) one drive member; device_id, state and operations are refused.
+  uint8_t setDriveField(uint16_t deviceId, const std::string &key, const Json &value);
+  // The same for one member of an enclosure; device_id is refused.
+  uint8_t setEnclosureField(uint16_t deviceId, const std::string &key, const Json &value);
+
+  // A drive's explicit unconfigured state goes: it is a hot spare.
+  uint8_t addSpare(const SparePlan &plan);
+  uint8_t removeSpare(uint16_t deviceId);
+
+  // Background operations of a drive or virtual drive (emu/vki/ops/bg_ops.h). start appends one that
+  // moves with the clock from now; stop removes it (aborted); finish removes it and applies
+  // its end state (emu/vki/ops/machine_time.h); update merges members into the entry at index.
+  uint8_t startOperation(OpOwner owner, uint16_t id, const std::string &kind, uint32_t durationS);
+  uint8_t stopOperation(OpOwner owner, uint16_t id, const std::string &kind);
+  uint8_t finishOperation(OpOwner owner, uint16_t id, size_t index);
+  uint8_t updateOperation(OpOwner owner, uint16_t id, size_t index, const Json &members);
+  // Logs that an operation passed a progress milestone (percent).
+  void logOperationProgress(OpOwner owner, uint16_t id, const std::string &kind, unsigned percent);
+  // Logs that an operation was paused or resumed.
+  void logOperationPause(OpOwner owner, uint16_t id, const std::string &kind, bool resumed);
+  // Logs an act on a drive that changes nothing the model holds (locate, spin down and up,
+  // task management): its text is before + the drive's label + after.
+  void logDriveEvent(uint16_t deviceId, uint32_t code, int8_t eventClass, const std::string &before,
+                     const std::string &after = "");
+
+  // The events that follow are stamped with this time (seconds since 2000-01-01, local)
+  // instead of the controller's present time.
+  void stampEventsAt(uint32_t timeStamp);
+
+  // Writes the draft into the controller and appends the change's events; answers whether
+  // anything changed.
+  bool commit();
+
+  struct PendingEvent;
+
+ private:
+  template <class F> uint8_t apply(F edit);
+  uint8_t refuse(uint8_t status, const std::string &why);
+  Json &draft();
+  Json *ownerJson(Json &draft, OpOwner owner, uint16_t id);
+  void queue(uint32_t code, int8_t eventClass, uint16_t locale, const EventArgs &args,
+             const std::string &text);
+  void diffEvents(const ConfigModel &before, const ConfigModel &after);
+
+  Json &machine_;
+  Json &controller_;
+  IoctlExchange *io_ = nullptr;
+  std::unique_ptr<Json> draft_;
+  std::shared_ptr<const ConfigModel> model_;
+  std::vector<PendingEvent> events_;
+  uint32_t stamp_; // kEventTimeNow: the controller clock
+  bool touched_ = false;
+  std::string refusal_;
+};
+
+// Text member of a JSON object copied into a fixed field, space-padded (INQUIRY style) or
+// zero-padded; what does not fit is cut.
+void putPadded(uint8_t *field, size_t size, const std::string &text, char pad);
+
+} // namespace emu

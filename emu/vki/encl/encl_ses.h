@@ -1,0 +1,45 @@
+// The SES diagnostic pages of an emulated enclosure device (RECEIVE DIAGNOSTIC RESULTS through
+// DCDB frame command 4 to the enclosure's target): configuration (1), enclosure status (2) and
+// additional element status (0x0A), built from the enclosure's elements in its state:
+//
+//   "ses": {
+//     "slot_type": "array",              "array" (type 23, default), "device" (1) or "both"
+//     "power_supplies": [{"status": 1, "ac_fail": true, "dc_over_voltage": true}],
+//     "fans": [{"status": 1, "speed": 7}],            speed code 0-7 (default 4)
+//     "temperature_sensors": [{"celsius": 25}],
+//     "voltage_sensors": [{"millivolts": 12000, "warn_over": true}],
+//     "doors": [...], "alarms": [{"muted": true, "tone": 2}],
+//     "ses_electronics": [{"report": true}], "scc_electronics": [...], "chassis": [...],
+//                                        (the first module reports unless "report" is false)
+//     "vendor_bytes": "56580001",         the enclosure descriptor's vendor bytes (hex)
+//     "descriptor_length": 36,            page 1 byte 11 as sent (default 36 + vendor bytes)
+//     "header_count": 9                   page 1 byte 10 as sent (default: the headers sent)
+//   }
+//
+// Every element may carry "status" (the 4-bit element status code, default 1 OK). A list left
+// out has the enclosure's own count of elements ("psu", "fans", "temp_sensors", "alarms",
+// "sims"; two voltage sensors of 5 V and 12 V, one chassis, no doors or SCC electronics), all
+// OK. The slot elements follow the drives in the slots: OK for a drive, Critical for a failed
+// or unconfigured-bad one, Not installed for an empty slot. The enclosure list reports the
+// lengths of the lists that are given (sesElementCount), so both always agree.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "emu/vki/cfg/cfg_model.h"
+
+namespace emu {
+
+enum class SesKind { PowerSupply, Fan, Temperature, Alarm, ServicesElectronics };
+
+// The number of elements of a kind the enclosure has: the length of its "ses" list, else the
+// enclosure's own count member (default as the enclosure list reports it).
+uint8_t sesElementCount(const Json &enclosure, SesKind kind);
+
+// The pages as the enclosure serves them (whole, before an allocation length cuts them).
+std::vector<uint8_t> sesConfigPage(const ConfigModel &m, const CfgEnclosure &e);
+std::vector<uint8_t> sesStatusPage(const ConfigModel &m, const CfgEnclosure &e);
+std::vector<uint8_t> sesAdditionalStatusPage(const ConfigModel &m, const CfgEnclosure &e);
+
+} // namespace emu

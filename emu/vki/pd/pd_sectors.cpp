@@ -1,0 +1,62 @@
+// READ(10) of a drive's blocks through the DCDB pass-through. A drive's (or a virtual drive's,
+// emu/vki/ld/ld_scsi.cpp) contents are a sparse list of patches over zero blocks:
+//
+//   "sectors": [{"lba": 0, "offset": 446, "data": "80 00 00 00 07 ..."},
+//               {"lba": 0, "offset": 510, "data": "55 AA"}]
+//
+// Each patch writes its bytes into one block at the offset (it must stay inside the block);
+// every block no patch touches reads as zeros.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "emu/vki/pd/pd_scsi.h"
+#include "wire/scsi/cdb.h"
+
+namespace emu {
+
+uint8_t readPatchedBlocks(ScsiExchange &s, const Json &owner, uint64_t blockCount,
+                          size_t blockSize) {
+  const uint64_t first = uint64_t(s.cdb.u8(2)) << 24 | uint64_t(s.cdb.u8(3)) << 16 |
+                         uint64_t(s.cdb.u8(4)) << 8 | s.cdb.u8(5);
+  const uint64_t count = uint64_t(s.cdb.u8(7)) << 8 | s.cdb.u8(8);
+  if (first + count > blockCount) {
+    return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscLbaOutOfRange, 0);
+  }
+  if (count * blockSize > s.data.size()) {
+    return s.invalidField();
+  }
+  std::vector<uint8_t> blocks(static_cast<size_t>(count * blockSize), 0);
+  if (const Json *patches = findArray(owner, "sectors")) {
+    for (const Json &patch : *patches) {
+      const uint64_t lba = getUnsigned(patch, "lba", 0);
+      const uint64_t offset = getUnsigned(patch, "offset", 0, blockSize);
+      const std::vector<uint8_t> bytes = hexBytes(getString(patch, "data"), "data");
+      if (offset + bytes.size() > blockSize) {
+        throw StateError("a sector patch runs past its block of " + std::to_string(blockSize) +
+                         " bytes");
+      }
+      if (lba < first || lba >= first + count) {
+        continue;
+      }
+      std::copy(bytes.begin(), bytes.end(),
+                blocks.begin() + static_cast<std::ptrdiff_t>((lba - first) * blockSize + offset));
+    }
+  }
+  return s.reply(blocks.data(), blocks.size());
+}
+
+namespace {
+
+uint8_t read10(ScsiExchange &s) {
+  if (s.drive == nullptr) {
+    return s.invalidField();
+  }
+  return readPatchedBlocks(s, *s.drive->json, s.drive->rawBlocks, s.drive->blockSize);
+}
+
+const ScsiCdbRegistration read10Registration(scsi::kRead10, kAnyScsiPage, read10);
+
+} // namespace
+
+} // namespace emu
