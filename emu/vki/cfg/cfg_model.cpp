@@ -1,5 +1,6 @@
 #include "emu/vki/cfg/cfg_model.h"
-#include "emu/vki/cfg/held_model.h"
+#include "emu/held_model.h"
+#include "emu/topology/topology_change.h"
 
 #include <algorithm>
 #include <cstring>
@@ -70,109 +71,32 @@ int explicitState(const Json &drive) {
   return static_cast<int>(asUnsigned(*it, "state", 0xFFFF));
 }
 
-uint8_t interfaceCode(const Json &drive) {
-  std::string name = getString(drive, "interface", "SAS");
-  if (name == "SAS") return VX_PD_INTERFACE_SAS;
-  if (name == "SATA") return VX_PD_INTERFACE_SATA;
-  if (name == "NVMe") return VX_PD_INTERFACE_NVME;
-  if (name == "SCSI") return VX_PD_INTERFACE_SCSI;
-  fault("drive interface " + shownText(name) + " is not SAS, SATA, NVMe or SCSI");
+uint8_t interfaceCode(DriveProtocol protocol) {
+  switch (protocol) {
+  case DriveProtocol::Sata: return VX_PD_INTERFACE_SATA;
+  case DriveProtocol::Nvme: return VX_PD_INTERFACE_NVME;
+  case DriveProtocol::Scsi: return VX_PD_INTERFACE_SCSI;
+  case DriveProtocol::Sas: break;
+  }
+  return VX_PD_INTERFACE_SAS;
 }
 
-uint8_t shiftOf(uint32_t ratio) {
-  uint8_t s = 0;
-  while (ratio > 1) {
-    ratio >>= 1;
-    ++s;
-  }
-  return s;
-}
-
-void loadEnclosures(const Json &controller, ConfigModel &m, std::set<uint16_t> &ids) {
-  const Json *list = findArray(controller, "enclosures");
-  if (list == nullptr) {
-    return;
-  }
-  if (list->size() > kCfgMaxEnclosures) {
+// The topology's enclosures, within what the controller reports.
+void loadEnclosures(ConfigModel &m) {
+  if (m.topology->enclosures.size() > kCfgMaxEnclosures) {
     fault("a controller holds at most 32 enclosures");
   }
-  uint8_t index = 1;
-  for (const Json &e : *list) {
-    CfgEnclosure c;
-    c.json = &e;
-    if (!e.contains("device_id")) {
-      fault("an enclosure has no \"device_id\"");
-    }
-    c.deviceId = u16Of(e, "device_id", 0);
-    if (c.deviceId == kVxNoDevice || !ids.insert(c.deviceId).second) {
-      fault("enclosure " + deviceName(c.deviceId) + " is not a free device id");
-    }
-    c.index = u8Of(e, "index", index);
-    c.slots = static_cast<uint8_t>(getUnsigned(e, "slots", 8, 64));
-    c.position = u8Of(e, "position", index);
-    c.connector = u8Of(e, "connector", 0);
-    c.status = u8Of(e, "status", 0);
-    c.type = u8Of(e, "type", 2);
-    c.level = u8Of(e, "level", 0);
-    c.partner = u16Of(e, "partner", kVxNoDevice);
-    m.enclosures.push_back(c);
-    ++index;
-  }
+  m.enclosures = m.topology->enclosures;
 }
 
-void loadDrives(const Json &controller, ConfigModel &m, std::set<uint16_t> &ids) {
-  const Json *list = findArray(controller, "drives");
-  if (list == nullptr) {
-    return;
-  }
-  std::set<std::pair<uint16_t, uint8_t>> slots;
-  for (const Json &d : *list) {
+// The topology's drives as the controller sees them: their sizes once coerced.
+void loadDrives(ConfigModel &m) {
+  for (const TopoDrive &t : m.topology->drives) {
     CfgDrive c;
-    c.json = &d;
-    if (!d.contains("device_id")) {
-      fault("a drive has no \"device_id\"");
-    }
-    c.deviceId = u16Of(d, "device_id", 0);
-    if (c.deviceId == kVxNoDevice || !ids.insert(c.deviceId).second) {
-      fault("drive " + deviceName(c.deviceId) + " is not a free device id");
-    }
+    static_cast<TopoDrive &>(c) = t;
+    const Json &d = *t.json;
     c.seqNum = u16Of(d, "seq", 1);
-    c.enclosure = u16Of(d, "enclosure", kVxNoDevice);
-    if (c.enclosure != kVxNoDevice) {
-      const CfgEnclosure *e = m.enclosure(c.enclosure);
-      if (e == nullptr) {
-        fault("drive " + deviceName(c.deviceId) + " names enclosure " +
-              std::to_string(c.enclosure) + ", which does not exist");
-      }
-      c.enclIndex = e->index;
-      c.slot = u8Of(d, "slot", 0);
-      if (c.slot >= e->slots) {
-        fault("drive " + deviceName(c.deviceId) + ": slot " + std::to_string(c.slot) +
-              " is beyond the enclosure's " + std::to_string(e->slots) + " slots");
-      }
-      if (!slots.insert({c.enclosure, c.slot}).second) {
-        fault("two drives sit in slot " + std::to_string(c.slot) + " of enclosure " +
-              std::to_string(c.enclosure));
-      }
-    } else {
-      c.slot = u8Of(d, "slot", 0xFF);
-    }
-    c.interface = interfaceCode(d);
-    std::string medium = getString(d, "medium", "HDD");
-    if (medium != "HDD" && medium != "SSD") {
-      fault("drive medium " + shownText(medium) + " is not HDD or SSD");
-    }
-    c.medium = medium == "SSD" ? 1 : 0;
-    c.blockSize = u16Of(d, "block_size", 512);
-    if (c.blockSize != 512 && c.blockSize != 4096) {
-      fault("drive " + deviceName(c.deviceId) + ": block size must be 512 or 4096");
-    }
-    uint32_t physical = static_cast<uint32_t>(getUnsigned(d, "physical_block_size", c.blockSize, 65536));
-    if (physical < c.blockSize || physical % c.blockSize != 0) {
-      fault("drive " + deviceName(c.deviceId) + ": physical block size below the block size");
-    }
-    c.emulatedShift = shiftOf(physical / c.blockSize);
-    c.rawBlocks = getUnsigned(d, "blocks", 0);
+    c.interface = interfaceCode(t.protocol);
     // 1 MiB kept by the controller; the rest rounded down to 128 MiB.
     uint64_t reserve = (1u << 20) / c.blockSize;
     uint64_t unit = (128u << 20) / c.blockSize;
@@ -488,8 +412,8 @@ void deriveDriveStates(ConfigModel &m) {
 
 namespace {
 
-template <class Item, class Key>
-const Item *firstWith(const std::vector<Item> &items, Key Item::*field, Key key) {
+template <class Item, class Owner, class Key>
+const Item *firstWith(const std::vector<Item> &items, Key Owner::*field, Key key) {
   for (const Item &item : items) {
     if (item.*field == key) {
       return &item;
@@ -516,14 +440,10 @@ const CfgArray *ConfigModel::array(uint16_t ref) const { return firstWith(arrays
 
 namespace {
 
-const char *const kModelMembers[] = {"enclosures", "drives", "config"};
-
 void buildFrom(ConfigModel &m) {
-  const Json &controller = *m.source;
-  std::set<uint16_t> ids;
-  loadEnclosures(controller, m, ids);
-  loadDrives(controller, m, ids);
-  const Json *config = findObject(controller, "config");
+  loadEnclosures(m);
+  loadDrives(m);
+  const Json *config = findObject(*m.source, "config");
   if (config != nullptr) {
     m.extendedArrays = getBool(*config, "extended_arrays", true);
     loadArrays(*config, m);
@@ -540,20 +460,28 @@ void buildFrom(ConfigModel &m) {
 
 } // namespace
 
+TopologyHost raidTopologyHost(const Json &controller) {
+  const Json *defaults = findObject(controller, "mfc_defaults");
+  return topologyHost(controller, defaults != nullptr ? getUnsigned(*defaults, "sas_address", 0) : 0);
+}
+
 std::shared_ptr<const ConfigModel> loadConfigModel(const Json &controller) {
   static HeldModels<ConfigModel> held;
   return held.get(controller, [&controller] { return buildConfigModel(controller); });
 }
 
 ConfigModel buildConfigModel(const Json &controller) {
+  return buildConfigModel(controller, raidTopologyHost(controller));
+}
+
+ConfigModel buildConfigModel(const Json &members, const TopologyHost &host) {
   auto source = std::make_shared<Json>(Json::object());
-  if (controller.is_object()) {
-    for (const char *key : kModelMembers) {
-      auto it = controller.find(key);
-      if (it != controller.end()) (*source)[key] = *it;
-    }
+  if (members.is_object()) {
+    auto it = members.find("config");
+    if (it != members.end()) (*source)["config"] = *it;
   }
   ConfigModel m;
+  m.topology = std::make_shared<const TopologyModel>(buildTopologyModel(members, host));
   m.source = std::move(source);
   buildFrom(m);
   return m;

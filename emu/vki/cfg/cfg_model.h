@@ -1,10 +1,9 @@
-// The configuration model of an emulated RAID controller: its enclosures and drives, and its
-// RAID configuration (drive groups as arrays, virtual drives with spans, hot spares). It lives
-// in the controller's object of the state file:
+// The configuration model of an emulated RAID controller: its device topology (enclosures,
+// expanders and drives, emu/topology/topology_model.h) and, over it, its RAID configuration
+// (drive groups as arrays, virtual drives with spans, hot spares), which names the topology's
+// drives by device id. It lives in the controller's object of the state file:
 //
-//   "enclosures": [ {"device_id": 252, "slots": 12, "connector": 0, ...} ],
-//   "drives": [ {"device_id": 8, "enclosure": 252, "slot": 0, "interface": "SAS",
-//                "medium": "HDD", "blocks": 1953525168, "block_size": 512, ...} ],
+//   "enclosures": [...], "drives": [...], "expanders": [...]     (the topology)
 //   "config": {
 //     "arrays": [ {"ref": 0, "drives": [8, 9, 10]} ],            (65535 = a missing drive)
 //     "lds":    [ {"target_id": 0, "name": "Data", "raid": 5,
@@ -15,23 +14,22 @@
 // The firmware's replies (drive list and information, virtual-drive list and information, the
 // configuration, the enclosure lists) are all computed from this one model, so they agree with
 // one another. A model owns a copy of the members it was built from: the records' "json"
-// pointers point into that copy, never into the machine's document, so a model stays valid
-// (and unchanged) however the document changes after it was built. Values a drive's role implies are derived: an array member is online, a spare is
-// a hot spare, everything else unconfigured good, unless "state" says otherwise; a virtual
-// drive's state follows its drives unless "state" says otherwise. The target of a drive's
-// copyback is reserved for it: in state copyback, in no array, spare or operation of its own.
-// loadConfigModel checks the
-// model and throws StateError, naming the fault, for one that no controller could hold.
+// pointers point into that copy (the topology's for drives and enclosures), never into the
+// machine's document, so a model stays valid (and unchanged) however the document changes
+// after it was built. Values a drive's role implies are derived: an array member is online, a
+// spare is a hot spare, everything else unconfigured good, unless "state" says otherwise; a
+// virtual drive's state follows its drives unless "state" says otherwise. The target of a
+// drive's copyback is reserved for it: in state copyback, in no array, spare or operation of
+// its own. loadConfigModel checks the model and throws StateError, naming the fault, for one
+// that no controller could hold.
 //
-// Drive members: device_id, enclosure (device id; absent = attached directly), slot, seq,
-// interface ("SAS", "SATA", "NVMe"), medium ("HDD", "SSD"), blocks (raw capacity),
-// block_size (512 or 4096), physical_block_size, coerced_blocks, non_coerced_blocks,
-// state (a name of kDriveStates or a number), foreign, jbod (a system drive: state "jbod"),
-// vendor, product, revision, serial, sas_address, speed, link_speed, temperature,
-// media_errors, other_errors, pred_fail, power_state, security_flags, properties,
-// allowed_ops, smart ({life_left, flash_type, flags, ...}), carrier ({...}).
-// Enclosure members: device_id, index, slots, position, connector, status, type, level,
-// vendor, product, revision, psu, fans, temp_sensors, alarms, sims, partner.
+// Drive members of the RAID view beside the topology's: seq, coerced_blocks,
+// non_coerced_blocks, state (a name of kDriveStates or a number), foreign, jbod (a system
+// drive: state "jbod"), operations; the firmware's answers read vendor, product, revision,
+// serial, speed, link_speed, temperature, media_errors, other_errors, pred_fail, power_state,
+// security_flags, properties, allowed_ops, smart ({life_left, flash_type, flags, ...}),
+// carrier ({...}). Enclosures are the topology's; their answers read vendor, product,
+// revision, psu, fans, temp_sensors, alarms, sims.
 // Array members: ref, drives, size (usable blocks per drive; default: the smallest member).
 // LD members: target_id, seq, name, raid (0, 1, 5, 6, 17 = 0x11), rlq, srl, strip, spans,
 // state, default_cache, current_cache, access, disk_cache, no_bgi, flags, power_policy,
@@ -52,37 +50,20 @@
 
 #include "emu/json_access.h"
 #include "emu/registry.h"
+#include "emu/topology/topology_model.h"
 #include "wire/vki/fw_status.h"
 
 namespace emu {
 
-struct CfgEnclosure {
-  const Json *json = nullptr;
-  uint16_t deviceId = 0;
-  uint8_t index = 0;
-  uint8_t slots = 0;
-  uint8_t position = 0;
-  uint8_t connector = 0;
-  uint8_t status = 0;
-  uint8_t type = 0;
-  uint8_t level = 0;
-  uint16_t partner = 0xFFFF;
-};
+using CfgEnclosure = TopoEnclosure;
 
-struct CfgDrive {
-  const Json *json = nullptr;
-  uint16_t deviceId = 0;
+// A drive of the topology as the RAID controller sees it: the topology's record, its codes in
+// the controller's terms and its role in the configuration.
+struct CfgDrive : TopoDrive {
   uint16_t seqNum = 0;
-  uint16_t enclosure = 0xFFFF; // device id of the enclosure
-  uint8_t enclIndex = 0xFF;
-  uint8_t slot = 0xFF;
   uint8_t interface = 2;       // 2 SAS, 3 SATA, 5 NVMe
-  uint8_t medium = 0;          // 0 rotating, 1 solid state
-  uint64_t rawBlocks = 0;
   uint64_t nonCoercedBlocks = 0;
   uint64_t coercedBlocks = 0;
-  uint16_t blockSize = 512;
-  uint8_t emulatedShift = 0;   // log2(physical / logical block size)
   uint16_t fwState = 0;
   uint16_t ddfType = 0;        // role bits and the interface code
   bool foreign = false;
@@ -132,8 +113,9 @@ struct ConfigModel {
   std::vector<CfgSpare> spares;
   std::vector<uint8_t> sscTargets; // the SSD cache's association list, in its order
   bool extendedArrays = true;
-  // The controller's "enclosures", "drives" and "config" as they were when the model was
-  // built; the records point into it.
+  // The topology the configuration is built over; drives and enclosures point into its copy.
+  std::shared_ptr<const TopologyModel> topology;
+  // The controller's "config" as it was when the model was built; the records point into it.
   std::shared_ptr<const Json> source;
 
   const CfgDrive *drive(uint16_t deviceId) const;
@@ -156,6 +138,12 @@ std::shared_ptr<const ConfigModel> loadConfigModel(const Json &controller);
 
 // The same, built afresh every time: for a temporary controller object.
 ConfigModel buildConfigModel(const Json &controller);
+// The same for a copy of the controller's model members (a writer's draft), with the
+// controller's side of its topology.
+ConfigModel buildConfigModel(const Json &members, const TopologyHost &host);
+
+// The controller as its topology sees it: its SAS address and its PHYs.
+TopologyHost raidTopologyHost(const Json &controller);
 
 // The SSD-cache LDs present: their blocks (in their drives' blocks) and their bytes. The
 // configuration's ssc_size and the controller's current SSD-cache size follow them.
@@ -181,9 +169,10 @@ std::string driveStateName(uint16_t code);
 
 // --- The write side ----------------------------------------------------------------------
 //
-// ConfigChange is the one code that writes a controller's "enclosures", "drives" and "config"
-// (arrays, virtual drives, spares) and the "operations" of its drives and virtual drives.
-// It works on a draft: each mutator applies its change to the draft and checks the model of
+// ConfigChange is the one writer of a RAID controller's two models: its topology ("enclosures",
+// "drives", "expanders", through the topology's edits of emu/topology/topology_change.h) and
+// its configuration ("config": arrays, virtual drives, spares), with the drives' "state" and
+// the "operations" of its drives and virtual drives. It works on a draft of both: each mutator applies its change to the draft and checks the model of
 // the result; a change the model refuses leaves the draft as it was before the call and answers
 // a firmware status (refusal() tells why). Nothing reaches the document before commit(), so a
 // firmware command that fails half-way changes nothing: it simply does not commit.
@@ -354,6 +343,7 @@ class ConfigChange {
 
   Json &machine_;
   Json &controller_;
+  TopologyHost host_;
   IoctlExchange *io_ = nullptr;
   std::unique_ptr<Json> draft_;
   std::shared_ptr<const ConfigModel> model_;

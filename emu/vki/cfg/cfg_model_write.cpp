@@ -7,6 +7,7 @@
 #include "emu/clock.h"
 #include "emu/registry.h"
 #include "emu/state.h"
+#include "emu/topology/topology_change.h"
 #include "emu/vki/cfg/cfg_model.h"
 #include "emu/vki/events/event_log.h"
 #include "emu/vki/ld/ld_info.h"
@@ -28,7 +29,21 @@ struct ConfigChange::PendingEvent {
 
 namespace {
 
-const char *const kModelMembers[] = {"enclosures", "drives", "config"};
+// The members the writer keeps: the topology's and the configuration.
+const char *const kModelMembers[] = {"enclosures", "drives", "expanders", "config"};
+static_assert(sizeof kModelMembers / sizeof kModelMembers[0] ==
+                  sizeof kTopologyMembers / sizeof kTopologyMembers[0] + 1,
+              "the writer keeps every member of the topology");
+
+// A topology edit's refusal in the firmware's terms.
+uint8_t firmwareStatus(TopologyRefusal refusal) {
+  switch (refusal) {
+  case TopologyRefusal::None: return 0;
+  case TopologyRefusal::NoDevice: return kFwNoDevice;
+  case TopologyRefusal::Invalid: break;
+  }
+  return kFwInvalidArguments;
+}
 
 std::string ldName(uint16_t targetId) { return "VD " + std::to_string(targetId); }
 
@@ -175,8 +190,8 @@ bool sameProperties(const ConfigModel &a, const CfgLd &x, const ConfigModel &b, 
 } // namespace
 
 ConfigChange::ConfigChange(Json &machine, Json &controller)
-    : machine_(machine), controller_(controller), model_(loadConfigModel(controller)),
-      stamp_(kEventTimeNow) {}
+    : machine_(machine), controller_(controller), host_(raidTopologyHost(controller)),
+      model_(loadConfigModel(controller)), stamp_(kEventTimeNow) {}
 
 ConfigChange::ConfigChange(DcmdExchange &x) : ConfigChange(x.machine, x.controller) {
   io_ = &x.frame.io;
@@ -215,7 +230,7 @@ template <class F> uint8_t ConfigChange::apply(F edit) {
   try {
     status = edit(d);
     if (status == 0) {
-      auto next = std::make_shared<const ConfigModel>(buildConfigModel(d));
+      auto next = std::make_shared<const ConfigModel>(buildConfigModel(d, host_));
       diffEvents(*model_, *next);
       model_ = std::move(next);
       touched_ = true;
@@ -589,20 +604,14 @@ uint8_t ConfigChange::setLdFields(uint8_t targetId, const Json &members) {
 // --- Drives and spares -----------------------------------------------------------------------
 
 uint8_t ConfigChange::addDrive(const Json &drive) {
-  return apply([&](Json &d) -> uint8_t {
-    if (!drive.is_object() || !drive.contains("device_id")) {
-      return refuse(kFwInvalidArguments, "a drive needs a \"device_id\"");
-    }
-    arrayMember(d, "drives").push_back(drive);
-    return 0;
-  });
+  return apply([&](Json &d) -> uint8_t { return firmwareStatus(topology_edit::addDrive(d, drive, &refusal_)); });
 }
 
 uint8_t ConfigChange::removeDrive(uint16_t deviceId) {
   return apply([&](Json &d) -> uint8_t {
     const CfgDrive *drive = model_->drive(deviceId);
     if (drive == nullptr) return refuse(kFwNoDevice, "device " + std::to_string(deviceId) + " is no drive");
-    eraseEntryWith(findArray(d, "drives"), "device_id", deviceId);
+    if (uint8_t s = firmwareStatus(topology_edit::removeDrive(d, deviceId, &refusal_))) return s;
     if (drive->arrayIndex >= 0) {
       Json *a = entryWith(listOf(d, "arrays"), "ref", model_->arrays[size_t(drive->arrayIndex)].ref);
       for (Json &id : arrayMember(*a, "drives")) {
@@ -632,26 +641,14 @@ uint8_t ConfigChange::setDriveState(uint16_t deviceId, uint16_t state) {
 
 uint8_t ConfigChange::setDriveField(uint16_t deviceId, const std::string &key, const Json &value) {
   return apply([&](Json &d) -> uint8_t {
-    if (key == "device_id" || key == "state" || key == "operations") {
-      return refuse(kFwInvalidArguments, "\"" + key + "\" is not set as a field");
-    }
-    Json *j = entryWith(findArray(d, "drives"), "device_id", deviceId);
-    if (j == nullptr) return refuse(kFwNoDevice, "device " + std::to_string(deviceId) + " is no drive");
-    setMember(*j, key, value);
-    return 0;
+    return firmwareStatus(topology_edit::setDriveMember(d, deviceId, key, value, &refusal_));
   });
 }
 
 uint8_t ConfigChange::setEnclosureField(uint16_t deviceId, const std::string &key,
                                         const Json &value) {
   return apply([&](Json &d) -> uint8_t {
-    if (key == "device_id") return refuse(kFwInvalidArguments, "\"device_id\" is not set as a field");
-    Json *j = entryWith(findArray(d, "enclosures"), "device_id", deviceId);
-    if (j == nullptr) {
-      return refuse(kFwNoDevice, "device " + std::to_string(deviceId) + " is no enclosure");
-    }
-    setMember(*j, key, value);
-    return 0;
+    return firmwareStatus(topology_edit::setEnclosureMember(d, deviceId, key, value, &refusal_));
   });
 }
 

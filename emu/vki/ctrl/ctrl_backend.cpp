@@ -16,7 +16,8 @@
 #include "emu/registry.h"
 #include "emu/vki/ctrl/ctrl_fields.h"
 #include "emu/vki/ctrl/mfg_page.h"
-#include "emu/vki/encl/smp_expanders.h"
+#include "emu/topology/topology_model.h"
+#include "emu/vki/cfg/cfg_model.h"
 #include "emu/vki/events/event_log.h"
 #include "wire/vki/ctrl_sas.h"
 #include "wire/vki/fw_status.h"
@@ -50,24 +51,31 @@ uint8_t getConnectors(DcmdExchange &x) {
   return x.reply(&record, sizeof record);
 }
 
-// A PHY an expander links to is attached to that expander (emu/vki/encl/smp_expanders.h); any other
-// names its attached address, with "attached_type" (default: an end device when the address is
-// not 0) and "attached_phy".
+// The topology numbers what a PHY links as the record does.
+static_assert(kVxSasAttachedEndDevice == uint32_t(TopoDeviceType::EndDevice) &&
+                  kVxSasAttachedEdgeExpander == uint32_t(TopoDeviceType::EdgeExpander) &&
+                  kVxSasAttachedFanoutExpander == uint32_t(TopoDeviceType::FanoutExpander),
+              "attached device types");
+
+// A PHY the topology links (an expander's, or a device's "host_phy") is attached to that
+// (emu/topology/topology_model.h); any other names its attached address, with "attached_type"
+// (default: an end device when the address is not 0) and "attached_phy".
 uint8_t getPhyConnections(DcmdExchange &x) {
   const Json &list = listOf(x.controller, "phys", VX_SAS_MAX_PHYS);
-  const auto held = loadExpanderModel(x.controller);
-  const ExpanderModel &expanders = *held;
+  const auto held = loadConfigModel(x.controller);
+  const TopologyModel &topology = *held->topology;
   VX_SAS_PHY_CONNECTIONS record = {};
   record.count = static_cast<uint32_t>(list.size());
   for (size_t i = 0; i < list.size(); ++i) {
     const Json &phy = list[i];
     VX_SAS_PHY_CONNECTION &entry = record.phy[i];
-    const ControllerPhyLink &link = expanders.controllerPhys[i];
-    entry.sas_address = link.attached ? link.address : getUnsigned(phy, "sas_address", 0);
+    const OwnerPhyLink &link = topology.ownerPhys[i];
+    const bool attached = link.type != TopoDeviceType::None;
+    entry.sas_address = attached ? link.address : getUnsigned(phy, "sas_address", 0);
     entry.attached_phy =
-        link.attached ? link.phy : static_cast<uint8_t>(getUnsigned(phy, "attached_phy", 0, 255));
+        attached ? link.phy : static_cast<uint8_t>(getUnsigned(phy, "attached_phy", 0, 255));
     const uint32_t type =
-        link.attached ? link.type
+        attached ? static_cast<uint32_t>(link.type)
                       : static_cast<uint32_t>(getUnsigned(
                             phy, "attached_type",
                             entry.sas_address != 0 ? kVxSasAttachedEndDevice : kVxSasAttachedNone, 7));

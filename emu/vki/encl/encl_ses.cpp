@@ -232,7 +232,7 @@ std::vector<uint8_t> sesConfigPage(const ConfigModel &m, const CfgEnclosure &e) 
       static_cast<uint8_t>(getUnsigned(ses, "header_count", groups.size(), 255));
   page[kSesEnclDescriptorLength] = static_cast<uint8_t>(
       getUnsigned(ses, "descriptor_length", kSesStandardDescriptorLength + vendor.size(), 255));
-  putBig(page, 12, enclosureSasAddress(e), 8);
+  putBig(page, 12, e.sasAddress, 8);
   // Vendor, product and revision as the enclosure's INQUIRY data gives them.
   std::memcpy(page.data() + 20, info.inquiry_data + kVxInquiryVendorOffset, 28);
   page.insert(page.end(), vendor.begin(), vendor.end());
@@ -272,8 +272,8 @@ std::vector<uint8_t> sesAdditionalStatusPage(const ConfigModel &m, const CfgEncl
     entry[4] = 1;                                      // one PHY descriptor
     entry[7] = d.slot;                                 // device slot number
     entry[8] = 1 << 4;                                 // an end device
-    entry[11] = d.interface == VX_PD_INTERFACE_SATA ? kSmpProtocolSata : kSmpProtocolSsp;
-    putBig(entry, 20, driveSasAddress(d), 8);
+    entry[11] = d.targetProtocols;
+    putBig(entry, 20, d.sasAddress, 8);
     page.insert(page.end(), entry.begin(), entry.end());
   }
   putLength(page);

@@ -134,15 +134,15 @@ void putAddress(const ConfigModel &m, const ListedDevice &dev, VX_PD_ADDRESS &a)
     a.encl_index = dev.enclosure->index;
     a.slot_number = 0xFF;
     a.scsi_dev_type = kEnclosureDeviceType;
-    a.sas_address = enclosureSasAddress(*dev.enclosure);
-    a.sas_address2 = secondSasAddress(*dev.enclosure->json, a.sas_address);
+    a.sas_address = dev.enclosure->sasAddress;
+    a.sas_address2 = dev.enclosure->secondSasAddress;
   } else {
     a.encl_device_id = dev.drive->enclosure;
     a.encl_index = dev.drive->enclIndex;
     a.slot_number = dev.drive->slot;
     a.scsi_dev_type = static_cast<uint8_t>(getUnsigned(*dev.drive->json, "scsi_dev_type", 0, 255));
-    a.sas_address = driveSasAddress(*dev.drive);
-    a.sas_address2 = secondSasAddress(*dev.drive->json, a.sas_address);
+    a.sas_address = dev.drive->sasAddress;
+    a.sas_address2 = dev.drive->secondSasAddress;
   }
   (void)m;
 }
@@ -254,7 +254,7 @@ void addReportFields(const Json &j, const CfgDrive &d, VX_PD_INFO &info) {
   }
   if (const Json *second = findObject(j, "second_path")) {
     info.path_count = 2;
-    info.sas_address[1] = secondSasAddress(j, info.sas_address[0]);
+    info.sas_address[1] = d.secondSasAddress;
     info.second_link_speed =
         static_cast<uint8_t>(getUnsigned(*second, "link_speed", info.link_speed, 255));
     if (getBool(*second, "passive", false)) {
@@ -329,19 +329,6 @@ const DcmdRegistration pdInfoExtRegistration(VX_DCMD_PD_GET_INFO_EXT, getPdInfoE
 
 } // namespace
 
-uint64_t driveSasAddress(const CfgDrive &d) {
-  return getUnsigned(*d.json, "sas_address", 0x5000C50000000000ull | (uint64_t(d.deviceId) << 4));
-}
-
-uint64_t enclosureSasAddress(const CfgEnclosure &e) {
-  return getUnsigned(*e.json, "sas_address", 0x500605B000000000ull | e.deviceId);
-}
-
-uint64_t secondSasAddress(const Json &device, uint64_t first) {
-  const Json *second = findObject(device, "second_path");
-  return second != nullptr ? getUnsigned(*second, "sas_address", first + 1) : 0;
-}
-
 void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
   std::memset(&info, 0, sizeof info);
   const Json &j = *d.json;
@@ -352,7 +339,7 @@ void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
   putInquiry(info.inquiry_data, deviceType, getString(j, "vendor", sata ? "ATA" : "VANTORIX"),
              getString(j, "product", d.medium ? "VX-SSD-960" : "VX-HDD-1000"),
              getString(j, "revision", "V100"), getString(j, "serial", defaultSerial(d)));
-  uint64_t sas = driveSasAddress(d);
+  const uint64_t sas = d.sasAddress;
   putIdentificationPage(info, deviceType, sas & ~uint64_t(3), d.interface == VX_PD_INTERFACE_SAS ? sas : 0);
   info.not_supported = static_cast<uint8_t>(getUnsigned(j, "not_supported", 0, 255));
   info.scsi_dev_type = deviceType;
@@ -421,7 +408,7 @@ void buildEnclosurePdInfo(const ConfigModel &m, const CfgEnclosure &e, VX_PD_INF
   putInquiry(info.inquiry_data, kEnclosureDeviceType, getString(j, "vendor", "VANTORIX"),
              getString(j, "product", "VXB-12G Backplane"), getString(j, "revision", "0205"),
              getString(j, "serial", "EB" + hexText(0x5100u + e.deviceId, 4).substr(2)));
-  uint64_t sas = enclosureSasAddress(e);
+  const uint64_t sas = e.sasAddress;
   putIdentificationPage(info, kEnclosureDeviceType, sas, sas);
   info.scsi_dev_type = kEnclosureDeviceType;
   info.connected_port_bitmap = static_cast<uint8_t>(1u << (e.connector & 7));
@@ -434,7 +421,7 @@ void buildEnclosurePdInfo(const ConfigModel &m, const CfgEnclosure &e, VX_PD_INF
   info.port_number[0] = e.connector;
   info.port_number[1] = 0xFF;
   info.sas_address[0] = sas;
-  info.sas_address[1] = secondSasAddress(j, sas);
+  info.sas_address[1] = e.secondSasAddress;
   if (info.sas_address[1] != 0) info.path_count = 2;
   info.encl_device_id = e.deviceId;
   info.encl_index = e.index;

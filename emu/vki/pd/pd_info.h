@@ -17,13 +17,4 @@ void buildEnclosurePdInfo(const ConfigModel &m, const CfgEnclosure &e, VX_PD_INF
 void buildPdInfoExt(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO_EXT &ext);
 void buildPdSmartInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_SMART_INFO &smart);
 
-// The SAS address of a drive (its "sas_address", or one made from its device id).
-uint64_t driveSasAddress(const CfgDrive &d);
-// The SAS address of an enclosure's SES device (its "sas_address", or one made from its
-// device id).
-uint64_t enclosureSasAddress(const CfgEnclosure &e);
-// The address of a device's second path ("second_path": {"sas_address"}, default the first
-// plus one); 0 for a device without a second path.
-uint64_t secondSasAddress(const Json &device, uint64_t first);
-
 } // namespace emu
