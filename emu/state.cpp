@@ -736,6 +736,18 @@ void applyPatchBounded(Json &machine, const Json &operations) {
                            std::to_string(kMaxStateNesting) + " levels");
         }
       }
+      // The patch library takes it for granted that the place a value goes under is an
+      // array or an object, and asserts rather than throws when it is not.
+      if (op == "add" || op == "copy" || op == "move") {
+        const Json::json_pointer target(operation.at("path").get<std::string>());
+        if (!target.empty()) {
+          const Json::json_pointer parent = target.parent_pointer();
+          if (machine.contains(parent) && !machine.at(parent).is_structured() &&
+              !machine.at(parent).is_null()) {
+            throw StateError(where + " puts a value under one that is no array or object");
+          }
+        }
+      }
       machine.patch_inplace(Json::array({operation}));
     } catch (const Json::exception &e) {
       throw StateError(where + " does not apply: " + e.what());

@@ -53,6 +53,12 @@ TEST(StatePatchBound, GrowingPatchesAreRefusedAtOnce) {
       {"an operation that is no object", patched(R"(7)"), "does not apply"},
       {"a copy from nowhere", patched(R"({"op": "copy", "from": "/nowhere", "path": "/a"})"),
        "does not apply"},
+      {"a value added under a number",
+       patched(R"({"op": "add", "path": "/n", "value": 0}, {"op": "add", "path": "/n/a", "value": 1})"),
+       "no array or object"},
+      {"a copy put under a text",
+       patched(R"({"op": "add", "path": "/t", "value": "a"}, {"op": "copy", "from": "/ports", "path": "/t/x"})"),
+       "no array or object"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -76,9 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string command;
   CmdToolManager::getInstance()->normalizeCommand(joined.c_str(), command);
 
-  // Nothing to hide: the log shows the command as it is tokenized.
+  // Nothing to hide: the log shows the command as it is tokenized. A text with a separator
+  // or a quote may not parse, and then its values are hidden whatever their words.
   const std::string logged = maskedCommandText(arguments, 0, -1);
-  if (!mayNameASecret(joined)) {
+  if (!mayNameASecret(joined) && joined.find_first_of("=:\"") == std::string::npos) {
     fuzz_support::expect(logged == command, "a command without secrets is logged unchanged");
   }
 
