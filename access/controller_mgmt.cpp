@@ -6,6 +6,7 @@
 #include "access/controller_classes.h"
 #include "access/controller_id.h"
 #include "access/controller_registration.h"
+#include "access/tl_it_controller_mgmt.h"
 #include "access/windows_controller_mgmt.h"
 
 namespace {
@@ -137,7 +138,9 @@ void registerControllerMgmts() {
   }
   g_mgmtsRegistered = true;
   { ControllerMgmtRegistration<WindowsControllerMgmt> r; }
-  // The in-house library's manager (IT and IR3 adapters) registers second.
+  // The in-house library's manager (IT and IR3 adapters) registers second, so that its ids
+  // follow the driver-found ones.
+  { ControllerMgmtRegistration<TlItControllerMgmt> r; }
 }
 
 void resetControllerMgmts() {

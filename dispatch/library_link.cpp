@@ -1,8 +1,51 @@
 #include "dispatch/library_link.h"
 
-// The library's data providers are not in the build yet: no adapter of id type 15 or 16 is
-// discovered, and no copy is ever ready to be shut down.
+#include <cstring>
+#include <memory>
+#include <new>
 
-bool getLibraryAdapterOem(Controller *, uint8_t *) { return false; }
+#include "access/controller.h"
+#include "access/ctrl_pci_ids.h"
+#include "access/tarnlib_it_dp.h"
+#include "access/tl_it_controller_mgmt.h"
+#include "core/ct_message.h"
+#include "wire/vki/vx_ctrl_info.h"
 
-uint32_t exitLibraries() { return 0; }
+namespace {
+
+const uint8_t kOemServed = 2;
+
+// TL_EXIT_LIB to a copy that is up; a copy never brought up is not brought up to be shut down.
+uint32_t exitCopy(uint32_t type, const char *failure) {
+  TarnlibItDp *dp = TarnlibItDp::existing(type);
+  if (dp == nullptr || dp->isLibReady() == 0) return 0;
+  TL_LIB_CMD_PARAM_S block = makeTlBlock(TL_SYSTEM_CMD_TYPE, TL_EXIT_LIB);
+  const uint32_t status = dp->processLibCommand(&block);
+  if (status != 0) printCtMessage(CT_MSG_TEXT, failure);
+  return status;
+}
+
+}  // namespace
+
+bool getLibraryAdapterOem(Controller *adapter, uint8_t *oem) {
+  ControllerId *id = adapter != nullptr ? adapter->getControllerId() : nullptr;
+  TlItCtrlId *library = dynamic_cast<TlItCtrlId *>(id);
+  if (library == nullptr || oem == nullptr) return false;
+  TarnlibItDp *dp = TarnlibItDp::getInstance(library->getType());
+  if (dp == nullptr) return false;
+  std::unique_ptr<VX_CTRL_INFO> info(new (std::nothrow) VX_CTRL_INFO);
+  if (!info) return false;
+  std::memset(info.get(), 0, sizeof *info);
+  TL_LIB_CMD_PARAM_S block = makeTlBlock(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO, library->getCtrlId(),
+                                         info.get(), static_cast<uint32_t>(sizeof *info));
+  const uint32_t status = dp->processLibCommand(&block);
+  *oem = status == 0 && info->pci_sub_vendor_id == kOemPciVendorId ? kOemServed : 0;
+  return true;
+}
+
+uint32_t exitLibraries() {
+  const uint32_t it = exitCopy(CTRL_ID_TARNLIB_IT, "Failed to Exit From TarnLib IT Library.\n");
+  const uint32_t ir3 =
+      exitCopy(CTRL_ID_TARNLIB_IR3, "Failed to Exit From TarnLib IR3 Library.\n");
+  return it != 0 ? it : ir3;
+}

@@ -2,6 +2,7 @@
 // system information, the summary and the full overview with the drives that need attention.
 #include "commands/firmware/show_system_cp.h"
 
+#include <cstdio>
 #include <new>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "core/run_flags.h"
 #include "core/status.h"
 #include "core/system.h"
+#include "data/it/it_utils.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_controller_mgmt.h"
 #include "dispatch/cp_registration.h"
@@ -30,6 +32,7 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ShowSystemCp);
 namespace {
 
 const char kSystemOverview[] = "System Overview";
+const char kItSystemOverview[] = "IT System Overview";
 const char kRowFailed[] = "Failed to get Controller Information";
 const char kProbeFailedText[] = "Failed to discover the controllers";
 
@@ -118,29 +121,58 @@ int32_t ShowSystemCp::getBasicSystemInfo(uint32_t count, json::Object &object) {
     os[sizeof os - 1] = '\0';
     if (status == 0) object["Operating System "] = json::String(os);
   }
+  std::string version;
+  if (getTLITVersion(version) == 0) object["TarnLib IT Version"] = json::String(version);
+  version.clear();
+  if (getTLIR3Version(version) == 0) object["TarnLib IR3 Version"] = json::String(version);
   appLog(AppLogLevel::INFO, "ShowSystemCp::getBasicSystemInfo status=%u", status);
   return static_cast<int32_t>(status);
 }
 
-bool ShowSystemCp::addRaidRows(json::Array &table, FirstFailure &failure) {
+int32_t ShowSystemCp::getTLITVersion(std::string &version) {
+  return ITUtils::getItLibraryVersion(&version);
+}
+
+int32_t ShowSystemCp::getTLIR3Version(std::string &version) {
+  const int32_t status = ITUtils::getIr3LibraryVersion(&version);
+  // A copy that is not up has not failed a command: only the library's own answer is told.
+  if (status != 0 && status != kStatusSignedFailure) {
+    std::printf("LibraryVersion: ProcessLibCommandCall failed; rval = 0x%X\n",
+                static_cast<uint32_t>(status));
+    std::fflush(stdout);
+  }
+  return status;
+}
+
+bool ShowSystemCp::addRows(json::Array &raid, json::Array &it, FirstFailure &failure) {
   bool met = false;
   for (uint16_t i = 0; controllers_ != nullptr && i < controllers_->getCount(); ++i) {
     CpController *controller = controllers_->get(i);
     if (controller == nullptr) continue;
-    // The adapters of the in-house library get their rows with its transport.
-    if (controller->getType() != CP_KIND_QEN_SAS_HWR) continue;
-    met = true;
-    const int32_t status = GetBasicCtrlInfo(CP_KIND_QEN_SAS_HWR, controller, table);
+    if (controller->getType() == CP_KIND_QEN_SAS_HWR) {
+      met = true;
+      const int32_t status = GetBasicCtrlInfo(CP_KIND_QEN_SAS_HWR, controller, raid);
+      failure.note(status, statusText(status, kRowFailed));
+      continue;
+    }
+    Controller *device = controller->getController();
+    ControllerId *id = device != nullptr ? device->getControllerId() : nullptr;
+    if (id == nullptr ||
+        (id->getType() != CTRL_ID_TARNLIB_IT && id->getType() != CTRL_ID_TARNLIB_IR3)) {
+      continue;
+    }
+    const int32_t status = GetBasicCtrlInfo(id->getType(), controller, it);
     failure.note(status, statusText(status, kRowFailed));
   }
   return met;
 }
 
-// The overview table and its legend, when a row made it into the table.
-void ShowSystemCp::addOverview(json::Array table, json::Object &response) {
-  if (table.Empty()) return;
-  response[kSystemOverview] = std::move(table);
-  response[json::kLegacyMessage] = json::String(getOverviewLegend());
+void ShowSystemCp::addOverview(json::Array raid, json::Array it, bool itLegend,
+                               json::Object &response) {
+  const bool legend = !raid.Empty() || (itLegend && !it.Empty());
+  if (!raid.Empty()) response[kSystemOverview] = std::move(raid);
+  if (!it.Empty()) response[kItSystemOverview] = std::move(it);
+  if (legend) response[json::kLegacyMessage] = json::String(getOverviewLegend());
 }
 
 int32_t ShowSystemCp::ShowSystemSummary(uint32_t count) {
@@ -152,8 +184,9 @@ int32_t ShowSystemCp::ShowSystemSummary(uint32_t count) {
   if (count == 0) return printSystemView(failure, response);
 
   json::Array raid;
-  addRaidRows(raid, failure);
-  addOverview(std::move(raid), response);
+  json::Array it;
+  addRows(raid, it, failure);
+  addOverview(std::move(raid), std::move(it), false, response);
   return printSystemView(failure, response);
 }
 
@@ -166,13 +199,18 @@ int32_t ShowSystemCp::ShwSystemOverview(uint32_t count) {
   if (count == 0 || controllers_ == nullptr) return printSystemView(failure, response);
 
   json::Array raid;
-  if (!addRaidRows(raid, failure)) return printSystemView(failure, response);
+  json::Array it;
+  if (!addRows(raid, it, failure)) {
+    // Only IT adapters: their overview gets the legend too.
+    addOverview(json::Array(), std::move(it), true, response);
+    return printSystemView(failure, response);
+  }
 
   json::Object attention;
   const int32_t driveStatus = GetNAPdInfo(attention);
   failure.note(driveStatus, statusText(driveStatus, altTerminology ? "Failed to get Drive Info"
                                                                    : "Failed to get PD Info"));
-  addOverview(std::move(raid), response);
+  addOverview(std::move(raid), std::move(it), false, response);
   if (!attention.Empty() && attentionDrive_ != nullptr) {
     response["Need Attention"] = std::move(attention);
     response[json::kLegacyMessage] = json::String(attentionDrive_->getLegend());

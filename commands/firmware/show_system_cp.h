@@ -28,9 +28,11 @@
 #include "commands/firmware/image_view.h"
 #include "core/json.h"
 #include "core/list.h"
+#include "wire/vki/vx_driver_info.h"
 #include "dispatch/root_cp.h"
 
 class CmdObject;
+class Controller;
 class CpController;
 class PhysicalDevice;
 
@@ -54,9 +56,14 @@ class ShowSystemCp : public VWCliRootCp {
   int32_t ShwSystemOverview(uint32_t count);
   // "CLI Version" and "Operating system".
   static void getHeadline(json::Object &object);
-  // "Number of Controllers", "Host Name", "Operating System ": 0, or the status of the first
-  // host query that failed (the members after it are left out).
+  // "Number of Controllers", "Host Name", "Operating System ", and the two library versions
+  // when their copies answer: 0, or the status of the first host query that failed (the
+  // host members after it are left out).
   int32_t getBasicSystemInfo(uint32_t count, json::Object &object);
+  // The library copies' version texts: 0, the library's status, or -1 when the copy is not
+  // up. A failure the IR3 copy answers is reported on standard output.
+  static int32_t getTLITVersion(std::string &version);
+  static int32_t getTLIR3Version(std::string &version);
   // {"Controller N": [drive rows]} for each RAID controller with drives that need attention:
   // 0, or the first failing drive list's status (which ends the walk).
   int32_t GetNAPdInfo(json::Object &object);
@@ -67,11 +74,18 @@ class ShowSystemCp : public VWCliRootCp {
   static std::string getOverviewLegend();
 
   // --- The overview rows -----------------------------------------------------------------
-  // One row for a RAID controller (kind 7) appended to the table: the row's status; a row
-  // that fails is not appended.
+  // One row appended to the table: a RAID row for kind 7, an IT row for a library adapter;
+  // the row's status; a row that fails is not appended.
   int32_t GetBasicCtrlInfo(uint16_t kind, CpController *controller, json::Array &table);
   // The RAID row: 0, or the status of the first read that failed (-1 without a RAID model).
   int32_t GetCtrlInfo(CpController *controller, json::Object &row);
+  // The IT row (model, chip and revision, PCI ids and address): always 0; what cannot be
+  // read is shown from a zeroed record.
+  int32_t GetITCtrlInfo(CpController *controller, json::Object &row);
+  // The adapter's PCI record into a zeroed record; a failure is only logged.
+  static void getITPciInfo(Controller *controller, VX_DRV_PCI_INFO *record);
+  // "  <chip>(<revision>)" of a device id and the record's two revision characters.
+  static std::string adapterTypeText(uint16_t deviceId, const char *revision);
 
   // --- The image inspection --------------------------------------------------------------
   int32_t ShowFirmwareImage(CmdObject *command);
@@ -148,9 +162,13 @@ class ShowSystemCp : public VWCliRootCp {
 
   // Prints the headline, the status block of `failure` and the response: the command's result.
   int32_t printSystemView(const FirstFailure &failure, const json::Object &response);
-  // The RAID rows of every RAID controller into the table; answers whether one was met.
-  bool addRaidRows(json::Array &table, FirstFailure &failure);
-  static void addOverview(json::Array table, json::Object &response);
+  // The rows of every controller: RAID rows into `raid`, IT rows into `it`; answers whether
+  // a RAID controller was met.
+  bool addRows(json::Array &raid, json::Array &it, FirstFailure &failure);
+  // The overview tables that have rows, then the legend after them: when the RAID table has
+  // rows, or (itLegend) when the IT table has.
+  static void addOverview(json::Array raid, json::Array it, bool itLegend,
+                          json::Object &response);
   // The headline and the status block of -1 and the text, printed without a response: -1.
   int32_t refuseImage(const std::string &text);
   // The NVDATA version and PnP texts of what checkITNVDATASignature found.

@@ -1,6 +1,11 @@
 // The overview rows of ShowSystemCp: one row per firmware-frame RAID controller, read through
 // its RAID model (configuration counts, battery or cache-protection module, patrol read,
-// power saving, emergency spares, health).
+// power saving, emergency spares, health), and one per library adapter, read through the
+// library (model, chip, PCI ids and address).
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "access/controller.h"
@@ -10,12 +15,14 @@
 #include "core/run_flags.h"
 #include "core/status.h"
 #include "data/config/ctrl_health.h"
+#include "data/it/it_utils.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
+#include "wire/product/it_chips.h"
 #include "wire/vki/ctrl_bbu.h"
 
 namespace {
@@ -82,9 +89,15 @@ bool isEpdGroup(DiskGroup *group) {
 int32_t ShowSystemCp::GetBasicCtrlInfo(uint16_t kind, CpController *controller,
                                        json::Array &table) {
   appLog(AppLogLevel::INFO, "Entering ShowSystemCp::GetBasicCtrlInfo");
-  if (kind != CP_KIND_QEN_SAS_HWR) return 0;
   json::Object row;
-  const int32_t status = GetCtrlInfo(controller, row);
+  int32_t status = 0;
+  if (kind == CP_KIND_QEN_SAS_HWR) {
+    status = GetCtrlInfo(controller, row);
+  } else if (kind == CTRL_ID_TARNLIB_IT || kind == CTRL_ID_TARNLIB_IR3) {
+    status = GetITCtrlInfo(controller, row);
+  } else {
+    return 0;
+  }
   if (status != 0) {
     appLog(AppLogLevel::WARNING, "ShowSystemCp::GetBasicCtrlInfo row failed status=%d", status);
     return status;
@@ -175,5 +188,47 @@ int32_t ShowSystemCp::GetCtrlInfo(CpController *controller, json::Object &row) {
   }
   row["EHS"] = json::String(emergency != 0 ? "Y" : "N");
   row["Hlth"] = json::String(vxWordOf(kHealthWords, kHealthOverviewView, manager->getControllerStatus(), "Opt"));
+  return 0;
+}
+
+std::string ShowSystemCp::adapterTypeText(uint16_t deviceId, const char *revision) {
+  const char *chip = product::itChipName(deviceId);
+  // Two blanks, the chip, and the revision's two characters in parentheses.
+  return "  " + std::string(chip != nullptr ? chip : "UNKNOWN") + "(" +
+         ITUtils::fieldText(revision, 2) + ")";
+}
+
+void ShowSystemCp::getITPciInfo(Controller *controller, VX_DRV_PCI_INFO *record) {
+  if (ITUtils::getTlPciInfo(controller, record) != 0) {
+    std::memset(record, 0, sizeof *record);
+    appLog(AppLogLevel::EVERYTHING,
+           "Entering ShowSystemCp::getITPciInfo Error executing command _GET_PCI_INFO.");
+  }
+}
+
+int32_t ShowSystemCp::GetITCtrlInfo(CpController *controller, json::Object &row) {
+  appLog(AppLogLevel::INFO, "Entering ShowSystemCp::GetITCtrlInfo");
+  Controller *device = controller != nullptr ? controller->getController() : nullptr;
+  const uint8_t number =
+      device != nullptr && device->getControllerId() != nullptr ? device->getControllerId()->getIndex()
+                                                                : 0;
+  // What cannot be read shows as the zeroed record: the row never fails.
+  std::unique_ptr<VX_CTRL_INFO> info(new (std::nothrow) VX_CTRL_INFO);
+  if (!info) return kStatusSignedFailure;
+  if (ITUtils::getTlCtrlInfo(device, info.get()) != 0) std::memset(info.get(), 0, sizeof *info);
+  VX_DRV_PCI_INFO pci;
+  getITPciInfo(device, &pci);
+
+  row["Ctl"] = json::Long(number);
+  row["Model"] = json::String(ITUtils::fieldText(info->product_name, sizeof info->product_name));
+  row["AdapterType"] = json::String(adapterTypeText(info->pci_device_id, info->chip_revision));
+  row["VendId"] = json::Long(info->pci_vendor_id, json::FORMAT_HEX);
+  row["DevId"] = json::Long(info->pci_device_id, json::FORMAT_HEX);
+  row["SubVendId"] = json::Long(info->pci_sub_vendor_id, json::FORMAT_HEX);
+  row["SubDevId"] = json::Long(info->pci_sub_device_id, json::FORMAT_HEX);
+  char address[32];
+  std::snprintf(address, sizeof address, "00:%02x:%02x:%02x", pci.bus & 0xFFu, pci.device,
+                pci.function);
+  row["PCI Address"] = json::String(address);
   return 0;
 }

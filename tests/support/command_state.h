@@ -3,6 +3,7 @@
 #pragma once
 
 #include "access/controller_mgmt.h"
+#include "access/tarnlib_it_dp.h"
 #include "cli/command_flags.h"
 #include "cli/parser_context.h"
 #include "cli/parser_factory.h"
@@ -20,6 +21,8 @@ inline void resetCommandState() {
   // Discovery drops a manager that found nothing for the rest of the process.
   resetControllerMgmts();
   registerControllerMgmts();
+  // The library copies come up again in the next run, as in a fresh process.
+  TarnlibItDp::resetForTests();
   resetDispatchState();
   resetCommandFlags();
   resetScannerState();

@@ -1,0 +1,111 @@
+#include "access/tarnlib_it_dp.h"
+
+#include <cstring>
+#include <new>
+
+#include "access/controller_id.h"
+#include "cli/command_flags.h"
+#include "core/app_log.h"
+
+namespace {
+
+const char kIr3Library[] = "tarnlibir-3";
+const char kItLibrary[] = "tarnlibit";
+
+// Failure of a provider without an entry or a copy that is not up.
+constexpr uint32_t kNotServed = 0xFFFFFFFFu;
+
+TarnlibItDp *g_ir3 = nullptr;
+TarnlibItDp *g_it = nullptr;
+TarnlibItDp::Entry g_ir3Entry = nullptr;
+TarnlibItDp::Entry g_itEntry = nullptr;
+
+TarnlibItDp **slotOf(uint32_t type) {
+  if (type == CTRL_ID_TARNLIB_IR3) return &g_ir3;
+  if (type == CTRL_ID_TARNLIB_IT) return &g_it;
+  return nullptr;
+}
+
+}  // namespace
+
+TarnlibItDpParams::~TarnlibItDpParams() = default;
+
+TL_LIB_CMD_PARAM_S makeTlBlock(uint8_t cmdType, uint8_t cmd, uint32_t ctrlId, void *data,
+                               uint32_t dataSize) {
+  TL_LIB_CMD_PARAM_S block;
+  std::memset(&block, 0, sizeof block);
+  block.cmdType = cmdType;
+  block.cmd = cmd;
+  block.ctrlId = ctrlId;
+  block.pData = data;
+  block.dataSize = data != nullptr ? dataSize : 0;
+  return block;
+}
+
+TarnlibItDp *TarnlibItDp::getInstance(uint32_t type) {
+  if (VxOnlyRequested != 0) return nullptr;
+  TarnlibItDp **slot = slotOf(type);
+  if (slot == nullptr) return nullptr;
+  if (*slot != nullptr) return *slot;
+  TarnlibItDp *made = type == CTRL_ID_TARNLIB_IR3
+                          ? new (std::nothrow) TarnlibItDp(kIr3Library, "ProcessLibCommandIR3")
+                          : new (std::nothrow) TarnlibItDp(kItLibrary, "ProcessLibCommandIT");
+  if (made == nullptr) return nullptr;
+  if (made->isLibReady() == 0) {
+    // Not kept: the next request for the copy tries its initialisation again.
+    delete made;
+    return nullptr;
+  }
+  *slot = made;
+  return made;
+}
+
+TarnlibItDp *TarnlibItDp::existing(uint32_t type) {
+  TarnlibItDp **slot = slotOf(type);
+  return slot != nullptr ? *slot : nullptr;
+}
+
+TarnlibItDp::TarnlibItDp(const std::string &libraryName, const std::string &entryName)
+    : libraryName_(libraryName), entryName_(entryName) {
+  if (libraryName == kIr3Library) {
+    entry_ = g_ir3Entry != nullptr ? g_ir3Entry : &ProcessLibCommandIR3;
+  } else if (libraryName == kItLibrary) {
+    entry_ = g_itEntry != nullptr ? g_itEntry : &ProcessLibCommandIT;
+  }
+  ready_ = 1;
+  TL_CTRL_LIST_S list;
+  std::memset(&list, 0, sizeof list);
+  TL_LIB_CMD_PARAM_S init = makeTlBlock(TL_SYSTEM_CMD_TYPE, TL_INIT_LIB, 0, &list, sizeof list);
+  init.reserved = 1;
+  if (processLibCommand(&init) != 0) ready_ = 0;
+}
+
+TarnlibItDp::~TarnlibItDp() = default;
+
+uint32_t TarnlibItDp::process(DpParams *request) {
+  if (entry_ == nullptr || ready_ == 0) return kNotServed;
+  TarnlibItDpParams *library = dynamic_cast<TarnlibItDpParams *>(request);
+  if (library == nullptr || library->getBlock() == nullptr) return kNotServed;
+  return processLibCommand(library->getBlock());
+}
+
+uint32_t TarnlibItDp::processLibCommand(TL_LIB_CMD_PARAM_S *block) {
+  if (entry_ == nullptr) return 1;
+  appLog(AppLogLevel::CRITICAL, "TarnlibItDp::processLibCommand TL request sent");
+  const TL_STATUS status = entry_(block);
+  appLog(AppLogLevel::CRITICAL, "TarnlibItDp::processLibCommand TL responded with retcode=%d",
+         static_cast<int>(status));
+  return status;
+}
+
+void TarnlibItDp::setEntriesForTests(Entry ir3, Entry it) {
+  g_ir3Entry = ir3;
+  g_itEntry = it;
+}
+
+void TarnlibItDp::resetForTests() {
+  delete g_ir3;
+  delete g_it;
+  g_ir3 = nullptr;
+  g_it = nullptr;
+}

@@ -1,0 +1,72 @@
+// Discovery of the in-house library's adapters: the explorer asks the IR3 copy and the IT
+// copy for their controller lists and makes one TlItCtrlId per usable adapter (IT adapters
+// first, then IR3); the manager turns an id into a TlItController with the copy's data
+// provider attached.
+#pragma once
+
+#include <cstdint>
+
+#include "access/controller_explorer.h"
+#include "access/controller_id.h"
+#include "access/controller_mgmt.h"
+
+// The id of a library adapter: the copy's own controller id and the adapter's PCI location.
+class TlItCtrlId : public ControllerId {
+ public:
+  // Adapter statuses.
+  static constexpr uint32_t kUsable = 1;
+
+  TlItCtrlId(uint32_t ctrlId, uint32_t bus, uint8_t device, uint8_t function,
+             uint32_t adapterStatus, uint8_t index);
+  ~TlItCtrlId() override;
+
+  // The copy's controller id, which every block for this adapter carries.
+  uint32_t getCtrlId() const { return ctrlId_; }
+  uint32_t getBus() const { return bus_; }
+  uint8_t getDevice() const { return device_; }
+  uint8_t getFunction() const { return function_; }
+  // 1 usable; the library's invalid-state statuses otherwise.
+  uint32_t getAdapterStatus() const { return adapterStatus_; }
+
+ private:
+  uint32_t ctrlId_;
+  uint32_t bus_;
+  uint8_t device_;
+  uint8_t function_;
+  uint32_t adapterStatus_;
+};
+
+class TlItControllerExplorer : public ControllerExplorer {
+ public:
+  static TlItControllerExplorer *getInstance();
+  // IT ids (type 15) then IR3 ids (type 16), or null when neither copy lists a controller.
+  // A copy that does not come up leaves out only its own adapters.
+  ArrayList<ControllerId *> *explore(ArrayList<CtVendorDeviceId *> *supportedIds) override;
+
+ private:
+  TlItControllerExplorer() = default;
+};
+
+class TlItCddp : public ControllerDetectorDataProvider {
+ public:
+  static TlItCddp *getInstance();
+  // The PCI ids of the adapter's controller information; null when it cannot be read (an
+  // adapter in the recoverable invalid state is described only for download, erase, set and
+  // get).
+  CddpData *makeCddpData(ControllerId *id) override;
+  uint8_t getDriverInfo(ControllerId *, VX_DRV_PCI_INFO *) override { return 0; }
+
+ private:
+  TlItCddp() = default;
+};
+
+class TlItControllerMgmt : public ControllerMgmt {
+ public:
+  static TlItControllerMgmt *getInstance(uint8_t disabled = 0);
+  ArrayList<ControllerId *> *getControllerIds() override;
+  Controller *getController(ControllerId *id) override;
+
+ private:
+  explicit TlItControllerMgmt(uint8_t disabled);
+  uint8_t disabled_;
+};
