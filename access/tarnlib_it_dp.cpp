@@ -67,11 +67,9 @@ TarnlibItDp *TarnlibItDp::existing(uint32_t type) {
 
 TarnlibItDp::TarnlibItDp(const std::string &libraryName, const std::string &entryName)
     : libraryName_(libraryName), entryName_(entryName) {
-  if (libraryName == kIr3Library) {
-    entry_ = g_ir3Entry != nullptr ? g_ir3Entry : &ProcessLibCommandIR3;
-  } else if (libraryName == kItLibrary) {
-    entry_ = g_itEntry != nullptr ? g_itEntry : &ProcessLibCommandIT;
-  }
+  entry_ = tarnlibEntryByName(libraryName.c_str());
+  if (libraryName == kIr3Library && g_ir3Entry != nullptr) entry_ = g_ir3Entry;
+  if (libraryName == kItLibrary && g_itEntry != nullptr) entry_ = g_itEntry;
   ready_ = 1;
   TL_CTRL_LIST_S list;
   std::memset(&list, 0, sizeof list);

@@ -13,7 +13,7 @@
 
 class TarnlibItDp : public DataProvider {
  public:
-  typedef TL_STATUS (*Entry)(TL_LIB_CMD_PARAM_S *block);
+  typedef TL_ENTRY Entry;
 
   // The provider of the copy for controller type 16 (IR3) or 15 (IT), made and initialised on
   // first use; null for any other type, under VXONLY, or when the copy does not come up (a
