@@ -14,13 +14,11 @@
 #include "core/ct_message.h"
 #include "core/file_io.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
-#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, GetVPDCp);
 
@@ -213,8 +211,8 @@ int32_t GetVPDCp::process(CpController *controller, CmdObject *command) {
   if (path.empty()) return handleOuput(-1, "No file name given");
 
   uint8_t image[kImageSize] = {};
-  const int32_t status = ctrl_request::dcmd(session.device, VX_DCMD_CTRL_VPD_GET, DpBuffer(image, sizeof image),
-                                            sizeof image, static_cast<uint32_t>(region));
+  const int32_t status =
+      static_cast<int32_t>(adapter->readVpd(static_cast<uint8_t>(region), image, sizeof image));
   // The file is opened only after the read, so a failed read leaves an existing file alone.
   if (status != 0) return handleOuput(status, "Get VPD Failed");
 

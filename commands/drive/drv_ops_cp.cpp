@@ -491,11 +491,13 @@ int32_t PauseResumeDrvOps::run(CpController *controller, CmdObject *command, boo
   if (!begin(controller, command, resume ? "ResumeDrvOps" : "PauseDrvOps", &result)) return result;
   KeyValueList options(*command);
   options_ = &options;
-  Adapter *adapter = nullptr;
+  kit::Session session;
+  session.manager = currentRaidManager;
+  uint32_t status = session.askAdapter();
+  Adapter *adapter = session.adapter;
   uint8_t supported = 0;
   char text[96];
-  uint32_t status = currentRaidManager->getAdapter(&adapter);
-  if (status == 0 && adapter != nullptr) status = adapter->isSuspendResumeBGOpsSupported(&supported);
+  if (status == 0) status = adapter->isSuspendResumeBGOpsSupported(&supported);
   if (status != 0 || adapter == nullptr) {
     std::snprintf(text, sizeof text, "On Controller %d, Failed to get allowed operations!", getCtrlId());
     return handleOuput(resume || status == 0 ? -1 : static_cast<int32_t>(status), text);

@@ -11,7 +11,6 @@
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
 #include "wire/vki/vx_pd_info.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
@@ -24,7 +23,6 @@
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
-#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SetDrvStateCp);
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, InsertDrvCp);
@@ -53,16 +51,6 @@ SetDrvStateCp *SetDrvStateCp::create(uint16_t kind) {
 ArrayList<unsigned short> *SetDrvStateCp::getSubTokenIdList() {
   static const uint16_t kIds[] = {TOKEN_CPID_SET_DRV_STATE};
   return makeIdList(kIds, 1);
-}
-
-uint32_t SetDrvStateCp::sendTaskMgmt(CpController *controller, uint16_t deviceId, uint8_t type) {
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return kStatusFailure;
-  uint8_t mailbox[12] = {};
-  mailbox[0] = static_cast<uint8_t>(deviceId & 0xFF);
-  mailbox[1] = static_cast<uint8_t>(deviceId >> 8);
-  mailbox[3] = type;
-  return static_cast<uint32_t>(ctrl_request::privateDcmd(device, VX_DCMD_PD_STATE_SET_PRV, mailbox, DpBuffer()));
 }
 
 int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {
@@ -97,7 +85,7 @@ int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {
   for (uint16_t i = 0; i < drives.getCount(); ++i) {
     PhysicalDevice *pd = drives.get(i);
     if (pd == nullptr) continue;
-    uint16_t encl = 0xFFFF, fwState = 0, deviceId = 0;
+    uint16_t encl = 0xFFFF, fwState = 0;
     uint8_t slot = 0, valid = 1;
     uint32_t epd = 0, check = 0, status = 0;
     pd->getEnclDeviceId(&encl);
@@ -138,7 +126,7 @@ int32_t SetDrvStateCp::process(CpController *controller, CmdObject *command) {
     } else if (has(TOKEN_TASKMGMT)) {
       *operationName = "Drive Task MGMT";
       const uint8_t type = has(TOKEN_LUNRESET) ? kTaskLunReset : has(TOKEN_RESET) ? kTaskReset : kTaskAbort;
-      if ((status = pd->getDeviceId(&deviceId)) == 0) status = sendTaskMgmt(controller, deviceId, type);
+      status = pd->sendTaskManagement(type);
       taskSent = true;
     } else if (has(TOKEN_MISSING)) {
       // Named before the checks, so that a refusal names what was refused.

@@ -22,8 +22,6 @@ class SetDrvStateCp : public VWCliRootCp {
 
   // The task-management codes of the private request: 1 abort, 2 reset, 3 LUN reset.
   enum TaskMgmtType : uint8_t { kTaskAbort = 1, kTaskReset = 2, kTaskLunReset = 3 };
-  // Sends the task-management request to the drive: the request's status.
-  static uint32_t sendTaskMgmt(CpController *controller, uint16_t deviceId, uint8_t type);
 };
 
 class InsertDrvCp : public VWCliRootCp {

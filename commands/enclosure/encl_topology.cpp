@@ -10,13 +10,11 @@
 #include "core/output_mode.h"
 #include "core/status.h"
 #include "data/config/vki_data.h"
-#include "data/controller/ctrl_request.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "wire/scsi/sas_smp.h"
 #include "wire/vki/ctrl_sas.h"
 #include "wire/vki/list_views.h"
-#include "wire/vki/opcodes.h"
 
 namespace {
 
@@ -190,8 +188,10 @@ int32_t EnclTopology::getTopology() {
   int32_t status = getPdList();
   if (status != 0) return status;
 
+  Adapter *adapter = kit::adapterOf(RaidManager::getInstance(controller_));
+  if (adapter == nullptr) return kStatusSignedFailure;
   VX_SAS_PHY_CONNECTIONS phys = {};
-  status = ctrl_request::dcmd(controller_, VX_DCMD_SAS_CONFIG_GET_PHY_CONNECTIONS, DpBuffer(phys));
+  status = static_cast<int32_t>(adapter->readPhyConnections(&phys));
   if (status != 0) return status;
 
   // The controller's PHYs, as many as the record holds.

@@ -246,7 +246,8 @@ int32_t ShowEncInfoCp::showAllEnclSummary(Controller *controller, json::Array &r
 
 int32_t ShowEncInfoCp::enclosureDevice(uint16_t eid, const char *missing, RaidManager *manager,
                                        Adapter **adapter, PhysicalDevice **pd, uint16_t *partner) {
-  if (manager->getAdapter(adapter) != 0 || *adapter == nullptr) {
+  *adapter = kit::adapterOf(manager);
+  if (*adapter == nullptr) {
     return handleOuput(-1, "Failed to Communicate with the Controller.");
   }
   *pd = manager->getPd(eid);

@@ -11,13 +11,11 @@
 #include "core/app_log.h"
 #include "core/file_io.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "wire/vki/ctrl_dumps.h"
-#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, DeqLgCp);
 
@@ -54,11 +52,9 @@ ArrayList<unsigned short> *DeqLgCp::getSubTokenIdList() {
 int32_t DeqLgCp::sendTTYLogCmd(uint32_t length, uint32_t offset, uint32_t kind, void *buffer,
                                CpController *controller) {
   appLog(AppLogLevel::INFO, "Entering DeqLgCp::sendTTYLogCmd");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  // A length of 0 would ask for the request's default length, more than the buffer may hold.
-  if (device == nullptr || buffer == nullptr || length == 0) return kStatusSignedFailure;
-  return ctrl_request::dcmd(device, VX_DCMD_CTRL_TTY_READ, DpBuffer(buffer, length), length, offset,
-                            kind);
+  Adapter *adapter = kit::adapterOf(controller);
+  if (adapter == nullptr) return kStatusSignedFailure;
+  return static_cast<int32_t>(adapter->readTtyLog(offset, kind, buffer, length));
 }
 
 int32_t DeqLgCp::process(CpController *controller, CmdObject *command) {

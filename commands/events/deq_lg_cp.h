@@ -29,8 +29,8 @@ class DeqLgCp : public VWCliRootCp {
   // 0, a firmware status, or -1.
   int32_t process(CpController *controller, CmdObject *command) override;
 
-  // VX_DCMD_CTRL_TTY_READ with mailbox {offset, kind, 0} into the buffer of `length` bytes
-  // (never 0): the request's status.
+  // The TTY log of the kind from the offset into the buffer of `length` bytes (never 0): the
+  // request's status, -1 without an adapter.
   static int32_t sendTTYLogCmd(uint32_t length, uint32_t offset, uint32_t kind, void *buffer,
                                CpController *controller);
 };

@@ -8,14 +8,8 @@
 #include "core/app_log.h"
 #include "core/file_io.h"
 #include "core/status.h"
-#include "wire/vki/opcodes.h"
 
 namespace {
-
-constexpr uint8_t kRead = 0;
-constexpr uint8_t kWrite = 1;
-constexpr uint8_t kReadHeader = 0;
-constexpr uint8_t kReadChunk = 1;
 
 bool keptInName(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
@@ -23,7 +17,7 @@ bool keptInName(char c) {
 
 } // namespace
 
-RttDump::RttDump(Sender send) : send_(std::move(send)) {}
+RttDump::RttDump(DriverRttLog &log) : log_(log) {}
 
 RttDump::~RttDump() {
   closeFile();
@@ -32,12 +26,12 @@ RttDump::~RttDump() {
 
 int32_t RttDump::readParams() {
   std::memset(&params_, 0, sizeof params_);
-  return send_(VX_DRIVER_CTRL_RTT_PARAMS_RW, kRead, &params_, sizeof params_);
+  return log_.readParams(&params_);
 }
 
 int32_t RttDump::writeParams(uint8_t logging) {
   params_.logging = logging;
-  return send_(VX_DRIVER_CTRL_RTT_PARAMS_RW, kWrite, &params_, sizeof params_);
+  return log_.writeParams(&params_);
 }
 
 int32_t RttDump::stopLogging() {
@@ -54,7 +48,7 @@ int32_t RttDump::resumeLogging() {
 
 int32_t RttDump::readHeader() {
   std::memset(&header_, 0, sizeof header_);
-  return send_(VX_DRIVER_CTRL_RTT_LOG_READ, kReadHeader, &header_, sizeof header_);
+  return log_.readHeader(&header_);
 }
 
 void RttDump::stamp(const platform::LocalTime &time) {
@@ -102,8 +96,7 @@ int32_t RttDump::copyChunks(std::string *message) {
   chunk->flag = kRttChunkFirst;
   for (;;) {
     chunk->length = kRttChunkPayloadMax;
-    const int32_t status = send_(VX_DRIVER_CTRL_RTT_LOG_READ, kReadChunk, chunk.get(),
-                                 static_cast<uint16_t>(sizeof *chunk));
+    const int32_t status = log_.readChunk(chunk.get());
     appLog(AppLogLevel::EVERYTHING, "RttDump::copyChunks status=%d length=%u flag=%u",
            static_cast<int>(status), chunk->length, chunk->flag);
     if (status != 0) {

@@ -10,24 +10,21 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/file_io.h"
+#include "data/controller/driver_rtt_log.h"
 #include "platform/os.h"
 #include "wire/vki/ctrl_dumps.h"
 
 class RttDump {
  public:
-  // One driver command: code, mailbox byte 0, buffer and length; the request's status.
-  using Sender = std::function<int32_t(uint32_t code, uint8_t action, void *buffer,
-                                       uint16_t length)>;
-
   // The most characters of the driver's name text a file name takes.
   static constexpr size_t kMaxNameLength = 43;
 
-  explicit RttDump(Sender send);
+  // The log is asked of the driver through `log`, which outlives the dump.
+  explicit RttDump(DriverRttLog &log);
   ~RttDump();
   RttDump(const RttDump &) = delete;
   RttDump &operator=(const RttDump &) = delete;
@@ -70,7 +67,7 @@ class RttDump {
  private:
   int32_t writeParams(uint8_t logging);
 
-  Sender send_;
+  DriverRttLog &log_;
   VX_DRIVER_CTRL_RTT_PARAMS params_ = {};
   RttLogHeader header_ = {};
   ScopedFile file_;

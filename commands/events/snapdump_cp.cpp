@@ -13,13 +13,11 @@
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "wire/vki/ctrl_dumps.h"
-#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SnapdumpCp);
 
@@ -152,7 +150,8 @@ int32_t SnapdumpCp::process(CpController *controller, CmdObject *command) {
 int32_t SnapdumpCp::handleClearSnapdump(CpController *controller) {
   appLog(AppLogLevel::INFO, "Entering SnapdumpCp::handleClearSnapdump");
   *description = "Snapdump delete";
-  return ctrl_request::dcmd(controller->getController(), VX_DCMD_CTRL_SNAPDUMP_DELETE, DpBuffer());
+  Adapter *adapter = kit::adapterOf(controller);
+  return adapter != nullptr ? static_cast<int32_t>(adapter->deleteSnapdumps()) : kStatusSignedFailure;
 }
 
 int32_t SnapdumpCp::handleShowSnapdump(CpController *controller) {

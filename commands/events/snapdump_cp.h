@@ -50,9 +50,6 @@ class SnapdumpCp : public VWCliRootCp {
   // The driver's RTT log of the controller into a .rtt file: 0 or the failure's status; adds
   // its one result row ("Get RTTdump").
   int32_t getDriverRTTDump(CpController *controller);
-  // One driver command to the controller (mailbox byte 0 = action): the request's status.
-  int32_t sendDriverCmd(uint16_t length, uint8_t action, void *buffer, uint32_t code,
-                        CpController *controller);
 
   // {"Ctrl", "Status" ("Failed" or "Success"), "Ctrl_Prop", "ErrCd", "ErrMsg"}.
   static void buildResultRow(uint8_t ctrl, int32_t status, const std::string &operation,

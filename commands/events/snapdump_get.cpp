@@ -9,15 +9,14 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/events/snapdump_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/file_io.h"
 #include "core/run_flags.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "wire/vki/ctrl_dumps.h"
-#include "wire/vki/opcodes.h"
 
 namespace {
 
@@ -38,7 +37,8 @@ std::string SnapdumpCp::snapdumpFileName(uint8_t ctrl, uint8_t id, uint16_t year
 int32_t SnapdumpCp::handleTriggerSnapdump(CpController *controller) {
   appLog(AppLogLevel::INFO, "Entering SnapdumpCp::handleTriggerSnapdump");
   *description = "Download Support Log";
-  return ctrl_request::dcmd(controller->getController(), VX_DCMD_CTRL_SNAPDUMP_TRIGGER, DpBuffer());
+  Adapter *adapter = kit::adapterOf(controller);
+  return adapter != nullptr ? static_cast<int32_t>(adapter->triggerSnapdump()) : kStatusSignedFailure;
 }
 
 int32_t SnapdumpCp::copySnapdump(Adapter *adapter, SnapDumpDataChunk *chunk, uint8_t id,

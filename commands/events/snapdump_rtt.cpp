@@ -4,7 +4,6 @@
 #include "commands/events/snapdump_cp.h"
 #include "core/app_log.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 
 namespace {
@@ -13,18 +12,10 @@ const char kOperation[] = "Get RTTdump";
 
 }  // namespace
 
-int32_t SnapdumpCp::sendDriverCmd(uint16_t length, uint8_t action, void *buffer, uint32_t code,
-                                  CpController *controller) {
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return kStatusSignedFailure;
-  return ctrl_request::driverCommand(device, code, action, DpBuffer(buffer, length), length);
-}
-
 int32_t SnapdumpCp::getDriverRTTDump(CpController *controller) {
   appLog(AppLogLevel::INFO, "Entering SnapdumpCp::getDriverRTTDump");
-  RttDump dump([this, controller](uint32_t code, uint8_t action, void *buffer, uint16_t length) {
-    return sendDriverCmd(length, action, buffer, code, controller);
-  });
+  DriverRttLog log(controller != nullptr ? controller->getController() : nullptr);
+  RttDump dump(log);
   platform::LocalTime now = {};
   platform::localTimeNow(&now);
 

@@ -21,14 +21,12 @@
 #include "core/ct_print.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
-#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "platform/os.h"
 #include "wire/vki/ctrl_prop.h"
-#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SwAliLogCp);
 
@@ -131,19 +129,11 @@ int32_t SwAliLogCp::process(CpController *controller, CmdObject *) {
   const bool opened = session.open(*this, controller, {kit::kNoManagerText, kit::kNoAdapterText});
   raidManager = session.manager;
   if (!opened) return session.ended();
-  Controller *device = session.device;
 
   driverInfoMissing = 0;
-  std::memset(&driverVersion, 0, sizeof driverVersion);
-  if (ctrl_request::driverCommand(device, VX_DRIVER_CTRL_VERSION_GET, 0, DpBuffer(driverVersion)) != 0) {
-    driverInfoMissing = 1;
-    std::memset(&driverVersion, 0, sizeof driverVersion);
-  }
-  std::memset(&pciInfo, 0, sizeof pciInfo);
-  if (ctrl_request::driverCommand(device, VX_DRIVER_CTRL_INFO_GET, 0, DpBuffer(pciInfo)) != 0) {
-    driverInfoMissing = 1;
-    std::memset(&pciInfo, 0, sizeof pciInfo);
-  }
+  // Both records read as zeros when they cannot be had.
+  if (session.adapter->getDriverVersion(&driverVersion) != 0) driverInfoMissing = 1;
+  if (session.adapter->getDriverPciInfo(&pciInfo) != 0) driverInfoMissing = 1;
 
   std::memset(&bbuStatus, 0, sizeof bbuStatus);
   if (!altTerminology && session.adapter->getBbuStatus(&bbuStatus) != 0) {

@@ -10,12 +10,13 @@
 #include "access/controller.h"
 #include "commands/events/sw_ali_log_cp.h"
 #include "commands/events/sw_ali_log_text.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
 #include "data/drive/pd_support.h"
 #include "dispatch/cp_controller.h"
+#include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"
 #include "model/pd_id.h"
@@ -25,7 +26,6 @@
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
 #include "wire/scsi/cdb.h"
-#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_ld_list.h"
 #include "wire/vki/vx_pd_info.h"
@@ -129,20 +129,18 @@ const char *SwAliLogCp::speedText(uint8_t speed) {
 
 int32_t SwAliLogCp::PrintPDInfo(CpController *controller, uint8_t) {
   appLog(AppLogLevel::INFO, "Entering SwAliLogCp::PrintPDInfo ");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return kStatusSignedFailure;
+  kit::Session session;
+  if (!session.find(controller) || session.askAdapter() != 0) return kStatusSignedFailure;
+  Adapter *adapter = session.adapter;
   uint8_t header[kVxPdListFirstReadSize] = {0};
-  int32_t status =
-      ctrl_request::dcmd(device, VX_DCMD_PD_GET_LIST, DpBuffer(header, sizeof header), sizeof header);
+  int32_t status = static_cast<int32_t>(adapter->readPdList(header, sizeof header));
   if (status != 0) return status;
   uint32_t count = fieldAt<uint32_t>(header, sizeof header, offsetof(VX_PD_LIST, count));
   if (count > kVxPdListMaxEntries) count = kVxPdListMaxEntries;
   const size_t length = count == 0 ? kVxPdListHeaderSize
                                    : size_t{count - 1} * sizeof(VX_PD_ADDRESS) + kVxPdListFirstReadSize;
   std::vector<uint8_t> list(length, 0);
-  status = ctrl_request::dcmd(device, VX_DCMD_PD_GET_LIST,
-                              DpBuffer(list.data(), static_cast<uint32_t>(length)),
-                              static_cast<uint32_t>(length));
+  status = static_cast<int32_t>(adapter->readPdList(list.data(), static_cast<uint32_t>(length)));
   if (status != 0) return status;
   // The second reply may count fewer drives than the first; never more than it holds.
   const uint32_t listed = fieldAt<uint32_t>(list.data(), length, offsetof(VX_PD_LIST, count));
@@ -156,7 +154,7 @@ int32_t SwAliLogCp::PrintPDInfo(CpController *controller, uint8_t) {
     const uint16_t deviceId = fieldAt<uint16_t>(
         list.data(), length, kVxPdListHeaderSize + size_t{i} * sizeof(VX_PD_ADDRESS));
     VX_PD_INFO pd = {};
-    status = ctrl_request::dcmd(device, VX_DCMD_PD_GET_INFO, DpBuffer(pd), sizeof pd, deviceId);
+    status = static_cast<int32_t>(session.manager->getEnclPDInfo(deviceId, &pd));
     if (status != 0) return status;
     printDrive(controller, pd);
     putLine();
@@ -275,11 +273,11 @@ uint16_t SwAliLogCp::firstDriveBlockSize(uint8_t targetId) {
 
 int32_t SwAliLogCp::PrintLDInfo(CpController *controller, uint8_t) {
   appLog(AppLogLevel::INFO, "Entering SwAliLogCp::PrintLDInfo ");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return kStatusSignedFailure;
+  Adapter *adapter = kit::adapterOf(controller);
+  if (adapter == nullptr) return kStatusSignedFailure;
   std::unique_ptr<VX_LD_LIST> list(new (std::nothrow) VX_LD_LIST());
   if (list == nullptr) return kStatusSignedFailure;
-  int32_t status = ctrl_request::dcmd(device, VX_DCMD_LD_GET_LIST, DpBuffer(*list), sizeof *list);
+  int32_t status = static_cast<int32_t>(adapter->readLdList(list.get()));
   if (status != 0) return status;
   const uint32_t count = list->count & 0xFFFF;
   put("\n\n# of Logical Drives :");
@@ -301,7 +299,7 @@ int32_t SwAliLogCp::PrintLDInfo(CpController *controller, uint8_t) {
     put(printed("\n        Size                 : %" PRIu64 " MB", sizeInMb(entry.size, blockSize)));
 
     VX_LD_INFO ld = {};
-    status = ctrl_request::dcmd(device, VX_DCMD_LD_GET_INFO, DpBuffer(ld), sizeof ld, target);
+    status = static_cast<int32_t>(adapter->readLdInfo(target, &ld));
     if (status != 0) return status;
     const VX_LD_PROP &p = ld.properties;
     const VX_LD_PARAMS &g = ld.parameters;

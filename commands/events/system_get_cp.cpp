@@ -10,14 +10,14 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/events/rtt_dump.h"
-#include "data/controller/ctrl_request.h"
+#include "commands/kit/processor_kit.h"
+#include "data/controller/driver_rtt_log.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "platform/device.h"
 #include "wire/vki/fw_status.h"
-#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SystemGetCp);
 
@@ -49,10 +49,11 @@ void SystemGetCp::buildResultRow(int32_t failure, json::Object &row) const {
     message = getfwerrordescription(failure);
     if (message.empty()) message = "get RTTdump failed";
   }
-  row["Ctrl ID"] = json::Long(dumpedCount);
-  row["ErrCode"] = json::Long(failure);
-  row["Status"] = json::String("Failure");
-  row["ErrMsg"] = json::String(message);
+  kit::ResultRow(row, kit::ResultRow::Continued{})
+      .number("Ctrl ID", static_cast<int32_t>(dumpedCount))
+      .number("ErrCode", failure)
+      .text("Status", kit::kFailure)
+      .errMsg(message);
 }
 
 int32_t SystemGetCp::process(CpController *, CmdObject *command) {
@@ -88,20 +89,16 @@ int32_t SystemGetCp::dumpPort(const std::string &path, void *handle) {
   if (id == nullptr) return kStatusSignedFailure;
   // The requests go through the handle opened for the port, not a second one.
   id->borrowPortHandle(handle);
+  DriverRttLog log(id.get());
   uint32_t location = 0;
-  const int32_t probe = sendDriverCmd(id.get(), VX_DRIVER_CTRL_PROBE, 0, &location, sizeof location);
+  const int32_t probe = log.probe(&location);
   if (probe != 0) return probe;
-  const int32_t result = getDriverRTTDump(id.get());
+  const int32_t result = getDriverRTTDump(log);
   if (result != 0) status = -1;
   return result;
 }
 
-int32_t SystemGetCp::sendDriverCmd(ControllerId *id, uint32_t code, uint8_t action, void *buffer,
-                                   uint16_t length) {
-  return ctrl_request::driverCommandTo(id, code, action, DpBuffer(buffer, length), length);
-}
-
-int32_t SystemGetCp::getDriverRTTDump(ControllerId *id) {
+int32_t SystemGetCp::getDriverRTTDump(DriverRttLog &log) {
   appLog(AppLogLevel::INFO, "Entering SystemGetCp::getDriverRTTDump");
   auto fail = [this](int32_t failure) {
     json::Object row;
@@ -109,9 +106,7 @@ int32_t SystemGetCp::getDriverRTTDump(ControllerId *id) {
     detailedStatus->Insert(json::UnknownElement(row));
     return failure;
   };
-  RttDump dump([this, id](uint32_t code, uint8_t action, void *buffer, uint16_t length) {
-    return sendDriverCmd(id, code, action, buffer, length);
-  });
+  RttDump dump(log);
   platform::LocalTime now = {};
   platform::localTimeNow(&now);
 

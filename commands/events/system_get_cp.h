@@ -12,6 +12,7 @@
 #include "dispatch/root_cp.h"
 
 class ControllerId;
+class DriverRttLog;
 
 class SystemGetCp : public VWCliRootCp {
  public:
@@ -30,10 +31,8 @@ class SystemGetCp : public VWCliRootCp {
   void dumpAllPorts();
   // One open port: the probe's failure (the port is passed over), else the dump's status.
   int32_t dumpPort(const std::string &path, void *handle);
-  // The dump of the port of the id: 0 or the failure's status (its row added).
-  int32_t getDriverRTTDump(ControllerId *id);
-  int32_t sendDriverCmd(ControllerId *id, uint32_t code, uint8_t action, void *buffer,
-                        uint16_t length);
+  // The dump of the port whose driver log is given: 0 or the failure's status (its row added).
+  int32_t getDriverRTTDump(DriverRttLog &log);
 
   // {"Ctrl ID", "ErrCode", "Status" "Failure", "ErrMsg"}.
   void buildResultRow(int32_t status, json::Object &row) const;

@@ -13,13 +13,12 @@
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
+#include "model/adapter.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/raid_manager.h"
 #include "wire/vki/ctrl_dumps.h"
 #include "wire/vki/fw_status.h"
-#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, TrmLgCP);
 
@@ -56,7 +55,7 @@ ArrayList<unsigned short> *TrmLgCP::getSubTokenIdList() {
 
 int32_t TrmLgCP::readTTYLog(uint16_t length, uint32_t offset, void *buffer,
                             CpController *controller) {
-  appLog(AppLogLevel::INFO, "Entering TrmLgCP::process DCMD req-VX_DCMD_CTRL_TTY_READ");
+  appLog(AppLogLevel::INFO, "Entering TrmLgCP::readTTYLog");
   return DeqLgCp::sendTTYLogCmd(length, offset, kTtyReadLog, buffer, controller);
 }
 
@@ -92,7 +91,6 @@ int32_t TrmLgCP::process(CpController *controller, CmdObject *command) {
   if (!session.find(controller) || command == nullptr) {
     return handleOuput(-1, "Failed to get RAID Manager Instance");
   }
-  Controller *device = session.device;
 
   const uint16_t operation = command->getTokenId();
   std::string type = "CONFIG";
@@ -109,7 +107,7 @@ int32_t TrmLgCP::process(CpController *controller, CmdObject *command) {
          static_cast<int>(operation), type.c_str(), termlog.c_str());
 
   std::string method;
-  uint32_t opcode = 0;
+  enum class Step { Show, Set, Delete } step = Step::Show;
   switch (operation) {
     case TOKEN_SHOW:
       if (type == "CONTENTS") {
@@ -119,27 +117,31 @@ int32_t TrmLgCP::process(CpController *controller, CmdObject *command) {
         return status;
       }
       method = "Show";
-      opcode = VX_DCMD_CTRL_TTY_BBU_GET;
       break;
     case TOKEN_SET:
       method = "Set";
-      opcode = termlog == "ON"            ? VX_DCMD_CTRL_TTY_BBU_ON
-               : termlog == "OFFTHISBOOT" ? VX_DCMD_CTRL_TTY_BBU_OFF_THIS_BOOT
-                                          : VX_DCMD_CTRL_TTY_BBU_OFF;
+      step = Step::Set;
       break;
     case TOKEN_DELETE:
       method = "Delete";
-      opcode = VX_DCMD_CTRL_TTY_CLEAR;
+      step = Step::Delete;
       break;
     default:
       return handleOuput(-1, "Un-supported command");
   }
 
   uint8_t setting = 0;
-  const int32_t status =
-      ctrl_request::dcmd(device, opcode, operation == TOKEN_SHOW ? DpBuffer(setting) : DpBuffer());
-  appLog(AppLogLevel::EVERYTHING, "TrmLgCP::process fwCmd=0x%lx retCode=%d",
-         static_cast<unsigned long>(opcode), static_cast<int>(status));
+  Adapter *adapter = kit::adapterOf(session.manager);
+  const TtyBbuHistory history = termlog == "ON"            ? TtyBbuHistory::On
+                                : termlog == "OFFTHISBOOT" ? TtyBbuHistory::OffThisBoot
+                                                           : TtyBbuHistory::Off;
+  const int32_t status = static_cast<int32_t>(
+      adapter == nullptr      ? kStatusFailure
+      : step == Step::Show    ? adapter->getTtyBbuHistory(&setting)
+      : step == Step::Set     ? adapter->setTtyBbuHistory(history)
+                              : adapter->clearTtyLog());
+  appLog(AppLogLevel::EVERYTHING, "TrmLgCP::process method=%s retCode=%d", method.c_str(),
+         static_cast<int>(status));
 
   json::Array successes;
   json::Array failures;

@@ -23,7 +23,6 @@
 #include "model/raid_manager.h"
 #include "wire/vki/ctrl_bbu.h"
 #include "wire/vki/fw_status.h"
-#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CtFlshCp);
@@ -104,11 +103,9 @@ ArrayList<unsigned short> *CtFlshCp::getSubTokenIdList() {
   return makeIdList(kIds, 1);
 }
 
-int32_t CtFlshCp::SendFlashCmd(uint32_t opcode, uint32_t mbox0, DpBuffer data, uint32_t length) {
-  const int32_t status = sendFlashDcmd(controller_, opcode, mbox0, data, length);
-  appLog(AppLogLevel::EVERYTHING, "CtFlshCp::SendFlashCmd opcode=0x%08X word0=%u status=%d",
-         opcode, mbox0, status);
-  return status;
+int32_t CtFlshCp::logged(const char *step, uint32_t status) {
+  appLog(AppLogLevel::EVERYTHING, "CtFlshCp::%s status=%d", step, static_cast<int>(status));
+  return static_cast<int32_t>(status);
 }
 
 int32_t CtFlshCp::getFileSize(const char *path) { return imageFileSize(path); }
@@ -184,7 +181,7 @@ int32_t CtFlshCp::fail(int32_t status, const std::string &text) {
 }
 
 int32_t CtFlshCp::closeAfterFailure(int32_t status) {
-  SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_CLOSE, 0, nullptr, 0);
+  logged("close", adapter_->closeFlash());
   return status;
 }
 
@@ -282,7 +279,7 @@ int32_t CtFlshCp::compareVersions(const uint8_t *infoBytes, bool backupTarget, b
   }
   if (module != nullptr) {
     VX_BBU_DESIGN_INFO design = {};
-    const int32_t status = SendFlashCmd(VX_DCMD_BBU_GET_DESIGN_INFO, 0, DpBuffer(design), 0);
+    const int32_t status = logged("design", adapter_->readBbuDesignInfo(&design));
     if (status != 0) return fail(status, "Get BBU Design Information Failed");
     if (!flashHdrVersion(*module, next)) return fail(-1, kInvalidImage);
     *compared = true;
@@ -308,8 +305,7 @@ int32_t CtFlshCp::downloadFile(FileHandle *file, uint32_t size) {
       break;
     }
     const uint32_t n = static_cast<uint32_t>(got);
-    const int32_t status = SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_DOWNLOAD, sent,
-                                        DpBuffer(chunk.get(), n), n);
+    const int32_t status = logged("download", adapter_->downloadFlashChunk(sent, chunk.get(), n));
     if (status != 0) return status;
     sent += n;
     // Every step of 5 per cent passed with this chunk counts, so the line keeps up with the
@@ -351,6 +347,7 @@ int32_t CtFlshCp::process(CpController *controller, CmdObject *command) {
   if (refreshed != 0) return static_cast<int32_t>(refreshed);
   if (session.askAdapter() != 0) return fail(-1, Resource::getInstance()->getString(60));
   Adapter *adapter = session.adapter;
+  adapter_ = adapter;
 
   if (options.countKey(TOKEN_FILEPATH) == 0) return fail(-1, "File option is missing");
   Options o;
@@ -414,10 +411,9 @@ int32_t CtFlshCp::process(CpController *controller, CmdObject *command) {
   }
 
   // The transaction.
-  status = SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_CLOSE, 0, nullptr, 0);
-  appLog(AppLogLevel::EVERYTHING, "CtFlshCp::process close before open status=%d", status);
+  status = logged("close before open", adapter->closeFlash());
   for (uint32_t attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    status = SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_OPEN, static_cast<uint32_t>(size), nullptr, 0);
+    status = logged("open", adapter->openFlash(static_cast<uint32_t>(size)));
     if (status == 0) break;
     console("Controller FLASH Open Failed. Retrying...\n");
     System::getInstance()->sleep(kOpenRetrySeconds);
@@ -442,7 +438,7 @@ int32_t CtFlshCp::process(CpController *controller, CmdObject *command) {
   status = downloadFile(file.get(), static_cast<uint32_t>(size));
   file.close();
   if (status != 0) {
-    const int32_t closed = SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_CLOSE, 0, nullptr, 0);
+    const int32_t closed = logged("close", adapter->closeFlash());
     // A failed chunk keeps its own status; a read error has no description of its own.
     if (status != -1) return fail(status, "Failed to Download Flash. Stop!!!");
     if (closed != 0) return fail(closed, "CTRL_FLASH_FW_CLOSE failed");
@@ -454,25 +450,24 @@ int32_t CtFlshCp::process(CpController *controller, CmdObject *command) {
   printCtMessage(0x3180D);
   std::fflush(stdout);
 
-  uint8_t mailbox[4] = {0, 0, 0, 0};
+  uint8_t runNow = 0, mode = 0, target = 0;
   if (o.force) {
     if (!bit(ctrl->adapter_operations4, 15)) {
       return closeAfterFailure(fail(-1, "FW force flash is not supported"));
     }
-    mailbox[1] = 1;
+    mode = 1;
   }
   if ((ctrl->adapter_operations5 & 0x0200) != 0) {
-    if (o.targetGiven) mailbox[2] = o.target;
-    if (fwType_ == 3) mailbox[1] = 2;
+    if (o.targetGiven) target = o.target;
+    if (fwType_ == 3) mode = 2;
   }
   if (o.resetNow) {
     if (!bit(ctrl->adapter_operations3, 16)) {
       return closeAfterFailure(fail(-1, "Online FW update not supported"));
     }
-    mailbox[0] = 1;
+    runNow = 1;
   }
-  const uint32_t word = mailbox[0] | mailbox[1] << 8 | mailbox[2] << 16;
-  status = SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_FLASH, word, nullptr, 0);
+  status = logged("flash", adapter->flashDownloaded(runNow, mode, target));
   bool shutdownRequired = false;
   if (status == kFwShutdownRequired) {
     shutdownRequired = true;

@@ -16,11 +16,11 @@
 #include <cstdint>
 #include <string>
 
-#include "access/dp_params.h"
 #include "commands/firmware/flash_hdr.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
+class Adapter;
 class CmdObject;
 class CpController;
 
@@ -44,8 +44,6 @@ class CtFlshCp : public VWCliRootCp {
 
   int32_t process(CpController *controller, CmdObject *command) override;
 
-  // One flash direct command with mailbox {word 0, 0, 0}: the status (-1 without controller).
-  int32_t SendFlashCmd(uint32_t opcode, uint32_t mbox0, DpBuffer data, uint32_t length);
   // The size of the file, -1 when it cannot be opened or measured.
   static int32_t getFileSize(const char *path);
   // Above 0 when a is newer, 0 when equal, below 0 when older. Fields are runs of decimal
@@ -74,9 +72,13 @@ class CtFlshCp : public VWCliRootCp {
   // Streams the file in chunks: 0, a chunk's status, or -1 after a read error.
   int32_t downloadFile(FileHandle *file, uint32_t size);
   int32_t closeAfterFailure(int32_t status);
+  // A step's status, logged with the step's name.
+  static int32_t logged(const char *step, uint32_t status);
 
   ArrayList<_FLASH_HDR *> *headers_ = nullptr;
   uint8_t fwType_ = 0;
   uint32_t fileSize_ = 0;
   CpController *controller_ = nullptr;
+  // The controller's adapter, had before any step of the flash.
+  Adapter *adapter_ = nullptr;
 };

@@ -10,14 +10,12 @@
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "wire/vki/ctrl_bbu.h"
 #include "wire/vki/flash_product.h"
-#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CtGGFlashCp);
@@ -100,9 +98,10 @@ void CtGGFlashCp::extractModuleVersion(const char *text, char *model, char *revi
 }
 
 int32_t CtGGFlashCp::getGGDesign(CpController *controller) {
+  Adapter *adapter = kit::adapterOf(controller);
+  if (adapter == nullptr) return kStatusSignedFailure;
   VX_BBU_DESIGN_INFO design = {};
-  const int32_t status =
-      image_.SendFlashCmd(VX_DCMD_BBU_GET_DESIGN_INFO, 0, DpBuffer(design), controller, 0);
+  const int32_t status = static_cast<int32_t>(adapter->readBbuDesignInfo(&design));
   if (status != 0) return status;
   std::memset(moduleVersion_, 0, sizeof moduleVersion_);
   std::memcpy(moduleVersion_, design.module_version, sizeof design.module_version);
@@ -117,14 +116,9 @@ int32_t CtGGFlashCp::updateGGvpd(const uint8_t *vpd, uint32_t length, CpControll
   if (!data) return kStatusSignedFailure;
   putU32(data.get(), total);
   if (length > 0 && vpd != nullptr) std::memcpy(data.get() + kVpdHeaderBytes, vpd, length);
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return kStatusSignedFailure;
-  const uint8_t mailbox[12] = {5, 0x52, 1, 0, 0, 0, 0, 0, static_cast<uint8_t>(length),
-                               static_cast<uint8_t>(length >> 8),
-                               static_cast<uint8_t>(length >> 16),
-                               static_cast<uint8_t>(length >> 24)};
-  return ctrl_request::dcmdMailbox(device, VX_DCMD_CTRL_GG_EEPROM_SET, mailbox,
-                                   DpBuffer(data.get(), total), total);
+  Adapter *adapter = kit::adapterOf(controller);
+  if (adapter == nullptr) return kStatusSignedFailure;
+  return static_cast<int32_t>(adapter->writeGasGaugeVpd(data.get(), total, length));
 }
 
 void CtGGFlashCp::addRow(const std::string &type, const std::string &status, int32_t code,

@@ -35,7 +35,7 @@ class CtGGFlashCp : public VWCliRootCp {
   // Reads the battery design record; on success the module version (8 characters at 49) and
   // its model and revision. The status.
   int32_t getGGDesign(CpController *controller);
-  // VX_DCMD_CTRL_GG_EEPROM_SET with the VPD bytes: the status.
+  // The VPD bytes written to the battery gauge, after their length header: the status.
   int32_t updateGGvpd(const uint8_t *vpd, uint32_t length, CpController *controller);
   // Model: the characters of the 8-character text before its first NUL, ".", "-" or "_";
   // revision: at most two characters after that separator. Both buffers hold 10 bytes.

@@ -18,7 +18,6 @@
 #include "core/regular_file.h"
 #include "core/status.h"
 #include "core/system.h"
-#include "data/controller/ctrl_request.h"
 #include "data/drive/pd_support.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
@@ -27,7 +26,6 @@
 #include "model/raid_manager.h"
 #include "wire/scsi/cdb.h"
 #include "wire/vki/fw_status.h"
-#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
 #include "wire/vki/vx_encl_list.h"
 
@@ -216,14 +214,15 @@ int32_t DrvOrEncFWDwnldCp::fileSize(const std::string &path) const {
   return imageFileSize(path.c_str());
 }
 
-int32_t DrvOrEncFWDwnldCp::sendPrepare(CpController *controller, const uint8_t (&mailbox)[12],
+int32_t DrvOrEncFWDwnldCp::sendPrepare(CpController *controller, const Preparation &what,
                                        uint8_t *record, std::string *message) {
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return kStatusSignedFailure;
+  Adapter *adapter = kit::adapterOf(controller);
+  if (adapter == nullptr) return kStatusSignedFailure;
   int32_t status = 0;
   for (uint32_t attempt = 0; attempt < kPrepareAttempts; ++attempt) {
-    status = ctrl_request::dcmdMailbox(device, VX_DCMD_CTRL_DEV_FW_DOWNLOAD, mailbox,
-                                       DpBuffer(record, kPrepareRecordBytes), kPrepareRecordBytes);
+    status = static_cast<int32_t>(
+        what.parallel ? adapter->prepareParallelFwDownload(what.force, record, kPrepareRecordBytes)
+                      : adapter->prepareDeviceFwDownload(what.deviceId, record, kPrepareRecordBytes));
     if (status != kFwWrongState) break;
     console("A MicroCode Update is already in progress. Retrying...\n");
     System::getInstance()->sleep(kRetrySeconds);
@@ -260,10 +259,9 @@ int32_t DrvOrEncFWDwnldCp::prepare(CpController *controller, uint16_t deviceId,
   const uint32_t announced = mode == 5 ? roundUp(static_cast<uint32_t>(size), kBlockBytes)
                                        : static_cast<uint32_t>(size);
   std::memcpy(record + 4, &announced, 4);
-  uint8_t mailbox[12] = {0};
-  mailbox[0] = static_cast<uint8_t>(deviceId);
-  mailbox[1] = static_cast<uint8_t>(deviceId >> 8);
-  return sendPrepare(controller, mailbox, record, message);
+  Preparation what;
+  what.deviceId = deviceId;
+  return sendPrepare(controller, what, record, message);
 }
 
 int32_t DrvOrEncFWDwnldCp::readinessCheck(CpController *controller) {
@@ -383,11 +381,9 @@ int32_t DrvOrEncFWDwnldCp::inquiry(CpController *controller, uint16_t deviceId) 
 }
 
 int32_t DrvOrEncFWDwnldCp::sendEnableOfflineCmd(CpController *controller, uint8_t flag) {
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return kStatusSignedFailure;
-  uint8_t mailbox[12] = {0};
-  mailbox[0] = flag;
-  return ctrl_request::dcmdMailbox(device, VX_DCMD_CTRL_DEV_FW_OFFLINE_ENABLE, mailbox, nullptr);
+  Adapter *adapter = kit::adapterOf(controller);
+  if (adapter == nullptr) return kStatusSignedFailure;
+  return static_cast<int32_t>(adapter->setDeviceFwOffline(flag));
 }
 
 int32_t DrvOrEncFWDwnldCp::ModeEPdFwDownload(CpController *controller, uint16_t deviceId,
@@ -666,12 +662,11 @@ int32_t DrvOrEncFWDwnldCp::parallel(CpController *controller, Adapter *adapter,
   const uint32_t announced = r.mode == 5 ? roundUp(static_cast<uint32_t>(size), kBlockBytes)
                                          : static_cast<uint32_t>(size);
   std::memcpy(record + 4, &announced, 4);
-  uint8_t mailbox[12] = {0};
-  mailbox[0] = 1;
-  mailbox[2] = 1;
-  mailbox[3] = r.force ? 1 : 0;
+  Preparation what;
+  what.parallel = true;
+  what.force = r.force ? 1 : 0;
   std::string message;
-  int32_t status = sendPrepare(controller, mailbox, record, &message);
+  int32_t status = sendPrepare(controller, what, record, &message);
   if (status != 0) {
     DisplayFWDwnloadStatus(controller, drives);
     return handleOuput(status, message.empty() ? "Prepare for download failed." : message);
@@ -749,7 +744,7 @@ int32_t DrvOrEncFWDwnldCp::enclosures(CpController *controller, CmdObject *comma
   return result;
 }
 
-int32_t DrvOrEncFWDwnldCp::DisplayFWDwnloadStatus(CpController *controller,
+int32_t DrvOrEncFWDwnldCp::DisplayFWDwnloadStatus(CpController *,
                                                   ArrayList<PhysicalDevice *> *drives) {
   *operationName = "Firmware Download Status";
   Adapter *adapter = kit::adapterOf(currentRaidManager);
@@ -759,12 +754,10 @@ int32_t DrvOrEncFWDwnldCp::DisplayFWDwnloadStatus(CpController *controller,
   if (!adapter->isParallelPDFwUpdateSupported()) {
     return handleOuput(-1, "FW doesnot support Parallel Drive FW Update.");
   }
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return handleOuput(-1, "Failed to communicate with the controller.");
   std::unique_ptr<uint8_t[]> record(new (std::nothrow) uint8_t[kStatusRecordBytes]());
   if (!record) return handleOuput(-1, "Memory Allocation Failed");
-  const int32_t status = ctrl_request::dcmd(device, VX_DCMD_CTRL_DEV_FW_DOWNLOAD_STATUS,
-                                            DpBuffer(record.get(), kStatusRecordBytes), kStatusRecordBytes);
+  const int32_t status =
+      static_cast<int32_t>(adapter->readDeviceFwDownloadStatus(record.get(), kStatusRecordBytes));
   if (status != 0) return handleOuput(status, getfwerrordescription(status));
 
   uint32_t taking = 0;

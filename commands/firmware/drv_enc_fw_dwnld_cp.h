@@ -88,7 +88,13 @@ class DrvOrEncFWDwnldCp : public VWCliRootCp {
   int32_t fileSize(const std::string &path) const;
   int32_t prepare(CpController *controller, uint16_t deviceId, const std::string &path,
                   uint8_t mode, bool forceActivate, std::string *message);
-  int32_t sendPrepare(CpController *controller, const uint8_t (&mailbox)[12], uint8_t *record,
+  // What is prepared: one device's download, or the parallel update of the drives.
+  struct Preparation {
+    bool parallel = false;
+    uint16_t deviceId = 0;
+    uint8_t force = 0;
+  };
+  int32_t sendPrepare(CpController *controller, const Preparation &what, uint8_t *record,
                       std::string *message);
   int32_t readinessCheck(CpController *controller);
   int32_t chunkedDownload(CpController *controller, uint16_t deviceId, const std::string &path,

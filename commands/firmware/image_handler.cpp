@@ -9,9 +9,9 @@
 #include "core/file_io.h"
 #include "core/regular_file.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
+#include "commands/kit/processor_kit.h"
+#include "model/adapter.h"
 #include "dispatch/cp_controller.h"
-#include "wire/vki/opcodes.h"
 
 ImageHandler::ImageHandler() { std::memset(records_, 0, sizeof records_); }
 
@@ -77,18 +77,6 @@ uint32_t ImageHandler::scanHeaders(const char (*types)[4], size_t typeCount) {
   return count_;
 }
 
-int32_t sendFlashDcmd(CpController *controller, uint32_t opcode, uint32_t mbox0, DpBuffer data,
-                      uint32_t length) {
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return kStatusSignedFailure;
-  return ctrl_request::dcmd(device, opcode, data, length, mbox0);
-}
-
-int32_t ImageHandler::SendFlashCmd(uint32_t opcode, uint32_t mbox0, DpBuffer data,
-                                   CpController *controller, uint32_t length) {
-  return sendFlashDcmd(controller, opcode, mbox0, data, length);
-}
-
 int32_t ImageHandler::FlashImage(FlashHdrRecord &record, CpController *controller) {
   appLog(AppLogLevel::INFO, "Entering ImageHandler::FlashImage");
   const uint32_t size = record.header.size;
@@ -98,24 +86,25 @@ int32_t ImageHandler::FlashImage(FlashHdrRecord &record, CpController *controlle
            "not fit the image of %u bytes", size, offset, size_);
     return kStatusSignedFailure;
   }
-  SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_CLOSE, 0, nullptr, controller, 0);
-  int32_t status = SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_OPEN, size, nullptr, controller, 0);
+  Adapter *adapter = kit::adapterOf(controller);
+  if (adapter == nullptr) return kStatusSignedFailure;
+  adapter->closeFlash();
+  int32_t status = static_cast<int32_t>(adapter->openFlash(size));
   if (status != 0) return status;
   uint8_t *component = buffer_.get() + offset;
   uint32_t sent = 0;
   while (sent < size) {
     const uint32_t chunk = size - sent < kChunkBytes ? size - sent : kChunkBytes;
-    status = SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_DOWNLOAD, sent, DpBuffer(component + sent, chunk),
-                          controller, chunk);
+    status = static_cast<int32_t>(adapter->downloadFlashChunk(sent, component + sent, chunk));
     if (status != 0) {
-      SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_CLOSE, 0, nullptr, controller, 0);
+      adapter->closeFlash();
       return status;
     }
     sent += chunk;
   }
-  status = SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_FLASH, 0, nullptr, controller, 0);
+  status = static_cast<int32_t>(adapter->flashDownloaded(0, 0, 0));
   if (status != 0) {
-    SendFlashCmd(VX_DCMD_CTRL_FLASH_FW_CLOSE, 0, nullptr, controller, 0);
+    adapter->closeFlash();
     return status;
   }
   return 0;

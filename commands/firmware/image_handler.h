@@ -12,14 +12,8 @@
 #include <memory>
 
 #include "commands/firmware/flash_hdr.h"
-#include "access/dp_params.h"
 
 class CpController;
-
-// One direct command of the flash family with mailbox {word 0, 0, 0} to the controller: the
-// status (-1 without a controller). A length of 0 takes the opcode's own.
-int32_t sendFlashDcmd(CpController *controller, uint32_t opcode, uint32_t mbox0, DpBuffer data,
-                      uint32_t length);
 
 class ImageHandler {
  public:
@@ -46,11 +40,9 @@ class ImageHandler {
   uint32_t scanHeaders(const char (*types)[4], size_t typeCount);
   // Flashes the component of the record: its size S from the record's header copy, its bytes
   // from the buffer at the record's offset. 0, the failing firmware status, or -1 when S is
-  // smaller than a header or runs past the buffer (nothing is sent then).
+  // smaller than a header or runs past the buffer, or the controller has no adapter (nothing
+  // is sent then).
   int32_t FlashImage(FlashHdrRecord &record, CpController *controller);
-  // One direct command with mailbox {word 0, 0, 0}: the status (-1 without a controller).
-  int32_t SendFlashCmd(uint32_t opcode, uint32_t mbox0, DpBuffer data, CpController *controller,
-                       uint32_t length);
 
   uint32_t getCount() const { return count_; }
   FlashHdrRecord &record(uint32_t index) { return records_[index < kMaxFlashHdrRecords ? index : 0]; }

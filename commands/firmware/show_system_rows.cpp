@@ -11,6 +11,7 @@
 #include "access/controller.h"
 #include "access/controller_id.h"
 #include "commands/firmware/show_system_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
@@ -114,9 +115,9 @@ int32_t ShowSystemCp::GetCtrlInfo(CpController *controller, json::Object &row) {
   RaidManager *manager = RaidManager::getInstance(device);
   if (manager == nullptr) return kStatusSignedFailure;
   ArrayList<DiskGroup *> *groups = nullptr;
-  Adapter *adapter = nullptr;
   if (manager->getDgList(&groups) != 0 || groups == nullptr) return kStatusSignedFailure;
-  if (manager->getAdapter(&adapter) != 0 || adapter == nullptr) return kStatusSignedFailure;
+  Adapter *adapter = kit::adapterOf(manager);
+  if (adapter == nullptr) return kStatusSignedFailure;
 
   std::string productName;
   if (const uint32_t failed = adapter->getProductName(&productName)) return rowStatus(failed);

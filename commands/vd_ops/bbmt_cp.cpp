@@ -11,7 +11,6 @@
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -19,7 +18,6 @@
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
 #include "wire/vki/fw_status.h"
-#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, BbmtCp);
 
@@ -136,8 +134,7 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
         handleOuput(-1, "Memory allocation failed");
         return kStatusSignedFailure;
       }
-      s = static_cast<uint32_t>(
-          ctrl_request::dcmd(session.device, VX_DCMD_LD_BBM_LOG_LIST_GET, DpBuffer(list.get(), kListSize)));
+      s = adapter->readBbmLogList(list.get(), kListSize);
       appLog(AppLogLevel::EVERYTHING, "BBMLogGet returns %d", s);
       if (s == kFwCommandUnsupported) {
         handleOuput(-1, r->getString(kMsgNotEnabled));
@@ -169,8 +166,7 @@ int32_t BbmtCp::process(CpController *controller, CmdObject *command) {
         const VdIdVki *id = idOf(vd);
         if (id == nullptr) continue;
         uint8_t log[kLogSize] = {};
-        s = static_cast<uint32_t>(ctrl_request::dcmd(session.device, VX_DCMD_LD_BBM_LOG_GET, DpBuffer(log, sizeof log),
-                                                     0, uint32_t(t) | uint32_t(id->getSeqNum()) << 16));
+        s = vd->readBbmLog(log, sizeof log);
         appLog(AppLogLevel::EVERYTHING, "BBMLogGet returns %d", s);
         if (s != 0) {
           if (s == kFwCommandUnsupported) {

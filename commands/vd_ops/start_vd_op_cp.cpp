@@ -90,10 +90,6 @@ std::string StartVdOpCp::successText() const {
   return "Start " + opName_ + " Operation Success";
 }
 
-int32_t StartVdOpCp::process(CpController *controller, CmdObject *command) {
-  return runCourse(controller, command);
-}
-
 VdOpFrame::Turn StartVdOpCp::operate(VirtualDisk *vd, int32_t *result) {
   if (has(TOKEN_INIT)) {
     init(vd);

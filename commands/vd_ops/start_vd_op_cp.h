@@ -18,28 +18,16 @@
 
 class PhysicalDevice;
 
+// Its creator answers a new processor for the firmware-frame RAID controllers (kind 7), else
+// null; its command-processor id is 38.
 class StartVdOpCp : public VdOpFrame {
+  VD_OP_FRAME_PROCESSOR(StartVdOpCp)
+
  public:
-  StartVdOpCp() {}
-  ~StartVdOpCp() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static StartVdOpCp *create(uint16_t kind);
-  // The command-processor id 38; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
-
-  int32_t process(CpController *controller, CmdObject *command) override;
   // Spins up the listed drives that are not spinning: 0, -1 when not all of them came up, or
   // the model's status.
   int32_t SpinUpDrives(CpController *controller, List<ArrayList<PhysicalDevice *> *> *lists,
                        std::string message);
-
- protected:
-  const Texts &texts() const override;
-  std::string noListText() const override;
-  std::string invalidNumberText() const override;
-  Turn operate(VirtualDisk *vd, int32_t *result) override;
-  std::string successText() const override;
 
  private:
   void init(VirtualDisk *vd);

@@ -45,10 +45,6 @@ ArrayList<unsigned short> *StopVdOpCp::getSubTokenIdList() {
   return makeIdList(kIds, 1);
 }
 
-int32_t StopVdOpCp::process(CpController *controller, CmdObject *command) {
-  return runCourse(controller, command);
-}
-
 const VdOpFrame::Texts &StopVdOpCp::texts() const {
   static const Texts kTexts = {"StopVdOpCp", "Stop", "Memory allocation Failed", true, "Stop Operation failed",
                                false,        "",     false,                      true};
@@ -107,10 +103,6 @@ ArrayList<unsigned short> *SuspendVdOpCp::getSubTokenIdList() {
   return makeIdList(kIds, 1);
 }
 
-int32_t SuspendVdOpCp::process(CpController *controller, CmdObject *command) {
-  return runCourse(controller, command);
-}
-
 const VdOpFrame::Texts &SuspendVdOpCp::texts() const {
   static const Texts kTexts = {"SuspendVdOpCp", "Pause", "Memory Allocation Failed", false, "Pause Operation failed",
                                true, "Failed to Communicate with the Controller", false, false};
@@ -157,10 +149,6 @@ ResumeVdOpCp *ResumeVdOpCp::create(uint16_t kind) {
 ArrayList<unsigned short> *ResumeVdOpCp::getSubTokenIdList() {
   static const uint16_t kIds[] = {TOKEN_CPID_RESUME_VD_OPERATION};
   return makeIdList(kIds, 1);
-}
-
-int32_t ResumeVdOpCp::process(CpController *controller, CmdObject *command) {
-  return runCourse(controller, command);
 }
 
 const VdOpFrame::Texts &ResumeVdOpCp::texts() const {

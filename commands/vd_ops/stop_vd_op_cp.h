@@ -15,43 +15,13 @@
 #include "commands/vd_ops/vd_op_frame.h"
 
 class StopVdOpCp : public VdOpFrame {
- public:
-  static StopVdOpCp *create(uint16_t kind);
-  static ArrayList<unsigned short> *getSubTokenIdList();
-  int32_t process(CpController *controller, CmdObject *command) override;
-
- protected:
-  const Texts &texts() const override;
-  std::string noListText() const override;
-  std::string invalidNumberText() const override;
-  Turn operate(VirtualDisk *vd, int32_t *result) override;
-  std::string successText() const override;
+  VD_OP_FRAME_PROCESSOR(StopVdOpCp)
 };
 
 class SuspendVdOpCp : public VdOpFrame {
- public:
-  static SuspendVdOpCp *create(uint16_t kind);
-  static ArrayList<unsigned short> *getSubTokenIdList();
-  int32_t process(CpController *controller, CmdObject *command) override;
-
- protected:
-  const Texts &texts() const override;
-  std::string noListText() const override;
-  std::string invalidNumberText() const override;
-  Turn operate(VirtualDisk *vd, int32_t *result) override;
-  std::string successText() const override;
+  VD_OP_FRAME_PROCESSOR(SuspendVdOpCp)
 };
 
 class ResumeVdOpCp : public VdOpFrame {
- public:
-  static ResumeVdOpCp *create(uint16_t kind);
-  static ArrayList<unsigned short> *getSubTokenIdList();
-  int32_t process(CpController *controller, CmdObject *command) override;
-
- protected:
-  const Texts &texts() const override;
-  std::string noListText() const override;
-  std::string invalidNumberText() const override;
-  Turn operate(VirtualDisk *vd, int32_t *result) override;
-  std::string successText() const override;
+  VD_OP_FRAME_PROCESSOR(ResumeVdOpCp)
 };

@@ -19,6 +19,12 @@ class KeyValueList;
 class VirtualDisk;
 
 class VdOpFrame : public VWCliRootCp {
+ public:
+  // Every processor of the frame runs the course.
+  int32_t process(CpController *controller, CmdObject *command) override {
+    return runCourse(controller, command);
+  }
+
  protected:
   // What ends a turn: the next drive, or the whole command with this result (already
   // printed, or left for the dispatcher to print).
@@ -97,3 +103,17 @@ class VdOpFrame : public VWCliRootCp {
   uint8_t targetId_ = 0;
   std::string opName_;
 };
+
+// The declarations of a processor of the frame: its creator and command-processor ids, and
+// its own parts of the course.
+#define VD_OP_FRAME_PROCESSOR(Name)                                                             \
+ public:                                                                                        \
+  static Name *create(uint16_t kind);                                                           \
+  static ArrayList<unsigned short> *getSubTokenIdList();                                        \
+                                                                                                \
+ protected:                                                                                     \
+  const Texts &texts() const override;                                                          \
+  std::string noListText() const override;                                                      \
+  std::string invalidNumberText() const override;                                               \
+  Turn operate(VirtualDisk *vd, int32_t *result) override;                                      \
+  std::string successText() const override;

@@ -21,10 +21,17 @@
 #include "wire/vki/ctrl_queries.h"
 #include "wire/vki/ctrl_sas.h"
 #include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_driver_info.h"
+#include "wire/vki/vx_ld_info.h"
+#include "wire/vki/vx_ld_list.h"
 
 class PhysicalDevice;
 class VirtualDisk;
 class VdId;
+
+// What the battery does with the TTY history: keep it, not keep it, or not keep it until the
+// next boot.
+enum class TtyBbuHistory : uint8_t { On, Off, OffThisBoot };
 
 class AdapterData : public RaidElementData {
  public:

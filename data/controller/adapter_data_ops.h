@@ -194,6 +194,54 @@
      (count, word0, word1))                                                                       \
   OP(BUILT, uint32_t, getEventList, (uint32_t word0, void *buffer, uint32_t length, uint32_t word1), \
      (word0, buffer, length, word1))                                                              \
+  /* -- logs and dumps -- */                                                                     \
+  /* the TTY log from offset into buffer (length bytes, never 0); kind selects the log */         \
+  OP(BUILT, uint32_t, readTtyLog, (uint32_t offset, uint32_t kind, void *buffer, uint32_t length), \
+     (offset, kind, buffer, length))                                                              \
+  /* whether the battery keeps the TTY history (the setting byte), and its change */             \
+  OP(BUILT, uint32_t, getTtyBbuHistory, (uint8_t * setting), (setting))                           \
+  OP(BUILT, uint32_t, setTtyBbuHistory, (TtyBbuHistory history), (history))                     \
+  OP(BUILT, uint32_t, clearTtyLog, (), ())                                                        \
+  OP(BUILT, uint32_t, triggerSnapdump, (), ())                                                    \
+  OP(BUILT, uint32_t, deleteSnapdumps, (), ())                                                    \
+  /* the miniport driver's records read afresh, zeroed first and again on failure */            \
+  OP(BUILT, uint32_t, getDriverVersion, (VX_DRV_VERSION_INFO * version), (version))               \
+  OP(BUILT, uint32_t, getDriverPciInfo, (VX_DRV_PCI_INFO * info), (info))                         \
+  /* the drive list into buffer, length bytes asked for (the list's header first, then the */   \
+  /* whole list); the virtual-drive list and one virtual drive's record, read afresh */          \
+  OP(BUILT, uint32_t, readPdList, (uint8_t * buffer, uint32_t length), (buffer, length))          \
+  OP(BUILT, uint32_t, readLdList, (VX_LD_LIST * list), (list))                                    \
+  OP(BUILT, uint32_t, readLdInfo, (uint8_t targetId, VX_LD_INFO * info), (targetId, info))        \
+  /* the bad-block logs of every virtual drive, into length bytes */                              \
+  OP(BUILT, uint32_t, readBbmLogList, (uint8_t * buffer, uint32_t length), (buffer, length))      \
+  /* the controller's PHY connections read afresh, zeroed first */                                \
+  OP(BUILT, uint32_t, readPhyConnections, (VX_SAS_PHY_CONNECTIONS * phys), (phys))                \
+  /* -- images -- */                                                                              \
+  /* the flash session of a controller image: open for size bytes, the chunks at their */         \
+  /* offsets, the flash itself (online: the new image runs at once; mode 1 forced, 2 the */       \
+  /* package's second image kind; target: the image slot, 0 the default) and the close */        \
+  OP(BUILT, uint32_t, openFlash, (uint32_t size), (size))                                         \
+  OP(BUILT, uint32_t, downloadFlashChunk, (uint32_t offset, uint8_t * data, uint32_t length),     \
+     (offset, data, length))                                                                      \
+  OP(BUILT, uint32_t, flashDownloaded, (uint8_t online, uint8_t mode, uint8_t target),            \
+     (online, mode, target))                                                                      \
+  OP(BUILT, uint32_t, closeFlash, (), ())                                                         \
+  /* the battery gauge's VPD: data holds total bytes, the VPD's vpdLength after its header */     \
+  OP(BUILT, uint32_t, writeGasGaugeVpd, (uint8_t * data, uint32_t total, uint32_t vpdLength),     \
+     (data, total, vpdLength))                                                                    \
+  /* the VPD image of a region (0 or 1) into length bytes */                                      \
+  OP(BUILT, uint32_t, readVpd, (uint8_t region, uint8_t * image, uint32_t length),                \
+     (region, image, length))                                                                     \
+  /* a drive or enclosure firmware download: the preparation of one device or of the */          \
+  /* parallel update of the drives (force: over an update the drives refuse), its record of */   \
+  /* length bytes; the offline mode on or off; the record of the drives' download status */      \
+  OP(BUILT, uint32_t, prepareDeviceFwDownload, (uint16_t deviceId, uint8_t * record, uint32_t length), \
+     (deviceId, record, length))                                                                  \
+  OP(BUILT, uint32_t, prepareParallelFwDownload, (uint8_t force, uint8_t * record, uint32_t length), \
+     (force, record, length))                                                                     \
+  OP(BUILT, uint32_t, setDeviceFwOffline, (uint8_t flag), (flag))                                 \
+  OP(BUILT, uint32_t, readDeviceFwDownloadStatus, (uint8_t * record, uint32_t length),            \
+     (record, length))                                                                            \
   OP(BUILT, uint32_t, startPr, (), ())                                                          \
   OP(BUILT, uint32_t, stopPr, (), ())                                                           \
   OP(BUILT, uint32_t, setPrMode, (uint8_t mode), (mode))                                        \

@@ -117,9 +117,6 @@ class AdapterDataVki : public AdapterData {
   uint32_t getCtrlTime(VX_CTRL_TIME *time);
   uint32_t getConfigPageHeader(uint8_t pageType, uint8_t extPageType, uint8_t pageNumber,
                                uint32_t pageAddress, uint32_t *header);
-  // The miniport driver's version record (VX_DRIVER_CTRL_VERSION_GET) into the caller's copy,
-  // zeroed first: 0 or the request's status (the copy then stays zero).
-  uint32_t getDriverVersion(VX_DRV_VERSION_INFO *version);
 
   // The local calendar time of 2000-01-01 00:00:00 (daylight saving off), the base of the
   // controller's clock.

@@ -208,4 +208,6 @@
   OP(BUILT, uint32_t, getPdVd, (VirtualDisk * *vd), (vd))                                       \
   OP(BUILT, uint32_t, getPdErrStatCounts, (uint32_t * driveCount, uint32_t *slotCount),         \
      (driveCount, slotCount))                                                                     \
-  OP(BUILT, uint32_t, resetPdErrStats, (uint32_t kind), (kind))
+  OP(BUILT, uint32_t, resetPdErrStats, (uint32_t kind), (kind))                               \
+  /* a task-management function (type) to the drive */                                           \
+  OP(BUILT, uint32_t, sendTaskManagement, (uint8_t type), (type))

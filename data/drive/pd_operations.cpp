@@ -179,3 +179,17 @@ uint32_t PdDataVki::queryPdInfo() {
   DcmdVkiDpParams request(VX_DCMD_PD_INFO_QUERY, referenceOf(*pdInfo_), 0, 0, DpBuffer(), 0, 0, 0);
   return static_cast<uint32_t>(getController()->sendCommand(&request));
 }
+
+// Mailbox bytes 0 and 1 the drive's device id, byte 3 the function.
+uint32_t PdDataVki::sendTaskManagement(uint8_t type) {
+  uint16_t deviceId = 0;
+  const uint32_t status = getDeviceId(&deviceId);
+  if (status != 0) return status;
+  if (getController() == nullptr) return kStatusFailure;
+  uint8_t mailbox[12] = {};
+  mailbox[0] = static_cast<uint8_t>(deviceId & 0xFF);
+  mailbox[1] = static_cast<uint8_t>(deviceId >> 8);
+  mailbox[3] = type;
+  DcmdVkiDpPrvParams request(VX_DCMD_PD_STATE_SET_PRV, mailbox, DpBuffer(), 0, 0, 0);
+  return static_cast<uint32_t>(getController()->sendCommand(&request));
+}

@@ -163,4 +163,6 @@
   OP(BUILT, uint32_t, TransportDG, (uint32_t options), (options))                               \
   OP(BUILT, uint32_t, TransportClear, (), ())                                                   \
   OP(BUILT, uint8_t, isExtAllowedOp32, (), ())                                                  \
-  OP(BUILT, uint8_t, isExtAllowedOp34, (), ())
+  OP(BUILT, uint8_t, isExtAllowedOp34, (), ())                                                  \
+  /* the virtual drive's bad-block log into length bytes */                                      \
+  OP(BUILT, uint32_t, readBbmLog, (uint8_t * log, uint32_t length), (log, length))

@@ -151,3 +151,11 @@ uint32_t VdDataVki::VdMirrorQuery(uint8_t **config) {
   *config = whole.release();
   return 0;
 }
+
+// Mailbox word 0 the target id, with the sequence number in its upper half.
+uint32_t VdDataVki::readBbmLog(uint8_t *log, uint32_t length) {
+  if (log == nullptr || vdId_ == nullptr || getController() == nullptr) return kStatusFailure;
+  const uint32_t word = uint32_t(vdId_->getTargetId()) | uint32_t(vdId_->getSeqNum()) << 16;
+  DcmdVkiDpParams request(VX_DCMD_LD_BBM_LOG_GET, word, 0, 0, DpBuffer(log, length), 0, 0, 0);
+  return static_cast<uint32_t>(getController()->sendCommand(&request));
+}
