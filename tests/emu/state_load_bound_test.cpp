@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "emu/emulator.h"
 #include "emu/state.h"
+#include "tests/fuzz/state_patch_input.h"
 #include "tests/support/emulated_machine.h"
 
 namespace state_load_bound_test {
@@ -130,6 +135,66 @@ TEST(StateLoadBound, ADamagedMemberIsReadOnceUntilTheFileChanges) {
     machine.writeFile(R"({"extends": "default"})");
     EXPECT_EQ(0u, test_support::tryOpenDevice("\\\\.\\scsi1:"));
   }
+}
+
+// The peak resident memory of the process since it was last reset, and its reset (Linux's
+// clear_refs); -1 where the system offers neither.
+long peakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+bool resetPeakResident() {
+  std::ofstream refs("/proc/self/clear_refs");
+  refs << "5";
+  refs.flush();
+  return static_cast<bool>(refs);
+}
+
+// Every input of the state targets (their seeds and the inputs of crashes once found) is a
+// state file of at most 64 KiB: each is refused or served within a second and 256 MB.
+TEST(StateLoadBound, TheStateFuzzInputsAreRefusedOrServedWithinTheBounds) {
+  namespace fs = std::filesystem;
+  const fs::path fuzz = fs::path(test_support::fixturePath("")).parent_path().parent_path() / "fuzz";
+  size_t inputs = 0;
+  for (const char *target : {"state", "state_patch"}) {
+    for (const char *kind : {"seeds", "regressions"}) {
+      const fs::path folder = fuzz / target / kind;
+      if (!fs::is_directory(folder)) continue;
+      for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.file_size() > (64u << 10)) continue;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (std::string(target) == "state_patch") {
+          file = state_patch_input::stateFile(reinterpret_cast<const uint8_t *>(file.data()), file.size());
+        }
+        ASSERT_LE(file.size(), 64u << 10);
+        const bool measured = resetPeakResident();
+        const long base = peakResidentKb();
+        nlohmann::json machine;
+        std::string why;
+        const auto start = std::chrono::steady_clock::now();
+        const bool parsed = emu::parseStateDocument(file.data(), file.size(), &machine, &why);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kRefusalTime);
+        EXPECT_EQ(parsed, why.empty()) << why;
+#if !defined(__SANITIZE_ADDRESS__)
+        if (measured && base > 0) {
+          EXPECT_LT(peakResidentKb() - base, 256L << 10);
+        }
+#else
+        (void)measured;
+        (void)base;
+#endif
+        ++inputs;
+      }
+    }
+  }
+  EXPECT_GT(inputs, 5u);
 }
 
 }  // namespace state_load_bound_test
