@@ -79,14 +79,13 @@ TEST(StatePatchBound, GrowingPatchesAreRefusedAtOnce) {
 
 TEST(StatePatchBound, OrdinaryPatchesStillApply) {
   const std::string file = patched(
-      R"({"op": "copy", "from": "/ports/1/controller/drives/0", "path": "/ports/1/controller/drives/-"},)"
+      R"({"op": "copy", "from": "/ports/1/controller/drives/0", "path": "/copied"},)"
       R"({"op": "move", "from": "/faults", "path": "/moved"}, {"op": "add", "path": "/faults", "value": []},)"
       R"({"op": "test", "path": "/moved", "value": []})");
   nlohmann::json machine;
   std::string why;
   ASSERT_TRUE(emu::parseStateDocument(file.data(), file.size(), &machine, &why)) << why;
-  const nlohmann::json &drives = machine["ports"][1]["controller"]["drives"];
-  EXPECT_EQ(drives.front(), drives.back());
+  EXPECT_EQ(machine["ports"][1]["controller"]["drives"][0], machine["copied"]);
 }
 
 // Numbers beyond 64 bits, or with a fraction, would come back as floating point at the next
@@ -134,6 +133,52 @@ TEST(StateLoadBound, ADamagedMemberIsReadOnceUntilTheFileChanges) {
     EXPECT_EQ(before.reads + 1, emu::stateStats().reads);
     machine.writeFile(R"({"extends": "default"})");
     EXPECT_EQ(0u, test_support::tryOpenDevice("\\\\.\\scsi1:"));
+  }
+}
+
+// The whole machine is checked when it loads, the members of its devices too (their models,
+// their operations): a member only some requests read would otherwise fail those, let the
+// others succeed over it, and let a write keep it for the next command to refuse.
+TEST(StateLoadBound, DamageInAnyDeviceIsRefusedAtLoad) {
+  const std::string drive0 = "/ports/1/controller/drives/0";
+  const struct {
+    const char *name;
+    std::string operations;
+    const char *why;
+  } cases[] = {
+      {"operation time of the wrong type",
+       R"({"op": "add", "path": ")" + drive0 + R"(/operations", "value": [{"kind": "rebuild", "started_ms": "x"}]})",
+       "member \"started_ms\" must be an unsigned number"},
+      {"operation progress out of range",
+       R"({"op": "add", "path": "/ports/1/controller/config/lds/0/operations",)"
+       R"( "value": [{"kind": "cc", "progress": 70000}]})",
+       "member \"progress\""},
+      {"operation without a kind",
+       R"({"op": "add", "path": ")" + drive0 + R"(/operations", "value": [{"progress": 1}]})",
+       "names no \"kind\""},
+      {"a device id twice",
+       R"({"op": "copy", "from": ")" + drive0 + R"(", "path": "/ports/1/controller/drives/-"})",
+       "device 8"},
+      {"a drive interface no drive has",
+       R"({"op": "add", "path": ")" + drive0 + R"(/interface", "value": "FC"})", "interface"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = patched(c.operations);
+    nlohmann::json machine;
+    std::string why;
+    EXPECT_FALSE(emu::parseStateDocument(file.data(), file.size(), &machine, &why));
+    EXPECT_NE(std::string::npos, why.find(c.why)) << why;
+
+    // Every request fails, and none writes the file.
+    test_support::EmulatedMachine emulated;
+    emulated.writeFile(file);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(emu::kErrorStateUnusable, test_support::tryOpenDevice("\\\\.\\scsi1:"));
+    EXPECT_EQ(emu::kErrorStateUnusable, test_support::tryOpenDevice("\\\\.\\scsi0:"));
+    testing::internal::GetCapturedStderr();
+    std::ifstream in(emulated.path(), std::ios::binary);
+    EXPECT_EQ(file, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "emu/vki/cfg/cfg_model.h"
 #include "emu/held_model.h"
+#include "emu/device_validation.h"
 #include "emu/topology/topology_change.h"
 
 #include <algorithm>
@@ -496,6 +497,16 @@ std::shared_ptr<const ConfigModel> loadConfigModel(const Json &controller) {
 ConfigModel buildConfigModel(const Json &controller) {
   return buildConfigModel(controller, raidTopologyHost(controller));
 }
+
+namespace {
+
+// A RAID controller's drives, enclosures, configuration and operations are read by nearly
+// every request: a machine whose model cannot be built is damaged as a whole.
+void validateRaidController(const Json &, const Json &controller) { (void)buildConfigModel(controller); }
+
+const DeviceValidationRegistration validation(PortKind::RaidController, validateRaidController);
+
+} // namespace
 
 ConfigModel buildConfigModel(const Json &members, const TopologyHost &host) {
   auto source = std::make_shared<Json>(Json::object());
