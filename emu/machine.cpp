@@ -2,6 +2,10 @@
 
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "emu/device_validation.h"
 
 namespace emu {
 
@@ -28,7 +32,22 @@ void validatePortKind(const Json &port, uint64_t number) {
   }
 }
 
+std::vector<std::pair<PortKind, DeviceValidation>> &deviceValidations() {
+  static std::vector<std::pair<PortKind, DeviceValidation>> checks;
+  return checks;
+}
+
 } // namespace
+
+DeviceValidationRegistration::DeviceValidationRegistration(PortKind kind, DeviceValidation check) {
+  deviceValidations().emplace_back(kind, check);
+}
+
+void validateDevice(PortKind kind, const Json &machine, const Json &device) {
+  for (const auto &check : deviceValidations()) {
+    if (check.first == kind) check.second(machine, device);
+  }
+}
 
 void validateMachine(const Json &machine) {
   if (!machine.is_object()) {
@@ -57,6 +76,13 @@ void validateMachine(const Json &machine) {
   if (clock != nullptr) {
     (void)getUnsigned(*clock, "offset_ms", 0);
     (void)getUnsigned(*clock, "pinned_ms", 0);
+  }
+  // Each device, once the machine's own members hold (its checks may read the clock).
+  for (size_t i = 0; ports != nullptr && i < ports->size(); ++i) {
+    const Json &port = (*ports)[i];
+    const PortKind kind = portKind(port);
+    if (kind == PortKind::Foreign) continue;
+    validateDevice(kind, machine, port.at(portKindMember(kind)));
   }
 }
 

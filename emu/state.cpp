@@ -769,8 +769,8 @@ void refuseFractions(const Json &machine) {
     const Pending next = pending.back();
     pending.pop_back();
     if (next.value->is_number_float()) {
-      throw StateError("member \"" + shownText(*next.name) +
-                       "\" holds a number that is not an integer within 64 bits");
+      throw StateError("member " + shownText(*next.name) +
+                       " holds a number that is not an integer within 64 bits");
     }
     if (next.value->is_object()) {
       for (auto it = next.value->begin(); it != next.value->end(); ++it)

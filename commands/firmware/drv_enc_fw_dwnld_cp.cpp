@@ -26,6 +26,7 @@
 #include "model/raid_manager.h"
 #include "wire/scsi/cdb.h"
 #include "wire/vki/fw_status.h"
+#include "wire/vki/pd_microcode.h"
 #include "wire/vki/vx_ctrl_info.h"
 #include "wire/vki/vx_encl_list.h"
 
@@ -119,10 +120,13 @@ uint32_t DrvOrEncFWDwnldCp::transferCount(uint32_t size, uint8_t mode, bool forc
 
 namespace {
 const char kEmptyFileText[] = "Empty File provided.";
+const char kShortFileText[] = "The file is shorter than a microcode header.";
 }  // namespace
 
 const char *DrvOrEncFWDwnldCp::imageFitProblem(uint32_t size, uint8_t mode, bool sata,
                                                bool forceActivate) {
+  // A device reads a microcode's header before anything else: a shorter file is no microcode.
+  if (mode != kModeF && size < kVxMicrocodeHeaderBytes) return kShortFileText;
   const uint64_t padded = roundUp(size, kBlockBytes);
   switch (mode) {
     case 7:

@@ -245,6 +245,118 @@ TEST_F(DriveDownload, AnEmptyImageIsRefusedBeforeAnyRequest) {
   }
 }
 
+// A file shorter than a microcode header (or a special file that tells no size) is no
+// microcode: refused before the device is prepared, in every form.
+TEST_F(DriveDownload, AFileShorterThanAHeaderIsRefusedBeforeAnyRequest) {
+  const std::vector<uint8_t> code = fw_images::microcode("VX-SAS-SSD1T6", "0110", 1000);
+  image("one.bin", {0x56});
+  image("header-cut.bin", std::vector<uint8_t>(code.begin(), code.begin() + 63));
+  run("/c0 show");
+  const std::string before = stateBytes();
+  const struct {
+    std::string command;
+    const char *target;
+    const char *message;
+  } cases[] = {
+      {"/c0/e252/s7 download src=one.bin", "/c0/e252/s7", "The file is shorter than a microcode header."},
+      {"/c0/e252/s7 download src=header-cut.bin mode=5", "/c0/e252/s7",
+       "The file is shorter than a microcode header."},
+      {"/c0/e252/s6 download src=header-cut.bin mode=7", "/c0/e252/s6",
+       "The file is shorter than a microcode header."},
+      {"/c0/e252/s7 download src=one.bin mode=e offline", "/c0/e252/s7",
+       "The file is shorter than a microcode header."},
+      {"/c0/e252 download src=header-cut.bin", "/c0/e252", "The file is shorter than a microcode header."},
+      {"/c0/e252 download src=one.bin forceactivate", "/c0/e252", "The file is shorter than a microcode header."},
+      // Files of /proc tell a size of 0 whatever they hold.
+      {"/c0/e252/s7 download src=/proc/self/status mode=5", "/c0/e252/s7", "Empty File provided."},
+      {"/c0/e252 download src=/proc/self/status", "/c0/e252", "Empty File provided."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.command);
+    int status = 0;
+    const json doc = runDocument(c.command, &status);
+    EXPECT_EQ(255, status);
+    EXPECT_EQ("Firmware Download Failed.", doc["Command Status"]["Description"]);
+    EXPECT_EQ(json::array({rowOf(c.target, c.message, -1)}), doc["Response Data"]);
+    EXPECT_EQ(before, stateBytes());
+  }
+  int status = 0;
+  const json doc = runDocument("/c0/e252/s7 download src=one.bin parallel", &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ("The file is shorter than a microcode header.", doc["Command Status"]["Description"]);
+  EXPECT_EQ(before, stateBytes());
+}
+
+// Microcode the transfer does not carry whole (cut, a length past the file) or whose checksum
+// does not hold is refused by the device when the transfer ends: the command fails, the old
+// revision stays and no session is left behind, in every mode and on the enclosure.
+TEST_F(DriveDownload, MicrocodeThatDoesNotArriveWholeFailsAndChangesNothing) {
+  struct Image {
+    const char *name;
+    std::vector<uint8_t> bytes;
+  };
+  auto images = [](const std::string &model) {
+    std::vector<uint8_t> code = fw_images::microcode(model, "0999", 70000 - 64);
+    std::vector<Image> all;
+    all.push_back({"cut", std::vector<uint8_t>(code.begin(), code.end() - 1)});
+    std::vector<uint8_t> endless = code;
+    fw_images::put32(endless, 4, 0xFFFFFFFF);
+    all.push_back({"endless", endless});
+    std::vector<uint8_t> summed = code;
+    summed[40000] ^= 0x10;
+    all.push_back({"checksum", summed});
+    all.push_back({"header only", std::vector<uint8_t>(code.begin(), code.begin() + 64)});
+    return all;
+  };
+  struct Form {
+    const char *device;
+    const char *model;
+    const char *options;
+  };
+  const Form forms[] = {
+      {"/c0/e252/s7", "VX-SAS-SSD1T6", ""},
+      {"/c0/e252/s7", "VX-SAS-SSD1T6", " mode=5"},
+      {"/c0/e252/s7", "VX-SAS-SSD1T6", " mode=7"},
+      {"/c0/e252/s7", "VX-SAS-SSD1T6", " mode=e offline"},
+      {"/c0/e252/s7", "VX-SAS-SSD1T6", " mode=e offline activatenow delay=1"},
+      {"/c0/e252/s6", "VX-SATA-HDD2T", " mode=5"},
+      {"/c0/e252/s6", "VX-SATA-HDD2T", " mode=7"},
+      {"/c0/e252", "VXB-12G Backplane", ""},
+      {"/c0/e252", "VXB-12G Backplane", " forceactivate"},
+  };
+  run("/c0 show");
+  const std::string before = stateBytes();
+  const json drivesBefore = controller()["drives"];
+  const json enclosuresBefore = controller()["enclosures"];
+  for (const Form &form : forms) {
+    for (const Image &bad : images(form.model)) {
+      const std::string command =
+          std::string(form.device) + " download src=" + image("bad.bin", bad.bytes) + form.options;
+      SCOPED_TRACE(command + " (" + bad.name + ")");
+      int status = 0;
+      const json doc = runDocument(command, &status);
+      EXPECT_NE(0, status);
+      EXPECT_EQ("Firmware Download Failed.", doc["Command Status"]["Description"]);
+      EXPECT_EQ("Failure", doc["Response Data"][0]["Status"]);
+      EXPECT_EQ(drivesBefore, controller()["drives"]);
+      EXPECT_EQ(enclosuresBefore, controller()["enclosures"]);
+      EXPECT_FALSE(controller().contains("device_downloads"));
+      EXPECT_EQ(before, stateBytes());
+      machine.writeFile(before);
+    }
+  }
+  // In parallel too: the update ends with the refusal.
+  for (const Image &bad : images("VX-SAS-SSD1T6")) {
+    SCOPED_TRACE(bad.name);
+    int status = 0;
+    runDocument("/c0/e252/s5,7 download src=" + image("bad.bin", bad.bytes) + " parallel", &status);
+    EXPECT_NE(0, status);
+    EXPECT_EQ(drivesBefore, controller()["drives"]);
+    EXPECT_FALSE(controller().contains("device_downloads"));
+    machine.writeFile(before);
+  }
+}
+
 // Microcode named by a FIFO is refused unread: the download never waits on it.
 TEST_F(DriveDownload, AFifoAsTheMicrocodeIsRefusedUnread) {
   ASSERT_EQ(0, mkfifo((machine.folder() + "/fifo-microcode.bin").c_str(), 0644));

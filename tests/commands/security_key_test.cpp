@@ -99,6 +99,8 @@ TEST_F(SecurityKey, TheKeyIsCreatedChangedComparedAndDeleted) {
     bool changes;
   };
   const Step steps[] = {
+      // Refused before the controller holds any key: not even the security state appears.
+      {"/c0 set securitykey=Newkey9# oldsecuritykey=Wrong9#x", 0x48, "update Key", "rekeyLock failed", false},
       {"/c0 set securitykey=Abcdef1!", 0, "set Key", "Success", true},
       {"/c0 set securitykey=Abcdef1!", 255, "Set Security", "FW Already Has Key", false},
       {"/c0 set securitykey=Newkey9# oldsecuritykey=Wrong9#x", 0x48, "update Key", "rekeyLock failed", false},
@@ -109,6 +111,7 @@ TEST_F(SecurityKey, TheKeyIsCreatedChangedComparedAndDeleted) {
       {"/c0 delete securitykey", 0, "delete Key", "Success", true},
       {"/c0 delete securitykey", 255, "delete Key", "There is no Security key", false},
   };
+  run("/c0 show");
   for (const Step &s : steps) {
     SCOPED_TRACE(s.command);
     const std::string before = stateText();

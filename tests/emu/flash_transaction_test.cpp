@@ -226,11 +226,24 @@ TEST(EmulatedMicrocode, TheReaderChecksModelOrderAndChecksum) {
   magic[0] = 'X';
   std::vector<uint8_t> padded = code;
   padded.resize(2048, 0);
+  // A transfer that ends before the length the header gives, or one whose header gives more
+  // than the transfer holds, is never whole: refused when it ends.
+  std::vector<uint8_t> cut = code;
+  cut.pop_back();
+  std::vector<uint8_t> endless = code;
+  fw_images::put32(endless, 4, 0xFFFFFFFF);
+  const std::vector<uint8_t> headerCut(code.begin(), code.begin() + 63);
+  const std::vector<uint8_t> headerOnly(code.begin(), code.begin() + 64);
   const std::vector<Case> cases = {{"Sound", code, "VX-MODEL", true},
                                    {"Padded", padded, "VX-MODEL", true},
                                    {"OtherModel", code, "VX-OTHER", false},
                                    {"Checksum", summed, "VX-MODEL", false},
-                                   {"NotMicrocode", magic, "VX-MODEL", false}};
+                                   {"NotMicrocode", magic, "VX-MODEL", false},
+                                   {"CutByAByte", cut, "VX-MODEL", false},
+                                   {"LengthBeyondTheTransfer", endless, "VX-MODEL", false},
+                                   {"HeaderCut", headerCut, "VX-MODEL", false},
+                                   {"HeaderWithoutItsBody", headerOnly, "VX-MODEL", false},
+                                   {"OneByte", {0x56}, "VX-MODEL", false}};
   for (const Case &c : cases) {
     for (size_t piece : {size_t{10}, size_t{64}, size_t{4096}}) {
       nlohmann::json session = nlohmann::json::object();
@@ -239,7 +252,8 @@ TEST(EmulatedMicrocode, TheReaderChecksModelOrderAndChecksum) {
       for (size_t at = 0; at < c.bytes.size() && fit; at += piece) {
         emu::MicrocodeReader reader = emu::MicrocodeReader::fromJson(session);
         const size_t n = c.bytes.size() - at < piece ? c.bytes.size() - at : piece;
-        fit = reader.feed(at, c.bytes.data() + at, n, c.model, &why);
+        const bool ends = at + n == c.bytes.size();
+        fit = reader.feed(at, c.bytes.data() + at, n, {c.model, c.bytes.size(), ends}, &why);
         reader.store(session);
         if (fit && at + n == c.bytes.size()) {
           EXPECT_TRUE(reader.complete()) << c.name;
@@ -250,7 +264,7 @@ TEST(EmulatedMicrocode, TheReaderChecksModelOrderAndChecksum) {
   }
   emu::MicrocodeReader reader;
   std::string why;
-  EXPECT_FALSE(reader.feed(64, code.data(), 10, "VX-MODEL", &why));
+  EXPECT_FALSE(reader.feed(64, code.data(), 10, {"VX-MODEL", code.size(), false}, &why));
   EXPECT_EQ("a piece out of order", why);
 }
 

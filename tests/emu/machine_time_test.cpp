@@ -102,6 +102,37 @@ TEST_F(MachineTime, PausedAndFixedOperationsStandStill) {
   EXPECT_TRUE(eventsAfter(start).empty());
 }
 
+// Each running operation keeps its own progress: a drive or virtual drive that lists two of
+// one kind is damage, named once, and no time passes on it (no progress is logged again and
+// again, and the file stays as it was).
+TEST_F(MachineTime, TwoOperationsOfOneKindOnOneDeviceAreDamage) {
+  const nlohmann::json halfway = {{"kind", "patrol_read"}, {"started_ms", 0}, {"duration_s", 14400}};
+  nlohmann::json cc = halfway;
+  cc["kind"] = "cc";
+  const struct {
+    const char *path;
+    nlohmann::json operations;
+    const char *named;
+  } cases[] = {
+      {"/ports/1/controller/drives/0/operations", {halfway, halfway},
+       "runs two operations of kind \"patrol_read\""},
+      {"/ports/1/controller/config/lds/0/operations", {cc, cc}, "runs two operations of kind \"cc\""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    const nlohmann::json file = {{"extends", "default"},
+                                 {"clock", {{"pinned_ms", 7200000}}},
+                                 {"patch", {{{"op", "add"}, {"path", c.path}, {"value", c.operations}}}}};
+    machine.writeFile(file.dump());
+    const std::string before = fileText(machine.path());
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) EXPECT_NE(0, run("/c0 show"));
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, error.find(c.named)) << error;
+    EXPECT_EQ(before, fileText(machine.path()));
+  }
+}
+
 } // namespace
 
 }  // namespace machine_time_test

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "emu/emulator.h"
 #include "emu/state.h"
+#include "tests/fuzz/state_patch_input.h"
 #include "tests/support/emulated_machine.h"
 
 namespace state_load_bound_test {
@@ -74,14 +79,13 @@ TEST(StatePatchBound, GrowingPatchesAreRefusedAtOnce) {
 
 TEST(StatePatchBound, OrdinaryPatchesStillApply) {
   const std::string file = patched(
-      R"({"op": "copy", "from": "/ports/1/controller/drives/0", "path": "/ports/1/controller/drives/-"},)"
+      R"({"op": "copy", "from": "/ports/1/controller/drives/0", "path": "/copied"},)"
       R"({"op": "move", "from": "/faults", "path": "/moved"}, {"op": "add", "path": "/faults", "value": []},)"
       R"({"op": "test", "path": "/moved", "value": []})");
   nlohmann::json machine;
   std::string why;
   ASSERT_TRUE(emu::parseStateDocument(file.data(), file.size(), &machine, &why)) << why;
-  const nlohmann::json &drives = machine["ports"][1]["controller"]["drives"];
-  EXPECT_EQ(drives.front(), drives.back());
+  EXPECT_EQ(machine["ports"][1]["controller"]["drives"][0], machine["copied"]);
 }
 
 // Numbers beyond 64 bits, or with a fraction, would come back as floating point at the next
@@ -130,6 +134,112 @@ TEST(StateLoadBound, ADamagedMemberIsReadOnceUntilTheFileChanges) {
     machine.writeFile(R"({"extends": "default"})");
     EXPECT_EQ(0u, test_support::tryOpenDevice("\\\\.\\scsi1:"));
   }
+}
+
+// The whole machine is checked when it loads, the members of its devices too (their models,
+// their operations): a member only some requests read would otherwise fail those, let the
+// others succeed over it, and let a write keep it for the next command to refuse.
+TEST(StateLoadBound, DamageInAnyDeviceIsRefusedAtLoad) {
+  const std::string drive0 = "/ports/1/controller/drives/0";
+  const struct {
+    const char *name;
+    std::string operations;
+    const char *why;
+  } cases[] = {
+      {"operation time of the wrong type",
+       R"({"op": "add", "path": ")" + drive0 + R"(/operations", "value": [{"kind": "rebuild", "started_ms": "x"}]})",
+       "member \"started_ms\" must be an unsigned number"},
+      {"operation progress out of range",
+       R"({"op": "add", "path": "/ports/1/controller/config/lds/0/operations",)"
+       R"( "value": [{"kind": "cc", "progress": 70000}]})",
+       "member \"progress\""},
+      {"operation without a kind",
+       R"({"op": "add", "path": ")" + drive0 + R"(/operations", "value": [{"progress": 1}]})",
+       "names no \"kind\""},
+      {"a device id twice",
+       R"({"op": "copy", "from": ")" + drive0 + R"(", "path": "/ports/1/controller/drives/-"})",
+       "device 8"},
+      {"a drive interface no drive has",
+       R"({"op": "add", "path": ")" + drive0 + R"(/interface", "value": "FC"})", "interface"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = patched(c.operations);
+    nlohmann::json machine;
+    std::string why;
+    EXPECT_FALSE(emu::parseStateDocument(file.data(), file.size(), &machine, &why));
+    EXPECT_NE(std::string::npos, why.find(c.why)) << why;
+
+    // Every request fails, and none writes the file.
+    test_support::EmulatedMachine emulated;
+    emulated.writeFile(file);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(emu::kErrorStateUnusable, test_support::tryOpenDevice("\\\\.\\scsi1:"));
+    EXPECT_EQ(emu::kErrorStateUnusable, test_support::tryOpenDevice("\\\\.\\scsi0:"));
+    testing::internal::GetCapturedStderr();
+    std::ifstream in(emulated.path(), std::ios::binary);
+    EXPECT_EQ(file, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
+}
+
+// The peak resident memory of the process since it was last reset, and its reset (Linux's
+// clear_refs); -1 where the system offers neither.
+long peakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+bool resetPeakResident() {
+  std::ofstream refs("/proc/self/clear_refs");
+  refs << "5";
+  refs.flush();
+  return static_cast<bool>(refs);
+}
+
+// Every input of the state targets (their seeds and the inputs of crashes once found) is a
+// state file of at most 64 KiB: each is refused or served within a second and 256 MB.
+TEST(StateLoadBound, TheStateFuzzInputsAreRefusedOrServedWithinTheBounds) {
+  namespace fs = std::filesystem;
+  const fs::path fuzz = fs::path(test_support::fixturePath("")).parent_path().parent_path() / "fuzz";
+  size_t inputs = 0;
+  for (const char *target : {"state", "state_patch"}) {
+    for (const char *kind : {"seeds", "regressions"}) {
+      const fs::path folder = fuzz / target / kind;
+      if (!fs::is_directory(folder)) continue;
+      for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.file_size() > (64u << 10)) continue;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (std::string(target) == "state_patch") {
+          file = state_patch_input::stateFile(reinterpret_cast<const uint8_t *>(file.data()), file.size());
+        }
+        ASSERT_LE(file.size(), 64u << 10);
+        const bool measured = resetPeakResident();
+        const long base = peakResidentKb();
+        nlohmann::json machine;
+        std::string why;
+        const auto start = std::chrono::steady_clock::now();
+        const bool parsed = emu::parseStateDocument(file.data(), file.size(), &machine, &why);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kRefusalTime);
+        EXPECT_EQ(parsed, why.empty()) << why;
+#if !defined(__SANITIZE_ADDRESS__)
+        if (measured && base > 0) {
+          EXPECT_LT(peakResidentKb() - base, 256L << 10);
+        }
+#else
+        (void)measured;
+        (void)base;
+#endif
+        ++inputs;
+      }
+    }
+  }
+  EXPECT_GT(inputs, 5u);
 }
 
 }  // namespace state_load_bound_test

@@ -1,5 +1,6 @@
 #include "emu/vki/cfg/cfg_model.h"
 #include "emu/held_model.h"
+#include "emu/device_validation.h"
 #include "emu/topology/topology_change.h"
 
 #include <algorithm>
@@ -440,6 +441,27 @@ const CfgArray *ConfigModel::array(uint16_t ref) const { return firstWith(arrays
 
 namespace {
 
+// A drive or virtual drive runs at most one operation of a kind: each keeps its own progress,
+// and the firmware refuses to start a kind that runs already.
+void checkOperations(const Json &owner, const std::string &name) {
+  const Json *ops = findArray(owner, "operations");
+  std::set<std::string> kinds;
+  for (size_t i = 0; ops != nullptr && i < ops->size(); ++i) {
+    const Json &op = (*ops)[i];
+    if (!op.is_object()) fault(name + ": every entry of \"operations\" must be an object");
+    const std::string kind = getString(op, "kind");
+    if (kind.empty()) fault(name + ": an operation names no \"kind\"");
+    if (!kinds.insert(kind).second) fault(name + " runs two operations of kind " + shownText(kind));
+    // The members time and the progress records read (emu/vki/ops/bg_ops.h).
+    (void)getUnsigned(op, "started_ms", 0);
+    (void)getUnsigned(op, "duration_s", 0, UINT32_MAX);
+    (void)getUnsigned(op, "paused_ms", 0);
+    (void)getUnsigned(op, "progress", 0, 0xFFFF);
+    (void)getUnsigned(op, "elapsed", 0, 0xFFFF);
+    (void)getBool(op, "paused", false);
+  }
+}
+
 void buildFrom(ConfigModel &m) {
   loadEnclosures(m);
   loadDrives(m);
@@ -451,6 +473,8 @@ void buildFrom(ConfigModel &m) {
     loadSpares(*config, m);
     loadSscTargets(*config, m);
   }
+  for (const CfgDrive &d : m.drives) checkOperations(*d.json, "drive " + std::to_string(d.deviceId));
+  for (const CfgLd &l : m.lds) checkOperations(*l.json, "virtual drive " + std::to_string(l.targetId));
   deriveDriveStates(m);
   for (CfgLd &l : m.lds) {
     int given = l.json->contains("state") ? static_cast<int>(getUnsigned(*l.json, "state", 3, 255)) : -1;
@@ -473,6 +497,16 @@ std::shared_ptr<const ConfigModel> loadConfigModel(const Json &controller) {
 ConfigModel buildConfigModel(const Json &controller) {
   return buildConfigModel(controller, raidTopologyHost(controller));
 }
+
+namespace {
+
+// A RAID controller's drives, enclosures, configuration and operations are read by nearly
+// every request: a machine whose model cannot be built is damaged as a whole.
+void validateRaidController(const Json &, const Json &controller) { (void)buildConfigModel(controller); }
+
+const DeviceValidationRegistration validation(PortKind::RaidController, validateRaidController);
+
+} // namespace
 
 ConfigModel buildConfigModel(const Json &members, const TopologyHost &host) {
   auto source = std::make_shared<Json>(Json::object());

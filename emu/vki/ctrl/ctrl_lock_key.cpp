@@ -92,14 +92,19 @@ bool keyAssigned(const Json &controller) {
   return (getUnsigned(controller, "status_flags", 0, UINT32_MAX) & kKeyAssignedBit) != 0;
 }
 
+// The "security" that what the controller information says stands for.
+Json securityFromInfo(const Json &controller) {
+  Json made = Json::object();
+  made["enabled"] = (getUnsigned(controller, "adapter_operations", 0, UINT32_MAX) & kSecurityEnabledBit) != 0;
+  if ((getUnsigned(controller, "status_flags", 0, UINT32_MAX) & kKeyAssignedBit) != 0) {
+    made["key"] = Json::object();  // a key of unknown text
+  }
+  return made;
+}
+
 // The state's "security", made from what the controller information says when absent.
 Json &security(DcmdExchange &x) {
-  if (findObject(x.controller, "security") == nullptr) {
-    Json made = Json::object();
-    made["enabled"] = securityEnabled(x.controller);
-    if (keyAssigned(x.controller)) made["key"] = Json::object();  // a key of unknown text
-    x.controller["security"] = made;
-  }
+  if (findObject(x.controller, "security") == nullptr) x.controller["security"] = securityFromInfo(x.controller);
   return x.controller["security"];
 }
 
@@ -160,16 +165,21 @@ uint8_t rekey(DcmdExchange &x) {
   SecretText current;
   if (!fieldText(x.data, 0, sizeof(VX_LOCK_KEY), &current.text)) return kFwInvalidArguments;
   if (!securityEnabled(x.controller)) return kFwSecurityDisabled;
-  Json &s = security(x);
-  const Json *key = findObject(s, "key");
-  const Json *staged = findObject(s, "staged");
+  // Only a staged key is re-keyed to, and staging made the state's "security".
+  Json *held = findObject(x.controller, "security");
+  const Json *staged = held != nullptr ? findObject(*held, "staged") : nullptr;
   if (staged == nullptr) return kFwInvalidArguments;
+  Json &s = *held;
+  const Json *key = findObject(s, "key");
   const bool externalNow = getUnsigned(s, "binding", 0, 255) == VX_LOCK_KEY_BINDING_EKMS;
   const bool matches = key != nullptr && (externalNow ? current.text.empty()
                                                       : digestMatches(key, current.text));
   if (!matches) {
-    // The staged key is dropped with the refused change.
+    // The staged key is dropped with the refused change; what staging made of the
+    // controller information's word goes with it.
     s.erase("staged");
+    if (s == securityFromInfo(x.controller)) x.controller.erase("security");
+    x.setChanged();
     return kFwKeyMismatch;
   }
   Json entry = *staged;

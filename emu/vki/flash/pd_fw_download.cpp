@@ -13,9 +13,12 @@
 // in order, activate), 0E (pieces in order, store) and 0F (activate what is stored), or for a
 // SATA drive in ATA PASS-THROUGH(12) DOWNLOAD MICROCODE with features 07 (whole) or 03
 // (pieces). A device takes them only while it is prepared or the offline state is on; anything
-// out of order or not microcode for the device ends in CHECK CONDITION, ILLEGAL REQUEST, and
-// the revision stays. Activated microcode sets the drive's "revision" (and "firmware") or the
-// enclosure's "revision"; stored microcode waits in "deferred_revision".
+// out of order, not microcode for the device, or a transfer that ends before the microcode's
+// length or with a checksum that does not hold ends in CHECK CONDITION, ILLEGAL REQUEST: the
+// revision stays and the device's session goes. A staged download to a device that was not
+// prepared ends when the offline state does: one not whole then is discarded (status 0x12).
+// Activated microcode sets the drive's "revision" (and "firmware") or the enclosure's
+// "revision"; stored microcode waits in "deferred_revision".
 //
 // State: "device_downloads": {"15": {"transfers": 3, "size": 70000, "received": 32768, ...}}
 // (a prepared drive holds its array for ten minutes of machine time at most; a prepared
@@ -23,6 +26,7 @@
 // "device_fw_offline": true, "device_fw_update": {"devices": {"13": 0, "15": 0}}.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "emu/clock.h"
 #include "emu/state.h"
@@ -62,9 +66,15 @@ Json *sessionOf(Json &controller, uint16_t id) {
   return it != sessions->end() ? &*it : nullptr;
 }
 
-void dropSession(Json &controller, uint16_t id) {
-  if (Json *sessions = findObject(controller, kSessions)) sessions->erase(key(id));
+// The last session gone, the member goes too: a download that ends leaves no trace.
+void dropSessionMember(Json &controller, const std::string &name) {
+  Json *sessions = findObject(controller, kSessions);
+  if (sessions == nullptr) return;
+  sessions->erase(name);
+  if (sessions->empty()) controller.erase(kSessions);
 }
+
+void dropSession(Json &controller, uint16_t id) { dropSessionMember(controller, key(id)); }
 
 bool offline(const Json &controller) { return getBool(controller, kOffline, false); }
 
@@ -150,27 +160,44 @@ void applyRevision(ScsiExchange &s, const std::vector<uint16_t> &ids, const std:
   }
 }
 
+// A refused microcode ends the device's session, and the parallel update it takes part in.
 uint8_t refused(ScsiExchange &s, uint16_t id) {
+  if (parallelFor(s.controller, id) != nullptr) dropSessionMember(s.controller, "parallel");
   dropSession(s.controller, id);
   s.frame.io.changed = true;
   noteMachineChanged();
   return s.invalidField();
 }
 
-// One piece of microcode for the device at offset; activate: mode 05/07, else 0E.
+// The size a device was prepared to receive (the prepare record's), or 0.
+uint64_t preparedSize(const Json *own, const Json *parallel) {
+  const Json *session = parallel != nullptr ? parallel : own;
+  return session != nullptr ? getUnsigned(*session, "size", 0, UINT32_MAX) : 0;
+}
+
+// One piece of microcode for the device at offset; activate: mode 05/07, else 0E. whole: the
+// piece is the whole transfer (mode 05, ATA 07); otherwise the transfer ends with the piece
+// that reaches the size the device was prepared for (a device that was not prepared learns
+// its end only from the microcode's own length).
 uint8_t takePiece(ScsiExchange &s, uint64_t offset, const uint8_t *data, size_t length,
-                  bool activate) {
+                  bool activate, bool whole) {
   const Device device = deviceOf(s);
   Json *parallel = parallelFor(s.controller, device.id);
-  const bool own = sessionOf(s.controller, device.id) != nullptr;
+  const Json *ownSession = sessionOf(s.controller, device.id);
+  const bool own = ownSession != nullptr && ownSession->contains("transfers");
   const bool prepared = own || parallel != nullptr;
   if (!prepared && !offline(s.controller)) return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
   if (offset + length > kMaxMicrocodeBytes) return refused(s, device.id);
+  const uint64_t size = preparedSize(own ? ownSession : nullptr, parallel);
+  MicrocodeReader::Transfer transfer;
+  transfer.model = device.model;
+  transfer.limit = whole ? length : size != 0 ? size : kMaxMicrocodeBytes;
+  transfer.ends = whole || (size != 0 && offset + length >= size);
   Json &session = objectMember(objectMember(s.controller, kSessions), key(device.id).c_str());
   if (offset == 0) session.erase("received"), session.erase("header"), session.erase("sum");
   MicrocodeReader reader = MicrocodeReader::fromJson(session);
   std::string why;
-  if (!reader.feed(offset, data, length, device.model, &why)) return refused(s, device.id);
+  if (!reader.feed(offset, data, length, transfer, &why)) return refused(s, device.id);
   s.frame.io.changed = true;
   noteMachineChanged();
   if (!reader.complete()) {
@@ -194,7 +221,7 @@ uint8_t takePiece(ScsiExchange &s, uint64_t offset, const uint8_t *data, size_t 
       devices[key(id)] = fits ? 0 : kFwDeviceError;
       if (fits) ids.push_back(id);
     }
-    objectMember(s.controller, kSessions).erase("parallel");
+    dropSessionMember(s.controller, "parallel");
     s.controller[kUpdate] = {{"devices", devices}};
   }
   if (!activate && own) {
@@ -230,13 +257,13 @@ uint8_t writeBuffer(ScsiExchange &s) {
   switch (mode) {
     case scsi::kWriteBufferDownloadSave:
       if (offset != 0) return s.invalidField();
-      return takePiece(s, 0, s.data.data(), length, true);
-    case scsi::kWriteBufferOffsetsSave: return takePiece(s, offset, s.data.data(), length, true);
+      return takePiece(s, 0, s.data.data(), length, true, true);
+    case scsi::kWriteBufferOffsetsSave: return takePiece(s, offset, s.data.data(), length, true, false);
     case scsi::kWriteBufferOffsetsDefer:
       if (!offline(s.controller) && sessionOf(s.controller, device.id) == nullptr) {
         return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
       }
-      return takePiece(s, offset, s.data.data(), length, false);
+      return takePiece(s, offset, s.data.data(), length, false, false);
     default: return s.invalidField();
   }
 }
@@ -292,13 +319,36 @@ uint8_t prepare(DcmdExchange &x) {
   return 0;
 }
 
+// Bringing the devices back online ends the downloads of those that were not prepared (the
+// staged ones, whose end only the microcode's length tells): one that has not arrived whole
+// is discarded, and the answer says so.
 uint8_t offlineEnable(DcmdExchange &x) {
   const bool on = x.mailbox.u8(0) != 0;
+  uint8_t status = 0;
+  if (!on) {
+    std::vector<std::string> unfinished;
+    if (const Json *sessions = findObject(x.controller, kSessions)) {
+      for (auto it = sessions->begin(); it != sessions->end(); ++it) {
+        if (it.key() != "parallel" && it->is_object() && !it->contains("transfers")) {
+          unfinished.push_back(it.key());
+        }
+      }
+    }
+    for (const std::string &name : unfinished) dropSessionMember(x.controller, name);
+    if (!unfinished.empty()) {
+      status = kFwImageIncomplete;
+      x.setChanged();
+    }
+  }
   if (getBool(x.controller, kOffline, false) != on) {
-    x.controller[kOffline] = on;
+    if (on) {
+      x.controller[kOffline] = true;
+    } else {
+      x.controller.erase(kOffline);
+    }
     x.setChanged();
   }
-  return 0;
+  return status;
 }
 
 uint8_t downloadStatus(DcmdExchange &x) {
@@ -336,7 +386,7 @@ uint8_t ataDownloadMicrocode(ScsiExchange &s) {
   }
   const size_t length = size_t{blocks} * 512;
   if (length == 0 || length > s.data.size()) return s.invalidField();
-  return takePiece(s, offset, s.data.data(), length, true);
+  return takePiece(s, offset, s.data.data(), length, true, features == ata::kMicrocodeSave);
 }
 
 } // namespace emu

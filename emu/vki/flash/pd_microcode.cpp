@@ -1,6 +1,7 @@
 #include "emu/vki/flash/pd_microcode.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace emu {
@@ -24,13 +25,16 @@ std::string fieldText(const uint8_t *at, size_t size) {
 std::vector<uint8_t> buildMicrocode(const std::string &model, const std::string &revision,
                                     const std::vector<uint8_t> &body) {
   std::vector<uint8_t> image(kMicrocodeHeaderBytes + body.size(), 0);
-  put32(image.data(), kMicrocodeMagic);
-  put32(image.data() + 4, static_cast<uint32_t>(kMicrocodeHeaderBytes + body.size()));
+  put32(image.data(), kVxMicrocodeMagic);
+  put32(image.data() + offsetof(VX_PD_MICROCODE_HEADER, length),
+        static_cast<uint32_t>(kMicrocodeHeaderBytes + body.size()));
   uint32_t sum = 0;
   for (uint8_t b : body) sum += b;
-  put32(image.data() + 8, sum);
-  std::memcpy(image.data() + 16, model.data(), std::min(model.size(), kMicrocodeModelBytes));
-  std::memcpy(image.data() + 32, revision.data(), std::min(revision.size(), kMicrocodeRevisionBytes));
+  put32(image.data() + offsetof(VX_PD_MICROCODE_HEADER, checksum), sum);
+  std::memcpy(image.data() + offsetof(VX_PD_MICROCODE_HEADER, model), model.data(),
+              std::min(model.size(), kMicrocodeModelBytes));
+  std::memcpy(image.data() + offsetof(VX_PD_MICROCODE_HEADER, revision), revision.data(),
+              std::min(revision.size(), kMicrocodeRevisionBytes));
   std::copy(body.begin(), body.end(), image.begin() + kMicrocodeHeaderBytes);
   return image;
 }
@@ -42,9 +46,10 @@ MicrocodeReader MicrocodeReader::fromJson(const Json &session) {
   if (r.header_.size() > kMicrocodeHeaderBytes) throw StateError("\"header\" holds more than a header");
   r.sum_ = static_cast<uint32_t>(getUnsigned(session, "sum", 0, UINT32_MAX));
   if (r.header_.size() == kMicrocodeHeaderBytes) {
-    r.total_ = le32(r.header_.data() + 4);
-    r.expected_ = le32(r.header_.data() + 8);
-    r.revision_ = fieldText(r.header_.data() + 32, kMicrocodeRevisionBytes);
+    r.total_ = le32(r.header_.data() + offsetof(VX_PD_MICROCODE_HEADER, length));
+    r.expected_ = le32(r.header_.data() + offsetof(VX_PD_MICROCODE_HEADER, checksum));
+    r.revision_ = fieldText(r.header_.data() + offsetof(VX_PD_MICROCODE_HEADER, revision),
+                            kMicrocodeRevisionBytes);
   }
   return r;
 }
@@ -56,7 +61,7 @@ void MicrocodeReader::store(Json &session) const {
 }
 
 bool MicrocodeReader::feed(uint64_t offset, const uint8_t *data, size_t length,
-                           const std::string &model, std::string *why) {
+                           const Transfer &transfer, std::string *why) {
   if (offset != received_) {
     *why = "a piece out of order";
     return false;
@@ -67,18 +72,24 @@ bool MicrocodeReader::feed(uint64_t offset, const uint8_t *data, size_t length,
     header_.insert(header_.end(), data, data + take);
     i = take;
     if (header_.size() == kMicrocodeHeaderBytes) {
-      if (le32(header_.data()) != kMicrocodeMagic) {
+      if (le32(header_.data() + offsetof(VX_PD_MICROCODE_HEADER, magic)) != kVxMicrocodeMagic) {
         *why = "not microcode";
         return false;
       }
-      total_ = le32(header_.data() + 4);
-      expected_ = le32(header_.data() + 8);
-      revision_ = fieldText(header_.data() + 32, kMicrocodeRevisionBytes);
+      total_ = le32(header_.data() + offsetof(VX_PD_MICROCODE_HEADER, length));
+      expected_ = le32(header_.data() + offsetof(VX_PD_MICROCODE_HEADER, checksum));
+      revision_ = fieldText(header_.data() + offsetof(VX_PD_MICROCODE_HEADER, revision),
+                            kMicrocodeRevisionBytes);
       if (total_ < kMicrocodeHeaderBytes) {
         *why = "a microcode length shorter than its header";
         return false;
       }
-      if (fieldText(header_.data() + 16, kMicrocodeModelBytes) != model) {
+      if (total_ > transfer.limit) {
+        *why = "a microcode length beyond the transfer";
+        return false;
+      }
+      if (fieldText(header_.data() + offsetof(VX_PD_MICROCODE_HEADER, model), kMicrocodeModelBytes) !=
+          transfer.model) {
         *why = "microcode for another model";
         return false;
       }
@@ -97,6 +108,10 @@ bool MicrocodeReader::feed(uint64_t offset, const uint8_t *data, size_t length,
   received_ += length;
   if (complete() && sum_ != expected_) {
     *why = "a microcode whose checksum does not match";
+    return false;
+  }
+  if (transfer.ends && !complete()) {
+    *why = "a transfer that ends before the microcode does";
     return false;
   }
   return true;

@@ -1,19 +1,10 @@
-// The microcode format emulated drives and enclosure devices take (the emulator's own):
+// The microcode format emulated drives and enclosure devices take (the emulator's own): the
+// header of wire/vki/pd_microcode.h, then the body.
 //
-//   offset  size  field
-//   0       4     magic "VXMC"
-//   4       4     total length in bytes, this header included (little-endian)
-//   8       4     checksum: the sum of the body bytes, modulo 2^32
-//   12      4     reserved (0)
-//   16      16    model: the device's INQUIRY product text, zero-padded
-//   32      8     revision the microcode brings, zero-padded (INQUIRY shows its first four)
-//   40      24    reserved (0)
-//   64      ...   body
-//
-// Bytes after the total length (the zero padding of a transfer rounded up to whole blocks)
-// are not part of the microcode. A device checks the header as soon as it has it (magic,
-// length, its own model) and the checksum when the last byte arrives; a refused microcode
-// changes nothing.
+// A device checks the header as soon as it has it (magic, a length within what it takes and
+// what the transfer was prepared for, its own model) and the length and checksum when the
+// transfer ends: a transfer that ends short of the header's length, or whose body does not
+// sum to the checksum, is refused; a refused microcode changes nothing.
 #pragma once
 
 #include <cstddef>
@@ -22,13 +13,13 @@
 #include <vector>
 
 #include "emu/json_access.h"
+#include "wire/vki/pd_microcode.h"
 
 namespace emu {
 
-inline constexpr size_t kMicrocodeHeaderBytes = 64;
-inline constexpr uint32_t kMicrocodeMagic = 0x434D5856; // "VXMC"
-inline constexpr size_t kMicrocodeModelBytes = 16;
-inline constexpr size_t kMicrocodeRevisionBytes = 8;
+inline constexpr size_t kMicrocodeHeaderBytes = kVxMicrocodeHeaderBytes;
+inline constexpr size_t kMicrocodeModelBytes = sizeof(VX_PD_MICROCODE_HEADER::model);
+inline constexpr size_t kMicrocodeRevisionBytes = sizeof(VX_PD_MICROCODE_HEADER::revision);
 
 // Microcode for the model with the given revision and body.
 std::vector<uint8_t> buildMicrocode(const std::string &model, const std::string &revision,
@@ -40,9 +31,16 @@ class MicrocodeReader {
   static MicrocodeReader fromJson(const Json &session);
   void store(Json &session) const;
 
+  // What a device takes of one transfer: its own model, the most bytes the transfer was
+  // prepared for (or the most the device takes), and whether these bytes end it.
+  struct Transfer {
+    std::string model;
+    uint64_t limit = 0;
+    bool ends = false;
+  };
   // Takes the bytes at offset (which must be where the last piece ended); false with the
-  // reason when they break the order or the microcode.
-  bool feed(uint64_t offset, const uint8_t *data, size_t length, const std::string &model,
+  // reason when they break the order or the microcode, or end the transfer short of it.
+  bool feed(uint64_t offset, const uint8_t *data, size_t length, const Transfer &transfer,
             std::string *why);
   uint64_t received() const { return received_; }
   // The whole microcode has arrived (and its checksum holds).
