@@ -58,8 +58,8 @@ enum class Change { None, LearnDelay, BbuMode, AutoLearnMode, LearnOff, LearnSta
 
 struct PlannedOption {
   Change change;
-  uint32_t value;                  // the new field value (LearnStart: the next learn time)
-  uint32_t (Adapter::*action)();   // Change::None: what the module is asked to do
+  uint32_t value;                 // the new field value (LearnStart: the next learn time)
+  uint32_t (Adapter::*action)();  // Change::None: what the module is asked to do
   std::string property;
   std::string success;
   std::string failure;
@@ -215,8 +215,8 @@ int32_t StBbuCp::process(CpController *controller, CmdObject *command) {
         if (mode > kMaxAutoLearnMode && type != kWideAutoLearnType) {
           return handleOuput(-1, "Invalid AutoLearn mode.");
         }
-        planned.push_back({Change::AutoLearnMode, mode, nullptr, "autolearnmode", printed("%d", value32),
-                           "autoLearnmode set prop failed"});
+        planned.push_back({Change::AutoLearnMode, mode, nullptr, "autolearnmode",
+                           printed("%d", value32), "autoLearnmode set prop failed"});
         break;
       }
       case TOKEN_BBULEARN_STARTTIME: {
@@ -259,7 +259,8 @@ int32_t StBbuCp::process(CpController *controller, CmdObject *command) {
                            "Success", "Set bbu seal prop failed"});
         break;
       case TOKEN_LEARNJOB:
-        planned.push_back({Change::None, 0, &Adapter::startManualLearnCycle, "Start Learn", "Success",
+        planned.push_back({Change::None, 0, &Adapter::startManualLearnCycle, "Start Learn",
+                           "Success",
                            isCG ? "Start Cellguard learn failed" : "Start bbu learn failed"});
         break;
       default:

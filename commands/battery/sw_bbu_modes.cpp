@@ -129,8 +129,9 @@ int32_t SwBbuCp::printGaugeEEPData(CmdObject *command) {
   const int32_t count = countOption != nullptr ? countOption->getIntValue() : 0;
 
   uint16_t word = 0;
-  const int32_t status =
-      adapter != nullptr ? static_cast<int32_t>(adapter->readGasGaugeWord(offset, count, &word)) : -1;
+  const int32_t status = adapter != nullptr
+                             ? static_cast<int32_t>(adapter->readGasGaugeWord(offset, count, &word))
+                             : -1;
   if (status != 0) {
     descriptionText = "BBU GasGuage not supported.";
     return status;

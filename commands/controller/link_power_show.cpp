@@ -174,7 +174,7 @@ int32_t SwCtPrCp::processShowGWCmd(CpController *controller, json::Array &succes
 
   Adapter *adapter = kit::adapterOf(controller);
   VX_CTRL_INFO info = {};
-  getCtrlInfo(controller, reinterpret_cast<uint8_t *>(&info));
+  if (adapter != nullptr) adapter->getControllerInfo(&info);
   uint8_t powerState = 0;
   const uint32_t queried =
       adapter != nullptr ? adapter->isPowerStateSupported(&powerState) : kStatusFailure;

@@ -216,7 +216,7 @@ int32_t StCtPrCp::process(CpController *controller, CmdObject *command) {
   KeyValueList options(command != nullptr ? command->getKeyValueList() : &noOptions);
 
   VX_CTRL_INFO info = {};
-  int32_t status = getCtrlInfo(controller, reinterpret_cast<uint8_t *>(&info));
+  int32_t status = static_cast<int32_t>(adapter->getControllerInfo(&info));
   if (status != 0) return handleOuput(status, "CTRL_GET_INFO failed");
   VX_CTLR_PROP properties = {};
   status = static_cast<int32_t>(adapter->readCtrlProperties(&properties));

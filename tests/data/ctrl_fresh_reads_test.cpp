@@ -58,7 +58,9 @@ TEST_F(CtrlFreshReads, AFailedReadLeavesAZeroedCopyAndItsStatus) {
          return d.readGasGaugeTable(reinterpret_cast<VX_GG_EEPROM_PRIVATE_TABLE *>(b));
        }},
       {"readCtrlSeconds", VX_DCMD_CTRL_TIME_SECS_GET, sizeof(uint32_t),
-       [](AdapterData &d, uint8_t *b) { return d.readCtrlSeconds(reinterpret_cast<uint32_t *>(b)); }},
+       [](AdapterData &d, uint8_t *b) {
+         return d.readCtrlSeconds(reinterpret_cast<uint32_t *>(b));
+       }},
   };
   for (const ReadCase &c : cases) {
     reopen();
