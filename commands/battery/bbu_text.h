@@ -8,10 +8,7 @@
 #include <ctime>
 #include <string>
 
-#include "access/dp_params.h"
 #include "core/format_check.h"
-
-class CpController;
 
 namespace bbu_text {
 
@@ -32,10 +29,6 @@ std::string fieldText(const char (&field)[N]) {
 // The backup charge (retention) time: "N/A" for 0 on an OEM type 6 controller, "48 hours +"
 // past 48, else "%d hour(s)".
 std::string chargeTimeText(uint8_t hours, uint32_t oemType);
-
-// A direct command to the controller with an all-zero mailbox and the opcode's own data
-// length: the firmware or transport status, unchanged (-1 without a controller).
-uint32_t sendDefault(uint32_t opcode, DpBuffer data, CpController *controller);
 
 // "Yes" or "No".
 inline const char *yesNo(bool flag) { return flag ? "Yes" : "No"; }

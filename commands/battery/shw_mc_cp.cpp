@@ -6,13 +6,11 @@
 #include "cli/token_ids.h"
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
-#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "wire/vki/ctrl_bbu.h"
-#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ShwMcCp);
 

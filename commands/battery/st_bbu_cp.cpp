@@ -21,7 +21,6 @@
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "wire/vki/ctrl_bbu.h"
-#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, StBbuCp);
 
@@ -59,8 +58,8 @@ enum class Change { None, LearnDelay, BbuMode, AutoLearnMode, LearnOff, LearnSta
 
 struct PlannedOption {
   Change change;
-  uint32_t value;   // the new field value (LearnStart: the next learn time)
-  uint32_t opcode;  // Change::None: the request sent
+  uint32_t value;                 // the new field value (LearnStart: the next learn time)
+  uint32_t (Adapter::*action)();  // Change::None: what the module is asked to do
   std::string property;
   std::string success;
   std::string failure;
@@ -70,27 +69,10 @@ struct PlannedOption {
 
 StBbuCp::StBbuCp(uint16_t) {}
 
-StBbuCp *StBbuCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) StBbuCp(kind);
-}
-
-ArrayList<unsigned short> *StBbuCp::getSubTokenIdList() {
-  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
-  if (ids != nullptr) ids->add(TOKEN_CPID_CTRL_BBUSET);
-  return ids;
-}
-
-uint32_t StBbuCp::sendCmd(uint32_t opcode, DpBuffer data, CpController *controller) {
-  appLog(AppLogLevel::INFO, "Entering StBbuCp::sendCmd dcmd=0x%08X", opcode);
-  return bbu_text::sendDefault(opcode, data, controller);
-}
-
-uint32_t StBbuCp::getControllerSeconds(CpController *controller, uint32_t *seconds) {
+uint32_t StBbuCp::getControllerSeconds(Adapter *adapter, uint32_t *seconds) {
   appLog(AppLogLevel::INFO, "Entering StBbuCp::getControllerSeconds");
   *seconds = 0;
-  const uint32_t status = sendCmd(VX_DCMD_CTRL_TIME_SECS_GET, DpBuffer(*seconds), controller);
+  const uint32_t status = adapter->readCtrlSeconds(seconds);
   if (status != 0) {
     handleOuput(-1, "BBU Mode not supported ");
     return status;
@@ -212,7 +194,7 @@ int32_t StBbuCp::process(CpController *controller, CmdObject *command) {
           return handleOuput(-1,
                              "learnDelayInterval shouldn't be not greater than 168 hours (7days)");
         }
-        planned.push_back({Change::LearnDelay, value & 0xFF, 0, "learnDelayInterval",
+        planned.push_back({Change::LearnDelay, value & 0xFF, nullptr, "learnDelayInterval",
                            printed("%d hour(s)", value32), "BBU set prop failed"});
         break;
       case TOKEN_BBUMODE:
@@ -220,7 +202,7 @@ int32_t StBbuCp::process(CpController *controller, CmdObject *command) {
           return handleOuput(-1, "BBU Mode not supported ");
         }
         if (value > kMaxByteValue) return handleOuput(-1, "bbuMode range 0-255");
-        planned.push_back({Change::BbuMode, value, 0, "bbuMode", printed("%d", value32),
+        planned.push_back({Change::BbuMode, value, nullptr, "bbuMode", printed("%d", value32),
                            "BBUMode set prop failed"});
         break;
       case TOKEN_BBUAUTOLEARNMODE: {
@@ -233,15 +215,15 @@ int32_t StBbuCp::process(CpController *controller, CmdObject *command) {
         if (mode > kMaxAutoLearnMode && type != kWideAutoLearnType) {
           return handleOuput(-1, "Invalid AutoLearn mode.");
         }
-        planned.push_back({Change::AutoLearnMode, mode, 0, "autolearnmode", printed("%d", value32),
-                           "autoLearnmode set prop failed"});
+        planned.push_back({Change::AutoLearnMode, mode, nullptr, "autolearnmode",
+                           printed("%d", value32), "autoLearnmode set prop failed"});
         break;
       }
       case TOKEN_BBULEARN_STARTTIME: {
         const std::string word = upperCase(item->getValue());
         if (isCG) return handleOuput(-1, "learnStartTime Not supported ");
         if (word == "OFF") {
-          planned.push_back({Change::LearnOff, kAutoLearnDisabled, 0, "learnStartTime", word,
+          planned.push_back({Change::LearnOff, kAutoLearnDisabled, nullptr, "learnStartTime", word,
                              "startlearntime set prop failed"});
           break;
         }
@@ -259,25 +241,26 @@ int32_t StBbuCp::process(CpController *controller, CmdObject *command) {
         const int32_t hour = hourItem->getIntValue();
         if (hour < 0 || hour > 23) return handleOuput(-1, "not valid hour.");
         uint32_t seconds = 0;
-        const uint32_t clockStatus = getControllerSeconds(controller, &seconds);
+        const uint32_t clockStatus = getControllerSeconds(adapter, &seconds);
         if (clockStatus != 0) return static_cast<int32_t>(clockStatus);
-        planned.push_back({Change::LearnStart, nextLearnTime(seconds, weekday, hour), 0,
+        planned.push_back({Change::LearnStart, nextLearnTime(seconds, weekday, hour), nullptr,
                            "learnStartTime", printed("%s %d", kDays[weekday], hour),
                            "startlearntime set prop failed"});
         break;
       }
       case TOKEN_POWERMODE:
         if (isCG) return handleOuput(-1, "Power Mode Not supported ");
-        planned.push_back({Change::None, 0, VX_DCMD_BBU_SLEEP, "Power Mode Sleep", "Success",
+        planned.push_back({Change::None, 0, &Adapter::bbuSleep, "Power Mode Sleep", "Success",
                            "Set bbu sleep prop failed"});
         break;
       case TOKEN_WRITEACCESS:
         if (isCG) return handleOuput(-1, "write access Not supported ");
-        planned.push_back({Change::None, 0, VX_DCMD_BBU_SEAL, "set write access to Sealed",
+        planned.push_back({Change::None, 0, &Adapter::bbuSeal, "set write access to Sealed",
                            "Success", "Set bbu seal prop failed"});
         break;
       case TOKEN_LEARNJOB:
-        planned.push_back({Change::None, 0, VX_DCMD_BBU_LEARN, "Start Learn", "Success",
+        planned.push_back({Change::None, 0, &Adapter::startManualLearnCycle, "Start Learn",
+                           "Success",
                            isCG ? "Start Cellguard learn failed" : "Start bbu learn failed"});
         break;
       default:
@@ -307,7 +290,7 @@ int32_t StBbuCp::process(CpController *controller, CmdObject *command) {
     }
     const uint32_t result =
         option.change == Change::None
-            ? sendCmd(option.opcode, DpBuffer(), controller)
+            ? (adapter->*option.action)()
             : adapter->writeBbuProperties(&properties);
     lastStatus = result;
     fillResultRows(ctrlNumber, result, option.property, result != 0 ? option.failure : option.success,

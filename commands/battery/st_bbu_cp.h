@@ -14,34 +14,29 @@
 #include <ctime>
 #include <string>
 
-#include "access/dp_params.h"
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
+class Adapter;
 class CmdObject;
 class CpController;
 
-class StBbuCp : public VWCliRootCp {
+class StBbuCp : public kit::RaidProcessor<StBbuCp, TOKEN_CPID_CTRL_BBUSET> {
  public:
   explicit StBbuCp(uint16_t kind);
   ~StBbuCp() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static StBbuCp *create(uint16_t kind);
-  // The command-processor id of battery set and start (31); the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   // The status of the last request made for an option, the last failing one's when an option
   // failed (0 when no option was handled), -1 after a refusal, or the status of a failed
   // controller-clock read.
   int32_t process(CpController *controller, CmdObject *command) override;
 
-  // One direct command with an all-zero mailbox and the opcode's own data length.
-  uint32_t sendCmd(uint32_t opcode, DpBuffer data, CpController *controller);
   // The controller clock in seconds since 2000-01-01 00:00 local; on failure the response is
   // printed ("BBU Mode not supported ") and the request's status answered.
-  uint32_t getControllerSeconds(CpController *controller, uint32_t *seconds);
+  uint32_t getControllerSeconds(Adapter *adapter, uint32_t *seconds);
   // Seconds of the local daylight-saving shift (3600 in a zone with a one-hour shift).
   static int64_t getDstBias();
   // The rows of one option: a failure fills statusRow {"Ctrl", "Status" "Failed",

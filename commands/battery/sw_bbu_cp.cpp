@@ -13,12 +13,10 @@
 #include "core/app_log.h"
 #include "core/run_flags.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
-#include "wire/vki/opcodes.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SwBbuCp);
 
@@ -41,33 +39,11 @@ uint8_t numberOf(CpController *controller) {
   return id != nullptr ? id->getIndex() : 0;
 }
 
-RaidManager *managerOf(CpController *controller) {
-  Controller *device = deviceOf(controller);
-  return device != nullptr ? RaidManager::getInstance(device) : nullptr;
-}
-
 }  // namespace
 
 SwBbuCp::SwBbuCp(uint16_t) {}
 
 SwBbuCp::~SwBbuCp() {}
-
-SwBbuCp *SwBbuCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) SwBbuCp(kind);
-}
-
-ArrayList<unsigned short> *SwBbuCp::getSubTokenIdList() {
-  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
-  if (ids != nullptr) ids->add(TOKEN_CPID_CTRL_BBUINFO);
-  return ids;
-}
-
-uint32_t SwBbuCp::sendCmd(uint32_t opcode, DpBuffer data, CpController *controller) {
-  appLog(AppLogLevel::INFO, "Entering SwBbuCp::sendCmd dcmd=0x%08X", opcode);
-  return bbu_text::sendDefault(opcode, data, controller);
-}
 
 void SwBbuCp::buildRow(uint32_t code, const std::string &property, const std::string &value,
                        const std::string &message) {
@@ -113,14 +89,8 @@ int32_t SwBbuCp::fail(int32_t status, const std::string &message) {
   return failureExit(status);
 }
 
-bool SwBbuCp::readComponentPage(CpController *controller, uint8_t page, VX_BBU_MODE_DATA &record) {
-  Controller *device = deviceOf(controller);
-  if (device == nullptr) return false;
-  std::memset(&record, 0, sizeof record);
-  uint8_t mailbox[12] = {};
-  mailbox[0] = page;
-  return ctrl_request::dcmdMailbox(device, VX_DCMD_BBU_MODE_DATA_GET, mailbox, DpBuffer(record),
-                                   sizeof record) == 0;
+bool SwBbuCp::readComponentPage(uint8_t page, VX_BBU_MODE_DATA &record) {
+  return adapter != nullptr && adapter->readBbuModeData(page, &record) == 0;
 }
 
 int32_t SwBbuCp::process(CpController *controller, CmdObject *command) {
@@ -132,17 +102,17 @@ int32_t SwBbuCp::process(CpController *controller, CmdObject *command) {
   isCG = false;
   ctrlNum = numberOf(controller);
 
-  RaidManager *manager = managerOf(controller);
-  if (manager == nullptr) return fail(-1, "Memory allocation failed");
+  adapter = nullptr;
+  kit::Session session;
+  if (!session.find(controller)) return fail(-1, "Memory allocation failed");
   if (altTerminology) return handleOuput(-1, "Unsupported Command");
 
-  manager->initialize();
-  adapter = nullptr;
-  const uint32_t adapterStatus = manager->getAdapter(&adapter);
-  if (adapterStatus != 0 || adapter == nullptr) {
-    const int32_t code = adapterStatus != 0 ? static_cast<int32_t>(adapterStatus) : -1;
-    return fail(code, "Failed to Communicate with the Controller");
+  session.manager->initialize();
+  const uint32_t adapterStatus = session.askAdapter();
+  if (adapterStatus != 0) {
+    return fail(static_cast<int32_t>(adapterStatus), "Failed to Communicate with the Controller");
   }
+  adapter = session.adapter;
   adapter->getOem(&oem);
 
   const bool onModule = options.countKey(TOKEN_OBJ_CG) > 0;
@@ -169,8 +139,8 @@ int32_t SwBbuCp::process(CpController *controller, CmdObject *command) {
   adapter->readMfgPageExt(&mfgPage);
   propertiesRead = adapter->readBbuProperties(&bbuProperties) == 0;
   if (isCG) {
-    page1Read = readComponentPage(controller, 1, componentPage1);
-    page2Read = readComponentPage(controller, 2, componentPage2);
+    page1Read = readComponentPage(1, componentPage1);
+    page2Read = readComponentPage(2, componentPage2);
   }
 
   if (options.countKey(TOKEN_ALL) > 0) {
@@ -194,11 +164,11 @@ int32_t SwBbuCp::process(CpController *controller, CmdObject *command) {
   }
   if (options.countKey(TOKEN_MODES) > 0) {
     if (isCG) return fail(-1, "Invalid command");
-    status = handleShowAvailableBbuModes(controller);
+    status = handleShowAvailableBbuModes();
   }
   if (options.countKey(TOKEN_BBU_GASGAUGEGEEPDATA) > 0) {
     if (isCG) return fail(-1, "Invalid command");
-    status = handleGetGasGaugeEEPData(controller, command);
+    status = handleGetGasGaugeEEPData(command);
   }
   if (options.countKey(TOKEN_LEARNJOB) > 0) status = handleShowBbuLearn(controller);
   // Views shown on a status record that could not be read are no success.

@@ -13,7 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "access/dp_params.h"
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -25,15 +26,10 @@ class Adapter;
 class CmdObject;
 class CpController;
 
-class SwBbuCp : public VWCliRootCp {
+class SwBbuCp : public kit::RaidProcessor<SwBbuCp, TOKEN_CPID_CTRL_BBUINFO> {
  public:
   explicit SwBbuCp(uint16_t kind);
   ~SwBbuCp() override;
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static SwBbuCp *create(uint16_t kind);
-  // The command-processor id of battery show (30); the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 
@@ -43,8 +39,7 @@ class SwBbuCp : public VWCliRootCp {
   int32_t handleBbuShowInfo(CpController *controller, json::Object &output);
   // The current mode's two text lines from the mode list: 1 when it ran to the end (the lines
   // may stay empty), 0 when a request, the allocation or the search failed.
-  int32_t printBbuDesignMode(CpController *controller, std::string &modeLine,
-                             std::string &lifeLine);
+  int32_t printBbuDesignMode(std::string &modeLine, std::string &lifeLine);
 
   // The views of the other show forms, each on the records process read. Each answers its
   // status; the status report answers the failure of the controller information or of the
@@ -54,11 +49,11 @@ class SwBbuCp : public VWCliRootCp {
   int32_t handleGetBbuDesignInfo(CpController *controller);
   int32_t handleGetBbuProperties(CpController *controller);
   int32_t handleShowBbuLearn(CpController *controller);
-  int32_t handleShowAvailableBbuModes(CpController *controller);
-  int32_t handleGetGasGaugeEEPData(CpController *controller, CmdObject *command);
+  int32_t handleShowAvailableBbuModes();
+  int32_t handleGetGasGaugeEEPData(CmdObject *command);
 
   // The status report: the module section, then the firmware-status and gas-gauge sections.
-  int32_t printBbuStatus(CpController *controller);
+  int32_t printBbuStatus();
   // The design section (the cache-protection module's asks the flash's size, read only).
   void printBbuDesignInfo();
   // The eight capacity rows.
@@ -66,14 +61,10 @@ class SwBbuCp : public VWCliRootCp {
   void printBbuProperties();
   // The whole mode list into a new buffer, with the number of entries it holds: 0, 255 when
   // the buffer cannot be had, else the request's status in 8 bits.
-  uint8_t getBBUModeList(CpController *controller, std::unique_ptr<uint8_t[]> &list,
-                         uint32_t *entries);
+  uint8_t getBBUModeList(std::unique_ptr<uint8_t[]> &list, uint32_t *entries);
   void printBbuModes(const uint8_t *list, uint32_t entries);
-  int32_t printGaugeEEPData(CpController *controller, CmdObject *command);
+  int32_t printGaugeEEPData(CmdObject *command);
 
-  // One direct command with an all-zero mailbox and the opcode's own data length: the
-  // firmware or transport status, unchanged (-1 without a controller).
-  uint32_t sendCmd(uint32_t opcode, DpBuffer data, CpController *controller);
   // Code 0 fills propertyRow {"Property", "Value"}; any other code fills failureRow {"Ctrl",
   // "Status" "Failed", "Property", "ErrMsg" ("-" when empty), "ErrCd"}.
   void buildRow(uint32_t code, const std::string &property, const std::string &value,
@@ -130,7 +121,7 @@ class SwBbuCp : public VWCliRootCp {
   // The failure row of the frame (property "-"), then failureExit.
   int32_t fail(int32_t status, const std::string &message);
   // Reads a component page of the cache-protection module: true on success.
-  bool readComponentPage(CpController *controller, uint8_t page, VX_BBU_MODE_DATA &record);
+  bool readComponentPage(uint8_t page, VX_BBU_MODE_DATA &record);
   // Stores propertyRows as the named section of the output and clears it.
   void storeSection(json::Object &output, const char *name);
   // A property row appended to propertyRows.
@@ -142,9 +133,8 @@ class SwBbuCp : public VWCliRootCp {
   // The rows of a component page of the cache-protection module.
   void addComponentPageRows(const VX_BBU_MODE_DATA &page, const char *prefix, bool prefixedPcb);
   // The head of the mode list, then the list as long as its (bounded) count asks.
-  uint8_t readModeHead(CpController *controller, VX_BBU_MODES &head);
-  uint8_t readModeList(CpController *controller, uint32_t count, std::unique_ptr<uint8_t[]> &list,
-                       uint32_t *entries);
+  uint8_t readModeHead(VX_BBU_MODES &head);
+  uint8_t readModeList(uint32_t count, std::unique_ptr<uint8_t[]> &list, uint32_t *entries);
 
   // The status of the status request of process (0: read).
   uint32_t statusReadStatus = 0;

@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 
-#include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/battery/bbu_text.h"
@@ -13,9 +12,7 @@
 #include "core/app_log.h"
 #include "core/number_text.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
-#include "dispatch/cp_controller.h"
-#include "wire/vki/opcodes.h"
+#include "model/adapter.h"
 
 namespace {
 
@@ -28,16 +25,6 @@ constexpr uint32_t kMaxModes = 255;
 constexpr uint8_t kModesNotAvailable = 2;
 constexpr uint8_t kAllocationFailed = 255;
 
-// The gas gauge's EEPROM read: mailbox byte 0 selects it, bytes 4-5 the offset, bytes 8-11
-// the byte count asked for; the reply is always 9 bytes, the word in bytes 7-8.
-constexpr uint8_t kEepromWordRead = 1;
-constexpr size_t kEepromReplySize = 9;
-constexpr size_t kEepromWordAt = 7;
-
-Controller *deviceOf(CpController *controller) {
-  return controller != nullptr ? controller->getController() : nullptr;
-}
-
 const VX_BBU_MODE_INFO &entryAt(const uint8_t *list, uint32_t index) {
   return *reinterpret_cast<const VX_BBU_MODE_INFO *>(list + offsetof(VX_BBU_MODES, mode) +
                                                      index * sizeof(VX_BBU_MODE_INFO));
@@ -45,12 +32,13 @@ const VX_BBU_MODE_INFO &entryAt(const uint8_t *list, uint32_t index) {
 
 }  // namespace
 
-uint8_t SwBbuCp::readModeHead(CpController *controller, VX_BBU_MODES &head) {
+uint8_t SwBbuCp::readModeHead(VX_BBU_MODES &head) {
   std::memset(&head, 0, sizeof head);
-  return statusByte(sendCmd(VX_DCMD_BBU_MODES_GET, DpBuffer(head), controller));
+  if (adapter == nullptr) return statusByte(kStatusFailure);
+  return statusByte(adapter->readBbuModeHead(&head));
 }
 
-uint8_t SwBbuCp::readModeList(CpController *controller, uint32_t count,
+uint8_t SwBbuCp::readModeList(uint32_t count,
                               std::unique_ptr<uint8_t[]> &list, uint32_t *entries) {
   *entries = 0;
   // The count and the entries; worked out wide, so that no count makes it wrap.
@@ -59,10 +47,8 @@ uint8_t SwBbuCp::readModeList(CpController *controller, uint32_t count,
       static_cast<uint32_t>(offsetof(VX_BBU_MODES, mode) + wanted * sizeof(VX_BBU_MODE_INFO));
   list.reset(new (std::nothrow) uint8_t[size]());
   if (list == nullptr) return kAllocationFailed;
-  Controller *device = deviceOf(controller);
-  if (device == nullptr) return statusByte(kStatusFailure);
-  const uint8_t status = statusByte(
-      static_cast<uint32_t>(ctrl_request::dcmd(device, VX_DCMD_BBU_MODES_GET, DpBuffer(list.get(), size), size)));
+  if (adapter == nullptr) return statusByte(kStatusFailure);
+  const uint8_t status = statusByte(adapter->readBbuModeList(list.get(), size));
   if (status != 0) return status;
   // Only the entries the list received and says it holds.
   uint32_t listed = 0;
@@ -71,11 +57,11 @@ uint8_t SwBbuCp::readModeList(CpController *controller, uint32_t count,
   return 0;
 }
 
-uint8_t SwBbuCp::getBBUModeList(CpController *controller, std::unique_ptr<uint8_t[]> &list,
+uint8_t SwBbuCp::getBBUModeList(std::unique_ptr<uint8_t[]> &list,
                                 uint32_t *entries) {
   appLog(AppLogLevel::INFO, "Entering SwBbuCp::getBBUModeList");
   VX_BBU_MODES head;
-  const uint8_t status = readModeHead(controller, head);
+  const uint8_t status = readModeHead(head);
   if (status != 0) {
     appLog(AppLogLevel::EVERYTHING,
            "SwBbuCp::getBBUModeList VX_DCMD_BBU_MODES_GET failed with retCode=%d", status);
@@ -83,10 +69,10 @@ uint8_t SwBbuCp::getBBUModeList(CpController *controller, std::unique_ptr<uint8_
   }
   appLog(AppLogLevel::EVERYTHING,
          "SwBbuCp::getBBUModeList VX_DCMD_BBU_MODES_GET returned with mode count=%u", head.count);
-  return readModeList(controller, head.count, list, entries);
+  return readModeList(head.count, list, entries);
 }
 
-int32_t SwBbuCp::handleShowAvailableBbuModes(CpController *controller) {
+int32_t SwBbuCp::handleShowAvailableBbuModes() {
   appLog(AppLogLevel::INFO, "Entering SwBbuCp::handleShowAvailableBbuModes");
   *operationName = "Get BBU Modes";
   if (bbuProperties.bbu_mode == 0) {
@@ -95,7 +81,7 @@ int32_t SwBbuCp::handleShowAvailableBbuModes(CpController *controller) {
   }
   std::unique_ptr<uint8_t[]> list;
   uint32_t entries = 0;
-  const uint8_t status = getBBUModeList(controller, list, &entries);
+  const uint8_t status = getBBUModeList(list, &entries);
   if (status == kModesNotAvailable) {
     descriptionText = "BBU Mode Information not available.";
     return status;
@@ -127,12 +113,12 @@ void SwBbuCp::printBbuModes(const uint8_t *list, uint32_t entries) {
   (*responseData)["Available BBU Modes"] = modes;
 }
 
-int32_t SwBbuCp::handleGetGasGaugeEEPData(CpController *controller, CmdObject *command) {
+int32_t SwBbuCp::handleGetGasGaugeEEPData(CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering SwBbuCp::handleGetGasGaugeEEPData");
-  return printGaugeEEPData(controller, command);
+  return printGaugeEEPData(command);
 }
 
-int32_t SwBbuCp::printGaugeEEPData(CpController *controller, CmdObject *command) {
+int32_t SwBbuCp::printGaugeEEPData(CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering SwBbuCp::printGaugeEEPData");
   if (command == nullptr) return kStatusSignedFailure;
   const KeyValueList options(*command);
@@ -142,23 +128,14 @@ int32_t SwBbuCp::printGaugeEEPData(CpController *controller, CmdObject *command)
       offsetOption != nullptr ? hexTextToValue(offsetOption->getValue().c_str()) & 0xFFFF : 0);
   const int32_t count = countOption != nullptr ? countOption->getIntValue() : 0;
 
-  uint8_t mailbox[12] = {};
-  mailbox[0] = kEepromWordRead;
-  std::memcpy(mailbox + 4, &offset, sizeof offset);
-  std::memcpy(mailbox + 8, &count, sizeof count);
-  uint8_t reply[kEepromReplySize] = {};
-  Controller *device = deviceOf(controller);
-  int32_t status = -1;
-  if (device != nullptr) {
-    // Always 9 bytes: the count asked for goes to the firmware, never into the buffer size.
-    status = ctrl_request::privateDcmd(device, VX_DCMD_CTRL_GG_EEPROM_GET, mailbox, DpBuffer(reply),
-                                       sizeof reply);
-  }
+  uint16_t word = 0;
+  const int32_t status = adapter != nullptr
+                             ? static_cast<int32_t>(adapter->readGasGaugeWord(offset, count, &word))
+                             : -1;
   if (status != 0) {
     descriptionText = "BBU GasGuage not supported.";
     return status;
   }
-  const uint16_t word = static_cast<uint16_t>(reply[kEepromWordAt] | reply[kEepromWordAt + 1] << 8);
   addRow("Data Received (in decimal) = ", printed(" %d", word));
   storeSection(*responseData, "GasGauge");
   return 0;

@@ -79,12 +79,12 @@ bool hasNamedGauge(uint8_t type) { return type == 1 || type == 3 || type == 4 ||
 
 }  // namespace
 
-int32_t SwBbuCp::handleGetBbuStatus(CpController *controller) {
+int32_t SwBbuCp::handleGetBbuStatus(CpController *) {
   appLog(AppLogLevel::INFO, "Entering SwBbuCp::handleGetBbuStatus");
-  return printBbuStatus(controller);
+  return printBbuStatus();
 }
 
-int32_t SwBbuCp::printBbuStatus(CpController *controller) {
+int32_t SwBbuCp::printBbuStatus() {
   appLog(AppLogLevel::INFO, "Entering SwBbuCp::printBbuStatus");
   scratchText.clear();
   if (adapter == nullptr) return static_cast<int32_t>(kStatusFailure);
@@ -134,7 +134,7 @@ int32_t SwBbuCp::printBbuStatus(CpController *controller) {
 
   std::string modeLine;
   std::string lifeLine;
-  if (printBbuDesignMode(controller, modeLine, lifeLine) != 0) {
+  if (printBbuDesignMode(modeLine, lifeLine) != 0) {
     addRow("Design Mode", modeLine);
     addRow("", lifeLine);
   }

@@ -18,7 +18,6 @@
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "wire/vki/fw_status.h"
-#include "wire/vki/opcodes.h"
 
 namespace {
 
@@ -122,7 +121,7 @@ int32_t SwBbuCp::handleBbuShowInfo(CpController *controller, json::Object &outpu
 
   std::string modeLine;
   std::string lifeLine;
-  if (printBbuDesignMode(controller, modeLine, lifeLine) == 1 &&
+  if (printBbuDesignMode(modeLine, lifeLine) == 1 &&
       (!modeLine.empty() || !lifeLine.empty())) {
     output["Legacy Message"] = json::String("Mode " + modeLine + " \n        " + lifeLine);
   }
@@ -130,17 +129,16 @@ int32_t SwBbuCp::handleBbuShowInfo(CpController *controller, json::Object &outpu
   return statusRead != 0 ? static_cast<int32_t>(statusRead) : status;
 }
 
-int32_t SwBbuCp::printBbuDesignMode(CpController *controller, std::string &modeLine,
-                                    std::string &lifeLine) {
+int32_t SwBbuCp::printBbuDesignMode(std::string &modeLine, std::string &lifeLine) {
   appLog(AppLogLevel::INFO, "Entering SwBbuCp::printBbuDesignMode");
   VX_BBU_PROPERTIES properties = {};
   if (adapter == nullptr || adapter->readBbuProperties(&properties) != 0) return 0;
   VX_BBU_MODES head = {};
-  if (readModeHead(controller, head) != 0) return 0;
+  if (readModeHead(head) != 0) return 0;
   if (head.count < 1) return 0;
   std::unique_ptr<uint8_t[]> list;
   uint32_t entries = 0;
-  if (readModeList(controller, head.count, list, &entries) != 0) return 0;
+  if (readModeList(head.count, list, &entries) != 0) return 0;
 
   const uint8_t current = properties.bbu_mode;
   if (current == 0) return 1;

@@ -53,17 +53,6 @@ uint8_t modeOf(const KeyValue *item) {
 
 }  // namespace
 
-CommandProcessor *CtModeMuxCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) CtModeMuxCp(kind);
-}
-
-ArrayList<unsigned short> *CtModeMuxCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_CTRL_CONNECTORMODE};
-  return makeIdList(kIds, 1);
-}
-
 const char *CtModeMuxCp::getModeName(uint8_t mode) {
   return vxWordOf(kVxSasMuxModeWords, mode, "Unknown");
 }

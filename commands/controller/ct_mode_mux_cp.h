@@ -7,19 +7,16 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
-class CtModeMuxCp : public VWCliRootCp {
+class CtModeMuxCp : public kit::RaidProcessor<CtModeMuxCp, TOKEN_CPID_CTRL_CONNECTORMODE> {
  public:
   explicit CtModeMuxCp(uint16_t kind) : kind_(kind) {}
   ~CtModeMuxCp() override {}
-
-  // A new processor for kind 7, else null.
-  static CommandProcessor *create(uint16_t kind);
-  // {23}: the connector-mode command.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   // 0 on success; the failing request's status, or -1.
   int32_t process(CpController *controller, CmdObject *command) override;

@@ -3,25 +3,22 @@
 #include <cstdio>
 #include <new>
 
-#include "access/controller.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
-#include "wire/vki/opcodes.h"
+#include "model/adapter.h"
 
-uint32_t LinkConfigReply::readHead(Controller *device) {
-  if (device == nullptr) return kStatusFailure;
+uint32_t LinkConfigReply::readHead(Adapter *adapter) {
   head_ = VX_PCIE_LINK_CONFIG();
-  return static_cast<uint32_t>(ctrl_request::dcmd(device, VX_DCMD_PCIE_LINK_CONFIG_GET, DpBuffer(head_)));
+  if (adapter == nullptr) return kStatusFailure;
+  return adapter->readPcieLinkConfigHead(&head_);
 }
 
-uint32_t LinkConfigReply::readWhole(Controller *device) {
-  if (device == nullptr) return kStatusFailure;
+uint32_t LinkConfigReply::readWhole(Adapter *adapter) {
+  if (adapter == nullptr) return kStatusFailure;
   const uint32_t count = head_.link_cfg_count;
   const uint32_t size = linkConfigReplySize(count);
   entries_ = 0;
   whole_.assign(size, 0);
-  const uint32_t status = static_cast<uint32_t>(
-      ctrl_request::dcmd(device, VX_DCMD_PCIE_LINK_CONFIG_GET, DpBuffer(whole_.data(), size), size));
+  const uint32_t status = adapter->readPcieLinkConfig(whole_.data(), size);
   if (status == 0) entries_ = count;
   return status;
 }

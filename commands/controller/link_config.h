@@ -9,14 +9,14 @@
 
 #include "wire/vki/ctrl_sas.h"
 
-class Controller;
+class Adapter;
 
 class LinkConfigReply {
  public:
-  // VX_DCMD_PCIE_LINK_CONFIG_GET with the opcode's own length (80): the request's status.
-  uint32_t readHead(Controller *device);
-  // The same again with room for every entry the head counts: the request's status.
-  uint32_t readWhole(Controller *device);
+  // The head (80 bytes) as the adapter reads it: the request's status.
+  uint32_t readHead(Adapter *adapter);
+  // The whole reply, with room for every entry the head counts: the request's status.
+  uint32_t readWhole(Adapter *adapter);
 
   const VX_PCIE_LINK_CONFIG &head() const { return head_; }
   // The entries the whole reply holds.

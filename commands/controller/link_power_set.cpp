@@ -16,13 +16,11 @@
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "wire/vki/ctrl_sas.h"
 #include "wire/vki/fw_status.h"
-#include "wire/vki/opcodes.h"
 
 namespace {
 
@@ -271,7 +269,6 @@ int32_t StCtPrCp::processLinkConfig(CpController *controller, uint16_t configId,
     *message = "Failed to communicate with the controller";
     return kStatusSignedFailure;
   }
-  Controller *device = session.device;
   Adapter *adapter = session.adapter;
   std::unique_ptr<VX_PCIE_LANE_CONNECTIONS> lanes(new (std::nothrow) VX_PCIE_LANE_CONNECTIONS());
   const uint32_t read = lanes != nullptr ? adapter->getAllLaneConnectionInfo(lanes.get()) : kStatusFailure;
@@ -283,10 +280,8 @@ int32_t StCtPrCp::processLinkConfig(CpController *controller, uint16_t configId,
   }
   appLog(AppLogLevel::INFO, "StCtPrCp::processLinkConfig CSW Index:%d, configID:%d",
          VX_PCIE_EVERY_CSW, configId);
-  uint8_t mailbox[12] = {0};
-  mailbox[0] = VX_PCIE_EVERY_CSW;
-  mailbox[1] = static_cast<uint8_t>(configId);
-  const int32_t status = ctrl_request::dcmdMailbox(device, VX_DCMD_PCIE_LINK_CONFIG_SET, mailbox, nullptr);
+  const int32_t status = static_cast<int32_t>(
+      adapter->setPcieLinkConfig(VX_PCIE_EVERY_CSW, static_cast<uint8_t>(configId)));
   if (status == static_cast<int32_t>(kFwRebootRequired)) {
     *message = getfwerrordescription(status);
   }
@@ -310,11 +305,11 @@ void setLinkConfig(SetRun &run, const Setting &) {
     return;
   }
   LinkConfigReply reply;
-  if (reply.readHead(run.device) != 0) {
+  if (reply.readHead(run.adapter) != 0) {
     run.endBare(-1, kAdapterFailure);
     return;
   }
-  const uint32_t read = reply.readWhole(run.device);
+  const uint32_t read = reply.readWhole(run.adapter);
   if (read != 0) {
     run.endBare(static_cast<int32_t>(read), kAdapterFailure);
     return;

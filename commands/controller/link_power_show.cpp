@@ -19,7 +19,6 @@
 #include "model/raid_manager.h"
 #include "wire/vki/ctrl_mfc.h"
 #include "wire/vki/ctrl_prop.h"
-#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
 
 namespace {
@@ -82,14 +81,13 @@ void SwCtPrCp::generateLinkConfig(const VX_PCIE_LINK_CFG_INFO &entry, uint16_t f
 
 int32_t SwCtPrCp::processShowLinkInfo(CpController *controller, json::Array &, json::Array &) {
   appLog(AppLogLevel::INFO, "Entering SwCtPrCp::processShowLinkInfo");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
   Adapter *adapter = kit::adapterOf(controller);
   LinkConfigReply reply;
-  if (adapter == nullptr || reply.readHead(device) != 0) {
+  if (adapter == nullptr || reply.readHead(adapter) != 0) {
     handleOuput(-1, "Failed to retrieve link config information");
     return kStatusSignedFailure;
   }
-  uint32_t status = reply.readWhole(device);
+  uint32_t status = reply.readWhole(adapter);
   if (status != 0) {
     handleOuput(-1, kAdapterFailure);
     return static_cast<int32_t>(status);
@@ -176,7 +174,7 @@ int32_t SwCtPrCp::processShowGWCmd(CpController *controller, json::Array &succes
 
   Adapter *adapter = kit::adapterOf(controller);
   VX_CTRL_INFO info = {};
-  getCtrlInfo(controller, reinterpret_cast<uint8_t *>(&info));
+  if (adapter != nullptr) adapter->getControllerInfo(&info);
   uint8_t powerState = 0;
   const uint32_t queried =
       adapter != nullptr ? adapter->isPowerStateSupported(&powerState) : kStatusFailure;

@@ -15,7 +15,6 @@
 #include "core/list.h"
 #include "core/resource.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
@@ -68,11 +67,6 @@ void rowOf(SetRun &run, const char *label, uint32_t status, const std::string &t
   } else {
     run.failure(status, text);
   }
-}
-
-uint32_t sendDcmd(SetRun &run, uint32_t opcode, DpBuffer data, uint32_t mbox0 = 0) {
-  if (run.device == nullptr) return kStatusFailure;
-  return static_cast<uint32_t>(ctrl_request::dcmd(run.device, opcode, data, 0, mbox0));
 }
 
 // The value of the n-th item with the key, as typed.
@@ -140,7 +134,8 @@ void setTime(SetRun &run, const Setting &) {
     time.minute = static_cast<uint8_t>(parts[1]);
     time.second = static_cast<uint8_t>(parts[2]);
   }
-  const uint32_t status = sendDcmd(run, VX_DCMD_CTRL_TIME_SET, DpBuffer(time));
+  const uint32_t status =
+      run.adapter != nullptr ? run.adapter->setCtrlTime(&time) : kStatusFailure;
   run.status = static_cast<int32_t>(status);
   if (status != 0) {
     run.failure(status, "CTRL_TIME_SET failed");
@@ -161,7 +156,7 @@ void setDirectPdMapping(SetRun &run, const Setting &) {
     return;
   }
   defaults.direct_pd_mapping = run.word == "ON" ? 1 : 0;
-  status = sendDcmd(run, VX_DCMD_CTRL_MFC_DEFAULTS_SET, DpBuffer(defaults));
+  status = run.adapter->writeMfcDefaults(&defaults);
   run.status = static_cast<int32_t>(status);
   if (status != 0) {
     run.failure(status, "Directpdmapping failed for set cmd");

@@ -18,7 +18,6 @@
 #include "core/run_flags.h"
 #include "core/status.h"
 #include "core/text_sink.h"
-#include "data/controller/ctrl_request.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
@@ -422,20 +421,13 @@ bool showPrMaxConcurrentPd(Run &run, const Row &row) {
 // output the dump's lines are part of the document, under "SBR".
 bool showSbr(Run &run, const Row &row) {
   const std::string label = labelOf(run, row);
-  uint8_t mailbox[12] = {0};
-  mailbox[0] = kGgEepromPrivateTable;
-  const uint32_t length = kGgEepromPrivateTableBytes;
-  std::memcpy(mailbox + 8, &length, sizeof length);
   std::unique_ptr<VX_GG_EEPROM_PRIVATE_TABLE> reply(new (std::nothrow) VX_GG_EEPROM_PRIVATE_TABLE());
   if (reply == nullptr) {
     run.failure(kStatusFailure, label, textOf(run, row.failure, label, kStatusFailure));
     return true;
   }
-  uint32_t status = kStatusFailure;
-  if (run.device != nullptr) {
-    status = static_cast<uint32_t>(ctrl_request::dcmdMailbox(run.device, VX_DCMD_CTRL_GG_EEPROM_GET,
-                                                             mailbox, DpBuffer(*reply), sizeof *reply));
-  }
+  const uint32_t status =
+      run.adapter != nullptr ? run.adapter->readGasGaugeTable(reply.get()) : kStatusFailure;
   run.noteStatus(status);
   if (status != 0) {
     run.failure(status, label, textOf(run, row.failure, label, status));

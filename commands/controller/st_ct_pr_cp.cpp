@@ -13,7 +13,6 @@
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -199,17 +198,6 @@ bool runSetting(SetRun &run, uint16_t key) {
 
 }  // namespace property
 
-CommandProcessor *StCtPrCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) StCtPrCp(kind);
-}
-
-ArrayList<unsigned short> *StCtPrCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_SET_CTRL_PROPS};
-  return makeIdList(kIds, 1);
-}
-
 int32_t StCtPrCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering StCtPrCp::process");
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
@@ -228,7 +216,7 @@ int32_t StCtPrCp::process(CpController *controller, CmdObject *command) {
   KeyValueList options(command != nullptr ? command->getKeyValueList() : &noOptions);
 
   VX_CTRL_INFO info = {};
-  int32_t status = getCtrlInfo(controller, reinterpret_cast<uint8_t *>(&info));
+  int32_t status = static_cast<int32_t>(adapter->getControllerInfo(&info));
   if (status != 0) return handleOuput(status, "CTRL_GET_INFO failed");
   VX_CTLR_PROP properties = {};
   status = static_cast<int32_t>(adapter->readCtrlProperties(&properties));

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -29,15 +31,10 @@ struct GwCmdFull {
   int32_t spinUpEncDelay = -1;
 };
 
-class StCtPrCp : public VWCliRootCp {
+class StCtPrCp : public kit::RaidProcessor<StCtPrCp, TOKEN_CPID_SET_CTRL_PROPS> {
  public:
   explicit StCtPrCp(uint16_t kind) : kind_(kind) {}
   ~StCtPrCp() override {}
-
-  // A new processor for kind 7, else null.
-  static CommandProcessor *create(uint16_t kind);
-  // {27}: the set-properties command.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   // The command's result: 0 when every option was carried out; the failing status of a start
   // read or of the batched write; -1 when an option was refused or failed otherwise.

@@ -118,17 +118,6 @@ void logResult(const char *step, int32_t status) {
 
 SwCtAlCp::~SwCtAlCp() { delete foreignCp_; }
 
-CommandProcessor *SwCtAlCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) SwCtAlCp(kind);
-}
-
-ArrayList<unsigned short> *SwCtAlCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_CTRL_SWALL};
-  return makeIdList(kIds, 1);
-}
-
 std::string SwCtAlCp::stripSizeText(uint8_t code) {
   if (code == 0) return "512Bytes";
   char text[32] = {0};
@@ -190,7 +179,9 @@ int32_t SwCtAlCp::process(CpController *controller, CmdObject *command) {
   }
   if (getOutputMode() == OUTPUT_MODE_TEXT) printCtMessage(kSummaryMessage);
 
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
+  kit::Session session;
+  session.find(controller);
+  RaidManager *manager = session.manager;
   Adapter *adapter = nullptr;
   if (!refreshModel(manager, &adapter)) {
     handleOuput(kNoModel, "getAdapter failed");

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -25,15 +27,10 @@ class RaidManager;
 struct SectionStatus;
 struct VX_CTRL_INFO;
 
-class SwCtAlCp : public VWCliRootCp {
+class SwCtAlCp : public kit::RaidProcessor<SwCtAlCp, TOKEN_CPID_CTRL_SWALL> {
  public:
   explicit SwCtAlCp(uint16_t kind) : kind_(kind) {}
   ~SwCtAlCp() override;
-
-  // A new processor for kind 7, else null.
-  static CommandProcessor *create(uint16_t kind);
-  // {48}: the show-all command.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   // The command's result: 0 when every section worked; non-zero whenever the printed status
   // is "Failure" (a failed preparation, the snapshot or the adapter missing, or any failed

@@ -16,7 +16,6 @@
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -50,17 +49,6 @@ struct SwCtPrCp::Run {
   bool epdMode = false;
   KeyValueList *options = nullptr;
 };
-
-CommandProcessor *SwCtPrCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) SwCtPrCp(kind);
-}
-
-ArrayList<unsigned short> *SwCtPrCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_CTRL_INFO};
-  return makeIdList(kIds, 1);
-}
 
 uint32_t SwCtPrCp::countPropertyKeywords(const KeyValueList &options, uint32_t *firstProperty) {
   uint32_t n = options.getSize();
@@ -223,14 +211,6 @@ void SwCtPrCp::buildPropertyRow(uint8_t ctrl, uint32_t status, const std::string
       .text("Ctrl_Prop", label)
       .text("Value", "-")
       .failure(value, status);
-}
-
-int32_t SwCtPrCp::sendCmd(uint32_t opcode, DpBuffer data, CpController *controller) {
-  appLog(AppLogLevel::INFO, "Entering SwCtPrCp::sendCmd requecting DCMD=0X%08lX",
-         static_cast<unsigned long>(opcode));
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return kStatusSignedFailure;
-  return ctrl_request::dcmd(device, opcode, data);
 }
 
 int32_t SwCtPrCp::processShowPowerMonitorCmd(CpController *controller, json::Object &row) {

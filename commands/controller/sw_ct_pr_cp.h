@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "access/dp_params.h"
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -23,15 +24,10 @@ class CpController;
 class KeyValueList;
 class RaidManager;
 
-class SwCtPrCp : public VWCliRootCp {
+class SwCtPrCp : public kit::RaidProcessor<SwCtPrCp, TOKEN_CPID_CTRL_INFO> {
  public:
   explicit SwCtPrCp(uint16_t kind) : kind_(kind) {}
   ~SwCtPrCp() override {}
-
-  // A new processor for kind 7, else null.
-  static CommandProcessor *create(uint16_t kind);
-  // {12}: the controller-information command.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   // The command's result: 0 after a clean run; the failing status of a refused preparation;
   // non-zero whenever the printed status is "Failure".
@@ -60,8 +56,6 @@ class SwCtPrCp : public VWCliRootCp {
   // Appends its "WBSUPPORT" row (with the reason) to the detail list; without a RAID manager
   // or adapter it prints the command's response at once instead.
   int32_t CheckCachePolicyImmediateWB(CpController *controller);
-  // One DCMD with an empty mailbox into the buffer, the opcode's own data length: its status.
-  int32_t sendCmd(uint32_t opcode, DpBuffer data, CpController *controller);
   // The controller's power draw: on success "Controller" and "Power(milli watts)" in the row.
   // The request's status.
   int32_t processShowPowerMonitorCmd(CpController *controller, json::Object &row);

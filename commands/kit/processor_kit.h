@@ -14,6 +14,7 @@
 //   Outcome                 the summary of the targets' steps: whether any failed, the status
 //                           the command answers, and the rule that a command whose status
 //                           block says "Failure" never exits 0.
+//   RaidProcessor           a processor's root, with its factory and command-processor ids.
 //   Targets                 the targets' course: the rows (mostly the command's "Detailed
 //                           Status") and the Outcome; each target's step puts its row there
 //                           and the failed ones fail the Outcome.
@@ -28,16 +29,20 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "core/json.h"
+#include "core/list.h"
 #include "core/status.h"
+#include "dispatch/cp_controller.h"
+#include "dispatch/cp_registration.h"
+#include "dispatch/root_cp.h"
 
 class Adapter;
 class Controller;
 class CpController;
 class RaidManager;
-class VWCliRootCp;
 
 namespace kit {
 
@@ -82,6 +87,24 @@ struct Session {
 Adapter *adapterOf(CpController *controller);
 // The same of a manager already had (null: none).
 Adapter *adapterOf(RaidManager *manager);
+
+// The root of a processor of the firmware-frame RAID controllers, with the registration parts
+// it would otherwise write: create answers a new T for that controller kind (null for any
+// other, and when memory runs out), getSubTokenIdList a new list of the command-processor ids
+// (the caller deletes it). A processor derives from it instead of VWCliRootCp:
+//
+//   class SwBbuCp : public kit::RaidProcessor<SwBbuCp, TOKEN_CPID_CTRL_BBUINFO> { ... };
+template <class T, uint16_t... Ids>
+class RaidProcessor : public VWCliRootCp {
+ public:
+  static T *create(uint16_t kind) {
+    return kind == CP_KIND_QEN_SAS_HWR ? new (std::nothrow) T(kind) : nullptr;
+  }
+  static ArrayList<unsigned short> *getSubTokenIdList() {
+    static const uint16_t kIds[] = {Ids...};
+    return makeIdList(kIds, static_cast<uint8_t>(sizeof...(Ids)));
+  }
+};
 
 // The words of a row's "Status".
 inline constexpr char kSuccess[] = "Success";

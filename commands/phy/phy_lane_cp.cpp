@@ -5,22 +5,17 @@
 #include <cstring>
 #include <new>
 
-#include "access/controller.h"
-#include "access/dp_params.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "core/status.h"
-#include "data/controller/ctrl_request.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
-#include "model/raid_manager.h"
 #include "wire/vki/fw_status.h"
-#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CtPhyCp);
@@ -28,7 +23,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CtLaneCp);
 
 namespace {
 
-constexpr uint16_t kRaidKinds[] = {7};
 constexpr uint32_t kAllObjects = 704;
 constexpr uint8_t kTwelveGbCapable = 0x20;  // device-interface bit of VX_CTRL_INFO
 constexpr uint32_t kLaneShownAsAll = 24;
@@ -52,13 +46,10 @@ const SpeedCode *findSpeed(const SpeedCode (&table)[N], const std::string &text)
   return nullptr;
 }
 
-Adapter *adapterOf(CpController *controller, uint32_t *status) {
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  RaidManager *manager = device != nullptr ? RaidManager::getInstance(device) : nullptr;
-  Adapter *adapter = nullptr;
-  *status = manager != nullptr ? manager->getAdapter(&adapter) : kStatusByteFailure;
-  if (*status == 0 && adapter == nullptr) *status = kStatusByteFailure;
-  return *status == 0 ? adapter : nullptr;
+// The controller's adapter through the session: 0, the status the manager answered, or 255
+// without a controller or RAID manager.
+uint32_t openAdapter(kit::Session &session, CpController *controller) {
+  return session.find(controller) ? session.askAdapter() : kStatusByteFailure;
 }
 
 std::string speedOption(const KeyValueList &options, uint16_t key) {
@@ -119,16 +110,6 @@ std::string normaliseSpeedText(const std::string &value) {
 // ---------------------------------------------------------------------------------- CtPhyCp
 
 CtPhyCp::CtPhyCp(uint16_t) {}
-
-CtPhyCp *CtPhyCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kRaidKinds, kind)) return nullptr;
-  return new (std::nothrow) CtPhyCp(kind);
-}
-
-ArrayList<unsigned short> *CtPhyCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_CTRL_PHYINFO};
-  return makeIdList(ids, 1);
-}
 
 const char *CtPhyCp::linkSpeedText(uint32_t code) {
   return vxWordOf(kVxSasLinkSpeedWords, kVxSasLinkSpeedPhyTableView, code, "Not In Range ");
@@ -210,13 +191,20 @@ bool CtPhyCp::phyList(const KeyValueList &options, uint32_t count,
 int32_t CtPhyCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering CtPhyCp::process");
   ctrl_ = getCtrlId();
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr || command == nullptr) return handleOuput(-1, "Failed to get phy information !!");
-  // The PHY table is read before any option is looked at.
-  const int32_t readStatus = ctrl_request::dcmd(device, VX_DCMD_SAS_CONFIG_GET_PHY_CONNECTIONS, DpBuffer(phys_));
-  if (readStatus != 0) {
-    handleOuput(readStatus, "Failed to get phy information !!");
-    return readStatus;
+  kit::Session session;
+  adapterStatus_ = openAdapter(session, controller);
+  adapter_ = session.adapter;
+  if (session.device == nullptr || command == nullptr) {
+    return handleOuput(-1, "Failed to get phy information !!");
+  }
+  // The PHY table is read before any option is looked at; without an adapter the show and set
+  // steps report that.
+  if (adapter_ != nullptr) {
+    const int32_t readStatus = static_cast<int32_t>(adapter_->readPhyConnections(&phys_));
+    if (readStatus != 0) {
+      handleOuput(readStatus, "Failed to get phy information !!");
+      return readStatus;
+    }
   }
   const KeyValueList options(command->getKeyValueList());
   if (options.countKey(TOKEN_PHY_ERROR_COUNTERS) > 0 || options.countKey(TOKEN_STATE) > 0 ||
@@ -231,10 +219,10 @@ int32_t CtPhyCp::process(CpController *controller, CmdObject *command) {
   std::string description;
   switch (command->getTokenId()) {
     case TOKEN_SHOW:
-      status = handleShowCommand(controller, options);
+      status = handleShowCommand(options);
       break;
     case TOKEN_SET:
-      status = handleSetCommand(controller, options);
+      status = handleSetCommand(options);
       if (!failures_.Empty()) *detailedStatus = failures_;
       if (!successes_.Empty()) {
         (*responseData)["Phy Info"] = successes_;
@@ -254,13 +242,12 @@ int32_t CtPhyCp::process(CpController *controller, CmdObject *command) {
   return status;
 }
 
-int32_t CtPhyCp::handleShowCommand(CpController *controller, const KeyValueList &options) {
-  uint32_t status = 0;
-  adapter_ = adapterOf(controller, &status);
+int32_t CtPhyCp::handleShowCommand(const KeyValueList &options) {
   if (adapter_ == nullptr) {
     errorText_ = "Failed to communicate with the controller";
-    return static_cast<int32_t>(status);
+    return static_cast<int32_t>(adapterStatus_);
   }
+  uint32_t status = 0;
   // The record holds 24 entries whatever count the controller claims.
   const uint32_t claimed = phys_.count;  // a packed member: read once, by value
   const uint32_t count = claimed < VX_SAS_MAX_PHYS ? claimed : VX_SAS_MAX_PHYS;
@@ -321,13 +308,12 @@ int32_t CtPhyCp::handleShowCommand(CpController *controller, const KeyValueList 
   return 0;
 }
 
-int32_t CtPhyCp::handleSetCommand(CpController *controller, const KeyValueList &options) {
-  uint32_t status = 0;
-  adapter_ = adapterOf(controller, &status);
+int32_t CtPhyCp::handleSetCommand(const KeyValueList &options) {
   if (adapter_ == nullptr) {
     errorText_ = "Failed to communicate with the controller";
-    return static_cast<int32_t>(status);
+    return static_cast<int32_t>(adapterStatus_);
   }
+  uint32_t status = 0;
   const SpeedCode *speed = findSpeed(kLinkSpeeds, speedText_);
   if (speed == nullptr) {
     errorText_ = "Phy-Link-Speed can have only 5 values(0,1.5,3,6 and 12)";
@@ -335,7 +321,7 @@ int32_t CtPhyCp::handleSetCommand(CpController *controller, const KeyValueList &
   }
   const std::string speedText = speedText_ + "Gb/s";
   VX_CTRL_INFO info = {};
-  const int32_t infoStatus = getCtrlInfo(controller, reinterpret_cast<uint8_t *>(&info));
+  const int32_t infoStatus = static_cast<int32_t>(adapter_->getControllerInfo(&info));
   if (infoStatus != 0) {
     errorText_ = "Failed to get controller information";
     return infoStatus;
@@ -377,16 +363,6 @@ int32_t CtPhyCp::handleSetCommand(CpController *controller, const KeyValueList &
 // --------------------------------------------------------------------------------- CtLaneCp
 
 CtLaneCp::CtLaneCp(uint16_t) {}
-
-CtLaneCp *CtLaneCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kRaidKinds, kind)) return nullptr;
-  return new (std::nothrow) CtLaneCp(kind);
-}
-
-ArrayList<unsigned short> *CtLaneCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_CTRL_LANEINFO};
-  return makeIdList(ids, 1);
-}
 
 std::string CtLaneCp::mapSpeed(uint32_t bits) {
   static const char *const kTexts[] = {"2.5", "5", "8", "16"};
@@ -449,8 +425,9 @@ std::vector<uint32_t> CtLaneCp::laneList(const KeyValueList &options, uint32_t c
 int32_t CtLaneCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering CtLaneCp::process");
   ctrl_ = getCtrlId();
-  uint32_t status = 0;
-  adapter_ = adapterOf(controller, &status);
+  kit::Session session;
+  uint32_t status = openAdapter(session, controller);
+  adapter_ = session.adapter;
   if (adapter_ == nullptr || command == nullptr) {
     if (status == 0) status = kStatusByteFailure;
     handleOuput(static_cast<int32_t>(status), Resource::getInstance()->getString(60));
@@ -474,7 +451,7 @@ int32_t CtLaneCp::process(CpController *controller, CmdObject *command) {
       result = handleShowCommand(options);
       break;
     case TOKEN_SET:
-      result = handleSetCommand(controller, options);
+      result = handleSetCommand(options);
       if (!failures_.Empty()) *detailedStatus = failures_;
       if (!successes_.Empty()) {
         (*responseData)["Lane Info"] = successes_;
@@ -516,16 +493,7 @@ int32_t CtLaneCp::handleShowCommand(const KeyValueList &options) {
   return anyFailure_ ? 1 : 0;
 }
 
-int32_t CtLaneCp::sendVkiSetCmd(CpController *controller, uint8_t lane, uint8_t code) {
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr) return kStatusByteFailure;
-  uint8_t mailbox[12] = {};
-  mailbox[0] = lane;
-  mailbox[1] = code;
-  return ctrl_request::dcmdMailbox(device, VX_DCMD_PCIE_SET_LANE_SPEED, mailbox, DpBuffer());
-}
-
-int32_t CtLaneCp::handleSetCommand(CpController *controller, const KeyValueList &options) {
+int32_t CtLaneCp::handleSetCommand(const KeyValueList &options) {
   if (speedText_ == kSpeedNotValid) {
     errorText_ = "Lane-Speed can have only 5 values(0,2.5,5,8 and 16)";
     return kStatusSignedFailure;
@@ -547,7 +515,7 @@ int32_t CtLaneCp::handleSetCommand(CpController *controller, const KeyValueList 
       continue;
     }
     const int32_t answer =
-        sendVkiSetCmd(controller, static_cast<uint8_t>(lane), speed->code);
+        static_cast<int32_t>(adapter_->setPcieLaneSpeed(static_cast<uint8_t>(lane), speed->code));
     if (answer == 0) {
       fillSetResultRow(0, lane, speedText, "");
     } else if (answer == kFwRebootRequired) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -25,12 +27,10 @@ class KeyValueList;
 std::string normaliseSpeedText(const std::string &value);
 inline constexpr const char kSpeedNotValid[] = "Not_Valid";
 
-class CtPhyCp : public VWCliRootCp {
+class CtPhyCp : public kit::RaidProcessor<CtPhyCp, TOKEN_CPID_CTRL_PHYINFO> {
  public:
   explicit CtPhyCp(uint16_t kind);
   ~CtPhyCp() override {}
-  static CtPhyCp *create(uint16_t kind);
-  static ArrayList<unsigned short> *getSubTokenIdList();
   int32_t process(CpController *controller, CmdObject *command) override;
 
   // "No limit ", "1.5Gb/s ", ... "Not In Range " (each text ends in a blank).
@@ -40,8 +40,8 @@ class CtPhyCp : public VWCliRootCp {
   static std::string getErrorCounterLegend();
 
  private:
-  int32_t handleShowCommand(CpController *controller, const KeyValueList &options);
-  int32_t handleSetCommand(CpController *controller, const KeyValueList &options);
+  int32_t handleShowCommand(const KeyValueList &options);
+  int32_t handleSetCommand(const KeyValueList &options);
   // The PHYs the command names (false: one is not below the count, or more than 24), or all.
   bool phyList(const KeyValueList &options, uint32_t count, std::vector<uint32_t> *list) const;
   void fillPhyInfoRow(uint32_t phy, VX_SAS_PHY_CONNECTION entry);
@@ -52,6 +52,7 @@ class CtPhyCp : public VWCliRootCp {
 
   VX_SAS_PHY_CONNECTIONS phys_ = {};
   Adapter *adapter_ = nullptr;
+  uint32_t adapterStatus_ = 0;  // what the manager answered when asked for adapter_
   uint8_t ctrl_ = 0;
   json::Array failures_, successes_;
   std::string errorText_;
@@ -60,12 +61,10 @@ class CtPhyCp : public VWCliRootCp {
   std::string speedText_;
 };
 
-class CtLaneCp : public VWCliRootCp {
+class CtLaneCp : public kit::RaidProcessor<CtLaneCp, TOKEN_CPID_CTRL_LANEINFO> {
  public:
   explicit CtLaneCp(uint16_t kind);
   ~CtLaneCp() override {}
-  static CtLaneCp *create(uint16_t kind);
-  static ArrayList<unsigned short> *getSubTokenIdList();
   int32_t process(CpController *controller, CmdObject *command) override;
 
   // The texts of the speed bits set, joined by ",": 0x7 gives "2.5,5,8".
@@ -73,8 +72,7 @@ class CtLaneCp : public VWCliRootCp {
 
  private:
   int32_t handleShowCommand(const KeyValueList &options);
-  int32_t handleSetCommand(CpController *controller, const KeyValueList &options);
-  int32_t sendVkiSetCmd(CpController *controller, uint8_t lane, uint8_t code);
+  int32_t handleSetCommand(const KeyValueList &options);
   std::vector<uint32_t> laneList(const KeyValueList &options, uint32_t count) const;
   void fillLaneInfoRow(uint32_t lane, VX_PCIE_LANE_CONNECTION entry);
   void fillShowFailureRow(int32_t status, uint32_t lane, const std::string &text);

@@ -186,6 +186,11 @@
   OP(BUILT, uint32_t, beginBIOSDataUpdate, (), ())                                                \
   OP(BUILT, uint32_t, endBIOSDataUpdate, (), ())                                                  \
   OP(BUILT, uint32_t, setfactoryDefaults, (), ())                                               \
+  /* the controller's clock: its seconds since 2000-01-01 read afresh, its time written; */       \
+  /* the manufacturing defaults written from the caller's copy */                                 \
+  OP(BUILT, uint32_t, readCtrlSeconds, (uint32_t * seconds), (seconds))                           \
+  OP(BUILT, uint32_t, setCtrlTime, (VX_CTRL_TIME * time), (time))                                 \
+  OP(BUILT, uint32_t, writeMfcDefaults, (VX_MFC_DEFAULTS * defaults), (defaults))                 \
   OP(BUILT, uint32_t, flushCache, (), ())                                                       \
   OP(BUILT, uint32_t, clearEventLog, (), ())                                                      \
   /* points *info at the object's own buffer, valid until the next call */                       \
@@ -358,6 +363,14 @@
   OP(BUILT, uint32_t, getAllLaneConnectionInfo, (VX_PCIE_LANE_CONNECTIONS * lanes), (lanes))      \
   OP(BUILT, uint32_t, getLaneConnectionInfo, (VX_PCIE_LANE_CONNECTION * entry, uint8_t lane),     \
      (entry, lane))                                                                               \
+  /* the PHY table, the PCIe link configuration and the lanes' speed: read afresh (the */         \
+  /* caller's copies zeroed first) or written; nothing is held */                                 \
+  OP(BUILT, uint32_t, readPcieLinkConfigHead, (VX_PCIE_LINK_CONFIG * head), (head))               \
+  /* the whole reply, size bytes (the head's count of entries) */                                 \
+  OP(BUILT, uint32_t, readPcieLinkConfig, (uint8_t * reply, uint32_t size), (reply, size))        \
+  OP(BUILT, uint32_t, setPcieLinkConfig, (uint8_t pcieSwitch, uint8_t configId),                  \
+     (pcieSwitch, configId))                                                                      \
+  OP(BUILT, uint32_t, setPcieLaneSpeed, (uint8_t lane, uint8_t speed), (lane, speed))             \
   OP(BUILT, uint32_t, isPhyDisable, (int32_t phy, uint8_t * flag), (phy, flag))                   \
   OP(BUILT, uint32_t, getMaxLdPerArray, (uint8_t * count), (count))                               \
   OP(BUILT, uint32_t, getPartitionsInDDF, (uint8_t * count), (count))                             \
@@ -493,6 +506,18 @@
   OP(BUILT, uint32_t, setPerfTunerValue, (uint8_t mode, uint8_t first, uint8_t second),         \
      (mode, first, second))                                                                       \
   OP(BUILT, uint32_t, startManualLearnCycle, (), ())                                            \
+  /* the battery module's own requests: sleep, seal, its mode list, its component pages */        \
+  /* and the gas gauge's EEPROM; the reads zero the caller's copy first */                        \
+  OP(BUILT, uint32_t, bbuSleep, (), ())                                                           \
+  OP(BUILT, uint32_t, bbuSeal, (), ())                                                            \
+  OP(BUILT, uint32_t, readBbuModeHead, (VX_BBU_MODES * head), (head))                             \
+  /* the whole list, size bytes (the head and the entries wanted) */                              \
+  OP(BUILT, uint32_t, readBbuModeList, (uint8_t * list, uint32_t size), (list, size))             \
+  OP(BUILT, uint32_t, readBbuModeData, (uint8_t page, VX_BBU_MODE_DATA * record), (page, record)) \
+  /* the word at the offset; count is what the firmware is told to read */                        \
+  OP(BUILT, uint32_t, readGasGaugeWord, (uint16_t offset, int32_t count, uint16_t * word),        \
+     (offset, count, word))                                                                       \
+  OP(BUILT, uint32_t, readGasGaugeTable, (VX_GG_EEPROM_PRIVATE_TABLE * table), (table))           \
   /* a new text (delete[]) or null */                                                             \
   OP(BUILT, uint32_t, getCtrlManfactureSno, (char **serial, uint8_t page), (serial, page))        \
   OP(BUILT, uint32_t, GetExpanderNumPhy, (uint64_t sasAddress, uint8_t * count), (sasAddress, count)) \

@@ -245,4 +245,11 @@ class AdapterDataVki : public AdapterData {
                           CtrlExitLine exitLine = CtrlExitLine::Plain) {
     return answer(name, &AdapterDataVki::getCtlrInfo, ctrlInfo_, out, compute, exitLine);
   }
+
+  // The battery module, links and lanes. A fresh read of a reply the caller sizes: the buffer
+  // zeroed, then one request with that length; kStatusFailure, nothing sent, without a buffer
+  // or room in it.
+  uint32_t readSized(const char *name, uint32_t opcode, uint8_t *buffer, uint32_t size);
+  // A request with no data whose mailbox holds two bytes (bytes 0 and 1).
+  uint32_t sendTwoBytes(const char *name, uint32_t opcode, uint8_t byte0, uint8_t byte1);
 };

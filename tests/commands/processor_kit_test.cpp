@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,29 @@ TEST_F(ProcessorKit, APrologueWithoutAControllerPrintsItsTextAndEnds) {
     EXPECT_EQ("Failure", status["Status"]);
     EXPECT_EQ("No manager here", status["Description"]);
   }
+}
+
+// A processor that only names its ids: served on the RAID controllers alone, under exactly
+// those ids, in their order.
+class TwoIdProcessor
+    : public kit::RaidProcessor<TwoIdProcessor, TOKEN_CPID_CTRL_INFO, TOKEN_CPID_CTRL_BBUINFO> {
+ public:
+  explicit TwoIdProcessor(uint16_t kind) : kind(kind) {}
+  uint16_t kind;
+};
+
+TEST(ProcessorKitRegistration, OnlyTheRaidKindIsServedUnderTheNamedIds) {
+  for (uint16_t kind : {CP_KIND_NO_CONTROLLER, CP_KIND_RAID, CP_KIND_HWR, CP_KIND_IT}) {
+    EXPECT_EQ(nullptr, TwoIdProcessor::create(kind)) << "kind " << kind;
+  }
+  std::unique_ptr<TwoIdProcessor> made(TwoIdProcessor::create(CP_KIND_QEN_SAS_HWR));
+  ASSERT_NE(nullptr, made);
+  EXPECT_EQ(CP_KIND_QEN_SAS_HWR, made->kind);
+  std::unique_ptr<ArrayList<unsigned short>> ids(TwoIdProcessor::getSubTokenIdList());
+  ASSERT_NE(nullptr, ids);
+  ASSERT_EQ(2u, ids->getCount());
+  EXPECT_EQ(TOKEN_CPID_CTRL_INFO, ids->get(0));
+  EXPECT_EQ(TOKEN_CPID_CTRL_BBUINFO, ids->get(1));
 }
 
 }  // namespace
