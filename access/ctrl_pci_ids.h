@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-// The family's PCI vendor id.
-inline constexpr uint16_t kFamilyPciVendorId = 0x1FC4;
+#include "wire/product/mpi_product.h" // kFamilyPciVendorId
 
 // The OEM PCI vendor id the build is configured for, and its one OEM device id. Controllers
 // made for this OEM carry it as their PCI subsystem vendor id.

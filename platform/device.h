@@ -21,6 +21,9 @@ inline constexpr uint32_t kErrorAccessDenied = 5;
 inline constexpr uint32_t kErrorNotEnoughMemory = 8;
 inline constexpr uint32_t kErrorInvalidParameter = 87;
 inline constexpr uint32_t kErrorInsufficientBuffer = 122;
+inline constexpr uint32_t kErrorDeviceNotPresent = 55; // ERROR_DEV_NOT_EXIST
+inline constexpr uint32_t kErrorBusy = 170;
+inline constexpr uint32_t kErrorNoSystemResources = 1450;
 
 // An open failed because no such device is there (a free port number), not because an existing
 // one could not be reached.

@@ -117,6 +117,24 @@ FILE *openForAppending(const char *name, bool followLinks, bool readable, FileFa
 // be a regular file, so a FIFO or a device is neither waited on nor touched. Failures as above.
 FILE *openForReplacing(const char *name, FileFacts *facts, int *error);
 
+// The process's current directory; false when it cannot be had.
+bool currentDirectory(std::string *out);
+
+// The separator the file system joins a directory and a name with ('\\' on Windows).
+char pathSeparator();
+
+// The Windows directory; false when there is none (the host build has none).
+bool windowsDirectory(std::string *out);
+
+// COM on the calling thread, in the multithreaded apartment: 0 (S_OK), 1 (S_FALSE, already
+// started on this thread) or the failing HRESULT. The host build has no COM: always 0.
+int32_t comInitialize();
+// The process's COM security (packet privacy, impersonation): 0 or the failing HRESULT
+// (kComSecurityTooLate when it was set before).
+int32_t comInitializeSecurity();
+inline constexpr int32_t kComSecurityTooLate = static_cast<int32_t>(0x80010119);
+void comUninitialize();
+
 // The system's text of an error code of the calls above.
 std::string errorText(int error);
 

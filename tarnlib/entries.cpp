@@ -1,15 +1,557 @@
+// The two entries of the library and the library's life: initialisation with discovery,
+// the controller list, the versions, the firmware-command emulation and the shut-down.
+#include <algorithm>
+#include <cstdio>
+#include <new>
 #include <cstring>
+#include <vector>
 
+#include "tarnlib/config_pages.h"
 #include "tarnlib/copy_trait.h"
+#include "tarnlib/ctrl_info.h"
+#include "tarnlib/library.h"
+#include "tarnlib/os_layer.h"
 #include "tarnlib/tarnlib.h"
+#include "tarnlib/upload.h"
+#include "platform/os.h"
+#include "wire/mpi/driver_request.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ctrl_info_lib.h"
+#include "wire/vki/vx_driver_info.h"
 
-// Until the library core lands, both copies refuse every command as before initialisation.
+namespace tarnlib {
+
+namespace {
+
+template <typename Copy> TL_STATUS SetSASAddresses(CTLController *ctrl) {
+  std::vector<uint8_t> page;
+  TL_STATUS status = ReadPage<Copy>(Page::SasIOUnit0, ctrl->ctrlId, &page);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "%s: GetSasIOUnitPage0 failed  retVal 0x%x", "SetSASAddresses",
+                     status);
+    return status;
+  }
+  const size_t base = offsetof(MPI_SAS_IO_UNIT_PAGE0, phyData);
+  const size_t room =
+      page.size() > base ? (page.size() - base) / sizeof(MPI_SAS_IO_UNIT0_PHY_DATA) : 0;
+  // The count is the page's, not added to what an earlier read left, and a slot holds 24.
+  const size_t phys = std::min<size_t>({pageAs<MPI_SAS_IO_UNIT_PAGE0>(page).numPhys, room,
+                                        static_cast<size_t>(kMaxPhys)});
+  uint8_t enabled = 0;
+  for (size_t i = 0; i < phys; ++i) {
+    MPI_SAS_IO_UNIT0_PHY_DATA phy;
+    std::memcpy(&phy, &page[base + i * sizeof phy], sizeof phy);
+    if ((phy.phyFlags & mpi_wire::kMpiSasPhyFlagsPhyDisabled) != 0) continue;
+    ++enabled;
+    if ((phy.controllerPhyDeviceInfo & mpi_wire::kMpiSasDeviceInfoInitiators) == 0) continue;
+    std::vector<uint8_t> phy0;
+    if (ReadPage<Copy>(Page::SasPhy0, ctrl->ctrlId, &phy0, static_cast<uint32_t>(i)) !=
+        TL_SUCCESS) {
+      continue;
+    }
+    const uint16_t handle = pageAs<MPI_SAS_PHY_PAGE0>(phy0).attachedDevHandle;
+    std::vector<uint8_t> dev;
+    status = GetSASDevicePage0<Copy>(ctrl->ctrlId, mpi_wire::kMpiPgadSasDeviceHandle | handle, &dev);
+    if (status != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError,
+                       "SetSASAddresses :  failed to get GetSASDevicePage0, retVal = %d\n", status);
+      continue;
+    }
+    ctrl->phySasAddress[i] = pageAs<MPI_SAS_DEVICE_PAGE0>(dev).sasAddress;
+  }
+  ctrl->enabledPhys = enabled;
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list) {
+  TL_STATUS status = OSSpecificDiscoverCtrl<Copy>();
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "%s: OSSpecificDiscoverCtrl failed with rval:0x%x",
+                     "DiscoverCtrl", status);
+    return status;
+  }
+  CTLLibrary &lib = library<Copy>();
+  for (uint32_t i = 0; i < lib.count && i < TL_MAX_CONTROLLERS; ++i) {
+    CTLController *ctrl = GetCtrlByIndex<Copy>(i);
+    if (ctrl == nullptr) continue;
+    MPI_ADAPTER_INFO_PAGE info;
+    status = GetAdapterInfo<Copy>(ctrl->ctrlId, &info);
+    if (status == TL_SUCCESS && info.adapterType == Copy::kAdapterType) {
+      ctrl->pciBus = static_cast<uint8_t>(mpi_wire::pciLocationBus(info.pciLocation));
+      ctrl->pciDevice = mpi_wire::pciLocationDevice(info.pciLocation);
+      ctrl->pciFunction = mpi_wire::pciLocationFunction(info.pciLocation);
+      if (Copy::kIt) {
+        ctrl->pciDeviceId = info.pciDeviceHwId;
+        ctrl->pciRevision = info.pciDeviceHwRevision;
+      }
+    } else {
+      TLDebugLog<Copy>(kLogError, "DiscoverCtrl: GetAdapterInfo failed rval 0x%x; pCtrl %d\n",
+                       status, i);
+    }
+    ctrl->iocFacts = MPI_IOC_FACTS_REPLY();
+    MPI_IOC_FACTS_REPLY facts = {};
+    status = GetIOCFacts<Copy>(ctrl->ctrlId, &facts);
+    if (status != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError, "%s: GetIOCFacts failed rval 0x%x  ctrlId %d", "DiscoverCtrl",
+                       status, ctrl->ctrlId);
+      continue;
+    }
+    ctrl->iocFacts = facts;
+    if ((facts.iocCapabilities & mpi_wire::kMpiIocCapIntegratedRaid) != 0) {
+      if (Copy::kIt) {
+        TLDebugLog<Copy>(kLogInfo, "DiscoverCtrl: IR is not supported by this library\n");
+        continue;
+      }
+      ctrl->protocol = kProtocolIt;
+      std::vector<uint8_t> raw6;
+      status = ReadPage<Copy>(Page::IOC6, ctrl->ctrlId, &raw6);
+      if (status == TL_SUCCESS) {
+        const MPI_IOC_PAGE6 p6 = pageAs<MPI_IOC_PAGE6>(raw6);
+        ctrl->ioc6Flags = p6.capabilitiesFlags;
+        ctrl->maxVolumes = p6.maxVolumes;
+        ctrl->maxPhysDisks = p6.maxPhysDisks;
+        ctrl->protocol = p6.maxVolumes != 0 ? kProtocolIr : kProtocolIt;
+      } else {
+        TLDebugLog<Copy>(kLogError, "DiscoverCtrl: GetIOCPage6 failed rval 0x%x; pCtrl %d\n",
+                         status, i);
+      }
+    } else {
+      TLDebugLog<Copy>(kLogInfo, Copy::kIt ? "I am an IT controller\n"
+                                           : "DiscoverCtrl: I am an IT controller\n");
+      ctrl->ioc6Flags = 0;
+      ctrl->maxVolumes = 0;
+      ctrl->maxPhysDisks = 0;
+      ctrl->protocol = kProtocolIt;
+    }
+    // The drive cache is not kept by this build: nothing to update.
+    SetSASAddresses<Copy>(ctrl);
+    GetPackageVersion<Copy>(ctrl->ctrlId, ctrl->packageVersion);
+    if (Copy::kIt) {
+      std::vector<uint8_t> page0;
+      if (ReadPage<Copy>(Page::IOC0, ctrl->ctrlId, &page0) == TL_SUCCESS) {
+        const MPI_IOC_PAGE0 p0 = pageAs<MPI_IOC_PAGE0>(page0);
+        ctrl->pciDeviceId = p0.deviceId;
+        ctrl->pciRevision = p0.revisionId;
+      }
+    }
+    // The drive list and its firmware-revision and enclosure records come with the drive
+    // cache.
+  }
+  FillCtrlList<Copy>(list);
+  return TL_SUCCESS;
+}
+
+template <typename Copy> void PrintVersions() {
+  CTLLibrary &lib = library<Copy>();
+  if (Copy::kIt) {
+    TLDebugLog<Copy>(kLogInfo, "Library version :%.2s.%.2s%.2s.%.2s%.2s.%.2s%.2s\n",
+                     kItVersionExt[0], kItVersionExt[1], kItVersionExt[2], kItVersionExt[3],
+                     kItVersionExt[4], kItVersionExt[5], kItVersionExt[6]);
+  } else {
+    TLDebugLog<Copy>(kLogInfo, "Library version : %s.%s\n", Copy::kVersionMajor,
+                     Copy::kVersionMinor);
+  }
+  if (lib.count > 0) {
+    const CTLController *first = GetCtrlByIndex<Copy>(0);
+    VX_DRV_VERSION_INFO driver = {};
+    if (first != nullptr) {
+      TL_LIB_CMD_PARAM_S block = {};
+      block.ctrlId = first->ctrlId;
+      block.dataSize = sizeof driver;
+      block.pData = &driver;
+      GetDriverInfo<Copy>(&block);
+    }
+    TLDebugLog<Copy>(kLogInfo, "OS Name : %s   OS Version : %s\n", driver.os_name,
+                     driver.os_version);
+    TLDebugLog<Copy>(kLogInfo, "Driver Name : %s   Driver Version : %s\n", driver.driver_name,
+                     driver.driver_version);
+  }
+  for (uint32_t i = 0; i < lib.count && i < TL_MAX_CONTROLLERS; ++i) {
+    CTLController *ctrl = GetCtrlByIndex<Copy>(i);
+    if (ctrl == nullptr) {
+      TLDebugLog<Copy>(kLogError, "PrintVersions: pCtrl is NULL for ctrlIndex = %d\n", i);
+      continue;
+    }
+    VX_CTRL_INFO *info = new (std::nothrow) VX_CTRL_INFO;
+    if (info == nullptr) continue;
+    if (GetCtrlInfoFunc<Copy>(ctrl->ctrlId, info) == TL_SUCCESS) {
+      for (uint32_t c = 0; c < info->image_component_count && c < 8; ++c) {
+        TLDebugLog<Copy>(kLogInfo,
+                         Copy::kIt ? "%s: ImageComponent[%d] => Name : %.8s    Version : %.32s"
+                                   : "%sImageComponent[%d] => Name : %.8s   Version : %.32s\n",
+                         Copy::kIt ? "PrintVersions" : "", c, info->image_component[c].name,
+                         info->image_component[c].version);
+      }
+      if (Copy::kIt) {
+        ctrl->vendorId = info->pci_vendor_id;
+        ctrl->deviceId = info->pci_device_id;
+        ctrl->subVendorId = info->pci_sub_vendor_id;
+        ctrl->subDeviceId = info->pci_sub_device_id;
+      }
+    }
+    delete info;
+  }
+}
+
+// Everything TL_INIT_LIB made, undone, so that the library can start again.
+template <typename Copy> void ReleaseLibrary() {
+  CTLLibrary &lib = library<Copy>();
+  for (uint32_t i = 0; i < TL_MAX_CONTROLLERS; ++i) {
+    if (lib.ctrl[i].ctrlId != kFreeSlot) CtrlCleanUp<Copy>(&lib.ctrl[i]);
+  }
+  lib.count = 0;
+  for (platform::MutexHandle *m : {&lib.mutex, &lib.cacheUpdateMutex, &lib.eventMutex}) {
+    if (*m != nullptr) TLDestroyMutex<Copy>(m);
+  }
+  CTLDebug_Destroy<Copy>();
+  if (lib.comStarted) {
+    platform::comUninitialize();
+    lib.comStarted = false;
+  }
+}
+
+template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
+  if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
+  auto *list = static_cast<TL_CTRL_LIST_S *>(plcp->pData);
+  CTLLibrary &lib = library<Copy>();
+  if (lib.initialized != 0) {
+    FillCtrlList<Copy>(list);
+    return TL_SUCCESS;
+  }
+  CTLDebug_Reset<Copy>();
+  ReadIniFile<Copy>();
+  TL_STATUS status = TLInitMutex<Copy>(&debugLog<Copy>().mutex);
+  if (status == TL_SUCCESS) status = TLInitMutex<Copy>(&lib.eventMutex);
+  if (status == TL_SUCCESS) status = TLInitMutex<Copy>(&lib.mutex);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "InitLib: TLInitMutex failed retVal=0x%x\n", status);
+    ReleaseLibrary<Copy>();
+    return status;
+  }
+  status = TLInitMutex<Copy>(&lib.cacheUpdateMutex);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "InitLib: TLInitMutex Failed for m_CacheUpdateMutex, retVal=0x%x",
+                     status);
+    ReleaseLibrary<Copy>();
+    return status;
+  }
+  lib.params.debugLevel = debugLog<Copy>().level;
+  lib.params.flags = static_cast<uint8_t>((lib.params.flags & ~1u) |
+                                          (debugLog<Copy>().keep == 0 ? 1u : 0u));
+  status = OSSpecificInitialize<Copy>();
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "InitLib: OSSpecificInitialize failed, retVal=0x%x", status);
+    ReleaseLibrary<Copy>();
+    return status;
+  }
+  if (Copy::kIt) setConfigPageSize<Copy>();
+  status = DiscoverCtrl<Copy>(list);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "InitLib: DiscoveryCtrl failed, retVal=0x%x", status);
+    ReleaseLibrary<Copy>();
+    return status;
+  }
+  lib.initialized = 1;
+  PrintVersions<Copy>();
+  if (!Copy::kIt) setConfigPageSize<Copy>();
+  if (list->count == 0 || IsWindows2000()) {
+    TLDebugLog<Copy>(kLogInfo, "%s: Skipping Internal AEN reg, pCtrlList->count=%d", "InitLib",
+                     list->count);
+  }
+  // The library's own event registration comes with the event machinery; a failure of it
+  // will be logged, never returned, since it would hide every adapter.
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS ExitLib() {
+  CTLLibrary &lib = library<Copy>();
+  ReleaseLibrary<Copy>();
+  // Later commands find the library shut: they answer "not initialised".
+  lib.initialized = 0;
+  lib.params = TL_LIB_PARAMS_S();
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS GetCtrlList(TL_LIB_CMD_PARAM_S *plcp) {
+  if (plcp->dataSize < sizeof(TL_CTRL_LIST_S)) return TL_ERR_INCORRECT_DATA_SIZE;
+  if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
+  FillCtrlList<Copy>(static_cast<TL_CTRL_LIST_S *>(plcp->pData));
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS GetLibVersion(TL_LIB_CMD_PARAM_S *plcp) {
+  if (plcp->dataSize < sizeof(TL_LIB_VERSION_S)) return TL_ERR_INCORRECT_DATA_SIZE;
+  if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
+  TL_LIB_VERSION_S v = {};
+  std::snprintf(v.major, sizeof v.major, "%s", Copy::kVersionMajor);
+  std::snprintf(v.minor, sizeof v.minor, "%s", Copy::kVersionMinor);
+  std::memcpy(plcp->pData, &v, sizeof v);
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS GetLibVersionExt(TL_LIB_CMD_PARAM_S *plcp) {
+  if (plcp->pData == nullptr) return TL_SUCCESS;
+  if (plcp->dataSize < sizeof(TL_LIB_VERSION_EXT_S)) return TL_ERR_INCORRECT_DATA_SIZE;
+  TL_LIB_VERSION_EXT_S v = {};
+  for (int i = 0; i < 7; ++i) std::snprintf(v.part[i], sizeof v.part[i], "%s", kItVersionExt[i]);
+  std::memcpy(plcp->pData, &v, sizeof v);
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS SendDCMDPassthru(TL_LIB_CMD_PARAM_S *plcp) {
+  constexpr uint32_t kInputSize = sizeof(TL_DCMD_INPUT_S);
+  if (Copy::kIt) {
+    if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
+    if (plcp->dataSize < kInputSize) return TL_ERR_INCORRECT_DATA_SIZE;
+  } else {
+    TLDebugLog<Copy>(kLogInfo, "plcp->dataSize:%d TL_DCMD_INPUT_S :%d", plcp->dataSize,
+                     kInputSize);
+    if (plcp->dataSize < kInputSize) return TL_ERR_INCORRECT_DATA_SIZE;
+    if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
+  }
+  const auto *input = static_cast<const TL_DCMD_INPUT_S *>(plcp->pData);
+  if (Copy::kIt) {
+    TLDebugLog<Copy>(kLogDetail, "%s Opcode: 0x%x", "SendDCMDPassthru", input->opcode);
+  } else {
+    TLDebugLog<Copy>(kLogInfo, "SendDCMDPassthru Opcode: %x\n", input->opcode);
+  }
+  switch (input->opcode) {
+  case VX_DCMD_CTRL_MFC_DEFAULTS_GET:
+    return GetMFCDefaults<Copy>(plcp->ctrlId, input->dataTransferLength, input->pData);
+  case VX_DCMD_SAS_CONFIG_GET_CONNECTORS:
+    return GetControllerConnectorInfo<Copy>(plcp->ctrlId, input->dataTransferLength, input->pData);
+  case VX_DCMD_SAS_CONFIG_PAGE:
+    return GetSASConfigPageFunc<Copy>(plcp);
+  case VX_DCMD_CTRL_REG_STATE_GET:
+    if (Copy::kIt) return GetControllerState<Copy>(plcp->ctrlId, input->dataTransferLength, input->pData);
+    break;
+  default:
+    break;
+  }
+  // PHY connections, lane connections, the loop-back test and the drive download
+  // preparation come with the device commands.
+  if (Copy::kIt) {
+    TLDebugLog<Copy>(kLogError, "%s Invalid Opcode (0x%x)", "SendDCMDPassthru", input->opcode);
+  } else {
+    TLDebugLog<Copy>(kLogError, "SendDCMDPassthru Default case.\n");
+  }
+  return TL_ERR_INVALID_CMD;
+}
+
+// The handler of a command, or null when the copy does not know it.
+template <typename Copy> using Handler = TL_STATUS (*)(TL_LIB_CMD_PARAM_S *);
+
+template <typename Copy> TL_STATUS notBuilt(TL_LIB_CMD_PARAM_S *) {
+  return TL_ERR_CMD_NOT_SUPPORTED;
+}
+template <typename Copy> TL_STATUS unsupported(TL_LIB_CMD_PARAM_S *) {
+  return TL_ERR_CMD_NOT_SUPPORTED;
+}
+template <typename Copy> TL_STATUS locateEnclosure(TL_LIB_CMD_PARAM_S *) {
+  TLDebugLog<Copy>(kLogError, "Locate Encl: Command not supported\n");
+  return TL_ERR_INVALID_CMD;
+}
+template <typename Copy> TL_STATUS exitLibrary(TL_LIB_CMD_PARAM_S *) { return ExitLib<Copy>(); }
+template <typename Copy> TL_STATUS getSystemHealth(TL_LIB_CMD_PARAM_S *p) {
+  return GetSystemHealth<Copy>(p);
+}
+
+template <typename Copy> Handler<Copy> systemHandler(uint8_t cmd) {
+  switch (cmd) {
+  case TL_INIT_LIB: return InitLib<Copy>;
+  case TL_REGISTER_AEN:
+  case TL_UNREGISTER_AEN:
+  case TL_GET_PARTITION_INFO: return notBuilt<Copy>;
+  case TL_GET_CTRL_LIST: return GetCtrlList<Copy>;
+  case TL_GET_LIB_VERSION: return GetLibVersion<Copy>;
+  case TL_GET_SYSTEM_HEALTH: return getSystemHealth<Copy>;
+  case TL_GET_LIB_PARAMS: return GetLibParams<Copy>;
+  case TL_SET_LIB_PARAMS: return SetLibParams<Copy>;
+  case TL_EXIT_LIB: return exitLibrary<Copy>;
+  case TL_GET_PARTITION_INFO_EXT: return Copy::kIt ? nullptr : notBuilt<Copy>;
+  case TL_GET_LIB_VERSION_EXT: return Copy::kIt ? GetLibVersionExt<Copy> : nullptr;
+  default: return nullptr;
+  }
+}
+
+template <typename Copy> Handler<Copy> ctrlHandler(uint8_t cmd) {
+  switch (cmd) {
+  case TL_GET_CTRL_INFO: return GetCtrlInfo<Copy>;
+  case TL_GET_CTRL_PROP: return GetCtrlProp<Copy>;
+  case TL_GET_PCI_INFO: return GetPciInfo<Copy>;
+  case TL_GET_DRIVER_INFO: return GetDriverInfo<Copy>;
+  case TL_GET_CTRL_HEALTH: return GetCtrlHealth<Copy>;
+  case TL_RESET_CTRL: return ResetController<Copy>;
+  case TL_UPLOAD_CTRL_IMAGE: return UploadCtrlImage<Copy>;
+  case TL_FLASH_CTRL:
+  case TL_GET_PD_LIST:
+  case TL_GET_ENCL_LIST:
+  case TL_GET_TOPOLOGY:
+  case TL_GET_DRIVE_MAP_INFO: return notBuilt<Copy>;
+  case TL_GET_LD_DRIVE_MAP:
+  case TL_GET_LD_LIST:
+  case TL_GET_ALL_LDS_ALLOWED_OPERATION: return Copy::kIt ? nullptr : notBuilt<Copy>;
+  case TL_CLEAR_CTRL_FLASH:
+  case TL_PSOC_OPERATION: return Copy::kIt ? notBuilt<Copy> : nullptr;
+  case TL_CTRL_UNSUPPORTED_46:
+  case TL_CTRL_UNSUPPORTED_47: return Copy::kIt ? unsupported<Copy> : nullptr;
+  default:
+    if (!Copy::kIt && cmd >= TL_DIAG_FIRST && cmd <= TL_DIAG_LAST) return notBuilt<Copy>;
+    return nullptr;
+  }
+}
+
+template <typename Copy> Handler<Copy> pdHandler(uint8_t cmd, bool itController) {
+  switch (cmd) {
+  case TL_GET_PD_INFO:
+  case TL_START_LOCATE_PD:
+  case TL_STOP_LOCATE_PD:
+  case TL_GET_PD_ALLOWED_OPERATION: return notBuilt<Copy>;
+  case TL_MAKE_PD_ONLINE:
+  case TL_MAKE_PD_OFFLINE:
+  case TL_START_PD_REBUILD:
+  case TL_GET_PD_PROGRESS:
+  case TL_MAKE_HOT_SPARE:
+  case TL_REMOVE_HOT_SPARE:
+  case TL_GET_LD_OF_PD: return Copy::kIt || itController ? nullptr : notBuilt<Copy>;
+  default: return nullptr;
+  }
+}
+
+template <typename Copy> Handler<Copy> handlerOf(uint8_t type, uint8_t cmd, bool itController) {
+  switch (type) {
+  case TL_SYSTEM_CMD_TYPE: return systemHandler<Copy>(cmd);
+  case TL_CTRL_CMD_TYPE: return ctrlHandler<Copy>(cmd);
+  case TL_PD_CMD_TYPE: return pdHandler<Copy>(cmd, itController);
+  case TL_LD_CMD_TYPE:
+    return Copy::kAcceptsVolumeCommands && (cmd <= TL_GET_LD_PROGRESS ||
+                                            (cmd >= TL_GET_PD_IN_LD && cmd <= TL_GET_LD_ALLOWED_OPERATION))
+               ? notBuilt<Copy>
+               : nullptr;
+  case TL_CONFIG_CMD_TYPE:
+    return Copy::kAcceptsVolumeCommands && cmd <= TL_GET_CONFIG_ALLOWED_OPERATION ? notBuilt<Copy>
+                                                                                  : nullptr;
+  case TL_PASSTHRU_CMD_TYPE:
+    if (cmd == TL_DCMD_PASSTHRU) return SendDCMDPassthru<Copy>;
+    if (cmd <= TL_STP_PASSTHRU || (Copy::kIt && cmd == TL_NVME_ENCAP_PASSTHRU)) return notBuilt<Copy>;
+    return nullptr;
+  case TL_EVENT_CMD_TYPE: return cmd <= TL_CLEAR_EVENT_LOG ? notBuilt<Copy> : nullptr;
+  case TL_ENCL_CMD_TYPE:
+    if (cmd == TL_LOCATE_ENCL) return locateEnclosure<Copy>;
+    return cmd <= TL_GET_ENCL_STATUS_EX ? notBuilt<Copy> : nullptr;
+  default: return nullptr;
+  }
+}
+
+const char *typeName(uint8_t type) {
+  switch (type) {
+  case TL_SYSTEM_CMD_TYPE: return "TL_SYSTEM_CMD_TYPE";
+  case TL_CTRL_CMD_TYPE: return "TL_CTRL_CMD_TYPE";
+  case TL_PD_CMD_TYPE: return "TL_PD_CMD_TYPE";
+  case TL_LD_CMD_TYPE: return "TL_LD_CMD_TYPE";
+  case TL_CONFIG_CMD_TYPE: return "TL_CONFIG_CMD_TYPE";
+  case TL_PASSTHRU_CMD_TYPE: return "TL_PASSTHRU_CMD_TYPE";
+  case TL_EVENT_CMD_TYPE: return "TL_EVENT_CMD_TYPE";
+  default: return "TL_ENCL_CMD_TYPE";
+  }
+}
+
+bool knownType(uint8_t type, bool volumes) {
+  return type <= TL_PD_CMD_TYPE || type == TL_PASSTHRU_CMD_TYPE || type == TL_EVENT_CMD_TYPE ||
+         type == TL_ENCL_CMD_TYPE || (volumes && (type == TL_LD_CMD_TYPE || type == TL_CONFIG_CMD_TYPE));
+}
+
+template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
+  const char *entry = Copy::kEntryName;
+  if (plcp == nullptr) return TL_ERR_NULL_DATA_PTR;
+  CTLLibrary &lib = library<Copy>();
+  if (lib.initialized == 0) {
+    // A shut-down of a library that is not running has nothing to do, and answers 0 as always.
+    if (plcp->cmdType == TL_SYSTEM_CMD_TYPE && plcp->cmd == TL_EXIT_LIB) return TL_SUCCESS;
+    const bool passes = plcp->cmdType == TL_SYSTEM_CMD_TYPE &&
+                        (plcp->cmd == TL_INIT_LIB || plcp->cmd == Copy::kPreInitVersionCmd);
+    if (!passes) {
+      if (Copy::kIt) TLDebugLog<Copy>(kLogError, "%s: Library Init has not been done yet", entry);
+      return TL_ERR_LIB_NOT_INITIALIZED;
+    }
+  } else if (Copy::kIt) {
+    TLDebugLog<Copy>(kLogInfo, "%s: ---- Entry: cmdType = 0x%X, cmd = 0x%X", entry,
+                     plcp->cmdType, plcp->cmd);
+  } else {
+    TLDebugLog<Copy>(kLogInfo, "%s Entry: cmdType = 0x%X, cmd = 0x%X\n", entry, plcp->cmdType,
+                     plcp->cmd);
+  }
+  CTLController *ctrl = nullptr;
+  bool itController = false;
+  if (plcp->cmdType != TL_SYSTEM_CMD_TYPE) {
+    if (Copy::kIt) {
+      TLDebugLog<Copy>(kLogError, "%s: commnad type %d", "ValidateInput", plcp->cmdType);
+      TLDebugLog<Copy>(kLogError, "%s: ctrlId 0x%x", "ValidateInput", plcp->ctrlId);
+    }
+    if (GetCtrl<Copy>(plcp->ctrlId) == nullptr) {
+      if (Copy::kIt) {
+        TLDebugLog<Copy>(kLogError, "%s: Error: Invalid ctrlId 0x%x", "ValidateInput",
+                         plcp->ctrlId);
+      }
+      TLDebugLog<Copy>(kLogError, "%s: Input not validated: retVal 0x%x", entry,
+                       TL_ERR_INVALID_CTRL);
+      return TL_ERR_INVALID_CTRL;
+    }
+    itController = !Copy::kIt && IsCtrlIT<Copy>(plcp->ctrlId);
+    if (itController &&
+        (plcp->cmdType == TL_LD_CMD_TYPE || plcp->cmdType == TL_CONFIG_CMD_TYPE)) {
+      return TL_ERR_CMD_NOT_SUPPORTED;
+    }
+    ctrl = GetCtrl<Copy>(plcp->ctrlId);
+    if (ctrl == nullptr) return Copy::kIt ? TL_ERR_INVALID_CTRL : TL_ERR_LIB_NOT_INITIALIZED;
+    if (!Copy::kIt) TLDebugLog<Copy>(kLogInfo, "%s: Trying to get ctrl Mutex\n", entry);
+    const TL_STATUS locked = TLAcquireMutex<Copy>(&ctrl->mutex);
+    if (locked != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError, "%s: TLAcquireMutex Failed %d\n", entry, locked);
+      return locked;
+    }
+    TLDebugLog<Copy>(kLogDetail, "%s: Ctrl Mutex Acquired\n", entry);
+  }
+  const uint8_t type = plcp->cmdType;
+  const uint8_t cmd = plcp->cmd;
+  Handler<Copy> handler = knownType(type, Copy::kAcceptsVolumeCommands)
+                              ? handlerOf<Copy>(type, cmd, itController)
+                              : nullptr;
+  TL_STATUS status = TL_ERR_INVALID_CMD;
+  if (handler != nullptr) {
+    status = handler(plcp);
+  } else if (knownType(type, Copy::kAcceptsVolumeCommands)) {
+    if (type == TL_ENCL_CMD_TYPE) {
+      TLDebugLog<Copy>(kLogError, "%s->TL_ENCL_CMD_TYPE: default hit!! cmdType 0x%X, cmd 0x%X\n",
+                       entry, type, cmd);
+    } else if (type == TL_PD_CMD_TYPE && itController) {
+      TLDebugLog<Copy>(kLogError, "%s->TL_PD_CMD_TYPE: default hit (IT path)!! cmd 0x%X\n", entry,
+                       cmd);
+    } else {
+      TLDebugLog<Copy>(kLogError, "%s->%s: default hit!! cmd 0x%X\n", entry, typeName(type), cmd);
+    }
+  }
+  // The command may have shut the library: its slots are gone.
+  if (ctrl != nullptr && lib.initialized != 0) {
+    // One release for the one acquisition, whatever the handler answered.
+    TLReleaseMutex<Copy>(&ctrl->mutex);
+  }
+  if (type == TL_SYSTEM_CMD_TYPE && cmd == TL_EXIT_LIB) return TL_SUCCESS;
+  TLDebugLog<Copy>(kLogDetail, "%s Exit: cmdType = 0x%X, cmd = 0x%X, retVal = 0x%X", entry, type,
+                   cmd, status);
+  return status;
+}
+
+} // namespace
+
+} // namespace tarnlib
+
 TL_STATUS ProcessLibCommandIT(TL_LIB_CMD_PARAM_S *plcp) {
-  return plcp == nullptr ? TL_ERR_NULL_DATA_PTR : TL_ERR_LIB_NOT_INITIALIZED;
+  return tarnlib::ProcessLibCommand<tarnlib::ItCopy>(plcp);
 }
 
 TL_STATUS ProcessLibCommandIR3(TL_LIB_CMD_PARAM_S *plcp) {
-  return plcp == nullptr ? TL_ERR_NULL_DATA_PTR : TL_ERR_LIB_NOT_INITIALIZED;
+  return tarnlib::ProcessLibCommand<tarnlib::Ir3Copy>(plcp);
 }
 
 TL_ENTRY tarnlibEntryByName(const char *libraryName) {

@@ -266,3 +266,24 @@ int renameFile(const char *oldName, const char *newName) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+bool currentDirectory(std::string *out) {
+  char dir[4096];
+  if (::getcwd(dir, sizeof dir) == nullptr) return false;
+  if (out != nullptr) *out = dir;
+  return true;
+}
+
+char pathSeparator() { return '/'; }
+
+bool windowsDirectory(std::string *) { return false; }
+
+int32_t comInitialize() { return 0; }
+
+int32_t comInitializeSecurity() { return 0; }
+
+void comUninitialize() {}
+
+} // namespace platform

@@ -317,3 +317,36 @@ int renameFile(const char *oldName, const char *newName) {
 }
 
 }  // namespace platform
+
+#include <objbase.h>
+
+namespace platform {
+
+bool currentDirectory(std::string *out) {
+  char dir[MAX_PATH + 1];
+  const DWORD n = GetCurrentDirectoryA(sizeof dir, dir);
+  if (n == 0 || n > MAX_PATH) return false;
+  if (out != nullptr) out->assign(dir, n);
+  return true;
+}
+
+char pathSeparator() { return '\\'; }
+
+bool windowsDirectory(std::string *out) {
+  char dir[MAX_PATH + 1];
+  const UINT n = GetWindowsDirectoryA(dir, sizeof dir);
+  if (n == 0 || n > MAX_PATH) return false;
+  if (out != nullptr) out->assign(dir, n);
+  return true;
+}
+
+int32_t comInitialize() { return CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+
+int32_t comInitializeSecurity() {
+  return CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
+                              RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_SECURE_REFS, nullptr);
+}
+
+void comUninitialize() { CoUninitialize(); }
+
+} // namespace platform

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// The family's PCI vendor id.
+inline constexpr uint16_t kFamilyPciVendorId = 0x1FC4;
+
 namespace mpi_product {
 
 // The reset request's signature (wire/mpi/driver_request.h, kResetCode).

@@ -1,0 +1,29 @@
+// Mutexes and threads. A mutex behaves as a Win32 mutex on every build: recursive (its owner
+// may take it again and releases it as often), and released only by its owner.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// An unnamed, unowned mutex; null when it cannot be created.
+using MutexHandle = void *;
+MutexHandle createMutex();
+
+// Waits without limit; false when the wait failed (an invalid handle).
+bool acquireMutex(MutexHandle mutex);
+
+// False when the calling thread does not own the mutex, or for an invalid handle.
+bool releaseMutex(MutexHandle mutex);
+
+// Closes the handle; false for an invalid one.
+bool closeMutex(MutexHandle mutex);
+
+// Starts a detached thread running fn(arg) with the default stack size. 0, or the C
+// runtime's error number when the thread cannot be started.
+int startThread(void (*fn)(void *), void *arg);
+
+// The calling thread's id, as the system numbers threads.
+unsigned long currentThreadId();
+
+} // namespace platform

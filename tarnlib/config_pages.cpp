@@ -1,0 +1,540 @@
+#include "tarnlib/config_pages.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "tarnlib/os_layer.h"
+#include "wire/mpi/codes.h"
+#include "wire/vki/ctrl_sas.h"
+
+namespace tarnlib {
+
+namespace {
+
+constexpr uint32_t kConfigReplySize = 256;
+constexpr uint32_t kSenseSize = 256;
+constexpr uint32_t kHeaderCopyLimit = 76; // what a request holds from its page header on
+
+bool isExtended(uint8_t pageType) {
+  return (pageType & mpi_wire::kMpiPageTypeMask) == mpi_wire::kMpiPageTypeExtended;
+}
+
+uint8_t rowOf(const MPI_CONFIG_REQUEST &r) {
+  return isExtended(r.pageType) ? r.extPageType : (r.pageType & mpi_wire::kMpiPageTypeMask);
+}
+
+// The controller's cell of the page-length cache; null outside its 31 x 16 cells.
+template <typename Copy> uint16_t *cacheCell(uint32_t ctrlId, const MPI_CONFIG_REQUEST &r) {
+  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+  const uint8_t row = rowOf(r);
+  if (ctrl == nullptr || row >= mpi_wire::kMpiPageTypeRows ||
+      r.pageNumber >= mpi_wire::kMpiPageLengthCacheNumbers) {
+    return nullptr;
+  }
+  return &ctrl->pageLength[row][r.pageNumber];
+}
+
+TL_STATUS iocStatusResult(uint16_t iocStatus) {
+  return TL_ERR_IOC_STATUS_BASE | (iocStatus & mpi_wire::kIocStatusMask);
+}
+
+template <typename Copy>
+TL_STATUS sendConfig(TL_CONFIG_PAGE_REQ_S *req, uint8_t action, const void *write,
+                     uint32_t writeSize, void *read, uint32_t readSize, MPI_CONFIG_REPLY *reply) {
+  MPI_CONFIG_REQUEST frame = req->request;
+  frame.action = action;
+  frame.function = MPI_FUNCTION_CONFIG;
+  frame.vp_id = 0;
+  frame.vf_id = 0;
+  uint8_t replyBuffer[kConfigReplySize] = {};
+  TL_MPI_IOCTL_S mpi;
+  mpi.ctrlId = req->ctrlId;
+  mpi.pMessageFrame = &frame;
+  mpi.messageFrameSize = sizeof frame;
+  mpi.pReplyFrame = replyBuffer;
+  mpi.replyFrameSize = sizeof replyBuffer;
+  mpi.pDataWrite = write;
+  mpi.dataWriteSize = writeSize;
+  mpi.pDataRead = read;
+  mpi.dataReadSize = readSize;
+  mpi.direction = write != nullptr ? mpi_wire::kMpiDirWrite : mpi_wire::kMpiDirRead;
+  const TL_STATUS status = SendMpiIoctl<Copy>(&mpi);
+  std::memcpy(reply, replyBuffer, sizeof *reply);
+  return status;
+}
+
+struct ReaderRow {
+  Page page;
+  uint8_t type;
+  uint8_t number;
+  uint8_t extType;
+  uint32_t firstLength;
+};
+
+using namespace mpi_wire;
+
+constexpr ReaderRow kReaders[] = {
+    {Page::IOC0, kMpiPageTypeIoc, 0, 0, 28},
+    {Page::IOC6, kMpiPageTypeIoc, 6, 0, 60},
+    {Page::IOUnit0, kMpiPageTypeIoUnit, 0, 0, 20},
+    {Page::IOUnit3, kMpiPageTypeIoUnit, 3, 0, 10},
+    {Page::IOUnit7, kMpiPageTypeIoUnit, 7, 0, 40},
+    {Page::IOUnit8, kMpiPageTypeIoUnit, 8, 0, 40},
+    {Page::Man0, kMpiPageTypeManufacturing, 0, 0, 76},
+    {Page::Man2, kMpiPageTypeManufacturing, 2, 0, 12},
+    {Page::Man4, kMpiPageTypeManufacturing, 4, 0, 108},
+    {Page::Man5, kMpiPageTypeManufacturing, 5, 0, 32},
+    {Page::Man7, kMpiPageTypeManufacturing, 7, 0, 64},
+    {Page::Man9, kMpiPageTypeManufacturing, 9, 0, 356},
+    {Page::Man10, kMpiPageTypeManufacturing, 10, 0, 104},
+    {Page::Man19, kMpiPageTypeManufacturing, 19, 0, 48},
+    {Page::SasIOUnit0, kMpiPageTypeExtended, 0, kMpiExtPageTypeSasIoUnit, 36},
+    {Page::SasIOUnit1, kMpiPageTypeExtended, 1, kMpiExtPageTypeSasIoUnit, 32},
+    {Page::SasPhy0, kMpiPageTypeExtended, 0, kMpiExtPageTypeSasPhy, 32},
+    {Page::SasPhy1, kMpiPageTypeExtended, 1, kMpiExtPageTypeSasPhy, 28},
+    {Page::PcieIOUnit0, kMpiPageTypeExtended, 0, kMpiExtPageTypePcieIoUnit, 36},
+};
+
+} // namespace
+
+TL_CONFIG_PAGE_REQ_S pageRequest(uint32_t ctrlId, uint8_t pageType, uint8_t pageNumber,
+                                 uint8_t extPageType, uint32_t pageAddress, uint32_t firstLength) {
+  TL_CONFIG_PAGE_REQ_S req;
+  req.ctrlId = ctrlId;
+  req.request.pageType = pageType;
+  req.request.pageNumber = pageNumber;
+  req.request.extPageType = extPageType;
+  req.request.pageAddress = pageAddress;
+  req.dataLen = firstLength;
+  req.page.assign(firstLength, 0);
+  return req;
+}
+
+template <typename Copy> TL_STATUS GetConfigPageSize(TL_CONFIG_PAGE_REQ_S *req) {
+  MPI_CONFIG_REPLY reply = {};
+  const TL_STATUS status = sendConfig<Copy>(req, kMpiConfigActionHeader, nullptr, 0, nullptr, 0,
+                                            &reply);
+  if (status != TL_SUCCESS) return status;
+  if ((reply.iocStatus & kIocStatusMask) != 0) {
+    TLDebugLog<Copy>(kLogError, "%s: Error: maskedIOCStatus = 0x%x", "GetConfigPageSize",
+                     reply.iocStatus & kIocStatusMask);
+    return iocStatusResult(reply.iocStatus);
+  }
+  req->request.pageVersion = reply.pageVersion;
+  req->request.pageLength = reply.pageLength;
+  req->request.pageNumber = reply.pageNumber;
+  req->request.pageType = reply.pageType;
+  if (isExtended(reply.pageType)) {
+    req->request.extPageLength = reply.extPageLength;
+    req->dataLen = 4u * reply.extPageLength;
+  } else {
+    req->dataLen = 4u * reply.pageLength;
+  }
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS GetConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint8_t action) {
+  if (action != kMpiConfigActionHeader && action != kMpiConfigActionReadCurrent &&
+      action != kMpiConfigActionReadDefault && action != kMpiConfigActionReadNvram) {
+    TLDebugLog<Copy>(kLogError, "GetConfigPage: Invalid Action requested (0x%x) \n", action);
+    return TL_ERR_INVALID_PARAM;
+  }
+  const uint32_t callerLen = req->dataLen;
+  uint16_t *cell = cacheCell<Copy>(req->ctrlId, req->request);
+  const bool logPage = isExtended(req->request.pageType) &&
+                       req->request.extPageType == kMpiExtPageTypeLog &&
+                       req->request.pageNumber == 0;
+  if (cell != nullptr && *cell != 0 && !logPage) {
+    if (isExtended(req->request.pageType)) {
+      req->request.extPageLength = static_cast<uint16_t>(*cell / 4);
+    } else {
+      req->request.pageLength = static_cast<uint8_t>(*cell / 4);
+    }
+    req->dataLen = *cell;
+  } else {
+    const TL_STATUS status = GetConfigPageSize<Copy>(req);
+    if (status != TL_SUCCESS) return status;
+    if (cell != nullptr && req->dataLen <= UINT16_MAX) *cell = static_cast<uint16_t>(req->dataLen);
+  }
+  std::vector<uint8_t> data;
+  try {
+    data.assign(req->dataLen, 0);
+  } catch (const std::bad_alloc &) {
+    req->dataLen = callerLen;
+    TLDebugLog<Copy>(kLogError, "GetConfigPage: Memory alloc failed\n");
+    return TL_ERR_MEMORY_ALLOC_FAILED;
+  }
+  MPI_CONFIG_REPLY reply = {};
+  TL_STATUS status = sendConfig<Copy>(req, action, nullptr, 0, data.data(), req->dataLen, &reply);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError,
+                     "GetConfigPage: SendMpiIoctl failed with rval = %d and errno = %d\n", status,
+                     0);
+    return status;
+  }
+  const uint16_t iocStatus = reply.iocStatus & kIocStatusMask;
+  if (iocStatus != 0) {
+    status = iocStatusResult(iocStatus);
+    if (Copy::kNotReadyStatus && iocStatus == MPI_IOCSTATUS_CONFIG_INVALID_ACTION &&
+        (reply.iocLogInfo & kLogInfoNotReadyMask) == kLogInfoNotReady) {
+      status = TL_STATUS_IOC_NOT_READY;
+    }
+  } else {
+    if (req->page.size() < req->dataLen) req->page.resize(req->dataLen, 0);
+    std::memcpy(req->page.data(), data.data(), req->dataLen);
+  }
+  TLDebugLog<Copy>(status == TL_SUCCESS ? kLogDetail : kLogError,
+                   status == TL_SUCCESS
+                       ? "GetConfigPage: Successfully obtained configuration page: pageType %d, "
+                         "pageNumber %d, dataLen %d, rval 0x%X\n"
+                       : "GetConfigPage: Failed to get configuration page: pageType %d, "
+                         "pageNumber %d, dataLen %d, rval 0x%X\n",
+                   req->request.pageType, req->request.pageNumber, req->dataLen, status);
+  return status;
+}
+
+template <typename Copy> TL_STATUS WriteConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint8_t action) {
+  const uint32_t length = std::min<uint32_t>(req->dataLen, static_cast<uint32_t>(req->page.size()));
+  if (Copy::kWriteConfigAsksHeader) {
+    const uint32_t keep = req->dataLen;
+    const TL_STATUS status = GetConfigPageSize<Copy>(req);
+    if (status != TL_SUCCESS) return status;
+    req->dataLen = keep;
+  }
+  MPI_CONFIG_REPLY reply = {};
+  const TL_STATUS status =
+      sendConfig<Copy>(req, action, req->page.data(), length, nullptr, 0, &reply);
+  if (status != TL_SUCCESS) return status;
+  if ((reply.iocStatus & kIocStatusMask) != 0) {
+    const TL_STATUS result = iocStatusResult(reply.iocStatus);
+    TLDebugLog<Copy>(kLogError,
+                     Copy::kIt ? "%s: Failed to write configuration page: pageType %d, pageNumber "
+                                 "%d, dataLen %d, rval 0x%X"
+                               : "%s: Failed to get configuration page: pageType %d, pageNumber "
+                                 "%d, dataLen %d, rval 0x%X\n",
+                     "WriteConfigPage", req->request.pageType, req->request.pageNumber, length,
+                     result);
+    return result;
+  }
+  return TL_SUCCESS;
+}
+
+template <typename Copy> void setConfigPageSize() {
+  CTLLibrary &lib = library<Copy>();
+  for (uint32_t type = 0; type < kMpiPageTypeRows; ++type) {
+    for (uint32_t number = 0; number < kMpiPageSizeTableNumbers; ++number) {
+      lib.pageSizeTable[type][number] = mpiKnownPageSize(type, number);
+    }
+  }
+}
+
+template <typename Copy> TL_STATUS GetIOCFacts(uint32_t ctrlId, MPI_IOC_FACTS_REPLY *facts) {
+  MPI_IOC_FACTS_REQUEST request = {};
+  request.function = MPI_FUNCTION_IOC_FACTS;
+  MPI_IOC_FACTS_REPLY reply = {};
+  uint8_t sense[kSenseSize] = {};
+  TL_MPI_IOCTL_S mpi;
+  mpi.ctrlId = ctrlId;
+  mpi.pMessageFrame = &request;
+  mpi.messageFrameSize = sizeof request;
+  mpi.pReplyFrame = &reply;
+  mpi.replyFrameSize = sizeof reply;
+  if (!Copy::kIt) {
+    mpi.pSenseData = sense;
+    mpi.senseDataSize = sizeof sense;
+  }
+  const TL_STATUS status = SendMpiIoctl<Copy>(&mpi);
+  if (status != TL_SUCCESS) return status;
+  *facts = reply;
+  // A refused request has no facts to offer.
+  if ((reply.iocStatus & kIocStatusMask) != 0) return iocStatusResult(reply.iocStatus);
+  if (Copy::kIt) {
+    const char stars[] = "**********************************************************";
+    TLDebugLog<Copy>(kLogMpiDump, "%s", stars);
+    TLDebugLog<Copy>(kLogMpiDump, "*  IOC Facts Reply - MPI Adapter 0x%x", ctrlId);
+    TLDebugLog<Copy>(kLogMpiDump, "%s", stars);
+    TLDebugLog<Copy>(kLogMpiDump, "\tFW Version          - 0x%x", reply.fwVersion);
+    TLDebugLog<Copy>(kLogMpiDump, "\tIOCRequestFrameSize - 0x%x", reply.iocRequestFrameSize);
+    TLDebugLog<Copy>(kLogMpiDump, "\tIOCMaxChainSegmentSize - 0x%x",
+                     reply.iocMaxChainSegmentSize);
+    TLDebugLog<Copy>(kLogMpiDump, "\tMaxInitiators       - 0x%x", reply.maxInitiators);
+    TLDebugLog<Copy>(kLogMpiDump, "\tMaxTargets          - 0x%x", reply.maxTargets);
+    TLDebugLog<Copy>(kLogMpiDump, "\tMaxSasExpanders     - 0x%x", reply.maxSasExpanders);
+    TLDebugLog<Copy>(kLogMpiDump, "\tMaxEnclosures       - 0x%x", reply.maxEnclosures);
+    TLDebugLog<Copy>(kLogMpiDump, "\tHighPriorityCredit  - 0x%x", reply.highPriorityCredit);
+    TLDebugLog<Copy>(kLogMpiDump, "\tReplyFrameSize      - 0x%x", reply.replyFrameSize);
+    TLDebugLog<Copy>(kLogMpiDump, "\tMaxDevHandle        - 0x%x", reply.maxDevHandle);
+    TLDebugLog<Copy>(kLogMpiDump, "\tMaxPersistentEntries - 0x%x", reply.maxPersistentEntries);
+  }
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS GetPortFacts(uint32_t ctrlId, MPI_PORT_FACTS_REPLY *facts) {
+  MPI_PORT_FACTS_REQUEST request = {};
+  request.function = MPI_FUNCTION_PORT_FACTS;
+  TL_MPI_IOCTL_S mpi;
+  mpi.ctrlId = ctrlId;
+  mpi.pMessageFrame = &request;
+  mpi.messageFrameSize = sizeof request;
+  mpi.pReplyFrame = facts;
+  mpi.replyFrameSize = sizeof *facts;
+  return SendMpiIoctl<Copy>(&mpi);
+}
+
+template <typename Copy>
+TL_STATUS DoIoUnitControlRequestResponse(uint8_t phy, uint32_t ctrlId, uint8_t operation,
+                                         MPI_IO_UNIT_CONTROL_REPLY *reply) {
+  MPI_IO_UNIT_CONTROL_REQUEST request = {};
+  request.operation = operation;
+  request.function = MPI_FUNCTION_IO_UNIT_CONTROL;
+  if (operation == kMpiIoUnitOpClearPhyErrorLog) request.phyNum = phy;
+  uint8_t sense[kSenseSize] = {};
+  TL_MPI_IOCTL_S mpi;
+  mpi.ctrlId = ctrlId;
+  mpi.pMessageFrame = &request;
+  mpi.messageFrameSize = sizeof request;
+  mpi.pReplyFrame = reply;
+  mpi.replyFrameSize = sizeof *reply;
+  mpi.pSenseData = sense;
+  mpi.senseDataSize = sizeof sense;
+  return SendMpiIoctl<Copy>(&mpi);
+}
+
+template <typename Copy> TL_STATUS SetIOUnitPage1(uint32_t ctrlId, std::vector<uint8_t> *page) {
+  if (page->size() < sizeof(MPI_SAS_IO_UNIT_PAGE1)) page->resize(sizeof(MPI_SAS_IO_UNIT_PAGE1), 0);
+  uint8_t &reportDelay = (*page)[offsetof(MPI_SAS_IO_UNIT_PAGE1, reportDeviceMissingDelay)];
+  uint8_t &ioDelay = (*page)[offsetof(MPI_SAS_IO_UNIT_PAGE1, ioDeviceMissingDelay)];
+  if (reportDelay == 0) reportDelay = 60;
+  if (ioDelay == 0) ioDelay = 8;
+  TLDebugLog<Copy>(kLogInfo, "SetIOUnitPage1: ReportDeviceMissingDelay: %d IODeviceMissingDelay: %d\n",
+                   reportDelay, ioDelay);
+  TL_CONFIG_PAGE_REQ_S req =
+      pageRequest(ctrlId, kMpiPageTypeExtended, 1, kMpiExtPageTypeSasIoUnit, 0, 0);
+  TL_STATUS status = GetConfigPageSize<Copy>(&req);
+  if (status == TL_SUCCESS) {
+    const uint8_t attributes = req.request.pageType & kMpiPageAttrMask;
+    if (attributes == kMpiPageAttrChangeable || attributes == kMpiPageAttrPersistent) {
+      const uint16_t extLength = req.request.extPageLength;
+      std::memcpy(&(*page)[offsetof(MPI_CONFIG_EXTENDED_PAGE_HEADER, extPageLength)], &extLength, 2);
+      (*page)[offsetof(MPI_CONFIG_EXTENDED_PAGE_HEADER, extPageType)] = kMpiExtPageTypeSasIoUnit;
+      req.page.assign(page->begin(), page->begin() + sizeof(MPI_SAS_IO_UNIT_PAGE1));
+      req.dataLen = sizeof(MPI_SAS_IO_UNIT_PAGE1);
+      status = WriteConfigPage<Copy>(&req, kMpiConfigActionWriteCurrent);
+    }
+  }
+  TLDebugLog<Copy>(kLogInfo, "SetIOUnitPage1: rval: 0x%X\n", status);
+  return status;
+}
+
+template <typename Copy>
+TL_STATUS ReadPage(Page which, uint32_t ctrlId, std::vector<uint8_t> *page, uint32_t pageAddress) {
+  const ReaderRow *row = nullptr;
+  for (const ReaderRow &r : kReaders) {
+    if (r.page == which) row = &r;
+  }
+  if (row == nullptr) return TL_ERR_INVALID_PARAM;
+  if (which == Page::IOC6) {
+    const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+    if (ctrl == nullptr) {
+      TLDebugLog<Copy>(kLogError, "GetIOCPage6: pCtrl is NULL, ctrlId %d\n", ctrlId);
+      return TL_ERR_INVALID_CTRL;
+    }
+    const MPI_IOC_FACTS_REPLY &f = ctrl->iocFacts;
+    const bool supported =
+        ((f.msgVersion == 0x0105 && f.headerVersion >= 0x0D00) || f.msgVersion > 0x0105) &&
+        (f.iocCapabilities & kMpiIocCapIntegratedRaid) != 0;
+    if (!supported) return TL_ERR_INVALID_CONFIG_PAGE;
+  }
+  TL_CONFIG_PAGE_REQ_S req =
+      pageRequest(ctrlId, row->type, row->number, row->extType, pageAddress, row->firstLength);
+  const TL_STATUS status = GetConfigPage<Copy>(&req, kMpiConfigActionReadCurrent);
+  if (status != TL_SUCCESS) return status;
+  req.page.resize(std::max<size_t>(req.dataLen, row->firstLength), 0);
+  *page = std::move(req.page);
+  if (Copy::kIt && which == Page::IOC0) {
+    const MPI_IOC_PAGE0 p0 = pageAs<MPI_IOC_PAGE0>(*page);
+    TLDebugLog<Copy>(kLogMpiDump,
+                     "GetIOCPage0: VendorID 0x%x DeviceID 0x%x RevisionID 0x%x ClassCode 0x%x "
+                     "SubsystemVendorID 0x%x SubsystemID 0x%x",
+                     p0.vendorId, p0.deviceId, p0.revisionId, p0.classCode, p0.subsystemVendorId,
+                     p0.subsystemId);
+  }
+  if (Copy::kIt && (which == Page::SasIOUnit0 || which == Page::PcieIOUnit0)) {
+    TLDebugLog<Copy>(kLogMpiDump, "%s: NumPhys %d",
+                     which == Page::SasIOUnit0 ? "GetSasIOUnitPage0" : "GetPcieIOUnitPage0",
+                     (*page)[12]);
+  }
+  return TL_SUCCESS;
+}
+
+template <typename Copy>
+TL_STATUS GetSASDevicePage0(uint32_t ctrlId, uint32_t pageAddress, std::vector<uint8_t> *page) {
+  TL_CONFIG_PAGE_REQ_S req = pageRequest(ctrlId, kMpiPageTypeExtended, 0,
+                                         kMpiExtPageTypeSasDevice, pageAddress,
+                                         sizeof(MPI_SAS_DEVICE_PAGE0));
+  const TL_STATUS status = GetConfigPage<Copy>(&req, kMpiConfigActionReadCurrent);
+  if (status != TL_SUCCESS) return status;
+  req.page.resize(std::max<size_t>(req.dataLen, sizeof(MPI_SAS_DEVICE_PAGE0)), 0);
+  *page = std::move(req.page);
+  return TL_SUCCESS;
+}
+
+namespace {
+
+// The record of the page emulation, and the room for page data behind its header.
+struct EmulatedPage {
+  VX_SAS_CONFIG_PAGE *record;
+  uint8_t *data;
+  uint32_t room;
+};
+
+// The IR3 copy's older form: the page's size from the static table.
+template <typename Copy>
+TL_STATUS legacyConfigPage(uint32_t ctrlId, const TL_DCMD_INPUT_S &input) {
+  if (input.pData == nullptr) {
+    TLDebugLog<Copy>(kLogError, "GetSASConfigPageFunc: Input parameter to the command was invalid.");
+    return TL_ERR_INVALID_PARAM;
+  }
+  if (input.dataTransferLength < 32) return TL_ERR_INCORRECT_DATA_SIZE;
+  auto *record = static_cast<VX_SAS_CONFIG_PAGE *>(input.pData);
+  const uint8_t type = record->page_type & kMpiPageTypeMask;
+  const uint8_t row = type == kMpiPageTypeExtended ? record->ext_page_type : type;
+  const uint32_t size = row < kMpiPageTypeRows && record->page_number < kMpiPageSizeTableNumbers
+                            ? library<Copy>().pageSizeTable[row][record->page_number]
+                            : 0;
+  if (size == 0) {
+    TLDebugLog<Copy>(kLogError,
+                     "GetSASConfigPageFunc: Invalid configuration page requested. Page type = %x, "
+                     "Ext Page type = %x, Page number = %x",
+                     record->page_type, record->ext_page_type, record->page_number);
+    return TL_ERR_INVALID_CONFIG_PAGE;
+  }
+  if (size > input.dataTransferLength) {
+    TLDebugLog<Copy>(kLogError, "GetSASConfigPageFunc: Insufficient data size");
+    return TL_ERR_INCORRECT_DATA_SIZE;
+  }
+  TL_CONFIG_PAGE_REQ_S req = pageRequest(ctrlId, record->page_type, record->page_number,
+                                         record->ext_page_type, record->page_address, size);
+  const TL_STATUS status = GetConfigPage<Copy>(&req, kMpiConfigActionReadCurrent);
+  if (status != TL_SUCCESS) return status;
+  const uint32_t room = input.dataTransferLength - VX_SAS_CONFIG_PAGE_DATA;
+  if (req.dataLen > room) {
+    TLDebugLog<Copy>(kLogError, "GetSASConfigPageFunc: Buffer Size smaller than the actual page Size \n");
+    return TL_ERR_INCORRECT_DATA_SIZE;
+  }
+  std::memcpy(static_cast<uint8_t *>(input.pData) + VX_SAS_CONFIG_PAGE_DATA, req.page.data(),
+              req.dataLen);
+  return TL_SUCCESS;
+}
+
+// Read the page (action 6 or 1), lay the caller's bytes over it and write it back.
+template <typename Copy>
+TL_STATUS writeEmulatedPage(TL_CONFIG_PAGE_REQ_S *req, const EmulatedPage &p, uint32_t wanted,
+                            uint8_t readAction, uint8_t writeAction) {
+  const uint32_t pageLen = req->dataLen;
+  const TL_STATUS read = GetConfigPage<Copy>(req, readAction);
+  // Writing over a page that could not be read would store the caller's bytes over zeros.
+  if (read != TL_SUCCESS) return read;
+  const uint32_t n = std::min({wanted, pageLen, req->dataLen});
+  std::memcpy(req->page.data(), p.data, n);
+  req->dataLen = n;
+  return WriteConfigPage<Copy>(req, writeAction);
+}
+
+} // namespace
+
+template <typename Copy> TL_STATUS GetSASConfigPageFunc(TL_LIB_CMD_PARAM_S *plcp) {
+  const auto *input = static_cast<const TL_DCMD_INPUT_S *>(plcp->pData);
+  if (!Copy::kIt && plcp->cmdParam_1b[0] != 1) return legacyConfigPage<Copy>(plcp->ctrlId, *input);
+  if (input->dataTransferLength < 32) {
+    TLDebugLog<Copy>(kLogError, "%s: dataTransferLength (%d) < VX_SAS_CONFIG_PAGE (%d)",
+                     "GetSASConfigPageFunc", input->dataTransferLength, 32);
+    return TL_ERR_INCORRECT_DATA_SIZE;
+  }
+  if (input->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
+  EmulatedPage p;
+  p.record = static_cast<VX_SAS_CONFIG_PAGE *>(input->pData);
+  p.data = static_cast<uint8_t *>(input->pData) + VX_SAS_CONFIG_PAGE_DATA;
+  p.room = input->dataTransferLength - VX_SAS_CONFIG_PAGE_DATA;
+  VX_SAS_CONFIG_PAGE &record = *p.record;
+  const bool extended = isExtended(record.page_type);
+  TL_CONFIG_PAGE_REQ_S req = pageRequest(plcp->ctrlId, record.page_type, record.page_number,
+                                         record.ext_page_type, record.page_address, 0);
+  if (GetConfigPageSize<Copy>(&req) != TL_SUCCESS || req.dataLen == 0) {
+    if (req.dataLen == 0) {
+      TLDebugLog<Copy>(kLogError,
+                       "GetSASConfigPageFunc: Invalid configuration page requested. Page type = "
+                       "%x, Ext Page type = %x, Page number = %x",
+                       record.page_type, record.ext_page_type, record.page_number);
+    } else {
+      TLDebugLog<Copy>(kLogError,
+                       "%s: Getting configuration page size failed. Page type = %x, Ext Page "
+                       "type = %x, Page number = %x",
+                       "GetSASConfigPageFunc", record.page_type, record.ext_page_type,
+                       record.page_number);
+    }
+    return TL_ERR_INVALID_CONFIG_PAGE;
+  }
+  const uint32_t pageLen = req.dataLen;
+  uint32_t wanted = 4u * (extended ? record.ext_page_length : record.page_length);
+  if (wanted == 0) wanted = 4u * ((input->dataTransferLength - VX_SAS_CONFIG_PAGE_DATA) / 4);
+  // Never past the caller's record.
+  wanted = std::min(wanted, p.room);
+  TL_STATUS status = TL_SUCCESS;
+  switch (record.action) {
+  case kMpiConfigActionHeader: {
+    uint8_t image[kHeaderCopyLimit] = {};
+    std::memcpy(image, &req.request.pageVersion, 8);
+    std::memcpy(p.data, image, std::min({pageLen, wanted, kHeaderCopyLimit}));
+    if (extended) record.ext_page_length = req.request.extPageLength;
+    break;
+  }
+  case kMpiConfigActionReadCurrent:
+  case kMpiConfigActionReadNvram:
+    status = GetConfigPage<Copy>(&req, record.action);
+    if (status != TL_SUCCESS) break;
+    if (extended) record.ext_page_length = req.request.extPageLength;
+    std::memcpy(p.data, req.page.data(), std::min(req.dataLen, wanted));
+    if (Copy::kIt) {
+      TLDebugHexDump<Copy>(kLogDetail, "The MPI2_CONFIG_ACTION_PAGE_READ_CURRENT HEX DUMP",
+                           req.page.data(), req.dataLen);
+    }
+    break;
+  case kMpiConfigActionWriteNvram:
+    status = writeEmulatedPage<Copy>(&req, p, wanted, kMpiConfigActionReadNvram,
+                                     kMpiConfigActionWriteNvram);
+    break;
+  case kMpiConfigActionWriteCurrent:
+    status = writeEmulatedPage<Copy>(&req, p, wanted, kMpiConfigActionReadCurrent,
+                                     kMpiConfigActionWriteCurrent);
+    break;
+  default:
+    break;
+  }
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "GetSASConfigPageFunc: GetConfigPage failed. rval:0x%x", status);
+  }
+  return status;
+}
+
+const char *translateIOCStatus(uint32_t iocStatus) { return mpi_wire::iocStatusText(iocStatus); }
+
+#define TARNLIB_CONFIG_PAGES(Copy)                                                             \
+  template TL_STATUS GetConfigPage<Copy>(TL_CONFIG_PAGE_REQ_S *, uint8_t);                     \
+  template TL_STATUS GetConfigPageSize<Copy>(TL_CONFIG_PAGE_REQ_S *);                          \
+  template TL_STATUS WriteConfigPage<Copy>(TL_CONFIG_PAGE_REQ_S *, uint8_t);                   \
+  template void setConfigPageSize<Copy>();                                                     \
+  template TL_STATUS GetIOCFacts<Copy>(uint32_t, MPI_IOC_FACTS_REPLY *);                       \
+  template TL_STATUS GetPortFacts<Copy>(uint32_t, MPI_PORT_FACTS_REPLY *);                     \
+  template TL_STATUS DoIoUnitControlRequestResponse<Copy>(uint8_t, uint32_t, uint8_t,          \
+                                                          MPI_IO_UNIT_CONTROL_REPLY *);        \
+  template TL_STATUS SetIOUnitPage1<Copy>(uint32_t, std::vector<uint8_t> *);                   \
+  template TL_STATUS ReadPage<Copy>(Page, uint32_t, std::vector<uint8_t> *, uint32_t);         \
+  template TL_STATUS GetSASDevicePage0<Copy>(uint32_t, uint32_t, std::vector<uint8_t> *);      \
+  template TL_STATUS GetSASConfigPageFunc<Copy>(TL_LIB_CMD_PARAM_S *);
+TARNLIB_CONFIG_PAGES(ItCopy)
+TARNLIB_CONFIG_PAGES(Ir3Copy)
+#undef TARNLIB_CONFIG_PAGES
+
+} // namespace tarnlib

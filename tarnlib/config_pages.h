@@ -1,0 +1,65 @@
+// MPI configuration pages and IOC requests: the page reader with its length cache, the page
+// writer, IOC and port facts, IO-unit control and the fixed page readers.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "tarnlib/library.h"
+#include "wire/mpi/messages.h"
+#include "wire/mpi/pages.h"
+
+namespace tarnlib {
+
+// One configuration-page request. `page` holds dataLen bytes on return (grown when the page
+// is longer than the caller asked for).
+struct TL_CONFIG_PAGE_REQ_S {
+  std::vector<uint8_t> page;
+  uint32_t ctrlId = 0;
+  uint32_t dataLen = 0;
+  MPI_CONFIG_REQUEST request = {};
+};
+
+// A request for a page (type, number; an extended type for type 0x0F) at an address.
+TL_CONFIG_PAGE_REQ_S pageRequest(uint32_t ctrlId, uint8_t pageType, uint8_t pageNumber,
+                                 uint8_t extPageType, uint32_t pageAddress, uint32_t firstLength);
+
+template <typename Copy> TL_STATUS GetConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint8_t action);
+template <typename Copy> TL_STATUS GetConfigPageSize(TL_CONFIG_PAGE_REQ_S *req);
+template <typename Copy> TL_STATUS WriteConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint8_t action);
+template <typename Copy> void setConfigPageSize();
+template <typename Copy> TL_STATUS GetIOCFacts(uint32_t ctrlId, MPI_IOC_FACTS_REPLY *facts);
+template <typename Copy> TL_STATUS GetPortFacts(uint32_t ctrlId, MPI_PORT_FACTS_REPLY *facts);
+template <typename Copy>
+TL_STATUS DoIoUnitControlRequestResponse(uint8_t phy, uint32_t ctrlId, uint8_t operation,
+                                         MPI_IO_UNIT_CONTROL_REPLY *reply);
+template <typename Copy> TL_STATUS SetIOUnitPage1(uint32_t ctrlId, std::vector<uint8_t> *page);
+
+// The fixed readers: the page into *page (read current). The IOC-status error of a failed
+// read is 0x4000 | status.
+enum class Page {
+  IOC0, IOC6, IOUnit0, IOUnit3, IOUnit7, IOUnit8, Man0, Man2, Man4, Man5, Man7, Man9, Man10,
+  Man19, SasIOUnit0, SasIOUnit1, SasPhy0, SasPhy1, PcieIOUnit0,
+};
+template <typename Copy>
+TL_STATUS ReadPage(Page which, uint32_t ctrlId, std::vector<uint8_t> *page,
+                   uint32_t pageAddress = 0);
+template <typename Copy>
+TL_STATUS GetSASDevicePage0(uint32_t ctrlId, uint32_t pageAddress, std::vector<uint8_t> *page);
+
+// The configuration-page emulation of the firmware opcode VX_DCMD_SAS_CONFIG_PAGE.
+template <typename Copy> TL_STATUS GetSASConfigPageFunc(TL_LIB_CMD_PARAM_S *plcp);
+
+// The text of an IOC status (without the 0x4000 marker).
+const char *translateIOCStatus(uint32_t iocStatus);
+
+// A page of at least `size` bytes read into a record (the rest zero).
+template <typename T> T pageAs(const std::vector<uint8_t> &page) {
+  T record{};
+  const size_t n = page.size() < sizeof record ? page.size() : sizeof record;
+  if (n > 0) std::memcpy(&record, page.data(), n);
+  return record;
+}
+
+} // namespace tarnlib

@@ -1,0 +1,47 @@
+// The library's operating-system layer: driver requests and MPI exchanges on a controller's
+// port, the reset, COM, discovery of the ports and the operating system's name.
+#pragma once
+
+#include <cstdint>
+
+#include "tarnlib/library.h"
+#include "wire/mpi/driver_request.h"
+
+namespace tarnlib {
+
+// One MPI message exchange; the pointers are the caller's.
+struct TL_MPI_IOCTL_S {
+  const void *pDataWrite = nullptr;
+  const void *pMessageFrame = nullptr;
+  void *pReplyFrame = nullptr;
+  void *pDataRead = nullptr;
+  void *pSenseData = nullptr;
+  uint32_t ctrlId = 0;
+  uint16_t direction = mpi_wire::kMpiDirRead;
+  uint32_t timeout = 0;
+  uint32_t bytesReturned = 0; // written by SendMpiIoctl
+  uint32_t dataWriteSize = 0;
+  uint32_t messageFrameSize = 0;
+  uint32_t replyFrameSize = 0;
+  uint32_t dataReadSize = 0;
+  uint32_t senseDataSize = 0;
+};
+
+template <typename Copy>
+TL_STATUS DoIoControl(uint32_t ctrlId, void *buffer, uint32_t length, uint32_t *bytesReturned);
+template <typename Copy>
+TL_STATUS DriverPassThru(uint32_t ctrlId, uint32_t function, void *data, uint32_t size,
+                         uint32_t *bytesReturned);
+template <typename Copy> TL_STATUS GetAdapterInfo(uint32_t ctrlId, MPI_ADAPTER_INFO_PAGE *page);
+template <typename Copy>
+TL_STATUS GetPCIConfigSpace(uint32_t ctrlId, uint8_t *buffer, uint32_t size);
+template <typename Copy> TL_STATUS SendMpiIoctl(TL_MPI_IOCTL_S *mpi);
+template <typename Copy> TL_STATUS ResetControllerFunc(uint32_t ctrlId);
+template <typename Copy> TL_STATUS OSSpecificInitialize();
+template <typename Copy> TL_STATUS OSSpecificDiscoverCtrl();
+// Fills the OS name (16 bytes) and version text (12 bytes); 1, or 0 when the version could
+// not be read.
+template <typename Copy> int GetOSVersion(char *osName, char *osVersion);
+bool IsWindows2000();
+
+} // namespace tarnlib

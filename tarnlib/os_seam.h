@@ -1,0 +1,25 @@
+// What the library asks of the device seam, through one table: the platform's functions,
+// or, in unit tests, a fake adapter's.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/device.h"
+
+namespace tarnlib {
+
+struct DeviceSeam {
+  platform::DeviceHandle (*open)(const char *path, uint32_t shareMode);
+  void (*close)(platform::DeviceHandle device);
+  uint32_t (*control)(platform::DeviceHandle device, uint32_t controlCode, const void *in,
+                      uint32_t inSize, void *out, uint32_t outSize, uint32_t *bytesReturned);
+  uint32_t (*lastError)();
+  void (*sleepMilliseconds)(uint32_t milliseconds);
+};
+
+const DeviceSeam &deviceSeam();
+
+// Replaces the seam (null puts the platform's back). For tests only.
+void setDeviceSeam(const DeviceSeam *seam);
+
+} // namespace tarnlib
