@@ -38,7 +38,7 @@ bool listsVersion(const std::string &type) {
   return false;
 }
 
-std::string withoutTrailingBlanks(std::string text) {
+std::string withoutTrailingSpace(std::string text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())) != 0) {
     text.pop_back();
   }
@@ -101,7 +101,7 @@ int32_t ShowSystemCp::ShowFirmwareImage(CmdObject *command) {
     } else if (listsVersion(type)) {
       row["Version"] = json::String(version);
     } else if (type == "BIOS") {
-      row["Version"] = json::String(withoutTrailingBlanks(version));
+      row["Version"] = json::String(withoutTrailingSpace(version));
     }
     if (type == "APP " && count > 1) {
       // The environment block lies inside the component, as far as the file holds it.
