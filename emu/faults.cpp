@@ -15,7 +15,7 @@ FaultAction actionOf(const std::string &name) {
   if (name == "open_error") return FaultAction::OpenError;
   if (name == "os_error") return FaultAction::OsError;
   if (name == "unanswered") return FaultAction::Unanswered;
-  if (name == "busy" || name == "status") return FaultAction::Status;
+  if (name == "busy" || name == "status" || name == "ioc_status") return FaultAction::Status;
   if (name == "short") return FaultAction::Short;
   if (name == "garble") return FaultAction::Garble;
   if (name == "reply") return FaultAction::Reply;
@@ -77,6 +77,7 @@ bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
   }
   if ((action == FaultAction::Status && (point.protocol == nullptr ||
                                          point.protocol->answerStatus == nullptr)) ||
+      (f.contains("ioc_status") && (point.protocol == nullptr || !point.protocol->iocStatuses)) ||
       (action == FaultAction::Reply &&
        (point.protocol == nullptr || !point.protocol->madeUpReplies))) {
     return false;
@@ -141,7 +142,10 @@ bool takeFault(Json &machine, const FaultPoint &point, Fault *fault, bool *chang
     found.action = action;
     found.error = static_cast<uint32_t>(
         getUnsigned(f, "error", action == FaultAction::OpenError ? 2 : 31, UINT32_MAX));
-    found.status = static_cast<uint8_t>(getUnsigned(f, "status", 0, 255));
+    found.iocStatus = name == "ioc_status";
+    found.status = static_cast<uint16_t>(found.iocStatus ? getUnsigned(f, "ioc_status", 0, 0x7FFF)
+                                                         : getUnsigned(f, "status", 0, 255));
+    found.logInfo = static_cast<uint32_t>(getUnsigned(f, "log_info", 0, UINT32_MAX));
     found.busy = name == "busy";
     found.length = static_cast<uint32_t>(getUnsigned(f, "length", 0, UINT32_MAX));
     found.seed = getUnsigned(f, "seed", 1);
