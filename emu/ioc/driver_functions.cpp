@@ -20,24 +20,21 @@ namespace {
 using namespace mpi_wire;
 
 // What the emulated device shows of its configuration space beside what the library reads
-// (wire/mpi/driver_request.h): identity, the capability-list bit of the status word and the
-// PCI Express link of its capability.
+// (wire/mpi/driver_request.h): its identity, the other capabilities and the PCI Express
+// link's capabilities.
 namespace pci {
 constexpr uint32_t kVendorId = 0x00;
 constexpr uint32_t kDeviceId = 0x02;
 constexpr uint32_t kCommand = 0x04;
-constexpr uint32_t kStatusField = 0x06;
 constexpr uint32_t kRevisionId = 0x08;
 constexpr uint32_t kClassCode = 0x09;
 constexpr uint32_t kSubsystemVendorId = 0x2C;
 constexpr uint32_t kSubsystemId = 0x2E;
 constexpr uint32_t kInterruptPin = 0x3D;
-constexpr uint16_t kStatusCapListBit = 0x0010;
 constexpr uint8_t kCapPowerManagement = 0x01;
 constexpr uint8_t kCapMsi = 0x05;
 constexpr uint8_t kCapMsiX = 0x11;
 constexpr uint32_t kPcieLinkCapabilities = 0x0C;
-constexpr uint32_t kPcieLinkStatusField = 0x12;
 } // namespace pci
 
 uint32_t pciLocationWord(const PciLocation &pci) {
@@ -77,11 +74,11 @@ void capabilities(Bytes config, const Json &port) {
                               {0x68, pci::kCapMsi},
                               {0x80, pci::kCapMsiX},
                               {0xA0, kPciCapIdPciExpress}};
-  config.put16(pci::kStatusField, pci::kStatusCapListBit);
+  config.put16(kPciStatus, kPciStatusCapList);
   config.put8(kPciCapabilitiesPointer, kList[0].at);
   for (size_t i = 0; i < std::size(kList); ++i) {
-    config.put8(kList[i].at + 0, kList[i].id);
-    config.put8(kList[i].at + 1,
+    config.put8(kList[i].at + kPciCapId, kList[i].id);
+    config.put8(kList[i].at + kPciCapNext,
                 i + 1 < std::size(kList) ? kList[i + 1].at : 0);
   }
   uint32_t width = 8;
@@ -92,7 +89,7 @@ void capabilities(Bytes config, const Json &port) {
   }
   const uint32_t pcie = kList[std::size(kList) - 1].at;
   config.put32(pcie + pci::kPcieLinkCapabilities, width << 4 | speed);
-  config.put16(pcie + pci::kPcieLinkStatusField, static_cast<uint16_t>(width << 4 | speed));
+  config.put16(pcie + kPcieLinkStatus, static_cast<uint16_t>(width << 4 | speed));
 }
 
 uint32_t pciInformation(DriverFunctionExchange &x) {

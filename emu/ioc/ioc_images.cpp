@@ -16,26 +16,12 @@ using namespace mpi_wire;
 constexpr uint32_t kFwSecondHeaderAt = 0x200;
 constexpr uint32_t kFwHeaderBytes = 0x100;
 
-// Expansion-ROM image (the published PCI firmware layout): signature, the PCI data
-// structure's offset, and in it the device id, revision, length in 512-byte units, code
-// revision, type, indicator. To be taken from the wire module when the library's region walk
-// names them there.
-constexpr uint16_t kRomSignature = 0xAA55;
-constexpr uint32_t kRomPcirPointer = 24;
-constexpr uint32_t kRomEfiVersionLow = 26;
-constexpr uint32_t kRomEfiVersionHigh = 27;
+// Where the PCI data structure stands in each expansion-ROM image the region holds, and the
+// bytes of an image.
 constexpr uint32_t kPcirAt = 0x40;
 constexpr uint32_t kPcirVendorId = 4;
-constexpr uint32_t kPcirDeviceId = 6;
 constexpr uint32_t kPcirLength = 10;
-constexpr uint32_t kPcirRevision = 12;
-constexpr uint32_t kPcirImageLength = 16;
-constexpr uint32_t kPcirCodeRevision = 18;
-constexpr uint32_t kPcirCodeType = 20;
-constexpr uint32_t kPcirIndicator = 21;
-constexpr uint32_t kPcirX86Version = 28; // structure revision 3: two bytes
-constexpr uint8_t kIndicatorLast = 0x80;
-constexpr uint32_t kRomImageBytes = 4 * 512;
+constexpr uint32_t kRomImageBytes = 4 * kRomBlock;
 
 uint32_t word(const Json *object, const char *key, uint32_t fallback) {
   return object == nullptr ? fallback
@@ -72,18 +58,18 @@ void romImage(std::vector<uint8_t> &region, uint8_t codeType, uint32_t version, 
   pcir.putBytes(0, "PCIR", 4);
   pcir.put16(kPcirVendorId, 0x1FC4);
   pcir.put16(kPcirDeviceId, device);
-  pcir.put16(kPcirLength, 0x1C);
+  pcir.put16(kPcirLength, kPcirSizeRev3);
   pcir.put8(kPcirRevision, 3);
-  pcir.put16(kPcirImageLength, kRomImageBytes / 512);
+  pcir.put16(kPcirImageLength, kRomImageBytes / kRomBlock);
   pcir.put16(kPcirCodeRevision, static_cast<uint16_t>(version >> 16));
   pcir.put8(kPcirCodeType, codeType);
-  pcir.put8(kPcirIndicator, last ? kIndicatorLast : 0);
-  if (codeType == 0) {
-    pcir.put8(kPcirX86Version, static_cast<uint8_t>(version >> 8));
-    pcir.put8(kPcirX86Version + 1, static_cast<uint8_t>(version));
+  pcir.put8(kPcirIndicator, last ? kPcirLastImage : 0);
+  if (codeType == kRomCodeTypeX86) {
+    pcir.put8(kPcirSizeRev3, static_cast<uint8_t>(version >> 8));
+    pcir.put8(kPcirSizeRev3 + 1, static_cast<uint8_t>(version));
   } else {
-    r.put8(kRomEfiVersionLow, static_cast<uint8_t>(version));
-    r.put8(kRomEfiVersionHigh, static_cast<uint8_t>(version >> 8));
+    r.put8(kRomEfiVersion, static_cast<uint8_t>(version));
+    r.put8(kRomEfiVersion + 1, static_cast<uint8_t>(version >> 8));
   }
   uint8_t sum = 0;
   for (size_t i = 0; i + 1 < kRomImageBytes; ++i) sum = static_cast<uint8_t>(sum + r.u8(i));
@@ -94,8 +80,8 @@ IocImage biosRegion(const Json &adapter) {
   const IocBiosVersions v = iocBiosVersions(adapter);
   const uint16_t device = static_cast<uint16_t>(getUnsigned(adapter, "pci_device_id", 0, 0xFFFF));
   IocImage image;
-  if (v.x86 != 0) romImage(image.head, 0, v.x86, device, v.efi == 0);
-  if (v.efi != 0) romImage(image.head, 3, v.efi, device, true);
+  if (v.x86 != 0) romImage(image.head, kRomCodeTypeX86, v.x86, device, v.efi == 0);
+  if (v.efi != 0) romImage(image.head, kRomCodeTypeEfi, v.efi, device, true);
   image.size = static_cast<uint32_t>(image.head.size());
   return image;
 }

@@ -77,18 +77,15 @@ bool iocPage6(const Json &, const Json &adapter, uint32_t, PageImage *page) {
 
 // Pages the adapter keeps in NVRAM for the host's settings: their bytes are all the host's.
 bool iocPage8(const Json &, const Json &, uint32_t, PageImage *page) {
-  page->bytes.assign(mpiKnownPageSize(kMpiPageTypeIoc, 8), 0);
-  page->attributes = kPersistent;
+  keep(page, MPI_IOC_PAGE8{}, kPersistent);
   return true;
 }
 bool biosPage2(const Json &, const Json &, uint32_t, PageImage *page) {
-  page->bytes.assign(mpiKnownPageSize(kMpiPageTypeBios, 2), 0);
-  page->attributes = kPersistent;
+  keep(page, MPI_BIOS_PAGE2{}, kPersistent);
   return true;
 }
 bool manufacturingPage11(const Json &, const Json &, uint32_t, PageImage *page) {
-  page->bytes.assign(64, 0);
-  page->attributes = kPersistent;
+  keep(page, MPI_MANUFACTURING_PAGE11{}, kPersistent);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "wire/mpi/fw_image.h"
 #include "wire/mpi/messages.h"
 #include "wire/mpi/pages.h"
+#include "wire/mpi/raid_pages.h"
 
 namespace ioc_emulator_test {
 
@@ -579,6 +580,61 @@ TEST(IocEmulator, TraceDescribesMessagesAndDriverFunctions) {
   EXPECT_EQ(kMpiExtPageTypeSasPhy, trace[1].pageType);
   EXPECT_EQ(0, trace[1].configAction);
   EXPECT_EQ(0, trace[1].iocStatus);
+}
+
+// The IR3 adapter's active configuration leads to its RAID 1 volume and the volume to its
+// members' pages, whose states follow the drives'; an IT adapter has none of these pages.
+TEST(IocEmulator, RaidPagesDescribeTheIr3Volume) {
+  EmulatedMachine machine;
+  struct Case {
+    const char *what;
+    const char *volumeState;
+    const char *memberState;
+    uint8_t volume;
+    uint8_t member;
+  } cases[] = {
+      {"the built-in volume", nullptr, nullptr, kMpiRaidVolStateOptimal, kMpiRaidPdStateOptimal},
+      {"a member gone offline", "degraded", "offline", kMpiRaidVolStateDegraded, kMpiRaidPdStateOffline},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.volumeState != nullptr) {
+      machine.edit([&](nlohmann::json &m) {
+        m["ports"][3]["adapter"]["volumes"][0]["state"] = c.volumeState;
+        m["ports"][3]["adapter"]["drives"][1]["raid_state"] = c.memberState;
+      });
+    }
+    OpenPort port(kIr3);
+    const std::vector<uint8_t> config = ioc_support::readPage(
+        port, kMpiConfigActionReadCurrent, kMpiExtPageTypeRaidConfig, 0, kMpiPgadRaidConfigActive);
+    const auto head = recordAt<MPI_RAID_CONFIG_PAGE0>(config, 0);
+    ASSERT_EQ(3, head.numElements);
+    ASSERT_EQ(48u + 3 * sizeof(MPI_RAIDCONFIG0_ELEMENT), config.size());
+    const auto volumeElement = recordAt<MPI_RAIDCONFIG0_ELEMENT>(config, 48);
+    EXPECT_EQ(kMpiRaidConfigElementVolume, volumeElement.elementFlags & kMpiRaidConfigElementTypeMask);
+    const auto volume = recordAt<MPI_RAID_VOLUME_PAGE0>(
+        ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiPageTypeRaidVolume, 0,
+                              kMpiPgadRaidVolumeHandle | volumeElement.volDevHandle),
+        0);
+    EXPECT_EQ(volumeElement.volDevHandle, volume.devHandle);
+    EXPECT_EQ(kMpiRaidVolTypeRaid1, volume.volumeType);
+    EXPECT_EQ(c.volume, volume.volumeState);
+    EXPECT_EQ(2, volume.numPhysDisks);
+    EXPECT_EQ(1953525168u - 2048 - 1, volume.maxLba) << "a mirror holds one member's blocks";
+    const auto second = recordAt<MPI_RAIDCONFIG0_ELEMENT>(config, 48 + 2 * sizeof(MPI_RAIDCONFIG0_ELEMENT));
+    EXPECT_EQ(10, second.physDiskDevHandle);
+    const auto disk = recordAt<MPI_RAID_PHYS_DISK_PAGE0>(
+        ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiPageTypeRaidPhysDisk, 0,
+                              kMpiPgadPhysDiskNumber | second.physDiskNum),
+        0);
+    EXPECT_EQ(10, disk.devHandle);
+    EXPECT_EQ(c.member, disk.physDiskState);
+  }
+  OpenPort it(kIt);
+  uint16_t status = 0;
+  ioc_support::readPage(it, kMpiConfigActionReadCurrent, kMpiExtPageTypeRaidConfig, 0,
+                        kMpiPgadRaidConfigActive, &status);
+  EXPECT_EQ(MPI_IOCSTATUS_CONFIG_INVALID_PAGE, status);
 }
 
 }  // namespace ioc_emulator_test
