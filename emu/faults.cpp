@@ -1,5 +1,6 @@
 #include "emu/faults.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -40,7 +41,21 @@ bool keyMatches(const Json &f, const FaultKey &key, const FaultPoint &point) {
   }
   const int64_t given = key.slot < kFaultValues ? point.values[key.slot] : -1;
   if (given < 0) return false;
-  const uint64_t wanted = getUnsigned(f, key.name, 0, key.max);
+  uint64_t wanted = 0;
+  const Json &member = f.at(key.name);
+  const bool byName = key.valueOfName != nullptr && member.is_string() &&
+                      !member.get<std::string>().empty() &&
+                      !std::isdigit(static_cast<unsigned char>(member.get<std::string>()[0]));
+  if (byName) {
+    const int value = key.valueOfName(member.get<std::string>().c_str());
+    if (value < 0) {
+      throw StateError(std::string("fault member \"") + key.name + "\" names nothing by " +
+                       shownText(member.get<std::string>()));
+    }
+    wanted = static_cast<uint64_t>(value);
+  } else {
+    wanted = getUnsigned(f, key.name, 0, key.max);
+  }
   return key.compare == FaultKey::AtLeast ? static_cast<uint64_t>(given) >= wanted
                                           : static_cast<uint64_t>(given) == wanted;
 }

@@ -77,6 +77,8 @@ struct FaultKey {
   Compare compare; // ByteMap: {"index": value, ...} over the point's bytes
   uint64_t max;    // the largest value a fault may name (ByteMap: the largest index)
   size_t slot;     // Equal, AtLeast: the value in FaultPoint::values
+  // Equal: a value a fault may also give by name ("config"); -1 for a name it does not know.
+  int (*valueOfName)(const char *name) = nullptr;
 };
 
 inline constexpr size_t kFaultValues = 8;

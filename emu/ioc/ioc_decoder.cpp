@@ -78,7 +78,7 @@ enum Slot : size_t {
 const FaultKey kKeys[] = {
     {"control_code", FaultKey::Equal, UINT32_MAX, kSlotControlCode},
     {"driver_function", FaultKey::Equal, UINT32_MAX, kSlotDriverFunction},
-    {"mpi_function", FaultKey::Equal, 255, kSlotMpiFunction},
+    {"mpi_function", FaultKey::Equal, 255, kSlotMpiFunction, functionOfTraceName},
     {"page", FaultKey::Equal, 255, kSlotPage},
     {"page_number", FaultKey::Equal, 255, kSlotPageNumber},
     {"config_action", FaultKey::Equal, 255, kSlotConfigAction},

@@ -35,15 +35,17 @@ bool parseKey(const std::string &text, PageKey *key) {
   const uint64_t limits[3] = {0xFF, 0xFF, UINT32_MAX};
   size_t count = 0;
   size_t from = 0;
-  while (count < 3) {
+  bool more = true;
+  while (more) {
+    if (count == 3) return false; // a fourth part
     const size_t slash = text.find('/', from);
     const std::string part = text.substr(from, slash == std::string::npos ? slash : slash - from);
     if (!parseNumber(part, limits[count], &parts[count])) return false;
     ++count;
-    if (slash == std::string::npos) break;
+    more = slash != std::string::npos;
     from = slash + 1;
   }
-  if (count < 2 || (count == 3 && text.find('/', from) != std::string::npos)) return false;
+  if (count < 2) return false;
   key->type = static_cast<uint8_t>(parts[0]);
   key->number = static_cast<uint8_t>(parts[1]);
   key->address = static_cast<uint32_t>(parts[2]);

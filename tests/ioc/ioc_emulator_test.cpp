@@ -383,6 +383,31 @@ TEST(IocEmulator, RefusedPageRequestsChangeNothing) {
   EXPECT_EQ(before, machine.state().dump());
 }
 
+// A fixture names a page by type, number and address, in decimal or hex; any other key is a
+// damaged state, not a page nobody asks for.
+TEST(IocEmulator, FixturePageKeysAreCheckedWhenRead) {
+  struct Case {
+    const char *key;
+    uint32_t error;
+  } cases[] = {{"9/10", 0}, {"0x09/0x0A", 0}, {"0x09/10/0", 0}, {"0x09", emu::kErrorStateUnusable},
+               {"0x09/10/0/1", emu::kErrorStateUnusable}, {"0x109/10", emu::kErrorStateUnusable},
+               {"0x09//10", emu::kErrorStateUnusable}, {"mfg/10", emu::kErrorStateUnusable}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.key);
+    EmulatedMachine machine;
+    machine.edit([&](nlohmann::json &m) {
+      m["ports"][2]["adapter"]["pages"] = {{c.key, {{"current", "00000000" "07000000"}}}};
+    });
+    OpenPort port(kIt);
+    std::vector<uint8_t> b = ioc_support::mpiRequest(
+        {ioc_support::configFrame(kMpiConfigActionReadCurrent, kMpiPageTypeManufacturing, 10), kMpiDirRead, {}, 8});
+    EXPECT_EQ(c.error, sendRequest(port, b));
+    if (c.error == 0) {
+      EXPECT_EQ(7, ioc_support::readData(b)[4]);
+    }
+  }
+}
+
 TEST(IocEmulator, AdapterNotReadyRefusesPagesWithItsLogInfo) {
   EmulatedMachine machine;
   machine.edit([](nlohmann::json &m) { m["ports"][3]["adapter"]["not_ready"] = true; });
@@ -514,6 +539,10 @@ TEST(IocEmulator, FaultsMatchTheAdaptersKeysAndAnswerInItsForm) {
                                     {"ioc_status", 0x20}, {"log_info", "0xF0001"}},
        mfg0Read, 0, 0x20, 0xF0001},
       {"busy: the IOC's busy status", {{"mpi_function", MPI_FUNCTION_CONFIG}, {"action", "busy"}}, mfg0Read, 0, MPI_IOCSTATUS_BUSY, 0},
+      {"the function by its name", {{"mpi_function", "config"}, {"action", "busy"}}, mfg0Read, 0, MPI_IOCSTATUS_BUSY, 0},
+      {"another function by its name", {{"mpi_function", "fw_upload"}, {"action", "busy"}}, mfg0Read, 0, 0, 0},
+      {"a name no function has: the state is damaged", {{"mpi_function", "nonsense"}, {"action", "busy"}},
+       mfg0Read, emu::kErrorStateUnusable, -1, 0},
       {"driver function", {{"driver_function", 1}, {"action", "os_error"}, {"error", 170}}, adapterPage, 170, -1, 0},
       {"driver function of another number", {{"driver_function", 3}, {"action", "os_error"}, {"error", 170}}, adapterPage, 0, -1, 0},
       {"no resources", {{"action", "os_error"}, {"error", 1450}}, mfg0Read, 1450, -1, 0},
