@@ -92,7 +92,8 @@ bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
   }
   if ((action == FaultAction::Status && (point.protocol == nullptr ||
                                          point.protocol->answerStatus == nullptr)) ||
-      (f.contains("ioc_status") && (point.protocol == nullptr || !point.protocol->iocStatuses)) ||
+      (getString(f, "action") == "ioc_status" &&
+       (point.protocol == nullptr || !point.protocol->iocStatuses)) ||
       (action == FaultAction::Reply &&
        (point.protocol == nullptr || !point.protocol->madeUpReplies))) {
     return false;

@@ -17,6 +17,7 @@
 #include "wire/mpi/messages.h"
 #include "wire/mpi/pages.h"
 #include "wire/mpi/raid_pages.h"
+#include "wire/vki/fw_status.h"
 
 namespace ioc_emulator_test {
 
@@ -563,6 +564,22 @@ TEST(IocEmulator, FaultsMatchTheAdaptersKeysAndAnswerInItsForm) {
       EXPECT_EQ(c.logInfo, ioc_support::logInfo(b));
     }
   }
+}
+
+// An IOC status has no place in a VKI frame: the fault leaves the RAID controller's requests
+// to its firmware.
+TEST(IocEmulator, IocStatusFaultsActOnMpiRequestsOnly) {
+  EmulatedMachine machine;
+  machine.addFault({{"port", kRaid}, {"action", "ioc_status"}});
+  machine.addFault({{"action", "ioc_status"}, {"ioc_status", 4}});
+  OpenPort raid(kRaid);
+  std::vector<uint8_t> frame = vkiRequest();
+  ASSERT_EQ(0u, sendRequest(raid, frame));
+  EXPECT_EQ(kFwCommandUnsupported, frame[vki_wire::kFrameAreaOffset + vki_wire::kFrameStatus]);
+  OpenPort it(kIt);
+  std::vector<uint8_t> b = factsRequest();
+  ASSERT_EQ(0u, sendRequest(it, b));
+  EXPECT_EQ(4, ioc_support::iocStatus(b));
 }
 
 TEST(IocEmulator, OpenFaultsAndShortOrGarbledAnswers) {
