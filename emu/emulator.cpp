@@ -308,6 +308,18 @@ void countSmpFunction(uint32_t function) {
   ++d.stats.bySmpFunction[function];
 }
 
+void countMpiFunction(uint32_t function) {
+  Devices &d = devices();
+  std::lock_guard<std::mutex> guard(d.lock);
+  ++d.stats.byMpiFunction[function];
+}
+
+void countAdapterReset() {
+  Devices &d = devices();
+  std::lock_guard<std::mutex> guard(d.lock);
+  ++d.stats.adapterResets;
+}
+
 void countFlashErase() {
   Devices &d = devices();
   std::lock_guard<std::mutex> guard(d.lock);

@@ -77,6 +77,9 @@ struct EmulatorStats {
   std::map<uint32_t, SeenDcmd> lastDcmd;
   // SMP exchanges (frame command 7) by SMP function.
   std::map<uint32_t, uint64_t> bySmpFunction;
+  // MPI messages to adapters by MPI function, and the adapter resets carried out.
+  std::map<uint32_t, uint64_t> byMpiFunction;
+  uint64_t adapterResets = 0;
 };
 EmulatorStats emulatorStats();
 void resetEmulatorStats();
@@ -86,5 +89,8 @@ void countFlashErase();
 // them).
 void countMiniportCommand(uint32_t opcode, const EmulatorStats::SeenDcmd &seen);
 void countSmpFunction(uint32_t function);
+// Count an MPI message (the MPI decoder's peek) and an adapter reset (its reset handler).
+void countMpiFunction(uint32_t function);
+void countAdapterReset();
 
 } // namespace emu

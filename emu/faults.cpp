@@ -1,5 +1,6 @@
 #include "emu/faults.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -15,7 +16,7 @@ FaultAction actionOf(const std::string &name) {
   if (name == "open_error") return FaultAction::OpenError;
   if (name == "os_error") return FaultAction::OsError;
   if (name == "unanswered") return FaultAction::Unanswered;
-  if (name == "busy" || name == "status") return FaultAction::Status;
+  if (name == "busy" || name == "status" || name == "ioc_status") return FaultAction::Status;
   if (name == "short") return FaultAction::Short;
   if (name == "garble") return FaultAction::Garble;
   if (name == "reply") return FaultAction::Reply;
@@ -40,7 +41,21 @@ bool keyMatches(const Json &f, const FaultKey &key, const FaultPoint &point) {
   }
   const int64_t given = key.slot < kFaultValues ? point.values[key.slot] : -1;
   if (given < 0) return false;
-  const uint64_t wanted = getUnsigned(f, key.name, 0, key.max);
+  uint64_t wanted = 0;
+  const Json &member = f.at(key.name);
+  const bool byName = key.valueOfName != nullptr && member.is_string() &&
+                      !member.get<std::string>().empty() &&
+                      !std::isdigit(static_cast<unsigned char>(member.get<std::string>()[0]));
+  if (byName) {
+    const int value = key.valueOfName(member.get<std::string>().c_str());
+    if (value < 0) {
+      throw StateError(std::string("fault member \"") + key.name + "\" names nothing by " +
+                       shownText(member.get<std::string>()));
+    }
+    wanted = static_cast<uint64_t>(value);
+  } else {
+    wanted = getUnsigned(f, key.name, 0, key.max);
+  }
   return key.compare == FaultKey::AtLeast ? static_cast<uint64_t>(given) >= wanted
                                           : static_cast<uint64_t>(given) == wanted;
 }
@@ -77,6 +92,8 @@ bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
   }
   if ((action == FaultAction::Status && (point.protocol == nullptr ||
                                          point.protocol->answerStatus == nullptr)) ||
+      (getString(f, "action") == "ioc_status" &&
+       (point.protocol == nullptr || !point.protocol->iocStatuses)) ||
       (action == FaultAction::Reply &&
        (point.protocol == nullptr || !point.protocol->madeUpReplies))) {
     return false;
@@ -141,7 +158,10 @@ bool takeFault(Json &machine, const FaultPoint &point, Fault *fault, bool *chang
     found.action = action;
     found.error = static_cast<uint32_t>(
         getUnsigned(f, "error", action == FaultAction::OpenError ? 2 : 31, UINT32_MAX));
-    found.status = static_cast<uint8_t>(getUnsigned(f, "status", 0, 255));
+    found.iocStatus = name == "ioc_status";
+    found.status = static_cast<uint16_t>(found.iocStatus ? getUnsigned(f, "ioc_status", 0, 0x7FFF)
+                                                         : getUnsigned(f, "status", 0, 255));
+    found.logInfo = static_cast<uint32_t>(getUnsigned(f, "log_info", 0, UINT32_MAX));
     found.busy = name == "busy";
     found.length = static_cast<uint32_t>(getUnsigned(f, "length", 0, UINT32_MAX));
     found.seed = getUnsigned(f, "seed", 1);

@@ -30,6 +30,9 @@
 //                 data
 //   "status"      the request is answered with firmware status "status" and no data (both
 //                 only for a miniport request of a protocol with a status form)
+//   "ioc_status"  the request is answered with the IOC status "ioc_status" (at most 0x7FFF)
+//                 and the log info "log_info" (default 0), only for a protocol whose status
+//                 form has them (MPI)
 //   "short"       the reply keeps only its first "length" data bytes, the rest zero (a disk's
 //                 pass-through or read: the data it moved)
 //   "garble"      the reply data are replaced by pseudo-random bytes (from "seed")
@@ -55,7 +58,9 @@ enum class FaultAction { OpenError, OsError, Unanswered, Status, Short, Garble, 
 struct Fault {
   FaultAction action = FaultAction::OsError;
   uint32_t error = 0;
-  uint8_t status = 0;
+  uint16_t status = 0; // a firmware status byte, or an "ioc_status" fault's IOC status
+  uint32_t logInfo = 0; // "ioc_status": the log info answered with it
+  bool iocStatus = false; // "ioc_status"
   bool busy = false; // "busy": the protocol answers its own busy status
   uint32_t length = 0;
   uint64_t seed = 0;
@@ -72,6 +77,8 @@ struct FaultKey {
   Compare compare; // ByteMap: {"index": value, ...} over the point's bytes
   uint64_t max;    // the largest value a fault may name (ByteMap: the largest index)
   size_t slot;     // Equal, AtLeast: the value in FaultPoint::values
+  // Equal: a value a fault may also give by name ("config"); -1 for a name it does not know.
+  int (*valueOfName)(const char *name) = nullptr;
 };
 
 inline constexpr size_t kFaultValues = 8;

@@ -52,6 +52,8 @@ struct MiniportProtocol {
   // Fills the protocol's fields of a traced request from the request and what was answered
   // (answer empty when the device call failed).
   void (*describe)(TracedRequest &r, Bytes request, Bytes answer) = nullptr;
+  // Whether its status form answers an "ioc_status" fault (a wide status with log info).
+  bool iocStatuses = false;
 };
 
 // A decoder registered for every control code of its signature.

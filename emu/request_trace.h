@@ -38,6 +38,15 @@ struct TracedRequest {
   std::vector<uint8_t> sent;     // the data area as sent, at most dataLength bytes
   std::vector<uint8_t> answered; // the data area as answered, at most dataLength bytes
   int status = -1;               // the frame's status byte as answered
+  // MPI: the driver function of a driver pass-through, the MPI function of a message and its
+  // IOC status as answered (without the log-info flag); a configuration request's action,
+  // page type (the extended type of an extended page) and number. -1: not such a request.
+  int64_t driverFunction = -1;
+  int mpiFunction = -1;
+  int iocStatus = -1;
+  int configAction = -1;
+  int pageType = -1;
+  int pageNumber = -1;
   // Every exchange: 0, or the system error the device call failed with.
   uint32_t systemError = 0;
 };

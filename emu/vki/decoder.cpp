@@ -86,7 +86,7 @@ void answerMiniport(Bytes request, uint8_t status) {
 }
 
 void answerStatus(IoctlExchange &x, const Fault &fault) {
-  answerMiniport(x.buffer, fault.busy ? kFwBusy : fault.status);
+  answerMiniport(x.buffer, fault.busy ? kFwBusy : static_cast<uint8_t>(fault.status));
 }
 
 // The data areas after the frame area, as far as the buffer goes.
@@ -197,7 +197,7 @@ void madeUpReply(FrameExchange &f, const Fault &reply) {
   for (const auto &word : reply.frameWords) {
     f.frame.put32(word.first, word.second);
   }
-  f.status = reply.status;
+  f.status = static_cast<uint8_t>(reply.status);
 }
 
 // The frame area after the header, the data areas after it.

@@ -387,7 +387,7 @@ TEST_F(PropertySet, TheJbodRefusalCarriesTheLabelBeforeIt) {
 // the alternate terminology: the set texts take its words.
 TEST_F(PropertySet, TheSetTextsTakeTheWordsOfTheTerminologyInUse) {
   machine.edit([](nlohmann::json &m) {
-    m["ports"].push_back({{"port", 3}, {"driver", "vxraid"},
+    m["ports"].push_back({{"port", 4}, {"driver", "vxraid"},
                           {"pci", {{"bus", 94}, {"device", 0}, {"function", 0}}},
                           {"controller", {{"product_name", "Vantorix VX-4810-8e"}, {"oem", 3}}}});
   });

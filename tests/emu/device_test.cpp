@@ -32,7 +32,8 @@ TEST(EmulatedDevices, PortPaths) {
       {"\\\\.\\scsi1:", 0},
       {"\\\\.\\SCSI1:", 0},
       {"\\\\.\\scsi0:", 0}, // another vendor's port opens too
-      {"\\\\.\\scsi2:", emu::kErrorFileNotFound},
+      {"\\\\.\\scsi2:", 0}, // the built-in adapters' ports, 2 and 3
+      {"\\\\.\\scsi4:", emu::kErrorFileNotFound},
       {"\\\\.\\scsi1", emu::kErrorFileNotFound},
       {"\\\\.\\scsi01:", emu::kErrorFileNotFound},
       {"\\\\.\\scsi1000:", emu::kErrorFileNotFound},

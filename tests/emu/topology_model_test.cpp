@@ -159,20 +159,25 @@ TEST(TopologyModel, TopologiesNoMachineCouldHoldAreRefusedNamingTheFault) {
   }
 }
 
-// The built-in machine with the adapter on port 2.
+// The built-in machine with the adapter on a port of its own (the built-in adapters hold 2
+// and 3).
+constexpr uint32_t kAdapterPort = 7;
+
 void addAdapterPort(test_support::EmulatedMachine &machine) {
   machine.edit([](Json &state) {
-    state["ports"].push_back({{"port", 2}, {"pci", {{"bus", 24}, {"device", 0}}}, {"adapter", adapter()}});
+    state["ports"].push_back(
+        {{"port", kAdapterPort}, {"pci", {{"bus", 24}, {"device", 0}}}, {"adapter", adapter()}});
   });
 }
 
-// Runs body on the adapter of port 2 in the machine's document; saves what it answers true for.
+// Runs body on the adapter of kAdapterPort in the machine's document; saves what it answers
+// true for.
 void onAdapter(const std::function<bool(Json &)> &body) {
   emu::withMachine([&](Json &state) {
-    Json *port = emu::findPort(state, 2);
+    Json *port = emu::findPort(state, kAdapterPort);
     Json *owner = port != nullptr ? emu::portAdapter(*port) : nullptr;
     if (owner == nullptr) {
-      ADD_FAILURE() << "no adapter on port 2";
+      ADD_FAILURE() << "no adapter on port " << kAdapterPort;
       return false;
     }
     return body(*owner);

@@ -1,0 +1,46 @@
+#include "emu/ioc/ioc_adapter.h"
+
+#include "access/ctrl_pci_ids.h"
+#include "emu/topology/topology_change.h"
+
+namespace emu {
+
+IocFamily iocFamily(const Json &adapter) {
+  const std::string family = getString(adapter, "family", "it");
+  if (family == "it") return IocFamily::It;
+  if (family == "ir3") return IocFamily::Ir3;
+  throw StateError("adapter family " + shownText(family) + " is neither \"it\" nor \"ir3\"");
+}
+
+uint32_t iocAdapterType(IocFamily family) { return family == IocFamily::It ? 7 : 6; }
+
+IocPciIds iocPciIds(const Json &adapter) {
+  IocPciIds ids;
+  ids.vendor = static_cast<uint16_t>(getUnsigned(adapter, "pci_vendor_id", kFamilyPciVendorId, 0xFFFF));
+  ids.device = static_cast<uint16_t>(getUnsigned(adapter, "pci_device_id", kItChipDeviceIds[0], 0xFFFF));
+  ids.revision = static_cast<uint8_t>(getUnsigned(adapter, "pci_revision", 0, 0xFF));
+  ids.classCode = static_cast<uint32_t>(getUnsigned(adapter, "pci_class_code", 0x010700, 0xFFFFFF));
+  ids.subVendor = static_cast<uint16_t>(getUnsigned(adapter, "pci_sub_vendor_id", kOemPciVendorId, 0xFFFF));
+  ids.subDevice = static_cast<uint16_t>(getUnsigned(adapter, "pci_sub_device_id", 0, 0xFFFF));
+  return ids;
+}
+
+uint64_t iocSasAddress(const Json &adapter) { return getUnsigned(adapter, "sas_address", 0); }
+
+size_t iocPhyCount(const Json &adapter) {
+  const Json *phys = findArray(adapter, "phys");
+  const size_t count = phys != nullptr ? phys->size() : 0;
+  return count < kIocMaxPhys ? count : kIocMaxPhys;
+}
+
+const Json *iocPhy(const Json &adapter, size_t phy) {
+  const Json *phys = findArray(adapter, "phys");
+  if (phys == nullptr || phy >= iocPhyCount(adapter) || !(*phys)[phy].is_object()) return nullptr;
+  return &(*phys)[phy];
+}
+
+std::shared_ptr<const TopologyModel> iocTopology(const Json &adapter) {
+  return loadTopologyModel(adapter, topologyHost(adapter, iocSasAddress(adapter)));
+}
+
+} // namespace emu

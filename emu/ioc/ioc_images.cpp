@@ -1,0 +1,126 @@
+#include "emu/ioc/ioc_images.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "wire/mpi/fw_image.h"
+
+namespace emu {
+
+namespace {
+
+using namespace mpi_wire;
+
+// The head of the firmware image: its header, and a second header where the word at 44 says
+// (where an MPI 2.6 adapter's library reads the version).
+constexpr uint32_t kFwSecondHeaderAt = 0x200;
+constexpr uint32_t kFwHeaderBytes = 0x100;
+
+// Where the PCI data structure stands in each expansion-ROM image the region holds, and the
+// bytes of an image.
+constexpr uint32_t kPcirAt = 0x40;
+constexpr uint32_t kPcirVendorId = 4;
+constexpr uint32_t kPcirLength = 10;
+constexpr uint32_t kRomImageBytes = 4 * kRomBlock;
+
+uint32_t word(const Json *object, const char *key, uint32_t fallback) {
+  return object == nullptr ? fallback
+                           : static_cast<uint32_t>(getUnsigned(*object, key, fallback, UINT32_MAX));
+}
+
+IocImage firmwareImage(const Json &adapter) {
+  const Json *fw = findObject(adapter, "firmware");
+  IocImage image;
+  image.size = word(fw, "size", 0x100000);
+  image.head.assign(kFwSecondHeaderAt + kFwHeaderBytes, 0);
+  Bytes h(image.head.data(), image.head.size());
+  h.put32(kFwHeaderSignature, kFwHeaderSignatureWord);
+  h.put32(kFwHeaderSignature0, kFwHeaderSignature0Word);
+  h.put32(kFwHeaderSignature1, kFwHeaderSignature1Word);
+  h.put32(kFwHeaderSignature2, kFwHeaderSignature2Word);
+  h.put32(kFwHeaderFwVersion, word(fw, "version", 0x10000300));
+  h.put32(kFwHeaderNvdataVersion, word(fw, "nvdata_version", 0x0E000003));
+  h.put32(kFwHeaderPackageVersion, word(fw, "package_version", 0x10000200));
+  h.put16(kFwHeaderProductId, static_cast<uint16_t>(word(fw, "product_id", 0x2290)));
+  h.put32(kFwHeaderOffsetWord, kFwSecondHeaderAt);
+  h.putBytes(kFwSecondHeaderAt, image.head.data(), kFwHeaderBytes);
+  return image;
+}
+
+void romImage(std::vector<uint8_t> &region, uint8_t codeType, uint32_t version, uint16_t device,
+              bool last) {
+  const size_t at = region.size();
+  region.resize(at + kRomImageBytes, 0);
+  Bytes r(region.data() + at, kRomImageBytes);
+  r.put16(0, kRomSignature);
+  r.put16(kRomPcirPointer, kPcirAt);
+  Bytes pcir = r.sub(kPcirAt);
+  pcir.putBytes(0, "PCIR", 4);
+  pcir.put16(kPcirVendorId, 0x1FC4);
+  pcir.put16(kPcirDeviceId, device);
+  pcir.put16(kPcirLength, kPcirSizeRev3);
+  pcir.put8(kPcirRevision, 3);
+  pcir.put16(kPcirImageLength, kRomImageBytes / kRomBlock);
+  pcir.put16(kPcirCodeRevision, static_cast<uint16_t>(version >> 16));
+  pcir.put8(kPcirCodeType, codeType);
+  pcir.put8(kPcirIndicator, last ? kPcirLastImage : 0);
+  if (codeType == kRomCodeTypeX86) {
+    pcir.put8(kPcirSizeRev3, static_cast<uint8_t>(version >> 8));
+    pcir.put8(kPcirSizeRev3 + 1, static_cast<uint8_t>(version));
+  } else {
+    r.put8(kRomEfiVersion, static_cast<uint8_t>(version));
+    r.put8(kRomEfiVersion + 1, static_cast<uint8_t>(version >> 8));
+  }
+  uint8_t sum = 0;
+  for (size_t i = 0; i + 1 < kRomImageBytes; ++i) sum = static_cast<uint8_t>(sum + r.u8(i));
+  r.put8(kRomImageBytes - 1, static_cast<uint8_t>(0x100 - sum));
+}
+
+IocImage biosRegion(const Json &adapter) {
+  const IocBiosVersions v = iocBiosVersions(adapter);
+  const uint16_t device = static_cast<uint16_t>(getUnsigned(adapter, "pci_device_id", 0, 0xFFFF));
+  IocImage image;
+  if (v.x86 != 0) romImage(image.head, kRomCodeTypeX86, v.x86, device, v.efi == 0);
+  if (v.efi != 0) romImage(image.head, kRomCodeTypeEfi, v.efi, device, true);
+  image.size = static_cast<uint32_t>(image.head.size());
+  return image;
+}
+
+} // namespace
+
+IocBiosVersions iocBiosVersions(const Json &adapter) {
+  const Json *bios = findObject(adapter, "bios");
+  IocBiosVersions v;
+  v.x86 = word(bios, "x86", 0x08120100);
+  v.efi = word(bios, "efi", 0x0E020000);
+  v.fcode = 0;
+  return v;
+}
+
+IocImage iocImage(const Json &adapter, uint8_t imageType) {
+  switch (imageType) {
+  case kMpiFwImageFirmware:
+    return firmwareImage(adapter);
+  case kMpiFwImageBiosRegion:
+    return biosRegion(adapter);
+  case kMpiFwImageFlash: {
+    IocImage flash = firmwareImage(adapter);
+    flash.size = static_cast<uint32_t>(getUnsigned(adapter, "flash_size", 16u << 20, UINT32_MAX));
+    return flash;
+  }
+  default:
+    return IocImage();
+  }
+}
+
+size_t readIocImage(const IocImage &image, uint32_t offset, Bytes out) {
+  if (offset >= image.size) return 0;
+  const size_t count = std::min<size_t>(out.size(), image.size - offset);
+  out.fill(0, count, 0xFF);
+  if (offset < image.head.size()) {
+    out.putBytes(0, image.head.data() + offset, std::min(count, image.head.size() - offset));
+  }
+  return count;
+}
+
+} // namespace emu

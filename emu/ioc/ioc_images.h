@@ -1,0 +1,39 @@
+// The adapter's flash as an upload reads it: the firmware image, the BIOS region (a chain of
+// expansion-ROM images) and the whole flash, each made from the adapter's model:
+//
+//   "firmware": {"version": "0x10000300", "package_version": "0x10000200",
+//                "product_id": "0x2290", "size": 1048576},
+//   "bios": {"x86": "0x08120100", "efi": "0x0E020000"},   (version words; 0: no such image)
+//   "flash_size": 16777216
+//
+// An image is its made-up head followed by erased flash (0xFF) up to its size.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "emu/bytes.h"
+#include "emu/json_access.h"
+
+namespace emu {
+
+struct IocBiosVersions {
+  uint32_t x86 = 0;   // code revision << 16 | the two version bytes
+  uint32_t efi = 0;   // code revision << 16 | image bytes 27, 26
+  uint32_t fcode = 0; // the FCode version word
+};
+IocBiosVersions iocBiosVersions(const Json &adapter);
+
+struct IocImage {
+  std::vector<uint8_t> head;
+  uint32_t size = 0; // 0: the adapter has no such image
+};
+IocImage iocImage(const Json &adapter, uint8_t imageType);
+
+// The upload image types the adapter has: the firmware, the BIOS region and the flash
+// (wire/mpi/fw_image.h); other types have size 0.
+
+// Copies the image's bytes from offset into out (as far as the image goes); answers the count.
+size_t readIocImage(const IocImage &image, uint32_t offset, Bytes out);
+
+} // namespace emu
