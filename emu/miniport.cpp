@@ -13,7 +13,12 @@
 
 namespace emu {
 
-using namespace vki_wire;
+using vki_wire::kSignatureSize;
+using vki_wire::kSignatureOffset;
+using vki_wire::kControlCodeOffset;
+using vki_wire::kHeaderSize;
+using vki_wire::kHeaderLengthOffset;
+using vki_wire::kLengthOffset;
 
 namespace {
 

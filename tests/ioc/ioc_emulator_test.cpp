@@ -117,11 +117,11 @@ TEST(IocEmulator, AdapterPageNamesTheFamilyTypeIdsDriverAndPlace) {
     std::vector<uint8_t> b = ioc_support::driverRequest(kDriverFunctionAdapterInfo, 80);
     ASSERT_EQ(0u, sendRequest(port, b));
     const MPI_ADAPTER_INFO_PAGE page = recordAt<MPI_ADAPTER_INFO_PAGE>(b, kDriverDataOffset);
-    EXPECT_EQ(c.type, page.adapterType);
-    EXPECT_EQ(c.device, page.pciDeviceHwId);
-    EXPECT_EQ(0x1FC5u, page.subSystemVendorId);
-    EXPECT_EQ(c.location, page.pciLocation);
-    EXPECT_EQ("vxsas3-2.51.25.02", std::string(page.driverVersion, strnlen(page.driverVersion, 36)));
+    EXPECT_EQ(c.type, +page.adapterType);
+    EXPECT_EQ(c.device, +page.pciDeviceHwId);
+    EXPECT_EQ(0x1FC5u, +page.subSystemVendorId);
+    EXPECT_EQ(c.location, +page.pciLocation);
+    EXPECT_EQ("vxsas3-2.51.25.02", std::string(+page.driverVersion, strnlen(+page.driverVersion, 36)));
   }
 }
 
@@ -181,13 +181,13 @@ TEST(IocEmulator, IocFactsTellTheFamilyAndTheReplyLayout) {
   OpenPort ir3(kIr3);
   const MPI_IOC_FACTS_REPLY a = facts(it);
   const MPI_IOC_FACTS_REPLY b = facts(ir3);
-  EXPECT_EQ(MPI_FUNCTION_IOC_FACTS, a.function);
-  EXPECT_EQ(0u, a.iocCapabilities & kMpiIocCapIntegratedRaid);
-  EXPECT_EQ(kMpiIocCapIntegratedRaid, b.iocCapabilities & kMpiIocCapIntegratedRaid);
-  EXPECT_EQ(ioc_support::kReplyFrameBytes / 4, a.replyFrameSize);
-  EXPECT_EQ(kMpiMsgVersion26, a.msgVersion);
-  EXPECT_NE(0, a.maxDevHandle);
-  EXPECT_EQ(0, a.iocStatus);
+  EXPECT_EQ(MPI_FUNCTION_IOC_FACTS, +a.function);
+  EXPECT_EQ(0u, +a.iocCapabilities & kMpiIocCapIntegratedRaid);
+  EXPECT_EQ(kMpiIocCapIntegratedRaid, +b.iocCapabilities & kMpiIocCapIntegratedRaid);
+  EXPECT_EQ(ioc_support::kReplyFrameBytes / 4, +a.replyFrameSize);
+  EXPECT_EQ(kMpiMsgVersion26, +a.msgVersion);
+  EXPECT_NE(0, +a.maxDevHandle);
+  EXPECT_EQ(0, +a.iocStatus);
 }
 
 TEST(IocEmulator, MessageAreasOutsideTheRequestAreRefused) {
@@ -232,27 +232,27 @@ TEST(IocEmulator, PagesAnswerTheAdapterModel) {
 
   const auto ioc0 = recordAt<MPI_IOC_PAGE0>(
       ioc_support::readPage(it, kMpiConfigActionReadCurrent, kMpiPageTypeIoc, 0), 0);
-  EXPECT_EQ(0x1FC4, ioc0.vendorId);
-  EXPECT_EQ(0x00A2, ioc0.deviceId);
-  EXPECT_EQ(0x1FC5, ioc0.subsystemVendorId);
-  EXPECT_EQ(kMpiPageTypeIoc, ioc0.header.pageType & kMpiPageTypeMask);
-  EXPECT_EQ(sizeof ioc0 / 4, ioc0.header.pageLength);
+  EXPECT_EQ(0x1FC4, +ioc0.vendorId);
+  EXPECT_EQ(0x00A2, +ioc0.deviceId);
+  EXPECT_EQ(0x1FC5, +ioc0.subsystemVendorId);
+  EXPECT_EQ(kMpiPageTypeIoc, +ioc0.header.pageType & kMpiPageTypeMask);
+  EXPECT_EQ(sizeof ioc0 / 4, +ioc0.header.pageLength);
 
   const auto mfg5 = recordAt<MPI_MANUFACTURING_PAGE5>(
       ioc_support::readPage(ir3, kMpiConfigActionReadCurrent, kMpiPageTypeManufacturing, 5), 0);
-  EXPECT_EQ(0x500605B0091B2D00u, mfg5.sasAddress);
-  EXPECT_EQ(8, mfg5.numPhys);
+  EXPECT_EQ(0x500605B0091B2D00u, +mfg5.sasAddress);
+  EXPECT_EQ(8, +mfg5.numPhys);
 
   const std::vector<uint8_t> unit0 = ioc_support::readPage(it, kMpiConfigActionReadCurrent,
                                                            kMpiExtPageTypeSasIoUnit, 0);
   ASSERT_EQ(16u + 8 * sizeof(MPI_SAS_IO_UNIT0_PHY_DATA), unit0.size());
   const auto ext = recordAt<MPI_CONFIG_EXTENDED_PAGE_HEADER>(unit0, 0);
-  EXPECT_EQ(kMpiPageTypeExtended, ext.pageType & kMpiPageTypeMask);
-  EXPECT_EQ(kMpiExtPageTypeSasIoUnit, ext.extPageType);
-  EXPECT_EQ(unit0.size() / 4, ext.extPageLength);
+  EXPECT_EQ(kMpiPageTypeExtended, +ext.pageType & kMpiPageTypeMask);
+  EXPECT_EQ(kMpiExtPageTypeSasIoUnit, +ext.extPageType);
+  EXPECT_EQ(unit0.size() / 4, +ext.extPageLength);
   for (size_t phy = 0; phy < 8; ++phy) {
     const auto d = recordAt<MPI_SAS_IO_UNIT0_PHY_DATA>(unit0, 16 + phy * sizeof(MPI_SAS_IO_UNIT0_PHY_DATA));
-    EXPECT_NE(0u, d.controllerPhyDeviceInfo & kMpiSasDeviceInfoInitiators) << phy;
+    EXPECT_NE(0u, +d.controllerPhyDeviceInfo & kMpiSasDeviceInfoInitiators) << phy;
   }
 
   uint16_t status = 0;
@@ -260,7 +260,7 @@ TEST(IocEmulator, PagesAnswerTheAdapterModel) {
   EXPECT_EQ(MPI_IOCSTATUS_CONFIG_INVALID_PAGE, status) << "IOC page 6 is the IR3 adapter's";
   const auto ioc6 = recordAt<MPI_IOC_PAGE6>(
       ioc_support::readPage(ir3, kMpiConfigActionReadCurrent, kMpiPageTypeIoc, 6), 0);
-  EXPECT_NE(0, ioc6.maxVolumes);
+  EXPECT_NE(0, +ioc6.maxVolumes);
 }
 
 // A PHY's page and the device it reports lead to the device's SAS address, as the library
@@ -277,14 +277,14 @@ TEST(IocEmulator, PhyPageLeadsToTheAttachedDevice) {
     SCOPED_TRACE(c.phy);
     const auto phy = recordAt<MPI_SAS_PHY_PAGE0>(
         ioc_support::readPage(ir3, kMpiConfigActionReadCurrent, kMpiExtPageTypeSasPhy, 0, c.phy), 0);
-    EXPECT_EQ(c.handle, phy.attachedDevHandle);
+    EXPECT_EQ(c.handle, +phy.attachedDevHandle);
     uint16_t status = 0;
     const auto device = recordAt<MPI_SAS_DEVICE_PAGE0>(
         ioc_support::readPage(ir3, kMpiConfigActionReadCurrent, kMpiExtPageTypeSasDevice, 0,
                               kMpiPgadSasDeviceHandle | phy.attachedDevHandle, &status),
         0);
     EXPECT_EQ(c.handle == 0 ? MPI_IOCSTATUS_CONFIG_INVALID_PAGE : 0, status);
-    EXPECT_EQ(c.address, device.sasAddress);
+    EXPECT_EQ(c.address, +device.sasAddress);
   }
   uint16_t status = 0;
   ioc_support::readPage(ir3, kMpiConfigActionReadCurrent, kMpiExtPageTypeSasPhy, 0, 8, &status);
@@ -293,7 +293,7 @@ TEST(IocEmulator, PhyPageLeadsToTheAttachedDevice) {
       ioc_support::readPage(ir3, kMpiConfigActionReadCurrent, kMpiExtPageTypeSasDevice, 0,
                             kMpiPgadSasDeviceGetNextHandle | kMpiFirstHandle),
       0);
-  EXPECT_EQ(9, first.devHandle) << "handle 0xFFFF asks the first device";
+  EXPECT_EQ(9, +first.devHandle) << "handle 0xFFFF asks the first device";
 }
 
 // Current, NVRAM and default copies: a write of the current copy shows at once and lasts to
@@ -430,7 +430,7 @@ TEST(IocEmulator, FixtureCopyOfAPageReplacesTheModel) {
   OpenPort port(kIt);
   const std::vector<uint8_t> page = ioc_support::readPage(port, kMpiConfigActionReadCurrent,
                                                           kMpiPageTypeManufacturing, 10);
-  ASSERT_EQ(16u, page.size());
+  ASSERT_EQ(16u, +page.size());
   EXPECT_EQ(4, page[1]) << "four dwords";
   EXPECT_EQ(10, page[2]);
   EXPECT_EQ(1, page[offsetof(MPI_MANUFACTURING_PAGE10, valid)]);
@@ -654,27 +654,27 @@ TEST(IocEmulator, RaidPagesDescribeTheIr3Volume) {
     const std::vector<uint8_t> config = ioc_support::readPage(
         port, kMpiConfigActionReadCurrent, kMpiExtPageTypeRaidConfig, 0, kMpiPgadRaidConfigActive);
     const auto head = recordAt<MPI_RAID_CONFIG_PAGE0>(config, 0);
-    ASSERT_EQ(3, head.numElements);
+    ASSERT_EQ(3, +head.numElements);
     ASSERT_EQ(48u + 3 * sizeof(MPI_RAIDCONFIG0_ELEMENT), config.size());
     const auto volumeElement = recordAt<MPI_RAIDCONFIG0_ELEMENT>(config, 48);
-    EXPECT_EQ(kMpiRaidConfigElementVolume, volumeElement.elementFlags & kMpiRaidConfigElementTypeMask);
+    EXPECT_EQ(kMpiRaidConfigElementVolume, +volumeElement.elementFlags & kMpiRaidConfigElementTypeMask);
     const auto volume = recordAt<MPI_RAID_VOLUME_PAGE0>(
         ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiPageTypeRaidVolume, 0,
                               kMpiPgadRaidVolumeHandle | volumeElement.volDevHandle),
         0);
-    EXPECT_EQ(volumeElement.volDevHandle, volume.devHandle);
-    EXPECT_EQ(kMpiRaidVolTypeRaid1, volume.volumeType);
-    EXPECT_EQ(c.volume, volume.volumeState);
-    EXPECT_EQ(2, volume.numPhysDisks);
-    EXPECT_EQ(1953525168u - 2048 - 1, volume.maxLba) << "a mirror holds one member's blocks";
+    EXPECT_EQ(+volumeElement.volDevHandle, +volume.devHandle);
+    EXPECT_EQ(kMpiRaidVolTypeRaid1, +volume.volumeType);
+    EXPECT_EQ(c.volume, +volume.volumeState);
+    EXPECT_EQ(2, +volume.numPhysDisks);
+    EXPECT_EQ(1953525168u - 2048 - 1, +volume.maxLba) << "a mirror holds one member's blocks";
     const auto second = recordAt<MPI_RAIDCONFIG0_ELEMENT>(config, 48 + 2 * sizeof(MPI_RAIDCONFIG0_ELEMENT));
-    EXPECT_EQ(10, second.physDiskDevHandle);
+    EXPECT_EQ(10, +second.physDiskDevHandle);
     const auto disk = recordAt<MPI_RAID_PHYS_DISK_PAGE0>(
         ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiPageTypeRaidPhysDisk, 0,
                               kMpiPgadPhysDiskNumber | second.physDiskNum),
         0);
-    EXPECT_EQ(10, disk.devHandle);
-    EXPECT_EQ(c.member, disk.physDiskState);
+    EXPECT_EQ(10, +disk.devHandle);
+    EXPECT_EQ(c.member, +disk.physDiskState);
   }
   OpenPort it(kIt);
   uint16_t status = 0;

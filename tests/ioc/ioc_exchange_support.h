@@ -58,7 +58,7 @@ const uint8_t *readData(const std::vector<uint8_t> &answer);
 
 template <class T> T recordAt(const std::vector<uint8_t> &bytes, size_t at) {
   T record{};
-  if (at <= bytes.size()) std::memcpy(&record, bytes.data() + at, std::min(sizeof record, bytes.size() - at));
+  if (at < bytes.size()) std::memcpy(&record, bytes.data() + at, std::min(sizeof record, bytes.size() - at));
   return record;
 }
 
