@@ -70,6 +70,13 @@ VX_IMAGE_COMPONENT *nextComponent(VX_CTRL_INFO *info, const char *name) {
   return c;
 }
 
+// A version text cut to the component's field, always terminated.
+template <size_t N> void cutCopy(char (&field)[N], const char *text) {
+  const size_t n = strnlen(text, N - 1);
+  std::memcpy(field, text, n);
+  field[n] = 0;
+}
+
 template <typename Copy> void addImageComponents(CTLController *ctrl, VX_CTRL_INFO *info) {
   char text[80] = {};
   bool found = false;
@@ -78,7 +85,7 @@ template <typename Copy> void addImageComponents(CTLController *ctrl, VX_CTRL_IN
     TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: Getfirmware version failed rval 0x%x", status);
   } else if (found) {
     if (VX_IMAGE_COMPONENT *c = nextComponent(info, "APP ")) {
-      std::snprintf(c->version, sizeof c->version, "%s", text);
+      cutCopy(c->version, text);
     }
   }
   bool biosRead = true;
@@ -105,7 +112,7 @@ template <typename Copy> void addImageComponents(CTLController *ctrl, VX_CTRL_IN
         std::snprintf(bios + std::strlen(bios), sizeof bios - std::strlen(bios), "_%08X",
                       ctrl->biosVersion[2]);
       }
-      std::snprintf(c->version, sizeof c->version, "%s", bios);
+      cutCopy(c->version, bios);
     }
   }
   std::vector<uint8_t> page;

@@ -86,6 +86,7 @@ TEST_F(SystemView, ShowListsTheHostAndOneRowPerRaidController) {
   EXPECT_EQ("None", block["Description"]);
   const ordered_json data = doc["Response Data"];
   EXPECT_EQ((std::vector<std::string>{"Number of Controllers", "Host Name", "Operating System ",
+                                      "TarnLib IT Version", "TarnLib IR3 Version",
                                       "System Overview"}),
             keysOf(data));
   EXPECT_EQ(1, data["Number of Controllers"]);

@@ -8,6 +8,7 @@
 #include "access/windows_controller_mgmt.h"
 #include "emu/emulator.h"
 #include "emu/state.h"
+#include "tarnlib/copy_trait.h"
 #include "tests/commands/command_run.h"
 
 namespace command_access_test {
@@ -33,9 +34,11 @@ TEST_F(CommandAccess, OneStateAccessAndOnePortOpenPerControllerAfterDiscovery) {
     ASSERT_EQ(0, run(c.command)) << printed;
     const emu::EmulatorStats stats = emu::emulatorStats();
     const emu::StateStats after = emu::stateStats();
-    const uint64_t probedPorts = WindowsControllerExplorer::kPortCount;
+    // The RAID side probes its ports, then each library copy probes its own range.
+    const uint64_t probedPorts = WindowsControllerExplorer::kPortCount +
+                                 tarnlib::ItCopy::kPortCount + tarnlib::Ir3Copy::kPortCount;
     EXPECT_GT(stats.exchanges, 20u) << "many requests";
-    EXPECT_EQ(3u + c.opened, stats.opens) << "discovery opens the three ports";
+    EXPECT_EQ(3u * 3u + c.opened, stats.opens) << "discovery opens the three ports, thrice";
     EXPECT_LE(after.accesses - before.accesses, probedPorts + c.controllers);
     EXPECT_GE(after.accesses - before.accesses, probedPorts + 1);
     EXPECT_EQ(before.reads, after.reads) << "the unchanged file is not read again";
