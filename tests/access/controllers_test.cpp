@@ -240,6 +240,8 @@ TEST_F(SendCommand, ControllersAreMadeByTheManagerOfTheirIdType) {
 }
 
 TEST_F(SendCommand, ManagersThatFindNothingLeaveTheRegistry) {
+  // One RAID controller and no library adapter: the library's manager finds nothing.
+  machine.setState(test_support::fixtureJson("ctrl_plain.json"));
   resetControllerMgmts();
   registerControllerMgmts();
   ControllerMgmt *mgmt = ControllerMgmt::getInstance();

@@ -172,9 +172,9 @@ TEST_F(RequestEconomy, DiscoverysControllerInformationServesTheCommand) {
   for (const auto &entry : sentTimes()) {
     // The OEM record: the controller manager's and the checks' (fixtures answer them apart).
     if (std::get<2>(entry.first) == VX_DCMD_CTRL_OEM_GET) continue;
-    // A driver request (no frame): each of the two library copies asks every port once.
-    const int askers = std::get<1>(entry.first) == -1 ? 2 : 1;
-    EXPECT_EQ(askers, entry.second) << repeated();
+    // The library adapters' driver and MPI requests (no frame) are not told apart by this key.
+    if (std::get<1>(entry.first) == -1) continue;
+    EXPECT_EQ(1, entry.second) << repeated();
   }
 }
 

@@ -87,9 +87,11 @@ TEST_F(SystemView, ShowListsTheHostAndOneRowPerRaidController) {
   const ordered_json data = doc["Response Data"];
   EXPECT_EQ((std::vector<std::string>{"Number of Controllers", "Host Name", "Operating System ",
                                       "TarnLib IT Version", "TarnLib IR3 Version",
-                                      "System Overview"}),
+                                      "System Overview", "IT System Overview"}),
             keysOf(data));
-  EXPECT_EQ(1, data["Number of Controllers"]);
+  // The RAID controller and the built-in machine's two library adapters.
+  EXPECT_EQ(3, data["Number of Controllers"]);
+  EXPECT_EQ(2u, data["IT System Overview"].size());
   EXPECT_EQ(block["Operating system"], data["Operating System "]);
   const ordered_json row = data["System Overview"][0];
   EXPECT_EQ((std::vector<std::string>{"Ctl", "Model", "Ports", "PDs", "DGs", "DNOpt", "VDs",
@@ -151,7 +153,7 @@ TEST_F(SystemView, CtrlCountCountsTheControllers) {
   int status = -1;
   ordered_json doc = runOrdered("show ctrlcount", &status);
   EXPECT_EQ(0, status);
-  EXPECT_EQ(ordered_json({{"Controller Count", 1}}), doc["Response Data"]);
+  EXPECT_EQ(ordered_json({{"Controller Count", 3}}), doc["Response Data"]);
   EXPECT_EQ("None", doc["Command Status"]["Description"]);
 
   machine.setState(test_support::fixtureJson("two_controllers.json"));
