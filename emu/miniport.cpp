@@ -19,6 +19,7 @@ using vki_wire::kControlCodeOffset;
 using vki_wire::kHeaderSize;
 using vki_wire::kHeaderLengthOffset;
 using vki_wire::kLengthOffset;
+using vki_wire::IOCTL_SCSI_MINIPORT;
 
 namespace {
 
