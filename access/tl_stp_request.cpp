@@ -4,18 +4,19 @@
 #include <cstring>
 #include <new>
 
+#include "tarnlib/passthru.h"
+
 namespace {
 
-// The record: target at 0, direction at 1, the transfer word at 4, the FIS at 8, the number
-// of status bytes to return at 32, the data length at 36, the status bytes from 40 and the
-// data after them. STAND-IN offsets until the library's header names the record.
-constexpr size_t kTarget = 0;
-constexpr size_t kDirection = 1;
-constexpr size_t kTransferWord = 4;
-constexpr size_t kFis = 8;
-constexpr size_t kStatusLength = 32;
-constexpr size_t kDataLength = 36;
-constexpr size_t kReturned = 40;
+// The record: target, direction, the transfer word (the request's flags), the FIS, the number
+// of status bytes to return, the data length, then the status bytes and the data after them.
+constexpr size_t kTarget = offsetof(TL_STP_PASSTHRU_S, device);
+constexpr size_t kDirection = offsetof(TL_STP_PASSTHRU_S, direction);
+constexpr size_t kTransferWord = offsetof(TL_STP_PASSTHRU_S, flags);
+constexpr size_t kFis = offsetof(TL_STP_PASSTHRU_S, commandFis);
+constexpr size_t kStatusLength = offsetof(TL_STP_PASSTHRU_S, statusLength);
+constexpr size_t kDataLength = offsetof(TL_STP_PASSTHRU_S, dataSize);
+constexpr size_t kReturned = TL_STP_PASSTHRU_HDR_LEN;
 constexpr size_t kSlack = 2;
 
 }  // namespace

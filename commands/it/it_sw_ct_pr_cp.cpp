@@ -13,7 +13,6 @@
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/status.h"
-#include "data/it/it_lib_records.h"
 #include "data/it/it_utils.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
@@ -242,12 +241,14 @@ int32_t ITSwCtPrCp::findBootDrive(uint32_t type, uint32_t ctrlId, json::Array *r
   *listCount = list->count;
   const std::vector<SortedPdData> table = createSortedPdData(*list);
 
-  uint8_t bios2[it_records::kBiosPage2Size] = {};
+  uint8_t bios2[sizeof(MPI_BIOS_PAGE2)] = {};
   status = ITUtils::getBiosPage2(type, ctrlId, bios2);
   if (status != 0) return handleOuput(status, kBios2Failed);
-  const uint8_t form = bios2[it_records::kBiosPage2BootForm];
-  const uint64_t requested = pageField<uint64_t>(bios2, it_records::kBiosPage2BootDevice);
-  const uint16_t requestedSlot = pageField<uint16_t>(bios2, it_records::kBiosPage2BootSlot);
+  const uint8_t form =
+      bios2[offsetof(MPI_BIOS_PAGE2, reqBootDeviceForm)] & mpi_wire::kMpiBiosPage2FormMask;
+  const uint64_t requested = pageField<uint64_t>(bios2, offsetof(MPI_BIOS_PAGE2, reqBootDeviceId));
+  const uint16_t requestedSlot =
+      pageField<uint16_t>(bios2, offsetof(MPI_BIOS_PAGE2, reqBootSlotNumber));
 
   for (SortedPdData entry : table) {
     json::Object row;
@@ -258,8 +259,8 @@ int32_t ITSwCtPrCp::findBootDrive(uint32_t type, uint32_t ctrlId, json::Array *r
     if (status != 0) return status;
     entry.enclLogicalId = enclLogicalId;
     const bool match =
-        (form == it_records::kBiosBootFormSasAddress && entry.sasAddress == requested) ||
-        (form == it_records::kBiosBootFormEnclosureSlot && entry.enclLogicalId == requested &&
+        (form == mpi_wire::kMpiBiosPage2FormSasWwid && entry.sasAddress == requested) ||
+        (form == mpi_wire::kMpiBiosPage2FormEnclosureSlot && entry.enclLogicalId == requested &&
          entry.slotNumber == requestedSlot);
     if (match) {
       *path = driveAddressText(getCtrlId(), entry.enclDeviceIdCopy,

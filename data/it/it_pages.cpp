@@ -8,7 +8,6 @@
 #include "access/tarnlib_it_dp.h"
 #include "core/app_log.h"
 #include "core/status.h"
-#include "data/it/it_lib_records.h"
 #include "data/it/it_utils.h"
 #include "wire/mpi/pages.h"
 #include "wire/vki/ctrl_sas.h"
@@ -173,7 +172,10 @@ int32_t ITUtils::getIocPage8(uint32_t type, uint32_t ctrlId, uint8_t (&out)[24])
 namespace {
 
 // The sizes lie in the page's bytes 78 to 83.
-constexpr size_t kHtbEnd = it_records::kManPage11HtbMin + sizeof(uint16_t);
+constexpr size_t kHtbEnd = offsetof(MPI_MANUFACTURING_PAGE11, hostTraceBufferMinSizeKB) + sizeof(uint16_t);
+constexpr size_t kHtbMax = offsetof(MPI_MANUFACTURING_PAGE11, hostTraceBufferMaxSizeKB);
+constexpr size_t kHtbMin = offsetof(MPI_MANUFACTURING_PAGE11, hostTraceBufferMinSizeKB);
+constexpr size_t kHtbDecrement = offsetof(MPI_MANUFACTURING_PAGE11, hostTraceBufferDecrementSizeKB);
 
 }  // namespace
 
@@ -195,9 +197,9 @@ int32_t ITUtils::getHTBInfo(uint32_t type, uint32_t ctrlId, uint32_t *maxSize, u
   }
   // A page too short to hold the sizes has none.
   if (page.size() < kHtbEnd) return kStatusSignedFailure;
-  *maxSize = at<uint16_t>(page, it_records::kManPage11HtbMax);
-  *minSize = at<uint16_t>(page, it_records::kManPage11HtbMin);
-  *decrementSize = page[it_records::kManPage11HtbDecrement];
+  *maxSize = at<uint16_t>(page, kHtbMax);
+  *minSize = at<uint16_t>(page, kHtbMin);
+  *decrementSize = page[kHtbDecrement];
   appLog(AppLogLevel::INFO, "Exiting ITUtils::getHTBInfo maxSize=%d minSize=%d decSize=%d",
          *maxSize, *minSize, *decrementSize);
   return 0;
@@ -223,9 +225,9 @@ int32_t ITUtils::SetHTBInfo(uint32_t type, uint32_t ctrlId, uint32_t maxSize, ui
   if (page.size() < kHtbEnd) return kStatusSignedFailure;
   const auto max16 = static_cast<uint16_t>(maxSize);
   const auto min16 = static_cast<uint16_t>(minSize);
-  std::memcpy(page.data() + it_records::kManPage11HtbMax, &max16, sizeof max16);
-  std::memcpy(page.data() + it_records::kManPage11HtbMin, &min16, sizeof min16);
-  page[it_records::kManPage11HtbDecrement] = static_cast<uint8_t>(decrementSize);
+  std::memcpy(page.data() + kHtbMax, &max16, sizeof max16);
+  std::memcpy(page.data() + kHtbMin, &min16, sizeof min16);
+  page[kHtbDecrement] = static_cast<uint8_t>(decrementSize);
   std::vector<uint8_t> record = pageRecord(kMan11, mpi_wire::kMpiConfigActionWriteNvram, dwords);
   std::memcpy(record.data() + VX_SAS_CONFIG_PAGE_DATA, page.data(),
               std::min(page.size(), record.size() - VX_SAS_CONFIG_PAGE_DATA));

@@ -9,17 +9,13 @@
 #include "access/tarnlib_it_dp.h"
 #include "core/app_log.h"
 #include "core/status.h"
-#include "data/it/it_lib_records.h"
 #include "data/it/it_utils.h"
+#include "tarnlib/passthru.h"
 #include "wire/nvme/admin.h"
 #include "wire/scsi/cdb.h"
 
 namespace {
 
-using it_records::NvmeEncap;
-using it_records::ScsiPassThru;
-
-constexpr uint8_t kDirectionFromDevice = 2;
 constexpr uint16_t kInquiryTimeout = 6;
 constexpr uint16_t kNvmeTimeout = 180;
 constexpr uint16_t kNvmeFlags = 0x32;
@@ -34,27 +30,28 @@ constexpr size_t kSerialTextRoom = 20;
 // provider.
 int32_t scsiRead(uint32_t type, uint32_t ctrlId, uint16_t deviceId, const scsi::Cdb &cdb,
                  uint32_t room, uint8_t flag, std::vector<uint8_t> *data) {
-  std::vector<uint8_t> record(sizeof(ScsiPassThru) + room, 0);
-  ScsiPassThru head;
+  std::vector<uint8_t> record(TL_SCSI_PASSTHRU_HDR_LEN + room, 0);
+  TL_SCSI_PASSTHRU_S head;
   std::memset(&head, 0, sizeof head);
-  head.devId = deviceId;
-  head.flag = flag;
-  head.direction = kDirectionFromDevice;
+  head.device = deviceId;
+  head.readControl = flag;
+  head.direction = TL_DIR_READ;
   head.timeout = kInquiryTimeout;
   head.cdbLength = cdb.length;
   std::memcpy(head.cdb, cdb.bytes, std::min<size_t>(cdb.length, sizeof head.cdb));
-  head.dataLength = room;
-  std::memcpy(record.data(), &head, sizeof head);
+  head.dataSize = room;
+  std::memcpy(record.data(), &head, TL_SCSI_PASSTHRU_HDR_LEN);
   TL_LIB_CMD_PARAM_S block = makeTlBlock(TL_PASSTHRU_CMD_TYPE, TL_SCSI_PASSTHRU, ctrlId,
                                          record.data(), static_cast<uint32_t>(record.size()));
   TarnlibItDp *dp = TarnlibItDp::getInstance(type);
   if (dp == nullptr) return kStatusSignedFailure;
   const int32_t status = static_cast<int32_t>(dp->processLibCommand(&block));
   if (status != 0) return status;
-  std::memcpy(&head, record.data(), sizeof head);
+  std::memcpy(&head, record.data(), TL_SCSI_PASSTHRU_HDR_LEN);
   if (head.scsiStatus != scsi::kStatusGood) return head.scsiStatus;
-  const uint32_t sent = std::min(head.dataLength, room);
-  data->assign(record.begin() + sizeof head, record.begin() + sizeof head + sent);
+  const uint32_t sent = std::min(head.dataSize, room);
+  data->assign(record.begin() + TL_SCSI_PASSTHRU_HDR_LEN,
+               record.begin() + TL_SCSI_PASSTHRU_HDR_LEN + sent);
   return 0;
 }
 
@@ -110,25 +107,25 @@ int32_t ITUtils::getAtaIdentifyStrings(uint32_t type, uint32_t ctrlId, uint16_t 
 
 int32_t ITUtils::getNvmeIdentifyController(uint32_t type, uint32_t ctrlId, uint16_t deviceId,
                                            uint8_t (&out)[4096]) {
-  std::vector<uint8_t> record(sizeof(NvmeEncap) + kNvmeIdentifySize, 0);
-  NvmeEncap head;
+  std::vector<uint8_t> record(TL_NVME_PASSTHRU_HDR_LEN + kNvmeIdentifySize, 0);
+  TL_NVME_ENCAP_PASSTHRU_S head;
   std::memset(&head, 0, sizeof head);
-  head.devId = deviceId;
-  head.direction = kDirectionFromDevice;
+  head.device = deviceId;
+  head.direction = TL_DIR_READ;
   head.timeout = kNvmeTimeout;
-  head.encapsulatedCmdLength = kNvmeSubmissionEntry;
-  head.command[0] = nvme::kIdentify;                            // dword 0: the opcode
-  head.command[40] = static_cast<uint8_t>(nvme::kCnsController);  // dword 10: the CNS
+  head.cmdLength = kNvmeSubmissionEntry;
+  head.nvmeCmd[0] = nvme::kIdentify;                            // dword 0: the opcode
+  head.nvmeCmd[40] = static_cast<uint8_t>(nvme::kCnsController);  // dword 10: the CNS
   head.flags = kNvmeFlags;
-  head.dataLength = kNvmeIdentifySize;
-  std::memcpy(record.data(), &head, sizeof head);
+  head.dataSize = kNvmeIdentifySize;
+  std::memcpy(record.data(), &head, TL_NVME_PASSTHRU_HDR_LEN);
   TL_LIB_CMD_PARAM_S block = makeTlBlock(TL_PASSTHRU_CMD_TYPE, TL_NVME_ENCAP_PASSTHRU, ctrlId,
                                          record.data(), static_cast<uint32_t>(record.size()));
   TarnlibItDp *dp = TarnlibItDp::getInstance(type);
   if (dp == nullptr) return kStatusSignedFailure;
   const int32_t status = static_cast<int32_t>(dp->processLibCommand(&block));
   if (status != 0) return status;
-  std::memcpy(out, record.data() + sizeof head, sizeof out);
+  std::memcpy(out, record.data() + TL_NVME_PASSTHRU_HDR_LEN, sizeof out);
   return 0;
 }
 

@@ -9,7 +9,6 @@
 #include "core/app_log.h"
 #include "data/drive/pd_support.h"
 #include "data/drive/row_text.h"
-#include "data/it/it_lib_records.h"
 #include "data/it/it_utils.h"
 
 namespace {
@@ -34,8 +33,10 @@ const char *rowInterfaceWord(uint8_t code) {
   return named ? vxWordOf(kVxPdInterfaceWords, code, "Unknown") : "Unknown";
 }
 
-// The model text of a drive; false when the drive's interface gives none.
-bool itDriveModel(uint32_t type, uint32_t ctrlId, const VX_PD_INFO &info, std::string *model) {
+}  // namespace
+
+bool ITUtils::tlDriveModel(uint32_t type, uint32_t ctrlId, const VX_PD_INFO &info,
+                           std::string *model) {
   *model = printable(info.inquiry_data + kVxInquiryProductOffset, kProductLength);
   const uint8_t code = pdInterfaceCode(info);
   bool identified = false;
@@ -60,8 +61,6 @@ bool itDriveModel(uint32_t type, uint32_t ctrlId, const VX_PD_INFO &info, std::s
   return true;
 }
 
-}  // namespace
-
 int32_t ITUtils::tlGetPdInfo(uint32_t type, uint32_t ctrlId, uint16_t deviceId, json::Object &row,
                              uint8_t *isEnclosure, uint64_t *enclLogicalId) {
   appLog(AppLogLevel::INFO, "Entering ITUtils::tlGetPdInfo");
@@ -76,9 +75,7 @@ int32_t ITUtils::tlGetPdInfo(uint32_t type, uint32_t ctrlId, uint16_t deviceId, 
   const bool enclosure = status == 0 && (info.encl_device_id == deviceId ||
                                          info.scsi_dev_type == VX_PD_DEVICE_ENCLOSURE);
   if (enclosure) *isEnclosure = 1;
-  std::memcpy(enclLogicalId, reinterpret_cast<const uint8_t *>(&info) +
-                                 it_records::kPdInfoEnclLogicalId,
-              sizeof *enclLogicalId);
+  *enclLogicalId = info.encl_logical_id;
 
   std::string place = info.encl_device_id == kVxNoDevice ? std::string(" ")
                                                          : std::to_string(info.encl_device_id);
@@ -107,7 +104,7 @@ int32_t ITUtils::tlGetPdInfo(uint32_t type, uint32_t ctrlId, uint16_t deviceId, 
   row["PI"] = text(pi ? "Y" : enclosure ? "-" : "N");
   row["SeSz"] = text(enclosure ? std::string("-") : sectorSizeText(info.block_size));
   std::string model;
-  if (itDriveModel(type, ctrlId, info, &model)) row["Model"] = text(model);
+  if (tlDriveModel(type, ctrlId, info, &model)) row["Model"] = text(model);
   row["Sp"] = text(enclosure ? "-" : vxWordOf(kVxPdPowerWords, info.power_state, "-"));
   appLog(AppLogLevel::INFO, "Exiting ITUtils::tlGetPdInfo");
   return status;

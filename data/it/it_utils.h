@@ -130,6 +130,17 @@ class ITUtils {
   static int32_t tlGetPdInfo(uint32_t type, uint32_t ctrlId, uint16_t deviceId, json::Object &row,
                              uint8_t *isEnclosure, uint64_t *enclLogicalId);
 
+  // The drive's model text (NVMe Identify, ATA identify strings or the INQUIRY product, by its
+  // interface); false when the interface gives none.
+  static bool tlDriveModel(uint32_t type, uint32_t ctrlId, const VX_PD_INFO &info,
+                           std::string *model);
+  // The detailed report of one drive into `response`: "Drive <path>" (its row), the legend
+  // and "Drive <path> - Detailed Information", or "Tape Drive <path>" for a tape of the IT
+  // copy. 0 with nothing added for an enclosure device and an IR3 tape; the status of the
+  // controller information, the drive record or the extended enclosure list when one fails.
+  static int32_t tlPdInfoDetail(Controller *controller, json::Object &response,
+                                uint16_t deviceId);
+
   // Tests: forget the properties read so far.
   static void resetForTests();
 };

@@ -171,7 +171,7 @@ TEST_F(ItShow, RequestedBootDrive) {
       {"enclosure matches, slot does not", 6, logical, 2, "Not Set", "No Boot Drive"},
   };
   for (Drive &d : adapter.drives) {
-    if (d.info.encl_device_id == 2) std::memcpy(reinterpret_cast<uint8_t *>(&d.info) + 216, &logical, 8);
+    if (d.info.encl_device_id == 2) d.info.encl_logical_id = logical;
   }
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

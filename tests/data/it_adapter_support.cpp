@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "data/it/it_lib_records.h"
+#include "tarnlib/passthru.h"
 #include "tests/support/fake_library.h"
 #include "wire/mpi/pages.h"
 #include "wire/vki/ctrl_sas.h"
@@ -13,18 +13,15 @@ namespace it_support {
 
 namespace {
 
-using it_records::NvmeEncap;
-using it_records::ScsiPassThru;
-
 void copyIn(void *to, size_t room, const std::vector<uint8_t> &from) {
   std::memcpy(to, from.data(), std::min(room, from.size()));
 }
 
 bool scsi(Drive &d, TL_LIB_CMD_PARAM_S *block, TL_STATUS *status) {
   auto *record = static_cast<uint8_t *>(block->pData);
-  ScsiPassThru head;
-  std::memcpy(&head, record, sizeof head);
-  const size_t room = block->dataSize - sizeof head;
+  TL_SCSI_PASSTHRU_S head;
+  std::memcpy(&head, record, TL_SCSI_PASSTHRU_HDR_LEN);
+  const size_t room = block->dataSize - TL_SCSI_PASSTHRU_HDR_LEN;
   const std::vector<uint8_t> *data = nullptr;
   if (head.cdb[0] == 0x12 && (head.cdb[1] & 1) == 0) data = &d.inquiry;
   if (head.cdb[0] == 0x12 && (head.cdb[1] & 1) != 0 && head.cdb[2] == 0x80) data = &d.serialPage;
@@ -33,10 +30,10 @@ bool scsi(Drive &d, TL_LIB_CMD_PARAM_S *block, TL_STATUS *status) {
   }
   if (head.cdb[0] == 0xA1) data = &d.ataIdentify;
   head.scsiStatus = d.scsiStatus;
-  const size_t n = data != nullptr ? std::min({room, data->size(), size_t{head.dataLength}}) : 0;
-  if (data != nullptr) std::memcpy(record + sizeof head, data->data(), n);
-  head.dataLength = static_cast<uint32_t>(n);
-  std::memcpy(record, &head, sizeof head);
+  const size_t n = data != nullptr ? std::min({room, data->size(), size_t{head.dataSize}}) : 0;
+  if (data != nullptr) std::memcpy(record + TL_SCSI_PASSTHRU_HDR_LEN, data->data(), n);
+  head.dataSize = static_cast<uint32_t>(n);
+  std::memcpy(record, &head, TL_SCSI_PASSTHRU_HDR_LEN);
   *status = 0;
   return true;
 }
@@ -44,8 +41,8 @@ bool scsi(Drive &d, TL_LIB_CMD_PARAM_S *block, TL_STATUS *status) {
 bool nvme(Drive &d, TL_LIB_CMD_PARAM_S *block, TL_STATUS *status) {
   *status = d.nvmeStatus;
   if (d.nvmeStatus == 0) {
-    copyIn(static_cast<uint8_t *>(block->pData) + sizeof(NvmeEncap),
-           block->dataSize - sizeof(NvmeEncap), d.nvmeIdentify);
+    copyIn(static_cast<uint8_t *>(block->pData) + TL_NVME_PASSTHRU_HDR_LEN,
+           block->dataSize - TL_NVME_PASSTHRU_HDR_LEN, d.nvmeIdentify);
   }
   return true;
 }
@@ -151,19 +148,28 @@ bool Adapter::answer(TL_LIB_CMD_PARAM_S *block, TL_STATUS *status) {
     return true;
   }
   if (block->cmdType == TL_PASSTHRU_CMD_TYPE && block->cmd == TL_SCSI_PASSTHRU) {
-    ScsiPassThru head;
-    std::memcpy(&head, block->pData, sizeof head);
+    TL_SCSI_PASSTHRU_S head;
+    std::memcpy(&head, block->pData, TL_SCSI_PASSTHRU_HDR_LEN);
     for (Drive &d : drives) {
-      if (d.info.device_id == head.devId) return scsi(d, block, status);
+      if (d.info.device_id == head.device) return scsi(d, block, status);
     }
     *status = TL_ERR_NO_DEVICE;
     return true;
   }
+  if (block->cmdType == TL_PASSTHRU_CMD_TYPE && block->cmd == TL_STP_PASSTHRU) {
+    auto *record = static_cast<uint8_t *>(block->pData);
+    stpSeen.assign(record, record + block->dataSize);
+    *status = stpStatus;
+    if (stpStatus == 0 && block->dataSize > 40) {
+      std::memcpy(record + 40, stpAnswer.data(), std::min<size_t>(block->dataSize - 40, stpAnswer.size()));
+    }
+    return true;
+  }
   if (block->cmdType == TL_PASSTHRU_CMD_TYPE && block->cmd == TL_NVME_ENCAP_PASSTHRU) {
-    NvmeEncap head;
-    std::memcpy(&head, block->pData, sizeof head);
+    TL_NVME_ENCAP_PASSTHRU_S head;
+    std::memcpy(&head, block->pData, TL_NVME_PASSTHRU_HDR_LEN);
     for (Drive &d : drives) {
-      if (d.info.device_id == head.devId) return nvme(d, block, status);
+      if (d.info.device_id == head.device) return nvme(d, block, status);
     }
     *status = TL_ERR_NO_DEVICE;
     return true;

@@ -57,6 +57,11 @@ struct Adapter {
   VX_CTLR_PROP prop = {};
   uint32_t propStatus = 0;
   std::vector<uint8_t> extEnclList;  // the extended enclosure list whole
+  // SATA pass-through: the last record as it came, and what the drive answers (the status
+  // bytes, then the data).
+  std::vector<uint8_t> stpSeen;
+  std::vector<uint8_t> stpAnswer;
+  uint32_t stpStatus = 0;
   int pageReads = 0;
 
   bool answer(TL_LIB_CMD_PARAM_S *block, TL_STATUS *status);
