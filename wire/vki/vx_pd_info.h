@@ -35,7 +35,8 @@ struct VX_PD_INFO {
   uint8_t port_number[2];     // 196
   uint8_t reserved_198[2];
   uint64_t sas_address[2];    // 200: 0 = path absent
-  uint8_t reserved_216[16];
+  uint64_t encl_logical_id;   // 216: the enclosure's logical id (library adapters)
+  uint8_t reserved_224[8];
   uint64_t raw_size;          // 232: blocks
   uint64_t non_coerced_size;  // 240: blocks
   uint64_t coerced_size;      // 248: blocks
@@ -333,6 +334,7 @@ VX_PD_INFO_AT(path_flags, 193);
 VX_PD_INFO_AT(connector_index, 194);
 VX_PD_INFO_AT(port_number, 196);
 VX_PD_INFO_AT(sas_address, 200);
+VX_PD_INFO_AT(encl_logical_id, 216);
 VX_PD_INFO_AT(raw_size, 232);
 VX_PD_INFO_AT(non_coerced_size, 240);
 VX_PD_INFO_AT(coerced_size, 248);
