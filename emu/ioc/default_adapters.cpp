@@ -77,6 +77,7 @@ Json itAdapter() {
       {"nvdata", {{"default", "0x0E000003"}, {"persistent", "0x0E000003"}}},
       {"temperatures", {{"ioc", 52}, {"ioc_units", 2}, {"board", 38}, {"board_units", 2}}},
       {"psoc_version", "0102000300040005"},
+      {"host_trace_buffer", {{"decrement_kb", 2}, {"max_kb", 4096}, {"min_kb", 512}}},
       {"connectors", connectors()},
       {"phys", phys(8)},
       {"expanders", itExpanders()},

@@ -67,17 +67,37 @@ bool iocPage6(const Json &, const Json &adapter, uint32_t, PageImage *page) {
   return true;
 }
 
-// Pages the adapter keeps in NVRAM for the host's settings: their bytes are all the host's.
+// A page the adapter keeps in NVRAM for the host's settings: its bytes are all the host's.
 bool iocPage8(const Json &, const Json &, uint32_t, PageImage *page) {
   keepPage(page, MPI_IOC_PAGE8{}, kPersistent);
   return true;
 }
-bool biosPage2(const Json &, const Json &, uint32_t, PageImage *page) {
-  keepPage(page, MPI_BIOS_PAGE2{}, kPersistent);
+
+// The requested boot device, kept in NVRAM for the host: "boot_device" {"form": 5,
+// "sas_address"} or {"form": 6, "enclosure_logical_id", "slot"}; none without it.
+bool biosPage2(const Json &, const Json &adapter, uint32_t, PageImage *page) {
+  const Json &boot = member(adapter, "boot_device");
+  MPI_BIOS_PAGE2 p = {};
+  p.reqBootDeviceForm = static_cast<uint8_t>(getUnsigned(boot, "form", kMpiBiosPage2FormNoBootDevice, 0xFF));
+  if ((p.reqBootDeviceForm & kMpiBiosPage2FormMask) == kMpiBiosPage2FormSasWwid) {
+    p.reqBootDeviceId = getUnsigned(boot, "sas_address", 0);
+  } else if ((p.reqBootDeviceForm & kMpiBiosPage2FormMask) == kMpiBiosPage2FormEnclosureSlot) {
+    p.reqBootDeviceId = getUnsigned(boot, "enclosure_logical_id", 0);
+    p.reqBootSlotNumber = static_cast<uint16_t>(getUnsigned(boot, "slot", 0, 0xFFFF));
+  }
+  keepPage(page, p, kPersistent);
   return true;
 }
-bool manufacturingPage11(const Json &, const Json &, uint32_t, PageImage *page) {
-  keepPage(page, MPI_MANUFACTURING_PAGE11{}, kPersistent);
+
+// The host trace buffer's sizes in KB: "host_trace_buffer" {"decrement_kb", "max_kb" (0: the
+// buffer is disabled), "min_kb"}.
+bool manufacturingPage11(const Json &, const Json &adapter, uint32_t, PageImage *page) {
+  const Json &htb = member(adapter, "host_trace_buffer");
+  MPI_MANUFACTURING_PAGE11 p = {};
+  p.hostTraceBufferDecrementSizeKB = static_cast<uint8_t>(getUnsigned(htb, "decrement_kb", 0, 0xFF));
+  p.hostTraceBufferMaxSizeKB = static_cast<uint16_t>(getUnsigned(htb, "max_kb", 0, 0xFFFF));
+  p.hostTraceBufferMinSizeKB = static_cast<uint16_t>(getUnsigned(htb, "min_kb", 0, 0xFFFF));
+  keepPage(page, p, kPersistent);
   return true;
 }
 
@@ -190,9 +210,14 @@ bool manufacturingPage10(const Json &, const Json &adapter, uint32_t, PageImage 
   return true;
 }
 
-// A PHY's negotiated rate: 12 Gb/s with something attached, else none.
-uint8_t linkRate(const Json *phy, const OwnerPhyLink &link) {
-  const uint8_t attached = link.type == TopoDeviceType::None ? 0x00 : 0x0B;
+// A PHY's negotiated rate: the attached drive's, 12 Gb/s for another device, none without
+// one; the PHY's "link_rate" overrides it.
+uint8_t linkRate(const Json &adapter, const Json *phy, const OwnerPhyLink &link) {
+  uint8_t attached = 0x00;
+  if (link.type != TopoDeviceType::None) {
+    const IocDevice *d = iocDevices(adapter)->byHandle(link.device);
+    attached = d != nullptr && d->kind == IocDeviceKind::Drive ? d->linkRate : 0x0B;
+  }
   return static_cast<uint8_t>(phy != nullptr ? getUnsigned(*phy, "link_rate", attached, 0x0F) : attached);
 }
 
@@ -214,7 +239,7 @@ bool sasIoUnitPage0(const Json &, const Json &adapter, uint32_t, PageImage *page
     MPI_SAS_IO_UNIT0_PHY_DATA d = {};
     d.port = static_cast<uint8_t>(i);
     d.phyFlags = phyDisabled(phy) ? kMpiSasPhyFlagsPhyDisabled : 0;
-    d.negotiatedLinkRate = phyDisabled(phy) ? 0 : linkRate(phy, link);
+    d.negotiatedLinkRate = phyDisabled(phy) ? 0 : linkRate(adapter, phy, link);
     d.controllerPhyDeviceInfo = kControllerPhyInfo;
     d.attachedDevHandle = link.type == TopoDeviceType::None || link.device == kTopoNoDevice ? 0 : link.device;
     d.controllerDevHandle = iocPhyHandle(i);
@@ -258,7 +283,7 @@ bool sasPhyPage0(const Json &, const Json &adapter, uint32_t address, PageImage 
   }
   p.programmedLinkRate = 0xB8;
   p.hwLinkRate = 0xB8;
-  p.negotiatedLinkRate = phyDisabled(phy) ? 0 : linkRate(phy, link);
+  p.negotiatedLinkRate = phyDisabled(phy) ? 0 : linkRate(adapter, phy, link);
   if (phy != nullptr) p.changeCount = static_cast<uint8_t>(getUnsigned(*phy, "change_count", 0, 255));
   keepPage(page, p, kReadOnly);
   return true;

@@ -16,6 +16,8 @@
 #include "wire/mpi/device_messages.h"
 #include "wire/mpi/device_pages.h"
 #include "wire/mpi/driver_request.h"
+#include "wire/mpi/fw_image.h"
+#include "wire/mpi/messages.h"
 #include "wire/mpi/pages.h"
 #include "wire/scsi/cdb.h"
 #include "wire/scsi/sas_smp.h"
@@ -142,7 +144,7 @@ TEST(IocDevices, SasWalkFollowsTheHandlesAndEndsWithAnInvalidPage) {
     EXPECT_EQ(c.parent, +walk[i].parentDevHandle);
     const auto single = recordAt<MPI_SAS_DEVICE_PAGE0>(
         page(it, kMpiExtPageTypeSasDevice, 0, kMpiPgadSasDeviceHandle | c.handle), 0);
-    EXPECT_EQ(walk[i].sasAddress, +single.sasAddress) << "by handle and by the walk alike";
+    EXPECT_EQ(+walk[i].sasAddress, +single.sasAddress) << "by handle and by the walk alike";
   }
   uint16_t status = 0;
   page(it, kMpiExtPageTypeSasDevice, 0, kMpiPgadSasDeviceHandle | 17, &status);
@@ -410,7 +412,7 @@ TEST(IocDevices, ModePageAndSesPagesComeFromTheDevice) {
     const Scsi ses = scsi(it, 10, scsi::receiveDiagnostic(code, 2048), 2048);
     ASSERT_EQ(scsi::kStatusGood, +ses.reply.scsiStatus);
     EXPECT_EQ(code, ses.data[0]);
-    EXPECT_EQ(ses.reply.transferCount, bigEndian(ses.data, 2, 2) + 4);
+    EXPECT_EQ(+ses.reply.transferCount, bigEndian(ses.data, 2, 2) + 4);
   }
 }
 
@@ -422,7 +424,7 @@ TEST(IocDevices, TwoPathsAndTwoSesDevicesShareTheirSlotAndLogicalId) {
   const auto first = recordAt<MPI_SAS_DEVICE_PAGE0>(page(it, kMpiExtPageTypeSasDevice, 0, kMpiPgadSasDeviceHandle | 11), 0);
   const auto second = recordAt<MPI_SAS_DEVICE_PAGE0>(page(it, kMpiExtPageTypeSasDevice, 0, kMpiPgadSasDeviceHandle | 21), 0);
   EXPECT_EQ(0x5000C500D4E50002u, +second.sasAddress);
-  EXPECT_EQ(first.slot, second.slot);
+  EXPECT_EQ(+first.slot, +second.slot);
   EXPECT_EQ(9, +first.parentDevHandle);
   EXPECT_EQ(18, +second.parentDevHandle);
   const auto e1 = recordAt<MPI_SAS_ENCLOSURE_PAGE0>(page(it, kMpiExtPageTypeEnclosure, 0, kMpiPgadEnclosureHandle | first.enclosureHandle), 0);
@@ -634,6 +636,58 @@ TEST(IocDevices, HandleUsedTwiceIsRefusedAtLoad) {
   std::vector<uint8_t> b = ioc_support::mpiRequest({ioc_support::configFrame(0, kMpiExtPageTypeSasDevice, 0)});
   OpenPort it(kIt);
   EXPECT_EQ(emu::kErrorStateUnusable, it.openError() != 0 ? it.openError() : sendRequest(it, b));
+}
+
+// BIOS page 2 names the requested boot device in the form the adapter holds it; manufacturing
+// page 11 the host trace buffer's sizes (a maximum of 0: disabled).
+TEST(IocDevices, BootDeviceAndTraceBufferPagesFollowTheAdapter) {
+  struct Case {
+    const char *fixture;
+    uint8_t form;
+    uint64_t id;
+    uint16_t slot;
+    uint16_t maxKb;
+  } cases[] = {
+      {"", kMpiBiosPage2FormNoBootDevice, 0, 0, 4096},
+      {"it_boot_form5.json", kMpiBiosPage2FormSasWwid, 0x5000C500D4E50001ull, 0, 4096},
+      {"it_boot_form6.json", kMpiBiosPage2FormEnclosureSlot, 0x500605B0090A1CFEull, 1, 4096},
+      {"it_htb_disabled.json", kMpiBiosPage2FormNoBootDevice, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fixture);
+    EmulatedMachine machine{std::string(c.fixture)}; // "": the built-in machine
+    OpenPort it(kIt);
+    const std::vector<uint8_t> bios = page(it, kMpiPageTypeBios, 2, 0);
+    ASSERT_EQ(sizeof(MPI_BIOS_PAGE2), bios.size());
+    const auto b = recordAt<MPI_BIOS_PAGE2>(bios, 0);
+    EXPECT_EQ(c.form, b.reqBootDeviceForm & kMpiBiosPage2FormMask);
+    EXPECT_EQ(c.id, +b.reqBootDeviceId);
+    EXPECT_EQ(c.slot, +b.reqBootSlotNumber);
+    const std::vector<uint8_t> mfg11 = page(it, kMpiPageTypeManufacturing, 11, 0);
+    ASSERT_EQ(sizeof(MPI_MANUFACTURING_PAGE11), mfg11.size());
+    const auto m = recordAt<MPI_MANUFACTURING_PAGE11>(mfg11, 0);
+    EXPECT_EQ(c.maxKb, +m.hostTraceBufferMaxSizeKB);
+    EXPECT_EQ(512, +m.hostTraceBufferMinSizeKB);
+  }
+}
+
+// The running firmware uploads as the flash's firmware does: its header names the product.
+TEST(IocDevices, RunningFirmwareUploadsLikeTheFlashImage) {
+  EmulatedMachine machine;
+  OpenPort it(kIt);
+  std::vector<uint8_t> heads[2];
+  for (uint8_t type : {kMpiFwImageRunning, kMpiFwImageFirmware}) {
+    MPI_FW_UPLOAD_REQUEST u = {};
+    u.imageType = type;
+    u.function = MPI_FUNCTION_FW_UPLOAD;
+    u.imageSize = 64;
+    std::vector<uint8_t> b = ioc_support::mpiRequest({frameOf(u), kMpiDirRead, {}, 64});
+    ASSERT_EQ(0u, sendRequest(it, b));
+    ASSERT_EQ(MPI_IOCSTATUS_SUCCESS, ioc_support::iocStatus(b));
+    heads[type == kMpiFwImageRunning ? 0 : 1].assign(ioc_support::readData(b), ioc_support::readData(b) + 64);
+  }
+  EXPECT_EQ(heads[1], heads[0]);
+  EXPECT_EQ(0x2290u, recordAt<uint16_t>(heads[0], kFwHeaderProductId));
 }
 
 }  // namespace ioc_devices_test
