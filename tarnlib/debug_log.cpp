@@ -191,7 +191,10 @@ template <typename Copy> TL_STATUS CTLDebug_SetDebugDir(const char *directory) {
   return TL_SUCCESS;
 }
 
-template <typename Copy> void CTLDebug_Reset() { debugLog<Copy>() = CTLDebug(); }
+template <typename Copy> void CTLDebug_Reset() {
+  debugLog<Copy>() = CTLDebug();
+  debugLog<Copy>().scsiCommandRetryCount = Copy::kScsiRetryDefault;
+}
 
 template <typename Copy> void CTLDebug_Destroy() {
   CTLDebug &log = debugLog<Copy>();

@@ -12,6 +12,7 @@
 #include "tarnlib/tarnlib.h"
 #include "wire/mpi/device_pages.h"
 #include "wire/mpi/pages.h"
+#include "wire/scsi/cdb.h"
 #include "wire/vki/vx_pd_info.h"
 #include "wire/vki/vx_pd_list.h"
 
@@ -70,8 +71,18 @@ struct TL_DEVICE_ADDRESS_S {
 };
 
 // Discovery (inside the rebuild).
-template <typename Copy> TL_STATUS CollectSasDevInfo(uint32_t ctrlId, PdCache<Copy> *cache);
+// The SAS walk answers the status of its first page read (firstPageRead false when that
+// failed) or of the last enclosure page read; 0x800A when a device named enclosure 0.
+template <typename Copy>
+TL_STATUS CollectSasDevInfo(uint32_t ctrlId, PdCache<Copy> *cache, bool *firstPageRead);
 template <typename Copy> TL_STATUS CollectPcieDevInfo(uint32_t ctrlId, PdCache<Copy> *cache);
+
+// One SCSI command with data in (TL_DIR_READ: into buffer, zeroed first) or out; `moved` the
+// bytes transferred. A reply whose SCSI status is not GOOD is a failure (TL_ERR_READ_FAILED).
+template <typename Copy>
+TL_STATUS ScsiDataTransfer(const TL_DEVICE_ADDRESS_S &address, const scsi::Cdb &cdb,
+                           uint8_t direction, uint32_t length, uint8_t *buffer, uint16_t timeout,
+                           uint32_t *moved);
 
 // SCSI queries of a drive.
 template <typename Copy>

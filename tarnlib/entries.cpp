@@ -9,8 +9,12 @@
 #include "tarnlib/config_pages.h"
 #include "tarnlib/copy_trait.h"
 #include "tarnlib/ctrl_info.h"
+#include "tarnlib/drives.h"
+#include "tarnlib/enclosures.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_layer.h"
+#include "tarnlib/passthru.h"
+#include "tarnlib/pd_cache.h"
 #include "tarnlib/tarnlib.h"
 #include "tarnlib/upload.h"
 #include "platform/os.h"
@@ -123,7 +127,11 @@ template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list) {
       ctrl->maxPhysDisks = 0;
       ctrl->protocol = kProtocolIt;
     }
-    // The drive cache is not kept by this build: nothing to update.
+    const TL_STATUS cached = UpdateCtrlCache<Copy>(ctrl->ctrlId);
+    if (cached != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError, "DiscoverCtrl: UpdateCtrlCache failed rval 0x%x; pCtrl %d\n",
+                       cached, i);
+    }
     SetSASAddresses<Copy>(ctrl);
     GetPackageVersion<Copy>(ctrl->ctrlId, ctrl->packageVersion);
     if (Copy::kIt) {
@@ -198,6 +206,7 @@ template <typename Copy> void ReleaseLibrary() {
   CTLLibrary &lib = library<Copy>();
   for (uint32_t i = 0; i < TL_MAX_CONTROLLERS; ++i) {
     if (lib.ctrl[i].ctrlId != kFreeSlot) CtrlCleanUp<Copy>(&lib.ctrl[i]);
+    dropPdCache<Copy>(i);
   }
   lib.count = 0;
   for (platform::MutexHandle *m : {&lib.mutex, &lib.cacheUpdateMutex, &lib.eventMutex}) {
@@ -322,6 +331,8 @@ template <typename Copy> TL_STATUS SendDCMDPassthru(TL_LIB_CMD_PARAM_S *plcp) {
     return GetControllerConnectorInfo<Copy>(plcp->ctrlId, input->dataTransferLength, input->pData);
   case VX_DCMD_SAS_CONFIG_PAGE:
     return GetSASConfigPageFunc<Copy>(plcp);
+  case VX_DCMD_CTRL_DEV_FW_DOWNLOAD:
+    return PrepareForPDFirmwareDownload<Copy>(plcp);
   case VX_DCMD_CTRL_REG_STATE_GET:
     if (Copy::kIt) return GetControllerState<Copy>(plcp->ctrlId, input->dataTransferLength, input->pData);
     break;
@@ -383,9 +394,9 @@ template <typename Copy> Handler<Copy> ctrlHandler(uint8_t cmd) {
   case TL_GET_CTRL_HEALTH: return GetCtrlHealth<Copy>;
   case TL_RESET_CTRL: return ResetController<Copy>;
   case TL_UPLOAD_CTRL_IMAGE: return UploadCtrlImage<Copy>;
+  case TL_GET_PD_LIST: return GetPDListCmd<Copy>;
+  case TL_GET_ENCL_LIST: return GetEnclList<Copy>;
   case TL_FLASH_CTRL:
-  case TL_GET_PD_LIST:
-  case TL_GET_ENCL_LIST:
   case TL_GET_TOPOLOGY:
   case TL_GET_DRIVE_MAP_INFO: return notBuilt<Copy>;
   case TL_GET_LD_DRIVE_MAP:
@@ -403,14 +414,14 @@ template <typename Copy> Handler<Copy> ctrlHandler(uint8_t cmd) {
 
 template <typename Copy> Handler<Copy> pdHandler(uint8_t cmd, bool itController) {
   switch (cmd) {
-  case TL_GET_PD_INFO:
+  case TL_GET_PD_INFO: return GetPDInfo<Copy>;
   case TL_START_LOCATE_PD:
-  case TL_STOP_LOCATE_PD:
-  case TL_GET_PD_ALLOWED_OPERATION: return notBuilt<Copy>;
+  case TL_STOP_LOCATE_PD: return LocatePDCmd<Copy>;
+  case TL_GET_PD_ALLOWED_OPERATION: return GetPDAllowedOperation<Copy>;
+  case TL_GET_PD_PROGRESS: return Copy::kIt || itController ? nullptr : GetPDProgressCmd<Copy>;
   case TL_MAKE_PD_ONLINE:
   case TL_MAKE_PD_OFFLINE:
   case TL_START_PD_REBUILD:
-  case TL_GET_PD_PROGRESS:
   case TL_MAKE_HOT_SPARE:
   case TL_REMOVE_HOT_SPARE:
   case TL_GET_LD_OF_PD: return Copy::kIt || itController ? nullptr : notBuilt<Copy>;
@@ -433,11 +444,17 @@ template <typename Copy> Handler<Copy> handlerOf(uint8_t type, uint8_t cmd, bool
                                                                                   : nullptr;
   case TL_PASSTHRU_CMD_TYPE:
     if (cmd == TL_DCMD_PASSTHRU) return SendDCMDPassthru<Copy>;
-    if (cmd <= TL_STP_PASSTHRU || (Copy::kIt && cmd == TL_NVME_ENCAP_PASSTHRU)) return notBuilt<Copy>;
+    if (cmd == TL_SCSI_PASSTHRU) return SendSCSIPassthru<Copy>;
+    if (cmd == TL_SMP_PASSTHRU) return SendSMPPassthru<Copy>;
+    if (cmd == TL_STP_PASSTHRU) return SendSTPPassthru<Copy>;
+    if constexpr (Copy::kIt) {
+      if (cmd == TL_NVME_ENCAP_PASSTHRU) return SendNVMEEncapPassthru<Copy>;
+    }
     return nullptr;
   case TL_EVENT_CMD_TYPE: return cmd <= TL_CLEAR_EVENT_LOG ? notBuilt<Copy> : nullptr;
   case TL_ENCL_CMD_TYPE:
     if (cmd == TL_LOCATE_ENCL) return locateEnclosure<Copy>;
+    if (cmd == TL_GET_ENCL_CONFIG) return GetEnclConfig<Copy>;
     return cmd <= TL_GET_ENCL_STATUS_EX ? notBuilt<Copy> : nullptr;
   default: return nullptr;
   }

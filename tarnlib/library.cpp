@@ -12,7 +12,11 @@ template <typename Copy> CTLLibrary &library() {
 }
 
 template <typename Copy> CTLDebug &debugLog() {
-  static CTLDebug log;
+  static CTLDebug log = [] {
+    CTLDebug fresh;
+    fresh.scsiCommandRetryCount = Copy::kScsiRetryDefault;
+    return fresh;
+  }();
   return log;
 }
 

@@ -351,6 +351,22 @@ uint32_t FakeMachine::control(uint32_t port, uint8_t *buffer, uint32_t size, uin
       break;
     }
     default:
+      if (a->onMessage) {
+        // The read size of the exchange: the transfer size of a read form, the low half of
+        // the both-ways form; the sense data follow the data read.
+        const uint16_t direction = get16(buffer + kMpiDirectionOffset);
+        const uint16_t base = direction & static_cast<uint16_t>(~(kMpiDirFlag2000 | kMpiDirFlag4000));
+        const uint32_t readSize = direction == kMpiDirBoth ? (transfer & 0xFFFF)
+                                  : base == kMpiDirRead     ? transfer
+                                                            : 0;
+        const uint32_t dataAt = mpiReadDataOffset(kReplyDwords);
+        const uint32_t room = size > dataAt ? size - dataAt : 0;
+        const uint32_t dataSize = std::min(readSize, room);
+        const FakeAdapter::Message m{frame,         written, writable,
+                                     reply,         data,    dataSize,
+                                     data + dataSize, room - dataSize};
+        status = a->onMessage(m);
+      }
       break;
     }
     if (status != 0) {

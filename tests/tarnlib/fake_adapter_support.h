@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -44,6 +45,20 @@ struct FakeAdapter {
   uint32_t failError = 0;       // every exchange fails with this error when not 0
   uint32_t answerBytes = 0;     // when not 0: the driver returns only this many bytes
   uint32_t delayMs = 0;         // each exchange takes this long
+  // Answers the MPI messages of functions the fake does not know itself (devices behind the
+  // adapter): the frame, the data written, and the reply, data-read and sense areas to fill.
+  // Returns the reply's IOC status.
+  struct Message {
+    const std::vector<uint8_t> &frame;
+    const uint8_t *written;
+    uint32_t writtenSize;
+    uint8_t *reply;
+    uint8_t *data;
+    uint32_t dataSize;
+    uint8_t *sense;
+    uint32_t senseSize;
+  };
+  std::function<uint16_t(const Message &)> onMessage;
 };
 
 // The machine of fake adapters; installs itself as the library's device seam while it lives.
@@ -72,7 +87,12 @@ public:
   // The exchange, for the seam's functions.
   uint32_t control(uint32_t port, uint8_t *buffer, uint32_t size, uint32_t *returned);
   void *open(const char *path, uint32_t *error);
-  void slept() { ++sleeps_; }
+  void slept() {
+    const int n = ++sleeps_;
+    if (onSleep) onSleep(n);
+  }
+  // Called on every wait of the library's emulated clock with the count of waits so far.
+  std::function<void(int)> onSleep;
 
 private:
   std::map<uint32_t, FakeAdapter> ports_;

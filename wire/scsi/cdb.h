@@ -111,6 +111,13 @@ constexpr Cdb inquiryVpd(uint8_t page, uint8_t allocation) {
   return {{kInquiry, 0x01, page, 0, allocation}, 6};
 }
 
+// INQUIRY with a 16-bit allocation length (bytes 3-4): the standard data, or a VPD page.
+constexpr Cdb inquiryLong(bool vpd, uint8_t page, uint16_t allocation) {
+  return {{kInquiry, static_cast<uint8_t>(vpd ? 0x01 : 0), page,
+           static_cast<uint8_t>(allocation >> 8), static_cast<uint8_t>(allocation)},
+          6};
+}
+
 // Page 0 as the standard data, any other page as a VPD page.
 constexpr Cdb inquiryPage(uint8_t page, uint8_t allocation) {
   return page != 0 ? inquiryVpd(page, allocation) : inquiry(allocation);

@@ -1,0 +1,1319 @@
+#include "tarnlib/drives.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "tarnlib/config_pages.h"
+#include "tarnlib/enclosures.h"
+#include "tarnlib/library.h"
+#include "tarnlib/os_seam.h"
+#include "tarnlib/passthru.h"
+#include "wire/mpi/codes.h"
+#include "wire/scsi/cdb.h"
+
+namespace tarnlib {
+
+namespace {
+
+using namespace mpi_wire;
+
+constexpr uint32_t kWalkLimit = 0x10000;      // more pages than handles means a looping walk
+constexpr uint32_t kVpd83Length = 64;
+constexpr uint32_t kMediaPageLength = 64;
+constexpr uint32_t kReadCap16Length = 32;
+constexpr uint32_t kReadCap10Length = 8;
+constexpr uint32_t kModeSenseBuffer = 512;
+constexpr uint8_t kModeSenseAllocation = 255;
+constexpr uint16_t kShortTimeout = 10;
+constexpr uint32_t kLevelSettleMs = 5000;
+constexpr uint32_t kAtaSpeedOffset = 212;   // IDENTIFY word 76 in the ATA information page
+constexpr uint32_t kPhyDescriptorsAt = 12;  // in the mode-sense answer
+constexpr uint32_t kPhyDescriptorSize = 48;
+constexpr uint32_t kPhyCountAt = 11;
+constexpr uint32_t kPhyAddressAt = 8;
+constexpr uint32_t kPhyMaxRateAt = 33;
+constexpr uint32_t kRotationRateAt = 4;
+constexpr uint16_t kSolidStateRotation = 1;
+constexpr uint8_t kZonedBlockDevice = 0x14;
+constexpr uint16_t kDirectAttachedEnclosure = 1; // the IR3 copy's test for a drive on a PHY
+
+template <typename Copy> constexpr uint16_t queryTimeout() {
+  return Copy::kIt ? TL_SCSI_DEFAULT_TIMEOUT : kShortTimeout;
+}
+
+template <typename Copy> constexpr uint32_t selectionMask() {
+  return kMpiSasDeviceInfoSataDevice | kMpiSasDeviceInfoStpTarget | kMpiSasDeviceInfoSspTarget |
+         kMpiSasDeviceInfoSep | (Copy::kIt ? kMpiSasDeviceInfoAtapiDevice : 0);
+}
+
+uint64_t be64(const uint8_t *p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
+  return v;
+}
+uint32_t be32(const uint8_t *p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+uint8_t sasRateCode(uint8_t rate) {
+  switch (rate & 0x0F) {
+  case kMpiSasRate1_5: return TL_SPEED_1_5G;
+  case kMpiSasRate3_0: return TL_SPEED_3G;
+  case kMpiSasRate6_0: return TL_SPEED_6G;
+  case kMpiSasRate12_0: return TL_SPEED_12G;
+  default: return TL_SPEED_UNKNOWN;
+  }
+}
+
+uint8_t pcieLinkCode(uint8_t rate) {
+  switch (rate & 0x0F) {
+  case kMpiPcieRate2_5: return TL_SPEED_PCIE_2_5GT;
+  case kMpiPcieRate5_0: return TL_SPEED_PCIE_5GT;
+  case kMpiPcieRate8_0: return TL_SPEED_PCIE_8GT;
+  case kMpiPcieRate16_0: return TL_SPEED_PCIE_16GT;
+  default: return TL_SPEED_UNKNOWN;
+  }
+}
+
+// The fastest supported PCIe rate from the bit set of SupportedLinkRates.
+uint8_t pcieSupportedCode(uint8_t rates) {
+  const uint8_t r = rates & 0x0F;
+  if (r >= 8) return TL_SPEED_PCIE_16GT;
+  if (r >= 4) return TL_SPEED_PCIE_8GT;
+  if (r >= 2) return TL_SPEED_PCIE_5GT;
+  if (r == 1) return TL_SPEED_PCIE_2_5GT;
+  return TL_SPEED_UNKNOWN;
+}
+
+template <typename Copy> TL_DEVICE_ADDRESS_S addressOf(uint32_t ctrlId, const PdEntry<Copy> &e) {
+  TL_DEVICE_ADDRESS_S a;
+  a.ctrlId = ctrlId;
+  a.bus = e.bus;
+  a.targetId = e.targetId;
+  a.devHandle = e.deviceHandle;
+  a.physDiskNum = e.physDiskNum;
+  a.raidPath = !Copy::kIt && e.physDiskNum != TL_INVALID_PHYS_DISK;
+  return a;
+}
+
+// The empty form of a new entry.
+template <typename Copy> void startEntry(PdEntry<Copy> *e, uint16_t deviceId) {
+  *e = PdEntry<Copy>();
+  e->deviceId = deviceId;
+  e->deviceHandle = TL_INVALID_HANDLE;
+  e->targetId = TL_INVALID_HANDLE;
+  e->partnerTargetId = TL_INVALID_HANDLE;
+  e->partnerEnclDeviceId = TL_INVALID_DEVICE_ID;
+  e->physDiskNum = TL_INVALID_PHYS_DISK;
+  e->enclLogicalId = TL_EMPTY_ENCL_LOGICAL_ID;
+  e->scsiDevType = TL_EMPTY_DEVICE_TYPE;
+  if constexpr (Copy::kIt) {
+    e->altDeviceHandle = TL_INVALID_HANDLE;
+    e->sepDevHandle = TL_INVALID_HANDLE;
+  }
+}
+
+// The path and enclosure fields every add resets, a refreshed entry too.
+template <typename Copy> void resetPathFields(PdEntry<Copy> *e) {
+  e->pathCount = 0;
+  e->brokenPathMask = 0;
+  e->enclDeviceId = TL_INVALID_DEVICE_ID;
+  e->partnerEnclDeviceId = TL_INVALID_DEVICE_ID;
+  e->enclIndex = 0;
+  e->sgpioEnclIndex = 0;
+  e->enclType = TL_ENCL_TYPE_NONE;
+  e->sepBus = 0xFF;
+  e->sepTargetId = 0xFF;
+  e->sepDevHandle = TL_INVALID_HANDLE; // no SEP until the enclosure page names one
+  if constexpr (Copy::kIt) {
+    e->volumeTargetId = TL_INVALID_HANDLE;
+    e->mediaTypeHint = 0xFF;
+  } else {
+    e->partnerEnclIndex = 0;
+  }
+}
+
+// An entry whose INQUIRY failed: no device there.
+template <typename Copy> void clearEntry(PdEntry<Copy> *e) {
+  const uint16_t id = e->deviceId;
+  startEntry<Copy>(e, id);
+  e->deviceHandle = TL_INVALID_HANDLE;
+}
+
+template <typename Copy>
+void mapSep(uint32_t ctrlId, PdEntry<Copy> *e, uint16_t sepHandle) {
+  uint32_t bus = 0, target = 0;
+  if (mapDevHandleToBusTarget<Copy>(ctrlId, &bus, &target, sepHandle, false) == TL_SUCCESS) {
+    e->sepBus = static_cast<uint8_t>(bus);
+    e->sepTargetId = static_cast<uint8_t>(target);
+  }
+}
+
+template <typename Copy> TL_STATUS readPage(uint32_t ctrlId, uint8_t extType, uint8_t number,
+                                            uint32_t pageAddress, uint32_t size,
+                                            std::vector<uint8_t> *page) {
+  TL_CONFIG_PAGE_REQ_S req =
+      pageRequest(ctrlId, kMpiPageTypeExtended, number, extType, pageAddress, size);
+  const TL_STATUS status = GetConfigPage<Copy>(&req, kMpiConfigActionReadCurrent);
+  if (status != TL_SUCCESS) return status;
+  req.page.resize(std::max<size_t>(req.dataLen, size), 0);
+  *page = std::move(req.page);
+  return TL_SUCCESS;
+}
+
+} // namespace
+
+template <typename Copy>
+TL_STATUS ScsiDataTransfer(const TL_DEVICE_ADDRESS_S &a, const scsi::Cdb &cdb, uint8_t direction,
+                           uint32_t length, uint8_t *buffer, uint16_t timeout, uint32_t *moved) {
+  if (direction == TL_DIR_READ) std::memset(buffer, 0, length);
+  if (moved != nullptr) *moved = 0;
+  std::vector<uint8_t> raw;
+  try {
+    raw.assign(TL_SCSI_PASSTHRU_HDR_LEN + length, 0);
+  } catch (const std::bad_alloc &) {
+    return TL_ERR_MEMORY_ALLOC_FAILED;
+  }
+  auto *rec = reinterpret_cast<TL_SCSI_PASSTHRU_S *>(raw.data());
+  rec->device = a.targetId;
+  rec->readControl = 1;
+  rec->direction = direction;
+  rec->timeout = timeout;
+  rec->cdbLength = cdb.length;
+  std::memcpy(rec->cdb, cdb.bytes, cdb.length);
+  rec->dataSize = length;
+  if (direction == TL_DIR_WRITE && length > 0) std::memcpy(rec->data, buffer, length);
+  uint16_t handle = a.devHandle;
+  if (!a.raidPath) {
+    const TL_STATUS mapped =
+        mapBusTargetToDevHandle<Copy>(a.ctrlId, a.bus, a.targetId, &handle, false);
+    if (mapped != TL_SUCCESS) return mapped;
+  }
+  const TL_STATUS status =
+      FireScsiCmd<Copy>(a.ctrlId, handle, rec, static_cast<uint32_t>(raw.size()), a.raidPath);
+  if (status != TL_SUCCESS) return status;
+  // A reply with a SCSI status other than GOOD carries no answer to what was asked.
+  if (rec->scsiStatus != scsi::kStatusGood) return TL_ERR_READ_FAILED;
+  const uint32_t n = std::min(rec->dataSize, length);
+  if (direction == TL_DIR_READ) std::memcpy(buffer, rec->data, n);
+  if (moved != nullptr) *moved = n;
+  return TL_SUCCESS;
+}
+
+namespace {
+
+template <typename Copy>
+TL_STATUS scsiRead(const TL_DEVICE_ADDRESS_S &a, const scsi::Cdb &cdb, uint32_t length,
+                   uint8_t *buffer, uint16_t timeout) {
+  return ScsiDataTransfer<Copy>(a, cdb, TL_DIR_READ, length, buffer, timeout, nullptr);
+}
+
+} // namespace
+
+// --- Pages ---------------------------------------------------------------------------------
+
+template <typename Copy>
+TL_STATUS GetPCIEDevicePage0(uint32_t ctrlId, uint32_t pageAddress, std::vector<uint8_t> *page) {
+  return readPage<Copy>(ctrlId, kMpiExtPageTypePcieDevice, 0, pageAddress,
+                        sizeof(MPI_PCIE_DEVICE_PAGE0), page);
+}
+
+template <typename Copy>
+TL_STATUS GetSasEnclosurePage0(uint32_t ctrlId, uint32_t pageAddress,
+                               std::vector<uint8_t> *page) {
+  const TL_STATUS status = readPage<Copy>(ctrlId, kMpiExtPageTypeEnclosure, 0, pageAddress,
+                                          sizeof(MPI_SAS_ENCLOSURE_PAGE0), page);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError,
+                     "%s: Error getting SAS Enclosure Page 0 for Page Address 0x%x   rval 0x%x",
+                     "GetSASEnclosurePage0", pageAddress, status);
+    return status;
+  }
+  const MPI_SAS_ENCLOSURE_PAGE0 p = pageAs<MPI_SAS_ENCLOSURE_PAGE0>(*page);
+  TLDebugLog<Copy>(kLogMpiDump, "*  SAS Enclosure Page 0 Settings - MPI Adapter 0x%x", ctrlId);
+  TLDebugLog<Copy>(kLogMpiDump,
+                   "Flags 0x%x EnclosureHandle 0x%x SEPDevHandle 0x%x NumSlots %d StartSlot %d "
+                   "EnclosureLevel %d EnclosureLogicalID 0x%llx",
+                   p.flags, p.enclosureHandle, p.sepDevHandle, p.numSlots, p.startSlot,
+                   p.enclosureLevel, static_cast<unsigned long long>(p.enclosureLogicalId));
+  return TL_SUCCESS;
+}
+
+template <typename Copy>
+TL_STATUS GetSASExpanderPage1(uint32_t ctrlId, uint16_t expanderHandle, uint8_t phy,
+                              std::vector<uint8_t> *page) {
+  return readPage<Copy>(ctrlId, kMpiExtPageTypeSasExpander, 1,
+                        kMpiPgadSasExpanderHandlePhy | uint32_t(phy) << kMpiPgadPhyShift |
+                            expanderHandle,
+                        sizeof(MPI_SAS_EXPANDER_PAGE1), page);
+}
+
+// --- SCSI queries --------------------------------------------------------------------------
+
+template <typename Copy>
+TL_STATUS FireSCSIInquiry(const TL_DEVICE_ADDRESS_S &address, uint32_t length, uint8_t *buffer,
+                          uint8_t pageCode) {
+  const bool vpd = pageCode != 0;
+  const uint8_t page = pageCode == TL_INQUIRY_SUPPORTED_PAGES ? 0 : pageCode;
+  if (Copy::kIt) {
+    TLDebugLog<Copy>(kLogInfo, "%s TargetID:0x%x cdb[1]:0x%x cdb[2]:0x%x", "FireSCSIInquiry",
+                     address.targetId, vpd ? 1 : 0, page);
+  }
+  const TL_STATUS status =
+      scsiRead<Copy>(address, scsi::inquiryLong(vpd, page, static_cast<uint16_t>(length)), length,
+                     buffer, queryTimeout<Copy>());
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "FireSCSIInquiry failed!! retVal 0x%X\n", status);
+  }
+  return status;
+}
+
+template <typename Copy>
+TL_STATUS FireReadCapacity(const TL_DEVICE_ADDRESS_S &address, uint64_t *size,
+                           uint16_t *blockLength, uint8_t *exponent) {
+  uint8_t cap16[kReadCap16Length];
+  uint8_t cap10[kReadCap10Length];
+  *size = 0;
+  if (blockLength != nullptr) *blockLength = 0;
+  if (exponent != nullptr) *exponent = 0;
+  const uint16_t timeout = queryTimeout<Copy>();
+  if constexpr (Copy::kIt) {
+    TLDebugLog<Copy>(kLogInfo, "%s : Entry : targetId:0x%x", "FireReadCapacity", address.targetId);
+    const TL_STATUS st16 = scsiRead<Copy>(address, scsi::readCapacity16(kReadCap16Length),
+                                          kReadCap16Length, cap16, timeout);
+    if (st16 == TL_SUCCESS) {
+      *size = be64(cap16);
+      if (blockLength != nullptr) *blockLength = static_cast<uint16_t>(be32(cap16 + 8));
+      if (exponent != nullptr) *exponent = cap16[13] & 0x0F;
+      return TL_SUCCESS;
+    }
+    TLDebugLog<Copy>(kLogError, "%s: ReadCap16 failed 0x%x.  Try ReadCap10", "FireReadCapacity", st16);
+    const TL_STATUS st10 =
+        scsiRead<Copy>(address, scsi::readCapacity10(), kReadCap10Length, cap10, timeout);
+    if (st10 != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError, "%s failed!! retVal 0x%X", "FireReadCapacity", st10);
+      return st10;
+    }
+    if (be32(cap10) == 0xFFFFFFFF) {
+      // The drive is larger than the short form can say and the long form failed: no size
+      // can be had, which is a failure and not a drive of size 0.
+      TLDebugLog<Copy>(kLogError, "%s: size was all F's but ReadCap16 failed", "FireReadCapacity");
+      return st16;
+    }
+    *size = be32(cap10);
+    if (blockLength != nullptr) *blockLength = static_cast<uint16_t>(be32(cap10 + 4));
+    return TL_SUCCESS;
+  } else {
+    const TL_STATUS st10 =
+        scsiRead<Copy>(address, scsi::readCapacity10(), kReadCap10Length, cap10, timeout);
+    if (st10 != TL_SUCCESS) return st10;
+    if (blockLength != nullptr) *blockLength = static_cast<uint16_t>(be32(cap10 + 4));
+    if (be32(cap10) != 0xFFFFFFFF) {
+      *size = be32(cap10);
+    } else {
+      const TL_STATUS st16 = scsiRead<Copy>(address, scsi::readCapacity16(kReadCap16Length),
+                                            kReadCap16Length, cap16, timeout);
+      if (st16 != TL_SUCCESS) return st16;
+      *size = be64(cap16);
+      if (exponent != nullptr) *exponent = cap16[13] & 0x0F;
+    }
+    if (exponent != nullptr && *size != 0 && be32(cap10) != 0xFFFFFFFF) {
+      // The blocks-per-physical-block exponent is only in the long form's answer.
+      if (scsiRead<Copy>(address, scsi::readCapacity16(kReadCap16Length), kReadCap16Length,
+                         cap16, timeout) == TL_SUCCESS) {
+        *exponent = cap16[13] & 0x0F;
+      }
+    }
+    return TL_SUCCESS;
+  }
+}
+
+template <typename Copy>
+TL_STATUS FireSCSIModesense(const TL_DEVICE_ADDRESS_S &address, uint32_t length,
+                            uint8_t *buffer, uint8_t interfaceType) {
+  const uint32_t n = std::min(length, kModeSenseBuffer);
+  TL_STATUS status;
+  if (interfaceType != VX_PD_INTERFACE_SAS) {
+    TLDebugLog<Copy>(kLogInfo, "FireSCSIModesense : SATA Device\n");
+    status = scsiRead<Copy>(address, scsi::inquiryLong(true, scsi::kVpdAtaInformation,
+                                                       static_cast<uint16_t>(n)),
+                            n, buffer, kShortTimeout);
+  } else {
+    TLDebugLog<Copy>(kLogInfo, "FireSCSIModesense : SAS Device\n");
+    status = scsiRead<Copy>(address,
+                            scsi::modeSense6Subpage(scsi::kModeProtocolSpecificPort,
+                                                    scsi::kModeSasPhyControlSubpage,
+                                                    kModeSenseAllocation, true),
+                            n, buffer, kShortTimeout);
+  }
+  if (status == TL_SUCCESS) TLDebugHexDump<Copy>(kLogDetail, "Mode Sese Buffer", buffer, n);
+  return status;
+}
+
+uint8_t GetDeviceSpeed(const uint8_t *buffer, uint32_t length, uint8_t interfaceType,
+                       uint8_t pathCount, const uint64_t sasAddr[2]) {
+  if (interfaceType != VX_PD_INTERFACE_SAS) {
+    if (length <= kAtaSpeedOffset) return TL_SPEED_UNKNOWN;
+    switch (buffer[kAtaSpeedOffset]) {
+    case 2: return TL_SPEED_1_5G;
+    case 4:
+    case 6: return TL_SPEED_3G;
+    case 8:
+    case 12:
+    case 14: return TL_SPEED_6G;
+    case 16:
+    case 24:
+    case 28:
+    case 30: return TL_SPEED_12G;
+    default: return TL_SPEED_UNKNOWN;
+    }
+  }
+  // Only descriptors the answer holds whole are read.
+  const uint32_t room = length > kPhyDescriptorsAt ? (length - kPhyDescriptorsAt) / kPhyDescriptorSize : 0;
+  const uint32_t phys = std::min<uint32_t>(length > kPhyCountAt ? buffer[kPhyCountAt] : 0, room);
+  auto rateOf = [&](uint32_t i) {
+    return sasRateCode(buffer[kPhyDescriptorsAt + i * kPhyDescriptorSize + kPhyMaxRateAt]);
+  };
+  if (pathCount == 2 && sasAddr[0] != 0 && sasAddr[1] != 0) {
+    if (phys < 2) return TL_SPEED_UNKNOWN;
+    return std::min(rateOf(0), rateOf(1));
+  }
+  for (uint32_t i = 0; i < phys; ++i) {
+    if (be64(buffer + kPhyDescriptorsAt + i * kPhyDescriptorSize + kPhyAddressAt) == sasAddr[0]) {
+      return rateOf(i);
+    }
+  }
+  return TL_SPEED_UNKNOWN;
+}
+
+template <typename Copy>
+TL_STATUS GetPDMediaType(const TL_DEVICE_ADDRESS_S &address, uint8_t *mediaType) {
+  *mediaType = VX_PD_MEDIA_ROTATING;
+  uint8_t page[kMediaPageLength];
+  if constexpr (!Copy::kIt) {
+    if (FireSCSIInquiry<Copy>(address, sizeof page, page, TL_INQUIRY_SUPPORTED_PAGES) !=
+        TL_SUCCESS) {
+      return TL_SUCCESS;
+    }
+    const uint32_t listed = std::min<uint32_t>(page[3], sizeof page - 4);
+    if (std::find(page + 4, page + 4 + listed, scsi::kVpdBlockDeviceCharacteristics) ==
+        page + 4 + listed) {
+      return TL_SUCCESS;
+    }
+  }
+  if (FireSCSIInquiry<Copy>(address, sizeof page, page, scsi::kVpdBlockDeviceCharacteristics) ==
+          TL_SUCCESS &&
+      (uint16_t(page[kRotationRateAt]) << 8 | page[kRotationRateAt + 1]) == kSolidStateRotation) {
+    *mediaType = VX_PD_MEDIA_SOLID_STATE;
+  }
+  return TL_SUCCESS;
+}
+
+// --- Discovery -----------------------------------------------------------------------------
+
+namespace {
+
+// Adds one SAS device, or refreshes the entry that has its SAS address already.
+template <typename Copy>
+void AddPd(PdCache<Copy> *cache, uint32_t ctrlId, const MPI_SAS_DEVICE_PAGE0 &dev,
+           std::vector<uint8_t> *enclPage) {
+  PdEntry<Copy> *entries = liveEntries(cache);
+  PdEntry<Copy> *e = nullptr;
+  if (cache->m_count > 0) e = GetPdInfoBySasAddress<Copy>(cache, dev.sasAddress, true);
+  const bool refreshed = e != nullptr;
+  if (!refreshed) {
+    if (cache->m_count >= TL_MAX_PDS) return;
+    e = &entries[cache->m_count];
+    startEntry<Copy>(e, static_cast<uint16_t>(cache->m_count));
+  }
+  uint32_t bus = 0, target = 0;
+  if (mapDevHandleToBusTarget<Copy>(ctrlId, &bus, &target, dev.devHandle, false) == TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogDriveCache,
+                     Copy::kIt ? "Inside AddPd SUCCESS target=%d pDevPage0->handle=%d\n"
+                               : "Inside AddPd SUCCESS bus=0 target=%d pDevPage0->handle=%d\n",
+                     target, dev.devHandle);
+    e->bus = static_cast<uint8_t>(bus);
+  }
+  resetPathFields<Copy>(e);
+  MPI_SAS_ENCLOSURE_PAGE0 encl = {};
+  bool haveEncl = false;
+  if (dev.enclosureHandle != 0) {
+    haveEncl = GetSasEnclosurePage0<Copy>(ctrlId, kMpiPgadEnclosureHandle | dev.enclosureHandle,
+                                          enclPage) == TL_SUCCESS;
+    if (haveEncl) encl = pageAs<MPI_SAS_ENCLOSURE_PAGE0>(*enclPage);
+    TLDebugLog<Copy>(kLogDriveCache,
+                     Copy::kIt ? "CTLITPDInfo::AddPd: pSasEnclPg0->Flags & MPI_SAS_ENCLS0_FLAGS_MNG_MASK %x\n"
+                               : "CTLIRPDInfo::AddPd: pSasEnclPg0->Flags & MPI_SAS_ENCLS0_FLAGS_MNG_MASK %x\n",
+                     encl.flags & kMpiEnclosureMgmtMask);
+  }
+  if (!haveEncl) {
+    // No page in hand: no SEP handle may be taken from an earlier one.
+    if (!enclPage->empty() && enclPage->size() >= sizeof(MPI_SAS_ENCLOSURE_PAGE0)) {
+      MPI_SAS_ENCLOSURE_PAGE0 stale = pageAs<MPI_SAS_ENCLOSURE_PAGE0>(*enclPage);
+      stale.sepDevHandle = TL_INVALID_HANDLE;
+      std::memcpy(enclPage->data(), &stale, sizeof stale);
+    }
+  } else {
+    const uint16_t method = encl.flags & kMpiEnclosureMgmtMask;
+    const bool isSep = dev.devHandle == encl.sepDevHandle;
+    if (method != kMpiEnclosureMgmtNone) {
+      e->enclIndex = static_cast<decltype(e->enclIndex)>(dev.enclosureHandle);
+      e->enclLogicalId = encl.enclosureLogicalId;
+      e->sepDevHandle = encl.sepDevHandle;
+      if (isSep) {
+        e->enclDeviceId = e->deviceId;
+        mapSep<Copy>(ctrlId, e, encl.sepDevHandle);
+        if (method == kMpiEnclosureMgmtSesScsi || method == kMpiEnclosureMgmtSesExpander) {
+          e->enclType = TL_ENCL_TYPE_SES;
+        }
+      } else if (method == kMpiEnclosureMgmtSgpioIoc) {
+        e->enclType = TL_ENCL_TYPE_SGPIO;
+        e->sgpioEnclIndex = static_cast<decltype(e->sgpioEnclIndex)>(dev.enclosureHandle);
+        e->enclIndex = 0;
+      }
+    } else if (isSep) {
+      e->enclDeviceId = e->deviceId;
+      e->enclType = TL_ENCL_TYPE_NONE;
+      e->enclIndex = static_cast<decltype(e->enclIndex)>(dev.enclosureHandle);
+      e->enclLogicalId = encl.enclosureLogicalId;
+      e->sepDevHandle = encl.sepDevHandle;
+      mapSep<Copy>(ctrlId, e, encl.sepDevHandle);
+    } else {
+      MPI_SAS_ENCLOSURE_PAGE0 marked = encl;
+      marked.sepDevHandle = TL_INVALID_HANDLE;
+      std::memcpy(enclPage->data(), &marked, sizeof marked);
+    }
+  }
+  e->slotNumber = static_cast<uint8_t>(dev.slot);
+  e->sasAddr[0] = dev.sasAddress;
+  e->pathCount = 1;
+  e->targetId = static_cast<uint16_t>(target);
+  // The volume layer reports no volumes yet: no drive is a RAID member.
+  uint8_t inquiry[TL_INQUIRY_LENGTH];
+  TL_DEVICE_ADDRESS_S address = addressOf<Copy>(ctrlId, *e);
+  address.devHandle = dev.devHandle;
+  address.raidPath = false;
+  const TL_STATUS status = FireSCSIInquiry<Copy>(address, sizeof inquiry, inquiry, 0);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "AddPd: FireSCSIInquiry failed!! targetId %d, rval %x\n", target,
+                     status);
+    // The entry that was being filled is the one cleared, a refreshed one included.
+    clearEntry<Copy>(e);
+    return;
+  }
+  uint8_t type = inquiry[0] & 0x1F;
+  if (type == kZonedBlockDevice) {
+    TLDebugLog<Copy>(kLogDriveCache, "%s: targetId %d is SMR harddisk", "AddPd", target);
+    type = VX_PD_DEVICE_DISK;
+  }
+  e->scsiDevType = type;
+  e->deviceHandle = dev.devHandle;
+  if constexpr (Copy::kIt) e->deviceInfo = dev.deviceInfo;
+  if (!refreshed) ++cache->m_count;
+}
+
+template <typename Copy>
+void AddPciePd(PdCache<Copy> *cache, uint32_t ctrlId, const MPI_PCIE_DEVICE_PAGE0 &dev,
+               std::vector<uint8_t> *enclPage) {
+  if constexpr (Copy::kIt) {
+    TLDebugLog<Copy>(kLogDriveCache, "%s: Entry", "AddPciePd");
+    if (cache->m_count >= TL_MAX_PDS) return;
+    PdEntry<Copy> *e = &liveEntries(cache)[cache->m_count];
+    startEntry<Copy>(e, static_cast<uint16_t>(cache->m_count));
+    uint32_t bus = 0, target = 0;
+    mapDevHandleToBusTarget<Copy>(ctrlId, &bus, &target, dev.devHandle, false);
+    e->bus = static_cast<uint8_t>(bus);
+    resetPathFields<Copy>(e);
+    if (dev.enclosureHandle != 0 &&
+        GetSasEnclosurePage0<Copy>(ctrlId, kMpiPgadEnclosureHandle | dev.enclosureHandle,
+                                   enclPage) == TL_SUCCESS) {
+      const MPI_SAS_ENCLOSURE_PAGE0 encl = pageAs<MPI_SAS_ENCLOSURE_PAGE0>(*enclPage);
+      const uint16_t method = encl.flags & kMpiEnclosureMgmtMask;
+      if (method != kMpiEnclosureMgmtNone) {
+        e->enclIndex = dev.enclosureHandle;
+        e->enclLogicalId = encl.enclosureLogicalId;
+        e->sepDevHandle = encl.sepDevHandle;
+        if (method == kMpiEnclosureMgmtSgpioIoc) {
+          TLDebugLog<Copy>(kLogDriveCache, "%s: IOC_SGPIO", "AddPciePd");
+          e->enclType = TL_ENCL_TYPE_SGPIO;
+          e->sgpioEnclIndex = dev.enclosureHandle;
+          e->enclIndex = 0;
+        }
+      }
+    }
+    e->slotNumber = static_cast<uint8_t>(dev.slot);
+    TLDebugLog<Copy>(kLogDriveCache, "%s: pDevPage0->Slot 0x%x", "AddPciePd", dev.slot);
+    e->sasAddr[0] = dev.wwid;
+    e->pathCount = 1;
+    e->physDiskNum = TL_INVALID_PHYS_DISK;
+    e->targetId = static_cast<uint16_t>(target);
+    uint8_t inquiry[TL_INQUIRY_LENGTH];
+    TL_DEVICE_ADDRESS_S address = addressOf<Copy>(ctrlId, *e);
+    address.devHandle = dev.devHandle;
+    const TL_STATUS status = FireSCSIInquiry<Copy>(address, sizeof inquiry, inquiry, 0);
+    if (status != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError, "AddPd: FireSCSIInquiry failed!! DevHandle %d, rval %x\n",
+                       dev.devHandle, status);
+      clearEntry<Copy>(e);
+      return;
+    }
+    e->scsiDevType = inquiry[0] & 0x0F;
+    e->deviceHandle = dev.devHandle;
+    e->deviceInfo = dev.deviceInfo & kMpiPcieDeviceInfoTypeMask;
+    ++cache->m_count;
+    TLDebugLog<Copy>(kLogDriveCache, "%s: Exit SUCCESS", "AddPciePd");
+  } else {
+    (void)cache, (void)ctrlId, (void)dev, (void)enclPage;
+  }
+}
+
+// The entry of the same enclosure and slot as a device met in the walk.
+template <typename Copy>
+PdEntry<Copy> *sameSlot(PdCache<Copy> *cache, uint64_t logicalId, uint8_t slot) {
+  PdEntry<Copy> *entries = liveEntries(cache);
+  for (uint32_t i = 0; i < std::min(cache->m_count, TL_MAX_PDS); ++i) {
+    if (entries[i].deviceHandle != TL_INVALID_HANDLE && entries[i].enclLogicalId == logicalId &&
+        entries[i].slotNumber == slot) {
+      return &entries[i];
+    }
+  }
+  return nullptr;
+}
+
+// A second path recorded on an entry that has room for it.
+template <typename Copy>
+void addPath(PdEntry<Copy> *e, uint64_t sasAddress, uint16_t target, uint16_t enclosureHandle) {
+  if (e->pathCount >= 2) return;
+  e->sasAddr[1] = sasAddress;
+  e->pathCount = static_cast<uint8_t>(e->pathCount + 1);
+  e->partnerTargetId = target;
+  if constexpr (!Copy::kIt) e->partnerEnclIndex = static_cast<uint8_t>(enclosureHandle);
+  (void)enclosureHandle;
+}
+
+} // namespace
+
+template <typename Copy>
+TL_STATUS CollectSasDevInfo(uint32_t ctrlId, PdCache<Copy> *cache, bool *firstPageRead) {
+  std::vector<uint8_t> devPage, enclPage;
+  *firstPageRead = true;
+  TL_STATUS result =
+      GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceGetNextHandle | kMpiFirstHandle, &devPage);
+  if (result != TL_SUCCESS) {
+    *firstPageRead = false;
+    return result;
+  }
+  bool haveEncl = false;
+  uint16_t enclInHand = 0;
+  for (uint32_t loop = 0; cache->m_count < TL_MAX_PDS && loop < kWalkLimit; ++loop) {
+    const MPI_SAS_DEVICE_PAGE0 dev = pageAs<MPI_SAS_DEVICE_PAGE0>(devPage);
+    TLDebugLog<Copy>(kLogDriveCache, "%s: loop = %d devHandle 0x%x devicetype = 0x%x",
+                     "CollectSasDevInfo", loop, dev.devHandle, dev.deviceInfo);
+    const bool selected = (dev.deviceInfo & kMpiSasDeviceInfoTypeMask) == kMpiSasDeviceInfoEndDevice &&
+                          (dev.deviceInfo & selectionMask<Copy>()) != 0 &&
+                          dev.accessStatus != kMpiDeviceAccessStatusBlocked;
+    if (selected) {
+      if (dev.enclosureHandle == 0) {
+        TLDebugLog<Copy>(kLogError, "%s: Enclosure handle was 0 for DevHandle 0x%x  This should not happen",
+                         "CollectSasDevInfo", dev.devHandle);
+        return TL_ERR_INVALID_CTRL;
+      }
+      bool usable = true;
+      if (!haveEncl || enclInHand != dev.enclosureHandle) {
+        result = GetSasEnclosurePage0<Copy>(ctrlId, kMpiPgadEnclosureHandle | dev.enclosureHandle,
+                                            &enclPage);
+        haveEncl = result == TL_SUCCESS;
+        enclInHand = dev.enclosureHandle;
+        if (!haveEncl) {
+          TLDebugLog<Copy>(kLogError, "%s: GetSasEnclosurePage0 returned rval: 0x%x",
+                           "CollectSasDevInfo", result);
+          usable = false;
+        }
+      }
+      uint32_t bus = 0, target = dev.devHandle;
+      if (usable && !Copy::kIt) {
+        result = mapDevHandleToBusTarget<Copy>(ctrlId, &bus, &target, dev.devHandle, false);
+        usable = result == TL_SUCCESS;
+      }
+      if (usable) {
+        const MPI_SAS_ENCLOSURE_PAGE0 encl = pageAs<MPI_SAS_ENCLOSURE_PAGE0>(enclPage);
+        PdEntry<Copy> *same =
+            sameSlot<Copy>(cache, encl.enclosureLogicalId, static_cast<uint8_t>(dev.slot));
+        const bool managed = (encl.flags & kMpiEnclosureMgmtMask) != kMpiEnclosureMgmtNone;
+        const bool isSep = dev.devHandle == encl.sepDevHandle;
+        if (same == nullptr) {
+          AddPd<Copy>(cache, ctrlId, dev, &enclPage);
+        } else if (managed && isSep) {
+          TLDebugLog<Copy>(kLogDriveCache, "%s: Device exists slotNumber:%d devHandle:0x%x",
+                           "CollectSasDevInfo", dev.slot, dev.devHandle);
+          if (same->sasAddr[0] != dev.sasAddress) {
+            AddPd<Copy>(cache, ctrlId, dev, &enclPage);
+            PdEntry<Copy> *second =
+                GetPdInfoByTargetId<Copy>(cache, static_cast<uint16_t>(target), true);
+            if (second != nullptr && second != same) {
+              same->partnerEnclDeviceId = second->deviceId;
+              second->partnerEnclDeviceId = same->deviceId;
+              if (second->pathCount < 2) {
+                second->sasAddr[1] = same->sasAddr[0];
+                second->pathCount = static_cast<uint8_t>(second->pathCount + 1);
+                second->partnerTargetId = same->targetId;
+                if constexpr (Copy::kIt) {
+                  second->altDeviceHandle = same->deviceHandle;
+                } else {
+                  second->partnerEnclIndex = same->enclIndex;
+                }
+              }
+            }
+          }
+          addPath<Copy>(same, dev.sasAddress, static_cast<uint16_t>(target), dev.enclosureHandle);
+        } else if (!isSep) {
+          TLDebugLog<Copy>(kLogDriveCache, "%s: Device exists slotNumber:%d devHandle:0x%x",
+                           "CollectSasDevInfo", dev.slot, dev.devHandle);
+          if constexpr (Copy::kIt) {
+            if (same->pathCount < 2) same->altDeviceHandle = dev.devHandle;
+          }
+          addPath<Copy>(same, dev.sasAddress, static_cast<uint16_t>(target), dev.enclosureHandle);
+        } else {
+          AddPd<Copy>(cache, ctrlId, dev, &enclPage);
+        }
+      }
+    }
+    const uint16_t previous = dev.devHandle;
+    devPage.clear();
+    if (GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceGetNextHandle | previous, &devPage) !=
+        TL_SUCCESS) {
+      break; // the adapter answers the end of the list with an invalid page
+    }
+  }
+  return result;
+}
+
+template <typename Copy> TL_STATUS CollectPcieDevInfo(uint32_t ctrlId, PdCache<Copy> *cache) {
+  if constexpr (!Copy::kIt) {
+    (void)ctrlId, (void)cache;
+    return TL_SUCCESS;
+  } else {
+    TLDebugLog<Copy>(kLogDriveCache, "%s Entry", "CollectPcieDevInfo");
+    std::vector<uint8_t> devPage, enclPage;
+    TL_STATUS result =
+        GetPCIEDevicePage0<Copy>(ctrlId, kMpiPgadPcieDeviceGetNextHandle | kMpiFirstHandle, &devPage);
+    if (result != TL_SUCCESS) return result;
+    bool haveEncl = false;
+    uint16_t enclInHand = 0;
+    for (uint32_t loop = 0; cache->m_count < TL_MAX_PDS && loop < kWalkLimit; ++loop) {
+      const MPI_PCIE_DEVICE_PAGE0 dev = pageAs<MPI_PCIE_DEVICE_PAGE0>(devPage);
+      TLDebugLog<Copy>(kLogDriveCache, "%s: loop = %d devHandle 0x%x devicetype = 0x%x",
+                       "CollectPcieDevInfo", loop, dev.devHandle, dev.deviceInfo);
+      if ((dev.deviceInfo & kMpiPcieDeviceInfoTypeMask) == kMpiPcieDeviceInfoNvme &&
+          dev.accessStatus != kMpiDeviceAccessStatusBlocked) {
+        TLDebugLog<Copy>(kLogDriveCache, "%s: pPcieDevPage0->DeviceInfo is MPI26_PCIE_DEVINFO_NVME ",
+                         "CollectPcieDevInfo");
+        if (dev.enclosureHandle == 0) {
+          TLDebugLog<Copy>(kLogError, "%s Exit (1) rval 0x%x", "CollectPcieDevInfo", TL_ERR_INVALID_CTRL);
+          return TL_ERR_INVALID_CTRL;
+        }
+        bool usable = true;
+        if (!haveEncl || enclInHand != dev.enclosureHandle) {
+          TLDebugLog<Copy>(kLogDriveCache,
+                           "%s: pSasEnclPg0->EnclosureHandle != pPcieDevPage0->EnclosureHandle",
+                           "CollectPcieDevInfo");
+          result = GetSasEnclosurePage0<Copy>(ctrlId, kMpiPgadEnclosureHandle | dev.enclosureHandle,
+                                              &enclPage);
+          haveEncl = result == TL_SUCCESS;
+          enclInHand = dev.enclosureHandle;
+          usable = haveEncl;
+        }
+        if (usable) {
+          TLDebugLog<Copy>(kLogDriveCache, "%s: No Mutipathing supported as of now ",
+                           "CollectPcieDevInfo");
+          AddPciePd<Copy>(cache, ctrlId, dev, &enclPage);
+        }
+      }
+      const uint16_t previous = dev.devHandle;
+      devPage.clear();
+      if (GetPCIEDevicePage0<Copy>(ctrlId, kMpiPgadPcieDeviceGetNextHandle | previous, &devPage) !=
+          TL_SUCCESS) {
+        break;
+      }
+    }
+    const PdEntry<Copy> *e = liveEntries(cache);
+    for (uint32_t i = 0; i < std::min(cache->m_count, TL_MAX_PDS); ++i) {
+      if (e[i].deviceHandle == TL_INVALID_HANDLE) continue;
+      TLDebugLog<Copy>(kLogDriveCache,
+                       "%s: DeviceId:0x%x DevH:0x%x enclType:0x%x sasAddr:0x%llx scsiDevType:0x%x  "
+                       "slotNumber:0x%x",
+                       "CollectPcieDevInfo", e[i].deviceId, e[i].deviceHandle, e[i].enclType,
+                       static_cast<unsigned long long>(e[i].sasAddr[0]), e[i].scsiDevType,
+                       e[i].slotNumber);
+    }
+    return result;
+  }
+}
+
+// --- The drive record ----------------------------------------------------------------------
+
+namespace {
+
+// The enclosure position byte of a drive from its enclosure's page 0.
+template <typename Copy> void enclosurePosition(uint32_t ctrlId, uint16_t enclIndex, VX_PD_INFO *info) {
+  std::vector<uint8_t> page;
+  TLDebugLog<Copy>(kLogInfo, "GetPDInfoFunc : pdi->enclIndex = %x \n", enclIndex);
+  TL_STATUS status =
+      GetSasEnclosurePage0<Copy>(ctrlId, kMpiPgadEnclosureHandle | enclIndex, &page);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: GetSasEnclosurePage0 failed returned rval: %d\n", status);
+    return;
+  }
+  MPI_SAS_ENCLOSURE_PAGE0 p = pageAs<MPI_SAS_ENCLOSURE_PAGE0>(page);
+  if ((p.flags & kMpiEnclosureChassisSlotValid) != 0) {
+    TLDebugLog<Copy>(kLogInfo, "GetPDInfoFunc: pSasEnclPg0->ChassisSlot = %d\n", p.chassisSlot);
+    info->encl_position = p.chassisSlot;
+  } else if ((p.flags & kMpiEnclosureLevelOem) == 0) {
+    info->encl_position = p.enclosureLevel;
+  } else if ((p.flags & kMpiEnclosureLevelPending) != 0) {
+    deviceSeam().sleepMilliseconds(kLevelSettleMs);
+    status = GetSasEnclosurePage0<Copy>(ctrlId, kMpiPgadEnclosureHandle | enclIndex, &page);
+    if (status != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: GetSasEnclosurePage0 failed returned rval: %d\n", status);
+      return;
+    }
+    p = pageAs<MPI_SAS_ENCLOSURE_PAGE0>(page);
+    info->encl_position =
+        (p.flags & kMpiEnclosureLevelPending) != 0 ? p.enclosureLevel : p.oemPosition;
+  } else {
+    info->encl_position = p.oemPosition;
+  }
+}
+
+// The interface bits of the DDF type word and the interface byte from a SAS DeviceInfo.
+void fillInterface(uint32_t deviceInfo, bool disk, VX_PD_INFO *info) {
+  uint8_t code = 0;
+  if ((deviceInfo & (kMpiSasDeviceInfoSataDevice | kMpiSasDeviceInfoStpTarget)) != 0) {
+    code = VX_PD_INTERFACE_SATA;
+  } else if ((deviceInfo & kMpiSasDeviceInfoSspTarget) != 0) {
+    code = VX_PD_INTERFACE_SAS;
+  }
+  if (disk) {
+    info->interface_type = 0;
+    info->ddf_type = static_cast<uint16_t>(info->ddf_type & ~(VX_PD_DDF_PART_OF_VD |
+                                                              VX_PD_DDF_GLOBAL_SPARE |
+                                                              TL_PD_DDF_INTERFACE_MASK));
+  } else {
+    info->ddf_type = static_cast<uint16_t>(info->ddf_type & ~TL_PD_DDF_INTERFACE_MASK);
+  }
+  if (code != 0) {
+    info->ddf_type = static_cast<uint16_t>(info->ddf_type | code << kVxPdDdfInterfaceShift);
+    if (disk || code == VX_PD_INTERFACE_SAS) info->interface_type = code;
+  }
+}
+
+template <typename Copy>
+void fillEnclosureFields(const PdEntry<Copy> &e, VX_PD_INFO *info) {
+  info->encl_device_id = e.enclDeviceId;
+  info->encl_index = static_cast<uint8_t>(e.enclIndex);
+  info->slot_number = e.slotNumber;
+  info->encl_partner_device_id = e.partnerEnclDeviceId;
+  info->encl_logical_id = e.enclLogicalId;
+  info->media_err_count = 0;
+  info->scsi_dev_type = e.scsiDevType;
+}
+
+// Link speed, port and the enclosure fields from the drive's SAS device page (IT copy).
+template <typename Copy> void fillSasDeviceInfo(uint32_t ctrlId, const PdEntry<Copy> &e, VX_PD_INFO *info) {
+  std::vector<uint8_t> page;
+  const TL_STATUS status =
+      GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceHandle | e.deviceHandle, &page);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "fillSasDeviceInfo: GetSASDevicePage0 failed, devSel.TargetID: %d, rval %x\n",
+                     e.targetId, status);
+    return;
+  }
+  const MPI_SAS_DEVICE_PAGE0 dev = pageAs<MPI_SAS_DEVICE_PAGE0>(page);
+  if ((dev.deviceInfo & kMpiSasDeviceInfoDirectAttach) != 0) {
+    std::vector<uint8_t> phy;
+    const TL_STATUS s = ReadPage<Copy>(Page::SasPhy0, ctrlId, &phy, dev.phyNum);
+    if (s == TL_SUCCESS) {
+      info->link_speed = sasRateCode(pageAs<MPI_SAS_PHY_PAGE0>(phy).negotiatedLinkRate);
+      TLDebugLog<Copy>(kLogInfo, "fillSasDeviceInfo: linkSpeed 0x%x\n", info->link_speed);
+    } else {
+      TLDebugLog<Copy>(kLogError, "fillSasDeviceInfo: GetSASPhyPage0 failed, rval %x\n", s);
+    }
+    info->device_speed = 0;
+    info->connected_port_bitmap = static_cast<uint8_t>(dev.phyNum < 8 ? 1u << dev.phyNum : 0);
+  } else {
+    std::vector<uint8_t> exp;
+    const TL_STATUS s = GetSASExpanderPage1<Copy>(ctrlId, dev.parentDevHandle, dev.phyNum, &exp);
+    if (s == TL_SUCCESS) {
+      const MPI_SAS_EXPANDER_PAGE1 p = pageAs<MPI_SAS_EXPANDER_PAGE1>(exp);
+      if (p.attachedDevHandle == dev.devHandle) {
+        info->link_speed = sasRateCode(p.negotiatedLinkRate);
+        TLDebugLog<Copy>(kLogInfo, "fillSasDeviceInfo: EXP Page: linkSpeed 0x%x\n", info->link_speed);
+        info->device_speed = 0;
+      }
+      info->connected_port_bitmap = p.physicalPort;
+    } else {
+      TLDebugLog<Copy>(kLogError, "fillSasDeviceInfo: GetSASExpanderPage1 failed, rval %x\n", s);
+    }
+  }
+  fillEnclosureFields<Copy>(e, info);
+  fillInterface(dev.deviceInfo, e.scsiDevType == VX_PD_DEVICE_DISK, info);
+}
+
+template <typename Copy> void fillPcieDeviceInfo(uint32_t ctrlId, const PdEntry<Copy> &e, VX_PD_INFO *info) {
+  std::vector<uint8_t> page;
+  const TL_STATUS status =
+      GetPCIEDevicePage0<Copy>(ctrlId, kMpiPgadPcieDeviceHandle | e.deviceHandle, &page);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "fillPcieDeviceInfo: GetPCIEDevicePage0 failed, rval %x\n", status);
+    return;
+  }
+  const MPI_PCIE_DEVICE_PAGE0 dev = pageAs<MPI_PCIE_DEVICE_PAGE0>(page);
+  info->link_speed = pcieLinkCode(dev.negotiatedLinkRate);
+  info->device_speed = pcieSupportedCode(dev.supportedLinkRates);
+  fillEnclosureFields<Copy>(e, info);
+  if (e.scsiDevType == VX_PD_DEVICE_DISK &&
+      (dev.deviceInfo & kMpiPcieDeviceInfoTypeMask) == kMpiPcieDeviceInfoNvme) {
+    info->interface_type = VX_PD_INTERFACE_NVME;
+    info->ddf_type = static_cast<uint16_t>((info->ddf_type & ~TL_PD_DDF_INTERFACE_MASK) |
+                                           VX_PD_INTERFACE_NVME << kVxPdDdfInterfaceShift);
+  }
+  info->encl_position = dev.enclosureLevel;
+}
+
+// The locate bit of the allowed operations.
+template <typename Copy> void setLocateBit(const PdEntry<Copy> &e, bool tape, VX_PD_INFO *info) {
+  if (!tape && e.enclType != TL_ENCL_TYPE_NONE &&
+      (info->encl_device_id < TL_INVALID_DEVICE_ID || e.enclType == TL_ENCL_TYPE_SGPIO)) {
+    info->allowed_ops |= TL_PD_ALLOWED_LOCATE;
+  } else {
+    info->allowed_ops &= ~TL_PD_ALLOWED_LOCATE;
+  }
+}
+
+template <typename Copy> TL_STATUS pdInfoIt(uint32_t ctrlId, PdEntry<Copy> *live, VX_PD_INFO *info) {
+  const PdEntry<Copy> e = *live;
+  const TL_DEVICE_ADDRESS_S address = addressOf<Copy>(ctrlId, e);
+  info->device_id = e.deviceId;
+  info->slot_number = e.slotNumber;
+  info->fw_state = VX_PD_STATE_SYSTEM;
+  TL_STATUS status = FireSCSIInquiry<Copy>(address, TL_INQUIRY_LENGTH, info->inquiry_data, 0);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "%s: FireSCSIInquiry failed!! pageCode 0, deviceId %d, rval 0x%x",
+                     "GetPDInfoFunc", e.deviceId, status);
+    return status;
+  }
+  status = FireSCSIInquiry<Copy>(address, kVpd83Length, info->vpd_page83,
+                                 scsi::kVpdDeviceIdentification);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "%s: FireSCSIInquiry failed!! pageCode:0x%x deviceId:%d rval:0x%x",
+                     "GetPDInfoFunc", scsi::kVpdDeviceIdentification, e.deviceId, status);
+    if (status == TL_ERR_NO_DEVICE) return status;
+  }
+  info->certified = 0;
+  const bool nvme = e.deviceInfo == TL_DEVICE_INFO_NVME;
+  if (nvme) {
+    fillPcieDeviceInfo<Copy>(ctrlId, e, info);
+  } else {
+    fillSasDeviceInfo<Copy>(ctrlId, e, info);
+  }
+  if (e.scsiDevType == VX_PD_DEVICE_DISK) {
+    if (e.readCapDone != 0) {
+      TLDebugLog<Copy>(kLogDriveCache, "%s: readCapDone 0x%x", "GetPDInfoFunc", e.readCapDone);
+    } else {
+      uint64_t size = 0;
+      uint16_t blockSize = 0;
+      uint8_t exponent = 0;
+      status = FireReadCapacity<Copy>(address, &size, &blockSize, &exponent);
+      if (status == TL_SUCCESS) {
+        live->capacity = size;
+        live->blockSize = blockSize;
+        live->blockExponent = exponent;
+        live->readCapDone = 1;
+        TLDebugLog<Copy>(kLogDriveCache, "%s: FireReadCapacity successful", "GetPDInfoFunc");
+        if (size == 0) info->fw_state = VX_PD_STATE_UNCONFIGURED_BAD;
+      } else {
+        TLDebugLog<Copy>(kLogError, "%s: Error: FireReadCapacity rval:0x%x.  Assume 0",
+                         "GetPDInfoFunc", status);
+        if (status == TL_ERR_NO_DEVICE) return status;
+      }
+    }
+    info->raw_size = info->non_coerced_size = info->coerced_size = live->capacity;
+    info->block_size = live->blockSize;
+    info->emulated_block_size = live->blockExponent;
+  } else {
+    TLDebugLog<Copy>(kLogDriveCache,
+                     "GetPdInfoFunc: This is not a hard disk. Getting various sizes does not make sense");
+  }
+  info->path_count = e.pathCount;
+  info->second_link_speed = info->link_speed;
+  info->path_flags = static_cast<uint8_t>((info->path_flags & ~0x0F) | (e.brokenPathMask & 0x0F));
+  info->sas_address[0] = e.sasAddr[0];
+  info->sas_address[1] = e.sasAddr[1];
+  if (!nvme) {
+    const uint8_t interfaceType = static_cast<uint8_t>(info->ddf_type >> kVxPdDdfInterfaceShift);
+    uint8_t mode[kModeSenseBuffer];
+    status = FireSCSIModesense<Copy>(address, sizeof mode, mode, interfaceType);
+    if (status != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: FireSCSIModesense failed!! deviceId %d, rval %x\n",
+                       e.deviceId, status);
+    } else {
+      info->device_speed = GetDeviceSpeed(mode, sizeof mode, interfaceType, e.pathCount, e.sasAddr);
+    }
+    TLDebugLog<Copy>(kLogInfo, "pPdInfo->deviceSpeed = %d\n", info->device_speed);
+  }
+  info->allowed_ops = TL_PD_ALLOWED_BASE;
+  setLocateBit<Copy>(e, e.scsiDevType == VX_PD_DEVICE_TAPE, info);
+  if (e.scsiDevType == VX_PD_DEVICE_TAPE || e.scsiDevType == VX_PD_DEVICE_ENCLOSURE) {
+    info->phy_device_type = e.mediaTypeHint;
+  } else {
+    GetPDMediaType<Copy>(address, &info->phy_device_type);
+  }
+  info->properties &= ~0x1Fu;
+  if (!nvme) enclosurePosition<Copy>(ctrlId, e.enclIndex, info);
+  TLDebugLog<Copy>(kLogInfo, "GetPDInfoFunc: End GetPDInfoFunc");
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *live, VX_PD_INFO *info) {
+  const PdEntry<Copy> e = *live;
+  const TL_DEVICE_ADDRESS_S address = addressOf<Copy>(ctrlId, e);
+  const bool disk = e.scsiDevType == VX_PD_DEVICE_DISK;
+  info->device_id = e.deviceId;
+  uint64_t size = 0;
+  uint16_t blockSize = 0;
+  uint8_t exponent = 0;
+  TL_STATUS sized = TL_SUCCESS;
+  if (disk) {
+    sized = FireReadCapacity<Copy>(address, &size, &blockSize, &exponent);
+    if (sized == TL_SUCCESS) info->block_size = blockSize;
+  }
+  // The volume layer reports no volumes and no hot spares yet: every drive is of kind 0.
+  info->fw_state = VX_PD_STATE_UNCONFIGURED_GOOD;
+  if (FireSCSIInquiry<Copy>(address, TL_INQUIRY_LENGTH, info->inquiry_data, 0) != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: FireSCSIInquiry failed for deviceId %d\n", e.deviceId);
+  }
+  if (FireSCSIInquiry<Copy>(address, kVpd83Length, info->vpd_page83,
+                            scsi::kVpdDeviceIdentification) != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: FireSCSIInquiry VPD 0x83 failed for deviceId %d\n",
+                     e.deviceId);
+  }
+  std::vector<uint8_t> page;
+  TL_STATUS status = GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceHandle | e.deviceHandle, &page);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: GetSASDevicePage0 failed, devSel.TargetID: %d, rval %x\n",
+                     e.targetId, status);
+    return status;
+  }
+  const MPI_SAS_DEVICE_PAGE0 dev = pageAs<MPI_SAS_DEVICE_PAGE0>(page);
+  if (dev.enclosureHandle == kDirectAttachedEnclosure) {
+    std::vector<uint8_t> phy;
+    if (ReadPage<Copy>(Page::SasPhy0, ctrlId, &phy, dev.phyNum) == TL_SUCCESS) {
+      info->link_speed = sasRateCode(pageAs<MPI_SAS_PHY_PAGE0>(phy).negotiatedLinkRate);
+    }
+  } else {
+    std::vector<uint8_t> exp;
+    if (GetSASExpanderPage1<Copy>(ctrlId, dev.parentDevHandle, dev.phyNum, &exp) == TL_SUCCESS) {
+      const MPI_SAS_EXPANDER_PAGE1 p = pageAs<MPI_SAS_EXPANDER_PAGE1>(exp);
+      // The PHY's own rate is the low four bits; the high four hold the previous one.
+      if (p.attachedDevHandle == dev.devHandle) info->link_speed = sasRateCode(p.negotiatedLinkRate);
+    }
+  }
+  info->device_speed = 0;
+  fillEnclosureFields<Copy>(e, info);
+  uint8_t type = info->inquiry_data[0] & 0x1F;
+  info->scsi_dev_type = type == kZonedBlockDevice ? static_cast<uint8_t>(VX_PD_DEVICE_DISK) : type;
+  fillInterface(dev.deviceInfo, disk, info);
+  if (disk) {
+    if (sized != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError, "GetPdInfoFunc: GetSize : Failed to get size, rawSize = %d, rval = %d\n",
+                       0, sized);
+    }
+    info->raw_size = info->non_coerced_size = info->coerced_size = size;
+    if (size == 0) info->fw_state = VX_PD_STATE_UNCONFIGURED_BAD;
+  }
+  info->path_count = e.pathCount;
+  info->second_link_speed = info->link_speed;
+  info->path_flags = static_cast<uint8_t>((info->path_flags & ~0x0F) | (e.brokenPathMask & 0x0F));
+  info->sas_address[0] = e.sasAddr[0];
+  info->sas_address[1] = e.sasAddr[1];
+  const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+  info->allowed_ops = 0;
+  if (ctrl != nullptr && ctrl->protocol != kProtocolIr) info->allowed_ops |= TL_PD_ALLOWED_BASE;
+  setLocateBit<Copy>(e, false, info);
+  GetPDMediaType<Copy>(address, &info->phy_device_type);
+  info->properties &= ~0x1Fu;
+  if (disk && sized == TL_SUCCESS) info->emulated_block_size = exponent;
+  enclosurePosition<Copy>(ctrlId, e.enclIndex, info);
+  TLDebugLog<Copy>(kLogInfo, "GetPDInfoFunc: End GetPDInfoFunc");
+  return TL_SUCCESS;
+}
+
+} // namespace
+
+template <typename Copy>
+TL_STATUS GetPDInfoFunc(uint32_t ctrlId, uint16_t deviceId, VX_PD_INFO *info) {
+  std::memset(info, 0, sizeof *info);
+  if (Copy::kIt) {
+    info->connector_index[0] = info->connector_index[1] = 0xFF;
+    info->encl_partner_device_id = TL_INVALID_DEVICE_ID;
+  }
+  PdEntry<Copy> *e = GetPdInfoByDeviceId<Copy>(pdCacheOf<Copy>(ctrlId), deviceId, false);
+  if (e == nullptr) {
+    TLDebugLog<Copy>(kLogError, "%s: No PD found for deviceId %d", "GetPDInfoFunc", deviceId);
+    return TL_ERR_NO_DEVICE;
+  }
+  if constexpr (Copy::kIt) {
+    return pdInfoIt<Copy>(ctrlId, e, info);
+  } else {
+    return pdInfoIr3<Copy>(ctrlId, e, info);
+  }
+}
+
+template <typename Copy> TL_STATUS GetPDList(uint32_t ctrlId, void *buffer, uint32_t dataSize) {
+  PdCache<Copy> *cache = pdCacheOf<Copy>(ctrlId);
+  if (cache == nullptr) return TL_ERR_INVALID_CTRL;
+  if (!WaitAndGetReadAccess<Copy>(false)) return TL_ERR_DEVICE_BUSY;
+  const PdEntry<Copy> *entries = liveEntries(cache);
+  const uint32_t n = std::min(cache->m_count, TL_MAX_PDS);
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < n; ++i) count += entries[i].deviceHandle != TL_INVALID_HANDLE;
+  std::vector<uint8_t> list;
+  try {
+    list.assign(tlPdListSize(count), 0);
+  } catch (const std::bad_alloc &) {
+    StopReadAccess<Copy>();
+    return TL_ERR_MEMORY_ALLOC_FAILED;
+  }
+  // Without drives the header still says so (count 0), in both copies.
+  VX_PD_LIST head = {};
+  head.size = tlPdListSize(count);
+  head.count = count;
+  std::memcpy(list.data(), &head, kVxPdListHeaderSize);
+  uint32_t at = kVxPdListHeaderSize;
+  for (uint32_t i = 0; i < n; ++i) {
+    const PdEntry<Copy> &e = entries[i];
+    if (e.deviceHandle == TL_INVALID_HANDLE) continue;
+    VX_PD_ADDRESS a = {};
+    a.device_id = e.deviceId;
+    a.encl_device_id = e.enclDeviceId;
+    a.encl_index = static_cast<uint8_t>(e.enclIndex);
+    a.slot_number = e.slotNumber;
+    a.scsi_dev_type = e.scsiDevType;
+    a.sas_address = e.sasAddr[0];
+    a.sas_address2 = e.sasAddr[1];
+    std::memcpy(&list[at], &a, sizeof a);
+    at += sizeof a;
+  }
+  StopReadAccess<Copy>();
+  std::memcpy(buffer, list.data(), std::min<size_t>(list.size(), dataSize));
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS GetUnconfigPds(uint32_t ctrlId, TL_UNCONFIG_PD_LIST_S *list) {
+  if (list == nullptr) {
+    TLDebugLog<Copy>(kLogError, Copy::kIt ? "%s: pdList NULL" : "%sGetUnconfigPds: NULL data passed.",
+                     Copy::kIt ? "GetUnconfigPds" : "");
+    return TL_ERR_NULL_DATA_PTR;
+  }
+  std::memset(list, 0, sizeof *list);
+  std::vector<uint8_t> raw(TL_PD_LIST_MAX_SIZE, 0);
+  TL_STATUS status = GetPDList<Copy>(ctrlId, raw.data(), static_cast<uint32_t>(raw.size()));
+  if (status != TL_SUCCESS) return status;
+  VX_PD_LIST head;
+  std::memcpy(&head, raw.data(), kVxPdListHeaderSize);
+  const uint32_t n = std::min(head.count, TL_MAX_PDS);
+  VX_PD_INFO info;
+  for (uint32_t i = 0; i < n; ++i) {
+    VX_PD_ADDRESS a;
+    std::memcpy(&a, &raw[kVxPdListHeaderSize + i * sizeof a], sizeof a);
+    status = GetPDInfoFunc<Copy>(ctrlId, a.device_id, &info);
+    if (status == TL_SUCCESS && info.scsi_dev_type == VX_PD_DEVICE_DISK &&
+        info.fw_state == VX_PD_STATE_UNCONFIGURED_GOOD && list->count < TL_MAX_PDS) {
+      list->deviceId[list->count++] = a.device_id;
+    }
+  }
+  return status;
+}
+
+template <typename Copy> TL_STATUS GetPDAllowedOperation(TL_LIB_CMD_PARAM_S *plcp) {
+  if (plcp->dataSize < sizeof(uint32_t)) return TL_ERR_INCORRECT_DATA_SIZE;
+  if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
+  uint32_t allowed = 0;
+  std::memcpy(plcp->pData, &allowed, sizeof allowed);
+  VX_PD_INFO info;
+  const TL_STATUS status = GetPDInfoFunc<Copy>(plcp->ctrlId, plcp->devId, &info);
+  if (status != TL_SUCCESS) return status;
+  if (info.encl_device_id == info.device_id) {
+    TLDebugLog<Copy>(kLogError, Copy::kIt ? "%s: Device is an Enclosure enclId %d"
+                                          : "%sGetPDAllowedOperation: Device is an Enclosure enclId %d\n",
+                     Copy::kIt ? "GetPDAllowedOperation" : "", info.encl_device_id);
+    return TL_ERR_INVALID_PARAM;
+  }
+  allowed = info.allowed_ops;
+  std::memcpy(plcp->pData, &allowed, sizeof allowed);
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS LocatePD(uint32_t ctrlId, uint16_t deviceId, bool stop) {
+  const PdEntry<Copy> *found = GetPdInfoByDeviceId<Copy>(pdCacheOf<Copy>(ctrlId), deviceId, false);
+  if (found == nullptr) return TL_ERR_NO_DEVICE;
+  const PdEntry<Copy> e = *found;
+  if (e.enclDeviceId == TL_INVALID_DEVICE_ID && e.enclType != TL_ENCL_TYPE_SGPIO) {
+    TLDebugLog<Copy>(kLogError, "LocatePD: Device Not Within Enclosure\n");
+    return TL_ERR_CANNOT_LOCATE;
+  }
+  if (e.enclType == TL_ENCL_TYPE_NONE) {
+    TLDebugLog<Copy>(kLogError, "LocatePD: Device within Enclosure, but Enclosure management type "
+                                "is UNKNOWN, can not locate\n");
+    return TL_ERR_CANNOT_LOCATE;
+  }
+  MPI_SEP_REQUEST request = {};
+  request.action = kMpiSepActionReadStatus;
+  request.flags = kMpiSepFlagsEnclosureSlot;
+  request.slot = e.slotNumber;
+  request.enclosureHandle = e.enclType == TL_ENCL_TYPE_SGPIO ? e.sgpioEnclIndex : e.enclIndex;
+  uint32_t slotStatus = 0;
+  TL_STATUS status = FireSEPRequest<Copy>(ctrlId, &request);
+  if (status == TL_SUCCESS) {
+    slotStatus = request.slotStatus;
+    TLDebugLog<Copy>(kLogInfo, "LocatePD: Read FireSEPRequest Success slotStatus = 0x%x\n", slotStatus);
+  } else {
+    TLDebugLog<Copy>(kLogError, "LocatePD: Read FireSEPRequest Failed rval = 0x%x\n", status);
+    // Writing a guessed status would clear the slot's other indicators: the locate ends here.
+    return status;
+  }
+  request.action = kMpiSepActionWriteStatus;
+  request.slotStatus = stop ? slotStatus & ~kMpiSepSlotStatusIdentify
+                            : slotStatus | kMpiSepSlotStatusIdentify;
+  TLDebugLog<Copy>(kLogInfo, "LocatePD: stopLocate = %d, sepReq.SlotStatus = 0x%x\n", stop ? 1 : 0,
+                   request.slotStatus);
+  status = FireSEPRequest<Copy>(ctrlId, &request);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "LocatePD: FireSEPRequest Failed rval = 0x%x\n", status);
+  } else {
+    TLDebugLog<Copy>(kLogInfo, "LocatePD: FireSEPRequest Success\n");
+  }
+  return status;
+}
+
+template <typename Copy>
+TL_STATUS GetPdProgress(uint32_t ctrlId, uint16_t deviceId, VX_PD_PROGRESS *progress,
+                        bool *notOutOfSync) {
+  (void)progress, (void)notOutOfSync;
+  // The volume layer reports no volumes yet: the drive is in none, nothing is rebuilding.
+  if (GetPdInfoByDeviceId<Copy>(pdCacheOf<Copy>(ctrlId), deviceId, false) == nullptr) {
+    return TL_ERR_NO_DEVICE;
+  }
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS PrepareForPDFirmwareDownload(TL_LIB_CMD_PARAM_S *plcp) {
+  constexpr uint8_t kReportDelay = 60;
+  constexpr uint8_t kIoDelay = 8;
+  const auto *input = static_cast<const TL_DCMD_INPUT_S *>(plcp->pData);
+  if (input == nullptr) {
+    TLDebugLog<Copy>(kLogError, "%s: Error: pData is NULL", "PrepareForPDFirmwareDownload");
+    return TL_ERR_NULL_DATA_PTR;
+  }
+  if (GetCtrl<Copy>(plcp->ctrlId) == nullptr) {
+    TLDebugLog<Copy>(kLogError, Copy::kIt ? "%s: Error: Invalid ctrlId %d"
+                                          : "%s: pCtrl is NULL, ctrlId %d\n",
+                     "PrepareForPDFirmwareDownload", plcp->ctrlId);
+    return TL_ERR_INVALID_CTRL;
+  }
+  uint16_t deviceId = 0;
+  std::memcpy(&deviceId, input->args + (16 - offsetof(TL_DCMD_INPUT_S, args)), sizeof deviceId);
+  const PdEntry<Copy> *e = GetPdInfoByDeviceId<Copy>(pdCacheOf<Copy>(plcp->ctrlId), deviceId, false);
+  if (e == nullptr) return TL_ERR_NO_DEVICE;
+  TLDebugLog<Copy>(kLogInfo, "%s: physDiskNum: %d", "PrepareForPDFirmwareDownload", e->physDiskNum);
+  std::vector<uint8_t> page;
+  TL_STATUS status = ReadPage<Copy>(Page::SasIOUnit1, plcp->ctrlId, &page);
+  if (status != TL_SUCCESS) return status;
+  if (page.size() < sizeof(MPI_SAS_IO_UNIT_PAGE1)) page.resize(sizeof(MPI_SAS_IO_UNIT_PAGE1), 0);
+  MPI_SAS_IO_UNIT_PAGE1 p1 = pageAs<MPI_SAS_IO_UNIT_PAGE1>(page);
+  if (p1.reportDeviceMissingDelay != 0 && p1.ioDeviceMissingDelay != 0) {
+    TLDebugLog<Copy>(kLogInfo, "%s: ReportDeviceMissingDelay: %d IODeviceMissingDelay: %d",
+                     "PrepareForPDFirmwareDownload", p1.reportDeviceMissingDelay,
+                     p1.ioDeviceMissingDelay);
+  } else {
+    if (p1.reportDeviceMissingDelay == 0) p1.reportDeviceMissingDelay = kReportDelay;
+    if (p1.ioDeviceMissingDelay == 0) p1.ioDeviceMissingDelay = kIoDelay;
+    page[offsetof(MPI_SAS_IO_UNIT_PAGE1, reportDeviceMissingDelay)] = p1.reportDeviceMissingDelay;
+    page[offsetof(MPI_SAS_IO_UNIT_PAGE1, ioDeviceMissingDelay)] = p1.ioDeviceMissingDelay;
+    status = SetIOUnitPage1<Copy>(plcp->ctrlId, &page);
+    if (status != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError, "%s: SetIOUnitPage1 failed rval 0x%x", "PrepareForPDFirmwareDownload",
+                       status);
+      return status;
+    }
+  }
+  // A RAID member would also be put in firmware-update mode; the volume layer reports no
+  // members yet.
+  return TL_SUCCESS;
+}
+
+// --- Handlers ------------------------------------------------------------------------------
+
+template <typename Copy> TL_STATUS GetPDInfo(TL_LIB_CMD_PARAM_S *plcp) {
+  if (plcp->dataSize < TL_PD_INFO_SIZE) {
+    TLDebugLog<Copy>(kLogError, "%s: dataSize (%d) < VX_D_INFO (%d)", "GetPDInfo", plcp->dataSize,
+                     TL_PD_INFO_SIZE);
+    return TL_ERR_INCORRECT_DATA_SIZE;
+  }
+  if (plcp->pData == nullptr) {
+    TLDebugLog<Copy>(kLogError, "%s: pclp OR pData NULL", "GetPDInfo");
+    return TL_ERR_NULL_DATA_PTR;
+  }
+  return GetPDInfoFunc<Copy>(plcp->ctrlId, plcp->devId, static_cast<VX_PD_INFO *>(plcp->pData));
+}
+
+template <typename Copy> TL_STATUS GetPDListCmd(TL_LIB_CMD_PARAM_S *plcp) {
+  if (plcp->dataSize < sizeof(uint32_t)) return TL_ERR_INCORRECT_DATA_SIZE;
+  if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
+  if (GetCtrl<Copy>(plcp->ctrlId) == nullptr) return TL_ERR_INVALID_CTRL;
+  return GetPDList<Copy>(plcp->ctrlId, plcp->pData, plcp->dataSize);
+}
+
+template <typename Copy> TL_STATUS GetPDProgressCmd(TL_LIB_CMD_PARAM_S *plcp) {
+  if (plcp->dataSize < TL_PD_PROGRESS_SIZE) return TL_ERR_INCORRECT_DATA_SIZE;
+  if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
+  return GetPdProgress<Copy>(plcp->ctrlId, plcp->devId, static_cast<VX_PD_PROGRESS *>(plcp->pData),
+                             nullptr);
+}
+
+template <typename Copy> TL_STATUS LocatePDCmd(TL_LIB_CMD_PARAM_S *plcp) {
+  return LocatePD<Copy>(plcp->ctrlId, plcp->devId, plcp->cmd == TL_STOP_LOCATE_PD);
+}
+
+#define TARNLIB_DRIVES(Copy)                                                                   \
+  template TL_STATUS CollectSasDevInfo<Copy>(uint32_t, PdCache<Copy> *, bool *);               \
+  template TL_STATUS CollectPcieDevInfo<Copy>(uint32_t, PdCache<Copy> *);                      \
+  template TL_STATUS FireSCSIInquiry<Copy>(const TL_DEVICE_ADDRESS_S &, uint32_t, uint8_t *,   \
+                                           uint8_t);                                           \
+  template TL_STATUS FireReadCapacity<Copy>(const TL_DEVICE_ADDRESS_S &, uint64_t *,           \
+                                            uint16_t *, uint8_t *);                            \
+  template TL_STATUS FireSCSIModesense<Copy>(const TL_DEVICE_ADDRESS_S &, uint32_t, uint8_t *, \
+                                             uint8_t);                                         \
+  template TL_STATUS GetPDMediaType<Copy>(const TL_DEVICE_ADDRESS_S &, uint8_t *);             \
+  template TL_STATUS GetPCIEDevicePage0<Copy>(uint32_t, uint32_t, std::vector<uint8_t> *);     \
+  template TL_STATUS GetSasEnclosurePage0<Copy>(uint32_t, uint32_t, std::vector<uint8_t> *);   \
+  template TL_STATUS GetSASExpanderPage1<Copy>(uint32_t, uint16_t, uint8_t,                    \
+                                               std::vector<uint8_t> *);                        \
+  template TL_STATUS GetPDInfoFunc<Copy>(uint32_t, uint16_t, VX_PD_INFO *);                    \
+  template TL_STATUS GetPDList<Copy>(uint32_t, void *, uint32_t);                              \
+  template TL_STATUS GetUnconfigPds<Copy>(uint32_t, TL_UNCONFIG_PD_LIST_S *);                  \
+  template TL_STATUS GetPDAllowedOperation<Copy>(TL_LIB_CMD_PARAM_S *);                        \
+  template TL_STATUS LocatePD<Copy>(uint32_t, uint16_t, bool);                                 \
+  template TL_STATUS GetPdProgress<Copy>(uint32_t, uint16_t, VX_PD_PROGRESS *, bool *);        \
+  template TL_STATUS PrepareForPDFirmwareDownload<Copy>(TL_LIB_CMD_PARAM_S *);                 \
+  template TL_STATUS GetPDInfo<Copy>(TL_LIB_CMD_PARAM_S *);                                    \
+  template TL_STATUS GetPDListCmd<Copy>(TL_LIB_CMD_PARAM_S *);                                 \
+  template TL_STATUS GetPDProgressCmd<Copy>(TL_LIB_CMD_PARAM_S *);                             \
+  template TL_STATUS LocatePDCmd<Copy>(TL_LIB_CMD_PARAM_S *);
+TARNLIB_DRIVES(ItCopy)
+TARNLIB_DRIVES(Ir3Copy)
+#undef TARNLIB_DRIVES
+
+} // namespace tarnlib

@@ -1,0 +1,580 @@
+#include "tarnlib/passthru.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "tarnlib/library.h"
+#include "tarnlib/os_layer.h"
+#include "tarnlib/os_seam.h"
+#include "tarnlib/pd_cache.h"
+#include "wire/mpi/codes.h"
+#include "wire/mpi/device_messages.h"
+#include "wire/scsi/cdb.h"
+
+namespace tarnlib {
+
+namespace {
+
+constexpr uint32_t kReplySize = 256;
+constexpr uint32_t kSenseSize = 256;
+constexpr uint32_t kBusyWaitMs = 1000;
+
+TL_STATUS iocResult(uint16_t status) { return TL_ERR_IOC_STATUS_BASE | status; }
+
+// A buffer of n bytes, or false when it cannot be had.
+bool allocate(std::vector<uint8_t> *buffer, size_t n) {
+  try {
+    buffer->assign(n, 0);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
+}
+
+// Whether `head` bytes and then `parts` more fit in a record of `recordSize` bytes.
+bool fits(uint32_t recordSize, uint32_t head, uint64_t parts) {
+  return recordSize >= head && parts <= static_cast<uint64_t>(recordSize - head);
+}
+
+struct SenseCodes {
+  uint8_t format, key, asc, ascq;
+};
+
+template <typename Copy> SenseCodes decodeSense(const uint8_t *sense) {
+  using namespace scsi;
+  SenseCodes c = {static_cast<uint8_t>(sense[0] & kSenseResponseCodeMask), 0, 0, 0};
+  if (c.format == kSenseFixedCurrent || c.format == kSenseFixedDeferred) {
+    c.key = sense[kSenseFixedKeyOffset] & kSenseKeyMask;
+    c.asc = sense[kSenseFixedAscOffset];
+    c.ascq = sense[kSenseFixedAscqOffset];
+  } else if (c.format == kSenseDescriptorCurrent || c.format == kSenseDescriptorDeferred) {
+    c.key = sense[kSenseDescriptorKeyOffset] & kSenseKeyMask;
+    c.asc = sense[kSenseDescriptorAscOffset];
+    c.ascq = sense[kSenseDescriptorAscqOffset];
+  } else {
+    TLDebugLog<Copy>(kLogError,
+                     "FireScsiCmd: Sense data does not have valid response format, "
+                     "SenseData[0]:x%x set to 0x05/0x20/0x00",
+                     sense[0]);
+    c.key = kSenseIllegalRequest;
+    c.asc = kAscInvalidOpcode;
+    c.ascq = 0;
+  }
+  TLDebugLog<Copy>(kLogError, "FireScsiCmd: SenseFormat:0x%x SenseKey:0x%x ASC:0x%x ASCQ:0x%x",
+                   c.format, c.key, c.asc, c.ascq);
+  return c;
+}
+
+// A device that is becoming ready or reports a reset or changed priority is asked again.
+bool senseIsBusy(const SenseCodes &c) {
+  using namespace scsi;
+  if (c.key == kSenseNotReady && (c.asc == kAscNoAdditionalSense || c.asc == kAscNotReady)) {
+    if (c.asc == kAscNoAdditionalSense) return c.ascq == 0;
+    static constexpr uint8_t kBusyQualifiers[] = {0x00, 0x01, 0x02, 0x07, 0x09, 0x11, 0x1A, 0xF2};
+    return std::find(std::begin(kBusyQualifiers), std::end(kBusyQualifiers), c.ascq) !=
+           std::end(kBusyQualifiers);
+  }
+  if (c.asc == kAscPowerOnReset) return true;
+  return c.key == kSenseUnitAttention && c.asc == kAscParametersChanged &&
+         c.ascq == kAscqPriorityChanged;
+}
+
+} // namespace
+
+template <typename Copy>
+TL_STATUS mapBusTargetToDevHandle(uint32_t ctrlId, uint32_t bus, uint32_t target,
+                                  uint16_t *devHandle, bool volume) {
+  (void)bus;
+  const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+  if (ctrl == nullptr) return TL_ERR_INVALID_CTRL;
+  *devHandle = static_cast<uint16_t>(volume ? ctrl->iocFacts.maxDevHandle - target : target);
+  return TL_SUCCESS;
+}
+
+template <typename Copy>
+TL_STATUS mapDevHandleToBusTarget(uint32_t ctrlId, uint32_t *bus, uint32_t *target,
+                                  uint16_t devHandle, bool volume) {
+  *bus = 0xFFFFFFFF;
+  *target = 0xFFFFFFFF;
+  const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+  if (ctrl == nullptr) return TL_ERR_INVALID_CTRL;
+  *bus = 0;
+  *target = volume ? static_cast<uint32_t>(ctrl->iocFacts.maxDevHandle - devHandle) : devHandle;
+  return TL_SUCCESS;
+}
+
+template <typename Copy>
+TL_STATUS FireScsiCmd(uint32_t ctrlId, uint16_t devHandle, TL_SCSI_PASSTHRU_S *record,
+                      uint32_t recordSize, bool raidPath) {
+  if (!fits(recordSize, TL_SCSI_PASSTHRU_HDR_LEN, record->dataSize)) {
+    return TL_ERR_INCORRECT_DATA_SIZE;
+  }
+  if (record->cdbLength > TL_SCSI_MAX_CDB_LENGTH) return TL_ERR_INVALID_PARAM;
+  MPI_SCSI_IO_REQUEST request = {};
+  request.devHandle = devHandle;
+  request.function = !Copy::kIt && raidPath ? MPI_FUNCTION_RAID_SCSI_IO_PASSTHROUGH
+                                             : MPI_FUNCTION_SCSI_IO_REQUEST;
+  request.ioFlags = record->cdbLength;
+  request.dataLength = record->dataSize;
+  request.lun[1] = record->lun;
+  std::memcpy(request.cdb, record->cdb, record->cdbLength);
+  request.sglOffset0 = mpi_wire::kMpiScsiIoSglOffset;
+
+  TL_MPI_IOCTL_S mpi;
+  std::vector<uint8_t> data;
+  switch (record->direction) {
+  case TL_DIR_READ:
+    request.control = record->readControl <= 1 ? mpi_wire::kMpiScsiIoControlRead
+                                               : mpi_wire::kMpiScsiIoControlNoData;
+    if (!allocate(&data, record->dataSize)) {
+      TLDebugLog<Copy>(kLogError, "FireScsiCmd: Memory alloc failed\n");
+      return TL_ERR_MEMORY_ALLOC_FAILED;
+    }
+    mpi.direction = mpi_wire::kMpiDirRead | mpi_wire::kMpiDirFlag4000;
+    mpi.pDataRead = data.data();
+    mpi.dataReadSize = record->dataSize;
+    break;
+  case TL_DIR_WRITE:
+    request.control = mpi_wire::kMpiScsiIoControlWrite;
+    if (!allocate(&data, record->dataSize)) {
+      TLDebugLog<Copy>(kLogError, "FireScsiCmd: Memory alloc failed\n");
+      return TL_ERR_MEMORY_ALLOC_FAILED;
+    }
+    if (record->dataSize > 0) std::memcpy(data.data(), record->data, record->dataSize);
+    mpi.direction = mpi_wire::kMpiDirWrite | mpi_wire::kMpiDirFlag4000;
+    mpi.pDataWrite = data.data();
+    mpi.dataWriteSize = record->dataSize;
+    break;
+  case TL_DIR_NONE:
+    request.control = mpi_wire::kMpiScsiIoControlNoData;
+    request.dataLength = 0;
+    mpi.direction = mpi_wire::kMpiDirRead | mpi_wire::kMpiDirFlag4000;
+    break;
+  default:
+    TLDebugLog<Copy>(kLogError,
+                     "FireScsiCmd: Invalid direction. Must be either read or write. dir %d\n",
+                     record->direction);
+    return TL_ERR_INVALID_DIRECTION;
+  }
+  uint8_t reply[kReplySize];
+  uint8_t sense[kSenseSize];
+  mpi.ctrlId = ctrlId;
+  mpi.pMessageFrame = &request;
+  mpi.messageFrameSize = sizeof request;
+  mpi.pReplyFrame = reply;
+  mpi.replyFrameSize = sizeof reply;
+  mpi.pSenseData = sense;
+  mpi.senseDataSize = sizeof sense;
+  mpi.timeout = record->timeout;
+
+  const uint32_t retryLimit = debugLog<Copy>().scsiCommandRetryCount;
+  uint32_t retries = 0;
+  bool busy = false;
+  TL_STATUS result = TL_SUCCESS;
+  for (;;) {
+    std::memset(reply, 0, sizeof reply);
+    std::memset(sense, 0, sizeof sense);
+    const TL_STATUS sent = SendMpiIoctl<Copy>(&mpi);
+    if (sent != TL_SUCCESS) {
+      if (Copy::kIt) {
+        TLDebugLog<Copy>(kLogError, "busy_state = %d, retry=%d, rval=%d\n", busy ? 1 : 0,
+                         retries, sent);
+      }
+      result = sent;
+      if (!busy) break;
+    } else {
+      MPI_SCSI_IO_REPLY rep;
+      std::memcpy(&rep, reply, sizeof rep);
+      const uint16_t iocStatus = rep.iocStatus & mpi_wire::kIocStatusMask;
+      record->scsiStatus = rep.scsiStatus;
+      // The IR3 copy clears a good reply's SCSI status but keeps a CHECK CONDITION, which
+      // its caller must see.
+      if (!Copy::kIt && iocStatus == MPI_IOCSTATUS_SUCCESS &&
+          rep.scsiStatus != scsi::kStatusCheckCondition) {
+        record->scsiStatus = 0;
+      }
+      if (record->direction == TL_DIR_READ && record->dataSize > 0) {
+        std::memcpy(record->data, data.data(), record->dataSize);
+      }
+      busy = false;
+      result = TL_SUCCESS;
+      if (rep.scsiStatus == scsi::kStatusCheckCondition &&
+          (rep.scsiState & mpi_wire::kMpiScsiStateAutosenseValid) != 0) {
+        std::memcpy(record->senseData, sense, TL_SCSI_SENSE_LENGTH);
+        TLDebugHexDump<Copy>(kLogError, "SCSI CMD: psp->pRequestSenseData", sense,
+                             TL_SCSI_SENSE_LENGTH);
+        const SenseCodes codes = decodeSense<Copy>(sense);
+        if (senseIsBusy(codes)) {
+          busy = true;
+          TLDebugLog<Copy>(kLogError,
+                           "FireScsiCmd: SenseFormat:0x%x SenseKey:0x%x ASC:0x%x ASCQ:0x%x, "
+                           "Retry:%d set busy_state\n",
+                           codes.format, codes.key, codes.asc, codes.ascq, retries);
+          if (Copy::kIt) {
+            TLDebugLog<Copy>(kLogError, "FireScsiCmd: Retry:0x%x set busy_state", retries);
+            deviceSeam().sleepMilliseconds(kBusyWaitMs);
+            result = TL_ERR_SCSI_BUSY;
+          }
+        }
+      }
+      if (iocStatus != MPI_IOCSTATUS_SUCCESS) {
+        if (iocStatus == MPI_IOCSTATUS_SCSI_DEVICE_NOT_THERE && Copy::kIt) {
+          TLDebugLog<Copy>(0x80, "%s: device is not present, it might be removed", "FireScsiCmd");
+          return TL_ERR_NO_DEVICE;
+        }
+        if (iocStatus == MPI_IOCSTATUS_SCSI_DATA_UNDERRUN && rep.transferCount != 0) {
+          TLDebugLog<Copy>(kLogError,
+                           "FireScsiCmd : psp->dataSize 0x%x pScsiIoRply->TransferCount 0x%x \n",
+                           record->dataSize, rep.transferCount);
+          // The count can only shrink the data length the record holds room for.
+          record->dataSize = std::min(record->dataSize, rep.transferCount);
+          result = TL_SUCCESS;
+        } else {
+          result = iocResult(iocStatus);
+        }
+      }
+    }
+    if (!busy || result == TL_SUCCESS || retries >= retryLimit) break;
+    ++retries;
+  }
+  return result;
+}
+
+template <typename Copy>
+TL_STATUS FireSATACmd(uint32_t ctrlId, TL_STP_PASSTHRU_S *record, uint32_t recordSize) {
+  if (record->statusLength > TL_STP_MAX_STATUS_LENGTH ||
+      !fits(recordSize, TL_STP_PASSTHRU_HDR_LEN,
+            static_cast<uint64_t>(record->statusLength) + record->dataSize)) {
+    return TL_ERR_INCORRECT_DATA_SIZE;
+  }
+  uint16_t handle = 0;
+  TL_STATUS status = mapBusTargetToDevHandle<Copy>(ctrlId, 0, record->device, &handle, false);
+  if (status != TL_SUCCESS) return status;
+  MPI_SATA_PASSTHROUGH_REQUEST request = {};
+  request.devHandle = handle;
+  request.function = MPI_FUNCTION_SATA_PASSTHROUGH;
+  request.passthroughFlags = record->flags;
+  request.dataLength = record->dataSize;
+  std::memcpy(request.commandFis, record->commandFis, sizeof request.commandFis);
+  uint8_t *payload = record->data + record->statusLength;
+
+  TL_MPI_IOCTL_S mpi;
+  std::vector<uint8_t> data;
+  switch (record->direction) {
+  case TL_DIR_READ:
+  case TL_DIR_NONE:
+    if (record->direction == TL_DIR_NONE) request.dataLength = 0;
+    if (!allocate(&data, request.dataLength)) {
+      TLDebugLog<Copy>(kLogError, "FireSATACmd: Memory alloc failed\n");
+      return TL_ERR_MEMORY_ALLOC_FAILED;
+    }
+    mpi.direction = mpi_wire::kMpiDirRead;
+    mpi.pDataRead = data.data();
+    mpi.dataReadSize = request.dataLength;
+    break;
+  case TL_DIR_WRITE:
+    if (!allocate(&data, record->dataSize)) {
+      TLDebugLog<Copy>(kLogError, "FireSATACmd: Memory alloc failed\n");
+      return TL_ERR_MEMORY_ALLOC_FAILED;
+    }
+    if (record->dataSize > 0) std::memcpy(data.data(), payload, record->dataSize);
+    mpi.direction = mpi_wire::kMpiDirWrite;
+    mpi.pDataWrite = data.data();
+    mpi.dataWriteSize = record->dataSize;
+    break;
+  default:
+    TLDebugLog<Copy>(kLogError,
+                     "FireSATACmd: Invalid direction. Must be either read or write. dir %d\n",
+                     record->direction);
+    return TL_ERR_INVALID_DIRECTION;
+  }
+  MPI_SATA_PASSTHROUGH_REPLY reply = {};
+  mpi.ctrlId = ctrlId;
+  mpi.pMessageFrame = &request;
+  mpi.messageFrameSize = sizeof request;
+  mpi.pReplyFrame = &reply;
+  mpi.replyFrameSize = sizeof reply;
+  mpi.timeout = record->timeout;
+  status = SendMpiIoctl<Copy>(&mpi);
+  if (status != TL_SUCCESS) return status;
+  record->sasStatus = reply.sasStatus;
+  const uint16_t iocStatus = reply.iocStatus & mpi_wire::kIocStatusMask;
+  if (iocStatus != MPI_IOCSTATUS_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "FireSATACmd: STP Passthru failed!! maskedIOCStatus %x\n",
+                     iocStatus);
+    return iocResult(iocStatus);
+  }
+  const uint8_t *statusBytes = reinterpret_cast<const uint8_t *>(&reply) +
+                               offsetof(MPI_SATA_PASSTHROUGH_REPLY, statusFis);
+  std::memcpy(record->data, statusBytes, record->statusLength);
+  if (record->direction == TL_DIR_READ && record->dataSize > 0) {
+    std::memcpy(payload, data.data(), record->dataSize);
+  }
+  return TL_SUCCESS;
+}
+
+template <typename Copy>
+TL_STATUS FireSMPCmd(uint32_t ctrlId, TL_SMP_PASSTHRU_S *record, uint32_t recordSize) {
+  if (record->requestLength > 0xFFFF ||
+      !fits(recordSize, TL_SMP_PASSTHRU_HDR_LEN,
+            static_cast<uint64_t>(record->responseLength) + record->requestLength)) {
+    return TL_ERR_INCORRECT_DATA_SIZE;
+  }
+  MPI_SMP_PASSTHROUGH_REQUEST request = {};
+  request.passthroughFlags = 0;
+  request.physicalPort = mpi_wire::kMpiSmpAnyPort;
+  request.function = MPI_FUNCTION_SMP_PASSTHROUGH;
+  request.requestDataLength = static_cast<uint16_t>(record->requestLength);
+  request.sasAddress = record->sasAddress;
+  std::vector<uint8_t> response;
+  if (!allocate(&response, record->responseLength)) {
+    TLDebugLog<Copy>(kLogError, "FireSMPCmd: Memory alloc failed\n");
+    return TL_ERR_MEMORY_ALLOC_FAILED;
+  }
+  const uint8_t *frame = record->data + record->responseLength;
+  TLDebugHexDump<Copy>(kLogFirmware, "MSG_SMP_PASSTHROUGH_REQUEST", frame, record->requestLength);
+  TLDebugHexDump<Copy>(kLogFirmware, "MSG_SMP_PASSTHROUGH_REQUEST", &request, sizeof request);
+  MPI_SMP_PASSTHROUGH_REPLY reply = {};
+  TL_MPI_IOCTL_S mpi;
+  mpi.ctrlId = ctrlId;
+  mpi.direction = mpi_wire::kMpiDirBoth;
+  mpi.pMessageFrame = &request;
+  mpi.messageFrameSize = sizeof request;
+  mpi.pDataWrite = frame;
+  mpi.dataWriteSize = record->requestLength;
+  mpi.pDataRead = response.data();
+  mpi.dataReadSize = record->responseLength;
+  mpi.pReplyFrame = &reply;
+  mpi.replyFrameSize = sizeof reply;
+  mpi.timeout = record->timeout;
+  const TL_STATUS status = SendMpiIoctl<Copy>(&mpi);
+  if (status != TL_SUCCESS) return status;
+  TLDebugHexDump<Copy>(kLogFirmware, "MPI2_SMP_PASSTHROUGH_REPLY", &reply, sizeof reply);
+  const uint16_t iocStatus = reply.iocStatus & mpi_wire::kIocStatusMask;
+  record->sasStatus = reply.sasStatus;
+  if (iocStatus != MPI_IOCSTATUS_SUCCESS && iocStatus != MPI_IOCSTATUS_SAS_SMP_DATA_OVERRUN) {
+    // An internal error or an invalid field is a failure whatever the reply frame's size.
+    TLDebugLog<Copy>(kLogError, "FireSMPCmd: SMP Passthru failed!! maskedIOCStatus %x\n",
+                     iocStatus);
+    return iocResult(iocStatus);
+  }
+  if (reply.sasStatus != 0) {
+    TLDebugLog<Copy>(kLogError,
+                     "FireSMPCmd: Non zero SASStatus. SASStatus from reply frame = 0x%X\n",
+                     reply.sasStatus);
+    return TL_ERR_IOCTL_FAILED;
+  }
+  if (record->responseLength > 0) {
+    std::memcpy(record->data, response.data(), record->responseLength);
+  }
+  return iocStatus == MPI_IOCSTATUS_SUCCESS ? TL_SUCCESS : iocResult(iocStatus);
+}
+
+template <typename Copy>
+TL_STATUS FireNVMECmd(uint32_t ctrlId, TL_NVME_ENCAP_PASSTHRU_S *record, uint32_t recordSize) {
+  if (!fits(recordSize, TL_NVME_PASSTHRU_HDR_LEN, record->dataSize)) {
+    return TL_ERR_INCORRECT_DATA_SIZE;
+  }
+  if (record->cmdLength > TL_NVME_MAX_CMD_LENGTH) {
+    TLDebugLog<Copy>(kLogError,
+                     "FireNVMECmd: pnvme->encapsulatedCmdLength 0x%X should be less than equal "
+                     "to TL_NVME_MAX_CMD_LENGTH 0x%x\n",
+                     record->cmdLength, TL_NVME_MAX_CMD_LENGTH);
+    return TL_ERR_INCORRECT_DATA_SIZE;
+  }
+  if (record->errorResponseLength > TL_NVME_MAX_ERR_RSP_LENGTH) {
+    TLDebugLog<Copy>(kLogError,
+                     "FireNVMECmd: pnvme->errorResponseAllocationLength 0x%X should be less "
+                     "than equal to TL_NVME_MAX_ERR_RSP_LENGTH 0x%x\n",
+                     record->errorResponseLength, TL_NVME_MAX_ERR_RSP_LENGTH);
+    return TL_ERR_INCORRECT_DATA_SIZE;
+  }
+  uint16_t handle = 0;
+  if (mapBusTargetToDevHandle<Copy>(ctrlId, 0, record->device, &handle, false) != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "FireNVMECmd: mapBusTargetToDevHandle failed targetId: 0x%x \n",
+                     record->device);
+    return TL_ERR_INVALID_CTRL;
+  }
+  std::vector<uint8_t> frame;
+  if (!allocate(&frame, mpi_wire::kMpiNvmeRequestHead + record->cmdLength +
+                            mpi_wire::kMpiNvmeRequestTrailer)) {
+    TLDebugLog<Copy>(kLogError, "FireNVMECmd: pMessageFrame Memory alloc failed\n");
+    return TL_ERR_MEMORY_ALLOC_FAILED;
+  }
+  MPI_NVME_ENCAPSULATED_REQUEST request = {};
+  request.devHandle = handle;
+  request.function = MPI_FUNCTION_NVME_ENCAPSULATED;
+  request.encapsulatedCommandLength = record->cmdLength;
+  request.flags = record->flags;
+  request.dataLength = record->dataSize;
+  std::memcpy(frame.data(), &request, sizeof request);
+  std::memcpy(frame.data() + mpi_wire::kMpiNvmeRequestHead, record->nvmeCmd, record->cmdLength);
+
+  TL_MPI_IOCTL_S mpi;
+  std::vector<uint8_t> data;
+  switch (record->direction) {
+  case TL_DIR_READ:
+  case TL_DIR_NONE:
+    if (!allocate(&data, record->dataSize)) {
+      TLDebugLog<Copy>(kLogError, "FireNVMECmd: Memory alloc failed\n");
+      return TL_ERR_MEMORY_ALLOC_FAILED;
+    }
+    mpi.direction = record->direction == TL_DIR_READ
+                        ? mpi_wire::kMpiDirRead | mpi_wire::kMpiDirFlag2000
+                        : mpi_wire::kMpiDirRead;
+    mpi.pDataRead = data.data();
+    mpi.dataReadSize = record->dataSize;
+    break;
+  case TL_DIR_WRITE:
+    if (!allocate(&data, record->dataSize)) {
+      TLDebugLog<Copy>(kLogError, "FireNVMECmd: Memory alloc failed\n");
+      return TL_ERR_MEMORY_ALLOC_FAILED;
+    }
+    if (record->dataSize > 0) std::memcpy(data.data(), record->data, record->dataSize);
+    mpi.direction = mpi_wire::kMpiDirWrite | mpi_wire::kMpiDirFlag2000;
+    mpi.pDataWrite = data.data();
+    mpi.dataWriteSize = record->dataSize;
+    break;
+  default:
+    TLDebugLog<Copy>(kLogError,
+                     "FireNVMECmd: Invalid direction. Must be either read or write. dir %d\n",
+                     record->direction);
+    return TL_ERR_INVALID_DIRECTION;
+  }
+  MPI_NVME_ENCAPSULATED_ERROR_REPLY reply = {};
+  uint8_t errorResponse[TL_NVME_MAX_ERR_RSP_LENGTH] = {};
+  mpi.ctrlId = ctrlId;
+  mpi.pMessageFrame = frame.data();
+  mpi.messageFrameSize = static_cast<uint32_t>(frame.size());
+  mpi.pReplyFrame = &reply;
+  mpi.replyFrameSize = sizeof reply;
+  mpi.pSenseData = errorResponse;
+  mpi.senseDataSize = record->errorResponseLength;
+  mpi.timeout = record->timeout;
+  const TL_STATUS status = SendMpiIoctl<Copy>(&mpi);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "FireNVMECmd : NVME Encapsulated passthru failed\n");
+    return status;
+  }
+  std::memcpy(record->mpiReply, &reply, sizeof reply);
+  std::memcpy(record->errorResponse, errorResponse, record->errorResponseLength);
+  TLDebugHexDump<Copy>(kLogError, "PTR_MPI26_NVME_ENCAPSULATED_ERROR_REPLY Dump", &reply,
+                       sizeof reply);
+  TLDebugHexDump<Copy>(kLogError, "NVME_COMPLETION_QUEUE_ENTRY_GENERIC Dump", errorResponse,
+                       record->errorResponseLength);
+  const uint16_t iocStatus = reply.iocStatus & mpi_wire::kIocStatusMask;
+  if (iocStatus != MPI_IOCSTATUS_SUCCESS) {
+    TLDebugLog<Copy>(kLogError,
+                     "FireNVMECmd: NVME Encapsulated Passthru failed!! maskedIOCStatus %x\n",
+                     iocStatus);
+    return iocResult(iocStatus);
+  }
+  if (record->direction == TL_DIR_READ && record->dataSize > 0) {
+    std::memcpy(record->data, data.data(), record->dataSize);
+  }
+  return TL_SUCCESS;
+}
+
+// --- The command entry's handlers ----------------------------------------------------------
+
+namespace {
+
+// The controller and the cache entry of a pass-through's device, or the status that refuses.
+template <typename Copy>
+TL_STATUS findDevice(const char *name, TL_LIB_CMD_PARAM_S *plcp, uint16_t deviceId,
+                     PdEntry<Copy> *found) {
+  if (GetCtrl<Copy>(plcp->ctrlId) == nullptr) {
+    if (Copy::kIt) {
+      TLDebugLog<Copy>(kLogError, "%s: Error: Invalid ctrlId %d", name, plcp->ctrlId);
+    } else {
+      TLDebugLog<Copy>(kLogError, "%s: pCtrl is NULL, ctrlId %d\n", name, plcp->ctrlId);
+    }
+    return TL_ERR_INVALID_CTRL;
+  }
+  PdCache<Copy> *cache = pdCacheOf<Copy>(plcp->ctrlId);
+  const PdEntry<Copy> *entry =
+      cache != nullptr ? GetPdInfoByDeviceId<Copy>(cache, deviceId, false) : nullptr;
+  if (entry == nullptr) return TL_ERR_NO_DEVICE;
+  *found = *entry; // the entry may be rewritten by a later rebuild: keep a copy
+  return TL_SUCCESS;
+}
+
+} // namespace
+
+template <typename Copy> TL_STATUS SendSCSIPassthru(TL_LIB_CMD_PARAM_S *plcp) {
+  if (plcp->dataSize < TL_SCSI_PASSTHRU_HDR_LEN) return TL_ERR_INCORRECT_DATA_SIZE;
+  if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
+  auto *record = static_cast<TL_SCSI_PASSTHRU_S *>(plcp->pData);
+  PdEntry<Copy> entry;
+  const TL_STATUS status = findDevice<Copy>("SendSCSIPassthru", plcp, record->device, &entry);
+  if (status != TL_SUCCESS) return status;
+  uint16_t handle = entry.targetId;
+  bool raidPath = false;
+  if constexpr (!Copy::kIt) {
+    if (entry.physDiskNum < TL_INVALID_PHYS_DISK) {
+      record->device = entry.physDiskNum;
+      handle = entry.deviceHandle;
+      raidPath = true;
+    } else {
+      record->device = entry.targetId;
+      mapBusTargetToDevHandle<Copy>(plcp->ctrlId, 0, entry.targetId, &handle, false);
+    }
+  } else {
+    record->device = entry.targetId;
+  }
+  return FireScsiCmd<Copy>(plcp->ctrlId, handle, record, plcp->dataSize, raidPath);
+}
+
+template <typename Copy> TL_STATUS SendSMPPassthru(TL_LIB_CMD_PARAM_S *plcp) {
+  if (plcp->dataSize < TL_SMP_PASSTHRU_HDR_LEN) return TL_ERR_INCORRECT_DATA_SIZE;
+  if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
+  return FireSMPCmd<Copy>(plcp->ctrlId, static_cast<TL_SMP_PASSTHRU_S *>(plcp->pData),
+                          plcp->dataSize);
+}
+
+template <typename Copy> TL_STATUS SendSTPPassthru(TL_LIB_CMD_PARAM_S *plcp) {
+  if (plcp->dataSize < Copy::kStpMinSize) return TL_ERR_INCORRECT_DATA_SIZE;
+  if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
+  auto *record = static_cast<TL_STP_PASSTHRU_S *>(plcp->pData);
+  PdEntry<Copy> entry;
+  const TL_STATUS status = findDevice<Copy>("SendSTPPassthru", plcp, record->device, &entry);
+  if (status != TL_SUCCESS) return status;
+  // The record holds the target id in one byte: a larger one would address another device.
+  if (entry.targetId > 0xFF) return TL_ERR_INVALID_PARAM;
+  record->device = static_cast<uint8_t>(entry.targetId);
+  return FireSATACmd<Copy>(plcp->ctrlId, record, plcp->dataSize);
+}
+
+template <typename Copy> TL_STATUS SendNVMEEncapPassthru(TL_LIB_CMD_PARAM_S *plcp) {
+  if (plcp->dataSize < TL_NVME_PASSTHRU_HDR_LEN) return TL_ERR_INCORRECT_DATA_SIZE;
+  if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
+  auto *record = static_cast<TL_NVME_ENCAP_PASSTHRU_S *>(plcp->pData);
+  PdEntry<Copy> entry;
+  const TL_STATUS status =
+      findDevice<Copy>("SendNVMEEncapPassthru", plcp, record->device, &entry);
+  if (status != TL_SUCCESS) return status;
+  record->device = entry.targetId;
+  return FireNVMECmd<Copy>(plcp->ctrlId, record, plcp->dataSize);
+}
+
+#define TARNLIB_PASSTHRU(Copy)                                                                 \
+  template TL_STATUS FireScsiCmd<Copy>(uint32_t, uint16_t, TL_SCSI_PASSTHRU_S *, uint32_t,     \
+                                       bool);                                                  \
+  template TL_STATUS FireSATACmd<Copy>(uint32_t, TL_STP_PASSTHRU_S *, uint32_t);               \
+  template TL_STATUS FireSMPCmd<Copy>(uint32_t, TL_SMP_PASSTHRU_S *, uint32_t);                \
+  template TL_STATUS mapBusTargetToDevHandle<Copy>(uint32_t, uint32_t, uint32_t, uint16_t *,   \
+                                                   bool);                                      \
+  template TL_STATUS mapDevHandleToBusTarget<Copy>(uint32_t, uint32_t *, uint32_t *, uint16_t, \
+                                                   bool);                                      \
+  template TL_STATUS SendSCSIPassthru<Copy>(TL_LIB_CMD_PARAM_S *);                             \
+  template TL_STATUS SendSMPPassthru<Copy>(TL_LIB_CMD_PARAM_S *);                              \
+  template TL_STATUS SendSTPPassthru<Copy>(TL_LIB_CMD_PARAM_S *);
+TARNLIB_PASSTHRU(ItCopy)
+TARNLIB_PASSTHRU(Ir3Copy)
+#undef TARNLIB_PASSTHRU
+template TL_STATUS FireNVMECmd<ItCopy>(uint32_t, TL_NVME_ENCAP_PASSTHRU_S *, uint32_t);
+template TL_STATUS SendNVMEEncapPassthru<ItCopy>(TL_LIB_CMD_PARAM_S *);
+
+} // namespace tarnlib
