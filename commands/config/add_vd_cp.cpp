@@ -63,17 +63,6 @@ AddVDCp::~AddVDCp() {
   delete unCfgdVdOnFreshPdPtr_;
 }
 
-AddVDCp *AddVDCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) AddVDCp();
-}
-
-ArrayList<unsigned short> *AddVDCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_ADD_VD};
-  return makeIdList(kIds, 1);
-}
-
 int32_t AddVDCp::freePdListList(PdListList *lists) {
   for (uint16_t i = 0; lists != nullptr && i < lists->getCount(); ++i) delete lists->get(i);
   delete lists;

@@ -17,6 +17,8 @@
 #include <new>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -47,15 +49,10 @@ std::string &pdIdToString(const PdAddress &address, std::string &text);
 
 using PdListList = ArrayList<ArrayList<PhysicalDevice *> *>;
 
-class AddVDCp : public VWCliRootCp {
+class AddVDCp : public kit::RaidProcessor<AddVDCp, TOKEN_CPID_ADD_VD> {
  public:
   AddVDCp();
   ~AddVDCp() override;
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static AddVDCp *create(uint16_t kind);
-  // The command-processor id of add vd (2); the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 

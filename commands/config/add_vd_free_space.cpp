@@ -22,7 +22,6 @@
 #include "model/unconfigured_vd.h"
 #include "model/vd_id.h"
 #include "wire/vki/ctrl_mfc.h"
-#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
 
 namespace {

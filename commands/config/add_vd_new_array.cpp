@@ -23,7 +23,6 @@
 #include "model/vd_id.h"
 #include "wire/vki/ctrl_mfc.h"
 #include "wire/vki/fw_status.h"
-#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
 
 namespace {

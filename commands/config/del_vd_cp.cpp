@@ -57,17 +57,6 @@ enum class Step { Next, Delete };
 
 }  // namespace
 
-CpDelVD *CpDelVD::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) CpDelVD();
-}
-
-ArrayList<unsigned short> *CpDelVD::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_DEL_VD};
-  return makeIdList(kIds, 1);
-}
-
 std::string CpDelVD::getLegend() { return "VD=Virtual Drive/Logical Drive\n "; }
 
 int32_t CpDelVD::setDeleteStatus(int32_t status, std::string text, bool vdKind, bool epdKind) {

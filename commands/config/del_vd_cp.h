@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
@@ -21,15 +23,10 @@ class CmdObject;
 class CpController;
 class KeyValueList;
 
-class CpDelVD : public VWCliRootCp {
+class CpDelVD : public kit::RaidProcessor<CpDelVD, TOKEN_CPID_DEL_VD> {
  public:
   CpDelVD() {}
   ~CpDelVD() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static CpDelVD *create(uint16_t kind);
-  // The command-processor id of the deletion (4); the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
   // /cx delete config [force].

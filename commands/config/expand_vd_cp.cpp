@@ -101,17 +101,6 @@ bool grownCapacity(VirtualDisk *vd, ArrayHmg *array, bool *grows, uint64_t *capa
 
 } // namespace
 
-ExpandVdCp *ExpandVdCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) ExpandVdCp();
-}
-
-ArrayList<unsigned short> *ExpandVdCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_VD_EXPANSION};
-  return makeIdList(kIds, 1);
-}
-
 void ExpandVdCp::deleteArrSpInfoList(ArrayList<ArraySpaceInfo *> *list) { Array::deleteSpaceList(list); }
 
 int32_t ExpandVdCp::setExpandStatus(int32_t status, std::string text) {

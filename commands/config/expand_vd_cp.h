@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -39,15 +41,10 @@ inline uint8_t share(uint64_t size, uint64_t max) {
 
 } // namespace expansion
 
-class ExpandVdCp : public VWCliRootCp {
+class ExpandVdCp : public kit::RaidProcessor<ExpandVdCp, TOKEN_CPID_VD_EXPANSION> {
  public:
   ExpandVdCp() {}
   ~ExpandVdCp() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static ExpandVdCp *create(uint16_t kind);
-  // The command-processor id of the expansion (45); the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
   int32_t process_show(CmdObject *command);

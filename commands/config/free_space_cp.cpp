@@ -28,17 +28,6 @@ constexpr int32_t kNoGroup = -1;
 
 } // namespace
 
-CpShowFreeSpc *CpShowFreeSpc::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) CpShowFreeSpc();
-}
-
-ArrayList<unsigned short> *CpShowFreeSpc::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_SHOW_FREESPACE};
-  return makeIdList(kIds, 1);
-}
-
 std::string CpShowFreeSpc::getLegend() {
   return altTerminology ? "ID=Index|DG=Array |AftrVD=Identify Freespace After LD \n"
                         : "ID=Index|DG=Drive Group|AftrVD=Identify Freespace After VD \n";

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -16,15 +18,10 @@ class CpController;
 class KeyValueList;
 class RaidManager;
 
-class CpShowFreeSpc : public VWCliRootCp {
+class CpShowFreeSpc : public kit::RaidProcessor<CpShowFreeSpc, TOKEN_CPID_SHOW_FREESPACE> {
  public:
   CpShowFreeSpc() {}
   ~CpShowFreeSpc() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static CpShowFreeSpc *create(uint16_t kind);
-  // The command-processor id of show freespace (5); the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 

@@ -63,17 +63,6 @@ AddHSPCp::AddHSPCp() {
   *operationName = std::string("Add ") + words()->strObjSpare;
 }
 
-AddHSPCp *AddHSPCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) AddHSPCp();
-}
-
-ArrayList<unsigned short> *AddHSPCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_ADD_HSP_DRIVE};
-  return makeIdList(kIds, 1);
-}
-
 uint8_t AddHSPCp::getDedicatedArrayList(CmdObject *command, ArrayList<Array *> **arrays) {
   appLog(AppLogLevel::INFO, "Entering AddHSPCp::getDedicatedArrayList");
   *arrays = nullptr;
@@ -191,17 +180,6 @@ int32_t AddHSPCp::process(CpController *controller, CmdObject *command) {
 // ---- delete ----
 
 DeleteHSPCp::DeleteHSPCp() { *operationName = std::string("Delete ") + words()->strObjSpare; }
-
-DeleteHSPCp *DeleteHSPCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) DeleteHSPCp();
-}
-
-ArrayList<unsigned short> *DeleteHSPCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_DELETE_HSP_DRIVE};
-  return makeIdList(kIds, 1);
-}
 
 int32_t DeleteHSPCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering DeleteHSPCp::process");

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
@@ -18,15 +20,10 @@ class Array;
 class CmdObject;
 class CpController;
 
-class AddHSPCp : public VWCliRootCp {
+class AddHSPCp : public kit::RaidProcessor<AddHSPCp, TOKEN_CPID_ADD_HSP_DRIVE> {
  public:
   AddHSPCp();
   ~AddHSPCp() override {}
-
-  // A new processor for kind 7, else null.
-  static AddHSPCp *create(uint16_t kind);
-  // The command-processor id 16; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
   // The arrays the options dedicate the spare to, into a new list (the caller's) in *arrays;
@@ -35,15 +32,10 @@ class AddHSPCp : public VWCliRootCp {
   uint8_t getDedicatedArrayList(CmdObject *command, ArrayList<Array *> **arrays);
 };
 
-class DeleteHSPCp : public VWCliRootCp {
+class DeleteHSPCp : public kit::RaidProcessor<DeleteHSPCp, TOKEN_CPID_DELETE_HSP_DRIVE> {
  public:
   DeleteHSPCp();
   ~DeleteHSPCp() override {}
-
-  // A new processor for kind 7, else null.
-  static DeleteHSPCp *create(uint16_t kind);
-  // The command-processor id 17; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 };

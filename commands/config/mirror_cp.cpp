@@ -41,17 +41,6 @@ VirtualDisk *mirrorVd(ArrayList<Array *> *arrays) {
 
 } // namespace
 
-MirrorCp *MirrorCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) MirrorCp();
-}
-
-ArrayList<unsigned short> *MirrorCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_DG_MIRROR};
-  return makeIdList(kIds, 1);
-}
-
 int32_t MirrorCp::setMirrorStatus(int32_t status, std::string text) {
   const std::string firmware = status != 0 ? getfwerrordescription(status) : std::string();
   if (status != 0 && text.empty()) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -15,15 +17,10 @@
 class CmdObject;
 class CpController;
 
-class MirrorCp : public VWCliRootCp {
+class MirrorCp : public kit::RaidProcessor<MirrorCp, TOKEN_CPID_DG_MIRROR> {
  public:
   MirrorCp() {}
   ~MirrorCp() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static MirrorCp *create(uint16_t kind);
-  // The command-processor id of the mirror commands (73); the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
   int32_t setMirrorStatus(int32_t status, std::string text);

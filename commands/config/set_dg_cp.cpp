@@ -75,17 +75,6 @@ bool hasExclusiveSpare(Array *array, uint8_t dg) {
 
 } // namespace
 
-SetDgCp *SetDgCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) SetDgCp();
-}
-
-ArrayList<unsigned short> *SetDgCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_SET_DG_PROPERTY};
-  return makeIdList(kIds, 1);
-}
-
 int32_t SetDgCp::setDgStatus(int32_t status, std::string text) {
   const std::string firmware = status != 0 ? getfwerrordescription(status) : std::string();
   if (status != 0 && text.empty()) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -14,15 +16,10 @@
 class CmdObject;
 class CpController;
 
-class SetDgCp : public VWCliRootCp {
+class SetDgCp : public kit::RaidProcessor<SetDgCp, TOKEN_CPID_SET_DG_PROPERTY> {
  public:
   SetDgCp() {}
   ~SetDgCp() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static SetDgCp *create(uint16_t kind);
-  // The command-processor id of the drive-group properties (37); the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
   // The status with its description: the firmware's text of a failure first, "Set Security

@@ -39,18 +39,6 @@ int32_t SetGetConfigCp::readyManager(CpController *controller, RaidManager **man
 
 SetGetConfigCp::SetGetConfigCp() { *operationName = "Adapter configuration"; }
 
-SetGetConfigCp *SetGetConfigCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) SetGetConfigCp();
-}
-
-ArrayList<unsigned short> *SetGetConfigCp::getSubTokenIdList() {
-  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
-  if (ids != nullptr) ids->add(TOKEN_CPID_SET_GET_CONFIG);
-  return ids;
-}
-
 int32_t SetGetConfigCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering SetGetConfigCp::process");
   int32_t status = kStatusSignedFailure;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
@@ -21,15 +23,10 @@ class CpController;
 class KeyValueList;
 class RaidManager;
 
-class SetGetConfigCp : public VWCliRootCp {
+class SetGetConfigCp : public kit::RaidProcessor<SetGetConfigCp, TOKEN_CPID_SET_GET_CONFIG> {
  public:
   SetGetConfigCp();
   ~SetGetConfigCp() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static SetGetConfigCp *create(uint16_t kind);
-  // The command-processor id of the two forms (94); the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
   int32_t saveCFG(CpController *controller, KeyValueList *options, std::string *text);

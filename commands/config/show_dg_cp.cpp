@@ -99,17 +99,6 @@ void storeSections(json::Object &response, const json::Object &sections, bool ev
 
 } // namespace
 
-CpShowDgrp *CpShowDgrp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) CpShowDgrp();
-}
-
-ArrayList<unsigned short> *CpShowDgrp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_SHOW_DG};
-  return makeIdList(kIds, 1);
-}
-
 int32_t CpShowDgrp::setShowStatus(int32_t status, std::string text) {
   Resource *r = words();
   const std::string firmware = status != 0 ? getfwerrordescription(status) : std::string();

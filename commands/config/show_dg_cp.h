@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
@@ -17,15 +19,10 @@ class CpController;
 class DiskGroup;
 class KeyValueList;
 
-class CpShowDgrp : public VWCliRootCp {
+class CpShowDgrp : public kit::RaidProcessor<CpShowDgrp, TOKEN_CPID_SHOW_DG> {
  public:
   CpShowDgrp() {}
   ~CpShowDgrp() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static CpShowDgrp *create(uint16_t kind);
-  // The command-processor id of the drive-group view (3); the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
   int32_t process_cc(CpController *controller, ArrayList<DiskGroup *> *groups);

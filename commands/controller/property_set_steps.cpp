@@ -24,7 +24,6 @@
 #include "wire/vki/ctrl_prop.h"
 #include "wire/vki/ctrl_queries.h"
 #include "wire/vki/fw_status.h"
-#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_pd_info.h"
 
 namespace property {

@@ -26,7 +26,6 @@
 #include "wire/vki/ctrl_bbu.h"
 #include "wire/vki/ctrl_bios.h"
 #include "wire/vki/ctrl_queries.h"
-#include "wire/vki/opcodes.h"
 #include "wire/vki/pd_progress.h"
 #include "wire/vki/vx_pd_info.h"
 

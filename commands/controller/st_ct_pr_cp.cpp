@@ -20,7 +20,6 @@
 #include "model/raid_manager.h"
 #include "wire/vki/ctrl_prop.h"
 #include "wire/vki/fw_status.h"
-#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, StCtPrCp);

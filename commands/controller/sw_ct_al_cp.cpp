@@ -171,22 +171,29 @@ int32_t SwCtAlCp::process(CpController *controller, CmdObject *command) {
     sections.ctrl = device->getControllerId()->getIndex();
   }
 
-  VX_CTRL_INFO info;
-  const int32_t infoStatus = getCtrlInfo(controller, reinterpret_cast<uint8_t *>(&info));
+  kit::Session session;
+  session.find(controller);
+  RaidManager *manager = session.manager;
+  // The controller information is the adapter's record, asked before the model is refreshed;
+  // with no controller there is none, and without a model the refresh below fails.
+  VX_CTRL_INFO info = {};
+  Adapter *adapter = kit::adapterOf(manager);
+  const bool infoRead = adapter != nullptr;
+  const int32_t infoStatus =
+      device == nullptr  ? kStatusSignedFailure
+      : adapter != nullptr ? static_cast<int32_t>(adapter->copyCtrlInfo(&info))
+                           : 0;
   if (infoStatus != 0) {
     handleOuput(infoStatus, "CTRL_GET_INFO failed");
     return failureResult(infoStatus);
   }
   if (getOutputMode() == OUTPUT_MODE_TEXT) printCtMessage(kSummaryMessage);
 
-  kit::Session session;
-  session.find(controller);
-  RaidManager *manager = session.manager;
-  Adapter *adapter = nullptr;
   if (!refreshModel(manager, &adapter)) {
     handleOuput(kNoModel, "getAdapter failed");
     return kNoModel;
   }
+  if (!infoRead) adapter->copyCtrlInfo(&info);
 
   bool epdMode = false;
   uint32_t jbod = 0;

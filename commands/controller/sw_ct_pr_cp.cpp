@@ -24,7 +24,6 @@
 #include "model/virtual_disk.h"
 #include "wire/vki/ctrl_bbu.h"
 #include "wire/vki/ctrl_queries.h"
-#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
 #include "wire/vki/vx_ld_info.h"
 
@@ -32,7 +31,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, SwCtPrCp);
 
 namespace {
 
-const uint32_t kCtrlInfoSize = 2384;
 const uint8_t kAutoConfigEpd = 5;  // auto-configuration option that exposes drives as EPDs
 const uint32_t kSummaryMessage = 0x37232;
 const uint8_t kBatteryTypeGeneric = 2;
@@ -42,7 +40,7 @@ const uint8_t kBatteryTypeGeneric = 2;
 struct SwCtPrCp::Run {
   CpController *controller = nullptr;
   SectionStatus sections;
-  uint8_t ctrlInfo[kCtrlInfoSize] = {0};
+  VX_CTRL_INFO ctrlInfo = {};
   RaidManager *manager = nullptr;
   Adapter *adapter = nullptr;
   uint32_t oemType = 0;
@@ -69,18 +67,23 @@ int32_t SwCtPrCp::process(CpController *controller, CmdObject *command) {
     run.sections.ctrl = device->getControllerId()->getIndex();
   }
 
-  const int32_t infoStatus = getCtrlInfo(controller, run.ctrlInfo);
-  run.sections.statusWord = statusByte(static_cast<uint32_t>(infoStatus));
-  if (infoStatus != 0) {
-    handleOuput(infoStatus, "Failed to get information from controller");
-    return failureResult(infoStatus);
-  }
-
   kit::Session session;
   session.find(controller);
   uint32_t status = session.askAdapter();
   run.manager = session.manager;
   run.adapter = session.adapter;
+
+  // The controller information is the adapter's record; with no controller there is none.
+  const int32_t infoStatus =
+      device == nullptr ? kStatusSignedFailure
+      : run.adapter != nullptr
+          ? static_cast<int32_t>(run.adapter->copyCtrlInfo(&run.ctrlInfo))
+          : 0;
+  run.sections.statusWord = statusByte(static_cast<uint32_t>(infoStatus));
+  if (infoStatus != 0) {
+    handleOuput(infoStatus, "Failed to get information from controller");
+    return failureResult(infoStatus);
+  }
   if (status != 0) {
     // The information read succeeded; without a RAID model the command still failed.
     const int32_t failure = static_cast<int32_t>(status);
@@ -163,7 +166,7 @@ int32_t SwCtPrCp::runSummary(Run &run) {
 
 int32_t SwCtPrCp::runPropertyLoop(Run &run, const KeyValueList &options, uint32_t first,
                                   uint32_t end) {
-  property::Run steps(*this, *reinterpret_cast<const VX_CTRL_INFO *>(run.ctrlInfo));
+  property::Run steps(*this, run.ctrlInfo);
   steps.ctrl = run.sections.ctrl;
   steps.controller = run.controller;
   steps.device = run.controller != nullptr ? run.controller->getController() : nullptr;

@@ -39,18 +39,6 @@ CtProfileCp::CtProfileCp(uint16_t) {}
 
 CtProfileCp::~CtProfileCp() {}
 
-CtProfileCp *CtProfileCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) CtProfileCp(kind);
-}
-
-ArrayList<unsigned short> *CtProfileCp::getSubTokenIdList() {
-  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
-  if (ids != nullptr) ids->add(TOKEN_CPID_CTRL_PRFL_INFO);
-  return ids;
-}
-
 std::string CtProfileCp::getLegend() {
   return "ProfID=Profile ID|MaxPhyDrv=Maximum Physical Drives|MaxLD=Maximum Logical Devices\n"
          "MaxPCIeDev=Maximum PCIe Devices|MaxAHCIDev=Maximum AHCI Devices\n"

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -14,15 +16,10 @@ class Adapter;
 class CmdObject;
 class CpController;
 
-class CtProfileCp : public VWCliRootCp {
+class CtProfileCp : public kit::RaidProcessor<CtProfileCp, TOKEN_CPID_CTRL_PRFL_INFO> {
  public:
   explicit CtProfileCp(uint16_t kind);
   ~CtProfileCp() override;
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static CtProfileCp *create(uint16_t kind);
-  // The command-processor id 92; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   // show: 0 (or 255 when the list cannot be read); set: the status printed, or -1.
   int32_t process(CpController *controller, CmdObject *command) override;

@@ -79,18 +79,6 @@ GetVPDCp::GetVPDCp(uint16_t) { *operationName = "Get VPD"; }
 
 GetVPDCp::~GetVPDCp() {}
 
-GetVPDCp *GetVPDCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) GetVPDCp(kind);
-}
-
-ArrayList<unsigned short> *GetVPDCp::getSubTokenIdList() {
-  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
-  if (ids != nullptr) ids->add(TOKEN_CPID_GET_VPD);
-  return ids;
-}
-
 void GetVPDCp::printKeywords(uint16_t length, const uint8_t *list) {
   size_t at = 0;
   while (at + 3 <= length) {

@@ -7,13 +7,15 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
 class CmdObject;
 class CpController;
 
-class GetVPDCp : public VWCliRootCp {
+class GetVPDCp : public kit::RaidProcessor<GetVPDCp, TOKEN_CPID_GET_VPD> {
  public:
   static constexpr size_t kImageSize = 256;
   // Longest value text of region 0, and longest identifier of region 1.
@@ -22,11 +24,6 @@ class GetVPDCp : public VWCliRootCp {
 
   explicit GetVPDCp(uint16_t kind);
   ~GetVPDCp() override;
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static GetVPDCp *create(uint16_t kind);
-  // The command-processor id 85; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   // 0, the read's firmware status, or -1.
   int32_t process(CpController *controller, CmdObject *command) override;

@@ -43,18 +43,6 @@ ScrtyCp::ScrtyCp(uint16_t) {}
 
 ScrtyCp::~ScrtyCp() {}
 
-ScrtyCp *ScrtyCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) ScrtyCp(kind);
-}
-
-ArrayList<unsigned short> *ScrtyCp::getSubTokenIdList() {
-  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
-  if (ids != nullptr) ids->add(TOKEN_CPID_CTRL_SCRTY);
-  return ids;
-}
-
 bool ScrtyCp::validatePasswordStrength(const std::string &text, const char *label) {
   appLog(AppLogLevel::INFO, "Entering ScrtyCp::validatePasswordStrength for %s", label);
   if (text.size() < 8 || text.size() > 32) return false;

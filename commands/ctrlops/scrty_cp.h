@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -19,15 +21,10 @@ class Adapter;
 class CmdObject;
 class CpController;
 
-class ScrtyCp : public VWCliRootCp {
+class ScrtyCp : public kit::RaidProcessor<ScrtyCp, TOKEN_CPID_CTRL_SCRTY> {
  public:
   explicit ScrtyCp(uint16_t kind);
   ~ScrtyCp() override;
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static ScrtyCp *create(uint16_t kind);
-  // The command-processor id 44; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   // The last request's status; -1 for a refusal and for the failures that print "Failure"
   // without a firmware status.

@@ -36,18 +36,6 @@ SetPersonalityCp::SetPersonalityCp(uint16_t) {}
 
 SetPersonalityCp::~SetPersonalityCp() {}
 
-SetPersonalityCp *SetPersonalityCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) SetPersonalityCp(kind);
-}
-
-ArrayList<unsigned short> *SetPersonalityCp::getSubTokenIdList() {
-  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
-  if (ids != nullptr) ids->add(TOKEN_CPID_SET_PERSONALITY);
-  return ids;
-}
-
 void SetPersonalityCp::fillResultRow(uint8_t controllerNumber, uint32_t status, std::string method,
                             std::string text, json::Object &row) {
   kit::methodRow(row, controllerNumber, status, method, text);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -16,15 +18,10 @@ class CmdObject;
 class CpController;
 struct VX_AUTO_CONFIG_PARAMS;
 
-class SetPersonalityCp : public VWCliRootCp {
+class SetPersonalityCp : public kit::RaidProcessor<SetPersonalityCp, TOKEN_CPID_SET_PERSONALITY> {
  public:
   explicit SetPersonalityCp(uint16_t kind);
   ~SetPersonalityCp() override;
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static SetPersonalityCp *create(uint16_t kind);
-  // The command-processor id 78; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   // -1 for a refusal, a failed read's status, else the write's status with 116 counted as 0.
   int32_t process(CpController *controller, CmdObject *command) override;

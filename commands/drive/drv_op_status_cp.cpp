@@ -53,16 +53,6 @@ void notInProgress(json::Object &row, const char *status) {
 
 }  // namespace
 
-ShowDrvOpStatus *ShowDrvOpStatus::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  return isAcceptedKind(kKinds, kind) ? new (std::nothrow) ShowDrvOpStatus() : nullptr;
-}
-
-ArrayList<unsigned short> *ShowDrvOpStatus::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_SHOW_DRV_OPER_STAT};
-  return makeIdList(kIds, 1);
-}
-
 const ShowDrvOpStatus::DriveOp *ShowDrvOpStatus::driveOpOf(const KeyValueList &options) {
   for (const DriveOp &op : kDriveOps) {
     if (options.countKey(op.token) > 0) return &op;

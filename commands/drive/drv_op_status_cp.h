@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -18,15 +20,10 @@ class KeyValueList;
 class PhysicalDevice;
 struct VX_PD_PROGRESS;
 
-class ShowDrvOpStatus : public VWCliRootCp {
+class ShowDrvOpStatus : public kit::RaidProcessor<ShowDrvOpStatus, TOKEN_CPID_SHOW_DRV_OPER_STAT> {
  public:
   ShowDrvOpStatus() {}
   ~ShowDrvOpStatus() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static ShowDrvOpStatus *create(uint16_t kind);
-  // The command-processor id of drive operation status (18); the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 

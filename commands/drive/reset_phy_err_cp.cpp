@@ -32,16 +32,6 @@ const char kBadType[] = "Invalid type. Please use type = 1 or type = 2";
 
 }  // namespace
 
-ResetDrvPhyErrorCcounters *ResetDrvPhyErrorCcounters::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  return isAcceptedKind(kKinds, kind) ? new (std::nothrow) ResetDrvPhyErrorCcounters() : nullptr;
-}
-
-ArrayList<unsigned short> *ResetDrvPhyErrorCcounters::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_CTRL_RESET_PHY_ERROR};
-  return makeIdList(kIds, 1);
-}
-
 int32_t ResetDrvPhyErrorCcounters::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ResetDrvPhyErrorCcounters::process");
   if (command == nullptr) return handleOuput(-1, std::string());

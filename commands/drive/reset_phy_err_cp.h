@@ -6,20 +6,18 @@
 
 #include <cstdint>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
 class CmdObject;
 class CpController;
 
-class ResetDrvPhyErrorCcounters : public VWCliRootCp {
+class ResetDrvPhyErrorCcounters : public kit::RaidProcessor<ResetDrvPhyErrorCcounters, TOKEN_CPID_CTRL_RESET_PHY_ERROR> {
  public:
   ResetDrvPhyErrorCcounters() {}
   ~ResetDrvPhyErrorCcounters() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static ResetDrvPhyErrorCcounters *create(uint16_t kind);
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 };

@@ -39,18 +39,6 @@ Resource *words() { return currentResource != nullptr ? currentResource : Resour
 
 ShowDriveCp::ShowDriveCp() { *operationName = "Show Drive Information"; }
 
-ShowDriveCp *ShowDriveCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) ShowDriveCp();
-}
-
-ArrayList<unsigned short> *ShowDriveCp::getSubTokenIdList() {
-  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
-  if (ids != nullptr) ids->add(TOKEN_CPID_SHOW_DRIVE_INFO);
-  return ids;
-}
-
 void ShowDriveCp::noteDrive(const std::string &name, const std::string &message, uint32_t code) {
   buildDriveStatusRow(name, message, code);
   // As a byte by the one rule: a system error such as 256 must not read as success.

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
@@ -17,15 +19,10 @@ class CpController;
 class KeyValueList;
 class PhysicalDevice;
 
-class ShowDriveCp : public VWCliRootCp {
+class ShowDriveCp : public kit::RaidProcessor<ShowDriveCp, TOKEN_CPID_SHOW_DRIVE_INFO> {
  public:
   ShowDriveCp();
   ~ShowDriveCp() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static ShowDriveCp *create(uint16_t kind);
-  // The command-processor id of drive show (15); the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
@@ -85,10 +84,9 @@ uint16_t EnclTopology::getDeviceIdBySasAddress(uint64_t sasAddress) const {
 
 uint8_t EnclTopology::getExpanderPhyCount(uint64_t sasAddress) {
   // A failed REPORT GENERAL leaves the expander without PHYs.
-  Adapter *adapter = kit::adapterOf(RaidManager::getInstance(controller_));
   uint8_t count = 0;
-  if (adapter != nullptr) {
-    adapter->GetExpanderNumPhy(sasAddress, &count);
+  if (adapter_ != nullptr) {
+    adapter_->GetExpanderNumPhy(sasAddress, &count);
   }
   return count;
 }
@@ -188,10 +186,10 @@ int32_t EnclTopology::getTopology() {
   int32_t status = getPdList();
   if (status != 0) return status;
 
-  Adapter *adapter = kit::adapterOf(RaidManager::getInstance(controller_));
-  if (adapter == nullptr) return kStatusSignedFailure;
+  adapter_ = kit::adapterOf(RaidManager::getInstance(controller_));
+  if (adapter_ == nullptr) return kStatusSignedFailure;
   VX_SAS_PHY_CONNECTIONS phys = {};
-  status = static_cast<int32_t>(adapter->readPhyConnections(&phys));
+  status = static_cast<int32_t>(adapter_->readPhyConnections(&phys));
   if (status != 0) return status;
 
   // The controller's PHYs, as many as the record holds.
@@ -236,11 +234,9 @@ int32_t EnclTopology::visitExpander(int32_t node, unsigned depth) {
   for (uint16_t p = 0; p < phys; ++p) {
     const uint8_t phy = static_cast<uint8_t>(p);
     if (isPhyVisited(node, phy)) continue;
-    uint8_t request[kSmpPhyRequestSize] = {kSmpRequestFrame, kSmpDiscover};
-    request[kSmpRequestPhy] = phy;
     uint8_t *r = response_.data();
-    const uint32_t sent = sendSmpRequest(controller_, nodes_[node].sasAddress, request,
-                                         sizeof request, r, kSmpResponseRoom);
+    const uint32_t sent =
+        adapter_->discoverExpanderPhy(nodes_[node].sasAddress, phy, r, kSmpResponseRoom);
     if (sent != 0) {
       if (getOutputMode() == OUTPUT_MODE_TEXT) {
         printCtMessage(CT_MSG_TEXT, "Return Code:");

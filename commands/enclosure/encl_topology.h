@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+class Adapter;
 class Controller;
 
 struct EnclPhyEntry {
@@ -101,6 +102,7 @@ class EnclTopology {
   };
 
   Controller *controller_;
+  Adapter *adapter_ = nullptr;             // the controller's, while a walk runs
   std::vector<ListedDevice> drives_;
   std::vector<int32_t> endDeviceOfDrive_;  // per drive list entry: its node, -1
   std::vector<Link> root_;

@@ -59,18 +59,6 @@ json::UnknownElement text(const std::string &value) { return json::String(value)
 ShowEncInfoCp::ShowEncInfoCp() = default;
 ShowEncInfoCp::~ShowEncInfoCp() = default;
 
-ShowEncInfoCp *ShowEncInfoCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) ShowEncInfoCp();
-}
-
-ArrayList<unsigned short> *ShowEncInfoCp::getSubTokenIdList() {
-  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
-  if (ids != nullptr) ids->add(TOKEN_CPID_SHOW_ENCL_INFO);
-  return ids;
-}
-
 int32_t ShowEncInfoCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ShowEncInfoCp::process");
   failed_ = enclLegend_ = phyLegend_ = false;

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "commands/enclosure/encl_topology.h"
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -55,15 +57,10 @@ struct EnclStatusTable {
   bool bothSlotKinds = false;
 };
 
-class ShowEncInfoCp : public VWCliRootCp {
+class ShowEncInfoCp : public kit::RaidProcessor<ShowEncInfoCp, TOKEN_CPID_SHOW_ENCL_INFO> {
  public:
   ShowEncInfoCp();
   ~ShowEncInfoCp() override;
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static ShowEncInfoCp *create(uint16_t kind);
-  // The command-processor id of the enclosure views (25); the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 

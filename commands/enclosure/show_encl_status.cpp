@@ -8,12 +8,14 @@
 #include <new>
 
 #include "commands/enclosure/show_encl_info_cp.h"
+#include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/output_mode.h"
 #include "core/status.h"
-#include "data/drive/pd_support.h"
+#include "model/adapter.h"
 #include "model/ext_encl_list.h"
+#include "model/raid_manager.h"
 #include "wire/scsi/cdb.h"
 #include "wire/scsi/ses_pages.h"
 
@@ -23,7 +25,6 @@ constexpr uint32_t kTableRoom = 2048;            // the status table's buffer
 constexpr uint32_t kBasicTableHead = 28;         // its size word and six counts
 constexpr uint32_t kExtendedTableHead = 132;     // its size word and 25 counts
 constexpr uint32_t kTableEntrySize = 8;
-constexpr uint8_t kSenseRoom = 32;
 constexpr uint16_t kMaxTargetEid = 255;          // pass-through frames carry one target byte
 
 const char kReceiveFailed[] = "Receive Diagnostic for page code %d failed!!! Encl Dev Id %d, rval 0x%X\n";
@@ -346,12 +347,12 @@ int32_t ShowEncInfoCp::sendReceiveDiagnostic(uint16_t eid, uint8_t page, uint16_
   appLog(AppLogLevel::INFO, "Entering ShowEncInfoCp::process");
   // The frame's target is one byte: a larger id would address another device.
   if (eid > kMaxTargetEid) return kStatusSignedFailure;
+  Adapter *adapter = kit::adapterOf(RaidManager::getInstance(controller));
+  if (adapter == nullptr) return kStatusSignedFailure;
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[allocation]());
   if (data == nullptr) return handleOuput(-1, "Memory allocation Failed.");
-  const scsi::Cdb cdb = scsi::receiveDiagnostic(page, allocation);
-  uint8_t sense[kSenseRoom] = {};
-  const int32_t status = static_cast<int32_t>(pdScsiCommand(
-      controller, eid, cdb.bytes, cdb.length, data.get(), allocation, kPdDirectionRead, kSenseRoom, sense));
+  const int32_t status =
+      static_cast<int32_t>(adapter->readDiagnosticPage(eid, page, allocation, data.get()));
   if (status == 0) std::memcpy(out, data.get(), allocation);
   return status;
 }

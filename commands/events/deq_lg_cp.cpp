@@ -37,18 +37,6 @@ DeqLgCp::DeqLgCp(uint16_t) {}
 
 DeqLgCp::~DeqLgCp() {}
 
-DeqLgCp *DeqLgCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) DeqLgCp(kind);
-}
-
-ArrayList<unsigned short> *DeqLgCp::getSubTokenIdList() {
-  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
-  if (ids != nullptr) ids->add(TOKEN_CPID_CTRL_DQLOG);
-  return ids;
-}
-
 int32_t DeqLgCp::sendTTYLogCmd(uint32_t length, uint32_t offset, uint32_t kind, void *buffer,
                                CpController *controller) {
   appLog(AppLogLevel::INFO, "Entering DeqLgCp::sendTTYLogCmd");

@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
 class CmdObject;
 class CpController;
 
-class DeqLgCp : public VWCliRootCp {
+class DeqLgCp : public kit::RaidProcessor<DeqLgCp, TOKEN_CPID_CTRL_DQLOG> {
  public:
   // The largest debug-queue log accepted; a header that states more (or nothing) is refused.
   static constexpr uint64_t kMaxDataSize = 64ull << 20;
@@ -19,10 +21,6 @@ class DeqLgCp : public VWCliRootCp {
   explicit DeqLgCp(uint16_t kind);
   ~DeqLgCp() override;
 
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static DeqLgCp *create(uint16_t kind);
-  // The command-processor id 43; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
   // The debug queue is read through the adapter alone.
   static bool readsNoSnapshot(CmdObject *) { return true; }
 

@@ -59,18 +59,6 @@ SnapdumpCp::SnapdumpCp(uint16_t) {}
 
 SnapdumpCp::~SnapdumpCp() {}
 
-SnapdumpCp *SnapdumpCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) SnapdumpCp(kind);
-}
-
-ArrayList<unsigned short> *SnapdumpCp::getSubTokenIdList() {
-  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
-  if (ids != nullptr) ids->add(TOKEN_CPID_SNAPDUMP);
-  return ids;
-}
-
 void SnapdumpCp::buildResultRow(uint8_t ctrl, int32_t status, const std::string &operation,
                                 const std::string &message, json::Object &row) {
   kit::ResultRow(row, kit::ResultRow::Continued{})

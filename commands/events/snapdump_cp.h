@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -22,15 +24,11 @@ class CpController;
 class FileHandle;
 struct SnapDumpDataChunk;
 
-class SnapdumpCp : public VWCliRootCp {
+class SnapdumpCp : public kit::RaidProcessor<SnapdumpCp, TOKEN_CPID_SNAPDUMP> {
  public:
   explicit SnapdumpCp(uint16_t kind);
   ~SnapdumpCp() override;
 
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static SnapdumpCp *create(uint16_t kind);
-  // The command-processor id 110; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
   // The snapdump commands ask the adapter alone.
   static bool readsNoSnapshot(CmdObject *) { return true; }
 

@@ -110,18 +110,6 @@ SwAliLogCp::SwAliLogCp(uint16_t) {}
 
 SwAliLogCp::~SwAliLogCp() {}
 
-SwAliLogCp *SwAliLogCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) SwAliLogCp(kind);
-}
-
-ArrayList<unsigned short> *SwAliLogCp::getSubTokenIdList() {
-  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
-  if (ids != nullptr) ids->add(TOKEN_CPID_CTRL_VW_ALILOG);
-  return ids;
-}
-
 int32_t SwAliLogCp::process(CpController *controller, CmdObject *) {
   appLog(AppLogLevel::INFO, "Entering SwAliLogCp::process ");
   setCtrlIndex(controller);

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 #include "wire/vki/ctrl_bbu.h"
@@ -23,15 +25,10 @@ struct VX_EVT_DETAIL;
 struct VX_LD_INFO;
 struct VX_PD_INFO;
 
-class SwAliLogCp : public VWCliRootCp {
+class SwAliLogCp : public kit::RaidProcessor<SwAliLogCp, TOKEN_CPID_CTRL_VW_ALILOG> {
  public:
   explicit SwAliLogCp(uint16_t kind);
   ~SwAliLogCp() override;
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static SwAliLogCp *create(uint16_t kind);
-  // The command-processor id 93; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   // The status of the report: 0, the status of the section that ended it, or -1.
   int32_t process(CpController *controller, CmdObject *command) override;

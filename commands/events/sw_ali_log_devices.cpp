@@ -14,7 +14,6 @@
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/status.h"
-#include "data/drive/pd_support.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/array.h"
@@ -41,8 +40,6 @@ constexpr uint32_t kMsgDecimal = 0x3;
 constexpr uint32_t kMsgLeft25 = 0x35;
 constexpr uint32_t kMsgNoDiskGroups = 0x30024;
 constexpr uint32_t kMsgFailedToGet = 0x35017;
-constexpr uint8_t kDefectListPrimary = 0x15;
-constexpr uint8_t kDefectListGrown = 0x0D;
 
 // Record fields the shared layouts keep in reserved bytes, read by offset.
 constexpr size_t kPdProgressActive = 260;
@@ -228,29 +225,23 @@ void SwAliLogCp::printDrive(CpController *controller, const VX_PD_INFO &pd) {
 
 int32_t SwAliLogCp::SCSIReadDefect(CpController *controller, uint16_t deviceId) {
   appLog(AppLogLevel::INFO, "Entering SwAliLogCp::SCSIReadDefect ");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
   // A frame names its drive in one byte: a wider id would reach another drive.
-  if (device == nullptr || deviceId > 0xFF) {
+  Adapter *adapter = deviceId <= 0xFF ? kit::adapterOf(controller) : nullptr;
+  if (adapter == nullptr) {
     put(printed("\n%-19s%-25s%-21s---", "Primary Defect:", "---", "Grown Defect:"));
     return kStatusSignedFailure;
   }
-  auto readList = [device, deviceId](uint8_t list, uint32_t *defects) {
-    const scsi::Cdb cdb = scsi::readDefectData10(list, 4);
-    uint8_t data[512] = {0};
-    uint8_t sense[32] = {0};
-    const uint32_t status = pdScsiCommand(device, deviceId, cdb.bytes, cdb.length, data, sizeof data,
-                                          kPdDirectionRead, sizeof sense, sense);
-    *defects = (uint32_t{data[2]} << 8 | data[3]) / 8;
-    return static_cast<int32_t>(status);
+  auto readList = [adapter, deviceId](bool grown, uint32_t *defects) {
+    return static_cast<int32_t>(adapter->readDefectCount(deviceId, grown, defects));
   };
   uint32_t defects = 0;
-  int32_t status = readList(kDefectListPrimary, &defects);
+  int32_t status = readList(false, &defects);
   if (status != 0) {
     put(printed("\n%-19s%-25s%-21s---", "Primary Defect:", "---", "Grown Defect:"));
     return status;
   }
   put(printed("\n%-19s%-25d", "Primary Defect:", static_cast<int>(defects)));
-  status = readList(kDefectListGrown, &defects);
+  status = readList(true, &defects);
   if (status != 0) {
     put(printed("%-21s---", "Grown Defect:"));
   } else {

@@ -65,18 +65,6 @@ SwEvtCp::SwEvtCp(uint16_t) {}
 
 SwEvtCp::~SwEvtCp() {}
 
-SwEvtCp *SwEvtCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) SwEvtCp(kind);
-}
-
-ArrayList<unsigned short> *SwEvtCp::getSubTokenIdList() {
-  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
-  if (ids != nullptr) ids->add(TOKEN_CPID_CTRL_EVNT_INFO);
-  return ids;
-}
-
 bool SwEvtCp::readsNoSnapshot(CmdObject *command) {
   if (command == nullptr) return false;
   const KeyValueList options(*command);

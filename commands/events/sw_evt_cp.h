@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/file_io.h"
 #include "core/json.h"
 #include "core/list.h"
@@ -36,7 +38,7 @@ struct EventList {
   const VX_EVT_DETAIL *record(uint32_t index) const;
 };
 
-class SwEvtCp : public VWCliRootCp {
+class SwEvtCp : public kit::RaidProcessor<SwEvtCp, TOKEN_CPID_CTRL_EVNT_INFO> {
  public:
   // lastSeqNum when the command names none.
   static constexpr uint32_t kNoSeqNum = 0xFFFFFFFFu;
@@ -44,10 +46,6 @@ class SwEvtCp : public VWCliRootCp {
   explicit SwEvtCp(uint16_t kind);
   ~SwEvtCp() override;
 
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static SwEvtCp *create(uint16_t kind);
-  // The command-processor id 7; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
   // Only the consistency-check listing reads the RAID snapshot (the virtual drives); the
   // other listings, the log information and the clear ask the adapter alone.
   static bool readsNoSnapshot(CmdObject *command);

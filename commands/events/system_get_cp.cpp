@@ -29,18 +29,6 @@ SystemGetCp::SystemGetCp(uint16_t) {}
 
 SystemGetCp::~SystemGetCp() {}
 
-SystemGetCp *SystemGetCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_NO_CONTROLLER};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) SystemGetCp(kind);
-}
-
-ArrayList<unsigned short> *SystemGetCp::getSubTokenIdList() {
-  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
-  if (ids != nullptr) ids->add(TOKEN_CPID_SYSTEM_GET);
-  return ids;
-}
-
 void SystemGetCp::buildResultRow(int32_t failure, json::Object &row) const {
   std::string message;
   if (failure == kFwCommandInvalid) {

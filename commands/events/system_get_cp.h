@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -14,15 +16,10 @@
 class ControllerId;
 class DriverRttLog;
 
-class SystemGetCp : public VWCliRootCp {
+class SystemGetCp : public kit::KindProcessor<SystemGetCp, CP_KIND_NO_CONTROLLER, TOKEN_CPID_SYSTEM_GET> {
  public:
   explicit SystemGetCp(uint16_t kind);
   ~SystemGetCp() override;
-
-  // A new processor for commands without a controller (kind 0), else null.
-  static SystemGetCp *create(uint16_t kind);
-  // The command-processor id 97; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 

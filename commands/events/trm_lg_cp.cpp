@@ -41,18 +41,6 @@ TrmLgCP::TrmLgCP(uint16_t) {}
 
 TrmLgCP::~TrmLgCP() {}
 
-TrmLgCP *TrmLgCP::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) TrmLgCP(kind);
-}
-
-ArrayList<unsigned short> *TrmLgCP::getSubTokenIdList() {
-  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
-  if (ids != nullptr) ids->add(TOKEN_CPID_CTRL_TRMLOG);
-  return ids;
-}
-
 int32_t TrmLgCP::readTTYLog(uint16_t length, uint32_t offset, void *buffer,
                             CpController *controller) {
   appLog(AppLogLevel::INFO, "Entering TrmLgCP::readTTYLog");

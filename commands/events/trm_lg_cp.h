@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -14,15 +16,11 @@
 class CmdObject;
 class CpController;
 
-class TrmLgCP : public VWCliRootCp {
+class TrmLgCP : public kit::RaidProcessor<TrmLgCP, TOKEN_CPID_CTRL_TRMLOG> {
  public:
   explicit TrmLgCP(uint16_t kind);
   ~TrmLgCP() override;
 
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static TrmLgCP *create(uint16_t kind);
-  // The command-processor id 42; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
   // The terminal log is read and set through the controller alone.
   static bool readsNoSnapshot(CmdObject *) { return true; }
 

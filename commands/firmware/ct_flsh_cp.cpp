@@ -92,17 +92,6 @@ CtFlshCp::~CtFlshCp() {
   }
 }
 
-CtFlshCp *CtFlshCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) CtFlshCp();
-}
-
-ArrayList<unsigned short> *CtFlshCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_CTRL_FWFLASH};
-  return makeIdList(kIds, 1);
-}
-
 int32_t CtFlshCp::logged(const char *step, uint32_t status) {
   appLog(AppLogLevel::EVERYTHING, "CtFlshCp::%s status=%d", step, static_cast<int>(status));
   return static_cast<int32_t>(status);

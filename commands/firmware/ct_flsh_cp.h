@@ -17,6 +17,8 @@
 #include <string>
 
 #include "commands/firmware/flash_hdr.h"
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
@@ -24,7 +26,7 @@ class Adapter;
 class CmdObject;
 class CpController;
 
-class CtFlshCp : public VWCliRootCp {
+class CtFlshCp : public kit::RaidProcessor<CtFlshCp, TOKEN_CPID_CTRL_FWFLASH> {
  public:
   static constexpr uint32_t kChunkBytes = 32768;
   static constexpr uint32_t kOpenAttempts = 3;
@@ -36,11 +38,6 @@ class CtFlshCp : public VWCliRootCp {
 
   CtFlshCp();
   ~CtFlshCp() override;
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static CtFlshCp *create(uint16_t kind);
-  // The command-processor id 103; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 

@@ -58,17 +58,6 @@ bool oneOf(const std::string &text, const flash_product::ModuleModelGroup &group
 
 CtGGFlashCp::CtGGFlashCp() {}
 
-CtGGFlashCp *CtGGFlashCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) CtGGFlashCp();
-}
-
-ArrayList<unsigned short> *CtGGFlashCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_GG_FLASH};
-  return makeIdList(kIds, 1);
-}
-
 uint32_t CtGGFlashCp::crc32(uint32_t crc, const uint8_t *data, uint32_t length) {
   const CrcTable &table = crcTable();
   for (uint32_t i = 0; i < length && data != nullptr; ++i) {

@@ -14,21 +14,18 @@
 #include <string>
 
 #include "commands/firmware/image_handler.h"
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "dispatch/root_cp.h"
 
 class CmdObject;
 class CpController;
 
-class CtGGFlashCp : public VWCliRootCp {
+class CtGGFlashCp : public kit::RaidProcessor<CtGGFlashCp, TOKEN_CPID_GG_FLASH> {
  public:
   CtGGFlashCp();
   ~CtGGFlashCp() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static CtGGFlashCp *create(uint16_t kind);
-  // The command-processor id 74; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 

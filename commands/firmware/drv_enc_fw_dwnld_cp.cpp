@@ -7,7 +7,6 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/vki_data_provider.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/firmware/flash_hdr.h"
@@ -18,7 +17,6 @@
 #include "core/regular_file.h"
 #include "core/status.h"
 #include "core/system.h"
-#include "data/drive/pd_support.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -41,7 +39,6 @@ constexpr uint32_t kMaxScsiField = 0xFFFFFF;     // WRITE BUFFER offsets and len
 constexpr uint32_t kMaxAtaBlocks = 0xFFFF;       // ATA block counts and offsets: 16 bits
 constexpr uint16_t kMaxTarget = 0xFF;            // the pass-through target is one byte
 constexpr uint8_t kDefaultDelay = 15;
-constexpr uint32_t kSenseBytes = 32;
 
 const char kStarting[] = "Starting microcode update .....please wait...\n";
 const char kFlashing[] = "Flashing PD image .....please wait...\n";
@@ -98,17 +95,6 @@ struct DrvOrEncFWDwnldCp::Request {
 DrvOrEncFWDwnldCp::DrvOrEncFWDwnldCp() { *operationName = "Firmware Download"; }
 
 DrvOrEncFWDwnldCp::~DrvOrEncFWDwnldCp() { delete[] statusList_; }
-
-DrvOrEncFWDwnldCp *DrvOrEncFWDwnldCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) DrvOrEncFWDwnldCp();
-}
-
-ArrayList<unsigned short> *DrvOrEncFWDwnldCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_PD_FW_DOWNLOAD};
-  return makeIdList(kIds, 1);
-}
 
 // --- Encodings --------------------------------------------------------------------------
 
@@ -202,16 +188,10 @@ uint8_t DrvOrEncFWDwnldCp::inquiryCdb(uint8_t (&cdb)[16]) {
 int32_t DrvOrEncFWDwnldCp::passThrough(CpController *controller, uint16_t deviceId,
                                        bool toDevice, const uint8_t (&cdb)[16], uint8_t cdbLength,
                                        uint8_t *data, uint32_t length) {
-  if (VkiDataProvider::getInstance() == nullptr) {
-    appLog(AppLogLevel::CRITICAL, "Failed to get VKI DataProvider Instance.");
-    return kStatusSignedFailure;
-  }
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (device == nullptr || deviceId > kMaxTarget) return kStatusSignedFailure;
-  uint8_t sense[kSenseBytes] = {0};
-  return static_cast<int32_t>(pdScsiCommand(device, deviceId, cdb, cdbLength, data, length,
-                                            toDevice ? kPdDirectionWrite : kPdDirectionRead,
-                                            toDevice ? kSenseBytes : 0, toDevice ? sense : nullptr));
+  Adapter *adapter = kit::adapterOf(controller);
+  if (adapter == nullptr) return kStatusSignedFailure;
+  return static_cast<int32_t>(
+      adapter->deviceFirmwareCommand(deviceId, toDevice, cdb, cdbLength, data, length));
 }
 
 int32_t DrvOrEncFWDwnldCp::fileSize(const std::string &path) const {

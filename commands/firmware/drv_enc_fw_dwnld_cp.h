@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 #include "wire/scsi/cdb.h"
@@ -27,7 +29,7 @@ class CmdObject;
 class CpController;
 class PhysicalDevice;
 
-class DrvOrEncFWDwnldCp : public VWCliRootCp {
+class DrvOrEncFWDwnldCp : public kit::RaidProcessor<DrvOrEncFWDwnldCp, TOKEN_CPID_PD_FW_DOWNLOAD> {
  public:
   static constexpr uint32_t kChunkBytes = 32768;
   static constexpr uint32_t kBlockBytes = 512;
@@ -47,10 +49,6 @@ class DrvOrEncFWDwnldCp : public VWCliRootCp {
 
   DrvOrEncFWDwnldCp();
   ~DrvOrEncFWDwnldCp() override;
-
-  static DrvOrEncFWDwnldCp *create(uint16_t kind);
-  // The command-processor id 46; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 

@@ -81,18 +81,6 @@ void setDashes(json::Object &row, const char *const *names, size_t count) {
 
 ForeignCp::ForeignCp() {}
 
-ForeignCp *ForeignCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) ForeignCp();
-}
-
-ArrayList<unsigned short> *ForeignCp::getSubTokenIdList() {
-  ArrayList<unsigned short> *ids = new (std::nothrow) ArrayList<unsigned short>(4);
-  if (ids != nullptr) ids->add(TOKEN_CPID_FOREIGN);
-  return ids;
-}
-
 int32_t ForeignCp::setResult(int32_t status, std::string message) {
   std::string text;
   if (status == 0) {

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
@@ -24,15 +26,10 @@ class DiskGroup;
 class RmCfg;
 class KeyValueList;
 
-class ForeignCp : public VWCliRootCp {
+class ForeignCp : public kit::RaidProcessor<ForeignCp, TOKEN_CPID_FOREIGN> {
  public:
   ForeignCp();
   ~ForeignCp() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static ForeignCp *create(uint16_t kind);
-  // The command-processor id of the foreign-configuration commands (33); the caller deletes it.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 

@@ -14,7 +14,8 @@
 //   Outcome                 the summary of the targets' steps: whether any failed, the status
 //                           the command answers, and the rule that a command whose status
 //                           block says "Failure" never exits 0.
-//   RaidProcessor           a processor's root, with its factory and command-processor ids.
+//   RaidProcessor           a processor's root, with its factory and command-processor ids
+//                           (KindProcessor: the same for another controller kind).
 //   Targets                 the targets' course: the rows (mostly the command's "Detailed
 //                           Status") and the Outcome; each target's step puts its row there
 //                           and the failed ones fail the Outcome.
@@ -31,6 +32,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "core/json.h"
 #include "core/list.h"
@@ -88,23 +90,33 @@ Adapter *adapterOf(CpController *controller);
 // The same of a manager already had (null: none).
 Adapter *adapterOf(RaidManager *manager);
 
-// The root of a processor of the firmware-frame RAID controllers, with the registration parts
-// it would otherwise write: create answers a new T for that controller kind (null for any
-// other, and when memory runs out), getSubTokenIdList a new list of the command-processor ids
-// (the caller deletes it). A processor derives from it instead of VWCliRootCp:
-//
-//   class SwBbuCp : public kit::RaidProcessor<SwBbuCp, TOKEN_CPID_CTRL_BBUINFO> { ... };
-template <class T, uint16_t... Ids>
-class RaidProcessor : public VWCliRootCp {
+// The root of a processor of one controller kind, with the registration parts it would
+// otherwise write: create answers a new T for that kind (null for any other, and when memory
+// runs out; T is made with the kind when it takes one, else with no arguments),
+// getSubTokenIdList a new list of the command-processor ids (the caller deletes it).
+template <class T, uint16_t Kind, uint16_t... Ids>
+class KindProcessor : public VWCliRootCp {
  public:
   static T *create(uint16_t kind) {
-    return kind == CP_KIND_QEN_SAS_HWR ? new (std::nothrow) T(kind) : nullptr;
+    if (kind != Kind) return nullptr;
+    if constexpr (std::is_constructible<T, uint16_t>::value) {
+      return new (std::nothrow) T(kind);
+    } else {
+      return new (std::nothrow) T();
+    }
   }
   static ArrayList<unsigned short> *getSubTokenIdList() {
     static const uint16_t kIds[] = {Ids...};
     return makeIdList(kIds, static_cast<uint8_t>(sizeof...(Ids)));
   }
 };
+
+// The root of a processor of the firmware-frame RAID controllers. A processor derives from it
+// instead of VWCliRootCp:
+//
+//   class SwBbuCp : public kit::RaidProcessor<SwBbuCp, TOKEN_CPID_CTRL_BBUINFO> { ... };
+template <class T, uint16_t... Ids>
+class RaidProcessor : public KindProcessor<T, CP_KIND_QEN_SAS_HWR, Ids...> {};
 
 // The words of a row's "Status".
 inline constexpr char kSuccess[] = "Success";

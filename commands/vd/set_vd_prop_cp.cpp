@@ -21,7 +21,6 @@
 #include "model/raid_manager.h"
 #include "model/virtual_disk.h"
 #include "wire/vki/ctrl_mfc.h"
-#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_pd_info.h"
 
@@ -50,7 +49,6 @@ enum : int32_t {
   kMsgNoForce512e = 78,
   kMsgNo512e = 79,
 };
-
 
 constexpr uint32_t kAllowedHostAccess = 1u << 27;
 
@@ -519,17 +517,6 @@ bool DriveRun::handle(KeyValue &option) {
 }
 
 }  // namespace
-
-SetVdPropCp *SetVdPropCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) SetVdPropCp();
-}
-
-ArrayList<unsigned short> *SetVdPropCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_SET_VD_PROPERTY};
-  return makeIdList(kIds, 1);
-}
 
 void SetVdPropCp::fillResultRow(uint8_t targetId, const std::string &property,
                                 const std::string &value, int32_t code, const std::string &message,

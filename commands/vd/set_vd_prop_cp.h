@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -19,15 +21,10 @@ class CmdObject;
 class CpController;
 class VirtualDisk;
 
-class SetVdPropCp : public VWCliRootCp {
+class SetVdPropCp : public kit::RaidProcessor<SetVdPropCp, TOKEN_CPID_SET_VD_PROPERTY> {
  public:
   SetVdPropCp() {}
   ~SetVdPropCp() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static SetVdPropCp *create(uint16_t kind);
-  // The command-processor id of the set (36); the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 

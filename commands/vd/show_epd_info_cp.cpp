@@ -26,17 +26,6 @@ namespace {
 
 }  // namespace
 
-ShowEpdInfoCp *ShowEpdInfoCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) ShowEpdInfoCp();
-}
-
-ArrayList<unsigned short> *ShowEpdInfoCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_SHOW_EPD_INFO};
-  return makeIdList(kIds, 1);
-}
-
 int32_t ShowEpdInfoCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ShowEpdInfoCp::process");
   kit::Session session;

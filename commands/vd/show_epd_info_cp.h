@@ -11,21 +11,18 @@
 
 #include <cstdint>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
 class CmdObject;
 class CpController;
 
-class ShowEpdInfoCp : public VWCliRootCp {
+class ShowEpdInfoCp : public kit::RaidProcessor<ShowEpdInfoCp, TOKEN_CPID_SHOW_EPD_INFO> {
  public:
   ShowEpdInfoCp() {}
   ~ShowEpdInfoCp() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static ShowEpdInfoCp *create(uint16_t kind);
-  // The command-processor id of the view (79); the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 };

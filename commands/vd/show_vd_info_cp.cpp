@@ -53,17 +53,6 @@ const OpShape kOps[] = {
 
 }  // namespace
 
-ShowVdInfoCp *ShowVdInfoCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  if (!isAcceptedKind(kKinds, kind)) return nullptr;
-  return new (std::nothrow) ShowVdInfoCp();
-}
-
-ArrayList<unsigned short> *ShowVdInfoCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_SHOW_VD_INFO};
-  return makeIdList(kIds, 1);
-}
-
 void ShowVdInfoCp::fillStatusRow(uint8_t number, uint32_t code, const std::string &message,
                                  json::Object &row, bool vdFlag, bool epdFlag) {
   kit::ResultRow(row, kit::ResultRow::Continued{}).number(idMember(vdFlag, epdFlag), number).result(code, message);

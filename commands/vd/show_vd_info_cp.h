@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -22,15 +24,10 @@ class CmdObject;
 class CpController;
 class VirtualDisk;
 
-class ShowVdInfoCp : public VWCliRootCp {
+class ShowVdInfoCp : public kit::RaidProcessor<ShowVdInfoCp, TOKEN_CPID_SHOW_VD_INFO> {
  public:
   ShowVdInfoCp() {}
   ~ShowVdInfoCp() override {}
-
-  // A new processor for the firmware-frame RAID controllers (kind 7), else null.
-  static ShowVdInfoCp *create(uint16_t kind);
-  // The command-processor id of the show (26); the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 

@@ -65,16 +65,6 @@ void showRow(VirtualDisk *vd, uint8_t targetId, const uint8_t *log, json::Array 
 
 }  // namespace
 
-BbmtCp *BbmtCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  return isAcceptedKind(kKinds, kind) ? new (std::nothrow) BbmtCp() : nullptr;
-}
-
-ArrayList<unsigned short> *BbmtCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_BBMT};
-  return makeIdList(kIds, 1);
-}
-
 void BbmtCp::fillStatusRow(uint8_t ctrl, uint8_t targetId, uint32_t code, const std::string &message,
                            json::Object &row) {
   kit::ResultRow(row, kit::ResultRow::Continued{}).ctrl(ctrl).number("VD", targetId).result(code, message);

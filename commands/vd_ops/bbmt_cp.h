@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "dispatch/root_cp.h"
 
-class BbmtCp : public VWCliRootCp {
+class BbmtCp : public kit::RaidProcessor<BbmtCp, TOKEN_CPID_BBMT> {
  public:
-  static BbmtCp *create(uint16_t kind);
-  static ArrayList<unsigned short> *getSubTokenIdList();
   int32_t process(CpController *controller, CmdObject *command) override;
   // {"Ctrl", "VD", "Status", "ErrCd", "ErrMsg"}.
   void fillStatusRow(uint8_t ctrl, uint8_t targetId, uint32_t code, const std::string &message,

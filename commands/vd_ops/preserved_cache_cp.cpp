@@ -46,16 +46,6 @@ const char *stateText(uint8_t state) { return vxWordOf(kVxLdStateWords, kVxLdSta
 
 }  // namespace
 
-PreservedCacheCp *PreservedCacheCp::create(uint16_t kind) {
-  static const uint16_t kKinds[] = {CP_KIND_QEN_SAS_HWR};
-  return isAcceptedKind(kKinds, kind) ? new (std::nothrow) PreservedCacheCp() : nullptr;
-}
-
-ArrayList<unsigned short> *PreservedCacheCp::getSubTokenIdList() {
-  static const uint16_t kIds[] = {TOKEN_CPID_PRESERVED_CACHE};
-  return makeIdList(kIds, 1);
-}
-
 uint32_t PreservedCacheCp::getPrsrvdCacheBitmap(Adapter *adapter) {
   appLog(AppLogLevel::INFO, "Entering PreservedCacheCp::getPrsrvdCacheBitmap");
   if (adapter->isLDExtensionSupported()) {

@@ -12,15 +12,15 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "dispatch/root_cp.h"
 
 class Adapter;
 
-class PreservedCacheCp : public VWCliRootCp {
+class PreservedCacheCp : public kit::RaidProcessor<PreservedCacheCp, TOKEN_CPID_PRESERVED_CACHE> {
  public:
-  static PreservedCacheCp *create(uint16_t kind);
-  static ArrayList<unsigned short> *getSubTokenIdList();
   int32_t process(CpController *controller, CmdObject *command) override;
 
   // Reads the 32-byte map (extended VD count) or the 8-byte one: the read's status.

@@ -688,6 +688,9 @@
      (badBlocks, flashSize))                                                                      \
   /* the manufacturing defaults into the caller's copy, zeroed when they cannot be had */       \
   OP(BUILT, uint32_t, copyMfcDefaults, (VX_MFC_DEFAULTS * copy), (copy))                          \
+  /* the controller information, held once read, into the caller's copy (zeroed when it */      \
+  /* cannot be had) */                                                                          \
+  OP(BUILT, uint32_t, copyCtrlInfo, (VX_CTRL_INFO * copy), (copy))                                \
   /* the battery's records read afresh into the caller's (zeroed first), and its properties */  \
   /* written; the held copies stay as they are */                                              \
   OP(BUILT, uint32_t, readBbuDesignInfo, (VX_BBU_DESIGN_INFO * info), (info))                     \
@@ -701,4 +704,21 @@
   OP(BUILT, uint32_t, readMfcDefaults, (VX_MFC_DEFAULTS * defaults), (defaults))                  \
   OP(BUILT, uint32_t, readCtrlProperties, (VX_CTLR_PROP * properties), (properties))              \
   OP(BUILT, uint32_t, readCtrlTime, (VX_CTRL_TIME * time), (time))                                \
-  OP(BUILT, uint32_t, readPowerMonitor, (VX_CTRL_POWER * power), (power))
+  OP(BUILT, uint32_t, readPowerMonitor, (VX_CTRL_POWER * power), (power))                      \
+  /* the devices behind the controller, through the pass-through frames (target ids above */    \
+  /* 255 are refused, nothing sent): an expander PHY's SMP DISCOVER response into room bytes, */ \
+  /* a device's RECEIVE DIAGNOSTIC RESULTS page into allocation bytes, the entries its primary */ \
+  /* or grown defect list counts (written on success), and one SCSI command of a device's */     \
+  /* firmware download, its CDB the caller's */                                                   \
+  OP(BUILT, uint32_t, discoverExpanderPhy,                                                        \
+     (uint64_t sasAddress, uint8_t phy, uint8_t * response, uint32_t room),                       \
+     (sasAddress, phy, response, room))                                                           \
+  OP(BUILT, uint32_t, readDiagnosticPage,                                                         \
+     (uint16_t deviceId, uint8_t page, uint16_t allocation, uint8_t * data),                      \
+     (deviceId, page, allocation, data))                                                          \
+  OP(BUILT, uint32_t, readDefectCount, (uint16_t deviceId, bool grown, uint32_t * defects),      \
+     (deviceId, grown, defects))                                                                  \
+  OP(BUILT, uint32_t, deviceFirmwareCommand,                                                      \
+     (uint16_t deviceId, bool toDevice, const uint8_t *cdb, uint8_t cdbLength, uint8_t *data,     \
+      uint32_t length),                                                                           \
+     (deviceId, toDevice, cdb, cdbLength, data, length))

@@ -117,6 +117,17 @@ uint32_t AdapterDataVki::copyMfcDefaults(VX_MFC_DEFAULTS *copy) {
   return status;
 }
 
+uint32_t AdapterDataVki::copyCtrlInfo(VX_CTRL_INFO *copy) {
+  if (copy == nullptr) return kStatusFailure;
+  const uint32_t status = getCtlrInfo();
+  if (status == 0 && ctrlInfo_.held()) {
+    std::memcpy(static_cast<void *>(copy), ctrlInfo_.get(), sizeof *copy);
+    return 0;
+  }
+  std::memset(static_cast<void *>(copy), 0, sizeof *copy);
+  return status != 0 ? status : kStatusFailure;
+}
+
 uint32_t AdapterDataVki::getBatteryInfo() {
   return fetchOnce("getBatteryInfo", bbuStatus_, VX_DCMD_BBU_GET_STATUS);
 }

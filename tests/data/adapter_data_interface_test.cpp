@@ -117,7 +117,7 @@ TEST(AdapterDataInterface, EveryForwarderReachesItsOwnOperation) {
     ++index;
   }
   // The destructor comes first; every other operation of the interface follows.
-  EXPECT_EQ(583u, index);
+  EXPECT_EQ(588u, index);
 }
 
 TEST(AdapterDataInterface, TheOverloadsAreSeparateOperations) {

@@ -321,6 +321,43 @@ std::string localStateConstant(const Line &line) {
          "VX_LD_STATE_*, VX_PRL_* or VX_RAID_LEVEL_* (wire/vki/)";
 }
 
+// The first driver command named in the code, or null.
+const char *driverCommandIn(const std::string &code, const std::regex &name) {
+  for (std::sregex_iterator it(code.begin(), code.end(), name), end; it != end; ++it) {
+    for (const auto &row : opcodes()) {
+      if (row.second != nullptr && it->str() == row.second) return row.second;
+    }
+  }
+  return nullptr;
+}
+
+// A processor that builds or sends a request itself: a request object, a frame, a send, the
+// command layer's request helpers or an opcode, or the headers that bring them.
+std::string requestInProcessor(const Line &line) {
+  static const std::regex built(
+      R"(\b(\w*Vki[Dd][Pp]\w*Params|ctrl_request|sendCmd|sendCommand|sendDcmd|sendSmpRequest)"
+      R"(|pdScsiCommand|VkiFrame\w*|VKI_FRAME_\w+|VX_DCMD_\w+)\b)");
+  // The driver commands by their table names (a record named alike, VX_DRIVER_..._PARAMS, is
+  // no command).
+  static const std::regex driverName(R"(\bVX_DRIVER_\w+)");
+  static const std::regex include(
+      R"re(^\s*#\s*include\s*"((?:access/(?:vki_requests|dp_params)|data/controller/ctrl_request)re"
+      R"re(|wire/vki/(?:opcodes|frame))\.h)")re");
+  std::smatch m;
+  std::string what;
+  if (std::regex_search(line.code, m, built)) {
+    what = m.str(1);
+  } else if (const char *named = driverCommandIn(line.code, driverName)) {
+    what = named;
+  } else if (std::regex_search(line.raw, m, include)) {
+    what = "#include \"" + m.str(1) + "\"";
+  } else {
+    return std::string();
+  }
+  return "a processor builds no request (" + what + "): ask a data object (AdapterDataVki, the "
+         "drive or virtual-drive data object) and add the named operation there if it has none";
+}
+
 // --- Reading the files ---------------------------------------------------------------------
 
 // The text with comments and string and character literals blanked; newlines stay.
@@ -424,6 +461,8 @@ const std::vector<Rule> &rules() {
       {"code-word-switch", inDataOrCommands, codeWordSwitch},
       {"raid-arithmetic", systemOutsideGeometry, raidArithmetic},
       {"local-state-constant", outsideWire, localStateConstant},
+      {"request-in-processor", [](const std::string &path) { return under(path, "commands/"); },
+       requestInProcessor},
   };
   return table;
 }

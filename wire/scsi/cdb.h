@@ -187,6 +187,11 @@ constexpr Cdb sendDiagnosticSelfTest(uint8_t selfTest) {
   return {{kSendDiagnostic, static_cast<uint8_t>(selfTest << 5)}, 6};
 }
 
+// READ DEFECT DATA(10); byte2 selects the lists and their format: the primary list or the
+// grown list, in the physical-sector format; the list header counts 8 bytes an entry.
+inline constexpr uint8_t kDefectListPrimary = 0x15;
+inline constexpr uint8_t kDefectListGrown = 0x0D;
+inline constexpr uint32_t kDefectEntrySize = 8;
 // READ DEFECT DATA(10); byte2 selects the lists and their format.
 constexpr Cdb readDefectData10(uint8_t byte2, uint16_t allocation) {
   return {{kReadDefectData10, 0, byte2, 0, 0, 0, 0, static_cast<uint8_t>(allocation >> 8),
