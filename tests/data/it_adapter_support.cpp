@@ -31,7 +31,7 @@ bool scsi(Drive &d, TL_LIB_CMD_PARAM_S *block, TL_STATUS *status) {
   if (head.cdb[0] == 0xA1) data = &d.ataIdentify;
   head.scsiStatus = d.scsiStatus;
   const size_t n = data != nullptr ? std::min({room, data->size(), size_t{head.dataSize}}) : 0;
-  if (data != nullptr) std::memcpy(record + TL_SCSI_PASSTHRU_HDR_LEN, data->data(), n);
+  if (n > 0) std::memcpy(record + TL_SCSI_PASSTHRU_HDR_LEN, data->data(), n);
   head.dataSize = static_cast<uint32_t>(n);
   std::memcpy(record, &head, TL_SCSI_PASSTHRU_HDR_LEN);
   *status = 0;
