@@ -177,7 +177,9 @@ inline constexpr TL_STATUS TL_ERR_MUTEX_ACQUIRE_FAILED = 0x8027;
 inline constexpr TL_STATUS TL_ERR_WMI_CONTEXT = 0x802A;
 inline constexpr TL_STATUS TL_ERR_PORT_ACCESS_DENIED = 0x802B;
 inline constexpr TL_STATUS TL_ERR_PSOC_PARAM = 0x8037;
+inline constexpr TL_STATUS TL_ERR_NO_SLOT_COUNT = 0x8042;
 inline constexpr TL_STATUS TL_ERR_INVALID_DIRECTION = 0x8104;
+inline constexpr TL_STATUS TL_ERR_CANNOT_LOCATE = 0x8107;
 inline constexpr TL_STATUS TL_ERR_INVALID_CONFIG_PAGE = 0x8111;
 inline constexpr TL_STATUS TL_ERR_IMAGE_NOT_PRESENT = 0x8128;
 // Statuses of adapters in a state the library cannot work with (answered by no library
@@ -187,6 +189,8 @@ inline constexpr TL_STATUS TL_ERR_CTRL_TAMPERED = 0x8161;
 inline constexpr TL_STATUS TL_ERR_NO_DEVICE = 0x820C;
 // An MPI request that completed with an IOC status error: this bit OR the status.
 inline constexpr TL_STATUS TL_ERR_IOC_STATUS_BASE = 0x4000;
+// A SCSI command that stayed busy (not ready, unit attention) through all its retries (IT).
+inline constexpr TL_STATUS TL_ERR_SCSI_BUSY = 0x404C;
 // A configuration read refused because the adapter is not ready yet (IT copy).
 inline constexpr TL_STATUS TL_STATUS_IOC_NOT_READY = 0xF0001;
 

@@ -28,12 +28,13 @@ std::string repeated(const std::string &text, int times, const char *separator =
 
 const std::string kSeed = R"({"op": "add", "path": "/x", "value": [1]},)";
 
-// A state file of at most 64 KiB is refused within a second as the program is built; the
-// sanitizers slow every step down several times.
+// A state file of at most 64 KiB is refused in well under a second as the program is built
+// (a patch that grew without bound would take hours); the bound leaves room for a CI machine
+// under a load of 20, and the sanitizers slow every step down several times.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::chrono::seconds kRefusalTime(10);
+constexpr std::chrono::seconds kRefusalTime(20);
 #else
-constexpr std::chrono::seconds kRefusalTime(1);
+constexpr std::chrono::seconds kRefusalTime(5);
 #endif
 
 // A few hundred bytes of patch must not grow the document without end, nor nest it past the

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "wire/mpi/codes.h"
+#include "wire/mpi/device_messages.h"
+#include "wire/mpi/device_pages.h"
 #include "wire/mpi/driver_request.h"
 #include "wire/mpi/pages.h"
 
@@ -22,11 +24,17 @@ TEST(MpiTables, IocStatusTextsAndTheGapsBetweenThem) {
       {MPI_IOCSTATUS_DIAGNOSTIC_RELEASED, "Diagnostic Buffer Released"},
       {0x05, ""},   // between Internal Error and Insufficient Resources
       {0x41, ""},   // between Recovered Error and Invalid Bus
+      {MPI_IOCSTATUS_SAS_SMP_DATA_OVERRUN, ""}, // named, but the library reports no text
       {0x8022, ""}, // the log-info bit is the caller's to strip
   };
   for (const auto &c : cases) {
     EXPECT_STREQ(c.text, mpi_wire::iocStatusText(c.status)) << std::hex << c.status;
   }
+}
+
+TEST(MpiTables, TheScsiIoDataElementFollowsTheRequest) {
+  EXPECT_EQ(sizeof(MPI_SCSI_IO_REQUEST), mpi_wire::kMpiScsiIoSglOffset * 4u);
+  EXPECT_EQ(sizeof(MPI_NVME_ENCAPSULATED_REQUEST), mpi_wire::kMpiNvmeRequestHead);
 }
 
 TEST(MpiTables, FunctionTraceNamesGoBothWays) {

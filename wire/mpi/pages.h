@@ -114,6 +114,12 @@ inline constexpr uint8_t kMpiTempUnitsCelsius = 2;
 inline constexpr uint8_t kMpiSasPhyFlagsPhyDisabled = 0x08;
 inline constexpr uint32_t kMpiSasDeviceInfoInitiators = 0x70; // SMP, STP, SSP initiator
 
+// Forms of BIOS page 2's requested boot device (low four bits of the form byte).
+inline constexpr uint8_t kMpiBiosPage2FormMask = 0x0F;
+inline constexpr uint8_t kMpiBiosPage2FormNoBootDevice = 0x00;
+inline constexpr uint8_t kMpiBiosPage2FormSasWwid = 0x05;
+inline constexpr uint8_t kMpiBiosPage2FormEnclosureSlot = 0x06;
+
 // Connector locations of manufacturing page 7.
 inline constexpr uint8_t kMpiMan7LocationInternal = 0x02;
 inline constexpr uint8_t kMpiMan7LocationExternal = 0x04;
@@ -274,14 +280,27 @@ struct MPI_IOC_PAGE8 {
   uint8_t reserved_4[20];
 };
 
+// Manufacturing page 11 (92 bytes): the host trace buffer sizes among settings kept as read.
 struct MPI_MANUFACTURING_PAGE11 {
   MPI_CONFIG_PAGE_HEADER header;
-  uint8_t reserved_4[4];
+  uint8_t reserved_4[74];
+  uint8_t hostTraceBufferDecrementSizeKB; // 78
+  uint8_t reserved_79;
+  uint16_t hostTraceBufferMaxSizeKB;      // 80: 0 the buffer is disabled
+  uint16_t hostTraceBufferMinSizeKB;      // 82
+  uint8_t reserved_84[8];
 };
 
+// BIOS page 2 (120 bytes): the requested boot device in one of its forms.
 struct MPI_BIOS_PAGE2 {
   MPI_CONFIG_PAGE_HEADER header;
-  uint8_t reserved_4[108];
+  uint8_t reserved_4[24];
+  uint8_t reqBootDeviceForm;  // 28: kMpiBiosPage2Form...
+  uint8_t reserved_29[3];
+  uint64_t reqBootDeviceId;   // 32: SAS address (form 5) or enclosure logical id (form 6)
+  uint8_t reserved_40[8];
+  uint16_t reqBootSlotNumber; // 48: form 6
+  uint8_t reserved_50[70];
 };
 
 // SAS IO unit page 0: 16 bytes, then NumPhys entries of 20 bytes.
@@ -420,8 +439,15 @@ static_assert(sizeof(MPI_MANUFACTURING_PAGE10) == 104, "manufacturing page 10 is
 static_assert(offsetof(MPI_MANUFACTURING_PAGE10, valid) == 4, "valid byte at 4");
 static_assert(offsetof(MPI_MANUFACTURING_PAGE10, oemFlags) == 12, "OEM flags at 12");
 static_assert(sizeof(MPI_IOC_PAGE8) == 24, "IOC page 8 is 24 bytes");
-static_assert(sizeof(MPI_MANUFACTURING_PAGE11) == 8, "manufacturing page 11 is 8 bytes");
-static_assert(sizeof(MPI_BIOS_PAGE2) == 112, "BIOS page 2 is 112 bytes");
+static_assert(sizeof(MPI_MANUFACTURING_PAGE11) == 92, "manufacturing page 11 is 92 bytes");
+static_assert(offsetof(MPI_MANUFACTURING_PAGE11, hostTraceBufferDecrementSizeKB) == 78,
+              "decrement size at 78");
+static_assert(offsetof(MPI_MANUFACTURING_PAGE11, hostTraceBufferMaxSizeKB) == 80, "max at 80");
+static_assert(offsetof(MPI_MANUFACTURING_PAGE11, hostTraceBufferMinSizeKB) == 82, "min at 82");
+static_assert(sizeof(MPI_BIOS_PAGE2) == 120, "BIOS page 2 is 120 bytes");
+static_assert(offsetof(MPI_BIOS_PAGE2, reqBootDeviceForm) == 28, "boot device form at 28");
+static_assert(offsetof(MPI_BIOS_PAGE2, reqBootDeviceId) == 32, "boot device at 32");
+static_assert(offsetof(MPI_BIOS_PAGE2, reqBootSlotNumber) == 48, "boot slot at 48");
 static_assert(sizeof(MPI_SAS_IO_UNIT0_PHY_DATA) == 20, "SAS IO unit 0 PHY data is 20 bytes");
 static_assert(sizeof(MPI_SAS_IO_UNIT_PAGE0) == 36, "SAS IO unit page 0 is 36 bytes");
 static_assert(offsetof(MPI_SAS_IO_UNIT_PAGE0, numPhys) == 12, "PHY count at 12");

@@ -33,6 +33,8 @@ inline constexpr uint8_t kAtaPassThrough12 = 0xA1;
 inline constexpr uint8_t kVpdSupportedPages = 0x00;
 inline constexpr uint8_t kVpdUnitSerial = 0x80;
 inline constexpr uint8_t kVpdDeviceIdentification = 0x83;
+inline constexpr uint8_t kVpdAtaInformation = 0x89;
+inline constexpr uint8_t kVpdBlockDeviceCharacteristics = 0xB1;
 
 // LOG SENSE pages, and the page-control bits of CDB byte 2 (01: cumulative values).
 inline constexpr uint8_t kLogTemperature = 0x0D;
@@ -44,6 +46,9 @@ inline constexpr uint8_t kLogCumulative = 0x40;
 
 // MODE SENSE pages.
 inline constexpr uint8_t kModeCaching = 0x08;
+// Protocol-specific port page; its subpage 1 holds the SAS PHY descriptors.
+inline constexpr uint8_t kModeProtocolSpecificPort = 0x19;
+inline constexpr uint8_t kModeSasPhyControlSubpage = 0x01;
 
 // WRITE BUFFER modes: microcode download and save at once, in pieces at offsets and saved,
 // in pieces and deferred, and the activation of deferred microcode.
@@ -63,6 +68,7 @@ inline constexpr uint8_t kStatusCheckCondition = 0x02;
 inline constexpr uint8_t kSenseNotReady = 0x02;
 inline constexpr uint8_t kSenseMediumError = 0x03;
 inline constexpr uint8_t kSenseIllegalRequest = 0x05;
+inline constexpr uint8_t kSenseUnitAttention = 0x06;
 inline constexpr uint8_t kAscNotReady = 0x04;
 inline constexpr uint8_t kAscqSelfTestInProgress = 0x09; // with kAscNotReady
 inline constexpr uint8_t kAscDefectListError = 0x19;
@@ -70,6 +76,26 @@ inline constexpr uint8_t kAscInvalidOpcode = 0x20;
 inline constexpr uint8_t kAscLbaOutOfRange = 0x21;
 inline constexpr uint8_t kAscInvalidField = 0x24;
 inline constexpr uint8_t kAscCommandSequenceError = 0x2C;
+inline constexpr uint8_t kAscNoAdditionalSense = 0x00;
+inline constexpr uint8_t kAscqBecomingReady = 0x01;      // with kAscNotReady
+inline constexpr uint8_t kAscPowerOnReset = 0x29;
+inline constexpr uint8_t kAscParametersChanged = 0x2A;
+inline constexpr uint8_t kAscqPriorityChanged = 0x10;    // with kAscParametersChanged
+
+// Sense data forms (response code, byte 0 without the valid bit): fixed and descriptor, each
+// current or deferred; where the key, ASC and ASCQ stand in each.
+inline constexpr uint8_t kSenseResponseCodeMask = 0x7F;
+inline constexpr uint8_t kSenseFixedCurrent = 0x70;
+inline constexpr uint8_t kSenseFixedDeferred = 0x71;
+inline constexpr uint8_t kSenseDescriptorCurrent = 0x72;
+inline constexpr uint8_t kSenseDescriptorDeferred = 0x73;
+inline constexpr uint8_t kSenseKeyMask = 0x0F;
+inline constexpr unsigned kSenseFixedKeyOffset = 2;
+inline constexpr unsigned kSenseFixedAscOffset = 12;
+inline constexpr unsigned kSenseFixedAscqOffset = 13;
+inline constexpr unsigned kSenseDescriptorKeyOffset = 1;
+inline constexpr unsigned kSenseDescriptorAscOffset = 2;
+inline constexpr unsigned kSenseDescriptorAscqOffset = 3;
 
 // A CDB and its length; the bytes past the length are zero.
 struct Cdb {
@@ -97,6 +123,14 @@ constexpr Cdb requestSense(uint8_t allocation) {
 // MODE SENSE(6) of one page, without block descriptors when asked (the DBD bit).
 constexpr Cdb modeSense6(uint8_t page, uint8_t allocation, bool noBlockDescriptors) {
   return {{kModeSense6, static_cast<uint8_t>(noBlockDescriptors ? 0x08 : 0), page, 0, allocation},
+          6};
+}
+
+// MODE SENSE(6) of a subpage.
+constexpr Cdb modeSense6Subpage(uint8_t page, uint8_t subpage, uint8_t allocation,
+                                bool noBlockDescriptors) {
+  return {{kModeSense6, static_cast<uint8_t>(noBlockDescriptors ? 0x08 : 0), page, subpage,
+           allocation},
           6};
 }
 
@@ -131,6 +165,13 @@ constexpr Cdb read10(uint32_t lba, uint16_t blocks) {
 constexpr Cdb receiveDiagnostic(uint8_t page, uint16_t allocation) {
   return {{kReceiveDiagnostic, static_cast<uint8_t>(page != 0 ? 1 : 0), page,
            static_cast<uint8_t>(allocation >> 8), static_cast<uint8_t>(allocation)},
+          6};
+}
+
+// SEND DIAGNOSTIC of a page (the PF bit set) with its parameter list length.
+constexpr Cdb sendDiagnosticPage(uint16_t length) {
+  return {{kSendDiagnostic, 0x10, 0, static_cast<uint8_t>(length >> 8),
+           static_cast<uint8_t>(length)},
           6};
 }
 
