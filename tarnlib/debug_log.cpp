@@ -50,9 +50,10 @@ template <typename Copy> FILE *openLogFile(CTLDebug &log) {
   FileCheck check;
   FILE *file = openRegularFileForAppend(log.path, &check);
   if (file == nullptr) return nullptr;
-  const uint32_t limit = !Copy::kIt || log.rotateLogSize == 0
+  // In 64 bits: a limit of 4 GiB or more must not wrap to a small one.
+  const uint64_t limit = !Copy::kIt || log.rotateLogSize == 0
                              ? kDefaultRotateLimit
-                             : log.rotateLogSize * 1024u;
+                             : uint64_t{log.rotateLogSize} * 1024u;
   std::fseek(file, 0, SEEK_END);
   const long size = std::ftell(file);
   if (size > 0 && static_cast<unsigned long>(size) > limit) {
@@ -191,7 +192,11 @@ template <typename Copy> TL_STATUS CTLDebug_SetDebugDir(const char *directory) {
   return TL_SUCCESS;
 }
 
-template <typename Copy> void CTLDebug_Reset() { debugLog<Copy>() = CTLDebug(); }
+template <typename Copy> void CTLDebug_Reset() {
+  debugLog<Copy>() = CTLDebug();
+  // The IR3 copy retries a SCSI command only as often as its ini file says.
+  if (!Copy::kIt) debugLog<Copy>().scsiCommandRetryCount = 0;
+}
 
 template <typename Copy> void CTLDebug_Destroy() {
   CTLDebug &log = debugLog<Copy>();
