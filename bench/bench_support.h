@@ -1,8 +1,8 @@
 // What the benchmarks over large emulated machines share: the machine generated at run time
 // (RAID controllers of the built-in kind with many drives in 24-slot enclosures and RAID 5
 // virtual drives on three-drive arrays) and one command run as a fresh child process, with
-// its wall and CPU time, peak memory and firmware exchanges (in all, by opcode and by SMP
-// function).
+// its wall and CPU time, peak memory, device opens and firmware exchanges (in all, by opcode
+// and by SMP function).
 #pragma once
 
 #include <sys/resource.h>
@@ -101,6 +101,7 @@ struct RunResult {
   double cpuSeconds = 0;
   long peakKb = 0;
   unsigned long long exchanges = 0;
+  unsigned long long opens = 0; // device opens, discovery's probes among them
   // DCMD opcode or driver command code -> exchanges.
   std::map<uint32_t, uint64_t> byOpcode;
   // SMP function -> exchanges.
@@ -131,8 +132,8 @@ inline RunResult runCommand(const std::string &machine, const std::vector<std::s
     emu::resetEmulatorStats();
     const int exitStatus = CtMain::main(static_cast<int>(args.size()), argv.data());
     const emu::EmulatorStats stats = emu::emulatorStats();
-    const unsigned long long exchanges = stats.exchanges;
-    bool written = ::write(pipeEnds[1], &exchanges, sizeof exchanges) == sizeof exchanges;
+    const unsigned long long counts[2] = {stats.exchanges, stats.opens};
+    bool written = ::write(pipeEnds[1], counts, sizeof counts) == sizeof counts;
     for (const auto &entry : stats.byOpcode) {
       const uint64_t pair[2] = {entry.first, entry.second};
       written = written && ::write(pipeEnds[1], pair, sizeof pair) == sizeof pair;
@@ -152,8 +153,10 @@ inline RunResult runCommand(const std::string &machine, const std::vector<std::s
   result.peakKb = usage.ru_maxrss;
   result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  if (::read(pipeEnds[0], &result.exchanges, sizeof result.exchanges) != sizeof result.exchanges) {
-    result.exchanges = 0;
+  unsigned long long counts[2] = {};
+  if (::read(pipeEnds[0], counts, sizeof counts) == sizeof counts) {
+    result.exchanges = counts[0];
+    result.opens = counts[1];
   }
   uint64_t pair[2];
   while (::read(pipeEnds[0], pair, sizeof pair) == sizeof pair) {

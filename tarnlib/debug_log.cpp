@@ -50,9 +50,10 @@ template <typename Copy> FILE *openLogFile(CTLDebug &log) {
   FileCheck check;
   FILE *file = openRegularFileForAppend(log.path, &check);
   if (file == nullptr) return nullptr;
-  const uint32_t limit = !Copy::kIt || log.rotateLogSize == 0
+  // In 64 bits: a limit of 4 GiB or more must not wrap to a small one.
+  const uint64_t limit = !Copy::kIt || log.rotateLogSize == 0
                              ? kDefaultRotateLimit
-                             : log.rotateLogSize * 1024u;
+                             : uint64_t{log.rotateLogSize} * 1024u;
   std::fseek(file, 0, SEEK_END);
   const long size = std::ftell(file);
   if (size > 0 && static_cast<unsigned long>(size) > limit) {

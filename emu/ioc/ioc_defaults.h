@@ -1,15 +1,16 @@
-// Where the built-in machine's host bus adapters sit.
+// Where the built-in machine's host bus adapters sit, and their chips (the product data's).
 #pragma once
 
 #include <cstdint>
+
+#include "wire/product/it_chips.h"
 
 namespace emu {
 
 inline constexpr uint32_t kDefaultItPort = 2;
 inline constexpr uint32_t kDefaultIr3Port = 3;
 
-// Their chips.
-inline constexpr uint16_t kDefaultItDeviceId = 0x00A2;
-inline constexpr uint16_t kDefaultIr3DeviceId = 0x00AC;
+using product::kDefaultItDeviceId;
+using product::kDefaultIr3DeviceId;
 
 } // namespace emu
