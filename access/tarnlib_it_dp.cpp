@@ -84,7 +84,9 @@ uint32_t TarnlibItDp::process(DpParams *request) {
   if (entry_ == nullptr || ready_ == 0) return kNotServed;
   TarnlibItDpParams *library = dynamic_cast<TarnlibItDpParams *>(request);
   if (library == nullptr || library->getBlock() == nullptr) return kNotServed;
-  return processLibCommand(library->getBlock());
+  const uint32_t status = processLibCommand(library->getBlock());
+  library->completed(status);
+  return status;
 }
 
 uint32_t TarnlibItDp::processLibCommand(TL_LIB_CMD_PARAM_S *block) {

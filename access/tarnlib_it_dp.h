@@ -59,6 +59,9 @@ class TarnlibItDpParams : public DpParams {
   ~TarnlibItDpParams() override;
   DpType getType() const override { return DP_TARNLIB_CMD; }
   TL_LIB_CMD_PARAM_S *getBlock() const { return block_; }
+  // Called by the provider once the library answered the block (a request that owns its
+  // record copies the reply out).
+  virtual void completed(uint32_t status) { (void)status; }
 
  private:
   TL_LIB_CMD_PARAM_S *block_;

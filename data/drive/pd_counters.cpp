@@ -7,6 +7,8 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
+#include "access/tl_it_controller_mgmt.h"
+#include "access/tl_stp_request.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "data/drive/pd_error_stats.h"
@@ -252,16 +254,22 @@ uint16_t word(const uint8_t *p, size_t at) { return static_cast<uint16_t>(p[at] 
 
 }  // namespace
 
-StpVkiDpParams *PdDataVki::createStpRequest(uint8_t target, uint32_t, const uint8_t *fis,
-                                            uint32_t fisLength, uint8_t *replyFis,
-                                            uint32_t dataLength, uint8_t *data, uint8_t direction,
-                                            uint32_t transferWord) {
+DpParams *PdDataVki::createStpRequest(uint8_t target, uint32_t, const uint8_t *fis,
+                                      uint32_t fisLength, uint8_t *replyFis, uint32_t dataLength,
+                                      uint8_t *data, uint8_t direction, uint32_t transferWord) {
   if (fis == nullptr) return nullptr;
   Controller *controller = getController();
-  // The library-driven adapters take a packet of their own: not served yet.
   if (controller == nullptr) return nullptr;
   const ControllerId *ctrlId = controller->getControllerId();
-  if (ctrlId != nullptr && ctrlId->getType() == CTRL_ID_TARNLIB_IT) return nullptr;
+  if (ctrlId != nullptr && ctrlId->getType() == CTRL_ID_TARNLIB_IT) {
+    const auto *library = dynamic_cast<const TlItCtrlId *>(ctrlId);
+    if (library == nullptr) return nullptr;
+    TlStpRequest *request = TlStpRequest::make(library->getCtrlId(), target, fis, fisLength,
+                                               replyFis, dataLength, data, direction,
+                                               transferWord);
+    if (request != nullptr) request->setCtrlId(controller->getControllerId());
+    return request;
+  }
   const uint32_t length = fisLength < 20 ? fisLength : 20;
   return new (std::nothrow) StpVkiDpParams(
       VKI_FRAME_STP, target, 0, fis, length, replyFis != nullptr ? DpBuffer(replyFis, 20) : DpBuffer(),
@@ -292,7 +300,7 @@ uint32_t PdDataVki::HandleSmartCommand(uint8_t kind, uint8_t selector, uint8_t *
   }
   fis[12] = static_cast<uint8_t>(length / kSectorSize);
   uint8_t replyFis[20] = {};
-  std::unique_ptr<StpVkiDpParams> request(createStpRequest(static_cast<uint8_t>(id), 0, fis, sizeof fis,
+  std::unique_ptr<DpParams> request(createStpRequest(static_cast<uint8_t>(id), 0, fis, sizeof fis,
                                                            replyFis, length, data, direction, transfer));
   if (!request) return 1;
   status = static_cast<uint32_t>(getController()->sendCommand(request.get()));

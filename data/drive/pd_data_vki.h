@@ -14,6 +14,7 @@
 
 class Adapter;
 struct ExtEnclEntry;
+class DpParams;
 class StpVkiDpParams;
 
 // The room of the message texts the drive members leave for the user.
@@ -140,9 +141,9 @@ class PdDataVki : public PdData {
   // The vendor block query over a 22-byte record (words at 8, 10, 12, 14, 16, 20; the answer
   // replaces the word at 16): 0 with the result code 0xA000, 0xA001 or 0xA002, else 1.
   uint32_t GetBlockInfo(uint32_t unused, uint8_t *record, uint16_t *result);
-  // A SATA pass-through request (frame command 8) the caller owns, or null: the FIS is cut to
-  // 20 bytes; the library-driven adapters have none yet.
-  StpVkiDpParams *createStpRequest(uint8_t target, uint32_t unused, const uint8_t *fis,
+  // A SATA pass-through request the caller owns, or null: the library's pass-through record
+  // for an IT library adapter, a frame (command 8) otherwise; the FIS is cut to 20 bytes.
+  DpParams *createStpRequest(uint8_t target, uint32_t unused, const uint8_t *fis,
                                    uint32_t fisLength, uint8_t *replyFis, uint32_t dataLength,
                                    uint8_t *data, uint8_t direction, uint32_t transferWord);
   // The longest a self-test is waited for before it counts as failed, and the pause between

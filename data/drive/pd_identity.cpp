@@ -3,6 +3,7 @@
 // INQUIRY pages, ATA IDENTIFY DEVICE inside ATA PASS-THROUGH, NVMe Identify, LOG SENSE) and the
 // drive-security key id from the firmware. Every length a drive reports is bounded by the
 // buffer that holds its reply before it is used.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "core/status.h"
 #include "data/drive/pd_support.h"
 #include "data/drive/row_text.h"
+#include "data/it/it_utils.h"
 #include "wire/nvme/admin.h"
 #include "wire/scsi/cdb.h"
 #include "wire/vki/opcodes.h"
@@ -198,14 +200,23 @@ uint32_t PdDataVki::tlReadUnitSerialPage(char *serial) {
     return kStatusFailure;
   }
   std::memset(serial, 0, kTlSerialTextSize);
-  ControllerId *id = getController() != nullptr ? getController()->getControllerId() : nullptr;
-  uint8_t type = id != nullptr ? id->getType() : 0;
-  if (type != 15 && type != 16) {
+  uint32_t type = 0;
+  uint32_t ctrlId = 0;
+  if (!ITUtils::libraryIds(getController(), &type, &ctrlId)) {
     return 0;
   }
-  // The unit serial page of a library-driven adapter's drive goes through the in-house
-  // library's SCSI pass-through; that library is not part of this build yet.
-  return kStatusFailure;
+  if (pdId_ == nullptr) {
+    return kStatusFailure;
+  }
+  // The drive is named by its whole device id: the library maps it to the device's handle.
+  std::string text;
+  const int32_t status =
+      ITUtils::readUnitSerialNumber(type, ctrlId, pdId_->getDeviceId(), &text);
+  if (status != 0) {
+    return static_cast<uint32_t>(status);
+  }
+  std::memcpy(serial, text.data(), std::min(text.size(), kTlSerialTextSize - 1));
+  return 0;
 }
 
 uint32_t PdDataVki::getSASDriveInqInfo(char *text) {

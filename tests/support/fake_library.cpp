@@ -71,6 +71,8 @@ TL_STATUS FakeCopy::answer(TL_LIB_CMD_PARAM_S *block) {
     if (a.id == block->ctrlId) adapter = &a;
   }
   if (adapter == nullptr) return TL_ERR_INVALID_CTRL;
+  TL_STATUS status = 0;
+  if (more && more(block, &status)) return status;
   switch (block->cmd) {
     case TL_GET_CTRL_INFO: {
       VX_CTRL_INFO *info = static_cast<VX_CTRL_INFO *>(block->pData);

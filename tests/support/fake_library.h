@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct FakeCopy {
   uint32_t listedCount = 0;  // the count the list claims; 0: the number of adapters
   std::vector<FakeAdapter> adapters;
   std::vector<TL_LIB_CMD_PARAM_S> blocks;
+  // Answers the adapter commands the script above does not (drives, pages, pass-through):
+  // true when it answered, with the status in *status.
+  std::function<bool(TL_LIB_CMD_PARAM_S *block, TL_STATUS *status)> more;
 
   int count(uint8_t type, uint8_t cmd) const;
   TL_STATUS answer(TL_LIB_CMD_PARAM_S *block);

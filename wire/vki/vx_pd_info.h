@@ -159,19 +159,20 @@ enum : uint16_t {
 // The firmware state's words in the drive rows ("-" for other values) and in the full text
 // report ("Unknown"). In the rows, unconfigured drives the controller does not support and hot
 // spares by their kind have words of their own; in the report an unconfigured good drive that
-// is not spun up reads kVxPdStateSpunDownReportWord.
-enum : unsigned { kVxPdStateRowView, kVxPdStateReportView };
-inline constexpr VxCodeWords<2> kVxPdStateWords[] = {
-    {VX_PD_STATE_UNCONFIGURED_GOOD, {"UGood", "Unconfigured(good), Spun Up"}},
-    {VX_PD_STATE_UNCONFIGURED_BAD, {"UBad", "Unconfigured(bad)"}},
+// is not spun up reads kVxPdStateSpunDownReportWord. The library adapters' drive rows and tape
+// reports name fewer states ("-" for the others).
+enum : unsigned { kVxPdStateRowView, kVxPdStateReportView, kVxPdStateItRowView, kVxPdStateTapeView };
+inline constexpr VxCodeWords<4> kVxPdStateWords[] = {
+    {VX_PD_STATE_UNCONFIGURED_GOOD, {"UGood", "Unconfigured(good), Spun Up", "UGood", "UGood"}},
+    {VX_PD_STATE_UNCONFIGURED_BAD, {"UBad", "Unconfigured(bad)", "UBad", "UBad"}},
     {VX_PD_STATE_HOT_SPARE, {"HSP", "Hotspare"}},
     {VX_PD_STATE_SANITIZE, {"Sntze", nullptr}},
-    {VX_PD_STATE_OFFLINE, {"Offln", "Offline"}},
-    {VX_PD_STATE_FAILED, {"Failed", "Failed"}},
-    {VX_PD_STATE_REBUILD, {"Rbld", "Rebuild"}},
-    {VX_PD_STATE_ONLINE, {"Onln", "Online"}},
-    {VX_PD_STATE_COPYBACK, {"Cpybck", "Copyback"}},
-    {VX_PD_STATE_SYSTEM, {"JBOD", nullptr}},
+    {VX_PD_STATE_OFFLINE, {"Offln", "Offline", "Offln"}},
+    {VX_PD_STATE_FAILED, {"Failed", "Failed", "Failed"}},
+    {VX_PD_STATE_REBUILD, {"Rbld", "Rebuild", "Rbld"}},
+    {VX_PD_STATE_ONLINE, {"Onln", "Online", "Onln"}},
+    {VX_PD_STATE_COPYBACK, {"Cpybck", "Copyback", "Cpybck"}},
+    {VX_PD_STATE_SYSTEM, {"JBOD", nullptr, "JBOD", "JBOD"}},
     {VX_PD_STATE_UNCONFIGURED_SHIELDED, {"UGShld", "UGShld"}},
     {VX_PD_STATE_HOT_SPARE_SHIELDED, {"HSPShld", "HSPShld"}},
     {VX_PD_STATE_CONFIGURED_SHIELDED, {"CFShld", "CFShld"}},

@@ -1,0 +1,281 @@
+// The detailed report of one drive behind a library adapter: its row, the legend and the
+// detail object (state counters, device attributes, policies and settings with one entry per
+// path, the raw inquiry data); tape drives have a report of their own.
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "access/controller.h"
+#include "access/controller_id.h"
+#include "core/app_log.h"
+#include "core/status.h"
+#include "data/drive/pd_data_vki.h"
+#include "data/drive/pd_support.h"
+#include "data/drive/row_text.h"
+#include "data/it/it_utils.h"
+#include "model/pd_id.h"
+
+namespace {
+
+constexpr uint32_t kExtEnclListSupported = 1u << 28;  // adapter_operations3
+constexpr uint32_t kEnclEnumerationSupported = 1u << 21;  // adapter_operations
+constexpr uint8_t kEnclKindChassisSlot = 2;
+constexpr uint8_t kEnclKindIomPort = 3;
+constexpr size_t kEnclEntryChassisSlot = 19;
+constexpr size_t kEnclEntryKind = 21;
+constexpr size_t kEnclEntryDeviceId = 6;
+constexpr size_t kInquiryDump = 128;
+constexpr size_t kNvmeSerialOffset = 4;
+constexpr size_t kNvmeSerialLength = 20;
+constexpr uint8_t kPathBrokenBits = 0x0F;
+constexpr uint8_t kPathWidePortCapable = 0x80;
+constexpr size_t kDiagYear = 0;
+constexpr size_t kDiagFirst = 2;
+constexpr size_t kDiagSecond = 3;
+constexpr size_t kDiagHour = 4;
+constexpr size_t kDiagMinute = 5;
+constexpr size_t kDiagSecondOfTime = 6;
+
+json::UnknownElement text(const std::string &value) { return json::String(value); }
+const char *yesNo(bool value) { return value ? "Yes" : "No"; }
+
+std::string asIs(const uint8_t *bytes, size_t length) {
+  return std::string(reinterpret_cast<const char *>(bytes), length);
+}
+
+std::string hex64(uint64_t value) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "0x%" PRIx64, value);
+  return buffer;
+}
+
+// The drive's entry of the extended enclosure list: its kind and chassis slot; false when the
+// list names no such enclosure. The walk ends on an entry size of 0 or one past the list.
+bool enclosureEntry(const std::vector<uint8_t> &list, uint16_t enclDeviceId, uint8_t *kind,
+                    uint8_t *chassisSlot) {
+  if (list.size() < kVxEnclExtListHeaderSize) return false;
+  VX_ENCL_EXT_LIST header;
+  std::memcpy(&header, list.data(), sizeof header);
+  size_t at = kVxEnclExtListHeaderSize;
+  for (uint32_t i = 0; i < header.count; ++i) {
+    if (at + kEnclEntryKind + 1 > list.size()) return false;
+    uint32_t size = 0;
+    std::memcpy(&size, list.data() + at, sizeof size);
+    uint16_t id = 0;
+    std::memcpy(&id, list.data() + at + kEnclEntryDeviceId, sizeof id);
+    if (id == enclDeviceId) {
+      *kind = list[at + kEnclEntryKind];
+      *chassisSlot = list[at + kEnclEntryChassisSlot];
+      return true;
+    }
+    if (size == 0 || size > list.size() - at) return false;
+    at += size;
+  }
+  return false;
+}
+
+std::string inquiryDump(const uint8_t (&inquiry)[kInquiryDump]) {
+  std::string dump;
+  char byte[8];
+  for (uint8_t b : inquiry) {
+    std::snprintf(byte, sizeof byte, "%02x ", b);
+    dump += byte;
+  }
+  return dump;
+}
+
+const char *speedText(uint8_t code) { return vxWordOf(kVxPdSpeedWords, code, "Unknown"); }
+
+std::string sizeWithSectors(uint64_t blocks, uint16_t blockSize) {
+  char sectors[48];
+  std::snprintf(sectors, sizeof sectors, " [0x%" PRIx64 " Sectors]", blocks);
+  return kbText(blocksToKB(blocks, blockSize), false) + sectors;
+}
+
+}  // namespace
+
+int32_t ITUtils::tlPdInfoDetail(Controller *controller, json::Object &response,
+                                uint16_t deviceId) {
+  appLog(AppLogLevel::INFO, "Entering ITUtils::tlPdInfoDetail");
+  uint32_t type = 0;
+  uint32_t ctrlId = 0;
+  if (!libraryIds(controller, &type, &ctrlId)) return kStatusSignedFailure;
+  VX_CTRL_INFO ctrlInfo;
+  int32_t status = getTlCtrlInfo(type, ctrlId, &ctrlInfo);
+  if (status != 0) return status;
+  VX_PD_INFO info;
+  status = getPdInfo(type, ctrlId, deviceId, &info);
+  if (status != 0) return status;
+  uint8_t enclKind = 0;
+  uint8_t chassisSlot = 0;
+  bool enclFound = false;
+  if ((ctrlInfo.adapter_operations3 & kExtEnclListSupported) != 0) {
+    std::vector<uint8_t> list;
+    status = GetExtEnclList(type, ctrlId, &list);
+    if (status != 0) return status;
+    enclFound = enclosureEntry(list, info.encl_device_id, &enclKind, &chassisSlot);
+  }
+  if (info.encl_device_id == deviceId || info.scsi_dev_type == VX_PD_DEVICE_ENCLOSURE) return 0;
+  const bool tape = info.scsi_dev_type == VX_PD_DEVICE_TAPE;
+  if (tape && type == CTRL_ID_TARNLIB_IR3) return 0;
+
+  PdDataVki pd(controller, new PdIdVki(0xFF, info.slot_number, deviceId, 0xFF));
+  const uint8_t code = pdInterfaceCode(info);
+  uint8_t inquiry[kInquiryDump] = {};
+  readInquiryData(type, ctrlId, code, deviceId, inquiry);
+  uint8_t identify[4096] = {};
+  const bool identified = code == VX_PD_INTERFACE_NVME &&
+                          getNvmeIdentifyController(type, ctrlId, deviceId, identify) == 0;
+  char serialText[32] = {};
+  pd.tlReadUnitSerialPage(serialText);
+  const std::string unitSerial = serialText;
+  const bool dumped = code == VX_PD_INTERFACE_SAS || code == VX_PD_INTERFACE_SATA ||
+                      code == VX_PD_INTERFACE_NVME;
+
+  const uint8_t ctrl = controller->getControllerId()->getIndex();
+  const std::string path =
+      info.encl_device_id == kVxNoDevice
+          ? "/c" + std::to_string(ctrl) + "/s" + std::to_string(info.slot_number)
+          : "/c" + std::to_string(ctrl) + "/e" + std::to_string(info.encl_device_id) + "/s" +
+                std::to_string(info.slot_number);
+  const uint8_t *inq = info.inquiry_data;
+  const std::string vendor = asIs(inq + kVxInquiryVendorOffset, 8);
+  const std::string revision = asIs(inq + kVxInquiryRevisionOffset, 4);
+  const std::string inquirySerial = asIs(inq + kVxInquirySerialOffset, 20);
+
+  if (tape) {
+    json::Object report;
+    report["Device Id"] = json::Long(info.device_id);
+    report["Slot No"] = json::Long(info.slot_number);
+    report["SCSI Device Type"] = text("Tape");
+    report["SAS address"] = text(hex64(info.sas_address[0]));
+    report["Interface Type"] =
+        text(vxWordOf(kVxPdInterfaceWords, info.interface_type, "Unknown"));
+    report["Link Speed"] =
+        text(vxWordOfFirst(kVxPdSpeedWords, kVxPdSasSpeedCodes, info.link_speed, "Unknown"));
+    report["Manufacturer Id"] = text(vendor);
+    report["Model Number"] = text(asIs(inq + kVxInquiryProductOffset, 16));
+    report["SN"] = text(unitSerial.empty() ? inquirySerial : unitSerial);
+    report["Firmware Revision"] = text(revision);
+    report["State"] = text(vxWordOf(kVxPdStateWords, kVxPdStateTapeView, info.fw_state, "-"));
+    if (dumped) report["Inquiry Data"] = json::String(inquiryDump(inquiry), json::FORMAT_LONG_TEXT);
+    response["Tape Drive " + path] = report;
+    appLog(AppLogLevel::INFO, "Exiting ITUtils::tlPdInfoDetail");
+    return 0;
+  }
+
+  json::Object state;
+  state["Shield Counter"] = json::Long(info.shield_counter);
+  state["Media Error Count"] = json::Long(static_cast<int32_t>(info.media_err_count));
+  state["Other Error Count"] = json::Long(static_cast<int32_t>(info.other_err_count));
+  if ((info.bbm_error_count & 1) != 0) {
+    state["BBM Error Count"] = json::Long(static_cast<int32_t>(info.bbm_error_count >> 1));
+  }
+  state["Predictive Failure Count"] = json::Long(static_cast<int32_t>(info.pred_fail_count));
+  state["S.M.A.R.T alert flagged by drive"] = text(yesNo(info.pred_fail_count != 0));
+
+  json::Object attributes;
+  attributes["Manufacturer Id"] = text(vendor);
+  std::string model;
+  if (tlDriveModel(type, ctrlId, info, &model)) attributes["Model Number"] = text(model);
+  attributes["NAND Vendor"] = text("NA");
+  std::string serial;
+  if (identified) {
+    for (size_t i = 0; i < kNvmeSerialLength; ++i) {
+      const unsigned char c = identify[kNvmeSerialOffset + i];
+      if (std::isprint(c)) serial += static_cast<char>(c);
+    }
+  } else {
+    serial = unitSerial.empty() ? inquirySerial : unitSerial;
+  }
+  attributes["SN"] = text(serial);
+  std::string wwn;
+  getDeviceWwnText(type, ctrlId, info, &wwn);
+  attributes["WWN"] = text(wwn.empty() ? "NA" : wwn);
+  attributes["Firmware Revision"] = text(revision);
+  attributes["Raw size"] = text(sizeWithSectors(info.raw_size, info.block_size));
+  attributes["Coerced size"] = text(sizeWithSectors(info.coerced_size, info.block_size));
+  attributes["Non Coerced size"] = text(sizeWithSectors(info.non_coerced_size, info.block_size));
+  attributes["Device Speed"] = text(speedText(info.device_speed));
+  attributes["Link Speed"] = text(speedText(info.link_speed));
+  if (info.interface_type == VX_PD_INTERFACE_SATA) attributes["NCQ setting"] = text("N/A");
+  attributes["Sector Size"] = text(sectorSizeText(info.block_size));
+  attributes["Config ID"] = text("NA");
+  // The block count whole: a 32-bit number would keep only its low half.
+  attributes["Number of Blocks"] = json::UInt64(info.raw_size, json::FORMAT_INTEGER);
+  if (enclFound && enclKind == kEnclKindIomPort) attributes["IOM Port number"] = text("NA");
+
+  json::Object policies;
+  if (enclFound && enclKind == kEnclKindChassisSlot) {
+    policies["Chassis slot ID"] =
+        text((ctrlInfo.adapter_operations & kEnclEnumerationSupported) == 0
+                 ? std::string("Unavailable")
+                 : std::to_string(chassisSlot));
+  } else {
+    policies["Enclosure position"] = json::Long(info.encl_position);
+  }
+  std::string ports;
+  if (info.sas_address[0] != 0) ports += std::to_string(info.connected_port_bitmap & 0xF) + "(path0) ";
+  if (info.sas_address[1] != 0) ports += std::to_string(info.connected_port_bitmap >> 4) + "(path1) ";
+  policies["Connected Port Number"] = text(ports);
+  policies["Sequence Number"] = json::Long(info.seq_num);
+  policies["Commissioned Spare"] = text(yesNo((info.properties & VX_PD_PROP_COMMISSIONED_SPARE) != 0));
+  policies["Emergency Spare"] = text(yesNo((info.properties & VX_PD_PROP_EMERGENCY_SPARE) != 0));
+  policies["Last Predictive Failure Event Sequence Number"] =
+      json::Long(static_cast<int32_t>(info.last_pred_fail_event_seq_num));
+  const uint8_t *diag = info.diag_completion_time;
+  if (diag[kDiagFirst] == 0) {
+    policies["Successful diagnostics completion on"] = text("N/A");
+  } else {
+    uint16_t year = 0;
+    std::memcpy(&year, diag + kDiagYear, sizeof year);
+    char when[64];
+    std::snprintf(when, sizeof when, "%d%s%d%s%d%s %d%s%d%s%d\n", diag[kDiagFirst], "-",
+                  diag[kDiagSecond], "-", year, " ", diag[kDiagHour], ":", diag[kDiagMinute], ":",
+                  diag[kDiagSecondOfTime]);
+    policies["Successful diagnostics completion on"] = text(when);
+  }
+  const uint16_t security = info.security_flags;
+  policies["SED Capable"] = text(yesNo((security & VX_PD_SECURITY_FDE_CAPABLE) != 0));
+  policies["SED Enabled"] = text(yesNo((security & VX_PD_SECURITY_SED_ENABLED) != 0));
+  policies["Secured"] = text(yesNo((security & VX_PD_SECURITY_SECURED) != 0));
+  policies["Needs EKM Attention"] = text(yesNo((security & VX_PD_SECURITY_EKM_ATTENTION) != 0));
+  policies["PI Eligible"] = text(yesNo((info.properties & VX_PD_PROP_PI_ELIGIBLE) != 0));
+  policies["Certified"] = text(yesNo(info.certified == 0));
+  policies["Wide Port Capable"] = text(yesNo((info.path_flags & kPathWidePortCapable) != 0));
+  json::Array portInfo;
+  const bool passive = (info.path_flags & kPathBrokenBits) != 0;
+  for (uint8_t i = 0; i < info.path_count && i < 2; ++i) {
+    json::Object port;
+    port["Port"] = json::Long(i);
+    port["Status"] = text(passive ? "Passive" : "Active");
+    const uint8_t speed = i == 0 && !passive ? info.link_speed : info.second_link_speed;
+    const bool pcie = speed >= 128 && speed <= 131;
+    port[pcie ? "Link Speed" : "Linkspeed"] = text(speedText(speed));
+    port["SAS address"] = text(hex64(info.sas_address[i]));
+    portInfo.Insert(json::UnknownElement(port));
+  }
+  policies["Port Information"] = portInfo;
+
+  json::Object detail;
+  detail["Drive " + path + " State"] = state;
+  detail["Drive " + path + " Device attributes"] = attributes;
+  detail["Drive " + path + " Policies/Settings"] = policies;
+  if (dumped) detail["Inquiry Data"] = json::String(inquiryDump(inquiry), json::FORMAT_LONG_TEXT);
+
+  json::Object row;
+  uint8_t isEnclosure = 0;
+  uint64_t logicalId = 0;
+  tlGetPdInfo(type, ctrlId, deviceId, row, &isEnclosure, &logicalId);
+  json::Array rows;
+  rows.Insert(json::UnknownElement(row));
+  response["Drive " + path] = rows;
+  response[json::kLegacyMessage] = text(pd.getLegend());
+  response["Drive " + path + " - Detailed Information"] = detail;
+  appLog(AppLogLevel::INFO, "Exiting ITUtils::tlPdInfoDetail");
+  return 0;
+}
