@@ -20,14 +20,41 @@ Json connectors() {
                       {{"name", "C0.1"}, {"location", "internal"}, {"phys", {4, 5, 6, 7}}}});
 }
 
-// A SAS disk and a SATA SSD on PHYs 4 and 5.
+// PHYs 0-3 are a wide port to an expander that carries a 12-slot SES enclosure with a 4 TB
+// SAS disk, a SAS SSD, a SATA SSD, a 4Kn disk and a tape; a SATA disk sits on PHY 4 and an
+// NVMe drive on the adapter's PCIe side.
+Json itExpanders() {
+  return Json::array({{{"device_id", 9}, {"sas_address", "0x500605B0090A1CC0"}, {"phys", 24},
+                       {"enclosure", 10}, {"links", {{{"phy", 0}, {"width", 4}, {"controller_phy", 0}}}}}});
+}
+
+Json itEnclosures() {
+  return Json::array({{{"device_id", 10}, {"slots", 12}, {"sas_address", "0x500605B0090A1CFE"},
+                       {"vendor", "VANTORIX"}, {"product", "VX-JB12-12G"}, {"revision", "0210"}}});
+}
+
 Json itDrives() {
-  return Json::array({{{"device_id", 9}, {"interface", "SAS"}, {"medium", "HDD"}, {"host_phy", 4},
-                       {"sas_address", "0x5000C500B2C30001"}, {"blocks", 3907029168},
-                       {"vendor", "VANTORIX"}, {"product", "VX-HD4T-12S"}},
-                      {{"device_id", 10}, {"interface", "SATA"}, {"medium", "SSD"}, {"host_phy", 5},
-                       {"sas_address", "0x500605B0090A1C05"}, {"blocks", 937703088},
-                       {"vendor", "VANTORIX"}, {"product", "VX-SD480-6G"}}});
+  return Json::array({{{"device_id", 11}, {"enclosure", 10}, {"slot", 0}, {"interface", "SAS"}, {"medium", "HDD"},
+                       {"sas_address", "0x5000C500D4E50001"}, {"blocks", 7814037168},
+                       {"vendor", "VANTORIX"}, {"product", "VX-HD4T-12S"}, {"serial", "VXH4D0E50001"}},
+                      {{"device_id", 12}, {"enclosure", 10}, {"slot", 1}, {"interface", "SAS"}, {"medium", "SSD"},
+                       {"sas_address", "0x5000C500D4E60001"}, {"blocks", 1875385008},
+                       {"vendor", "VANTORIX"}, {"product", "VX-SS960-12S"}, {"serial", "VXS9D0E60001"}},
+                      {{"device_id", 13}, {"enclosure", 10}, {"slot", 2}, {"interface", "SATA"}, {"medium", "SSD"},
+                       {"sas_address", "0x500605B0090A1CC2"}, {"blocks", 937703088},
+                       {"vendor", "ATA"}, {"product", "VX-SD480-6G"}, {"serial", "VXD48A1CC2"}},
+                      {{"device_id", 14}, {"enclosure", 10}, {"slot", 3}, {"interface", "SAS"}, {"medium", "HDD"},
+                       {"sas_address", "0x5000C500D4E70001"}, {"blocks", 1953506646}, {"block_size", 4096},
+                       {"vendor", "VANTORIX"}, {"product", "VX-HD8T-4KN"}, {"serial", "VXH8D0E70001"}},
+                      {{"device_id", 15}, {"enclosure", 10}, {"slot", 4}, {"interface", "SAS"}, {"scsi_dev_type", 1},
+                       {"sas_address", "0x5000C500D4E80001"}, {"blocks", 0},
+                       {"vendor", "VANTORIX"}, {"product", "VX-LT8-TAPE"}, {"serial", "VXT8D0E80001"}},
+                      {{"device_id", 16}, {"host_phy", 4}, {"interface", "SATA"}, {"medium", "HDD"},
+                       {"sas_address", "0x500605B0090A1C04"}, {"blocks", 1953525168},
+                       {"vendor", "ATA"}, {"product", "VX-HD1T-6G"}, {"serial", "VXD1TA1C04"}},
+                      {{"device_id", 17}, {"interface", "NVMe"}, {"medium", "SSD"}, {"slot", 0},
+                       {"sas_address", "0x00A0B1C2D3E40017"}, {"blocks", 1953525168},
+                       {"vendor", "NVMe"}, {"product", "VX-NV1T-G4"}, {"serial", "VXN1T0E40017"}}});
 }
 
 Json itAdapter() {
@@ -50,20 +77,29 @@ Json itAdapter() {
       {"nvdata", {{"default", "0x0E000003"}, {"persistent", "0x0E000003"}}},
       {"temperatures", {{"ioc", 52}, {"ioc_units", 2}, {"board", 38}, {"board_units", 2}}},
       {"psoc_version", "0102000300040005"},
+      {"host_trace_buffer", {{"decrement_kb", 2}, {"max_kb", 4096}, {"min_kb", 512}}},
       {"connectors", connectors()},
       {"phys", phys(8)},
+      {"expanders", itExpanders()},
+      {"enclosures", itEnclosures()},
       {"drives", itDrives()},
   };
 }
 
-// Two SAS drives on PHYs 0 and 1 form the volume.
+// Four drives on PHYs 0-3; the two SAS disks on PHYs 0 and 1 form the volume.
 Json ir3Drives() {
   return Json::array({{{"device_id", 9}, {"interface", "SAS"}, {"medium", "HDD"}, {"host_phy", 0},
                        {"sas_address", "0x5000C500A1B20001"}, {"blocks", 1953525168},
-                       {"vendor", "VANTORIX"}, {"product", "VX-HD2T-12S"}},
+                       {"vendor", "VANTORIX"}, {"product", "VX-HD2T-12S"}, {"serial", "VXH2A1B20001"}},
                       {{"device_id", 10}, {"interface", "SAS"}, {"medium", "HDD"}, {"host_phy", 1},
                        {"sas_address", "0x5000C500A1B20002"}, {"blocks", 1953525168},
-                       {"vendor", "VANTORIX"}, {"product", "VX-HD2T-12S"}}});
+                       {"vendor", "VANTORIX"}, {"product", "VX-HD2T-12S"}, {"serial", "VXH2A1B20002"}},
+                      {{"device_id", 11}, {"interface", "SATA"}, {"medium", "SSD"}, {"host_phy", 2},
+                       {"sas_address", "0x500605B0091B2D02"}, {"blocks", 937703088},
+                       {"vendor", "ATA"}, {"product", "VX-SD480-6G"}, {"serial", "VXD48B2D02"}},
+                      {{"device_id", 12}, {"interface", "SAS"}, {"medium", "HDD"}, {"host_phy", 3},
+                       {"sas_address", "0x5000C500A1B20004"}, {"blocks", 3907029168},
+                       {"vendor", "VANTORIX"}, {"product", "VX-HD2T-12S"}, {"serial", "VXH2A1B20004"}}});
 }
 
 Json ir3Adapter() {

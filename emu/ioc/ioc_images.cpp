@@ -99,6 +99,7 @@ IocBiosVersions iocBiosVersions(const Json &adapter) {
 
 IocImage iocImage(const Json &adapter, uint8_t imageType) {
   switch (imageType) {
+  case kMpiFwImageRunning: // what runs is what the flash holds
   case kMpiFwImageFirmware:
     return firmwareImage(adapter);
   case kMpiFwImageBiosRegion:

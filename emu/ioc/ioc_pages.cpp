@@ -1,13 +1,14 @@
 // The default copies of the adapter's configuration pages (emu/ioc/page_store.h), made from
 // its model: identity and board (IOC 0, manufacturing 0, 5, 7), NVDATA and temperatures
-// (IO unit 0, 7), its PHYs and what they link (SAS IO unit 0 and 1, SAS PHY 0, SAS device 0
-// from the topology), and the pages the library only keeps or writes back (IOC 8, BIOS 2,
-// manufacturing 4, 9, 10, 11). IOC page 6 is an IR3 adapter's only.
+// (IO unit 0, 7), its PHYs and what they link (SAS IO unit 0 and 1, SAS PHY 0; the devices'
+// pages are emu/ioc/ioc_device_pages.cpp), and the pages the library only keeps or writes
+// back (IOC 8, BIOS 2, manufacturing 4, 9, 10, 11). IOC page 6 is an IR3 adapter's only.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "emu/ioc/ioc_adapter.h"
+#include "emu/ioc/ioc_devices.h"
 #include "emu/ioc/page_store.h"
 #include "wire/mpi/pages.h"
 
@@ -20,15 +21,6 @@ using namespace mpi_wire;
 constexpr uint8_t kReadOnly = kMpiPageAttrReadOnly;
 constexpr uint8_t kPersistent = kMpiPageAttrPersistent;
 
-// The controller's own device handle on each of its PHYs; the devices it finds have the
-// handles of their "device_id".
-uint16_t controllerHandle(size_t phy) { return static_cast<uint16_t>(phy + 1); }
-
-template <class T> void keep(PageImage *page, const T &record, uint8_t attributes, size_t size = sizeof(T)) {
-  page->bytes.assign(size, 0);
-  std::memcpy(page->bytes.data(), &record, std::min(size, sizeof(T)));
-  page->attributes = attributes;
-}
 
 void text(char *field, size_t size, const std::string &value) {
   std::memset(field, 0, size);
@@ -50,7 +42,7 @@ bool iocPage0(const Json &, const Json &adapter, uint32_t, PageImage *page) {
   p.classCode = ids.classCode;
   p.subsystemVendorId = ids.subVendor;
   p.subsystemId = ids.subDevice;
-  keep(page, p, kReadOnly);
+  keepPage(page, p, kReadOnly);
   return true;
 }
 
@@ -71,21 +63,41 @@ bool iocPage6(const Json &, const Json &adapter, uint32_t, PageImage *page) {
   p.maxVolumes = static_cast<uint8_t>(getUnsigned(raid, "max_volumes", 2, 255));
   p.supportedStripeSizeMapRaid0 = static_cast<uint32_t>(getUnsigned(raid, "stripe_map_raid0", 0x80, UINT32_MAX));
   p.supportedStripeSizeMapRaid1E = static_cast<uint32_t>(getUnsigned(raid, "stripe_map_raid1e", 0x80, UINT32_MAX));
-  keep(page, p, kReadOnly);
+  keepPage(page, p, kReadOnly);
   return true;
 }
 
-// Pages the adapter keeps in NVRAM for the host's settings: their bytes are all the host's.
+// A page the adapter keeps in NVRAM for the host's settings: its bytes are all the host's.
 bool iocPage8(const Json &, const Json &, uint32_t, PageImage *page) {
-  keep(page, MPI_IOC_PAGE8{}, kPersistent);
+  keepPage(page, MPI_IOC_PAGE8{}, kPersistent);
   return true;
 }
-bool biosPage2(const Json &, const Json &, uint32_t, PageImage *page) {
-  keep(page, MPI_BIOS_PAGE2{}, kPersistent);
+
+// The requested boot device, kept in NVRAM for the host: "boot_device" {"form": 5,
+// "sas_address"} or {"form": 6, "enclosure_logical_id", "slot"}; none without it.
+bool biosPage2(const Json &, const Json &adapter, uint32_t, PageImage *page) {
+  const Json &boot = member(adapter, "boot_device");
+  MPI_BIOS_PAGE2 p = {};
+  p.reqBootDeviceForm = static_cast<uint8_t>(getUnsigned(boot, "form", kMpiBiosPage2FormNoBootDevice, 0xFF));
+  if ((p.reqBootDeviceForm & kMpiBiosPage2FormMask) == kMpiBiosPage2FormSasWwid) {
+    p.reqBootDeviceId = getUnsigned(boot, "sas_address", 0);
+  } else if ((p.reqBootDeviceForm & kMpiBiosPage2FormMask) == kMpiBiosPage2FormEnclosureSlot) {
+    p.reqBootDeviceId = getUnsigned(boot, "enclosure_logical_id", 0);
+    p.reqBootSlotNumber = static_cast<uint16_t>(getUnsigned(boot, "slot", 0, 0xFFFF));
+  }
+  keepPage(page, p, kPersistent);
   return true;
 }
-bool manufacturingPage11(const Json &, const Json &, uint32_t, PageImage *page) {
-  keep(page, MPI_MANUFACTURING_PAGE11{}, kPersistent);
+
+// The host trace buffer's sizes in KB: "host_trace_buffer" {"decrement_kb", "max_kb" (0: the
+// buffer is disabled), "min_kb"}.
+bool manufacturingPage11(const Json &, const Json &adapter, uint32_t, PageImage *page) {
+  const Json &htb = member(adapter, "host_trace_buffer");
+  MPI_MANUFACTURING_PAGE11 p = {};
+  p.hostTraceBufferDecrementSizeKB = static_cast<uint8_t>(getUnsigned(htb, "decrement_kb", 0, 0xFF));
+  p.hostTraceBufferMaxSizeKB = static_cast<uint16_t>(getUnsigned(htb, "max_kb", 0, 0xFFFF));
+  p.hostTraceBufferMinSizeKB = static_cast<uint16_t>(getUnsigned(htb, "min_kb", 0, 0xFFFF));
+  keepPage(page, p, kPersistent);
   return true;
 }
 
@@ -96,7 +108,7 @@ bool ioUnitPage0(const Json &, const Json &adapter, uint32_t, PageImage *page) {
   p.nvdataVersionDefault = static_cast<uint32_t>(getUnsigned(nvdata, "default", 0x0E000003, UINT32_MAX));
   p.nvdataVersionPersistent =
       static_cast<uint32_t>(getUnsigned(nvdata, "persistent", p.nvdataVersionDefault, UINT32_MAX));
-  keep(page, p, kReadOnly);
+  keepPage(page, p, kReadOnly);
   return true;
 }
 
@@ -110,7 +122,7 @@ bool ioUnitPage7(const Json &port, const Json &adapter, uint32_t, PageImage *pag
   p.iocTemperatureUnits = static_cast<uint8_t>(getUnsigned(t, "ioc_units", kMpiTempUnitsNotPresent, 255));
   p.boardTemperature = static_cast<uint16_t>(getUnsigned(t, "board", 0, 0xFFFF));
   p.boardTemperatureUnits = static_cast<uint8_t>(getUnsigned(t, "board_units", kMpiTempUnitsNotPresent, 255));
-  keep(page, p, kReadOnly);
+  keepPage(page, p, kReadOnly);
   return true;
 }
 
@@ -121,7 +133,7 @@ bool manufacturingPage0(const Json &, const Json &adapter, uint32_t, PageImage *
   text(p.boardName, sizeof p.boardName, getString(adapter, "board_name", ""));
   text(p.boardAssembly, sizeof p.boardAssembly, getString(adapter, "board_assembly", ""));
   text(p.boardTracerNumber, sizeof p.boardTracerNumber, getString(adapter, "board_tracer", ""));
-  keep(page, p, kPersistent);
+  keepPage(page, p, kPersistent);
   return true;
 }
 
@@ -132,7 +144,7 @@ bool manufacturingPage4(const Json &, const Json &adapter, uint32_t, PageImage *
   p.byte76 = static_cast<uint8_t>(getUnsigned(m, "byte76", 0x04, 255));
   p.byte80 = static_cast<uint8_t>(getUnsigned(m, "byte80", 0, 255));
   p.rebuildRate = static_cast<uint8_t>(getUnsigned(m, "rate", 30, 255));
-  keep(page, p, kPersistent);
+  keepPage(page, p, kPersistent);
   return true;
 }
 
@@ -142,7 +154,7 @@ bool manufacturingPage5(const Json &, const Json &adapter, uint32_t, PageImage *
   MPI_MANUFACTURING_PAGE5 p = {};
   p.numPhys = static_cast<uint8_t>(phys);
   const size_t entry = sizeof p - offsetof(MPI_MANUFACTURING_PAGE5, sasAddress);
-  keep(page, p, kPersistent, offsetof(MPI_MANUFACTURING_PAGE5, sasAddress) + entry * std::max<size_t>(phys, 1));
+  keepPage(page, p, kPersistent, offsetof(MPI_MANUFACTURING_PAGE5, sasAddress) + entry * std::max<size_t>(phys, 1));
   Bytes b(page->bytes.data(), page->bytes.size());
   for (size_t i = 0; i < phys; ++i) {
     b.put64(offsetof(MPI_MANUFACTURING_PAGE5, sasAddress) + i * entry, iocSasAddress(adapter));
@@ -158,7 +170,7 @@ bool manufacturingPage7(const Json &, const Json &adapter, uint32_t, PageImage *
   text(head.enclosureName, sizeof head.enclosureName, getString(adapter, "enclosure_name", ""));
   head.numPhys = static_cast<uint8_t>(phys);
   const size_t first = offsetof(MPI_MANUFACTURING_PAGE7, connectorInfo);
-  keep(page, head, kPersistent, first + sizeof(MPI_MANUFACTURING7_CONNECTOR) * std::max<size_t>(phys, 1));
+  keepPage(page, head, kPersistent, first + sizeof(MPI_MANUFACTURING7_CONNECTOR) * std::max<size_t>(phys, 1));
   const Json *connectors = findArray(adapter, "connectors");
   for (size_t c = 0; connectors != nullptr && c < connectors->size() && c < kMpiMan7MaxReceptacleId; ++c) {
     const Json &conn = (*connectors)[c];
@@ -185,7 +197,7 @@ bool manufacturingPage7(const Json &, const Json &adapter, uint32_t, PageImage *
 bool manufacturingPage9(const Json &, const Json &adapter, uint32_t, PageImage *page) {
   MPI_MANUFACTURING_PAGE9 p = {};
   p.word14 = static_cast<uint16_t>(getUnsigned(member(adapter, "mfg9"), "word14", 0, 0xFFFF));
-  keep(page, p, kPersistent);
+  keepPage(page, p, kPersistent);
   return true;
 }
 
@@ -194,13 +206,18 @@ bool manufacturingPage10(const Json &, const Json &adapter, uint32_t, PageImage 
   MPI_MANUFACTURING_PAGE10 p = {};
   p.valid = static_cast<uint8_t>(getUnsigned(m, "valid", 0, 255));
   p.oemFlags = static_cast<uint32_t>(getUnsigned(m, "oem_flags", 0, UINT32_MAX));
-  keep(page, p, kPersistent);
+  keepPage(page, p, kPersistent);
   return true;
 }
 
-// A PHY's negotiated rate: 12 Gb/s with something attached, else none.
-uint8_t linkRate(const Json *phy, const OwnerPhyLink &link) {
-  const uint8_t attached = link.type == TopoDeviceType::None ? 0x00 : 0x0B;
+// A PHY's negotiated rate: the attached drive's, 12 Gb/s for another device, none without
+// one; the PHY's "link_rate" overrides it.
+uint8_t linkRate(const Json &adapter, const Json *phy, const OwnerPhyLink &link) {
+  uint8_t attached = 0x00;
+  if (link.type != TopoDeviceType::None) {
+    const IocDevice *d = iocDevices(adapter)->byHandle(link.device);
+    attached = d != nullptr && d->kind == IocDeviceKind::Drive ? d->linkRate : 0x0B;
+  }
   return static_cast<uint8_t>(phy != nullptr ? getUnsigned(*phy, "link_rate", attached, 0x0F) : attached);
 }
 
@@ -215,17 +232,17 @@ bool sasIoUnitPage0(const Json &, const Json &adapter, uint32_t, PageImage *page
   MPI_SAS_IO_UNIT_PAGE0 head = {};
   head.numPhys = static_cast<uint8_t>(phys);
   const size_t first = offsetof(MPI_SAS_IO_UNIT_PAGE0, phyData);
-  keep(page, head, kReadOnly, first + sizeof(MPI_SAS_IO_UNIT0_PHY_DATA) * std::max<size_t>(phys, 1));
+  keepPage(page, head, kReadOnly, first + sizeof(MPI_SAS_IO_UNIT0_PHY_DATA) * std::max<size_t>(phys, 1));
   for (size_t i = 0; i < phys; ++i) {
     const Json *phy = iocPhy(adapter, i);
     const OwnerPhyLink &link = topology->ownerPhys[i];
     MPI_SAS_IO_UNIT0_PHY_DATA d = {};
     d.port = static_cast<uint8_t>(i);
     d.phyFlags = phyDisabled(phy) ? kMpiSasPhyFlagsPhyDisabled : 0;
-    d.negotiatedLinkRate = phyDisabled(phy) ? 0 : linkRate(phy, link);
+    d.negotiatedLinkRate = phyDisabled(phy) ? 0 : linkRate(adapter, phy, link);
     d.controllerPhyDeviceInfo = kControllerPhyInfo;
     d.attachedDevHandle = link.type == TopoDeviceType::None || link.device == kTopoNoDevice ? 0 : link.device;
-    d.controllerDevHandle = controllerHandle(i);
+    d.controllerDevHandle = iocPhyHandle(i);
     std::memcpy(page->bytes.data() + first + i * sizeof d, &d, sizeof d);
   }
   return true;
@@ -241,7 +258,7 @@ bool sasIoUnitPage1(const Json &, const Json &adapter, uint32_t, PageImage *page
   head.reportDeviceMissingDelay = static_cast<uint8_t>(getUnsigned(settings, "report_device_missing_delay", 0, 255));
   head.ioDeviceMissingDelay = static_cast<uint8_t>(getUnsigned(settings, "io_device_missing_delay", 0, 255));
   const size_t first = offsetof(MPI_SAS_IO_UNIT_PAGE1, phyData);
-  keep(page, head, kPersistent, first + sizeof(MPI_SAS_IO_UNIT1_PHY_DATA) * std::max<size_t>(phys, 1));
+  keepPage(page, head, kPersistent, first + sizeof(MPI_SAS_IO_UNIT1_PHY_DATA) * std::max<size_t>(phys, 1));
   for (size_t i = 0; i < phys; ++i) {
     MPI_SAS_IO_UNIT1_PHY_DATA d = {};
     d.port = static_cast<uint8_t>(i);
@@ -259,55 +276,16 @@ bool sasPhyPage0(const Json &, const Json &adapter, uint32_t address, PageImage 
   const Json *phy = iocPhy(adapter, phyNumber);
   const OwnerPhyLink &link = iocTopology(adapter)->ownerPhys[phyNumber];
   MPI_SAS_PHY_PAGE0 p = {};
-  p.ownerDevHandle = controllerHandle(phyNumber);
+  p.ownerDevHandle = iocPhyHandle(phyNumber);
   if (link.type != TopoDeviceType::None && link.device != kTopoNoDevice) {
     p.attachedDevHandle = link.device;
     p.attachedPhyIdentifier = link.phy;
   }
   p.programmedLinkRate = 0xB8;
   p.hwLinkRate = 0xB8;
-  p.negotiatedLinkRate = phyDisabled(phy) ? 0 : linkRate(phy, link);
+  p.negotiatedLinkRate = phyDisabled(phy) ? 0 : linkRate(adapter, phy, link);
   if (phy != nullptr) p.changeCount = static_cast<uint8_t>(getUnsigned(*phy, "change_count", 0, 255));
-  keep(page, p, kReadOnly);
-  return true;
-}
-
-// The device info of an end device: its type and target protocols.
-uint32_t deviceInfo(const TopoDrive &drive) {
-  constexpr uint32_t kEndDevice = 0x1;
-  constexpr uint32_t kSataDevice = 0x80;
-  constexpr uint32_t kSspTarget = 0x400;
-  if (drive.protocol == DriveProtocol::Sata) return kEndDevice | kSataDevice;
-  return kEndDevice | kSspTarget;
-}
-
-// SAS device page 0 by handle, or the device after a handle (0xFFFF: the first).
-bool sasDevicePage0(const Json &, const Json &adapter, uint32_t address, PageImage *page) {
-  const auto topology = iocTopology(adapter);
-  const uint32_t form = address & kMpiPgadFormMask;
-  const uint16_t handle = static_cast<uint16_t>(address & kMpiPgadHandleMask);
-  const TopoDrive *found = nullptr;
-  for (const TopoDrive &d : topology->drives) {
-    if (form == kMpiPgadSasDeviceHandle) {
-      if (d.deviceId == handle) found = &d;
-    } else if (form == kMpiPgadSasDeviceGetNextHandle) {
-      const bool after = handle == kMpiFirstHandle || d.deviceId > handle;
-      if (after && (found == nullptr || d.deviceId < found->deviceId)) found = &d;
-    }
-  }
-  if (found == nullptr) return false;
-  MPI_SAS_DEVICE_PAGE0 p = {};
-  p.slot = found->slot == 0xFF ? 0 : found->slot;
-  p.enclosureHandle = found->enclosure == kTopoNoDevice ? 0 : found->enclosure;
-  p.sasAddress = found->sasAddress;
-  if (!found->attachments.empty()) {
-    const TopoAttachment &a = found->attachments.front();
-    p.phyNum = a.phy;
-    p.parentDevHandle = a.viaExpander ? topology->expanders[a.expander].deviceId : controllerHandle(a.phy);
-  }
-  p.devHandle = found->deviceId;
-  p.deviceInfo = deviceInfo(*found);
-  keep(page, p, kReadOnly);
+  keepPage(page, p, kReadOnly);
   return true;
 }
 
@@ -327,7 +305,6 @@ const PageBuilderRegistration mfg11(kMpiPageTypeManufacturing, 11, manufacturing
 const PageBuilderRegistration sasIoUnit0(kMpiExtPageTypeSasIoUnit, 0, sasIoUnitPage0);
 const PageBuilderRegistration sasIoUnit1(kMpiExtPageTypeSasIoUnit, 1, sasIoUnitPage1);
 const PageBuilderRegistration sasPhy0(kMpiExtPageTypeSasPhy, 0, sasPhyPage0);
-const PageBuilderRegistration sasDevice0(kMpiExtPageTypeSasDevice, 0, sasDevicePage0);
 
 } // namespace
 

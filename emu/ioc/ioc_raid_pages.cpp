@@ -92,12 +92,6 @@ uint8_t diskNumber(const std::vector<uint16_t> &disks, uint16_t handle) {
   return static_cast<uint8_t>(std::find(disks.begin(), disks.end(), handle) - disks.begin());
 }
 
-template <class T> void keepPage(PageImage *page, const T &head, size_t size) {
-  page->bytes.assign(size, 0);
-  std::memcpy(page->bytes.data(), &head, std::min(size, sizeof head));
-  page->attributes = kMpiPageAttrReadOnly;
-}
-
 bool raidVolumePage0(const Json &, const Json &adapter, uint32_t address, PageImage *page) {
   const std::vector<Volume> volumes = volumesOf(adapter);
   const uint32_t form = address & kMpiPgadFormMask;
@@ -134,7 +128,7 @@ bool raidVolumePage0(const Json &, const Json &adapter, uint32_t address, PageIm
                                                                  : usable;
   head.maxLba = blocks == 0 ? 0 : blocks - 1;
   const size_t first = offsetof(MPI_RAID_VOLUME_PAGE0, physDisk);
-  keepPage(page, head, first + sizeof(MPI_RAIDVOL0_PHYS_DISK) * std::max<size_t>(found->members.size(), 1));
+  keepPage(page, head, kMpiPageAttrReadOnly, first + sizeof(MPI_RAIDVOL0_PHYS_DISK) * std::max<size_t>(found->members.size(), 1));
   for (size_t i = 0; i < found->members.size(); ++i) {
     MPI_RAIDVOL0_PHYS_DISK e = {};
     e.physDiskMap = static_cast<uint8_t>(found->type == kMpiRaidVolTypeRaid1 ? (i == 0 ? 0x01 : 0x02) : 0);
@@ -186,7 +180,7 @@ bool raidPhysDiskPage0(const Json &, const Json &adapter, uint32_t address, Page
                            {"hot_spare", kMpiRaidPdStateHotSpare}, {"degraded", kMpiRaidPdStateDegraded},
                            {"rebuilding", kMpiRaidPdStateRebuilding}, {"optimal", kMpiRaidPdStateOptimal}},
                           "member state");
-  keepPage(page, p, sizeof p);
+  keepPage(page, p, kMpiPageAttrReadOnly);
   return true;
 }
 
@@ -220,7 +214,7 @@ bool raidConfigPage0(const Json &, const Json &adapter, uint32_t address, PageIm
   head.numVolumes = static_cast<uint8_t>(std::min<size_t>(volumes.size(), 255));
   head.numElements = static_cast<uint8_t>(elements.size());
   const size_t first = offsetof(MPI_RAID_CONFIG_PAGE0, configElement);
-  keepPage(page, head, first + sizeof(MPI_RAIDCONFIG0_ELEMENT) * elements.size());
+  keepPage(page, head, kMpiPageAttrReadOnly, first + sizeof(MPI_RAIDCONFIG0_ELEMENT) * elements.size());
   std::memcpy(page->bytes.data() + first, elements.data(), sizeof(MPI_RAIDCONFIG0_ELEMENT) * elements.size());
   return true;
 }

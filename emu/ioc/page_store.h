@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "emu/bytes.h"
@@ -40,6 +41,14 @@ struct PageImage {
 // PCI link); false when the adapter has no such page there. The builder leaves the header bytes to the store.
 using PageBuilder = bool (*)(const Json &port, const Json &adapter, uint32_t address,
                             PageImage *page);
+
+// A builder's page: `size` bytes, the record's first, with its attributes.
+template <class T>
+void keepPage(PageImage *page, const T &record, uint8_t attributes, size_t size = sizeof(T)) {
+  page->bytes.assign(size, 0);
+  std::memcpy(page->bytes.data(), &record, size < sizeof(T) ? size : sizeof(T));
+  page->attributes = attributes;
+}
 
 void registerPageBuilder(uint8_t type, uint8_t number, PageBuilder builder);
 

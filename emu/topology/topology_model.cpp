@@ -261,8 +261,14 @@ void readLink(TopologyModel &m, size_t index, const Json &link, const TopologyHo
     const TopoEnclosure *e =
         m.enclosure(static_cast<uint16_t>(getUnsigned(link, "enclosure", 0, 0xFFFF)));
     if (e == nullptr) fabricFault("a link names an enclosure that does not exist");
-    attachEndDevice(m, index, first, TopoPhy::Kind::Enclosure, e->deviceId, e->sasAddress,
-                    kSmpProtocolSsp, getBool(link, "virtual", true), 0);
+    const uint8_t path = static_cast<uint8_t>(getUnsigned(link, "path", 0, 1));
+    if (path == 1 && e->secondSasAddress == 0) {
+      fabricFault("a link names the second SES device of enclosure " + std::to_string(e->deviceId) +
+                  ", which has one");
+    }
+    attachEndDevice(m, index, first, TopoPhy::Kind::Enclosure, e->deviceId,
+                    path == 1 ? e->secondSasAddress : e->sasAddress, kSmpProtocolSsp,
+                    getBool(link, "virtual", true), path);
     return;
   }
   fabricFault("a link of " + addressText(x.sasAddress) + " names nothing to attach");
@@ -270,26 +276,31 @@ void readLink(TopologyModel &m, size_t index, const Json &link, const TopologyHo
 
 constexpr uint8_t kDefaultSlotPhys = 8;
 
-// The drives of the carried enclosure by slot, its SES device on the last PHY.
+// The drives of the carried enclosure by slot, its SES device on the last PHY. An expander
+// of the enclosure's second side ("enclosure_path": 1) carries the drives' second ports and
+// the second SES device, if the enclosure has one; a drive with one port is not on it.
 void carryEnclosure(TopologyModel &m, size_t index, const Json &expander) {
   if (!expander.contains("enclosure")) return;
   const TopoExpander &x = m.expanders[index];
   const TopoEnclosure *e =
       m.enclosure(static_cast<uint16_t>(getUnsigned(expander, "enclosure", 0, 0xFFFF)));
   if (e == nullptr) fabricFault(addressText(x.sasAddress) + " carries an enclosure that does not exist");
+  const uint8_t path = static_cast<uint8_t>(getUnsigned(expander, "enclosure_path", 0, 1));
   const size_t first = getUnsigned(expander, "slot_phys", kDefaultSlotPhys, 254);
   const size_t last = x.phys.size() - 1;
   for (const TopoDrive &d : m.drives) {
     if (d.enclosure != e->deviceId) continue;
+    if (path == 1 && d.secondSasAddress == 0) continue;
     if (first + d.slot >= last) {
       fabricFault("slot " + std::to_string(d.slot) + " of enclosure " + std::to_string(e->deviceId) +
                   " has no PHY on " + addressText(x.sasAddress));
     }
-    attachEndDevice(m, index, first + d.slot, TopoPhy::Kind::Drive, d.deviceId, d.sasAddress,
-                    d.targetProtocols, false, 0);
+    attachEndDevice(m, index, first + d.slot, TopoPhy::Kind::Drive, d.deviceId,
+                    path == 1 ? d.secondSasAddress : d.sasAddress, d.targetProtocols, false, path);
   }
-  attachEndDevice(m, index, last, TopoPhy::Kind::Enclosure, e->deviceId, e->sasAddress,
-                  kSmpProtocolSsp, true, 0);
+  if (path == 1 && e->secondSasAddress == 0) return; // one SES device, on the first side
+  attachEndDevice(m, index, last, TopoPhy::Kind::Enclosure, e->deviceId,
+                  path == 1 ? e->secondSasAddress : e->sasAddress, kSmpProtocolSsp, true, path);
 }
 
 void readCounters(TopoExpander &x, const Json &expander) {

@@ -23,11 +23,13 @@
 // partner, sas_address (its SES device's), host_phy.
 // Expander members: sas_address, phys (its PHY count), type ("edge", "fanout"), device_id,
 // links, enclosure (the enclosure it carries: drives by slot from PHY "slot_phys", default 8,
-// the SES device on the last PHY, a virtual one), counters ([{"phy", "values": [4]}]: invalid
+// the SES device on the last PHY, a virtual one), enclosure_path (1: the enclosure's second
+// side, the drives' second ports and the second SES device), counters ([{"phy", "values": [4]}]: invalid
 // dwords, running disparity errors, loss of dword synchronisation, PHY reset problems).
 // A link: {"phy", "width", "controller_phy"} to the owner's PHYs, {"phy", "width", "expander",
 // "expander_phy"} to another expander (seen from both), {"phy", "drive", "path"} a drive's
-// port 0 or 1, {"phy", "enclosure", "virtual"} an enclosure's SES device.
+// port 0 or 1, {"phy", "enclosure", "virtual", "path"} an enclosure's SES device (path 1: the
+// second one of an enclosure with a "second_path").
 //
 // The model owns a copy of the members it was built from: the records' "json" pointers point
 // into that copy, so a model stays valid (and unchanged) however the document changes after.

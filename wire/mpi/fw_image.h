@@ -8,6 +8,7 @@
 namespace mpi_wire {
 
 // FW_UPLOAD image types.
+inline constexpr uint8_t kMpiFwImageRunning = 0;    // the firmware the adapter runs
 inline constexpr uint8_t kMpiFwImageFirmware = 1;   // the firmware in flash
 inline constexpr uint8_t kMpiFwImageBiosRegion = 2; // the chain of expansion-ROM images
 inline constexpr uint8_t kMpiFwImageNvdata = 3;     // NVDATA inside the firmware (library only)

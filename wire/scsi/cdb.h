@@ -253,4 +253,15 @@ inline constexpr uint8_t kMicrocodeSave = 0x07;
 // The device register with its two obsolete bits set, as older commands expect it.
 inline constexpr uint8_t kDeviceLegacy = 0xA0;
 
+// Register FISes: a command's (host to device, the command at byte 2) and the status a device
+// answers (device to host: the status at byte 2, the error at byte 3), with their bits.
+inline constexpr uint8_t kFisRegisterHostToDevice = 0x27;
+inline constexpr uint8_t kFisRegisterDeviceToHost = 0x34;
+inline constexpr unsigned kFisCommandAt = 2;
+inline constexpr unsigned kFisStatusAt = 2;
+inline constexpr unsigned kFisErrorAt = 3;
+inline constexpr uint8_t kStatusReady = 0x50; // DRDY and DSC
+inline constexpr uint8_t kStatusError = 0x01; // ERR
+inline constexpr uint8_t kErrorAbort = 0x04;  // ABRT
+
 } // namespace ata

@@ -8,6 +8,7 @@
 #include "emu/machine.h"
 #include "emu/registry.h"
 #include "emu/topology/topology_model.h"
+#include "emu/vki/encl/smp_answer.h"
 #include "emu/vki/cfg/cfg_model.h"
 #include "emu/vki/pd/pd_scsi.h"
 #include "wire/scsi/sas_smp.h"
@@ -57,6 +58,38 @@ uint32_t reportPhyErrorLog(const TopoExpander &x, uint8_t phy, Bytes response) {
   return kSmpErrorLogResponseSize;
 }
 
+} // namespace
+
+bool smpRequestValid(Bytes request, Bytes response) {
+  return request.size() >= 2 && request.u8(0) == kSmpRequestFrame && response.size() >= 4;
+}
+
+uint32_t answerSmpRequest(const TopologyModel &model, const TopoExpander &x, Bytes request, Bytes response) {
+  const uint8_t function = request.u8(kSmpFunction);
+  response.fill(0, response.size(), 0);
+  response.put8(0, kSmpResponseFrame);
+  response.put8(kSmpFunction, function);
+  uint32_t produced = 4;
+  const bool perPhy = function == kSmpDiscover || function == kSmpReportPhyErrorLog;
+  const uint8_t phy = request.u8(kSmpRequestPhy);
+  if (perPhy && (request.size() <= kSmpRequestPhy || phy >= x.phys.size())) {
+    response.put8(kSmpFunctionResult, kSmpPhyDoesNotExist);
+  } else if (function == kSmpReportGeneral) {
+    produced = reportGeneral(x, response);
+  } else if (function == kSmpDiscover) {
+    response.put8(kSmpRequestPhy, phy);
+    produced = discover(model, x, phy, response);
+  } else if (function == kSmpReportPhyErrorLog) {
+    response.put8(kSmpRequestPhy, phy);
+    produced = reportPhyErrorLog(x, phy, response);
+  } else {
+    response.put8(kSmpFunctionResult, kSmpUnknownFunction);
+  }
+  return produced;
+}
+
+namespace {
+
 void smpFrame(FrameExchange &f) {
   Json &controller = *portController(f.io.port);
   const auto held = loadConfigModel(controller);
@@ -66,33 +99,13 @@ void smpFrame(FrameExchange &f) {
     f.status = kFwNoDevice;
     return;
   }
-  if (f.request.size() < 2 || f.request.u8(0) != kSmpRequestFrame || f.response.size() < 4) {
+  if (!smpRequestValid(f.request, f.response)) {
     f.status = kFwInvalidArguments;
     return;
   }
-  const uint8_t function = f.request.u8(kSmpFunction);
-  Bytes response = f.response;
-  response.fill(0, response.size(), 0);
-  response.put8(0, kSmpResponseFrame);
-  response.put8(kSmpFunction, function);
-  uint32_t produced = 4;
-  const bool perPhy = function == kSmpDiscover || function == kSmpReportPhyErrorLog;
-  const uint8_t phy = f.request.u8(kSmpRequestPhy);
-  if (perPhy && (f.request.size() <= kSmpRequestPhy || phy >= x->phys.size())) {
-    response.put8(kSmpFunctionResult, kSmpPhyDoesNotExist);
-  } else if (function == kSmpReportGeneral) {
-    produced = reportGeneral(*x, response);
-  } else if (function == kSmpDiscover) {
-    response.put8(kSmpRequestPhy, phy);
-    produced = discover(model, *x, phy, response);
-  } else if (function == kSmpReportPhyErrorLog) {
-    response.put8(kSmpRequestPhy, phy);
-    produced = reportPhyErrorLog(*x, phy, response);
-  } else {
-    response.put8(kSmpFunctionResult, kSmpUnknownFunction);
-  }
+  const uint32_t produced = answerSmpRequest(model, *x, f.request, f.response);
   // The length the driver reports back: what the expander sent, within the room given.
-  f.frame.put32(kFrameDataLength, produced < response.size() ? produced : uint32_t(response.size()));
+  f.frame.put32(kFrameDataLength, produced < f.response.size() ? produced : uint32_t(f.response.size()));
   f.status = 0;
 }
 

@@ -97,7 +97,7 @@ void smartReadData(const CfgDrive &d, uint8_t temperature, uint8_t (&data)[kSmar
 
 // The device-to-host register FIS that ends the command.
 void replyFis(FrameExchange &f, uint8_t status, uint8_t error) {
-  const uint8_t fis[20] = {0x34, 0x00, status, error};
+  const uint8_t fis[20] = {ata::kFisRegisterDeviceToHost, 0x00, status, error};
   f.replyFis.putBytes(0, fis, sizeof fis);
 }
 
@@ -136,7 +136,7 @@ void sctLog(FrameExchange &f, Json &controller, const CfgDrive &d, bool write, u
   } else {
     f.data.fill(0, f.data.size(), 0);
   }
-  replyFis(f, 0x50, 0x00);
+  replyFis(f, ata::kStatusReady, 0x00);
   f.status = 0;
 }
 
@@ -153,7 +153,8 @@ void sataPassThrough(FrameExchange &f) {
   buildPdInfo(m, *drive, info);
   Bytes fis = f.frame.sub(kStpFis, kStpFisSize);
   const bool native = drive->interface == VX_PD_INTERFACE_SATA && info.sat_bridge_exists == 0;
-  const bool smart = fis.u8(0) == 0x27 && fis.u8(2) == ata::kSmart && fis.u8(5) == 0x4F &&
+  const bool smart = fis.u8(0) == ata::kFisRegisterHostToDevice &&
+                     fis.u8(ata::kFisCommandAt) == ata::kSmart && fis.u8(5) == 0x4F &&
                      fis.u8(6) == 0xC2;
   const bool smartRead = smart && fis.u8(3) == ata::kSmartReadData;
   const bool smartLog = smart &&
@@ -171,7 +172,7 @@ void sataPassThrough(FrameExchange &f) {
   uint8_t data[kSmartDataSize];
   smartReadData(*drive, info.temperature, data);
   f.data.putBytes(0, data, sizeof data);
-  replyFis(f, 0x50, 0x00);
+  replyFis(f, ata::kStatusReady, 0x00);
   f.status = 0;
 }
 
