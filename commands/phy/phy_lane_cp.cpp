@@ -97,6 +97,17 @@ void speedSetRow(uint8_t ctrl, int32_t status, const char *numberName,
   rows.Insert(json::UnknownElement(row));
 }
 
+// Puts a step's rows where the output takes them: the failures as the detailed status, the
+// rows that worked under their section. Answers whether any row worked.
+template <typename Status, typename Data>
+bool publishRows(const json::Array &failures, const json::Array &successes, const char *section,
+                 Status *detailedStatus, Data *responseData) {
+  if (!failures.Empty()) *detailedStatus = failures;
+  if (successes.Empty()) return false;
+  (*responseData)[section] = successes;
+  return true;
+}
+
 }  // namespace
 
 std::string normaliseSpeedText(const std::string &value) {
@@ -223,9 +234,7 @@ int32_t CtPhyCp::process(CpController *controller, CmdObject *command) {
       break;
     case TOKEN_SET:
       status = handleSetCommand(options);
-      if (!failures_.Empty()) *detailedStatus = failures_;
-      if (!successes_.Empty()) {
-        (*responseData)["Phy Info"] = successes_;
+      if (publishRows(failures_, successes_, "Phy Info", detailedStatus, responseData)) {
         description = kRebootRequired;
       }
       break;
@@ -269,8 +278,7 @@ int32_t CtPhyCp::handleShowCommand(const KeyValueList &options) {
     std::memcpy(&entry, &phys_.phy[phy], sizeof entry);
     fillPhyInfoRow(phy, entry);
   }
-  if (!failures_.Empty()) *detailedStatus = failures_;
-  if (!successes_.Empty()) (*responseData)["PhyInfo"] = successes_;
+  publishRows(failures_, successes_, "PhyInfo", detailedStatus, responseData);
   successes_.Clear();
   if (!showCounters_) return 0;
 
@@ -300,9 +308,7 @@ int32_t CtPhyCp::handleShowCommand(const KeyValueList &options) {
     errorText_.clear();
     fillErrorCounterRow(0, phy, counters, "");
   }
-  if (!failures_.Empty()) *detailedStatus = failures_;
-  if (!successes_.Empty()) {
-    (*responseData)["Phy Error Counters"] = successes_;
+  if (publishRows(failures_, successes_, "Phy Error Counters", detailedStatus, responseData)) {
     (*responseData)[json::kLegacyMessage] = json::String(getErrorCounterLegend());
   }
   return 0;
@@ -452,9 +458,7 @@ int32_t CtLaneCp::process(CpController *controller, CmdObject *command) {
       break;
     case TOKEN_SET:
       result = handleSetCommand(options);
-      if (!failures_.Empty()) *detailedStatus = failures_;
-      if (!successes_.Empty()) {
-        (*responseData)["Lane Info"] = successes_;
+      if (publishRows(failures_, successes_, "Lane Info", detailedStatus, responseData)) {
         description = kRebootRequired;
       }
       break;
@@ -487,8 +491,7 @@ int32_t CtLaneCp::handleShowCommand(const KeyValueList &options) {
       fillShowFailureRow(-1, lane, kBadLane);
     }
   }
-  if (!failures_.Empty()) *detailedStatus = failures_;
-  if (!successes_.Empty()) (*responseData)["LaneInformation"] = successes_;
+  publishRows(failures_, successes_, "LaneInformation", detailedStatus, responseData);
   successes_.Clear();
   return anyFailure_ ? 1 : 0;
 }
