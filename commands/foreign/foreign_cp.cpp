@@ -264,10 +264,7 @@ int32_t ForeignCp::process_show(KeyValueList *options, uint8_t) {
                   objectWords->strVdObj, objectWords->strDgObj, legend.c_str());
     (*responseData)["Legacy Message"] = json::String(legacyMessageText);
   }
-  char total[200];
-  std::snprintf(total, sizeof total, "Total foreign %s", objectWords->strDgsObj);
-  (*responseData)[total] = json::Long(groupCount);
-  if (lockedCount != 0) (*responseData)["Total Locked Foreign PDs"] = json::Long(lockedCount);
+  addForeignTotals(groupCount, lockedCount);
   appLog(AppLogLevel::INFO, "Exiting ForeignCp::process_show");
   return setResult(0, std::string());
 }
@@ -310,6 +307,13 @@ bool holdsForeign(DiskGroup *group) {
 }
 
 } // namespace
+
+void ForeignCp::addForeignTotals(int32_t groupCount, int32_t lockedCount) {
+  char total[200];
+  std::snprintf(total, sizeof total, "Total foreign %s", words()->strDgsObj);
+  (*responseData)[total] = json::Long(groupCount);
+  if (lockedCount != 0) (*responseData)["Total Locked Foreign PDs"] = json::Long(lockedCount);
+}
 
 int32_t ForeignCp::readForeignGroups(RmCfg **cfg, ArrayList<DiskGroup *> **groups) {
   static const char kReadFailed[] = "Failed to read foreign configuration";
@@ -404,16 +408,12 @@ int32_t ForeignCp::process_show_all(KeyValueList *) {
     ++lockedCount;
   }
 
-  Resource *objectWords = words();
   if (!topology.Empty()) {
     (*responseData)["Foreign Topology"] = topology;
     (*responseData)["Foreign VD List"] = vdList;
     (*responseData)["Legacy Message"] = json::String(legend);
   }
-  char total[200];
-  std::snprintf(total, sizeof total, "Total foreign %s", objectWords->strDgsObj);
-  (*responseData)[total] = json::Long(groupCount);
-  if (lockedCount != 0) (*responseData)["Total Locked Foreign PDs"] = json::Long(lockedCount);
+  addForeignTotals(groupCount, lockedCount);
   appLog(AppLogLevel::INFO, "Exiting ForeignCp::process_show_all");
   return setResult(0, std::string());
 }
@@ -438,9 +438,7 @@ int32_t ForeignCp::process_preview(KeyValueList *) {
 
   (*responseData)["FOREIGN PREVIEW"] = topology;
   (*responseData)["Legacy Message"] = json::String(legend);
-  char total[200];
-  std::snprintf(total, sizeof total, "Total foreign %s", words()->strDgsObj);
-  (*responseData)[total] = json::Long(groupCount);
+  addForeignTotals(groupCount, 0);
   appLog(AppLogLevel::INFO, "Exiting ForeignCp::process_preview");
   return setResult(0, std::string());
 }

@@ -53,6 +53,8 @@ class ForeignCp : public kit::RaidProcessor<ForeignCp, TOKEN_CPID_FOREIGN> {
   // The foreign configurations as after an import and their drive groups (the snapshot is
   // the caller's): 0, or the result of the failed read with its message set.
   int32_t readForeignGroups(RmCfg **cfg, ArrayList<DiskGroup *> **groups);
+  // The totals that end a listing of the foreign groups (the locked drives only when some are).
+  void addForeignTotals(int32_t groupCount, int32_t lockedCount);
 
   uint8_t securityEnabled = 0;
   uint8_t lockKeyFailed = 0;
