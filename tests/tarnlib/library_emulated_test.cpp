@@ -759,4 +759,48 @@ TEST_F(EmulatedLibrary, CommandsOfOneAdapterTakeTurnsAndTwoAdaptersRunSideBySide
   EXPECT_EQ(2, counts.most);
 }
 
+
+namespace {
+
+// The identify bit of a slot as the emulated enclosure keeps it in the state file.
+constexpr uint32_t kSlotIdentify = 0x20000;
+
+// The slot statuses the machine's enclosures keep on a port, by slot ("0", "1", ...).
+json keptSlotStatus(const json &machine, uint32_t port) {
+  json found = json::object();
+  std::function<void(const json &)> walk = [&](const json &v) {
+    if (v.is_object()) {
+      if (v.contains("slot_status") && v["slot_status"].is_object()) found.update(v["slot_status"]);
+      for (const auto &member : v) walk(member);
+    } else if (v.is_array()) {
+      for (const auto &member : v) walk(member);
+    }
+  };
+  for (const json &p : machine["ports"]) {
+    if (p.value("port", -1) == static_cast<int>(port)) walk(p);
+  }
+  return found;
+}
+
+}  // namespace
+
+TEST_F(EmulatedLibrary, LocateSetsAndClearsTheSlotsIdentifyBitInTheStateFile) {
+  ASSERT_EQ(TL_SUCCESS, init(kIt));
+  // Device 1 is the drive of slot 0 of the adapter's enclosure.
+  TL_LIB_CMD_PARAM_S start = block(TL_PD_CMD_TYPE, TL_START_LOCATE_PD, kIt.first, nullptr, 0);
+  start.devId = 1;
+  ASSERT_EQ(TL_SUCCESS, kIt.entry(&start));
+  json kept = keptSlotStatus(machine.state(), kIt.port);
+  ASSERT_TRUE(kept.contains("0")) << kept.dump();
+  EXPECT_NE(0u, kept["0"].get<uint32_t>() & kSlotIdentify);
+  EXPECT_FALSE(kept.contains("1") && (kept["1"].get<uint32_t>() & kSlotIdentify) != 0);
+
+  TL_LIB_CMD_PARAM_S stop = block(TL_PD_CMD_TYPE, TL_STOP_LOCATE_PD, kIt.first, nullptr, 0);
+  stop.devId = 1;
+  ASSERT_EQ(TL_SUCCESS, kIt.entry(&stop));
+  kept = keptSlotStatus(machine.state(), kIt.port);
+  ASSERT_TRUE(kept.contains("0")) << kept.dump();
+  EXPECT_EQ(0u, kept["0"].get<uint32_t>() & kSlotIdentify);
+}
+
 }  // namespace library_emulated_test
