@@ -495,7 +495,7 @@ template <typename Copy> TL_STATUS GetSASConfigPageFunc(TL_LIB_CMD_PARAM_S *plcp
     status = GetConfigPage<Copy>(&req, record.action);
     if (status != TL_SUCCESS) break;
     if (extended) record.ext_page_length = req.request.extPageLength;
-    std::memcpy(p.data, req.page.data(), std::min(req.dataLen, wanted));
+    if (!req.page.empty()) std::memcpy(p.data, req.page.data(), std::min(req.dataLen, wanted));
     if (Copy::kIt) {
       TLDebugHexDump<Copy>(kLogDetail, "The MPI2_CONFIG_ACTION_PAGE_READ_CURRENT HEX DUMP",
                            req.page.data(), req.dataLen);

@@ -537,7 +537,7 @@ template <typename Copy> TL_STATUS GetEnclListFuncExt(TL_LIB_CMD_PARAM_S *plcp) 
       }
     }
     std::memcpy(&record[at], &info, sizeof info);
-    std::memcpy(&record[at + sizeof info], slotIds.data(), 2u * l.slots);
+    if (!slotIds.empty()) std::memcpy(&record[at + sizeof info], slotIds.data(), 2u * l.slots);
     at += info.size;
     ++count;
   }

@@ -100,7 +100,7 @@ int32_t readSizedPage(uint32_t type, uint32_t ctrlId, const PageId &id, std::vec
 // The first `room` bytes of a page into out, zero past the page's end.
 void copyOut(const std::vector<uint8_t> &page, uint8_t *out, size_t room) {
   std::memset(out, 0, room);
-  std::memcpy(out, page.data(), std::min(room, page.size()));
+  if (!page.empty()) std::memcpy(out, page.data(), std::min(room, page.size()));
 }
 
 template <typename T> T at(const std::vector<uint8_t> &page, size_t offset) {

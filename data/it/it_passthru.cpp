@@ -57,7 +57,7 @@ int32_t scsiRead(uint32_t type, uint32_t ctrlId, uint16_t deviceId, const scsi::
 
 void copyOut(const std::vector<uint8_t> &data, uint8_t *out, size_t room) {
   std::memset(out, 0, room);
-  std::memcpy(out, data.data(), std::min(room, data.size()));
+  if (!data.empty()) std::memcpy(out, data.data(), std::min(room, data.size()));
 }
 
 // ATA IDENTIFY DEVICE through ATA PASS-THROUGH(12), PIO data-in.
