@@ -61,9 +61,9 @@ void sataPassThrough(MpiExchange &x) {
     const uint32_t asked = request.u32(offsetof(MPI_SATA_PASSTHROUGH_REQUEST, dataLength));
     r.transferCount = static_cast<uint32_t>(
         x.read.putBytes(0, identify, std::min<size_t>(sizeof identify, asked)));
-    r.statusFis[ata::kFisStatusAt] = ata::kStatusReady;
+    r.statusFis[ata::kFisStatusAt] = ata::kRegisterReady;
   } else {
-    r.statusFis[ata::kFisStatusAt] = ata::kStatusReady | ata::kStatusError;
+    r.statusFis[ata::kFisStatusAt] = ata::kRegisterReady | ata::kRegisterError;
     r.statusFis[ata::kFisErrorAt] = ata::kErrorAbort;
   }
   answer(x, r, MPI_IOCSTATUS_SUCCESS);

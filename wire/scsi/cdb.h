@@ -265,8 +265,8 @@ inline constexpr uint8_t kFisRegisterDeviceToHost = 0x34;
 inline constexpr unsigned kFisCommandAt = 2;
 inline constexpr unsigned kFisStatusAt = 2;
 inline constexpr unsigned kFisErrorAt = 3;
-inline constexpr uint8_t kStatusReady = 0x50; // DRDY and DSC
-inline constexpr uint8_t kStatusError = 0x01; // ERR
+inline constexpr uint8_t kRegisterReady = 0x50; // status register: DRDY and DSC
+inline constexpr uint8_t kRegisterError = 0x01; // status register: ERR
 inline constexpr uint8_t kErrorAbort = 0x04;  // ABRT
 
 } // namespace ata

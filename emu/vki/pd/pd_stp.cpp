@@ -136,7 +136,7 @@ void sctLog(FrameExchange &f, Json &controller, const CfgDrive &d, bool write, u
   } else {
     f.data.fill(0, f.data.size(), 0);
   }
-  replyFis(f, ata::kStatusReady, 0x00);
+  replyFis(f, ata::kRegisterReady, 0x00);
   f.status = 0;
 }
 
@@ -172,7 +172,7 @@ void sataPassThrough(FrameExchange &f) {
   uint8_t data[kSmartDataSize];
   smartReadData(*drive, info.temperature, data);
   f.data.putBytes(0, data, sizeof data);
-  replyFis(f, ata::kStatusReady, 0x00);
+  replyFis(f, ata::kRegisterReady, 0x00);
   f.status = 0;
 }
 
