@@ -21,6 +21,7 @@
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/ioc/ioc_devices.h"
 #include "emu/ioc/ioc_exchange.h"
+#include "emu/ioc/ioc_microcode.h"
 #include "emu/topology/topology_change.h"
 #include "emu/vki/encl/encl_ses.h"
 #include "emu/vki/pd/pd_identity.h"
@@ -326,7 +327,13 @@ void scsiIo(MpiExchange &x) {
                                             kMpiScsiMaxCdbLength);
   Bytes cdb = request.sub(offsetof(MPI_SCSI_IO_REQUEST, cdb), cdbLength);
   Answer a;
-  if (!heldBack(x, t, a)) answer(t, cdb, a);
+  if (!heldBack(x, t, a)) {
+    switch (iocMicrocodeCommand(x, *view, *device, cdb)) {
+    case IocMicrocodeAnswer::NotMicrocode: answer(t, cdb, a); break;
+    case IocMicrocodeAnswer::Taken: break;
+    case IocMicrocodeAnswer::Refused: invalidField(a); break;
+    }
+  }
 
   const uint32_t asked = request.u32(offsetof(MPI_SCSI_IO_REQUEST, dataLength));
   const bool reads = (request.u32(offsetof(MPI_SCSI_IO_REQUEST, control)) & kMpiScsiIoControlRead) != 0;
