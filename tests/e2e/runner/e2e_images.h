@@ -56,6 +56,22 @@ inline bool make(const std::string &name, std::vector<uint8_t> *bytes) {
     *bytes = fw_images::completeFlashImage(p);
     return true;
   }
+  // Drive microcode for the default IT adapter's drives, 40000 bytes each (one chunk and a
+  // part), and one for a product no drive has.
+  struct DriveMicrocode {
+    const char *name, *model, *revision;
+  };
+  static const DriveMicrocode kDriveMicrocodes[] = {
+      {"it_hdd_microcode", "VX-HD4T-12S", "V200"},
+      {"it_hdd_microcode_v3", "VX-HD4T-12S", "V300"},
+      {"it_sata_microcode", "VX-SD480-6G", "S300"},
+      {"it_foreign_microcode", "VX-OTHER-1", "V900"},
+  };
+  for (const DriveMicrocode &m : kDriveMicrocodes) {
+    if (name != m.name) continue;
+    *bytes = fw_images::microcode(m.model, m.revision, 40000 - 64);
+    return true;
+  }
   return false;
 }
 
