@@ -174,8 +174,9 @@ TEST_F(LibraryFlash, AnImageTheChecksRefuseSendsNothingAndChangesNothing) {
       {"a component without its tag", nullptr, [](Bytes &image) { fw_images::put32(image, 0, 0xEB000042); },
        TL_ERR_IMAGE_SIGNATURE},
       {"four bytes", nullptr, [](Bytes &image) { image.resize(4); }, TL_ERR_IMAGE_SIGNATURE},
+      // The library takes the family's chips for one another; the adapter's own check does not.
       {"a chip of the same family", [](Parts &p) { p.devices = {{0x00A6, 0, 0, 0xFF}}; }, nullptr,
-       TL_SUCCESS},
+       TL_ERR_IOC_STATUS_BASE | 7},
       {"NVDATA for any revision up to 4",
        [](Parts &p) {
          p.revision = 9;
@@ -192,7 +193,7 @@ TEST_F(LibraryFlash, AnImageTheChecksRefuseSendsNothingAndChangesNothing) {
     const std::string before = fileBytes(machine.path());
     emu::startRequestTrace();
     EXPECT_EQ(c.expected, flash(ProcessLibCommandIT, kIt, image, 0, 0, 1));
-    if (c.expected == TL_SUCCESS) {
+    if (c.expected == TL_SUCCESS || c.expected == (TL_ERR_IOC_STATUS_BASE | 7)) {
       EXPECT_FALSE(pieces(kItPort).empty());
       continue;
     }
@@ -243,23 +244,23 @@ TEST_F(LibraryFlash, FaultsOfTheTransferEndItWithTheirStatus) {
 
 TEST_F(LibraryFlash, AnOlderNvdataGoesTheDowngradeRoadAndKeepsTheManufacturingPages) {
   InFolder here(machine.folder());
-  // Manufacturing page 11 carries a setting of its own in NVRAM.
+  // Manufacturing page 10 carries a setting of its own in NVRAM.
   json page;
   machine.edit([&](json &m) {
     json &port = m["ports"][kItPort];
     emu::PageImage image;
-    ASSERT_TRUE(emu::readPage(port, port["adapter"], emu::PageKey{0x09, 11, 0}, emu::PageCopy::Default, &image));
+    ASSERT_TRUE(emu::readPage(port, port["adapter"], emu::PageKey{0x09, 10, 0}, emu::PageCopy::Default, &image));
     image.bytes[8] ^= 0x5A;
-    port["adapter"]["pages"]["0x09/11"]["nvram"] = emu::hexOfBytes(image.bytes.data(), image.bytes.size());
+    port["adapter"]["pages"]["0x09/10"]["nvram"] = emu::hexOfBytes(image.bytes.data(), image.bytes.size());
   });
-  const json pagesBefore = adapter(kItPort)["pages"]["0x09/11"];
+  const json pagesBefore = adapter(kItPort)["pages"]["0x09/10"];
   fw_images::FlashImageParts parts;
   parts.firmware = {15, 0, 0, 0};
   parts.nvdata = {13, 0, 0, 0};
   std::vector<uint8_t> image = fw_images::flashImage(parts);
   ASSERT_EQ(TL_SUCCESS, flash(ProcessLibCommandIT, kIt, image));
   const json after = adapter(kItPort);
-  EXPECT_EQ(pagesBefore, after["pages"]["0x09/11"]);
+  EXPECT_EQ(pagesBefore, after["pages"]["0x09/10"]);
   EXPECT_EQ(1u, after.value("flash_cleans", 0u));
   EXPECT_EQ("0x0F000000", after["firmware"].value("version", std::string()));
   EXPECT_NE(0, access("500605b0090a1c00.dat", F_OK)); // the backup lived only during the run
@@ -277,20 +278,20 @@ TEST_F(LibraryFlash, ADowngradeWhoseDownloadFailsRestoresThePagesAndFails) {
   machine.edit([&](json &m) {
     json &port = m["ports"][kItPort];
     emu::PageImage image;
-    ASSERT_TRUE(emu::readPage(port, port["adapter"], emu::PageKey{0x09, 11, 0}, emu::PageCopy::Default, &image));
+    ASSERT_TRUE(emu::readPage(port, port["adapter"], emu::PageKey{0x09, 10, 0}, emu::PageCopy::Default, &image));
     image.bytes[9] ^= 0x33;
-    port["adapter"]["pages"]["0x09/11"]["nvram"] = emu::hexOfBytes(image.bytes.data(), image.bytes.size());
+    port["adapter"]["pages"]["0x09/10"]["nvram"] = emu::hexOfBytes(image.bytes.data(), image.bytes.size());
     m["faults"] = json::array({{{"port", kItPort}, {"mpi_function", "fw_download"},
                                 {"action", "ioc_status"}, {"ioc_status", 4}}});
   });
-  const json pagesBefore = adapter(kItPort)["pages"]["0x09/11"];
+  const json pagesBefore = adapter(kItPort)["pages"]["0x09/10"];
   fw_images::FlashImageParts parts;
   parts.firmware = {15, 0, 0, 0};
   parts.nvdata = {13, 0, 0, 0};
   std::vector<uint8_t> image = fw_images::flashImage(parts);
   EXPECT_EQ(TL_ERR_IOC_STATUS_BASE | 4, flash(ProcessLibCommandIT, kIt, image));
   EXPECT_EQ(1u, adapter(kItPort).value("flash_cleans", 0u)); // erased, then put back
-  EXPECT_EQ(pagesBefore, adapter(kItPort)["pages"]["0x09/11"]);
+  EXPECT_EQ(pagesBefore, adapter(kItPort)["pages"]["0x09/10"]);
   EXPECT_EQ("0x10000300", firmwareVersion(kItPort));
 }
 
@@ -400,6 +401,132 @@ TEST_F(LibraryFlash, TheCleanSendsTheFlagsOfItsOptionOrRefusesWithoutARequest) {
   TL_LIB_CMD_PARAM_S ir3 = tarnlib_test::block(TL_CTRL_CMD_TYPE, TL_CLEAR_CTRL_FLASH, kIr3);
   ir3.cmdParam_1b[0] = 3;
   EXPECT_EQ(TL_ERR_INVALID_CMD, ProcessLibCommandIR3(&ir3));
+}
+
+namespace {
+
+// One ROM image of `units` x 512 bytes for the chip, its bytes summed to 0.
+std::vector<uint8_t> romImage(uint8_t codeType, uint16_t revision, uint16_t device, uint16_t units = 4) {
+  std::vector<uint8_t> rom(units * 512u, 0);
+  fw_images::OptionRom r;
+  r.codeType = codeType;
+  r.units = units;
+  r.codeRevision = revision;
+  r.version[0] = 7;
+  r.version[1] = 9;
+  fw_images::putOptionRom(rom, 0, r);
+  fw_images::put16(rom, 0x1C + 6, device);
+  uint8_t sum = 0;
+  for (uint8_t b : rom) sum = static_cast<uint8_t>(sum + b);
+  rom.back() = static_cast<uint8_t>(0x100 - sum);
+  return rom;
+}
+
+struct RomInRegion {
+  uint8_t codeType;
+  uint16_t revision;
+  uint16_t device;
+  bool last;
+};
+
+// The ROM images of a region, in order, as far as the chain goes.
+std::vector<RomInRegion> romsOf(const std::vector<uint8_t> &region) {
+  std::vector<RomInRegion> list;
+  size_t pos = 0;
+  while (pos + 0x40 <= region.size()) {
+    const size_t pcir = pos + (region[pos + 24] | region[pos + 25] << 8);
+    if (pcir + 24 > region.size() || std::memcmp(&region[pcir], "PCIR", 4) != 0) break;
+    list.push_back({region[pcir + 20], static_cast<uint16_t>(region[pcir + 18] | region[pcir + 19] << 8),
+                    static_cast<uint16_t>(region[pcir + 6] | region[pcir + 7] << 8),
+                    (region[pcir + 21] & 0x80) != 0});
+    const size_t bytes = size_t{static_cast<uint16_t>(region[pcir + 16] | region[pcir + 17] << 8)} * 512;
+    if (bytes == 0) break;
+    pos += bytes;
+  }
+  return list;
+}
+
+std::vector<uint8_t> hexBytes(const std::string &hex) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(LibraryFlash, ABiosImageRebuildsTheRegionWithTheImagesOfTheFlashKept) {
+  machine.edit([](json &m) { m["ports"][kItPort]["adapter"]["bios"]["fcode"] = "0x040A0307"; });
+  // An x86 BIOS of a chip of the same family: written with the adapter's id, EFI and FCode kept.
+  std::vector<uint8_t> x86 = romImage(0, 0x0913, 0x00A0);
+  ASSERT_EQ(TL_SUCCESS, flash(ProcessLibCommandIT, kIt, x86, 1));
+  std::vector<RomInRegion> roms = romsOf(hexBytes(adapter(kItPort).value("bios_region", std::string())));
+  ASSERT_EQ(3u, roms.size());
+  EXPECT_EQ(0, roms[0].codeType);
+  EXPECT_EQ(0x0913, roms[0].revision);
+  EXPECT_EQ(3, roms[1].codeType);
+  EXPECT_EQ(0x0E02, roms[1].revision);
+  EXPECT_EQ(1, roms[2].codeType);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(0x00A2, roms[i].device);
+    EXPECT_EQ(i == 2, roms[i].last);
+  }
+
+  // An EFI image goes between the x86 BIOS and the FCode image.
+  std::vector<uint8_t> efi = romImage(3, 0x0F00, 0x1234);
+  ASSERT_EQ(TL_SUCCESS, flash(ProcessLibCommandIT, kIt, efi, 3));
+  roms = romsOf(hexBytes(adapter(kItPort).value("bios_region", std::string())));
+  ASSERT_EQ(3u, roms.size());
+  EXPECT_EQ(0x0913, roms[0].revision);
+  EXPECT_EQ(0x0F00, roms[1].revision);
+  EXPECT_TRUE(roms[2].last);
+
+  struct Refusal {
+    const char *name;
+    std::vector<uint8_t> image;
+    uint8_t kind;
+    TL_STATUS expected;
+  };
+  std::vector<uint8_t> badSum = romImage(0, 0x0914, 0x00A2);
+  badSum[100] ^= 1;
+  std::vector<uint8_t> noSignature = romImage(0, 0x0914, 0x00A2);
+  noSignature[0] = 0;
+  std::vector<uint8_t> farPcir = romImage(0, 0x0914, 0x00A2);
+  fw_images::put16(farPcir, 24, 0xFFF0);
+  std::vector<Refusal> refusals = {
+      {"a byte sum that is not 0", badSum, 1, TL_ERR_BIOS_CHECKSUM},
+      {"no ROM signature", noSignature, 1, TL_ERR_BIOS_SIGNATURE},
+      {"a PCI data structure past the end", farPcir, 1, TL_ERR_BIOS_IMAGE},
+      {"another chip family", romImage(0, 0x0914, 0x00E0), 1, TL_ERR_BIOS_IMAGE},
+      {"an x86 BIOS given as FCode", romImage(0, 0x0914, 0x00A2), 2, TL_ERR_BIOS_IMAGE},
+  };
+  for (Refusal &r : refusals) {
+    SCOPED_TRACE(r.name);
+    const std::string before = fileBytes(machine.path());
+    emu::startRequestTrace();
+    EXPECT_EQ(r.expected, flash(ProcessLibCommandIT, kIt, r.image, r.kind));
+    EXPECT_TRUE(pieces(kItPort).empty());
+    EXPECT_EQ(before, fileBytes(machine.path()));
+  }
+}
+
+TEST_F(LibraryFlash, ThePsocChannelTakesFourOperations) {
+  uint8_t buffer[8] = {};
+  struct Case {
+    uint32_t operation;
+    void *data;
+    uint32_t size;
+    TL_STATUS expected;
+  };
+  const Case cases[] = {{0, nullptr, 0, TL_SUCCESS},       {1, nullptr, 0, TL_SUCCESS},
+                        {2, buffer, sizeof buffer, TL_SUCCESS}, {3, buffer, sizeof buffer, TL_SUCCESS},
+                        {2, nullptr, 8, TL_ERR_NULL_DATA_PTR},  {3, buffer, 0, TL_ERR_NULL_DATA_PTR},
+                        {4, nullptr, 0, TL_ERR_PSOC_PARAM},     {9, nullptr, 0, TL_ERR_PSOC_PARAM}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.operation);
+    TL_LIB_CMD_PARAM_S b = tarnlib_test::block(TL_CTRL_CMD_TYPE, TL_PSOC_OPERATION, kIt, c.data, c.size);
+    b.operation = c.operation;
+    EXPECT_EQ(c.expected, ProcessLibCommandIT(&b));
+  }
 }
 
 }  // namespace flash_test
