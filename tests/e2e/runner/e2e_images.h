@@ -56,6 +56,23 @@ inline bool makePsocImage(const std::string &name, std::vector<uint8_t> *bytes) 
   return false;
 }
 
+// "x86_rom": an x86 BIOS image of 2 KiB (code revision 0x0913) for the IT adapter's chip.
+inline bool makeRomImage(const std::string &name, std::vector<uint8_t> *bytes) {
+  if (name != "x86_rom") return false;
+  bytes->assign(2048, 0);
+  fw_images::OptionRom r;
+  r.units = 4;
+  r.codeRevision = 0x0913;
+  r.version[0] = 7;
+  r.version[1] = 9;
+  fw_images::putOptionRom(*bytes, 0, r);
+  fw_images::put16(*bytes, 0x1C + 6, 0x00A2);
+  uint8_t sum = 0;
+  for (uint8_t b : *bytes) sum = static_cast<uint8_t>(sum + b);
+  bytes->back() = static_cast<uint8_t>(0x100 - sum);
+  return true;
+}
+
 // The image of that name into *bytes; false for a name it does not know.
 inline bool make(const std::string &name, std::vector<uint8_t> *bytes) {
   using fw_images::Component;
@@ -77,7 +94,7 @@ inline bool make(const std::string &name, std::vector<uint8_t> *bytes) {
     bytes->clear();
     return true;
   }
-  if (makeFlashImage(name, bytes) || makePsocImage(name, bytes)) return true;
+  if (makeFlashImage(name, bytes) || makePsocImage(name, bytes) || makeRomImage(name, bytes)) return true;
   fw_images::ItImageParts it = fw_images::sampleItImage();
   if (name == "it_nvdata" || name == "it_bad_sum" || name == "it_without_nvdata") {
     it.balanced = name != "it_bad_sum";
