@@ -11,6 +11,7 @@
 #include "tarnlib/ctrl_info.h"
 #include "tarnlib/drives.h"
 #include "tarnlib/enclosures.h"
+#include "tarnlib/flash.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_layer.h"
 #include "tarnlib/passthru.h"
@@ -396,14 +397,14 @@ template <typename Copy> Handler<Copy> ctrlHandler(uint8_t cmd) {
   case TL_UPLOAD_CTRL_IMAGE: return UploadCtrlImage<Copy>;
   case TL_GET_PD_LIST: return GetPDListCmd<Copy>;
   case TL_GET_ENCL_LIST: return GetEnclList<Copy>;
-  case TL_FLASH_CTRL:
+  case TL_FLASH_CTRL: return DecideFlashCommand<Copy>;
   case TL_GET_TOPOLOGY:
   case TL_GET_DRIVE_MAP_INFO: return notBuilt<Copy>;
   case TL_GET_LD_DRIVE_MAP:
   case TL_GET_LD_LIST:
   case TL_GET_ALL_LDS_ALLOWED_OPERATION: return Copy::kIt ? nullptr : notBuilt<Copy>;
-  case TL_CLEAR_CTRL_FLASH:
-  case TL_PSOC_OPERATION: return Copy::kIt ? notBuilt<Copy> : nullptr;
+  case TL_CLEAR_CTRL_FLASH: return Copy::kIt ? ClearCtrlFlash<Copy> : nullptr;
+  case TL_PSOC_OPERATION: return Copy::kIt ? PsocOperation<Copy> : nullptr;
   case TL_CTRL_UNSUPPORTED_46:
   case TL_CTRL_UNSUPPORTED_47: return Copy::kIt ? unsupported<Copy> : nullptr;
   default:

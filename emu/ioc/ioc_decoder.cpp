@@ -13,6 +13,7 @@
 #include "emu/handler_table.h"
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/ioc/ioc_exchange.h"
+#include "emu/ioc/ioc_flash.h"
 #include "emu/ioc/page_store.h"
 #include "emu/machine.h"
 #include "emu/miniport.h"
@@ -271,6 +272,7 @@ uint32_t mpiPassThrough(IoctlExchange &io) {
 uint32_t reset(IoctlExchange &io) {
   Json &adapter = *portAdapter(io.port);
   pagesAfterReset(adapter);
+  runStagedFirmware(adapter);
   adapter["resets"] = getUnsigned(adapter, "resets", 0) + 1;
   io.changed = true;
   noteMachineChanged();
