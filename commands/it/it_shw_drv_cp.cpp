@@ -75,14 +75,19 @@ int32_t ITShwDrvCp::process(CpController *controller, CmdObject *command) {
   }
   ArrayList<unsigned short> ids(4);
   const int32_t extracted = tlExtractDriveList(controller, command, &ids);
+  const bool allEnclosures = firstIsAll(command, TOKEN_OBJ_ENCLOSURE);
+  const bool allSlots = firstIsAll(command, TOKEN_OBJ_SLOT);
   if (extracted != 0 && ids.getCount() == 0) {
-    // A list that could not be read is the library's failure, not an empty selection (an
-    // empty selection has printed its own document).
+    // A selection that found nothing has printed its own document.
+    if (responsePrinted) return failureResult(extracted);
+    // An adapter without drives: all of nothing is no failure.
+    if (extracted == kStatusSignedFailure) {
+      return handleOuput(allEnclosures && allSlots ? 0 : kStatusByteFailure, kNoDrive);
+    }
+    // A list that could not be read is the library's failure, not an empty selection.
     handleOuput(extracted, kNoDrive);
     return failureResult(extracted);
   }
-  const bool allEnclosures = firstIsAll(command, TOKEN_OBJ_ENCLOSURE);
-  const bool allSlots = firstIsAll(command, TOKEN_OBJ_SLOT);
   const bool detailed = hasOption(command, TOKEN_ALL);
   it_drive::DriveStatus overall;
   overall.start(!detailedStatus->Empty());

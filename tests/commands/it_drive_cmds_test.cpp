@@ -101,6 +101,16 @@ class ItDriveCmds : public command_test::CommandRun {
       *status = enclListStatus;
       return true;
     }
+    if (block->cmdType == TL_PD_CMD_TYPE && block->cmd == TL_GET_PD_INFO &&
+        recordFails.count(block->devId) != 0) {
+      // The first reads answer; from then on the record answers the status.
+      auto &f = recordFails[block->devId];
+      if (f.first-- <= 0) {
+        *status = f.second;
+        return true;
+      }
+      return false;
+    }
     if (block->cmdType == TL_ENCL_CMD_TYPE && block->cmd == TL_GET_ENCL_CONFIG) {
       *status = 0x820C;
       for (const VX_ENCL_INFO &e : enclosures) {
@@ -165,6 +175,7 @@ class ItDriveCmds : public command_test::CommandRun {
   uint32_t enclListStatus = 0;
   std::map<uint16_t, uint32_t> configStatus;
   std::map<uint16_t, uint32_t> locateStatus;
+  std::map<uint16_t, std::pair<int, uint32_t>> recordFails;  // device: reads that pass, status
   std::vector<uint16_t> located;
   int prepares = 0;
   std::vector<Sent> sent;
@@ -265,6 +276,16 @@ TEST_F(ItDriveCmds, ALibraryStatusWithAZeroLowByteNeverExitsZero) {
     EXPECT_EQ(c.exit, run("/c1/e2/s0-1 stop locate")) << printed;
     EXPECT_EQ((std::vector<uint16_t>{11, 12, 11, 12}), located);
   }
+}
+
+TEST_F(ItDriveCmds, ADriveRowThatFailsIsListedWithItsCode) {
+  // The processor's own read passes; the row's read fails.
+  recordFails[11] = {1, 0x800A};
+  int status = -1;
+  const ordered_json doc = runOrdered("/c1/e2/s0-1 show", &status);
+  EXPECT_EQ(0x0A, status) << printed;
+  EXPECT_EQ(2u, driveRows(doc).size());
+  EXPECT_EQ((std::vector<std::string>{"/c1/e2/s0 - 32778", "/c1/e2/s1 - 0"}), statusRows(doc));
 }
 
 TEST_F(ItDriveCmds, LocatePassesTapesOverAndKeepsTheRowsOfDrivesAlreadyChanged) {
