@@ -10,6 +10,7 @@
 #include "tarnlib/copy_trait.h"
 #include "tarnlib/ctrl_info.h"
 #include "tarnlib/drives.h"
+#include "tarnlib/encl_status.h"
 #include "tarnlib/enclosures.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_layer.h"
@@ -455,7 +456,11 @@ template <typename Copy> Handler<Copy> handlerOf(uint8_t type, uint8_t cmd, bool
   case TL_ENCL_CMD_TYPE:
     if (cmd == TL_LOCATE_ENCL) return locateEnclosure<Copy>;
     if (cmd == TL_GET_ENCL_CONFIG) return GetEnclConfig<Copy>;
-    return cmd <= TL_GET_ENCL_STATUS_EX ? notBuilt<Copy> : nullptr;
+    if (cmd == TL_GET_ENCL_STATUS) return GetEnclStatus<Copy>;
+    if (cmd == TL_SET_ENCL_ELEMENT) return SetEnclElement<Copy>;
+    if (cmd == TL_SHUTDOWN_ENCL) return ShutdownEncl<Copy>;
+    if (cmd == TL_GET_ENCL_STATUS_EX) return GetEnclStatusEx<Copy>;
+    return nullptr;
   default: return nullptr;
   }
 }
