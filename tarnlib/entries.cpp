@@ -12,6 +12,7 @@
 #include "tarnlib/drives.h"
 #include "tarnlib/encl_status.h"
 #include "tarnlib/enclosures.h"
+#include "tarnlib/events.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_layer.h"
 #include "tarnlib/passthru.h"
@@ -452,7 +453,11 @@ template <typename Copy> Handler<Copy> handlerOf(uint8_t type, uint8_t cmd, bool
       if (cmd == TL_NVME_ENCAP_PASSTHRU) return SendNVMEEncapPassthru<Copy>;
     }
     return nullptr;
-  case TL_EVENT_CMD_TYPE: return cmd <= TL_CLEAR_EVENT_LOG ? notBuilt<Copy> : nullptr;
+  case TL_EVENT_CMD_TYPE:
+    if (cmd == TL_GET_EVENT_SEQUENCE_INFO) return GetEventSequenceInfo<Copy>;
+    if (cmd == TL_GET_EVENT_DETAILS) return GetEventDetails<Copy>;
+    if (cmd == TL_CLEAR_EVENT_LOG) return ClearEventLog<Copy>;
+    return nullptr;
   case TL_ENCL_CMD_TYPE:
     if (cmd == TL_LOCATE_ENCL) return locateEnclosure<Copy>;
     if (cmd == TL_GET_ENCL_CONFIG) return GetEnclConfig<Copy>;
