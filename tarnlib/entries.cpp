@@ -10,6 +10,7 @@
 #include "tarnlib/copy_trait.h"
 #include "tarnlib/ctrl_info.h"
 #include "tarnlib/drives.h"
+#include "tarnlib/encl_monitor.h"
 #include "tarnlib/encl_status.h"
 #include "tarnlib/enclosures.h"
 #include "tarnlib/events.h"
@@ -211,6 +212,7 @@ template <typename Copy> void ReleaseLibrary() {
     dropPdCache<Copy>(i);
   }
   lib.count = 0;
+  resetEnclosureMonitor<Copy>();
   for (platform::MutexHandle *m : {&lib.mutex, &lib.cacheUpdateMutex, &lib.eventMutex}) {
     if (*m != nullptr) TLDestroyMutex<Copy>(m);
   }
