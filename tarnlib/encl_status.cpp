@@ -6,6 +6,7 @@
 
 #include "tarnlib/enclosures.h"
 #include "tarnlib/library.h"
+#include "wire/vki/vx_encl_list.h"
 #include "wire/scsi/ses_pages.h"
 
 namespace tarnlib {
@@ -354,10 +355,51 @@ template <typename Copy> TL_STATUS ShutdownEncl(TL_LIB_CMD_PARAM_S *plcp) {
   return ShutdownEnclWithId<Copy>(plcp->ctrlId, plcp->devId);
 }
 
+template <typename Copy> void FillEnclHealth(uint32_t ctrlId, TL_CTRL_HEALTH_S *health) {
+  static const char *const kName = "GetCtrlHealth";
+  VX_ENCL_LIST list;
+  TL_STATUS status = GetEnclListFunc<Copy>(ctrlId, &list);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "%s: GetEnclListFunc failed, rval 0x%x", kName, status);
+    return;
+  }
+  const uint32_t count = std::min<uint32_t>(list.count, kVxEnclListMaxEntries);
+  std::vector<uint8_t> record(kShortStatusPage, 0);
+  for (uint32_t i = 0; i < count; ++i) {
+    const VX_ENCL_INFO &e = list.encl[i];
+    TL_ENCL_HEALTH_S &h = health->encl[i];
+    std::fill(record.begin(), record.end(), 0);
+    status = GetEnclStatusFunc<Copy>(ctrlId, e.device_id, kShortStatusPage, record.data());
+    TL_ENCL_STATUS_HDR_S hdr;
+    std::memcpy(&hdr, record.data(), sizeof hdr);
+    if (status != TL_SUCCESS || hdr.size > kShortStatusPage) {
+      TLDebugLog<Copy>(kLogError, "%s: GetEnclStatusFunc failed. Encl deviceId %d may be turned off, rval 0x%x",
+                       kName, e.device_id, status);
+      // Every element of the four kinds counts as unknown (status code 6).
+      const uint8_t kinds[4] = {e.psu_count, e.fan_count, e.temp_sensor_count, e.sim_count};
+      for (size_t g = 0; g < 4; ++g) h.counter[g][5] = kinds[g];
+      continue;
+    }
+    // The groups after the slots: supplies, fans, sensors, alarms (not counted), SIMs.
+    const uint32_t groups[5] = {hdr.powerSupplies, hdr.fans, hdr.tempSensors, hdr.alarms, hdr.sims};
+    uint32_t entry = hdr.slots;
+    for (size_t g = 0, counted = 0; g < 5; ++g) {
+      for (uint32_t k = 0; k < groups[g]; ++k, ++entry) {
+        TL_ENCL_ELEMENT_S el;
+        std::memcpy(&el, &record[TL_ENCL_STATUS_HDR_SIZE + entry * sizeof el], sizeof el);
+        if (g != 3 && el.status >= 1 && el.status <= 7) ++h.counter[counted][el.status - 1];
+      }
+      if (g != 3) ++counted;
+    }
+  }
+  health->enclCount = static_cast<uint16_t>(count);
+}
+
 #define TARNLIB_ENCL_STATUS(Copy)                                                              \
   template TL_STATUS GetEnclStatusFunc<Copy>(uint32_t, uint16_t, uint32_t, uint8_t *);         \
   template TL_STATUS GetEnclStatusExFunc<Copy>(uint32_t, uint16_t, uint32_t, uint8_t *);       \
   template TL_STATUS ShutdownEnclWithId<Copy>(uint32_t, uint16_t);                             \
+  template void FillEnclHealth<Copy>(uint32_t, TL_CTRL_HEALTH_S *);                            \
   template TL_STATUS GetEnclStatus<Copy>(TL_LIB_CMD_PARAM_S *);                                \
   template TL_STATUS GetEnclStatusEx<Copy>(TL_LIB_CMD_PARAM_S *);                              \
   template TL_STATUS SetEnclElement<Copy>(TL_LIB_CMD_PARAM_S *);                               \

@@ -54,6 +54,9 @@ template <typename Copy>
 TL_STATUS GetEnclStatusExFunc(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t dataSize,
                               uint8_t *record);
 template <typename Copy> TL_STATUS ShutdownEnclWithId(uint32_t ctrlId, uint16_t enclDeviceId);
+// The enclosure records of the controller health: per enclosure of the enclosure list, its
+// supplies, fans, sensors and SIMs counted by element status code.
+template <typename Copy> void FillEnclHealth(uint32_t ctrlId, TL_CTRL_HEALTH_S *health);
 
 // Handlers of the command entry.
 template <typename Copy> TL_STATUS GetEnclStatus(TL_LIB_CMD_PARAM_S *plcp);

@@ -222,4 +222,24 @@ TEST_F(EnclosureStatus, ShutdownSwitchesEverySupplyOff) {
   EXPECT_EQ(0u, (u32At(data, 132 + 8 * 2) >> 24) & 0x10) << "the fans run on";
 }
 
+TEST_F(EnclosureStatus, ControllerHealthCountsTheEnclosuresElementsByStatus) {
+  editSes([](json &s) {
+    s["power_supplies"] = json::array({json{{"status", 2}}, json::object()});
+    s["fans"] = json::array({json::object(), json{{"status", 3}}, json{{"status", 5}}});
+  });
+  TL_CTRL_HEALTH_S health = {};
+  TL_LIB_CMD_PARAM_S b = block(TL_CTRL_CMD_TYPE, TL_GET_CTRL_HEALTH, kIt, &health, sizeof health);
+  ASSERT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b));
+  ASSERT_EQ(1, health.enclCount);
+  const TL_ENCL_HEALTH_S &e = health.encl[0];
+  // Counter k-1 counts the elements of status code k.
+  const uint16_t expected[4][8] = {{1, 1, 0, 0, 0, 0, 0, 0},   // supplies: one OK, one critical
+                                   {1, 0, 1, 0, 1, 0, 0, 0},   // fans: OK, noncritical, not installed
+                                   {2, 0, 0, 0, 0, 0, 0, 0},   // sensors
+                                   {1, 0, 0, 0, 0, 0, 0, 0}};  // SIMs
+  for (int g = 0; g < 4; ++g) {
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(expected[g][k], e.counter[g][k]) << g << "/" << k;
+  }
+}
+
 }  // namespace encl_status_test
