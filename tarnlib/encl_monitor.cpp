@@ -10,6 +10,8 @@
 #include "tarnlib/encl_status.h"
 #include "tarnlib/events.h"
 #include "tarnlib/library.h"
+#include "tarnlib/pd_cache.h"
+#include "tarnlib/passthru.h"
 #include "wire/product/event_catalogue.h"
 #include "wire/scsi/ses_pages.h"
 #include "wire/vki/vx_pd_list.h"
@@ -21,6 +23,11 @@ namespace {
 constexpr uint32_t kDriveListSize = 6152;
 constexpr uint16_t kEnclosureLocale = 0x0004;
 
+struct FwRevRecord {
+  char revision[8];
+  uint64_t sasAddress;
+};
+
 // The monitor's state of one copy. The event buffers are read by the event delivery while the
 // monitor writes them: every access holds `lock` (taken innermost).
 template <typename Copy> struct MonitorState {
@@ -29,6 +36,9 @@ template <typename Copy> struct MonitorState {
   std::vector<VX_EVT_DETAIL> events[TL_MAX_CONTROLLERS];
   uint32_t count[TL_MAX_CONTROLLERS] = {};
   uint32_t nextSeq[TL_MAX_CONTROLLERS] = {};
+  // The drives' firmware revisions as last seen, keyed by their first SAS address; touched by
+  // the monitor thread only.
+  std::vector<FwRevRecord> fwRevs[TL_MAX_CONTROLLERS];
 };
 
 template <typename Copy> MonitorState<Copy> &monitor() {
@@ -118,10 +128,9 @@ void compare(const EnclEvents<Copy> &ev, const uint8_t *before, const uint8_t *n
   }
 }
 
-// The enclosures of a controller's drive list: {device id, enclosure index}; false when the
-// list could not be read.
+// A controller's drive list; false when it could not be read.
 template <typename Copy>
-bool enclosuresOf(uint32_t ctrlId, std::vector<VX_PD_ADDRESS> *out, bool lockCtrl) {
+bool driveListOf(uint32_t ctrlId, std::vector<VX_PD_ADDRESS> *out, bool lockCtrl) {
   out->clear();
   std::vector<uint8_t> list(kDriveListSize, 0);
   CTLController *ctrl = GetCtrl<Copy>(ctrlId);
@@ -139,10 +148,17 @@ bool enclosuresOf(uint32_t ctrlId, std::vector<VX_PD_ADDRESS> *out, bool lockCtr
   for (uint32_t i = 0; i < count && i < room; ++i) {
     VX_PD_ADDRESS a;
     std::memcpy(&a, &list[8 + i * sizeof a], sizeof a);
-    if (a.device_id == a.encl_device_id) out->push_back(a);
+    out->push_back(a);
   }
   return true;
 }
+
+bool isEnclosure(const VX_PD_ADDRESS &a) { return a.device_id == a.encl_device_id; }
+
+constexpr uint32_t kInquirySize = 96;
+constexpr uint32_t kInquiryRevisionAt = 32;
+constexpr uint32_t kMostFwRevs = 256;
+constexpr uint32_t kMicrocodeDone = 300;
 
 } // namespace
 
@@ -246,9 +262,96 @@ template <typename Copy> TL_STATUS getEnclosureFault(uint32_t ctrlId, uint16_t e
 }
 
 template <typename Copy> void initEnclosureBaselines(uint32_t ctrlId) {
-  std::vector<VX_PD_ADDRESS> enclosures;
-  if (!enclosuresOf<Copy>(ctrlId, &enclosures, false)) return;
-  for (const VX_PD_ADDRESS &e : enclosures) initEnclosureStatus<Copy>(ctrlId, e.device_id, e.encl_index);
+  std::vector<VX_PD_ADDRESS> drives;
+  if (!driveListOf<Copy>(ctrlId, &drives, false)) return;
+  for (const VX_PD_ADDRESS &e : drives) {
+    if (isEnclosure(e)) initEnclosureStatus<Copy>(ctrlId, e.device_id, e.encl_index);
+  }
+}
+
+template <typename Copy> TL_STATUS monitorPdFwRev(uint32_t ctrlId, const std::vector<VX_PD_ADDRESS> &drives) {
+  static const char *const kName = "monitorPdFwRev";
+  TLDebugLog<Copy>(kLogInfo, "%s: Entry ", kName);
+  const uint32_t index = GetCtrlIndex<Copy>(ctrlId);
+  if (index >= TL_MAX_CONTROLLERS) {
+    TLDebugLog<Copy>(kLogError, "%s: Error: Invalid ctrlId (for ctrlIndex) %d", kName, ctrlId);
+    return TL_ERR_INVALID_CTRL;
+  }
+  std::vector<FwRevRecord> &records = monitor<Copy>().fwRevs[index];
+  // Drives that left the controller lose their records.
+  std::vector<FwRevRecord> kept;
+  for (const FwRevRecord &r : records) {
+    for (const VX_PD_ADDRESS &d : drives) {
+      if (d.sas_address == r.sasAddress) {
+        kept.push_back(r);
+        break;
+      }
+    }
+  }
+  records = kept;
+  const size_t survivors = records.size();
+  TL_STATUS status = TL_SUCCESS;
+  for (const VX_PD_ADDRESS &d : drives) {
+    const PdEntry<Copy> *e = GetPdInfoByDeviceId<Copy>(pdCacheOf<Copy>(ctrlId), d.device_id, false);
+    if (e == nullptr || e->scsiDevType != 0) continue;
+    TL_DEVICE_ADDRESS_S address;
+    address.ctrlId = ctrlId;
+    address.bus = 0;
+    address.targetId = e->targetId;
+    address.devHandle = e->deviceHandle;
+    address.raidPath = false;
+    uint8_t inquiry[kInquirySize] = {};
+    status = FireSCSIInquiry<Copy>(address, kInquirySize, inquiry, 0);
+    if (status != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError, "monitorPdFwRev: FireSCSIInquiry failed!! pageCode 0, deviceId %d, rval %x\n",
+                       d.device_id, status);
+      continue;
+    }
+    char revision[8] = {};
+    std::memcpy(revision, inquiry + kInquiryRevisionAt, 4);
+    FwRevRecord *found = nullptr;
+    for (size_t i = 0; i < survivors; ++i) found = records[i].sasAddress == e->sasAddr[0] ? &records[i] : found;
+    if (found == nullptr) {
+      if (records.size() < kMostFwRevs) {
+        FwRevRecord r = {};
+        std::memcpy(r.revision, revision, sizeof r.revision);
+        r.sasAddress = e->sasAddr[0];
+        records.push_back(r);
+      }
+      continue;
+    }
+    TLDebugLog<Copy>(kLogInfo, "%s: Drive Firmware Revision stored %s   From INQ cmd %s ", kName, found->revision,
+                     revision);
+    if (std::memcmp(found->revision, revision, 4) == 0) {
+      TLDebugLog<Copy>(kLogInfo, "monitorPdFwRev: Firmware Revision same as previous ");
+      continue;
+    }
+    std::memcpy(found->revision, revision, sizeof found->revision);
+    TLDebugLog<Copy>(kLogInfo, "monitorPdFwRev: Firmware Revision updated to %s", revision);
+    const event_catalogue::EventRow *row = event_catalogue::eventRow(kMicrocodeDone);
+    VX_EVT_DETAIL r;
+    std::memset(&r, 0, sizeof r);
+    {
+      MonitorState<Copy> &m = monitor<Copy>();
+      std::lock_guard<std::mutex> guard(m.lock);
+      r.seqNum = m.nextSeq[index]++;
+    }
+    r.timeStamp = GetCurrentFwTimeStamp();
+    r.code = kMicrocodeDone;
+    r.locale = row->locale;
+    r.eventClass = row->eventClass;
+    r.argType = row->argType;
+    VX_EVT_ARGS_PD pd = {e->deviceId, static_cast<uint8_t>(e->enclIndex), e->slotNumber};
+    std::memcpy(r.args, &pd, sizeof pd);
+    uint32_t ref;
+    std::memcpy(&ref, &pd, sizeof ref);
+    char text[TL_DESC_TEXT_SIZE] = {};
+    GenerateDescStr<Copy>(text, row->argType, row->format, 1, ref, 0, 0, 0);
+    std::memcpy(r.description, text, std::min<size_t>(std::strlen(text), VX_EVT_DESCRIPTION_SIZE - 1));
+    addLibraryEvent<Copy>(index, r);
+  }
+  TLDebugLog<Copy>(kLogInfo, "monitorPdFwRev: Exit ");
+  return status;
 }
 
 template <typename Copy> void scanEnclosureFaults() {
@@ -267,15 +370,18 @@ template <typename Copy> void scanEnclosureFaults() {
       std::lock_guard<std::mutex> guard(m.lock);
       m.count[i] = 0;
     }
-    std::vector<VX_PD_ADDRESS> enclosures;
-    if (!enclosuresOf<Copy>(ctrlId, &enclosures, true)) continue;
-    for (const VX_PD_ADDRESS &e : enclosures) {
+    std::vector<VX_PD_ADDRESS> drives;
+    if (!driveListOf<Copy>(ctrlId, &drives, true)) continue;
+    for (const VX_PD_ADDRESS &e : drives) {
+      if (!isEnclosure(e)) continue;
       const TL_STATUS status = getEnclosureFault<Copy>(ctrlId, e.device_id, e.encl_index);
       if (status != TL_SUCCESS && Copy::kIt) {
         TLDebugLog<Copy>(kLogError, "%s: Error getEnclosureFault CtrlID:%d Result %d", "monitorEnclosureFault", ctrlId,
                          status);
       }
     }
+    // Drive firmware replaced behind the library's back gives its microcode event.
+    monitorPdFwRev<Copy>(ctrlId, drives);
   }
 }
 
@@ -288,6 +394,7 @@ template <typename Copy> void resetEnclosureMonitor() {
     m.events[i].shrink_to_fit();
     m.count[i] = 0;
     m.nextSeq[i] = 0;
+    m.fwRevs[i].clear();
   }
 }
 
@@ -299,7 +406,8 @@ template <typename Copy> void resetEnclosureMonitor() {
   template uint32_t copyLibraryEvents<Copy>(uint32_t, VX_EVT_DETAIL *, uint32_t, uint32_t *);  \
   template bool addLibraryEvent<Copy>(uint32_t, const VX_EVT_DETAIL &);                        \
   template void fillEnclEvent<Copy>(uint32_t, VX_EVT_DETAIL *, uint32_t, int8_t, uint8_t, uint16_t); \
-  template void resetEnclosureMonitor<Copy>();
+  template void resetEnclosureMonitor<Copy>();                                                  \
+  template TL_STATUS monitorPdFwRev<Copy>(uint32_t, const std::vector<VX_PD_ADDRESS> &);
 TARNLIB_ENCL_MONITOR(ItCopy)
 TARNLIB_ENCL_MONITOR(Ir3Copy)
 #undef TARNLIB_ENCL_MONITOR

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "tarnlib/tarnlib.h"
 #include "wire/vki/vx_evt.h"
+#include "wire/vki/vx_pd_list.h"
 
 namespace tarnlib {
 
@@ -33,6 +35,9 @@ template <typename Copy> bool addLibraryEvent(uint32_t ctrlIndex, const VX_EVT_D
 template <typename Copy>
 void fillEnclEvent(uint32_t ctrlIndex, VX_EVT_DETAIL *record, uint32_t code, int8_t eventClass, uint8_t enclIndex,
                    uint16_t enclDeviceId);
+// Compares each disk's firmware revision with the one last seen and raises "Microcode update
+// completed" for a change; a disk not seen before is recorded without an event.
+template <typename Copy> TL_STATUS monitorPdFwRev(uint32_t ctrlId, const std::vector<VX_PD_ADDRESS> &drives);
 // Drops every baseline and library event (the library exits).
 template <typename Copy> void resetEnclosureMonitor();
 

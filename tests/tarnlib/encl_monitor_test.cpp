@@ -173,4 +173,31 @@ TEST_F(EnclosureMonitor, ABaselineIndexBeyondTheTableIsRefused) {
   EXPECT_EQ(TL_ERR_NULL_DATA_PTR, tarnlib::getEnclosureFault<ItCopy>(kIt, 0, 32));
 }
 
+TEST_F(EnclosureMonitor, ADriveFirmwareChangeRaisesOneMicrocodeEvent) {
+  EXPECT_TRUE(scan().empty()) << "the first scan records the revisions";
+  machine.edit([](json &m) {
+    for (json &p : m["ports"]) {
+      if (p.value("port", -1) != 2) continue;
+      for (json &d : p["adapter"]["drives"]) {
+        if (d.value("device_id", 0) == 11) d["revision"] = "V200";
+      }
+    }
+  });
+  const std::vector<VX_EVT_DETAIL> changed = scan();
+  ASSERT_EQ(1u, changed.size());
+  const VX_EVT_DETAIL &r = changed[0];
+  EXPECT_EQ(300u, r.code);
+  EXPECT_EQ(2, r.locale);
+  EXPECT_EQ(0, r.eventClass);
+  EXPECT_EQ(10, r.argType);
+  VX_EVT_ARGS_PD pd;
+  std::memcpy(&pd, r.args, sizeof pd);
+  EXPECT_EQ(0, pd.slot);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "Microcode update completed on PD %02x(e%d/s0)", pd.device_id,
+                pd.encl_index);
+  EXPECT_STREQ(expected, r.description);
+  EXPECT_TRUE(scan().empty()) << "the next pass finds the revision it stored";
+}
+
 }  // namespace encl_monitor_test
