@@ -10,7 +10,10 @@
 #include "tarnlib/copy_trait.h"
 #include "tarnlib/ctrl_info.h"
 #include "tarnlib/drives.h"
+#include "tarnlib/encl_monitor.h"
+#include "tarnlib/encl_status.h"
 #include "tarnlib/enclosures.h"
+#include "tarnlib/events.h"
 #include "tarnlib/flash.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_layer.h"
@@ -210,6 +213,7 @@ template <typename Copy> void ReleaseLibrary() {
     dropPdCache<Copy>(i);
   }
   lib.count = 0;
+  resetEnclosureMonitor<Copy>();
   for (platform::MutexHandle *m : {&lib.mutex, &lib.cacheUpdateMutex, &lib.eventMutex}) {
     if (*m != nullptr) TLDestroyMutex<Copy>(m);
   }
@@ -452,11 +456,19 @@ template <typename Copy> Handler<Copy> handlerOf(uint8_t type, uint8_t cmd, bool
       if (cmd == TL_NVME_ENCAP_PASSTHRU) return SendNVMEEncapPassthru<Copy>;
     }
     return nullptr;
-  case TL_EVENT_CMD_TYPE: return cmd <= TL_CLEAR_EVENT_LOG ? notBuilt<Copy> : nullptr;
+  case TL_EVENT_CMD_TYPE:
+    if (cmd == TL_GET_EVENT_SEQUENCE_INFO) return GetEventSequenceInfo<Copy>;
+    if (cmd == TL_GET_EVENT_DETAILS) return GetEventDetails<Copy>;
+    if (cmd == TL_CLEAR_EVENT_LOG) return ClearEventLog<Copy>;
+    return nullptr;
   case TL_ENCL_CMD_TYPE:
     if (cmd == TL_LOCATE_ENCL) return locateEnclosure<Copy>;
     if (cmd == TL_GET_ENCL_CONFIG) return GetEnclConfig<Copy>;
-    return cmd <= TL_GET_ENCL_STATUS_EX ? notBuilt<Copy> : nullptr;
+    if (cmd == TL_GET_ENCL_STATUS) return GetEnclStatus<Copy>;
+    if (cmd == TL_SET_ENCL_ELEMENT) return SetEnclElement<Copy>;
+    if (cmd == TL_SHUTDOWN_ENCL) return ShutdownEncl<Copy>;
+    if (cmd == TL_GET_ENCL_STATUS_EX) return GetEnclStatusEx<Copy>;
+    return nullptr;
   default: return nullptr;
   }
 }
