@@ -11,6 +11,7 @@
 #include "tarnlib/ctrl_info.h"
 #include "tarnlib/drives.h"
 #include "tarnlib/enclosures.h"
+#include "tarnlib/ir3_volumes.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_layer.h"
 #include "tarnlib/passthru.h"
@@ -399,9 +400,9 @@ template <typename Copy> Handler<Copy> ctrlHandler(uint8_t cmd) {
   case TL_FLASH_CTRL:
   case TL_GET_TOPOLOGY:
   case TL_GET_DRIVE_MAP_INFO: return notBuilt<Copy>;
-  case TL_GET_LD_DRIVE_MAP:
-  case TL_GET_LD_LIST:
-  case TL_GET_ALL_LDS_ALLOWED_OPERATION: return Copy::kIt ? nullptr : notBuilt<Copy>;
+  case TL_GET_LD_DRIVE_MAP: return Copy::kIt ? nullptr : notBuilt<Copy>;
+  case TL_GET_LD_LIST: return Copy::kIt ? nullptr : GetLDListCmd<Copy>;
+  case TL_GET_ALL_LDS_ALLOWED_OPERATION: return Copy::kIt ? nullptr : GetAllLDsAllowedOperation<Copy>;
   case TL_CLEAR_CTRL_FLASH:
   case TL_PSOC_OPERATION: return Copy::kIt ? notBuilt<Copy> : nullptr;
   case TL_CTRL_UNSUPPORTED_46:
@@ -423,8 +424,8 @@ template <typename Copy> Handler<Copy> pdHandler(uint8_t cmd, bool itController)
   case TL_MAKE_PD_OFFLINE:
   case TL_START_PD_REBUILD:
   case TL_MAKE_HOT_SPARE:
-  case TL_REMOVE_HOT_SPARE:
-  case TL_GET_LD_OF_PD: return Copy::kIt || itController ? nullptr : notBuilt<Copy>;
+  case TL_REMOVE_HOT_SPARE: return Copy::kIt || itController ? nullptr : DriveRaidCommand<Copy>;
+  case TL_GET_LD_OF_PD: return Copy::kIt || itController ? nullptr : GetLDofPDCmd<Copy>;
   default: return nullptr;
   }
 }
@@ -437,10 +438,10 @@ template <typename Copy> Handler<Copy> handlerOf(uint8_t type, uint8_t cmd, bool
   case TL_LD_CMD_TYPE:
     return Copy::kAcceptsVolumeCommands && (cmd <= TL_GET_LD_PROGRESS ||
                                             (cmd >= TL_GET_PD_IN_LD && cmd <= TL_GET_LD_ALLOWED_OPERATION))
-               ? notBuilt<Copy>
+               ? VolumeCommand<Copy>
                : nullptr;
   case TL_CONFIG_CMD_TYPE:
-    return Copy::kAcceptsVolumeCommands && cmd <= TL_GET_CONFIG_ALLOWED_OPERATION ? notBuilt<Copy>
+    return Copy::kAcceptsVolumeCommands && cmd <= TL_GET_CONFIG_ALLOWED_OPERATION ? ConfigCommand<Copy>
                                                                                   : nullptr;
   case TL_PASSTHRU_CMD_TYPE:
     if (cmd == TL_DCMD_PASSTHRU) return SendDCMDPassthru<Copy>;
