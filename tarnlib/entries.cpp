@@ -9,6 +9,7 @@
 #include "tarnlib/config_pages.h"
 #include "tarnlib/copy_trait.h"
 #include "tarnlib/ctrl_info.h"
+#include "tarnlib/diag_buffers.h"
 #include "tarnlib/drives.h"
 #include "tarnlib/enclosures.h"
 #include "tarnlib/ir3_volumes.h"
@@ -408,7 +409,7 @@ template <typename Copy> Handler<Copy> ctrlHandler(uint8_t cmd) {
   case TL_CTRL_UNSUPPORTED_46:
   case TL_CTRL_UNSUPPORTED_47: return Copy::kIt ? unsupported<Copy> : nullptr;
   default:
-    if (!Copy::kIt && cmd >= TL_DIAG_FIRST && cmd <= TL_DIAG_LAST) return notBuilt<Copy>;
+    if (!Copy::kIt && cmd >= TL_DIAG_FIRST && cmd <= TL_DIAG_LAST) return DiagnosticCommand<Copy>;
     return nullptr;
   }
 }
