@@ -14,6 +14,7 @@
 #include "tarnlib/enclosures.h"
 #include "tarnlib/ir3_volumes.h"
 #include "tarnlib/library.h"
+#include "tarnlib/os_disks.h"
 #include "tarnlib/os_layer.h"
 #include "tarnlib/passthru.h"
 #include "tarnlib/pd_cache.h"
@@ -373,15 +374,15 @@ template <typename Copy> Handler<Copy> systemHandler(uint8_t cmd) {
   switch (cmd) {
   case TL_INIT_LIB: return InitLib<Copy>;
   case TL_REGISTER_AEN:
-  case TL_UNREGISTER_AEN:
-  case TL_GET_PARTITION_INFO: return notBuilt<Copy>;
+  case TL_UNREGISTER_AEN: return notBuilt<Copy>;
+  case TL_GET_PARTITION_INFO: return GetPartitionInfo<Copy>;
   case TL_GET_CTRL_LIST: return GetCtrlList<Copy>;
   case TL_GET_LIB_VERSION: return GetLibVersion<Copy>;
   case TL_GET_SYSTEM_HEALTH: return getSystemHealth<Copy>;
   case TL_GET_LIB_PARAMS: return GetLibParams<Copy>;
   case TL_SET_LIB_PARAMS: return SetLibParams<Copy>;
   case TL_EXIT_LIB: return exitLibrary<Copy>;
-  case TL_GET_PARTITION_INFO_EXT: return Copy::kIt ? nullptr : notBuilt<Copy>;
+  case TL_GET_PARTITION_INFO_EXT: return Copy::kIt ? nullptr : GetPartitionInfo<Copy>;
   case TL_GET_LIB_VERSION_EXT: return Copy::kIt ? GetLibVersionExt<Copy> : nullptr;
   default: return nullptr;
   }
