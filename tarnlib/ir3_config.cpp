@@ -143,7 +143,7 @@ template <typename Copy> TL_STATUS ReadConfigFunc(uint32_t ctrlId, void *buffer,
   return TL_SUCCESS;
 }
 
-template <typename Copy> void rebuildCache(uint32_t ctrlId) {
+template <typename Copy> void refreshDriveCache(uint32_t ctrlId) {
   const TL_STATUS status = UpdateCtrlCache<Copy>(ctrlId);
   if (status != TL_SUCCESS) TLDebugLog<Copy>(kLogError, "UpdateCtrlCache failed. rval %x\n", status);
 }
@@ -392,7 +392,7 @@ template <typename Copy> TL_STATUS AddConfigFunc(uint32_t ctrlId, const uint8_t 
     }
     if (status != TL_SUCCESS) {
       CleanUp<Copy>(ctrlId, created, {}, 0);
-      if (!created.empty()) rebuildCache<Copy>(ctrlId);
+      if (!created.empty()) refreshDriveCache<Copy>(ctrlId);
       return status;
     }
     created.push_back(target);
@@ -403,12 +403,12 @@ template <typename Copy> TL_STATUS AddConfigFunc(uint32_t ctrlId, const uint8_t 
     status = CreateHotSpare<Copy>(ctrlId, spares[i].device_id);
     if (status != TL_SUCCESS) {
       CleanUp<Copy>(ctrlId, created, spareIds, i);
-      rebuildCache<Copy>(ctrlId);
+      refreshDriveCache<Copy>(ctrlId);
       return status;
     }
   }
   deviceSeam().sleepMilliseconds(kSettleMs);
-  rebuildCache<Copy>(ctrlId);
+  refreshDriveCache<Copy>(ctrlId);
   return TL_SUCCESS;
 }
 
@@ -427,7 +427,7 @@ template <typename Copy> TL_STATUS ClearConfigFunc(uint32_t ctrlId) {
       status = DeleteHotSpare<Copy>(ctrlId, e.physDiskNum);
     }
   }
-  if (status == TL_SUCCESS) rebuildCache<Copy>(ctrlId);
+  if (status == TL_SUCCESS) refreshDriveCache<Copy>(ctrlId);
   return status;
 }
 
@@ -517,7 +517,7 @@ template <typename Copy> TL_STATUS DeleteLDFuncImpl(uint32_t ctrlId, uint16_t ta
       }
     }
   }
-  rebuildCache<Copy>(ctrlId);
+  refreshDriveCache<Copy>(ctrlId);
   return status;
 }
 
@@ -556,7 +556,7 @@ template <typename Copy> TL_STATUS CreateHotSpare(uint32_t ctrlId, uint16_t devi
   if (e == nullptr) return TL_ERR_NO_DEVICE;
   const uint32_t word = kMpiRaidHotSparePoolGlobal | (uint32_t{e->deviceHandle} << 16);
   const TL_STATUS status = SimpleRaidAction<Copy>(ctrlId, kMpiRaidActionCreateHotSpare, 0, 0, word);
-  rebuildCache<Copy>(ctrlId);
+  refreshDriveCache<Copy>(ctrlId);
   return status;
 }
 
@@ -625,7 +625,7 @@ template <typename Copy> TL_STATUS ConfigCommand(TL_LIB_CMD_PARAM_S *plcp) {
     status = foreignHandle<Copy>(ctrlId, plcp->devId, &handle);
     if (status != TL_SUCCESS) return status;
     status = DeleteVolumeByHandle<Copy>(ctrlId, handle);
-    rebuildCache<Copy>(ctrlId);
+    refreshDriveCache<Copy>(ctrlId);
     return status;
   }
   case TL_GET_ARRAY_INFO: {
