@@ -15,6 +15,7 @@
 
 #include "emu/ioc/page_store.h"
 #include "emu/request_trace.h"
+#include "tarnlib/flash.h"
 #include "tarnlib/tarnlib.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/support/fw_images.h"
@@ -527,6 +528,40 @@ TEST_F(LibraryFlash, ThePsocChannelTakesFourOperations) {
     b.operation = c.operation;
     EXPECT_EQ(c.expected, ProcessLibCommandIT(&b));
   }
+}
+
+TEST_F(LibraryFlash, TheBackupHoldsEachChangedPageBetweenItsTagsAndIsRestoredOnce) {
+  InFolder here(machine.folder());
+  std::vector<uint8_t> page;
+  machine.edit([&](json &m) {
+    json &port = m["ports"][kItPort];
+    emu::PageImage image;
+    ASSERT_TRUE(emu::readPage(port, port["adapter"], emu::PageKey{0x09, 10, 0}, emu::PageCopy::Default, &image));
+    image.bytes[12] ^= 0x11;
+    page = image.bytes;
+    port["adapter"]["pages"]["0x09/10"]["nvram"] = emu::hexOfBytes(image.bytes.data(), image.bytes.size());
+  });
+  ASSERT_EQ(104u, page.size());
+  tarnlib::ClearManPageBackup<tarnlib::ItCopy>();
+  ASSERT_EQ(1u, tarnlib::StoreOrRestoreConfigPage<tarnlib::ItCopy>(kIt, 1));
+  EXPECT_EQ(0u, tarnlib::StoreOrRestoreConfigPage<tarnlib::ItCopy>(kIt, 1)); // stored already
+  const std::string name = tarnlib::ManPageBackupName<tarnlib::ItCopy>();
+  EXPECT_EQ("500605b0090a1c00.dat", name);
+  const std::string expected = "<$#ST#$><$#PS#$>0000001000000104" +
+                               std::string(page.begin(), page.end()) + "<$#PE#$><$#ED#$>";
+  EXPECT_EQ(expected, fileBytes(name));
+
+  // The page is erased, then written back from the copy; a second restore has nothing to do.
+  machine.edit([](json &m) { m["ports"][kItPort]["adapter"]["pages"].erase("0x09/10"); });
+  EXPECT_EQ(1u, tarnlib::StoreOrRestoreConfigPage<tarnlib::ItCopy>(kIt, 2));
+  EXPECT_EQ(emu::hexOfBytes(page.data(), page.size()),
+            adapter(kItPort)["pages"]["0x09/10"].value("nvram", std::string()));
+  emu::startRequestTrace();
+  EXPECT_EQ(0u, tarnlib::StoreOrRestoreConfigPage<tarnlib::ItCopy>(kIt, 2));
+  EXPECT_TRUE(emu::requestTrace().empty());
+  EXPECT_EQ(0u, tarnlib::StoreOrRestoreConfigPage<tarnlib::ItCopy>(kIt, 3));
+  tarnlib::DiscardManPageBackup<tarnlib::ItCopy>();
+  EXPECT_NE(0, access(name.c_str(), F_OK));
 }
 
 }  // namespace flash_test

@@ -25,6 +25,9 @@ inline bool makeFlashImage(const std::string &name, std::vector<uint8_t> *bytes)
   if (kind == "old") {
     p.firmware = {15, 0, 0, 0};
     p.nvdata = {13, 0, 0, 0};
+  } else if (kind == "same_major_old_nvdata") {
+    p.firmware = {16, 0, 5, 0};
+    p.nvdata = {13, 0, 0, 0};
   } else if (kind == "bad_sum") {
     p.balanced = false;
   } else if (kind == "plain_header") {
