@@ -176,6 +176,29 @@ int32_t ITUtils::getIocPage8(uint32_t type, uint32_t ctrlId, uint8_t (&out)[24])
   return status;
 }
 
+int32_t ITUtils::getMfgPageLength(uint32_t type, uint32_t ctrlId, uint8_t number,
+                                  uint32_t *dwords) {
+  const PageId id = {mpi_wire::kMpiPageTypeManufacturing, number, 0, 0};
+  return pageLength(type, ctrlId, id, dwords);
+}
+
+int32_t ITUtils::readMfgPage(uint32_t type, uint32_t ctrlId, uint8_t number, uint8_t action,
+                             uint32_t dwords, std::vector<uint8_t> *page) {
+  const PageId id = {mpi_wire::kMpiPageTypeManufacturing, number, 0, 0};
+  return readPage(type, ctrlId, id, action, dwords, page);
+}
+
+int32_t ITUtils::writeMfgPage(uint32_t type, uint32_t ctrlId, uint8_t number,
+                              const std::vector<uint8_t> &page) {
+  const PageId id = {mpi_wire::kMpiPageTypeManufacturing, number, 0, 0};
+  // A page is a whole number of dwords, at most 255 of them.
+  const uint32_t dwords = static_cast<uint32_t>(std::min<size_t>(page.size() / 4, 0xFF));
+  if (dwords == 0) return kStatusSignedFailure;
+  std::vector<uint8_t> record = pageRecord(id, mpi_wire::kMpiConfigActionWriteNvram, dwords);
+  std::memcpy(record.data() + VX_SAS_CONFIG_PAGE_DATA, page.data(), 4u * dwords);
+  return pageRequest(type, ctrlId, &record);
+}
+
 namespace {
 
 // The sizes lie in the page's bytes 78 to 83.

@@ -229,11 +229,14 @@ int32_t ITUtils::getDriverInfo(uint32_t type, uint32_t ctrlId, VX_DRV_VERSION_IN
   return readCtrlRecord(type, ctrlId, TL_GET_DRIVER_INFO, out, sizeof *out);
 }
 
-int32_t ITUtils::getFirmwareProductId(uint32_t type, uint32_t ctrlId, uint16_t *productId) {
+int32_t ITUtils::getFirmwareProductId(uint32_t type, uint32_t ctrlId, uint16_t *productId,
+                                      bool *lengthRead) {
+  if (lengthRead != nullptr) *lengthRead = false;
   TL_LIB_CMD_PARAM_S block = makeTlBlock(TL_CTRL_CMD_TYPE, TL_UPLOAD_CTRL_IMAGE, ctrlId);
   block.cmdParam_1b[0] = 0;  // the firmware
   int32_t status = send(type, &block);
   if (status != 0) return status;
+  if (lengthRead != nullptr) *lengthRead = true;
   const uint32_t size = block.dataSize;
   // The product id lies in the image header: a shorter image names none.
   if (size < mpi_wire::kFwHeaderProductId + sizeof(uint16_t)) return kStatusSignedFailure;

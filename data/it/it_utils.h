@@ -71,8 +71,11 @@ class ITUtils {
   // The PCI record and the driver record (112 bytes each, zeroed first).
   static int32_t getCtrlPciIds(uint32_t type, uint32_t ctrlId, VX_DRV_PCI_INFO *out);
   static int32_t getDriverInfo(uint32_t type, uint32_t ctrlId, VX_DRV_VERSION_INFO *out);
-  // The firmware image's product id (the u16 at 34 of the uploaded image header).
-  static int32_t getFirmwareProductId(uint32_t type, uint32_t ctrlId, uint16_t *productId);
+  // The firmware image's product id (the u16 at 34 of the uploaded image header): -1 for an
+  // image too short to hold one. *lengthRead, when given, tells whether the image's length
+  // was had (a failure after it is the upload's).
+  static int32_t getFirmwareProductId(uint32_t type, uint32_t ctrlId, uint16_t *productId,
+                                      bool *lengthRead = nullptr);
 
   // Configuration pages (the firmware-command emulation of the library).
   static int32_t GetManufacturingPage0(uint32_t type, uint32_t ctrlId, uint8_t (&out)[76]);
@@ -81,6 +84,15 @@ class ITUtils {
   static int32_t getNumPhys(uint32_t type, uint32_t ctrlId, uint8_t *count);
   // SAS IO unit page 1 whole.
   static int32_t GetSasIoUnit1(uint32_t type, uint32_t ctrlId, std::vector<uint8_t> *out);
+  // Manufacturing pages by number: the length in dwords from a header read (-1 when the
+  // header cannot be had); a read of `dwords` with the action (1 current, 6 NVRAM) into *page;
+  // the page (a whole number of dwords, header included) written to NVRAM.
+  static int32_t getMfgPageLength(uint32_t type, uint32_t ctrlId, uint8_t number,
+                                  uint32_t *dwords);
+  static int32_t readMfgPage(uint32_t type, uint32_t ctrlId, uint8_t number, uint8_t action,
+                             uint32_t dwords, std::vector<uint8_t> *page);
+  static int32_t writeMfgPage(uint32_t type, uint32_t ctrlId, uint8_t number,
+                              const std::vector<uint8_t> &page);
   static int32_t getBiosPage2(uint32_t type, uint32_t ctrlId, uint8_t (&out)[120]);
   static int32_t getIocPage8(uint32_t type, uint32_t ctrlId, uint8_t (&out)[24]);
   // The host trace buffer sizes of manufacturing page 11, in KB: -1 when the page cannot be

@@ -261,8 +261,10 @@ bool sasIoUnitPage1(const Json &, const Json &adapter, uint32_t, PageImage *page
   keepPage(page, head, kPersistent, first + sizeof(MPI_SAS_IO_UNIT1_PHY_DATA) * std::max<size_t>(phys, 1));
   for (size_t i = 0; i < phys; ++i) {
     MPI_SAS_IO_UNIT1_PHY_DATA d = {};
-    d.port = static_cast<uint8_t>(i);
-    d.phyFlags = phyDisabled(iocPhy(adapter, i)) ? kMpiSasPhyFlagsPhyDisabled : 0;
+    // A PHY's "port" groups it with the others of a wide port; by default each is its own.
+    const Json *phy = iocPhy(adapter, i);
+    d.port = static_cast<uint8_t>(phy != nullptr ? getUnsigned(*phy, "port", i, 255) : i);
+    d.phyFlags = phyDisabled(phy) ? kMpiSasPhyFlagsPhyDisabled : 0;
     d.maxMinLinkRate = 0xB8; // 12 Gb/s at most, 1.5 Gb/s at least
     d.controllerPhyDeviceInfo = kControllerPhyInfo;
     std::memcpy(page->bytes.data() + first + i * sizeof d, &d, sizeof d);

@@ -113,7 +113,9 @@ bool Adapter::answer(TL_LIB_CMD_PARAM_S *block, TL_STATUS *status) {
   if (block->cmdType == TL_CTRL_CMD_TYPE && block->cmd == TL_GET_CTRL_INFO && ownInfo) {
     std::memcpy(block->pData, &info, sizeof info);
     const int read = infoReads++;
-    *status = infoFailFrom < 0 || read >= infoFailFrom ? infoStatus : 0;
+    *status = infoFailFrom < 0 || (read >= infoFailFrom && (infoFailTo < 0 || read < infoFailTo))
+                  ? infoStatus
+                  : 0;
     return true;
   }
   if (block->cmdType == TL_CTRL_CMD_TYPE && block->cmd == TL_GET_CTRL_PROP) {
@@ -126,6 +128,18 @@ bool Adapter::answer(TL_LIB_CMD_PARAM_S *block, TL_STATUS *status) {
     *status = 0;
     auto *out = static_cast<uint8_t *>(block->pData);
     std::memcpy(out, extEnclList.data(), std::min<size_t>(block->dataSize, extEnclList.size()));
+    return true;
+  }
+  if (block->cmdType == TL_CTRL_CMD_TYPE && block->cmd == TL_GET_ENCL_LIST &&
+      block->cmdParam_1b[0] == 0) {
+    *status = enclStatus;
+    if (enclStatus != 0 || block->dataSize < sizeof(VX_ENCL_LIST)) return true;
+    VX_ENCL_LIST list = {};
+    list.count = enclListedCount != 0 ? enclListedCount : static_cast<uint32_t>(enclosures.size());
+    for (size_t i = 0; i < enclosures.size() && i < kVxEnclListMaxEntries; ++i) {
+      list.encl[i] = enclosures[i];
+    }
+    std::memcpy(block->pData, &list, sizeof list);
     return true;
   }
   if (block->cmdType == TL_CTRL_CMD_TYPE && block->cmd == TL_UPLOAD_CTRL_IMAGE) {
@@ -210,7 +224,12 @@ bool Adapter::answer(TL_LIB_CMD_PARAM_S *block, TL_STATUS *status) {
     } else if (head.action == mpi_wire::kMpiConfigActionWriteNvram) {
       std::memcpy(bytes.data(), record + VX_SAS_CONFIG_PAGE_DATA, std::min(room, bytes.size()));
     } else {
-      std::memcpy(record + VX_SAS_CONFIG_PAGE_DATA, bytes.data(), std::min(room, bytes.size()));
+      auto current = currentPages.find(key);
+      const std::vector<uint8_t> &copy =
+          head.action == mpi_wire::kMpiConfigActionReadCurrent && current != currentPages.end()
+              ? current->second
+              : bytes;
+      std::memcpy(record + VX_SAS_CONFIG_PAGE_DATA, copy.data(), std::min(room, copy.size()));
     }
     return true;
   }

@@ -14,6 +14,7 @@
 #include "wire/vki/ctrl_prop.h"
 #include "wire/vki/vx_ctrl_info.h"
 #include "wire/vki/vx_driver_info.h"
+#include "wire/vki/vx_encl_list.h"
 #include "wire/vki/vx_pd_info.h"
 #include "wire/vki/vx_pd_list.h"
 
@@ -44,6 +45,7 @@ struct Adapter {
   std::map<PageKey, std::vector<uint8_t>> pages;  // each with its own header
   std::map<PageKey, uint32_t> pageStatus;         // a status every read of the page answers
   std::map<PageKey, uint32_t> headerStatus;       // a status of the page's header read only
+  std::map<PageKey, std::vector<uint8_t>> currentPages;  // a current copy that differs (read 1)
   std::vector<uint8_t> firmwareImage;
   uint32_t uploadStatus = 0;
   VX_DRV_VERSION_INFO driver = {};
@@ -54,9 +56,14 @@ struct Adapter {
   uint32_t infoStatus = 0;
   int infoReads = 0;          // controller information reads so far
   int infoFailFrom = -1;      // from this read on (counted from 0) the read answers infoStatus
+  int infoFailTo = -1;        // and before this one (-1: every later read)
   VX_CTLR_PROP prop = {};
   uint32_t propStatus = 0;
   std::vector<uint8_t> extEnclList;  // the extended enclosure list whole
+  // The plain enclosure list: its records, the count it claims (0: their number), its status.
+  std::vector<VX_ENCL_INFO> enclosures;
+  uint32_t enclListedCount = 0;
+  uint32_t enclStatus = 0;
   // SATA pass-through: the last record as it came, and what the drive answers (the status
   // bytes, then the data).
   std::vector<uint8_t> stpSeen;

@@ -1,0 +1,416 @@
+#include "commands/it/it_st_vpd_cp.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "access/controller.h"
+#include "access/tl_link.h"
+#include "cli/parsed_command.h"
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
+#include "core/app_log.h"
+#include "core/ct_message.h"
+#include "core/file_io.h"
+#include "core/format_check.h"
+#include "core/status.h"
+#include "data/it/it_utils.h"
+#include "dispatch/cp_controller.h"
+#include "dispatch/cp_registration.h"
+#include "dispatch/processor_sets.h"
+#include "wire/mpi/mfg_pages.h"
+#include "wire/mpi/pages.h"
+
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITStVpdCp);
+
+namespace {
+
+constexpr uint16_t kLibraryKinds[] = {15, 16};
+constexpr uint8_t kMan1 = 1;
+constexpr uint32_t kMan1Dwords = sizeof(MPI_MANUFACTURING_PAGE1) / 4;
+constexpr size_t kPageHeader = offsetof(MPI_MANUFACTURING_PAGE1, vpd);
+constexpr uint8_t kIdStringTag = 0x82;
+constexpr uint8_t kEndTag = 0x78;
+constexpr uint8_t kLargeResource = 0x80;
+// A VPD source text is a few hundred characters; a file far past that is no VPD source.
+constexpr uint64_t kMaxSourceBytes = 64 * 1024;
+const char kUtilityName[] = "Torvex SAS3 Management Utility";
+const char kRule[] = "\n-----------------------------------------------------------";
+
+void console(const char *format, ...) KORB_PRINTF_LIKE(1, 2);
+void console(const char *format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  printCtMessage(CT_MSG_TEXT, line);
+}
+
+bool separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '='; }
+bool tokenEnd(char c) { return c == ' ' || c == '=' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+ITStVpdCp::ITStVpdCp(uint16_t) {}
+
+ITStVpdCp *ITStVpdCp::create(uint16_t kind) {
+  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
+  return new (std::nothrow) ITStVpdCp(kind);
+}
+
+ArrayList<unsigned short> *ITStVpdCp::getSubTokenIdList() {
+  const uint16_t ids[] = {TOKEN_CPID_SHOW_IT_VPD, TOKEN_CPID_SET_GD_VPD};
+  return makeIdList(ids, 2);
+}
+
+void ITStVpdCp::ClearOutNonStrings() {
+  while (*vpdCursor != '\0') {
+    if (separator(*vpdCursor)) {
+      ++vpdCursor;
+    } else if (*vpdCursor == ';') {
+      while (*vpdCursor != '\0' && *vpdCursor != '\n') ++vpdCursor;
+      if (*vpdCursor == '\n') ++vpdCursor;
+    } else {
+      return;
+    }
+  }
+}
+
+bool ITStVpdCp::GetVPDString() {
+  ClearOutNonStrings();
+  std::memset(vpdToken, 0, sizeof vpdToken);
+  if (*vpdCursor == '\0') return false;
+  size_t n = 0;
+  bool tooLong = false;
+  auto keep = [&](char c) {
+    if (n + 1 < sizeof vpdToken) {
+      vpdToken[n++] = c;
+    } else {
+      tooLong = true;
+    }
+  };
+  while (*vpdCursor != '\0') {
+    const char c = *vpdCursor++;
+    if (tokenEnd(c)) break;
+    if (c == '"') {
+      while (*vpdCursor != '\0' && *vpdCursor != '"') keep(*vpdCursor++);
+      if (*vpdCursor == '"') ++vpdCursor;
+      continue;
+    }
+    keep(c);
+  }
+  if (tooLong) {
+    // Never stored cut: a token the buffer cannot hold fails the compilation.
+    console("VPD token longer than %u characters: %.20s...\n",
+            static_cast<unsigned>(sizeof vpdToken - 1), vpdToken);
+    overflow_ = true;
+  }
+  return true;
+}
+
+bool ITStVpdCp::tokenIs(const char *key) const { return strcasecmp(vpdToken, key) == 0; }
+
+bool ITStVpdCp::tokenNumber(size_t width, uint64_t *value) const {
+  // "0x" first, then hexadecimal digits that fit the field.
+  if (vpdToken[0] != '0' || (vpdToken[1] != 'x' && vpdToken[1] != 'X')) return false;
+  const char *digits = vpdToken + 2;
+  const size_t count = std::strlen(digits);
+  uint64_t v = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t d = CommandProcessor::hexDigitValue(digits[i], 16);
+    if (d == 0xFF) return false;
+    v = v << 4 | d;
+    if (v >> (8 * width) != 0) return false;
+  }
+  *value = v;
+  return true;
+}
+
+bool ITStVpdCp::append(const uint8_t *bytes, size_t count) {
+  if (count > kVpdArea - vpdImageLength) {
+    if (!overflow_) console("VPD image longer than %u bytes\n", static_cast<unsigned>(kVpdArea));
+    overflow_ = true;
+    return false;
+  }
+  if (count > 0) std::memcpy(vpdImage + vpdImageLength, bytes, count);
+  vpdImageLength += static_cast<uint32_t>(count);
+  return true;
+}
+
+bool ITStVpdCp::appendNumber(uint64_t value, size_t width) {
+  uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  return append(bytes, width);
+}
+
+bool ITStVpdCp::CopyVPDString() {
+  append(reinterpret_cast<const uint8_t *>(vpdToken), std::strlen(vpdToken));
+  return true;
+}
+
+uint8_t ITStVpdCp::calcVPDChecksum(const uint8_t *start, size_t count) {
+  uint8_t sum = 0;
+  for (size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + start[i]);
+  return static_cast<uint8_t>(256 - sum);
+}
+
+bool ITStVpdCp::GetIDStringInfo() {
+  int stage = 0;
+  uint64_t value = 0;
+  while (GetVPDString()) {
+    if (stage == 0 && tokenIs("LR_ID_STRING_TAG")) {
+      if (!GetVPDString()) {
+        console("Failed to find the value of LR_ID_STRING_TAG\n");
+      } else if (!tokenNumber(1, &value)) {
+        console("Failed to convert LR_ID_STRING_TAG value to a number %s\n",
+                std::strlen(vpdToken) > 2 ? vpdToken + 2 : "");
+      } else {
+        appendNumber(value, 1);
+        stage = 1;
+      }
+    } else if (stage == 1 && tokenIs("LR_ID_STRING_LENGTH")) {
+      if (!GetVPDString()) {
+        console("Failed to find the value of LR_ID_STRING_LENGTH\n");
+      } else if (!tokenNumber(2, &value)) {
+        console("Failed to convert LR_ID_STRING_LENGTH value to a number%s\n",
+                std::strlen(vpdToken) > 2 ? vpdToken + 2 : "");
+      } else {
+        appendNumber(value, 2);
+        stage = 2;
+      }
+    } else if (stage == 2 && tokenIs("LR_ID_STRING")) {
+      if (!GetVPDString()) {
+        console("Failed to find the value of LR_ID_STRING\n");
+        return false;
+      }
+      return CopyVPDString();
+    }
+  }
+  return false;
+}
+
+bool ITStVpdCp::GetVPDTagInfo() {
+  int stage = 0;
+  uint64_t value = 0;
+  do {
+    if (stage == 0 && tokenIs("LR_VPD_TAG")) {
+      if (!GetVPDString()) {
+        console("Failed to read LR_VPD_TAG value\n");
+        return false;
+      }
+      if (tokenNumber(1, &value)) {
+        appendNumber(value, 1);
+        stage = 1;
+      }
+    } else if (stage == 1 && tokenIs("LR_VPD_LENGTH")) {
+      if (!GetVPDString()) return false;
+      if (tokenNumber(2, &value)) {
+        appendNumber(value, 2);
+        return true;
+      }
+    } else {
+      console("Failed to find LR_VPD_LENGTH\n");
+    }
+  } while (GetVPDString());
+  return false;
+}
+
+bool ITStVpdCp::LoadVPDKeywordInfo() {
+  int stage = 0;
+  uint64_t value = 0;
+  do {
+    if (stage == 0 && tokenIs("VPD_KEYWORD")) {
+      if (!GetVPDString()) {
+        console("Failed to read the value of VPD_KEYWORD\n\n");
+        return false;
+      }
+      CopyVPDString();
+      stage = 1;
+    } else if (stage == 1 && tokenIs("VPD_LENGTH")) {
+      if (!GetVPDString()) {
+        console("Failed to read the value of VPD_LENGTH\n\n");
+        return false;
+      }
+      // A length that is no 8-bit "0x" number is none: VPD_DATA refuses it.
+      vpdKeywordLength = tokenNumber(1, &value) ? static_cast<uint32_t>(value) : 0;
+      appendNumber(vpdKeywordLength, 1);
+      stage = 2;
+    } else if (stage == 2 && tokenIs("VPD_DATA")) {
+      if (vpdKeywordLength == 0) {
+        console("Invalid VPD LENGTH \n\n");
+        return false;
+      }
+      if (!GetVPDString()) return false;
+      if (tokenIs("RESERVED")) {
+        const uint8_t zeros[256] = {};
+        append(zeros, vpdKeywordLength);
+      } else if (tokenIs("CHECKSUM")) {
+        const uint8_t sum = calcVPDChecksum(vpdImage, vpdImageLength);
+        append(&sum, 1);
+      } else {
+        const size_t actual = std::strlen(vpdToken);
+        if (actual != vpdKeywordLength) {
+          console("Mismatch in length for VPD Value %s Expected Length %X Actual Length %X\n",
+                  vpdToken, vpdKeywordLength, static_cast<unsigned>(actual));
+          return false;
+        }
+        CopyVPDString();
+      }
+      return true;
+    }
+  } while (GetVPDString());
+  return false;
+}
+
+bool ITStVpdCp::parseVpd(const char *text, std::vector<uint8_t> *image) {
+  vpdImageLength = 0;
+  vpdKeywordLength = 0;
+  overflow_ = false;
+  vpdCursor = text != nullptr ? text : "";
+  if (!GetIDStringInfo()) {
+    console("Failed to find LR_ID_STRING\n");
+    return false;
+  }
+  bool failed = false;
+  while (GetVPDString()) {
+    if (tokenIs("VPD_KEYWORD")) {
+      if (!LoadVPDKeywordInfo()) {
+        console("Failed to parse VPD_KEYWORD %s\n", vpdToken);
+        failed = true;
+      }
+    } else if (tokenIs("LR_VPD_TAG")) {
+      if (!GetVPDTagInfo()) {
+        console("Failed to parse LR_VPD_TAG %s\n", vpdToken);
+        failed = true;
+      }
+    } else if (tokenIs("SR_END_TAG")) {
+      append(&kEndTag, 1);
+      break;
+    }
+  }
+  if (failed || overflow_) return false;
+  image->assign(vpdImage, vpdImage + vpdImageLength);
+  return true;
+}
+
+void ITStVpdCp::VpdParseResTag(size_t length, const uint8_t *data) {
+  size_t at = 0;
+  while (at + 3 <= length) {
+    const char k0 = static_cast<char>(data[at]);
+    const char k1 = static_cast<char>(data[at + 1]);
+    // A keyword's data never runs past its section.
+    const size_t n = std::min<size_t>(data[at + 2], length - at - 3);
+    char value[260] = {};
+    std::memcpy(value, data + at + 3, n);
+    if (k0 == 'R' && k1 == 'V') {
+      console("\n %c%c             : 0x%02x ", k0, k1, static_cast<uint8_t>(value[0]));
+    } else {
+      console("\n %c%c             : %s", k0, k1, value);
+    }
+    at += 3 + n;
+  }
+}
+
+bool ITStVpdCp::PrintVPD(const uint8_t (&page)[260]) {
+  appLog(AppLogLevel::INFO, "Entering ITStVpdCp::PrintVPD");
+  const uint8_t *area = page + kPageHeader;
+  if (area[0] != kIdStringTag) {
+    handleOuput(0, "VPD information is not programmed on this controller");
+    return true;
+  }
+  // Every length the page states is held to the 256-byte area.
+  const size_t idLength = std::min<size_t>(area[1] | size_t{area[2]} << 8, kVpdArea - 3);
+  char product[kVpdArea] = {};
+  std::memcpy(product, area + 3, idLength);
+  handleOuput(0, "");
+  printCtMessage(CT_MSG_TEXT, kRule);
+  printCtMessage(CT_MSG_TEXT, "\n                      VPD Information                      ");
+  printCtMessage(CT_MSG_TEXT, kRule);
+  console("\n Product Name   : %s ", product);
+  size_t at = 3 + idLength;
+  bool complete = false;
+  while (at < kVpdArea) {
+    const uint8_t tag = area[at];
+    if (tag <= kLargeResource) {
+      complete = tag == kEndTag;
+      break;
+    }
+    if (at + 3 > kVpdArea) break;
+    const size_t length = std::min<size_t>(area[at + 1] | size_t{area[at + 2]} << 8,
+                                           kVpdArea - at - 3);
+    VpdParseResTag(length, area + at + 3);
+    at += 3 + length;
+  }
+  printCtMessage(CT_MSG_TEXT, kRule);
+  printCtMessage(CT_MSG_NEWLINE);
+  if (!complete) console("\n%s: VPD information incomplete.\n", kUtilityName);
+  return complete;
+}
+
+int32_t ITStVpdCp::process(CpController *controller, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "Entering ITStVpdCp::process");
+  Controller *device = controller != nullptr ? controller->getController() : nullptr;
+  uint32_t type = 0;
+  uint32_t ctrlId = 0;
+  if (command == nullptr || !ITUtils::libraryIds(device, &type, &ctrlId)) {
+    return handleOuput(kStatusSignedFailure, "VPD read failed.\n");
+  }
+  uint8_t page[sizeof(MPI_MANUFACTURING_PAGE1)] = {};
+  std::vector<uint8_t> stored;
+  const int32_t read = ITUtils::readMfgPage(type, ctrlId, kMan1,
+                                            mpi_wire::kMpiConfigActionReadNvram, kMan1Dwords,
+                                            &stored);
+  if (read != 0) {
+    if (static_cast<uint32_t>(read) == TL_ERR_INVALID_CTRL) {
+      console("GetConfigPageInfo: Invalid controller\n");
+    } else {
+      console("GetConfigPageInfo: ProcessLibCommandCall failed; rval = 0x%X\n",
+              static_cast<uint32_t>(read));
+    }
+    // Neither shown nor written over: a page that was not read holds nothing of the adapter.
+    return handleOuput(kStatusSignedFailure, "VPD read failed.\n");
+  }
+  std::memcpy(page, stored.data(), std::min(sizeof page, stored.size()));
+  const KeyValueList options(*command);
+  if (options.countKey(TOKEN_SET) == 0) {
+    PrintVPD(page);
+    appLog(AppLogLevel::INFO, "Exiting ITStVpdCp::process");
+    return 0;
+  }
+
+  const KeyValue *path = options.findKey(TOKEN_FILEPATH, 0);
+  const std::string name = path != nullptr ? path->getValue() : std::string();
+  FileIO *io = FileIO::getInstance();
+  FileHandle *file = io != nullptr ? io->openInputFile(name.c_str(), kMaxSourceBytes) : nullptr;
+  if (file == nullptr) {
+    console("\n%s: File does not exists or not a regular file. Name: %s.\n", kUtilityName,
+            name.c_str());
+    return kStatusSignedFailure;
+  }
+  std::vector<char> text;
+  char chunk[4096];
+  uint64_t got = 0;
+  while ((got = io->read(chunk, 1, sizeof chunk, file)) > 0 && text.size() < kMaxSourceBytes) {
+    text.insert(text.end(), chunk, chunk + std::min<uint64_t>(got, sizeof chunk));
+  }
+  io->close(file);
+  // An empty file, or one that could not be read, is no VPD source.
+  if (text.empty()) return handleOuput(kStatusSignedFailure, "Invalid VPD data.");
+  text.push_back('\0');
+  std::vector<uint8_t> image;
+  if (!parseVpd(text.data(), &image)) {
+    return handleOuput(kStatusSignedFailure, "VPD File parse failed.\n");
+  }
+  // The area's bytes after the image keep what the page held.
+  if (!image.empty()) std::memcpy(page + kPageHeader, image.data(), image.size());
+  const std::vector<uint8_t> bytes(page, page + sizeof page);
+  if (ITUtils::writeMfgPage(type, ctrlId, kMan1, bytes) != 0) {
+    return handleOuput(kStatusSignedFailure, "VPD write failed.\n");
+  }
+  handleOuput(0, "VPD Information Written successfully On the Controller.\n");
+  appLog(AppLogLevel::INFO, "Exiting ITStVpdCp::process");
+  return 0;
+}

@@ -1,0 +1,66 @@
+// ITStVpdCp: the VPD of an IT or IR3 adapter, kept in manufacturing page 1 (the header and a
+// 256-byte area in the PCI vital product data format): "korbcli /cx show vpd" (command-
+// processor id 87) prints it; "korbcli /cx set updatevpd file=<file>" (id 91) compiles a
+// source text of keys and values into that format and writes it to the page's NVRAM copy.
+//
+// The source text: tokens separated by blanks, tabs, line ends and "="; ";" starts a comment
+// to the end of its line; double quotes keep blanks and "=" inside a token. Keys, in order:
+// LR_ID_STRING_TAG, LR_ID_STRING_LENGTH, LR_ID_STRING; then section headers (LR_VPD_TAG,
+// LR_VPD_LENGTH) and keyword blocks (VPD_KEYWORD, VPD_LENGTH, VPD_DATA) in any order; then
+// SR_END_TAG. Numbers are "0x" and hexadecimal digits within their field (8 or 16 bits).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/list.h"
+#include "dispatch/root_cp.h"
+
+class CmdObject;
+class CpController;
+
+class ITStVpdCp : public VWCliRootCp {
+ public:
+  explicit ITStVpdCp(uint16_t kind);
+  ~ITStVpdCp() override {}
+
+  static ITStVpdCp *create(uint16_t kind);
+  // {87, 91}; the caller deletes the list.
+  static ArrayList<unsigned short> *getSubTokenIdList();
+
+  int32_t process(CpController *controller, CmdObject *command) override;
+
+  // Compiles the source text into *image: true when every part compiled and the image fits
+  // the 256-byte area. Problems are printed as they are met.
+  bool parseVpd(const char *text, std::vector<uint8_t> *image);
+  // The 8-bit checksum that makes the bytes add up to 0.
+  static uint8_t calcVPDChecksum(const uint8_t *start, size_t count);
+  // Prints the VPD of a page copy (header and area); true when it ended at the end tag.
+  bool PrintVPD(const uint8_t (&page)[260]);
+
+  static constexpr size_t kTokenRoom = 100;  // 99 characters and the terminator
+  static constexpr size_t kVpdArea = 256;
+
+ private:
+  void ClearOutNonStrings();
+  bool GetVPDString();
+  bool GetIDStringInfo();
+  bool GetVPDTagInfo();
+  bool LoadVPDKeywordInfo();
+  bool CopyVPDString();
+  bool append(const uint8_t *bytes, size_t count);
+  bool appendNumber(uint64_t value, size_t width);
+  // The current token as a number of `width` bytes: "0x" and at most 2 x width digits.
+  bool tokenNumber(size_t width, uint64_t *value) const;
+  bool tokenIs(const char *key) const;
+  void VpdParseResTag(size_t length, const uint8_t *data);
+
+  char vpdToken[kTokenRoom] = {};
+  uint8_t vpdImage[kVpdArea] = {};
+  const char *vpdCursor = nullptr;
+  uint32_t vpdImageLength = 0;
+  uint32_t vpdKeywordLength = 0;
+  bool overflow_ = false;
+};

@@ -1,0 +1,151 @@
+#include "commands/it/it_test_cp.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "access/controller.h"
+#include "cli/parsed_command.h"
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
+#include "core/app_log.h"
+#include "core/status.h"
+#include "data/it/it_utils.h"
+#include "dispatch/cp_controller.h"
+#include "dispatch/cp_registration.h"
+#include "dispatch/processor_sets.h"
+#include "model/raid_manager.h"
+#include "wire/vki/vx_ctrl_info.h"
+
+KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITtestCp);
+
+namespace {
+
+constexpr uint16_t kLibraryKinds[] = {15, 16};
+constexpr uint32_t kImageComponents = 8;
+constexpr size_t kMaxHexCharacters = 16;
+
+// The version text of the last component whose name begins with the keyword ("" for none).
+std::string componentVersion(const VX_CTRL_INFO &info, const char *keyword) {
+  std::string version;
+  const uint32_t count = std::min(info.image_component_count, kImageComponents);
+  for (uint32_t i = 0; i < count; ++i) {
+    const VX_IMAGE_COMPONENT &c = info.image_component[i];
+    if (std::strncmp(c.name, keyword, std::strlen(keyword)) == 0) {
+      version = ITUtils::fieldText(c.version, sizeof c.version);
+    }
+  }
+  return version;
+}
+
+}  // namespace
+
+ITtestCp::ITtestCp(uint16_t) {}
+
+ITtestCp *ITtestCp::create(uint16_t kind) {
+  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
+  return new (std::nothrow) ITtestCp(kind);
+}
+
+ArrayList<unsigned short> *ITtestCp::getSubTokenIdList() {
+  const uint16_t ids[] = {TOKEN_COMPARE, TOKEN_CPID_CTRL_TEST};
+  return makeIdList(ids, 2);
+}
+
+int ITtestCp::parseHexValue(const char *text, uint64_t *value) {
+  *value = 0;
+  if (text == nullptr) return 1;
+  for (size_t i = 0; text[i] != '\0'; ++i) {
+    if (i >= kMaxHexCharacters) return 1;
+    const char c = text[i];
+    if (c == 'x' || c == 'X') continue;
+    const uint8_t digit = CommandProcessor::hexDigitValue(c, 16);
+    if (digit == 0xFF) return 1;
+    *value = *value << 4 | digit;
+  }
+  return 0;
+}
+
+bool ITtestCp::parseSsid(const std::string &text, uint64_t *vendor, uint64_t *device) {
+  std::vector<std::string> tokens;
+  size_t from = 0;
+  while (from <= text.size()) {
+    const size_t colon = text.find(':', from);
+    const std::string token = text.substr(from, colon == std::string::npos ? colon : colon - from);
+    if (!token.empty()) tokens.push_back(token);
+    if (colon == std::string::npos) break;
+    from = colon + 1;
+  }
+  *vendor = 0;
+  *device = 0;
+  if (tokens.size() != 2) return false;
+  return parseHexValue(tokens[0].c_str(), vendor) == 0 &&
+         parseHexValue(tokens[1].c_str(), device) == 0;
+}
+
+int32_t ITtestCp::process(CpController *controller, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "Entering ITtestCp::process");
+  Controller *device = controller != nullptr ? controller->getController() : nullptr;
+  uint32_t type = 0;
+  uint32_t ctrlId = 0;
+  if (command == nullptr || !ITUtils::libraryIds(device, &type, &ctrlId)) {
+    return handleOuput(kStatusSignedFailure, "Failed to get Ctrl info");
+  }
+  VX_CTRL_INFO info;
+  const int32_t infoStatus = ITUtils::getTlCtrlInfo(type, ctrlId, &info);
+  if (RaidManager::getInstance(device) == nullptr) {
+    return handleOuput(kStatusSignedFailure, "Failed to get RAID Manager Instance");
+  }
+  const KeyValueList options(*command);
+  const KeyValue *ver = options.findKey(TOKEN_VER, 0);
+  const std::string expected = ver != nullptr ? ver->getValue() : std::string();
+  auto outcome = [this](bool passed, const char *success, const char *failure) {
+    return handleOuput(passed ? 0 : kStatusSignedFailure, passed ? success : failure);
+  };
+  const bool versionCheck = options.countKey(TOKEN_FIRMWARE) > 0 || options.countKey(TOKEN_BIOS) > 0 ||
+                            options.countKey(TOKEN_SSID) > 0;
+  // Comparing against a record that could not be read would compare against zeros.
+  if (versionCheck && infoStatus != 0) {
+    return handleOuput(kStatusSignedFailure, "Failed to get Ctrl info");
+  }
+  if (options.countKey(TOKEN_FIRMWARE) > 0) {
+    appLog(AppLogLevel::EVERYTHING, "ITtestCp::process - Testing firware version");
+    return outcome(componentVersion(info, "APP") == expected, "Firmware Version check SUCCESSFUL.",
+                   "Firmware Version check FAILED.");
+  }
+  if (options.countKey(TOKEN_BIOS) > 0) {
+    appLog(AppLogLevel::EVERYTHING, "ITtestCp::process - Testing BIOS version");
+    return outcome(componentVersion(info, "BIOS") == expected, "BIOS Version check SUCCESSFUL.",
+                   "BIOS Version check FAILED.");
+  }
+  if (options.countKey(TOKEN_SSID) > 0) {
+    appLog(AppLogLevel::EVERYTHING, "ITtestCp::process - Testing SSID");
+    uint64_t vendor = 0;
+    uint64_t subDevice = 0;
+    const bool parsed = parseSsid(expected, &vendor, &subDevice);
+    return outcome(parsed && vendor == info.pci_sub_vendor_id && subDevice == info.pci_sub_device_id,
+                   "Current adapter verified for SSVID:SSDID.", "SSVID:SSDID Version check Failed");
+  }
+  if (options.countKey(TOKEN_FWPRODID) > 0) {
+    appLog(AppLogLevel::EVERYTHING, "ITtestCp::process - Testing Firmware product ID");
+    uint16_t productId = 0;
+    bool lengthRead = false;
+    const int32_t status = ITUtils::getFirmwareProductId(type, ctrlId, &productId, &lengthRead);
+    if (status != 0 && !lengthRead) {
+      return handleOuput(kStatusSignedFailure, "Failed to Get the Length of Image.\n");
+    }
+    if (status != 0 && status != kStatusSignedFailure) {
+      handleOuput(kStatusSignedFailure, "Failed to upload the image \n");
+      return status;
+    }
+    uint64_t value = 0;
+    const bool parsed = parseHexValue(expected.c_str(), &value) == 0;
+    // An image too short to hold a product id matches none.
+    return outcome(status == 0 && parsed && value == productId,
+                   "Firmware Product ID Version check SUCCESSFUL.",
+                   "Firmware Product ID Version check FAILED.");
+  }
+  appLog(AppLogLevel::INFO, "Exiting ITtestCp::process");
+  return handleOuput(0, "");
+}

@@ -1,0 +1,32 @@
+// ITtestCp: "korbcli /cx compare firmware|bios|ssid|fwprodid ver=<text>" (command-processor
+// ids 155 and 82) on an IT or IR3 adapter: the running firmware's or BIOS's version text, the
+// PCI subsystem ids or the firmware image's product id against the value the user expects.
+// Nothing on the adapter changes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/list.h"
+#include "dispatch/root_cp.h"
+
+class CmdObject;
+class CpController;
+
+class ITtestCp : public VWCliRootCp {
+ public:
+  explicit ITtestCp(uint16_t kind);
+  ~ITtestCp() override {}
+
+  static ITtestCp *create(uint16_t kind);
+  // {155, 82}; the caller deletes the list.
+  static ArrayList<unsigned short> *getSubTokenIdList();
+
+  int32_t process(CpController *controller, CmdObject *command) override;
+
+  // A hexadecimal text (x skipped, so a 0x prefix passes) into *value: 0, or 1 for a 17th
+  // character or one that is no digit (*value then holds the digits read before it).
+  static int parseHexValue(const char *text, uint64_t *value);
+  // "vendor:device" in hexadecimal: false unless both parse whole.
+  static bool parseSsid(const std::string &text, uint64_t *vendor, uint64_t *device);
+};
