@@ -154,9 +154,9 @@ template <typename Copy> int IsPdHSP(uint32_t ctrlId, uint16_t deviceId, uint8_t
 
 template <typename Copy> int IsDiskBootable(uint32_t ctrlId, uint16_t deviceId) {
   (void)ctrlId, (void)deviceId;
-  // The operating-system disk map of the adapter's drives is not read by this copy yet: no
-  // disk is known to hold partitions.
-  return 0;
+  // The operating-system disk map of the adapter's drives is not read by this copy yet: a
+  // disk that cannot be checked for partitions is never offered as a spare.
+  return 1;
 }
 
 template <typename Copy> int IsSpareAllowed(uint32_t ctrlId, const VX_PD_INFO &drive, uint32_t deviceInfo) {

@@ -223,6 +223,8 @@ TEST_F(Ir3Volumes, CreatedVolumesAndSpareAreReadByTheNextRun) {
   EXPECT_EQ(VX_PD_STATE_HOT_SPARE, drive(c).fw_state);
   EXPECT_NE(0, drive(c).allowed_ops & TL_PD_ALLOWED_REMOVE_SPARE);
   EXPECT_EQ(VX_PD_STATE_UNCONFIGURED_GOOD, drive(a).fw_state);
+  // A drive whose disk could hold data is never offered as a spare.
+  EXPECT_EQ(0u, drive(a).allowed_ops & TL_PD_ALLOWED_MAKE_SPARE);
 }
 
 TEST_F(Ir3Volumes, RefusedRecordsChangeNothing) {
