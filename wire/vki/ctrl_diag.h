@@ -41,7 +41,8 @@ struct VX_PHY_LOOPBACK_ENTRY {
 // (PHYs + 3) x 24 bytes.
 struct VX_PHY_LOOPBACK_HEADER {
   uint32_t size;  // 0: the record's size, written before the request
-  uint8_t reserved_4[65];
+  uint8_t reserved_4[64];
+  uint8_t overall_status; // 68: 0 every PHY passed, 5 one did not, else a refused request
   uint8_t phy_count;  // 69: entries in the reply
   uint8_t reserved_70[2];
 };
@@ -60,4 +61,5 @@ static_assert(offsetof(VX_DIAG_RESULTS, entries) == 8, "entries at 8");
 static_assert(offsetof(VX_DIAG_RESULT_ENTRY, type) == 64, "type at 64");
 static_assert(sizeof(VX_PHY_LOOPBACK_ENTRY) == 24, "a loop-back entry is 24 bytes");
 static_assert(sizeof(VX_PHY_LOOPBACK_HEADER) == 72, "the loop-back header is 72 bytes");
+static_assert(offsetof(VX_PHY_LOOPBACK_HEADER, overall_status) == 68, "overall status at 68");
 static_assert(offsetof(VX_PHY_LOOPBACK_HEADER, phy_count) == 69, "phy_count at 69");
