@@ -6,9 +6,12 @@
 #include "access/tarnlib_it_dp.h"
 #include "core/app_log.h"
 #include "core/status.h"
+#include "data/controller/loopback_rows.h"
+#include "data/it/it_utils.h"
 #include "tarnlib/phy_topology.h"
 #include "wire/mpi/pages.h"
 #include "wire/mpi/phy_pages.h"
+#include "wire/vki/ctrl_diag.h"
 #include "wire/vki/ctrl_sas.h"
 #include "wire/vki/opcodes.h"
 
@@ -160,4 +163,42 @@ int32_t ITPhyData::resetPhy(uint32_t type, uint32_t ctrlId, uint8_t phy, bool ha
   TarnlibItDp *dp = TarnlibItDp::getInstance(type);
   if (dp == nullptr) return kStatusSignedFailure;
   return static_cast<int32_t>(dp->processLibCommand(&block));
+}
+
+int32_t ITPhyData::phyLoopback(uint32_t type, uint32_t ctrlId, uint8_t duration, json::Array *rows,
+                               uint8_t *all12Gbps, bool *noTransport) {
+  *noTransport = false;
+  TarnlibItDp *dp = TarnlibItDp::getInstance(type);
+  if (dp == nullptr) {
+    *noTransport = true;
+    return kStatusSignedFailure;
+  }
+  uint8_t phys = 0;
+  if (ITUtils::getNumPhys(type, ctrlId, &phys) != 0) {
+    *all12Gbps = 0;
+    phys = 0;
+  }
+  const size_t size = sizeof(VX_PHY_LOOPBACK_HEADER) + size_t{phys} * sizeof(VX_PHY_LOOPBACK_ENTRY);
+  std::vector<uint8_t> result(size, 0);
+  VX_PHY_LOOPBACK_HEADER header = {};
+  header.size = static_cast<uint32_t>(size);
+  std::memcpy(result.data(), &header, sizeof header);
+  TL_DCMD_INPUT_S input;
+  std::memset(&input, 0, sizeof input);
+  input.dataTransferLength = static_cast<uint32_t>(size);
+  input.opcode = VX_DCMD_CTRL_PHY_LOOPBACK_TEST;
+  input.args[4] = kPageMailboxByte;
+  input.args[8] = duration;  // the first mailbox byte
+  input.pData = result.data();
+  TL_LIB_CMD_PARAM_S block =
+      makeTlBlock(TL_PASSTHRU_CMD_TYPE, TL_DCMD_PASSTHRU, ctrlId, &input, sizeof input);
+  const int32_t status = static_cast<int32_t>(dp->processLibCommand(&block));
+  if (status != 0) {
+    *all12Gbps = 0;
+    return status;
+  }
+  appendLoopbackRows(result, phys, rows, all12Gbps, [](uint8_t code) {
+    return vxWordOf(kVxLoopbackLinkRateWords, code, "N/A");
+  });
+  return 0;
 }

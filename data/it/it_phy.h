@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/json.h"
+
 // One request of the page command: the record (the 31-byte head and the page) sent as it is.
 int32_t itConfigPageRequest(uint32_t type, uint32_t ctrlId, std::vector<uint8_t> *record);
 
@@ -27,6 +29,12 @@ class ITPhyData {
   // dword synchronisation, PHY reset problems).
   static int32_t readErrorCounters(uint32_t type, uint32_t ctrlId, uint8_t phy,
                                    uint32_t (&counters)[4]);
+  // The PHY loop-back test of `duration` seconds through the library's firmware-command
+  // emulation: one row per PHY that ran (data/controller/loopback_rows.h), *all12Gbps cleared
+  // when one did not pass or the test failed. -1 with *noTransport set when the adapter's
+  // library copy is not there.
+  static int32_t phyLoopback(uint32_t type, uint32_t ctrlId, uint8_t duration, json::Array *rows,
+                             uint8_t *all12Gbps, bool *noTransport);
   // A link reset (hard false) or hard reset of the PHY.
   static int32_t resetPhy(uint32_t type, uint32_t ctrlId, uint8_t phy, bool hard);
 };

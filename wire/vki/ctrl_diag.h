@@ -55,6 +55,11 @@ inline constexpr uint32_t VX_DIAG_MAX_ENTRIES = 2844;
 inline constexpr VxCodeWord kVxDiagTypeWords[] = {{0, "DMA"},    {1, "XOR"},   {2, "DISK"},
                                                   {3, "Memory"}, {4, "NVRAM"}, {5, "LINK"}};
 
+// A loop-back entry's link rate as the library adapters report it (an MPI rate code); "N/A"
+// for any other code.
+inline constexpr VxCodeWord kVxLoopbackLinkRateWords[] = {
+    {0x8, "1.5 Gbps"}, {0x9, "3.0 Gbps"}, {0xA, "6.0 Gbps"}, {0xB, "12.0 Gbps"}};
+
 static_assert(sizeof(VX_DIAG_RESULT_ENTRY) == 72, "a diagnostic entry is 72 bytes");
 static_assert(sizeof(VX_DIAG_RESULTS) == 204800, "VX_DIAG_RESULTS is 204800 bytes");
 static_assert(offsetof(VX_DIAG_RESULTS, entries) == 8, "entries at 8");
