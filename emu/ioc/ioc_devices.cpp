@@ -212,14 +212,14 @@ void addExpanders(const TopologyModel &topology, std::vector<IocDevice> &out) {
 }
 
 // The expanders the adapter reaches through its enabled PHYs, directly or over other ones.
-std::vector<bool> reachedExpanders(const Json &adapter, const TopologyModel &t) {
+std::vector<bool> reachedExpanders(const std::vector<bool> &disabled, const TopologyModel &t) {
   std::vector<bool> reached(t.expanders.size(), false);
   for (bool grew = true; grew;) {
     grew = false;
     for (size_t i = 0; i < t.expanders.size(); ++i) {
       if (reached[i]) continue;
       for (const TopoPhy &p : t.expanders[i].phys) {
-        const bool up = (p.kind == TopoPhy::Kind::Owner && !iocPhyDisabled(adapter, p.remotePhy)) ||
+        const bool up = (p.kind == TopoPhy::Kind::Owner && p.remotePhy < disabled.size() && !disabled[p.remotePhy]) ||
                         (p.kind == TopoPhy::Kind::Expander && p.expander < reached.size() && reached[p.expander]);
         if (up) {
           reached[i] = grew = true;
@@ -233,11 +233,13 @@ std::vector<bool> reachedExpanders(const Json &adapter, const TopologyModel &t) 
 
 // A device whose every way in runs through a disabled PHY is not the adapter's to report.
 void dropUnreached(const Json &adapter, const TopologyModel &t, std::vector<IocDevice> &devices) {
-  const std::vector<bool> reached = reachedExpanders(adapter, t);
+  std::vector<bool> disabled(t.ownerPhys.size(), false);
+  for (size_t i = 0; i < disabled.size(); ++i) disabled[i] = iocPhyDisabled(adapter, i);
+  const std::vector<bool> reached = reachedExpanders(disabled, t);
   auto gone = [&](const IocDevice &d) {
     if (d.kind == IocDeviceKind::Expander) return d.expander < reached.size() && !reached[d.expander];
     if (!d.attached) return false;
-    if (d.direct) return iocPhyDisabled(adapter, d.parentPhy);
+    if (d.direct) return d.parentPhy < disabled.size() && disabled[d.parentPhy];
     for (size_t i = 0; i < t.expanders.size(); ++i) {
       if (t.expanders[i].deviceId == d.parentHandle) return !reached[i];
     }

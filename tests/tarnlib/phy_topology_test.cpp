@@ -242,6 +242,32 @@ TEST(Topology, ExpandersCabledInALoopAreEachVisitedOnce) {
   }
 }
 
+TEST(Topology, TheWalkStopsAt128ExpandersOf128Phys) {
+  EmulatedMachine machine("it_no_drives.json");
+  // 130 expanders in a chain behind PHYs 0-3, the first of 200 PHYs.
+  machine.edit([](json &m) {
+    json chain = json::array();
+    for (int i = 0; i < 130; ++i) {
+      char address[24];
+      std::snprintf(address, sizeof address, "0x500605B00D%06X", i);
+      json link = i == 0 ? json{{"phy", 0}, {"width", 4}, {"controller_phy", 0}}
+                         : json{{"phy", 0}, {"expander", chain[i - 1]["sas_address"]}, {"expander_phy", 7}};
+      chain.push_back({{"device_id", 400 + i}, {"sas_address", address}, {"phys", i == 0 ? 200 : 8},
+                       {"links", {link}}});
+    }
+    m["ports"][2]["adapter"]["expanders"] = chain;
+  });
+  Library it(ProcessLibCommandIT);
+  ASSERT_EQ(TL_SUCCESS, it.started);
+  std::vector<uint8_t> r;
+  topology(ProcessLibCommandIT, kIt, &r);
+  const std::vector<size_t> x = nodesOf(r, TL_TOPO_EDGE_EXPANDER);
+  EXPECT_EQ(128u, x.size());
+  ASSERT_FALSE(x.empty());
+  EXPECT_EQ(128, r[x[0] + 1]);  // the PHY marks hold 128
+  EXPECT_EQ(r.size(), at<uint16_t>(r, 2));
+}
+
 TEST(Topology, TooSmallABufferTakesItsBytesAndNamesTheSizeNeeded) {
   EmulatedMachine machine;
   Library it(ProcessLibCommandIT);
