@@ -3,7 +3,9 @@
 # The program is listed again (with the file of every test) whenever it is newer than the
 # list. Set by the caller: GROUPS_PROGRAM, GROUPS_LIST (the file written), GROUPS_ROOT (the
 # folder the names are relative to), GROUPS_CASE_TIMEOUT (seconds one case may take) and
-# GROUPS_ENVIRONMENT (a list).
+# GROUPS_ENVIRONMENT (a list). GROUPS_PER_CASE (default 1) puts up to that many files of one
+# folder in one case, named "<folder>/<first file>..<last file>" (alphabetical), for a build
+# whose programs are slow to start.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
 if(NOT EXISTS "${GROUPS_PROGRAM}")
@@ -43,7 +45,7 @@ elseif(NOT EXISTS "${GROUPS_LIST}" OR "${GROUPS_PROGRAM}" IS_NEWER_THAN "${GROUP
       list(APPEND _suite_files_${_suite_key} "${_file}")
     endif()
   endforeach()
-  set(_script "")
+  # The gtest filter and the count of cases of each file.
   foreach(_file IN LISTS _files)
     string(MAKE_C_IDENTIFIER "${_file}" _key)
     # A suite wholly in the file is named whole; one shared with other files by its tests.
@@ -62,14 +64,58 @@ elseif(NOT EXISTS "${GROUPS_LIST}" OR "${GROUPS_PROGRAM}" IS_NEWER_THAN "${GROUP
         endforeach()
       endif()
     endforeach()
+    set(_filter_${_key} "${_filter}")
+    list(LENGTH _tests_${_key} _count_${_key})
+  endforeach()
+  if(NOT GROUPS_PER_CASE GREATER 1)
+    set(GROUPS_PER_CASE 1)
+  endif()
+  # Cases: the files of each folder in alphabetical order, GROUPS_PER_CASE at a time.
+  list(SORT _files)
+  set(_groups "")
+  set(_group "")
+  set(_folder "")
+  foreach(_file IN LISTS _files)
+    get_filename_component(_dir "${_file}" DIRECTORY)
+    list(LENGTH _group _size)
+    if(NOT _dir STREQUAL _folder OR _size EQUAL GROUPS_PER_CASE)
+      if(_group)
+        list(JOIN _group "|" _joined)
+        list(APPEND _groups "${_joined}")
+      endif()
+      set(_group "")
+      set(_folder "${_dir}")
+    endif()
+    list(APPEND _group "${_file}")
+  endforeach()
+  if(_group)
+    list(JOIN _group "|" _joined)
+    list(APPEND _groups "${_joined}")
+  endif()
+  set(_script "")
+  foreach(_joined IN LISTS _groups)
+    string(REPLACE "|" ";" _group "${_joined}")
+    set(_filter "")
+    set(_count 0)
+    foreach(_file IN LISTS _group)
+      string(MAKE_C_IDENTIFIER "${_file}" _key)
+      list(APPEND _filter ${_filter_${_key}})
+      math(EXPR _count "${_count} + ${_count_${_key}}")
+    endforeach()
     list(JOIN _filter ":" _filter)
-    list(LENGTH _tests_${_key} _count)
-    # The file's cases run in turn, each bounded by the program's watchdog (KORB_TEST_TIMEOUT),
-    # the file by all of them together.
+    list(GET _group 0 _name)
+    list(LENGTH _group _size)
+    if(_size GREATER 1)
+      list(GET _group -1 _last)
+      get_filename_component(_last "${_last}" NAME)
+      string(APPEND _name "..${_last}")
+    endif()
+    # The cases run in turn, each bounded by the program's watchdog (KORB_TEST_TIMEOUT), the
+    # group by all of them together.
     math(EXPR _timeout "${GROUPS_CASE_TIMEOUT} * (${_count} + 1)")
     string(APPEND _script
-      "add_test([==[${_file}]==] [==[${GROUPS_PROGRAM}]==] [==[--gtest_filter=${_filter}]==])\n"
-      "set_tests_properties([==[${_file}]==] PROPERTIES TIMEOUT ${_timeout}"
+      "add_test([==[${_name}]==] [==[${GROUPS_PROGRAM}]==] [==[--gtest_filter=${_filter}]==])\n"
+      "set_tests_properties([==[${_name}]==] PROPERTIES TIMEOUT ${_timeout}"
       " ENVIRONMENT [==[${GROUPS_ENVIRONMENT};KORB_TEST_TIMEOUT=${GROUPS_CASE_TIMEOUT}]==])\n")
   endforeach()
   file(WRITE "${GROUPS_LIST}" "${_script}")

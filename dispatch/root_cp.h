@@ -25,6 +25,7 @@ class PhysicalDevice;
 class RaidManager;
 class VirtualDisk;
 struct TlDriveRecord;
+struct VX_PD_LIST;
 
 // Per-command state of the command layer, reset by VWCliRootCp::process before each
 // processor runs.
@@ -113,6 +114,19 @@ class VWCliRootCp : public CommandProcessor {
   int32_t extractDriveList(CpController *controller, CmdObject *command,
                            ArrayList<PhysicalDevice *> *drives,
                            ArrayList<EnclSlotId *> *absentDrives);
+  // Object lists of the library's adapters (IT and IR3): the device ids of the drives the
+  // command's enclosure and slot options name, in the order of the sorted drive table, with a
+  // "Drive not found" or "Enclosure %d not found" row for each name that finds none. 0; -1
+  // when nothing was found (the document is printed); the library's status of a list that
+  // cannot be read, or of the last named enclosure's test.
+  int32_t tlExtractDriveList(CpController *controller, CmdObject *command,
+                             ArrayList<unsigned short> *deviceIds);
+  // Whether the enclosure answers its configuration page: the library's status, -1 without
+  // a provider of the type.
+  static int32_t GetEnclConfigInfo(uint32_t ctrlType, uint32_t enclId, uint32_t ctrlId);
+  // tlDriveTable of the list's entries, sorted; releaseTlDriveTable frees it.
+  int32_t buildTlDriveTable(const VX_PD_LIST &list);
+  void releaseTlDriveTable();
   bool GivenPdsValid(CmdObject *command);
   bool GivenVdsValid(CmdObject *command, bool virtualDrives);
   bool GivenDgsValid(CmdObject *command);
@@ -132,6 +146,7 @@ class VWCliRootCp : public CommandProcessor {
   std::string *description;
   std::string *operationName;
   TlDriveRecord *tlDriveTable;
+  uint16_t tlDriveCount = 0;
   uint8_t enclNotFound;
 
  private:

@@ -27,6 +27,7 @@ struct ItCopy {
   static constexpr bool kWriteConfigAsksHeader = false;
   static constexpr uint32_t kStpMinSize = 40;
   static constexpr uint8_t kScsiRetryDefault = 20; // SCSI_COMMAND_RETRY_COUNT without the ini
+  static constexpr uint16_t kEnclStatusExPage = 2048; // page 0x02 bytes of the extended status
   // Upload image types of TL_UPLOAD_CTRL_IMAGE.
   static constexpr uint8_t kUploadTypes[] = {0, 1, 2, 3, 5, 6, 9, 10, 11, 13, 14, 15};
   // The library version texts (TL_GET_LIB_VERSION): "00" with "-" appended, and "07".
@@ -51,6 +52,7 @@ struct Ir3Copy {
   static constexpr bool kWriteConfigAsksHeader = true;
   static constexpr uint32_t kStpMinSize = 24;
   static constexpr uint8_t kScsiRetryDefault = 0;
+  static constexpr uint16_t kEnclStatusExPage = 4096;
   static constexpr uint8_t kUploadTypes[] = {0, 1, 2, 3, 5, 6, 10};
   // "07" with "-" and "0" appended, and "16".
   static constexpr const char *kVersionMajor = "07-0";

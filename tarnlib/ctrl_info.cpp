@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tarnlib/config_pages.h"
+#include "tarnlib/encl_status.h"
 #include "tarnlib/os_layer.h"
 #include "tarnlib/upload.h"
 #include "wire/mpi/driver_request.h"
@@ -690,8 +691,8 @@ template <typename Copy> TL_STATUS GetCtrlHealth(TL_LIB_CMD_PARAM_S *plcp) {
     health->uncorrectableMemErrors = info->mem_uncorrectable_error_count;
   }
   delete info;
-  // The drive cache and the enclosure list are not kept by this build: no drives, no
-  // enclosures.
+  // The drive count comes with the drive cache's commands.
+  FillEnclHealth<Copy>(plcp->ctrlId, health);
   return TL_SUCCESS;
 }
 

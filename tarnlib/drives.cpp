@@ -7,6 +7,7 @@
 
 #include "tarnlib/config_pages.h"
 #include "tarnlib/enclosures.h"
+#include "tarnlib/ir3_volumes.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_seam.h"
 #include "tarnlib/phy_topology.h"
@@ -417,6 +418,26 @@ TL_STATUS GetPDMediaType(const TL_DEVICE_ADDRESS_S &address, uint8_t *mediaType)
 namespace {
 
 // Adds one SAS device, or refreshes the entry that has its SAS address already.
+// IR3: the drive's volume and physical disk number (a member's, or a hot spare's).
+template <typename Copy> void raidMembership(uint32_t ctrlId, PdEntry<Copy> *e) {
+  e->volumeTargetId = TL_INVALID_HANDLE;
+  e->physDiskNum = TL_INVALID_PHYS_DISK;
+  e->physDiskState = 0;
+  TL_PD_VOLUME_INFO_S volume;
+  if (GetPDVolumeInfo<Copy>(ctrlId, e->targetId, &volume) == TL_SUCCESS && volume.inVolume != 0) {
+    e->volumeTargetId = volume.volumeTargetId;
+    e->physDiskNum = volume.page.physDiskNum;
+    e->physDiskState = volume.page.physDiskState;
+    return;
+  }
+  uint8_t number = TL_INVALID_PHYS_DISK;
+  if (IsPdHSPByTargetId<Copy>(ctrlId, e->targetId, &number) == 1) {
+    e->physDiskNum = number;
+    MPI_RAID_PHYS_DISK_PAGE0 disk = {};
+    if (GetPhysDiskPage0<Copy>(ctrlId, number, 0, &disk) == TL_SUCCESS) e->physDiskState = disk.physDiskState;
+  }
+}
+
 template <typename Copy>
 void AddPd(PdCache<Copy> *cache, uint32_t ctrlId, const MPI_SAS_DEVICE_PAGE0 &dev,
            std::vector<uint8_t> *enclPage) {
@@ -491,11 +512,10 @@ void AddPd(PdCache<Copy> *cache, uint32_t ctrlId, const MPI_SAS_DEVICE_PAGE0 &de
   e->sasAddr[0] = dev.sasAddress;
   e->pathCount = 1;
   e->targetId = static_cast<uint16_t>(target);
-  // The volume layer reports no volumes yet: no drive is a RAID member.
+  if constexpr (!Copy::kIt) raidMembership<Copy>(ctrlId, e);
   uint8_t inquiry[TL_INQUIRY_LENGTH];
   TL_DEVICE_ADDRESS_S address = addressOf<Copy>(ctrlId, *e);
   address.devHandle = dev.devHandle;
-  address.raidPath = false;
   const TL_STATUS status = FireSCSIInquiry<Copy>(address, sizeof inquiry, inquiry, 0);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "AddPd: FireSCSIInquiry failed!! targetId %d, rval %x\n", target,
@@ -990,8 +1010,31 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
     sized = FireReadCapacity<Copy>(address, &size, &blockSize, &exponent);
     if (sized == TL_SUCCESS) info->block_size = blockSize;
   }
-  // The volume layer reports no volumes and no hot spares yet: every drive is of kind 0.
+  // Its part in the RAID setup: kind 1 a member of an active volume or a hot spare, kind 2 a
+  // member of an inactive (foreign) volume.
+  TL_PD_VOLUME_INFO_S volume;
+  uint32_t kind = 0;
+  bool spare = false;
+  MPI_RAID_PHYS_DISK_PAGE0 member = {};
+  if (GetPDVolumeInfo<Copy>(ctrlId, e.targetId, &volume) == TL_SUCCESS && volume.inVolume != 0) {
+    kind = volume.inVolume;
+    member = volume.page;
+  } else {
+    uint8_t number = TL_INVALID_PHYS_DISK;
+    if (IsPdHSPByTargetId<Copy>(ctrlId, e.targetId, &number) == 1 &&
+        GetPhysDiskPage0<Copy>(ctrlId, number, 0, &member) == TL_SUCCESS) {
+      spare = true;
+      kind = (member.physDiskStatusFlags & 0x4) != 0 ? 2 : 1;
+    }
+  }
   info->fw_state = VX_PD_STATE_UNCONFIGURED_GOOD;
+  if (kind == 1) {
+    info->fw_state = spare && (member.physDiskState == kMpiRaidPdStateOnline || member.physDiskState == kMpiRaidPdStateOptimal)
+                         ? static_cast<uint16_t>(VX_PD_STATE_HOT_SPARE)
+                         : MapPhysDiskStateToPdState(member.physDiskState, member.offlineReason, 0);
+    TLDebugLog<Copy>(kLogInfo, "GetPDInfoFunc: deviceId = %d, pRaidPhysPage0->PhysDiskState = 0x%X\n", e.deviceId,
+                     member.physDiskState);
+  }
   if (FireSCSIInquiry<Copy>(address, TL_INQUIRY_LENGTH, info->inquiry_data, 0) != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: FireSCSIInquiry failed for deviceId %d\n", e.deviceId);
   }
@@ -1029,6 +1072,9 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
   info->scsi_dev_type = type == kZonedBlockDevice ? static_cast<uint8_t>(VX_PD_DEVICE_DISK) : type;
   fillInterface(dev.deviceInfo, disk, info);
   if (disk) {
+    if (kind != 0 && !spare) info->ddf_type = static_cast<uint16_t>(info->ddf_type | VX_PD_DDF_PART_OF_VD);
+    if (spare) info->ddf_type = static_cast<uint16_t>(info->ddf_type | VX_PD_DDF_GLOBAL_SPARE);
+    if (kind == 2 && !spare) info->ddf_type = static_cast<uint16_t>(info->ddf_type | VX_PD_DDF_FOREIGN);
     if (sized != TL_SUCCESS) {
       TLDebugLog<Copy>(kLogError, "GetPdInfoFunc: GetSize : Failed to get size, rawSize = %d, rval = %d\n",
                        0, sized);
@@ -1043,9 +1089,34 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
   info->sas_address[1] = e.sasAddr[1];
   const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
   info->allowed_ops = 0;
-  if (ctrl != nullptr && ctrl->protocol != kProtocolIr) info->allowed_ops |= TL_PD_ALLOWED_BASE;
+  const bool irMode = ctrl != nullptr && ctrl->protocol == kProtocolIr;
+  if (!irMode) info->allowed_ops |= TL_PD_ALLOWED_BASE;
+  if (irMode && kind != 0 && !spare) {
+    std::vector<uint8_t> volPage;
+    if (GetVolumePage0<Copy>(ctrlId, kMpiPgadRaidVolumeHandle | volumeHandleOf<Copy>(ctrlId, volume.volumeTargetId),
+                             &volPage) == TL_SUCCESS) {
+      const MPI_RAID_VOLUME_PAGE0 v = pageAs<MPI_RAID_VOLUME_PAGE0>(volPage);
+      const bool steady = (v.volumeState == kMpiRaidVolStateDegraded || v.volumeState == kMpiRaidVolStateOptimal) &&
+                          (v.volumeStatusFlags & (kMpiRaidVolFlagQuiesced | kMpiRaidVolFlagInactive)) == 0;
+      if (!steady) info->allowed_ops |= TL_PD_ALLOWED_NOT_STEADY;
+      if (kind == 2) {
+        if ((v.reserved_37[2] & 0x05) != 0) info->allowed_ops |= TL_PD_ALLOWED_BASE;
+        return TL_SUCCESS;
+      }
+      if (info->fw_state == VX_PD_STATE_OFFLINE && v.volumeState == kMpiRaidVolStateDegraded) {
+        info->allowed_ops |= TL_PD_ALLOWED_REBUILD;
+      }
+      if (v.volumeType != kMpiRaidVolTypeRaid0 && v.volumeState == kMpiRaidVolStateOptimal) {
+        info->allowed_ops |= TL_PD_ALLOWED_OFFLINE;
+      }
+    }
+  }
   setLocateBit<Copy>(e, false, info);
   GetPDMediaType<Copy>(address, &info->phy_device_type);
+  if (irMode && kind == 0 && disk && IsSpareAllowed<Copy>(ctrlId, *info, dev.deviceInfo) == 1) {
+    info->allowed_ops |= TL_PD_ALLOWED_MAKE_SPARE;
+  }
+  if (irMode && spare) info->allowed_ops |= TL_PD_ALLOWED_REMOVE_SPARE;
   info->properties &= ~0x1Fu;
   if (disk && sized == TL_SUCCESS) info->emulated_block_size = exponent;
   enclosurePosition<Copy>(ctrlId, e.enclIndex, info);
@@ -1204,11 +1275,34 @@ template <typename Copy> TL_STATUS LocatePD(uint32_t ctrlId, uint16_t deviceId, 
 template <typename Copy>
 TL_STATUS GetPdProgress(uint32_t ctrlId, uint16_t deviceId, VX_PD_PROGRESS *progress,
                         bool *notOutOfSync) {
-  (void)progress, (void)notOutOfSync;
-  // The volume layer reports no volumes yet: the drive is in none, nothing is rebuilding.
-  if (GetPdInfoByDeviceId<Copy>(pdCacheOf<Copy>(ctrlId), deviceId, false) == nullptr) {
-    return TL_ERR_NO_DEVICE;
+  const PdEntry<Copy> *e = GetPdInfoByDeviceId<Copy>(pdCacheOf<Copy>(ctrlId), deviceId, false);
+  if (e == nullptr) return TL_ERR_NO_DEVICE;
+  const uint16_t targetId = e->targetId;
+  std::vector<uint16_t> volumes;
+  TL_STATUS status = GetLDofPD<Copy>(ctrlId, deviceId, &volumes);
+  if (status != TL_SUCCESS || volumes.empty()) return status;
+  bool rebuilding = false;
+  status = IsLdRebuildActive<Copy>(ctrlId, volumes[0], &rebuilding);
+  if (status != TL_SUCCESS || !rebuilding) return status;
+  bool outOfSync = false;
+  status = IsPdOutOfSync<Copy>(ctrlId, volumes[0], targetId, &outOfSync);
+  if (status != TL_SUCCESS) return status;
+  if (!outOfSync) {
+    if (notOutOfSync != nullptr) *notOutOfSync = true;
+    return TL_SUCCESS;
   }
+  MPI_RAID_ACTION_REPLY reply = {};
+  status = SimpleRaidAction<Copy>(ctrlId, mpi_wire::kMpiRaidActionIndicatorStruct,
+                                  volumeHandleOf<Copy>(ctrlId, volumes[0]), 0, 0, &reply);
+  if (status != TL_SUCCESS) return status;
+  const uint32_t active = 1;
+  const uint16_t done = indicatorProgress(reply);
+  const uint16_t elapsed = (reply.flags & mpi_wire::kMpiRaidIndicatorElapsedValid) != 0
+                               ? static_cast<uint16_t>(std::min<uint32_t>(reply.elapsedSeconds, 65535))
+                               : 0;
+  std::memcpy(progress->data, &active, sizeof active);
+  std::memcpy(progress->data + 4, &done, sizeof done);
+  std::memcpy(progress->data + 6, &elapsed, sizeof elapsed);
   return TL_SUCCESS;
 }
 

@@ -41,6 +41,12 @@ inline constexpr uint32_t TL_PD_PROGRESS_SIZE = sizeof(VX_PD_PROGRESS);
 // Values the library writes into the drive record.
 inline constexpr uint32_t TL_PD_ALLOWED_BASE = 0x2000;
 inline constexpr uint32_t TL_PD_ALLOWED_LOCATE = 0x800;
+// IR3: what the RAID layer allows of a member or a drive outside every volume.
+inline constexpr uint32_t TL_PD_ALLOWED_REBUILD = 0x201;
+inline constexpr uint32_t TL_PD_ALLOWED_OFFLINE = 0x2;
+inline constexpr uint32_t TL_PD_ALLOWED_MAKE_SPARE = 0x20;
+inline constexpr uint32_t TL_PD_ALLOWED_REMOVE_SPARE = 0x40;
+inline constexpr uint32_t TL_PD_ALLOWED_NOT_STEADY = 0x10000;
 inline constexpr uint16_t TL_PD_DDF_INTERFACE_MASK = 0xF000;
 
 // Speed codes of device_speed and link_speed.

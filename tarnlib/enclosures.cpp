@@ -326,6 +326,26 @@ TL_STATUS GetEnclosurePages(uint32_t ctrlId, uint16_t enclDeviceId, uint8_t page
 }
 
 template <typename Copy>
+TL_STATUS GetEnclosurePagesReceived(uint32_t ctrlId, uint16_t enclDeviceId, uint8_t pageCode,
+                                    uint16_t length, uint8_t *buffer, uint32_t *received) {
+  *received = 0;
+  return readEnclosurePage<Copy>(ctrlId, enclDeviceId, pageCode, length, buffer, received);
+}
+
+template <typename Copy>
+TL_STATUS ReadEnclTypeHeaders(uint32_t ctrlId, uint16_t enclDeviceId,
+                              uint8_t buffer[TL_ENCL_CONFIG_SIZE],
+                              std::vector<TL_ENCL_TYPE_HEADER_S> *headers) {
+  headers->clear();
+  EnclConfig config;
+  const TL_STATUS status = readConfig<Copy>(ctrlId, enclDeviceId, &config);
+  std::memcpy(buffer, config.buffer, TL_ENCL_CONFIG_SIZE);
+  if (status != TL_SUCCESS) return status;
+  forEachTypeHeader(config, [&](uint8_t type, uint8_t possible) { headers->push_back({type, possible}); });
+  return TL_SUCCESS;
+}
+
+template <typename Copy>
 TL_STATUS SetEnclosurePages(uint32_t ctrlId, uint16_t enclDeviceId, uint16_t length,
                             const uint8_t *buffer) {
   TL_DEVICE_ADDRESS_S address;
@@ -649,6 +669,10 @@ template <typename Copy> TL_STATUS GetEnclConfig(TL_LIB_CMD_PARAM_S *plcp) {
 #define TARNLIB_ENCLOSURES(Copy)                                                               \
   template TL_STATUS GetEnclosurePages<Copy>(uint32_t, uint16_t, uint8_t, uint16_t, uint8_t *);\
   template TL_STATUS SetEnclosurePages<Copy>(uint32_t, uint16_t, uint16_t, const uint8_t *);   \
+  template TL_STATUS GetEnclosurePagesReceived<Copy>(uint32_t, uint16_t, uint8_t, uint16_t,      \
+                                                     uint8_t *, uint32_t *);                   \
+  template TL_STATUS ReadEnclTypeHeaders<Copy>(uint32_t, uint16_t, uint8_t *,                    \
+                                               std::vector<TL_ENCL_TYPE_HEADER_S> *);          \
   template TL_STATUS FireEnclConfig<Copy>(uint32_t, uint16_t, uint8_t *);                      \
   template uint16_t SESEnclGetElemOffset<Copy>(const uint8_t *, uint8_t, uint8_t);             \
   template uint16_t GetEnclSlotCount<Copy>(uint32_t, uint16_t);                                \

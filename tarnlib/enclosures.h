@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "tarnlib/pd_cache.h"
 #include "tarnlib/tarnlib.h"
@@ -41,6 +42,20 @@ namespace tarnlib {
 template <typename Copy>
 TL_STATUS GetEnclosurePages(uint32_t ctrlId, uint16_t enclDeviceId, uint8_t pageCode,
                             uint16_t length, uint8_t *buffer);
+// As GetEnclosurePages, with the count of bytes the enclosure sent.
+template <typename Copy>
+TL_STATUS GetEnclosurePagesReceived(uint32_t ctrlId, uint16_t enclDeviceId, uint8_t pageCode,
+                                    uint16_t length, uint8_t *buffer, uint32_t *received);
+// The configuration buffer and its type descriptor headers {type, possible elements}, only
+// those inside the bytes the enclosure sent.
+struct TL_ENCL_TYPE_HEADER_S {
+  uint8_t type;
+  uint8_t possible;
+};
+template <typename Copy>
+TL_STATUS ReadEnclTypeHeaders(uint32_t ctrlId, uint16_t enclDeviceId,
+                              uint8_t buffer[TL_ENCL_CONFIG_SIZE],
+                              std::vector<TL_ENCL_TYPE_HEADER_S> *headers);
 template <typename Copy>
 TL_STATUS SetEnclosurePages(uint32_t ctrlId, uint16_t enclDeviceId, uint16_t length,
                             const uint8_t *buffer);

@@ -9,9 +9,16 @@
 #include "tarnlib/config_pages.h"
 #include "tarnlib/copy_trait.h"
 #include "tarnlib/ctrl_info.h"
+#include "tarnlib/diag_buffers.h"
 #include "tarnlib/drives.h"
+#include "tarnlib/encl_monitor.h"
+#include "tarnlib/encl_status.h"
 #include "tarnlib/enclosures.h"
+#include "tarnlib/events.h"
+#include "tarnlib/flash.h"
+#include "tarnlib/ir3_volumes.h"
 #include "tarnlib/library.h"
+#include "tarnlib/os_disks.h"
 #include "tarnlib/os_layer.h"
 #include "tarnlib/passthru.h"
 #include "tarnlib/phy_topology.h"
@@ -210,6 +217,7 @@ template <typename Copy> void ReleaseLibrary() {
     dropPdCache<Copy>(i);
   }
   lib.count = 0;
+  resetEnclosureMonitor<Copy>();
   for (platform::MutexHandle *m : {&lib.mutex, &lib.cacheUpdateMutex, &lib.eventMutex}) {
     if (*m != nullptr) TLDestroyMutex<Copy>(m);
   }
@@ -378,15 +386,15 @@ template <typename Copy> Handler<Copy> systemHandler(uint8_t cmd) {
   switch (cmd) {
   case TL_INIT_LIB: return InitLib<Copy>;
   case TL_REGISTER_AEN:
-  case TL_UNREGISTER_AEN:
-  case TL_GET_PARTITION_INFO: return notBuilt<Copy>;
+  case TL_UNREGISTER_AEN: return notBuilt<Copy>;
+  case TL_GET_PARTITION_INFO: return GetPartitionInfo<Copy>;
   case TL_GET_CTRL_LIST: return GetCtrlList<Copy>;
   case TL_GET_LIB_VERSION: return GetLibVersion<Copy>;
   case TL_GET_SYSTEM_HEALTH: return getSystemHealth<Copy>;
   case TL_GET_LIB_PARAMS: return GetLibParams<Copy>;
   case TL_SET_LIB_PARAMS: return SetLibParams<Copy>;
   case TL_EXIT_LIB: return exitLibrary<Copy>;
-  case TL_GET_PARTITION_INFO_EXT: return Copy::kIt ? nullptr : notBuilt<Copy>;
+  case TL_GET_PARTITION_INFO_EXT: return Copy::kIt ? nullptr : GetPartitionInfo<Copy>;
   case TL_GET_LIB_VERSION_EXT: return Copy::kIt ? GetLibVersionExt<Copy> : nullptr;
   default: return nullptr;
   }
@@ -403,19 +411,19 @@ template <typename Copy> Handler<Copy> ctrlHandler(uint8_t cmd) {
   case TL_UPLOAD_CTRL_IMAGE: return UploadCtrlImage<Copy>;
   case TL_GET_PD_LIST: return GetPDListCmd<Copy>;
   case TL_GET_ENCL_LIST: return GetEnclList<Copy>;
+  case TL_FLASH_CTRL: return DecideFlashCommand<Copy>;
   case TL_GET_TOPOLOGY: return GetTopologyInfo<Copy>;
   case TL_RESET_PHY: return ResetPhy<Copy>;
-  case TL_FLASH_CTRL:
   case TL_GET_DRIVE_MAP_INFO: return notBuilt<Copy>;
-  case TL_GET_LD_DRIVE_MAP:
-  case TL_GET_LD_LIST:
-  case TL_GET_ALL_LDS_ALLOWED_OPERATION: return Copy::kIt ? nullptr : notBuilt<Copy>;
-  case TL_CLEAR_CTRL_FLASH:
-  case TL_PSOC_OPERATION: return Copy::kIt ? notBuilt<Copy> : nullptr;
+  case TL_GET_LD_DRIVE_MAP: return Copy::kIt ? nullptr : notBuilt<Copy>;
+  case TL_GET_LD_LIST: return Copy::kIt ? nullptr : GetLDListCmd<Copy>;
+  case TL_GET_ALL_LDS_ALLOWED_OPERATION: return Copy::kIt ? nullptr : GetAllLDsAllowedOperation<Copy>;
+  case TL_CLEAR_CTRL_FLASH: return Copy::kIt ? ClearCtrlFlash<Copy> : nullptr;
+  case TL_PSOC_OPERATION: return Copy::kIt ? PsocOperation<Copy> : nullptr;
   case TL_CTRL_UNSUPPORTED_46:
   case TL_CTRL_UNSUPPORTED_47: return Copy::kIt ? unsupported<Copy> : nullptr;
   default:
-    if (!Copy::kIt && cmd >= TL_DIAG_FIRST && cmd <= TL_DIAG_LAST) return notBuilt<Copy>;
+    if (!Copy::kIt && cmd >= TL_DIAG_FIRST && cmd <= TL_DIAG_LAST) return DiagnosticCommand<Copy>;
     return nullptr;
   }
 }
@@ -431,8 +439,8 @@ template <typename Copy> Handler<Copy> pdHandler(uint8_t cmd, bool itController)
   case TL_MAKE_PD_OFFLINE:
   case TL_START_PD_REBUILD:
   case TL_MAKE_HOT_SPARE:
-  case TL_REMOVE_HOT_SPARE:
-  case TL_GET_LD_OF_PD: return Copy::kIt || itController ? nullptr : notBuilt<Copy>;
+  case TL_REMOVE_HOT_SPARE: return Copy::kIt || itController ? nullptr : DriveRaidCommand<Copy>;
+  case TL_GET_LD_OF_PD: return Copy::kIt || itController ? nullptr : GetLDofPDCmd<Copy>;
   default: return nullptr;
   }
 }
@@ -445,10 +453,10 @@ template <typename Copy> Handler<Copy> handlerOf(uint8_t type, uint8_t cmd, bool
   case TL_LD_CMD_TYPE:
     return Copy::kAcceptsVolumeCommands && (cmd <= TL_GET_LD_PROGRESS ||
                                             (cmd >= TL_GET_PD_IN_LD && cmd <= TL_GET_LD_ALLOWED_OPERATION))
-               ? notBuilt<Copy>
+               ? VolumeCommand<Copy>
                : nullptr;
   case TL_CONFIG_CMD_TYPE:
-    return Copy::kAcceptsVolumeCommands && cmd <= TL_GET_CONFIG_ALLOWED_OPERATION ? notBuilt<Copy>
+    return Copy::kAcceptsVolumeCommands && cmd <= TL_GET_CONFIG_ALLOWED_OPERATION ? ConfigCommand<Copy>
                                                                                   : nullptr;
   case TL_PASSTHRU_CMD_TYPE:
     if (cmd == TL_DCMD_PASSTHRU) return SendDCMDPassthru<Copy>;
@@ -459,11 +467,19 @@ template <typename Copy> Handler<Copy> handlerOf(uint8_t type, uint8_t cmd, bool
       if (cmd == TL_NVME_ENCAP_PASSTHRU) return SendNVMEEncapPassthru<Copy>;
     }
     return nullptr;
-  case TL_EVENT_CMD_TYPE: return cmd <= TL_CLEAR_EVENT_LOG ? notBuilt<Copy> : nullptr;
+  case TL_EVENT_CMD_TYPE:
+    if (cmd == TL_GET_EVENT_SEQUENCE_INFO) return GetEventSequenceInfo<Copy>;
+    if (cmd == TL_GET_EVENT_DETAILS) return GetEventDetails<Copy>;
+    if (cmd == TL_CLEAR_EVENT_LOG) return ClearEventLog<Copy>;
+    return nullptr;
   case TL_ENCL_CMD_TYPE:
     if (cmd == TL_LOCATE_ENCL) return locateEnclosure<Copy>;
     if (cmd == TL_GET_ENCL_CONFIG) return GetEnclConfig<Copy>;
-    return cmd <= TL_GET_ENCL_STATUS_EX ? notBuilt<Copy> : nullptr;
+    if (cmd == TL_GET_ENCL_STATUS) return GetEnclStatus<Copy>;
+    if (cmd == TL_SET_ENCL_ELEMENT) return SetEnclElement<Copy>;
+    if (cmd == TL_SHUTDOWN_ENCL) return ShutdownEncl<Copy>;
+    if (cmd == TL_GET_ENCL_STATUS_EX) return GetEnclStatusEx<Copy>;
+    return nullptr;
   default: return nullptr;
   }
 }

@@ -40,6 +40,7 @@ struct CTLController {
   uint32_t ioc6Flags = 0; // IR3
   uint8_t maxVolumes = 0; // IR3
   uint8_t maxPhysDisks = 0; // IR3
+  uint8_t foreignScan[196] = {}; // IR3: the last foreign scan (TL_FRN_CFG_INFO_S)
   uint32_t pciDeviceId = 0; // IT, from IOC page 0
   uint32_t pciRevision = 0; // IT
   uint16_t vendorId = 0, deviceId = 0, subVendorId = 0, subDeviceId = 0; // IT

@@ -10,7 +10,7 @@ namespace {
 
 const DeviceSeam kPlatformSeam = {platform::openDevice, platform::closeDevice,
                                   platform::deviceControl, platform::lastSystemError,
-                                  platform::sleepMilliseconds};
+                                  platform::sleepMilliseconds, platform::readDevice};
 
 std::atomic<const DeviceSeam *> current{&kPlatformSeam};
 

@@ -15,6 +15,9 @@ struct DeviceSeam {
                       uint32_t inSize, void *out, uint32_t outSize, uint32_t *bytesReturned);
   uint32_t (*lastError)();
   void (*sleepMilliseconds)(uint32_t milliseconds);
+  // Block reads of a disk; null in a seam without disks (the platform's then).
+  uint32_t (*read)(platform::DeviceHandle device, uint64_t offset, void *buffer, uint32_t size,
+                   uint32_t *bytesRead) = nullptr;
 };
 
 const DeviceSeam &deviceSeam();

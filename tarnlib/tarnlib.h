@@ -187,6 +187,30 @@ inline constexpr TL_STATUS TL_ERR_IMAGE_NOT_PRESENT = 0x8128;
 inline constexpr TL_STATUS TL_ERR_CTRL_INVALID_STATE = 0x8135;
 inline constexpr TL_STATUS TL_ERR_CTRL_TAMPERED = 0x8161;
 inline constexpr TL_STATUS TL_ERR_NO_DEVICE = 0x820C;
+// Firmware download and flash maintenance.
+inline constexpr TL_STATUS TL_ERR_FLASH_RESET_REQUIRED = TL_ERR_INVALID_PARAM; // 0x8019 (IT)
+inline constexpr TL_STATUS TL_ERR_FLASH_KIND_NOT_ALLOWED = 0x8044;
+inline constexpr TL_STATUS TL_ERR_IMAGE_CHECKSUM = 0x8109;
+inline constexpr TL_STATUS TL_ERR_IMAGE_PRODUCT_ID = 0x810A;
+inline constexpr TL_STATUS TL_ERR_IMAGE_NVDATA = 0x810B;
+inline constexpr TL_STATUS TL_ERR_BIOS_SIGNATURE = 0x810C;
+inline constexpr TL_STATUS TL_ERR_BIOS_CHECKSUM = 0x810D;
+inline constexpr TL_STATUS TL_ERR_BIOS_IMAGE = 0x810E; // code type, device or structure offset
+inline constexpr TL_STATUS TL_ERR_IMAGE_NOT_FOR_CTRL = 0x810F;
+// A BIOS-region download with nothing to write: the image brought nothing and the flash holds
+// nothing to keep.
+inline constexpr TL_STATUS TL_BIOS_NOTHING_TO_WRITE = 1;
+inline constexpr TL_STATUS TL_ERR_FW_DOWNGRADE = 0x8113;
+inline constexpr TL_STATUS TL_ERR_CLEAN_FLAGS = 0x8146;
+inline constexpr TL_STATUS TL_ERR_ERASE_OPTION = 0x8148;
+inline constexpr TL_STATUS TL_ERR_IR_FW_ON_IT = 0x8149;
+inline constexpr TL_STATUS TL_ERR_IMAGE_SIGNATURE = 0x8155;
+inline constexpr TL_STATUS TL_ERR_EXT_IMAGE_NOT_FOUND = 0x8158;
+inline constexpr TL_STATUS TL_ERR_POWER_CYCLE_REQUIRED = 0x8160;
+// The manufacturing pages could not be saved before a downgrade, or not written back after it
+// (the backup file of the run then stays, holding them).
+inline constexpr TL_STATUS TL_ERR_MAN_PAGES_SAVE = 0x8162;
+inline constexpr TL_STATUS TL_ERR_MAN_PAGES_RESTORE = 0x8163;
 // An MPI request that completed with an IOC status error: this bit OR the status.
 inline constexpr TL_STATUS TL_ERR_IOC_STATUS_BASE = 0x4000;
 // A SCSI command that stayed busy (not ready, unit attention) through all its retries (IT).

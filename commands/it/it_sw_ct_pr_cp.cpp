@@ -99,19 +99,7 @@ std::string ITSwCtPrCp::getLegend() {
 
 std::vector<ITSwCtPrCp::SortedPdData> ITSwCtPrCp::createSortedPdData(const VX_PD_LIST &list) {
   appLog(AppLogLevel::INFO, "Entering ITSwCtPrCp::createSortedPdData");
-  std::vector<SortedPdData> table;
-  const auto *entries = reinterpret_cast<const uint8_t *>(&list) + kVxPdListHeaderSize;
-  for (uint32_t i = 0; i < list.count && i < kVxPdListMaxEntries; ++i) {
-    VX_PD_ADDRESS entry;
-    std::memcpy(&entry, entries + i * sizeof entry, sizeof entry);
-    table.push_back({entry.encl_device_id, entry.slot_number, entry.device_id, entry.sas_address,
-                     entry.encl_device_id, 0});
-  }
-  // Stable: drives equal in both keys keep the library's order; 0xFFFF (no enclosure) last.
-  std::stable_sort(table.begin(), table.end(), [](const SortedPdData &a, const SortedPdData &b) {
-    if (a.enclDeviceId != b.enclDeviceId) return a.enclDeviceId < b.enclDeviceId;
-    return a.slotNumber < b.slotNumber;
-  });
+  std::vector<SortedPdData> table = ITDriveOps::sortedDriveTable(list);
   appLog(AppLogLevel::INFO, "Exiting ITSwCtPrCp::createSortedPdData");
   return table;
 }

@@ -11,6 +11,7 @@
 
 #include "core/json.h"
 #include "core/list.h"
+#include "data/it/it_drive_ops.h"
 #include "dispatch/root_cp.h"
 #include "wire/vki/vx_pd_list.h"
 
@@ -21,14 +22,7 @@ class KeyValueList;
 class ITSwCtPrCp : public VWCliRootCp {
  public:
   // One entry of the drive table, in the order the table is sorted.
-  struct SortedPdData {
-    uint16_t enclDeviceId;
-    uint16_t slotNumber;
-    uint16_t deviceId;
-    uint64_t sasAddress;
-    uint16_t enclDeviceIdCopy;  // 0xFFFF: in no enclosure
-    uint64_t enclLogicalId;     // filled while the rows are built
-  };
+  using SortedPdData = TlDriveRecord;
 
   explicit ITSwCtPrCp(uint16_t kind);
   ~ITSwCtPrCp() override {}

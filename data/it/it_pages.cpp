@@ -8,6 +8,7 @@
 #include "access/tarnlib_it_dp.h"
 #include "core/app_log.h"
 #include "core/status.h"
+#include "data/it/it_drive_ops.h"
 #include "data/it/it_phy.h"
 #include "data/it/it_utils.h"
 #include "wire/mpi/pages.h"
@@ -147,6 +148,12 @@ int32_t ITUtils::getBiosPage2(uint32_t type, uint32_t ctrlId, uint8_t (&out)[120
       readPage(type, ctrlId, kBios2, mpi_wire::kMpiConfigActionReadCurrent, sizeof out / 4, &page);
   if (status == 0) copyOut(page, out, sizeof out);
   return status;
+}
+
+int32_t ITDriveOps::setBiosPage2(uint32_t type, uint32_t ctrlId, const uint8_t (&page)[120]) {
+  std::vector<uint8_t> record = pageRecord(kBios2, mpi_wire::kMpiConfigActionWriteNvram, sizeof page / 4);
+  std::memcpy(record.data() + VX_SAS_CONFIG_PAGE_DATA, page, sizeof page);
+  return pageRequest(type, ctrlId, &record);
 }
 
 int32_t ITUtils::getIocPage8(uint32_t type, uint32_t ctrlId, uint8_t (&out)[24]) {

@@ -59,12 +59,73 @@ void putLe32(uint8_t *at, uint32_t v) {
   }
 }
 
-// Block 0 of an object with "partitions": a partition table of up to four primary entries.
+void putLe64(uint8_t *at, uint64_t v) {
+  for (int i = 0; i < 8; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The on-disk bytes of a partition type: "efi", "msr", "basic", or a GUID's 32 hex digits in
+// their on-disk order.
+std::vector<uint8_t> gptType(const Json &p) {
+  const std::string type = getString(p, "type", "basic");
+  if (type == "efi") return hexBytes("28732AC11FF8D211BA4B00A0C93EC93B", "type");
+  if (type == "msr") return hexBytes("16E3C9E35C0BB84D817DF92DF00215AE", "type");
+  if (type == "basic") return hexBytes("A2A0D0EBE5B9334487C068B6B72699C7", "type");
+  std::vector<uint8_t> guid = hexBytes(type, "type");
+  if (guid.size() != 16) throw StateError("a GPT partition's \"type\" is efi, msr, basic or 16 bytes of hex");
+  return guid;
+}
+
+// Blocks 0 to 33 of a GPT disk: the protective MBR, the header and 128 entries of 128 bytes.
+std::vector<uint8_t> gptTable(const Json &list, uint64_t blocks) {
+  constexpr size_t kEntries = 128, kEntrySize = 128, kFirstUsable = 34;
+  if (list.size() > kEntries) throw StateError("a GPT disk has more than 128 partitions");
+  if (blocks < 2 * kFirstUsable) throw StateError("a GPT disk needs more blocks than its tables");
+  std::vector<uint8_t> table(kMbrSize * kFirstUsable, 0);
+  uint8_t *mbr = table.data();
+  mbr[446 + 4] = 0xEE;
+  putLe32(&mbr[446 + 8], 1);
+  putLe32(&mbr[446 + 12], static_cast<uint32_t>(std::min<uint64_t>(blocks - 1, UINT32_MAX)));
+  mbr[510] = 0x55;
+  mbr[511] = 0xAA;
+  uint8_t *head = &table[kMbrSize];
+  std::memcpy(head, "EFI PART", 8);
+  putLe32(head + 8, 0x00010000);
+  putLe32(head + 12, 92);
+  putLe64(head + 24, 1);
+  putLe64(head + 32, blocks - 1);
+  putLe64(head + 40, kFirstUsable);
+  putLe64(head + 48, blocks - kFirstUsable);
+  putLe64(head + 72, 2);
+  putLe32(head + 80, kEntries);
+  putLe32(head + 84, kEntrySize);
+  for (size_t i = 0; i < list.size(); ++i) {
+    const Json &p = list[i];
+    if (!p.is_object()) throw StateError("every entry of \"partitions\" must be an object");
+    const uint64_t start = getUnsigned(p, "start", 2048);
+    const uint64_t count = getUnsigned(p, "blocks", 0);
+    if (count == 0 || start < kFirstUsable || start + count > blocks - kFirstUsable + 1) {
+      throw StateError("partition " + std::to_string(i + 1) + " does not lie on its disk");
+    }
+    uint8_t *e = &table[2 * kMbrSize + i * kEntrySize];
+    const std::vector<uint8_t> type = gptType(p);
+    std::memcpy(e, type.data(), 16);
+    e[16] = static_cast<uint8_t>(i + 1); // a unique partition GUID of its own
+    putLe64(e + 32, start);
+    putLe64(e + 40, start + count - 1);
+    const std::string name = getString(p, "name", "");
+    for (size_t c = 0; c < name.size() && c < 36; ++c) e[56 + 2 * c] = static_cast<uint8_t>(name[c]);
+  }
+  return table;
+}
+
+// Block 0 of an object with "partitions": a partition table of up to four primary entries;
+// with "partition_style": "gpt" the blocks of a GUID partition table.
 std::vector<uint8_t> partitionTable(const Json &object, uint64_t blocks) {
   const Json *list = findArray(object, "partitions");
   if (list == nullptr) {
     return {};
   }
+  if (getString(object, "partition_style", "mbr") == "gpt") return gptTable(*list, blocks);
   if (list->size() > kMaxPartitions) {
     throw StateError("a disk has more than four partitions");
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "emu/ioc/ioc_events.h"
 #include "emu/ioc/ioc_exchange.h"
 #include "emu/ioc/page_store.h"
 #include "wire/mpi/codes.h"
@@ -86,15 +87,19 @@ void config(MpiExchange &x) {
   case kMpiConfigActionWriteCurrent:
   case kMpiConfigActionWriteNvram: {
     const PageCopy copy = action == kMpiConfigActionWriteNvram ? PageCopy::Nvram : PageCopy::Current;
-    switch (writePage(x.io.port, x.adapter, key, copy, x.written())) {
-    case PageWrite::Absent:
-      x.status(MPI_IOCSTATUS_CONFIG_INVALID_PAGE);
-      return;
-    case PageWrite::ReadOnly:
-      x.status(MPI_IOCSTATUS_CONFIG_INVALID_ACTION);
-      return;
-    case PageWrite::Done:
-      break;
+    if (key.type == kMpiExtPageTypeLog && key.number == 0 && copy == PageCopy::Current) {
+      clearFirmwareLog(x.adapter); // the firmware empties its log; no copy of the page is kept
+    } else {
+      switch (writePage(x.io.port, x.adapter, key, copy, x.written())) {
+      case PageWrite::Absent:
+        x.status(MPI_IOCSTATUS_CONFIG_INVALID_PAGE);
+        return;
+      case PageWrite::ReadOnly:
+        x.status(MPI_IOCSTATUS_CONFIG_INVALID_ACTION);
+        return;
+      case PageWrite::Done:
+        break;
+      }
     }
     x.setChanged();
     PageImage page;

@@ -116,7 +116,9 @@ Json ir3Adapter() {
       {"board_tracer", "VXT9341B0077"},
       {"chip_name", "VX3108"},
       {"sas_address", "0x500605B0091B2D00"},
-      {"facts", {{"msg_version", "0x0205"}, {"header_version", "0x1A00"}, {"fw_version", "0x10000300"}}},
+      // Volume handles sit just below the highest device handle, so volume target ids are small.
+      {"facts", {{"msg_version", "0x0205"}, {"header_version", "0x1A00"}, {"fw_version", "0x10000300"},
+                 {"max_dev_handle", "0x0121"}}},
       {"firmware", {{"version", "0x10000300"}, {"package_version", "0x10000200"}, {"product_id", "0x2291"}}},
       {"bios", {{"x86", "0x08120100"}, {"efi", "0x0E020000"}}},
       {"nvdata", {{"default", "0x0E000001"}, {"persistent", "0x0E000001"}}},

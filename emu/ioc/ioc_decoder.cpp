@@ -13,6 +13,8 @@
 #include "emu/handler_table.h"
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/ioc/ioc_exchange.h"
+#include "emu/ioc/ioc_flash.h"
+#include "emu/ioc/ioc_raid_model.h"
 #include "emu/ioc/page_store.h"
 #include "emu/machine.h"
 #include "emu/miniport.h"
@@ -257,6 +259,7 @@ uint32_t mpiPassThrough(IoctlExchange &io) {
   x.reply.fill(0, x.reply.size(), 0);
   x.read.fill(0, x.read.size(), 0);
   x.reply.put8(kMsgFunction, x.function);
+  raidEngineTick(x);
   if (MpiHandler handler = findMpiFunction(x.function)) {
     handler(x);
   } else {
@@ -271,6 +274,7 @@ uint32_t mpiPassThrough(IoctlExchange &io) {
 uint32_t reset(IoctlExchange &io) {
   Json &adapter = *portAdapter(io.port);
   pagesAfterReset(adapter);
+  runStagedFirmware(adapter);
   adapter["resets"] = getUnsigned(adapter, "resets", 0) + 1;
   io.changed = true;
   noteMachineChanged();

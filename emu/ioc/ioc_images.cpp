@@ -1,6 +1,7 @@
 #include "emu/ioc/ioc_images.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "wire/mpi/fw_image.h"
@@ -76,12 +77,36 @@ void romImage(std::vector<uint8_t> &region, uint8_t codeType, uint32_t version, 
   r.put8(kRomImageBytes - 1, static_cast<uint8_t>(0x100 - sum));
 }
 
+// An FCode image's version text, made from its word (major, then three two-digit numbers).
+void fcodeText(std::vector<uint8_t> &region, size_t at, uint32_t version) {
+  char text[64];
+  std::snprintf(text, sizeof text, "@(#) VX FCode Version %X.%02u.%02u.%02u\n", version >> 24,
+                (version >> 16) & 0xFF, (version >> 8) & 0xFF, version & 0xFF);
+  std::memcpy(region.data() + at + 0x80, text, std::strlen(text));
+}
+
 IocImage biosRegion(const Json &adapter) {
+  IocImage image;
+  // A region the adapter was given stands as it was written.
+  if (adapter.contains("bios_region")) {
+    image.head = hexBytes(getString(adapter, "bios_region"), "bios_region");
+    image.size = static_cast<uint32_t>(image.head.size());
+    return image;
+  }
   const IocBiosVersions v = iocBiosVersions(adapter);
   const uint16_t device = static_cast<uint16_t>(getUnsigned(adapter, "pci_device_id", 0, 0xFFFF));
-  IocImage image;
-  if (v.x86 != 0) romImage(image.head, kRomCodeTypeX86, v.x86, device, v.efi == 0);
-  if (v.efi != 0) romImage(image.head, kRomCodeTypeEfi, v.efi, device, true);
+  if (v.x86 != 0) romImage(image.head, kRomCodeTypeX86, v.x86, device, v.efi == 0 && v.fcode == 0);
+  if (v.efi != 0) romImage(image.head, kRomCodeTypeEfi, v.efi, device, v.fcode == 0);
+  if (v.fcode != 0) {
+    const size_t at = image.head.size();
+    romImage(image.head, kRomCodeTypeFCode, v.fcode, device, true);
+    fcodeText(image.head, at, v.fcode);
+    Bytes r(image.head.data() + at, kRomImageBytes);
+    r.put8(kRomImageBytes - 1, 0);
+    uint8_t sum = 0;
+    for (size_t i = 0; i < kRomImageBytes; ++i) sum = static_cast<uint8_t>(sum + r.u8(i));
+    r.put8(kRomImageBytes - 1, static_cast<uint8_t>(0x100 - sum));
+  }
   image.size = static_cast<uint32_t>(image.head.size());
   return image;
 }
@@ -93,7 +118,7 @@ IocBiosVersions iocBiosVersions(const Json &adapter) {
   IocBiosVersions v;
   v.x86 = word(bios, "x86", 0x08120100);
   v.efi = word(bios, "efi", 0x0E020000);
-  v.fcode = 0;
+  v.fcode = word(bios, "fcode", 0);
   return v;
 }
 

@@ -3,7 +3,9 @@
 //
 //   "firmware": {"version": "0x10000300", "package_version": "0x10000200",
 //                "product_id": "0x2290", "size": 1048576},
-//   "bios": {"x86": "0x08120100", "efi": "0x0E020000"},   (version words; 0: no such image)
+//   "bios": {"x86": "0x08120100", "efi": "0x0E020000", "fcode": "0x040A0307"},
+//           (version words; 0: no such image; no FCode image unless named)
+//   "bios_region": "<hex>"   (a region written by a download: it replaces the made-up one)
 //   "flash_size": 16777216
 //
 // An image is its made-up head followed by erased flash (0xFF) up to its size.

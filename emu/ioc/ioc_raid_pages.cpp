@@ -1,35 +1,24 @@
-// The RAID pages of an IR3 adapter, from its "volumes":
-//
-//   "volumes": [{"handle": 288, "raid_level": 1, "state": "optimal", "members": [9, 10]}]
-//
-// members naming drives of the topology by device id. The members of all volumes, in order,
-// are the physical disks 0, 1, ...; a drive's "raid_state" is its state as a member
-// ("optimal" when absent). RAID configuration page 0 is the active configuration: each volume
-// and each of its members an element.
+// The RAID pages of an IR3 adapter, from its RAID engine's state (emu/ioc/ioc_raid_model.h):
+// RAID configuration page 0 (the active configuration, then one per foreign volume), volume
+// pages 0 and 1, physical disk pages 0 and 1.
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "emu/clock.h"
 #include "emu/ioc/ioc_adapter.h"
+#include "emu/ioc/ioc_exchange.h"
+#include "emu/ioc/ioc_raid_model.h"
 #include "emu/ioc/page_store.h"
+#include "wire/mpi/raid_action.h"
 #include "wire/mpi/raid_pages.h"
 
 namespace emu {
 
-namespace {
-
 using namespace mpi_wire;
 
-constexpr uint64_t kMetadataBlocks = 2048; // what each member keeps for the configuration
-
-struct Volume {
-  uint16_t handle = 0;
-  uint8_t type = kMpiRaidVolTypeRaid1;
-  uint8_t state = kMpiRaidVolStateOptimal;
-  uint32_t stripeBlocks = 128;
-  std::vector<uint16_t> members;
-};
+namespace {
 
 uint8_t named(const std::string &text, const std::vector<std::pair<const char *, uint8_t>> &names,
               const char *what) {
@@ -47,19 +36,28 @@ uint8_t volumeType(uint64_t level) {
     return kMpiRaidVolTypeRaid1;
   case 10:
     return kMpiRaidVolTypeRaid10;
+  case 17:
+    return kMpiRaidVolTypeRaid1E;
   default:
-    throw StateError("a volume's \"raid_level\" is 0, 1 or 10");
+    throw StateError("a volume's \"raid_level\" is 0, 1, 10 or 17");
   }
 }
 
-std::vector<Volume> volumesOf(const Json &adapter) {
-  std::vector<Volume> list;
+const std::vector<std::pair<const char *, uint8_t>> kMemberStates = {
+    {"online", kMpiRaidPdStateOnline},     {"offline", kMpiRaidPdStateOffline},
+    {"hot_spare", kMpiRaidPdStateHotSpare}, {"degraded", kMpiRaidPdStateDegraded},
+    {"rebuilding", kMpiRaidPdStateRebuilding}, {"optimal", kMpiRaidPdStateOptimal}};
+
+} // namespace
+
+std::vector<RaidVolume> raidVolumes(const Json &adapter) {
+  std::vector<RaidVolume> list;
   if (iocFamily(adapter) != IocFamily::Ir3) return list;
   const Json *volumes = findArray(adapter, "volumes");
-  for (size_t i = 0; volumes != nullptr && i < volumes->size(); ++i) {
+  for (size_t i = 0; volumes != nullptr && i < volumes->size() && i < 64; ++i) {
     const Json &v = (*volumes)[i];
     if (!v.is_object()) throw StateError("every entry of \"volumes\" must be an object");
-    Volume vol;
+    RaidVolume vol;
     vol.handle = static_cast<uint16_t>(getUnsigned(v, "handle", 0, 0xFFFF));
     vol.type = volumeType(getUnsigned(v, "raid_level", 1, 255));
     vol.state = named(getString(v, "state", "optimal"),
@@ -69,35 +67,141 @@ std::vector<Volume> volumesOf(const Json &adapter) {
                       "volume state");
     vol.stripeBlocks = static_cast<uint32_t>(getUnsigned(v, "stripe_blocks", 128, UINT32_MAX));
     const Json *members = findArray(v, "members");
-    for (size_t m = 0; members != nullptr && m < members->size() && m < 255; ++m) {
+    for (size_t m = 0; members != nullptr && m < members->size() && m < 32; ++m) {
       vol.members.push_back(static_cast<uint16_t>(asUnsigned((*members)[m], "volume member", 0xFFFF)));
+    }
+    vol.name = getString(v, "name", "");
+    vol.wwid = getUnsigned(v, "wwid", 0x600605B000000000ull | (iocSasAddress(adapter) & 0xFFFFFF) << 12 | vol.handle);
+    vol.foreign = getBool(v, "foreign", false);
+    vol.writeCache = getBool(v, "write_cache", false);
+    vol.oceAllowed = getBool(v, "oce_allowed", false);
+    vol.blocks = getUnsigned(v, "blocks", 0);
+    if (const Json *op = findObject(v, "operation")) {
+      vol.operation = getString(*op, "kind", "");
+      vol.startedMs = getUnsigned(*op, "started_ms", 0);
+      vol.seconds = getUnsigned(*op, "seconds", 3600);
+      if (vol.operation != "cc" && vol.operation != "bgi" && vol.operation != "resync" &&
+          vol.operation != "oce") {
+        throw StateError("a volume's operation \"kind\" is cc, bgi, resync or oce");
+      }
     }
     list.push_back(vol);
   }
   return list;
 }
 
-// The physical disks: every member of every volume, numbered in order.
-std::vector<uint16_t> physDisks(const std::vector<Volume> &volumes) {
-  std::vector<uint16_t> disks;
-  for (const Volume &v : volumes) {
-    for (uint16_t m : v.members) {
-      if (std::find(disks.begin(), disks.end(), m) == disks.end() && disks.size() < 255) disks.push_back(m);
-    }
+std::vector<uint16_t> raidHotSpares(const Json &adapter) {
+  std::vector<uint16_t> spares;
+  if (iocFamily(adapter) != IocFamily::Ir3) return spares;
+  const Json *list = findArray(adapter, "hot_spares");
+  for (size_t i = 0; list != nullptr && i < list->size() && i < 32; ++i) {
+    spares.push_back(static_cast<uint16_t>(asUnsigned((*list)[i], "hot spare", 0xFFFF)));
   }
+  return spares;
+}
+
+std::vector<uint16_t> raidPhysDisks(const Json &adapter) {
+  std::vector<uint16_t> disks;
+  auto add = [&](uint16_t d) {
+    if (std::find(disks.begin(), disks.end(), d) == disks.end() && disks.size() < 255) disks.push_back(d);
+  };
+  for (const RaidVolume &v : raidVolumes(adapter)) {
+    for (uint16_t m : v.members) add(m);
+  }
+  for (uint16_t s : raidHotSpares(adapter)) add(s);
   return disks;
 }
 
-uint8_t diskNumber(const std::vector<uint16_t> &disks, uint16_t handle) {
-  return static_cast<uint8_t>(std::find(disks.begin(), disks.end(), handle) - disks.begin());
+uint8_t raidPhysDiskNumber(const std::vector<uint16_t> &disks, uint16_t handle) {
+  const auto at = std::find(disks.begin(), disks.end(), handle);
+  return at == disks.end() ? 0xFF : static_cast<uint8_t>(at - disks.begin());
 }
 
-bool raidVolumePage0(const Json &, const Json &adapter, uint32_t address, PageImage *page) {
-  const std::vector<Volume> volumes = volumesOf(adapter);
+uint64_t raidVolumeBlocks(const Json &adapter, const RaidVolume &v) {
+  if (v.blocks != 0) return v.blocks;
+  const auto topology = iocTopology(adapter);
+  uint64_t smallest = UINT64_MAX;
+  for (uint16_t m : v.members) {
+    const TopoDrive *d = topology->drive(m);
+    smallest = std::min<uint64_t>(smallest, d != nullptr ? d->rawBlocks : 0);
+  }
+  const uint64_t usable = smallest == UINT64_MAX || smallest <= kRaidMetadataBlocks ? 0 : smallest - kRaidMetadataBlocks;
+  const uint64_t members = v.members.size();
+  switch (v.type) {
+  case kMpiRaidVolTypeRaid0: return usable * members;
+  case kMpiRaidVolTypeRaid10: return usable * (members / 2);
+  case kMpiRaidVolTypeRaid1E: return usable * members / 2;
+  default: return usable;
+  }
+}
+
+uint16_t raidVolumeBlockSize(const Json &adapter, const RaidVolume &v) {
+  const auto topology = iocTopology(adapter);
+  uint16_t size = 512;
+  for (uint16_t m : v.members) {
+    const TopoDrive *d = topology->drive(m);
+    if (d != nullptr) size = std::max(size, d->blockSize);
+  }
+  return size;
+}
+
+uint32_t raidVolumeStatusFlags(const RaidVolume &v) {
+  uint32_t flags = v.foreign ? kMpiRaidVolFlagInactive : kMpiRaidVolFlagEnabled;
+  if (v.oceAllowed) flags |= kMpiRaidVolFlagOceAllowed;
+  if (v.operation == "cc") flags |= kMpiRaidVolFlagConsistencyCheck;
+  if (v.operation == "bgi") flags |= kMpiRaidVolFlagBackgroundInit;
+  if (v.operation == "resync") flags |= kMpiRaidVolFlagResyncInProgress;
+  if (v.operation == "oce") flags |= kMpiRaidVolFlagCapacityExpansion;
+  return flags;
+}
+
+Json *raidDriveJson(Json &adapter, uint16_t id) {
+  Json *drives = findArray(adapter, "drives");
+  for (size_t i = 0; drives != nullptr && i < drives->size(); ++i) {
+    Json &d = (*drives)[i];
+    if (d.is_object() && getUnsigned(d, "device_id", 0xFFFF, 0xFFFF) == id) return &d;
+  }
+  return nullptr;
+}
+
+const Json *raidDriveJson(const Json &adapter, uint16_t id) {
+  return raidDriveJson(const_cast<Json &>(adapter), id);
+}
+
+std::string raidMemberState(const Json &adapter, uint16_t id) {
+  const Json *d = raidDriveJson(adapter, id);
+  return d == nullptr ? "missing" : getString(*d, "raid_state", "optimal");
+}
+
+void raidEngineTick(MpiExchange &x) {
+  if (iocFamily(x.adapter) != IocFamily::Ir3) return;
+  Json *volumes = findArray(x.adapter, "volumes");
+  if (volumes == nullptr) return;
+  const uint64_t now = clockMilliseconds(x.io.machine);
+  for (Json &v : *volumes) {
+    const Json *op = v.is_object() ? findObject(v, "operation") : nullptr;
+    if (op == nullptr) continue;
+    const uint64_t end = getUnsigned(*op, "started_ms", 0) + getUnsigned(*op, "seconds", 3600) * 1000;
+    if (now < end) continue;
+    if (getString(*op, "kind", "") == "resync") {
+      for (const Json &m : v.value("members", Json::array())) {
+        Json *d = raidDriveJson(x.adapter, static_cast<uint16_t>(asUnsigned(m, "volume member", 0xFFFF)));
+        if (d != nullptr && getString(*d, "raid_state", "") == "rebuilding") d->erase("raid_state");
+      }
+      v["state"] = "optimal";
+    }
+    v.erase("operation");
+    x.setChanged();
+  }
+}
+
+namespace {
+
+const RaidVolume *volumeAt(const std::vector<RaidVolume> &volumes, uint32_t address) {
   const uint32_t form = address & kMpiPgadFormMask;
   const uint16_t handle = static_cast<uint16_t>(address & kMpiPgadHandleMask);
-  const Volume *found = nullptr;
-  for (const Volume &v : volumes) {
+  const RaidVolume *found = nullptr;
+  for (const RaidVolume &v : volumes) {
     if (form == kMpiPgadRaidVolumeHandle) {
       if (v.handle == handle) found = &v;
     } else if (form == kMpiPgadRaidVolumeGetNextHandle) {
@@ -105,36 +209,48 @@ bool raidVolumePage0(const Json &, const Json &adapter, uint32_t address, PageIm
       if (after && (found == nullptr || v.handle < found->handle)) found = &v;
     }
   }
+  return found;
+}
+
+bool raidVolumePage0(const Json &, const Json &adapter, uint32_t address, PageImage *page) {
+  const std::vector<RaidVolume> volumes = raidVolumes(adapter);
+  const RaidVolume *found = volumeAt(volumes, address);
   if (found == nullptr) return false;
-  const auto topology = iocTopology(adapter);
-  const std::vector<uint16_t> disks = physDisks(volumes);
+  const std::vector<uint16_t> disks = raidPhysDisks(adapter);
   MPI_RAID_VOLUME_PAGE0 head = {};
   head.devHandle = found->handle;
   head.volumeState = found->state;
   head.volumeType = found->type;
-  head.stripeSize = found->stripeBlocks;
-  head.blockSize = 512;
+  head.volumeStatusFlags = raidVolumeStatusFlags(*found);
+  head.volumeSettings[0] = found->writeCache ? kMpiRaidVolSettingsWriteCacheEnable
+                                             : kMpiRaidVolSettingsWriteCacheDisable;
+  head.stripeSize = found->type == kMpiRaidVolTypeRaid1 ? 0 : found->stripeBlocks;
+  head.blockSize = raidVolumeBlockSize(adapter, *found);
   head.numPhysDisks = static_cast<uint8_t>(found->members.size());
   head.supportedPhysDisks = head.numPhysDisks;
-  uint64_t smallest = UINT64_MAX;
-  for (uint16_t m : found->members) {
-    const TopoDrive *d = topology->drive(m);
-    smallest = std::min<uint64_t>(smallest, d != nullptr ? d->rawBlocks : 0);
-  }
-  const uint64_t usable = smallest == UINT64_MAX || smallest <= kMetadataBlocks ? 0 : smallest - kMetadataBlocks;
-  const uint64_t members = found->members.size();
-  const uint64_t blocks = found->type == kMpiRaidVolTypeRaid0 ? usable * members
-                          : found->type == kMpiRaidVolTypeRaid10 ? usable * (members / 2)
-                                                                 : usable;
+  head.reserved_37[2] = found->foreign ? kMpiRaidVolInactiveForeign : 0; // InactiveStatus at 39
+  const uint64_t blocks = raidVolumeBlocks(adapter, *found);
   head.maxLba = blocks == 0 ? 0 : blocks - 1;
   const size_t first = offsetof(MPI_RAID_VOLUME_PAGE0, physDisk);
   keepPage(page, head, kMpiPageAttrReadOnly, first + sizeof(MPI_RAIDVOL0_PHYS_DISK) * std::max<size_t>(found->members.size(), 1));
   for (size_t i = 0; i < found->members.size(); ++i) {
     MPI_RAIDVOL0_PHYS_DISK e = {};
     e.physDiskMap = static_cast<uint8_t>(found->type == kMpiRaidVolTypeRaid1 ? (i == 0 ? 0x01 : 0x02) : 0);
-    e.physDiskNum = diskNumber(disks, found->members[i]);
+    e.physDiskNum = raidPhysDiskNumber(disks, found->members[i]);
     std::memcpy(page->bytes.data() + first + i * sizeof e, &e, sizeof e);
   }
+  return true;
+}
+
+bool raidVolumePage1(const Json &, const Json &adapter, uint32_t address, PageImage *page) {
+  const std::vector<RaidVolume> volumes = raidVolumes(adapter);
+  const RaidVolume *found = volumeAt(volumes, address);
+  if (found == nullptr) return false;
+  MPI_RAID_VOLUME_PAGE1 p = {};
+  p.devHandle = found->handle;
+  std::memcpy(p.name, found->name.data(), std::min(sizeof p.name, found->name.size()));
+  p.wwid = found->wwid;
+  keepPage(page, p, kMpiPageAttrReadOnly);
   return true;
 }
 
@@ -143,84 +259,145 @@ void text(char *field, size_t size, const std::string &value) {
   std::memcpy(field, value.data(), std::min(size, value.size()));
 }
 
-bool raidPhysDiskPage0(const Json &, const Json &adapter, uint32_t address, PageImage *page) {
-  const std::vector<uint16_t> disks = physDisks(volumesOf(adapter));
+// The disk a page address names, or the count when none.
+size_t diskIndex(const std::vector<uint16_t> &disks, uint32_t address) {
   const uint32_t form = address & kMpiPgadFormMask;
-  size_t index = disks.size();
-  if (form == kMpiPgadPhysDiskNumber) {
-    index = address & kMpiPgadPhysDiskNumberMask;
-  } else if (form == kMpiPgadPhysDiskHandle) {
-    index = diskNumber(disks, static_cast<uint16_t>(address & kMpiPgadHandleMask));
-  } else if (form == kMpiPgadPhysDiskGetNextNumber) {
-    const uint32_t after = address & kMpiPgadPhysDiskNumberMask;
-    index = after == 0xFF ? 0 : after + 1;
+  if (form == kMpiPgadPhysDiskNumber) return address & kMpiPgadPhysDiskNumberMask;
+  if (form == kMpiPgadPhysDiskHandle) {
+    const uint8_t n = raidPhysDiskNumber(disks, static_cast<uint16_t>(address & kMpiPgadHandleMask));
+    return n == 0xFF ? disks.size() : n;
   }
+  if (form == kMpiPgadPhysDiskGetNextNumber) {
+    const uint32_t after = address & kMpiPgadPhysDiskNumberMask;
+    return after == 0xFF ? 0 : after + 1;
+  }
+  return disks.size();
+}
+
+bool raidPhysDiskPage0(const Json &, const Json &adapter, uint32_t address, PageImage *page) {
+  const std::vector<uint16_t> disks = raidPhysDisks(adapter);
+  const size_t index = diskIndex(disks, address);
   if (index >= disks.size()) return false;
+  const std::vector<uint16_t> spares = raidHotSpares(adapter);
+  const bool spare = std::find(spares.begin(), spares.end(), disks[index]) != spares.end();
   const auto topology = iocTopology(adapter);
   const TopoDrive *d = topology->drive(disks[index]);
   MPI_RAID_PHYS_DISK_PAGE0 p = {};
   p.devHandle = disks[index];
   p.physDiskNum = static_cast<uint8_t>(index);
-  std::string state = "optimal";
+  std::string state = spare ? "hot_spare" : raidMemberState(adapter, disks[index]);
+  if (spare) p.physDiskSettings[2] = kMpiRaidHotSparePoolGlobal; // HotSparePool
   if (d != nullptr) {
     text(p.vendorId, sizeof p.vendorId, getString(*d->json, "vendor", ""));
     text(p.productId, sizeof p.productId, getString(*d->json, "product", ""));
     text(p.productRevLevel, sizeof p.productRevLevel, getString(*d->json, "revision", ""));
     text(p.serialNum, sizeof p.serialNum, getString(*d->json, "serial_number", ""));
-    state = getString(*d->json, "raid_state", state);
     p.deviceMaxLba = d->rawBlocks == 0 ? 0 : d->rawBlocks - 1;
-    p.hostMaxLba = d->rawBlocks > kMetadataBlocks ? d->rawBlocks - kMetadataBlocks - 1 : 0;
+    p.hostMaxLba = d->rawBlocks > kRaidMetadataBlocks ? d->rawBlocks - kRaidMetadataBlocks - 1 : 0;
     p.coercedMaxLba = p.hostMaxLba;
     p.blockSize = d->blockSize;
+    if (state == "offline") p.offlineReason = 0x05; // taken offline on request
   } else {
     state = "offline"; // a member the adapter no longer finds
+    p.offlineReason = kMpiRaidPdOfflineMissing;
   }
-  p.physDiskState = named(state,
-                          {{"online", kMpiRaidPdStateOnline}, {"offline", kMpiRaidPdStateOffline},
-                           {"hot_spare", kMpiRaidPdStateHotSpare}, {"degraded", kMpiRaidPdStateDegraded},
-                           {"rebuilding", kMpiRaidPdStateRebuilding}, {"optimal", kMpiRaidPdStateOptimal}},
-                          "member state");
+  p.physDiskState = named(state, kMemberStates, "member state");
   keepPage(page, p, kMpiPageAttrReadOnly);
   return true;
 }
 
+bool raidPhysDiskPage1(const Json &, const Json &adapter, uint32_t address, PageImage *page) {
+  const std::vector<uint16_t> disks = raidPhysDisks(adapter);
+  const size_t index = diskIndex(disks, address);
+  if (index >= disks.size()) return false;
+  const auto topology = iocTopology(adapter);
+  const TopoDrive *d = topology->drive(disks[index]);
+  MPI_RAID_PHYS_DISK_PAGE1 p = {};
+  p.physDiskNum = static_cast<uint8_t>(index);
+  if (d != nullptr) {
+    p.numPhysDiskPaths = 1;
+    p.path[0].devHandle = disks[index];
+    p.path[0].wwid = d->sasAddress;
+    p.path[0].ownerWwid = iocSasAddress(adapter);
+    p.path[0].ownerIdentifier = d->slot;
+  }
+  keepPage(page, p, kMpiPageAttrReadOnly);
+  return true;
+}
+
+// Configuration 0 is the active one (native volumes and the spares); configuration n > 0 the
+// foreign volume n.
 bool raidConfigPage0(const Json &, const Json &adapter, uint32_t address, PageImage *page) {
-  const std::vector<Volume> volumes = volumesOf(adapter);
+  const std::vector<RaidVolume> volumes = raidVolumes(adapter);
+  const std::vector<uint16_t> spares = raidHotSpares(adapter);
+  std::vector<const RaidVolume *> native, foreign;
+  for (const RaidVolume &v : volumes) (v.foreign ? foreign : native).push_back(&v);
+  const bool activeUsed = !native.empty() || !spares.empty();
   const uint32_t form = address & kMpiPgadFormMask;
   const uint32_t number = address & 0xFF;
-  const bool active = form == kMpiPgadRaidConfigActive ||
-                      (form == kMpiPgadRaidConfigNumber && number == 0) ||
-                      (form == kMpiPgadRaidConfigGetNextNumber && number == 0xFF);
-  if (volumes.empty() || !active) return false;
-  const std::vector<uint16_t> disks = physDisks(volumes);
+  int config = -1; // 0 active, n foreign volume n
+  if (form == kMpiPgadRaidConfigActive) {
+    if (activeUsed) config = 0;
+  } else if (form == kMpiPgadRaidConfigNumber) {
+    if (number == 0 ? activeUsed : number <= foreign.size()) config = static_cast<int>(number);
+  } else if (form == kMpiPgadRaidConfigGetNextNumber) {
+    const uint32_t next = number == 0xFF ? (activeUsed ? 0 : 1) : number + 1;
+    if (next >= 1 && next <= foreign.size()) config = static_cast<int>(next);
+    if (next == 0) config = 0;
+  }
+  if (config < 0) return false;
+  const std::vector<uint16_t> disks = raidPhysDisks(adapter);
   std::vector<MPI_RAIDCONFIG0_ELEMENT> elements;
-  for (const Volume &v : volumes) {
+  std::vector<const RaidVolume *> shown =
+      config == 0 ? native : std::vector<const RaidVolume *>{foreign[static_cast<size_t>(config) - 1]};
+  size_t members = 0;
+  for (const RaidVolume *v : shown) {
     MPI_RAIDCONFIG0_ELEMENT e = {};
     e.elementFlags = kMpiRaidConfigElementVolume;
-    e.volDevHandle = v.handle;
+    e.volDevHandle = v->handle;
     elements.push_back(e);
-    for (uint16_t m : v.members) {
+    for (uint16_t m : v->members) {
       MPI_RAIDCONFIG0_ELEMENT d = {};
       d.elementFlags = kMpiRaidConfigElementVolumePhysDisk;
-      d.volDevHandle = v.handle;
-      d.physDiskNum = diskNumber(disks, m);
+      d.volDevHandle = v->handle;
+      d.physDiskNum = raidPhysDiskNumber(disks, m);
       d.physDiskDevHandle = m;
       elements.push_back(d);
+      ++members;
+    }
+  }
+  size_t spareCount = 0;
+  if (config == 0) {
+    for (uint16_t s : spares) {
+      MPI_RAIDCONFIG0_ELEMENT e = {};
+      e.elementFlags = kMpiRaidConfigElementHotSpare;
+      e.hotSparePool = kMpiRaidHotSparePoolGlobal;
+      e.physDiskNum = raidPhysDiskNumber(disks, s);
+      e.physDiskDevHandle = s;
+      elements.push_back(e);
+      ++spareCount;
     }
   }
   if (elements.size() > 255) elements.resize(255);
   MPI_RAID_CONFIG_PAGE0 head = {};
-  head.numPhysDisks = static_cast<uint8_t>(disks.size());
-  head.numVolumes = static_cast<uint8_t>(std::min<size_t>(volumes.size(), 255));
+  head.numHotSpares = static_cast<uint8_t>(spareCount);
+  head.numPhysDisks = static_cast<uint8_t>(std::min<size_t>(members, 255));
+  head.numVolumes = static_cast<uint8_t>(std::min<size_t>(shown.size(), 255));
+  head.configNum = static_cast<uint8_t>(config);
+  head.flags = config == 0 ? 0 : 1; // bit 0: a foreign configuration
   head.numElements = static_cast<uint8_t>(elements.size());
   const size_t first = offsetof(MPI_RAID_CONFIG_PAGE0, configElement);
-  keepPage(page, head, kMpiPageAttrReadOnly, first + sizeof(MPI_RAIDCONFIG0_ELEMENT) * elements.size());
-  std::memcpy(page->bytes.data() + first, elements.data(), sizeof(MPI_RAIDCONFIG0_ELEMENT) * elements.size());
+  keepPage(page, head, kMpiPageAttrReadOnly, first + sizeof(MPI_RAIDCONFIG0_ELEMENT) * std::max<size_t>(elements.size(), 1));
+  if (!elements.empty()) {
+    std::memcpy(page->bytes.data() + first, elements.data(), sizeof(MPI_RAIDCONFIG0_ELEMENT) * elements.size());
+  }
   return true;
 }
 
 const PageBuilderRegistration volume0(kMpiPageTypeRaidVolume, 0, raidVolumePage0);
+const PageBuilderRegistration volume1(kMpiPageTypeRaidVolume, 1, raidVolumePage1);
 const PageBuilderRegistration physDisk0(kMpiPageTypeRaidPhysDisk, 0, raidPhysDiskPage0);
+const PageBuilderRegistration physDisk1(kMpiPageTypeRaidPhysDisk, 1, raidPhysDiskPage1);
 const PageBuilderRegistration config0(kMpiExtPageTypeRaidConfig, 0, raidConfigPage0);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/ioc/ioc_exchange.h"
 #include "emu/ioc/ioc_images.h"
+#include "emu/ioc/ioc_psoc.h"
 #include "emu/ioc/page_store.h"
 #include "wire/mpi/codes.h"
 #include "wire/mpi/messages.h"
@@ -166,7 +167,7 @@ void fwUpload(MpiExchange &x) {
 // what was written to NVRAM.
 void clean(MpiExchange &x) {
   const uint32_t flags = x.frame().u32(offsetof(MPI_TOOLBOX_CLEAN_REQUEST, flags));
-  if (flags != 0x04000000 && flags != 0x20000000) {
+  if ((flags != 0x04000000 && flags != 0x20000000) || !getBool(x.adapter, "toolbox_clean", true)) {
     x.status(MPI_IOCSTATUS_INVALID_FIELD);
     return;
   }
@@ -188,10 +189,20 @@ void istwi(MpiExchange &x) {
   switch (action) {
   case kMpiIstwiReserveBus:
   case kMpiIstwiReleaseBus:
+    x.status(MPI_IOCSTATUS_SUCCESS);
+    return;
   case kMpiIstwiWrite:
+    if (request.u32(offsetof(MPI_TOOLBOX_ISTWI_REQUEST, deviceAddress)) == kMpiIstwiAddressPsocChannel) {
+      psocChannelWrite(x);
+      return;
+    }
     x.status(MPI_IOCSTATUS_SUCCESS);
     return;
   case kMpiIstwiRead:
+    if (request.u32(offsetof(MPI_TOOLBOX_ISTWI_REQUEST, deviceAddress)) == kMpiIstwiAddressPsocChannel) {
+      psocChannelRead(x);
+      return;
+    }
     if (request.u32(offsetof(MPI_TOOLBOX_ISTWI_REQUEST, deviceAddress)) ==
         kMpiIstwiAddressPsocVersion) {
       if (!x.adapter.contains("psoc_version")) {

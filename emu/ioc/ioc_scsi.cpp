@@ -3,7 +3,8 @@
 // data; VPD pages 0x00, 0x80, 0x83, 0x89 of SATA drives, 0xB1 of disks), READ CAPACITY(10)
 // and (16) of disks (above 2^32 blocks the 10 form answers all ones), MODE SENSE(6) of the
 // SAS PHY page (0x19, subpage 1) of SAS drives, RECEIVE DIAGNOSTIC RESULTS of the SES pages
-// 0x01, 0x02 and 0x0A of a SES device, TEST UNIT READY. The drive's identity is the one the
+// 0x01, 0x02, 0x05 and 0x0A of a SES device and SEND DIAGNOSTIC of its pages 0x02 and 0x05,
+// TEST UNIT READY. The drive's identity is the one the
 // RAID controllers' drives have (emu/vki/pd/pd_info.h).
 //
 // The reply: IOC status 0x43 for a handle no device has; a GOOD answer shorter than the
@@ -21,6 +22,7 @@
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/ioc/ioc_devices.h"
 #include "emu/ioc/ioc_exchange.h"
+#include "emu/ioc/ioc_microcode.h"
 #include "emu/topology/topology_change.h"
 #include "emu/vki/encl/encl_ses.h"
 #include "emu/vki/pd/pd_identity.h"
@@ -30,6 +32,7 @@
 #include "wire/mpi/device_messages.h"
 #include "wire/mpi/device_pages.h"
 #include "wire/scsi/cdb.h"
+#include "wire/scsi/ses_pages.h"
 #include "wire/vki/vx_pd_info.h"
 
 namespace emu {
@@ -241,6 +244,7 @@ void receiveDiagnostic(const Target &t, Bytes cdb, Answer &a) {
   switch (cdb.u8(2)) {
   case 0x01: a.data = sesConfigPage(t.model(), e); return;
   case 0x02: a.data = sesStatusPage(t.model(), e); return;
+  case kSesThresholdPage: a.data = sesThresholdPage(t.model(), e); return;
   case 0x0A: a.data = sesAdditionalStatusPage(t.model(), e); return;
   default: return invalidField(a);
   }
@@ -256,6 +260,21 @@ void answer(const Target &t, Bytes cdb, Answer &a) {
   case scsi::kReceiveDiagnostic: return receiveDiagnostic(t, cdb, a);
   default: return invalidOpcode(a);
   }
+}
+
+// SEND DIAGNOSTIC of a page to an enclosure: the enclosure keeps what the page sets.
+void sendDiagnostic(MpiExchange &x, const Target &t, Bytes cdb, Answer &a) {
+  if (!t.isSep() || (cdb.u8(1) & 0x10) == 0) return invalidField(a);
+  const size_t length = std::min(allocation16(cdb, 3), x.written().size());
+  const std::vector<uint8_t> page(x.written().data(), x.written().data() + length);
+  if (page.empty() || (page[0] != kSesStatusPage && page[0] != kSesThresholdPage)) return invalidField(a);
+  Json ses;
+  if (!sesApplyPage(t.model(), *t.device.enclosure, page.data(), page.size(), &ses)) return invalidField(a);
+  TopologyChange change(x.io, x.adapter, topologyHost(x.adapter, iocSasAddress(x.adapter)));
+  if (change.setEnclosureField(t.device.enclosure->deviceId, "ses", ses) != TopologyRefusal::None) {
+    return invalidField(a);
+  }
+  change.commit();
 }
 
 // A drive held back by its fixture answers the hold and counts it down; the count is the
@@ -326,7 +345,15 @@ void scsiIo(MpiExchange &x) {
                                             kMpiScsiMaxCdbLength);
   Bytes cdb = request.sub(offsetof(MPI_SCSI_IO_REQUEST, cdb), cdbLength);
   Answer a;
-  if (!heldBack(x, t, a)) answer(t, cdb, a);
+  if (cdb.size() > 0 && cdb.u8(0) == scsi::kSendDiagnostic && t.isSep()) {
+    sendDiagnostic(x, t, cdb, a);
+  } else if (!heldBack(x, t, a)) {
+    switch (iocMicrocodeCommand(x, *view, *device, cdb)) {
+    case IocMicrocodeAnswer::NotMicrocode: answer(t, cdb, a); break;
+    case IocMicrocodeAnswer::Taken: break;
+    case IocMicrocodeAnswer::Refused: invalidField(a); break;
+    }
+  }
 
   const uint32_t asked = request.u32(offsetof(MPI_SCSI_IO_REQUEST, dataLength));
   const bool reads = (request.u32(offsetof(MPI_SCSI_IO_REQUEST, control)) & kMpiScsiIoControlRead) != 0;

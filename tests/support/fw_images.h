@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -211,7 +212,9 @@ inline void putVersion(std::vector<uint8_t> &bytes, size_t at, const Version4 &v
 struct MpiHeader {
   bool mpi26 = true;
   Version4 firmware;
+  Version4 nvdata;
   Version4 package;
+  uint16_t productId = 0;
   uint32_t imageSize = 0;
   uint32_t firstExt = 0;
   uint16_t flags = 0;
@@ -220,7 +223,9 @@ inline void putMpiHeader(std::vector<uint8_t> &bytes, size_t at, const MpiHeader
   put32(bytes, at, 0xEA000000);
   for (int i = 0; i < 3; ++i) put32(bytes, at + 4 + 4 * i, h.mpi26 ? kMpi26Words[i] : kMpi2Words[i]);
   putVersion(bytes, at + 20, h.firmware);
+  putVersion(bytes, at + 24, h.nvdata);
   putVersion(bytes, at + 28, h.package);
+  put16(bytes, at + 34, h.productId);
   put16(bytes, at + 36, h.flags);
   put32(bytes, at + 44, h.imageSize);
   put32(bytes, at + 48, h.firstExt);
@@ -254,15 +259,47 @@ inline void putExtHeader(std::vector<uint8_t> &bytes, size_t at, uint8_t type, u
 }
 
 // The NVDATA image behind its extended header: version, header length in words, four ids.
+// With identity, also the signature word and the revision bytes the adapter's checks read
+// (the identity record is the four ids, then the revision and the highest revision, 2 apart).
 struct Nvdata {
   uint32_t version = 0x0E010203;
   uint16_t headerWords = 6;
   uint16_t ids[4] = {0x1FC4, 0x00E1, 0x1FC5, 0x4810};
+  bool identity = false;
+  uint32_t signature = 0x4E69636B;
+  uint8_t revision = 0;
+  uint8_t highestRevision = 0;
 };
 inline void putNvdata(std::vector<uint8_t> &bytes, size_t at, const Nvdata &n) {
   put32(bytes, at + 8, n.version);
   put16(bytes, at + 28, n.headerWords);
   for (int i = 0; i < 4; ++i) put16(bytes, at + n.headerWords * 4u + 40 + 2 * i, n.ids[i]);
+  if (n.identity) {
+    put32(bytes, at, n.signature);
+    bytes[at + n.headerWords * 4u + 48] = n.revision;
+    bytes[at + n.headerWords * 4u + 50] = n.highestRevision;
+  }
+}
+
+// A supported-devices image behind its extended header at `at`: a count at 66 and 16-byte
+// entries from 72 {device id, id mask at 4, lowest and highest PCI revision at 8 and 9}.
+struct SupportedDevice {
+  uint16_t device;
+  uint16_t mask;
+  uint8_t lowRevision;
+  uint8_t highRevision;
+};
+inline void putSupportedDevices(std::vector<uint8_t> &bytes, size_t at,
+                                const std::vector<SupportedDevice> &devices) {
+  bytes[at + 66] = static_cast<uint8_t>(devices.size());
+  size_t entry = at + 72;
+  for (const SupportedDevice &d : devices) {
+    put16(bytes, entry, d.device);
+    put16(bytes, entry + 4, d.mask);
+    bytes[entry + 8] = d.lowRevision;
+    bytes[entry + 9] = d.highRevision;
+    entry += 16;
+  }
 }
 
 struct Region {
@@ -474,6 +511,141 @@ inline ItImageParts sampleItImage() {
   p.firmware.firmware = {16, 0, 1, 0};
   p.firmware.package = {16, 17, 0, 0};
   return p;
+}
+
+// --- Flash images for the emulated IT and IR3 adapters -------------------------------------
+
+// A firmware image an adapter takes: IT, a boot header whose word at 44 points at the firmware
+// header (0x1000); IR3, the firmware header at 0. The firmware header's extended images are a
+// supported-devices image and the NVDATA image with the adapter's identity. The defaults fit the
+// default machine's IT adapter (product 0x2290, chip 0x00A2 revision 2).
+struct FlashImageParts {
+  static constexpr uint32_t kItFirmwareAt = 0x1000;
+  bool ir3 = false;
+  uint32_t size = 0x4000;
+  Version4 firmware = {17, 0, 0, 0};
+  Version4 nvdata = {15, 0, 0, 0};
+  Version4 package = {17, 0, 0, 0};
+  uint16_t productId = 0x2290;
+  std::vector<SupportedDevice> devices = {{0x00A2, 0, 0, 0xFF}};
+  uint16_t vendor = 0x1FC4;
+  uint16_t nvdataDevice = 0x00A2;
+  uint8_t revision = 2;
+  uint8_t highestRevision = 0;
+  bool balanced = true;
+  // Where the first extended header's next offset points (0: the NVDATA image).
+  uint32_t chainTurn = 0;
+};
+
+inline std::vector<uint8_t> flashImage(const FlashImageParts &p) {
+  std::vector<uint8_t> bytes(p.size, 0);
+  const size_t fw = p.ir3 ? 0 : FlashImageParts::kItFirmwareAt;
+  if (!p.ir3) {
+    MpiHeader boot;
+    boot.imageSize = FlashImageParts::kItFirmwareAt;
+    putMpiHeader(bytes, 0, boot);
+  }
+  MpiHeader h;
+  h.mpi26 = !p.ir3;
+  h.firmware = p.firmware;
+  h.nvdata = p.nvdata;
+  h.package = p.package;
+  h.productId = p.productId;
+  h.imageSize = p.ir3 ? p.size : p.size - FlashImageParts::kItFirmwareAt;
+  h.firstExt = 0x200;
+  putMpiHeader(bytes, fw, h);
+  putExtHeader(bytes, fw + 0x200, 7, p.chainTurn != 0 ? p.chainTurn : 0x300);
+  put32(bytes, fw + 0x200 + 8, 0x100);
+  putSupportedDevices(bytes, fw + 0x200, p.devices);
+  putExtHeader(bytes, fw + 0x300, 3, 0);
+  put32(bytes, fw + 0x300 + 8, 0x100);
+  Nvdata nv;
+  nv.identity = true;
+  nv.ids[0] = p.vendor;
+  nv.ids[1] = p.nvdataDevice;
+  nv.revision = p.revision;
+  nv.highestRevision = p.highestRevision;
+  putNvdata(bytes, fw + 0x340, nv);
+  balanceWordSum(bytes, bytes.size() - 4);
+  if (!p.balanced) put32(bytes, bytes.size() - 8, get32(bytes, bytes.size() - 8) + 1);
+  return bytes;
+}
+
+// A firmware package: its two words, type 1, version 17.0, and one 16-byte entry per component
+// {type, offset, length}, the components after a 256-byte head; its bytes sum to 0.
+inline std::vector<uint8_t> flashPackage(const std::vector<std::pair<uint8_t, std::vector<uint8_t>>> &parts) {
+  std::vector<uint8_t> bytes(256, 0);
+  put32(bytes, 0, 0x5ABC1234);
+  put32(bytes, 4, 0x5ADE5678);
+  bytes[8] = 1;
+  put32(bytes, 12, 0x11000000);
+  bytes[52] = static_cast<uint8_t>(parts.size());
+  for (size_t i = 0; i < parts.size(); ++i) {
+    bytes[56 + 16 * i] = parts[i].first;
+    put32(bytes, 56 + 16 * i + 4, static_cast<uint32_t>(bytes.size()));
+    put32(bytes, 56 + 16 * i + 8, static_cast<uint32_t>(parts[i].second.size()));
+    bytes.insert(bytes.end(), parts[i].second.begin(), parts[i].second.end());
+  }
+  uint8_t sum = 0;
+  for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
+  bytes[255] = static_cast<uint8_t>(0x100 - sum);
+  return bytes;
+}
+
+// The default machine's IR3 adapter (product 0x2291, chip 0x00AC revision 1).
+inline FlashImageParts ir3FlashParts() {
+  FlashImageParts p;
+  p.ir3 = true;
+  p.productId = 0x2291;
+  p.devices = {{0x00AC, 0, 0, 0xFF}};
+  p.nvdataDevice = 0x00AC;
+  p.revision = 1;
+  return p;
+}
+
+// --- PSoC images ------------------------------------------------------------------------
+
+// An application text: the header line (silicon id, revision, checksum type), then `rows`
+// row lines of `rowBytes` bytes each, every line ended by "\r\n" (the last one by `lastEnd`).
+inline std::string psocApplication(uint32_t siliconId, uint8_t revision, uint8_t checksumType,
+                                   int rows, int rowBytes, const std::string &lastEnd = "\r\n") {
+  char head[32];
+  std::snprintf(head, sizeof head, "%08X%02X%02X\r\n", siliconId, revision, checksumType);
+  std::string text = head;
+  for (int r = 0; r < rows; ++r) {
+    std::vector<uint8_t> bytes = {0, static_cast<uint8_t>(r >> 8), static_cast<uint8_t>(r),
+                                  static_cast<uint8_t>(rowBytes >> 8), static_cast<uint8_t>(rowBytes)};
+    for (int i = 0; i < rowBytes; ++i) bytes.push_back(static_cast<uint8_t>(r * 7 + i));
+    uint8_t sum = 0;
+    for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
+    bytes.push_back(static_cast<uint8_t>(0x100 - sum));
+    std::string line = ":";
+    for (uint8_t b : bytes) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02X", b);
+      line += hex;
+    }
+    text += line + (r + 1 == rows ? lastEnd : "\r\n");
+  }
+  return text;
+}
+
+// A two-application image: the component header named "PBLP" whose word at 124 points at the
+// first extension block; each block holds its size at 8, the next block's offset at 12 and its
+// application text from 64 on.
+inline std::vector<uint8_t> psocPlimImage(const std::string &app0, const std::string &app1) {
+  std::vector<uint8_t> bytes(256, 0);
+  put32(bytes, 0, kSignedWord);
+  putText(bytes, 16, "PBLP");
+  put32(bytes, 124, 256);
+  const uint32_t second = static_cast<uint32_t>(256 + 64 + app0.size());
+  bytes.resize(second + 64 + app1.size(), 0);
+  put32(bytes, 256 + 8, static_cast<uint32_t>(64 + app0.size()));
+  put32(bytes, 256 + 12, second);
+  putText(bytes, 256 + 64, app0);
+  put32(bytes, second + 8, static_cast<uint32_t>(64 + app1.size()));
+  putText(bytes, second + 64, app1);
+  return bytes;
 }
 
 inline void writeFile(const std::string &path, const std::vector<uint8_t> &bytes) {

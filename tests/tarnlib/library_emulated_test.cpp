@@ -232,9 +232,10 @@ TEST_F(EmulatedLibrary, ChecksComeInTheirOrderInBothCopies) {
       {kIr3, 9, 0, 7, nullptr, 0, TL_ERR_INVALID_CTRL},
       {kIt, 5, 0, 0, nullptr, 0, TL_ERR_INVALID_CMD},
       {kIr3, 9, 0, 0, nullptr, 0, TL_ERR_INVALID_CMD},
-      // Volume types: not the IT copy's; the IR3 copy takes them for its volume adapter.
+      // Volume types: not the IT copy's; the IR3 copy takes them for its volume adapter and
+      // checks the record's size first.
       {kIt, TL_LD_CMD_TYPE, TL_GET_LD_INFO, 0, nullptr, 0, TL_ERR_INVALID_CMD},
-      {kIr3, TL_LD_CMD_TYPE, TL_GET_LD_INFO, 0, nullptr, 0, TL_ERR_CMD_NOT_SUPPORTED},
+      {kIr3, TL_LD_CMD_TYPE, TL_GET_LD_INFO, 0, nullptr, 0, TL_ERR_INCORRECT_DATA_SIZE},
       {kIt, TL_CTRL_CMD_TYPE, TL_CTRL_UNSUPPORTED_46, 0, nullptr, 0, TL_ERR_CMD_NOT_SUPPORTED},
       {kIr3, TL_CTRL_CMD_TYPE, TL_CTRL_UNSUPPORTED_46, 0, nullptr, 0, TL_ERR_INVALID_CMD},
       {kIr3, TL_SYSTEM_CMD_TYPE, TL_GET_LIB_VERSION_EXT, 0, &info, 64, TL_ERR_INVALID_CMD},

@@ -277,8 +277,14 @@ struct MPI_MANUFACTURING_PAGE10 {
 // Pages read whole and not looked into by the library: their size, header and reserved bytes.
 struct MPI_IOC_PAGE8 {
   MPI_CONFIG_PAGE_HEADER header;
-  uint8_t reserved_4[20];
+  uint8_t reserved_4[8];
+  uint16_t flags;  // 12: bits 1 to 3 the device mapping mode (kMpiIoc8MappingMode...)
+  uint8_t reserved_14[10];
 };
+inline constexpr uint16_t kMpiIoc8MappingModeShift = 1;
+inline constexpr uint16_t kMpiIoc8MappingModeMask = 0x7;
+inline constexpr uint8_t kMpiIoc8MappingSasAddress = 0;
+inline constexpr uint8_t kMpiIoc8MappingEnclosureSlot = 1;
 
 // Manufacturing page 11 (92 bytes): the host trace buffer sizes among settings kept as read.
 struct MPI_MANUFACTURING_PAGE11 {
@@ -300,7 +306,13 @@ struct MPI_BIOS_PAGE2 {
   uint64_t reqBootDeviceId;   // 32: SAS address (form 5) or enclosure logical id (form 6)
   uint8_t reserved_40[8];
   uint16_t reqBootSlotNumber; // 48: form 6
-  uint8_t reserved_50[70];
+  uint8_t reserved_50[6];
+  uint8_t reqAltBootDeviceForm;  // 56: kMpiBiosPage2Form...
+  uint8_t reserved_57[7];
+  uint64_t reqAltBootDeviceId;   // 64: as reqBootDeviceId
+  uint8_t reserved_72[8];
+  uint16_t reqAltBootSlotNumber; // 80: form 6
+  uint8_t reserved_82[38];
 };
 
 // SAS IO unit page 0: 16 bytes, then NumPhys entries of 20 bytes.
@@ -448,6 +460,10 @@ static_assert(sizeof(MPI_BIOS_PAGE2) == 120, "BIOS page 2 is 120 bytes");
 static_assert(offsetof(MPI_BIOS_PAGE2, reqBootDeviceForm) == 28, "boot device form at 28");
 static_assert(offsetof(MPI_BIOS_PAGE2, reqBootDeviceId) == 32, "boot device at 32");
 static_assert(offsetof(MPI_BIOS_PAGE2, reqBootSlotNumber) == 48, "boot slot at 48");
+static_assert(offsetof(MPI_BIOS_PAGE2, reqAltBootDeviceForm) == 56, "alternate form at 56");
+static_assert(offsetof(MPI_BIOS_PAGE2, reqAltBootDeviceId) == 64, "alternate device at 64");
+static_assert(offsetof(MPI_BIOS_PAGE2, reqAltBootSlotNumber) == 80, "alternate slot at 80");
+static_assert(offsetof(MPI_IOC_PAGE8, flags) == 12, "IOC page 8 flags at 12");
 static_assert(sizeof(MPI_SAS_IO_UNIT0_PHY_DATA) == 20, "SAS IO unit 0 PHY data is 20 bytes");
 static_assert(sizeof(MPI_SAS_IO_UNIT_PAGE0) == 36, "SAS IO unit page 0 is 36 bytes");
 static_assert(offsetof(MPI_SAS_IO_UNIT_PAGE0, numPhys) == 12, "PHY count at 12");

@@ -63,6 +63,17 @@ inline constexpr uint8_t kSelfTestBackgroundShort = 1;
 // Status bytes of a SCSI command.
 inline constexpr uint8_t kStatusGood = 0x00;
 inline constexpr uint8_t kStatusCheckCondition = 0x02;
+// The status bytes by name, as the pass-through traces print them.
+struct StatusName {
+  uint8_t code;
+  const char *name;
+};
+inline constexpr StatusName kStatusNames[] = {
+    {0x00, "Success"},           {0x02, "Check condition"},      {0x04, "Condition met"},
+    {0x08, "Busy"},              {0x10, "Intermediate"},         {0x14, "Intermediate condition met"},
+    {0x18, "Reservation conflict"}, {0x22, "Command terminated"}, {0x28, "Task set full"},
+    {0x30, "ACA active"},
+};
 
 // Sense keys, additional sense codes and qualifiers.
 inline constexpr uint8_t kSenseNotReady = 0x02;

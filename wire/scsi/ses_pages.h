@@ -11,6 +11,9 @@
 inline constexpr uint8_t kSesConfigPage = 0x01;
 inline constexpr uint8_t kSesStatusPage = 0x02;
 inline constexpr uint8_t kSesAdditionalStatusPage = 0x0A;
+// Threshold In (read) and Threshold Out (sent): one 4-byte descriptor per element in the
+// status page's order, {high critical, high warning, low warning, low critical}.
+inline constexpr uint8_t kSesThresholdPage = 0x05;
 
 // Every page: code at 0, the length of the rest (bytes after byte 3) at 2, a generation code
 // at 4.
@@ -48,6 +51,7 @@ enum : uint8_t {
   kSesServicesElectronics = 7,
   kSesSccElectronics = 8,
   kSesEnclosure = 14,
+  kSesCommunicationPort = 17,
   kSesVoltageSensor = 18,
   kSesArrayDeviceSlot = 23,
 };
@@ -73,6 +77,20 @@ inline constexpr VxCodeWord kSesElementStatusWords[] = {
     {kSesStatusUnrecoverable, "Unrecoverable"}, {kSesStatusNotInstalled, "Missing"},
     {kSesStatusUnknown, "Unknown"},             {kSesStatusNotAvailable, "Not Available"},
     {kSesStatusNoAccess, "No access allowed"}};
+
+// Bits of an element's byte 3 (status page) and byte 0 / byte 3 (control page).
+inline constexpr uint8_t kSesFailBit = 0x40;        // power supply, cooling
+inline constexpr uint8_t kSesOffBit = 0x10;         // power supply, cooling
+inline constexpr uint8_t kSesAcFailBit = 0x02;      // power supply
+inline constexpr uint8_t kSesSpeedCodeMask = 0x07;  // cooling
+inline constexpr uint8_t kSesUnderWarningBit = 0x01;  // temperature sensor
+inline constexpr uint8_t kSesUnderFailureBit = 0x02;
+inline constexpr uint8_t kSesOverWarningBit = 0x04;
+inline constexpr uint8_t kSesOverFailureBit = 0x08;
+inline constexpr uint8_t kSesTemperatureBits = 0x0F;
+inline constexpr uint8_t kSesDisabledBit = 0x01;    // communication port
+inline constexpr uint8_t kSesSelectBit = 0x80;      // control byte 0
+inline constexpr uint8_t kSesRequestOnBit = 0x20;   // power-supply control byte 3
 
 // Temperatures are reported plus 20 degrees Celsius; voltages in units of 10 mV.
 inline constexpr int kSesTemperatureOffset = 20;

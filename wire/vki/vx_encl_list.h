@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wire/vki/vx_common.h"
+
 #pragma pack(push, 1)
 
 inline constexpr unsigned kVxEnclListMaxEntries = 32;
@@ -29,6 +31,10 @@ struct VX_ENCL_INFO {
   uint8_t pd_count;         // 15
   uint16_t slot_device_id[kVxEnclMaxSlots]; // 16: 0xFFFF for an empty slot
 };
+
+// VX_ENCL_INFO.encl_type.
+inline constexpr uint8_t kVxEnclTypeSgpio = 3;
+inline constexpr VxCodeWord kVxEnclTypeWords[] = {{1, "SAFTE"}, {2, "SES"}, {3, "SGPIO"}};
 
 struct VX_ENCL_LIST {
   uint32_t count; // 0

@@ -70,7 +70,8 @@ Element powerSupply(const Json &e, size_t) {
                                (flag(e, "dc_over_voltage") ? 0x08 : 0));
   el[3] = static_cast<uint8_t>((flag(e, "dc_fail") ? 0x01 : 0) | (flag(e, "ac_fail") ? 0x02 : 0) |
                                (flag(e, "over_temperature") ? 0x08 : 0) |
-                               (flag(e, "off") ? 0x10 : 0));
+                               (flag(e, "off") ? kSesOffBit : 0) |
+                               (flag(e, "fail") ? kSesFailBit : 0));
   return el;
 }
 
@@ -79,7 +80,9 @@ Element fan(const Json &e, size_t) {
   // The actual speed in units of 10 rpm (11 bits), then the speed code.
   const uint16_t tens = static_cast<uint16_t>(code * 150);
   return Element{statusOf(e), static_cast<uint8_t>(tens >> 8 & 0x07),
-                 static_cast<uint8_t>(tens & 0xFF), code};
+                 static_cast<uint8_t>(tens & 0xFF),
+                 static_cast<uint8_t>(code | (flag(e, "off") ? kSesOffBit : 0) |
+                                      (flag(e, "fail") ? kSesFailBit : 0))};
 }
 
 Element temperature(const Json &e, size_t) {
@@ -88,7 +91,10 @@ Element temperature(const Json &e, size_t) {
     throw StateError("a temperature sensor reads " + std::to_string(celsius) +
                      " degrees, outside -20 to 235");
   }
-  return Element{statusOf(e), 0, static_cast<uint8_t>(celsius + kSesTemperatureOffset), 0};
+  const uint8_t flags = static_cast<uint8_t>(
+      (flag(e, "ut_warning") ? kSesUnderWarningBit : 0) | (flag(e, "ut_failure") ? kSesUnderFailureBit : 0) |
+      (flag(e, "ot_warning") ? kSesOverWarningBit : 0) | (flag(e, "ot_failure") ? kSesOverFailureBit : 0));
+  return Element{statusOf(e), 0, static_cast<uint8_t>(celsius + kSesTemperatureOffset), flags};
 }
 
 Element voltage(const Json &e, size_t index) {
@@ -108,6 +114,10 @@ Element voltage(const Json &e, size_t index) {
 Element alarm(const Json &e, size_t) {
   const uint8_t tone = static_cast<uint8_t>(getUnsigned(e, "tone", 0, 0x0F));
   return Element{statusOf(e), 0, 0, static_cast<uint8_t>((flag(e, "muted") ? 0x40 : 0) | tone)};
+}
+
+Element communicationPort(const Json &e, size_t) {
+  return Element{statusOf(e), 0, 0, static_cast<uint8_t>(flag(e, "disabled") ? kSesDisabledBit : 0)};
 }
 
 // The first module is the one that reports, unless the state says otherwise.
@@ -156,6 +166,7 @@ std::vector<Group> groupsOf(const ConfigModel &m, const CfgEnclosure &e) {
                  servicesElectronics));
   add(kSesSccElectronics, "SCC Controller", elementsOf(ses, "scc_electronics", 0, plainElement));
   add(kSesEnclosure, "Enclosure", elementsOf(ses, "chassis", 1, plainElement));
+  add(kSesCommunicationPort, "Communication Ports", elementsOf(ses, "comm_ports", 0, communicationPort));
   return groups;
 }
 
@@ -278,6 +289,87 @@ std::vector<uint8_t> sesAdditionalStatusPage(const ConfigModel &m, const CfgEncl
   }
   putLength(page);
   return page;
+}
+
+namespace {
+
+struct Thresholds {
+  int64_t highCritical, highWarning, lowWarning, lowCritical; // degrees Celsius
+};
+
+Thresholds thresholdsOf(const Json &ses) {
+  static const Json none = Json::object();
+  const Json *t = findObject(ses, "thresholds");
+  const Json &j = t != nullptr ? *t : none;
+  return {getSigned(j, "high_critical", 60), getSigned(j, "high_warning", 50),
+          getSigned(j, "low_warning", 5), getSigned(j, "low_critical", 0)};
+}
+
+uint8_t encodedTemperature(int64_t celsius) {
+  const int64_t v = celsius + kSesTemperatureOffset;
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// The elements of a list as the state holds them, or `count` empty ones when it has none.
+Json listOf(const Json &ses, const char *key, size_t count) {
+  if (const Json *list = findArray(ses, key)) return *list;
+  Json out = Json::array();
+  for (size_t i = 0; i < count; ++i) out.push_back(Json::object());
+  return out;
+}
+
+} // namespace
+
+std::vector<uint8_t> sesThresholdPage(const ConfigModel &m, const CfgEnclosure &e) {
+  const Thresholds t = thresholdsOf(sesOf(*e.json));
+  const uint8_t sensor[kSesElementSize] = {encodedTemperature(t.highCritical), encodedTemperature(t.highWarning),
+                                           encodedTemperature(t.lowWarning), encodedTemperature(t.lowCritical)};
+  std::vector<uint8_t> page(kSesStatusElements, 0);
+  page[0] = kSesThresholdPage;
+  for (const Group &g : groupsOf(m, e)) {
+    const bool temperature = g.type == kSesTemperatureSensor;
+    for (size_t i = 0; i <= g.elements.size(); ++i) {
+      if (temperature) {
+        page.insert(page.end(), sensor, sensor + sizeof sensor);
+      } else {
+        page.insert(page.end(), kSesElementSize, 0);
+      }
+    }
+  }
+  putLength(page);
+  return page;
+}
+
+bool sesApplyPage(const ConfigModel &m, const CfgEnclosure &e, const uint8_t *page, size_t size,
+                  Json *ses) {
+  if (size < kSesStatusElements) return false;
+  const size_t length = (size_t{page[kSesPageLength]} << 8 | page[kSesPageLength + 1]) + kSesPageHeaderSize;
+  if (length > size) return false;
+  *ses = sesOf(*e.json);
+  size_t at = kSesStatusElements;
+  for (const Group &g : groupsOf(m, e)) {
+    const size_t elements = g.elements.size() + 1; // the overall element first
+    if (at + elements * kSesElementSize > length) return true; // a page may stop early
+    const uint8_t *overall = page + at;
+    if (page[0] == kSesStatusPage && g.type == kSesPowerSupply) {
+      Json supplies = listOf(*ses, "power_supplies", g.elements.size());
+      for (size_t i = 0; i < g.elements.size(); ++i) {
+        const uint8_t *el = page + at + (i + 1) * kSesElementSize;
+        const uint8_t *control = (el[0] & kSesSelectBit) != 0 ? el : (overall[0] & kSesSelectBit) != 0 ? overall : nullptr;
+        if (control == nullptr) continue;
+        supplies[i]["off"] = (control[3] & kSesRequestOnBit) == 0;
+      }
+      (*ses)["power_supplies"] = supplies;
+    }
+    if (page[0] == kSesThresholdPage && g.type == kSesTemperatureSensor) {
+      (*ses)["thresholds"] = Json{{"high_critical", int64_t{overall[0]} - kSesTemperatureOffset},
+                                  {"high_warning", int64_t{overall[1]} - kSesTemperatureOffset},
+                                  {"low_warning", int64_t{overall[2]} - kSesTemperatureOffset},
+                                  {"low_critical", int64_t{overall[3]} - kSesTemperatureOffset}};
+    }
+    at += elements * kSesElementSize;
+  }
+  return true;
 }
 
 } // namespace emu

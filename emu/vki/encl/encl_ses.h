@@ -4,9 +4,11 @@
 //
 //   "ses": {
 //     "slot_type": "array",              "array" (type 23, default), "device" (1) or "both"
-//     "power_supplies": [{"status": 1, "ac_fail": true, "dc_over_voltage": true}],
-//     "fans": [{"status": 1, "speed": 7}],            speed code 0-7 (default 4)
-//     "temperature_sensors": [{"celsius": 25}],
+//     "power_supplies": [{"status": 1, "ac_fail": true, "dc_over_voltage": true}],  also fail, off
+//     "fans": [{"status": 1, "speed": 7}],            speed code 0-7 (default 4); fail, off
+//     "temperature_sensors": [{"celsius": 25, "ot_warning": true}],   also ut_warning,
+//                                        ut_failure, ot_failure
+//     "comm_ports": [{"disabled": true}],  communication ports (none by default)
 //     "voltage_sensors": [{"millivolts": 12000, "warn_over": true}],
 //     "doors": [...], "alarms": [{"muted": true, "tone": 2}],
 //     "ses_electronics": [{"report": true}], "scc_electronics": [...], "chassis": [...],
@@ -41,5 +43,16 @@ uint8_t sesElementCount(const Json &enclosure, SesKind kind);
 std::vector<uint8_t> sesConfigPage(const ConfigModel &m, const CfgEnclosure &e);
 std::vector<uint8_t> sesStatusPage(const ConfigModel &m, const CfgEnclosure &e);
 std::vector<uint8_t> sesAdditionalStatusPage(const ConfigModel &m, const CfgEnclosure &e);
+// Threshold In: the temperature sensors' thresholds ("thresholds": {"high_critical": 60,
+// "high_warning": 50, "low_warning": 5, "low_critical": 0}, in degrees Celsius), every other
+// element's descriptor zero.
+std::vector<uint8_t> sesThresholdPage(const ConfigModel &m, const CfgEnclosure &e);
+
+// A page sent to the enclosure (SEND DIAGNOSTIC): Enclosure Control (2) switches power supplies
+// on or off by their RQST ON bit, for each selected element or for all when the overall
+// element is selected; Threshold Out (5) keeps the overall temperature thresholds. *ses is the
+// enclosure's "ses" member afterwards; false when the page is too short for its length.
+bool sesApplyPage(const ConfigModel &m, const CfgEnclosure &e, const uint8_t *page, size_t size,
+                  Json *ses);
 
 } // namespace emu

@@ -11,6 +11,68 @@
 namespace e2e_images {
 
 
+// Firmware images for the emulated adapters' flash: "it_fw_*" for the IT adapter, "ir3_fw_*"
+// for the IR3 adapter; "_old" ones carry firmware 15 and NVDATA 13 (older than what runs).
+inline bool makeFlashImage(const std::string &name, std::vector<uint8_t> *bytes) {
+  const bool ir3 = name.rfind("ir3_fw_", 0) == 0;
+  if (!ir3 && name.rfind("it_fw_", 0) != 0 && name != "zeros") return false;
+  if (name == "zeros") {
+    bytes->assign(4096, 0);
+    return true;
+  }
+  fw_images::FlashImageParts p = ir3 ? fw_images::ir3FlashParts() : fw_images::FlashImageParts();
+  const std::string kind = name.substr(ir3 ? 7 : 6);
+  if (kind == "old") {
+    p.firmware = {15, 0, 0, 0};
+    p.nvdata = {13, 0, 0, 0};
+  } else if (kind == "bad_sum") {
+    p.balanced = false;
+  } else if (kind == "plain_header") {
+    p = fw_images::ir3FlashParts(); // an MPI 2 header at 0, no boot block
+  } else if (kind == "other_chip") {
+    p.devices = {{0x00E0, 0, 0, 0xFF}};
+  } else if (kind == "package") {
+    *bytes = fw_images::flashPackage({{0, fw_images::flashImage(p)}});
+    return true;
+  } else if (kind != "new") {
+    return false;
+  }
+  *bytes = fw_images::flashImage(p);
+  return true;
+}
+
+// PSoC images for a board whose PSoC has silicon id 0x2E133069, revision 0.
+inline bool makePsocImage(const std::string &name, std::vector<uint8_t> *bytes) {
+  if (name == "psoc_plim") {
+    const std::string app = fw_images::psocApplication(0x2E133069, 0, 0, 4, 64);
+    *bytes = fw_images::psocPlimImage(app, app);
+    return true;
+  }
+  if (name == "psoc_unknown_kind") {
+    *bytes = fw_images::psocPlimImage("", "");
+    fw_images::putText(*bytes, 16, "XXXX");
+    return true;
+  }
+  return false;
+}
+
+// "x86_rom": an x86 BIOS image of 2 KiB (code revision 0x0913) for the IT adapter's chip.
+inline bool makeRomImage(const std::string &name, std::vector<uint8_t> *bytes) {
+  if (name != "x86_rom") return false;
+  bytes->assign(2048, 0);
+  fw_images::OptionRom r;
+  r.units = 4;
+  r.codeRevision = 0x0913;
+  r.version[0] = 7;
+  r.version[1] = 9;
+  fw_images::putOptionRom(*bytes, 0, r);
+  fw_images::put16(*bytes, 0x1C + 6, 0x00A2);
+  uint8_t sum = 0;
+  for (uint8_t b : *bytes) sum = static_cast<uint8_t>(sum + b);
+  bytes->back() = static_cast<uint8_t>(0x100 - sum);
+  return true;
+}
+
 // The image of that name into *bytes; false for a name it does not know.
 inline bool make(const std::string &name, std::vector<uint8_t> *bytes) {
   using fw_images::Component;
@@ -32,6 +94,7 @@ inline bool make(const std::string &name, std::vector<uint8_t> *bytes) {
     bytes->clear();
     return true;
   }
+  if (makeFlashImage(name, bytes) || makePsocImage(name, bytes) || makeRomImage(name, bytes)) return true;
   fw_images::ItImageParts it = fw_images::sampleItImage();
   if (name == "it_nvdata" || name == "it_bad_sum" || name == "it_without_nvdata") {
     it.balanced = name != "it_bad_sum";
@@ -54,6 +117,22 @@ inline bool make(const std::string &name, std::vector<uint8_t> *bytes) {
     fw_images::CompleteFlashParts p = fw_images::sampleCompleteFlash();
     p.biosRegion = false;
     *bytes = fw_images::completeFlashImage(p);
+    return true;
+  }
+  // Drive microcode for the default IT adapter's drives, 40000 bytes each (one chunk and a
+  // part), and one for a product no drive has.
+  struct DriveMicrocode {
+    const char *name, *model, *revision;
+  };
+  static const DriveMicrocode kDriveMicrocodes[] = {
+      {"it_hdd_microcode", "VX-HD4T-12S", "V200"},
+      {"it_hdd_microcode_v3", "VX-HD4T-12S", "V300"},
+      {"it_sata_microcode", "VX-SD480-6G", "S300"},
+      {"it_foreign_microcode", "VX-OTHER-1", "V900"},
+  };
+  for (const DriveMicrocode &m : kDriveMicrocodes) {
+    if (name != m.name) continue;
+    *bytes = fw_images::microcode(m.model, m.revision, 40000 - 64);
     return true;
   }
   return false;

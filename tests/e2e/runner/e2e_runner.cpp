@@ -1,7 +1,7 @@
 // Runs one end-to-end case: the real program against a private copy of an emulated machine,
 // in a temporary working directory, compared byte for byte with the case's expected output.
 //
-//   korb_e2e_runner <program> <case folder> <fixtures folder>
+//   korb_e2e_runner <program> <case folder>... <fixtures folder>
 //
 // A case folder holds:
 //   cmd              the arguments, one per line (an empty file: no arguments)
@@ -565,17 +565,10 @@ std::string patchedMachine(const fs::path &fixture, const fs::path &patch, const
   }
 }
 
-int main(int argc, char **argv) {
-  if (argc != 4) {
-    std::cerr << "usage: korb_e2e_runner <program> <case folder> <fixtures folder>\n";
-    return 2;
-  }
-  const std::string program = fs::absolute(argv[1]).string();
-  fs::path caseDir = fs::absolute(argv[2]).lexically_normal();
+// Runs one case: 0 when it holds, 1 when it does not, 2 when it cannot be run.
+static int runCase(const std::string &program, fs::path caseDir, const fs::path &fixtures, bool update) {
+  caseDir = fs::absolute(caseDir).lexically_normal();
   if (caseDir.filename().empty()) caseDir = caseDir.parent_path();  // a trailing slash
-  const fs::path fixtures = fs::absolute(argv[3]);
-  const bool update = std::getenv("KORB_E2E_UPDATE") != nullptr &&
-                      std::string(std::getenv("KORB_E2E_UPDATE")) == "1";
 
   // The commands of the case: its own files, or one step folder each.
   std::vector<fs::path> steps;
@@ -717,4 +710,19 @@ int main(int argc, char **argv) {
     fs::remove_all(tmp, error);
   }
   return good ? 0 : 1;
+}
+
+int main(int argc, char **argv) {
+  if (argc < 4) {
+    std::cerr << "usage: korb_e2e_runner <program> <case folder>... <fixtures folder>\n";
+    return 2;
+  }
+  const std::string program = fs::absolute(argv[1]).string();
+  const fs::path fixtures = fs::absolute(argv[argc - 1]);
+  const bool update = std::getenv("KORB_E2E_UPDATE") != nullptr &&
+                      std::string(std::getenv("KORB_E2E_UPDATE")) == "1";
+  // Every case runs, and the worst outcome is the runner's; a failed case names itself.
+  int worst = 0;
+  for (int i = 2; i < argc - 1; ++i) worst = std::max(worst, runCase(program, argv[i], fixtures, update));
+  return worst;
 }

@@ -1,0 +1,31 @@
+// ITGetImageCp: "korbcli /cx get bios|firmware|fwbackup|nvdata|mpb|flash file=<file>"
+// (command-processor id 75) on an adapter of the in-house library: one flash region uploaded
+// whole and written to the file. The bytes go to a new file beside the target, renamed over it
+// once complete, so a failure leaves an existing file as it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/list.h"
+#include "dispatch/root_cp.h"
+
+class CmdObject;
+class CpController;
+
+class ITGetImageCp : public VWCliRootCp {
+ public:
+  explicit ITGetImageCp(uint16_t kind);
+  ~ITGetImageCp() override {}
+
+  // A new processor for kinds 15 and 16, else null.
+  static ITGetImageCp *create(uint16_t kind);
+  // {75}; the caller deletes the list.
+  static ArrayList<unsigned short> *getSubTokenIdList();
+
+  // 0, the failing library status, or -1.
+  int32_t process(CpController *controller, CmdObject *command) override;
+
+  // The region of the image type into the file (written whole, then renamed over path).
+  int32_t uploadImage(CpController *controller, uint8_t imageType, const std::string &path);
+};

@@ -1,0 +1,20 @@
+// The adapter's firmware download (FW_DOWNLOAD): pieces gathered in order, the image checked
+// by the adapter's own rules when the last one arrives, and a good firmware image staged in
+// the adapter's model until the next reset runs it:
+//
+//   "staged_firmware": {"version": "0x11000000", "nvdata_version": "0x0F000000",
+//                       "package_version": "0x11000000"}
+//
+// A fixture may set "flash_refuses": true (every completed image is refused) and
+// "toolbox_clean": false (the clean tool is missing: IOC status 7).
+#pragma once
+
+#include "emu/json_access.h"
+
+namespace emu {
+
+// The reset: a staged firmware becomes the running one (firmware versions, IOC facts, NVDATA
+// versions). Answers whether anything changed.
+bool runStagedFirmware(Json &adapter);
+
+} // namespace emu

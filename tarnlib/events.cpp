@@ -1,0 +1,580 @@
+#include "tarnlib/events.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+
+#include "platform/os.h"
+#include "tarnlib/config_pages.h"
+#include "tarnlib/library.h"
+#include "tarnlib/os_seam.h"
+#include "tarnlib/pd_cache.h"
+#include "wire/mpi/codes.h"
+#include "wire/mpi/event_messages.h"
+#include "wire/mpi/pages.h"
+#include "wire/product/event_catalogue.h"
+#include "wire/vki/ctrl_queries.h"
+
+namespace tarnlib {
+
+using namespace mpi_wire;
+
+namespace {
+
+constexpr uint32_t kDriverEventSize = 200;
+constexpr uint64_t kSeqWrap32 = 0x100000000ull;
+constexpr uint32_t kSecondsTo2000 = 946684800;
+constexpr uint32_t kDescriptionMax = VX_EVT_DESCRIPTION_SIZE - 1;
+constexpr uint32_t kCacheWaitMs = 1000;
+
+uint32_t le32(const uint8_t *p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+uint16_t le16(const uint8_t *p) {
+  uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+// Rebuilds a controller's drive cache under its mutex and waits while a rebuild was cut short.
+template <typename Copy> void rebuildCache(uint32_t ctrlId) {
+  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+  if (ctrl == nullptr) return;
+  const bool locked = TLAcquireMutex<Copy>(&ctrl->mutex) == TL_SUCCESS;
+  UpdateCtrlCache<Copy>(ctrlId);
+  for (uint32_t waited = 0; IsCacheUpdateAborted<Copy>() && !IsCacheUpdateComplete<Copy>() &&
+                            waited < kCacheWaitLimitSeconds;
+       ++waited) {
+    TLDebugLog<Copy>(kLogInfo, "Waiting for UpdateCtrlCache to complete");
+    deviceSeam().sleepMilliseconds(kCacheWaitMs);
+  }
+  if (locked) TLReleaseMutex<Copy>(&ctrl->mutex);
+}
+
+std::string driveText(uint32_t ref) {
+  char t[32];
+  std::snprintf(t, sizeof t, "PD %02x(e%d/s%d)", ref & 0xFFFF, (ref >> 16) & 0xFF, (ref >> 24) & 0xFF);
+  return t;
+}
+std::string volumeText(uint32_t ref) {
+  char t[16];
+  std::snprintf(t, sizeof t, "LD %02x", ref & 0xFFFF);
+  return t;
+}
+std::string progressText(uint32_t v) {
+  const uint32_t hundredths = (v & 0xFFFF) * 10000u / 65535u;
+  char t[32];
+  std::snprintf(t, sizeof t, "%u.%02u%%(%us)", hundredths / 100, hundredths % 100, v >> 16);
+  return t;
+}
+unsigned long capped(uint64_t lba) { return static_cast<unsigned long>(std::min<uint64_t>(lba, 0xFFFFFFFFu)); }
+
+template <typename Copy> std::string driveStateText(uint64_t state) {
+  struct Name {
+    uint64_t value;
+    const char *text;
+  };
+  static const Name kIt[] = {{0, "UNCONFIGURED_GOOD(%x)"}, {1, "UNCONFIGURED_BAD(%x)"}};
+  static const Name kIr3[] = {{0, "UNCONFIGURED_GOOD(%x)"}, {1, "UNCONFIGURED_BAD(%x)"}, {2, "HOT SPARE(%x)"},
+                              {0x10, "OFFLINE(%x)"},          {0x11, "FAILED(%x)"},           {0x14, "REBUILD(%x)"},
+                              {0x18, "ONLINE(%x)"}};
+  const char *format = "UNKNOWN(%x)";
+  if (Copy::kIt) {
+    for (const Name &n : kIt) format = n.value == state ? n.text : format;
+  } else {
+    for (const Name &n : kIr3) format = n.value == state ? n.text : format;
+  }
+  char t[32];
+  std::snprintf(t, sizeof t, format, static_cast<unsigned>(state));
+  return t;
+}
+std::string volumeStateText(uint64_t state) {
+  static const char *const kNames[] = {"OFFLINE(%x)", "PARTIALLY DEGRADED(%x)", "DEGRADED(%x)", "OPTIMAL(%x)"};
+  char t[40];
+  std::snprintf(t, sizeof t, state < 4 ? kNames[state] : "UNKNOWN(%x)", static_cast<unsigned>(state));
+  return t;
+}
+std::string bytesText(const uint8_t *p, uint32_t n) {
+  std::string out;
+  char b[4];
+  for (uint32_t i = 0; i < n; ++i) {
+    std::snprintf(b, sizeof b, " %02x", p[i]);
+    out += b;
+  }
+  return out;
+}
+
+// The forms both copies write, and those of the IR3 copy only.
+bool formOfCopy(uint8_t form, bool it) {
+  switch (form) {
+  case 1: case 10: case 12: case 15: case 23: case 26: case 34: return true;
+  case 2: case 6: case 7: case 8: case 13: case 14: case 21: case 22: return !it;
+  default: return false;
+  }
+}
+int argCountOf(uint8_t form) {
+  switch (form) {
+  case 2: case 10: case 22: return 1;
+  case 1: case 7: case 12: case 14: case 23: return 2;
+  case 8: case 13: case 15: case 21: case 26: case 34: return 3;
+  case 6: return 4;
+  default: return -1;
+  }
+}
+
+} // namespace
+
+// --- Event queue ---------------------------------------------------------------------------
+
+uint32_t CCircularQueue::elementSize(uint8_t type) {
+  switch (type) {
+  case kDriverEvents: return kDriverEventSize;
+  case kFirmwareLog: return kLogEntrySize;
+  case kLibraryEvents: return VX_EVT_DETAIL_SIZE;
+  default: return 0;
+  }
+}
+
+CCircularQueue::CCircularQueue(uint8_t type, const uint8_t *data, uint16_t maxEvents)
+    : m_type(type), m_seqWrap(type == kFirmwareLog ? kLogSequenceWrap : kSeqWrap32) {
+  const uint32_t size = elementSize(type);
+  if (size == 0 || maxEvents == 0 || data == nullptr) return;
+  std::vector<uint32_t> seq;
+  for (uint16_t i = 0; i < maxEvents; ++i) {
+    const uint8_t *e = data + size_t{i} * size;
+    if (type == kDriverEvents && le32(e) == 0) break; // the valid events end at the first empty one
+    seq.push_back(type == kFirmwareLog ? le16(e + 12) : type == kDriverEvents ? le32(e + 4) : le32(e));
+  }
+  std::vector<uint16_t> order(seq.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) { return seq[a] < seq[b]; });
+  m_count = static_cast<uint16_t>(seq.size());
+  m_seqQueue.resize(m_count);
+  m_evtDataQueue.resize(size_t{m_count} * size);
+  for (uint16_t i = 0; i < m_count; ++i) {
+    m_seqQueue[i] = seq[order[i]];
+    std::memcpy(&m_evtDataQueue[size_t{i} * size], data + size_t{order[i]} * size, size);
+  }
+}
+
+const uint8_t *CCircularQueue::element(int16_t index) const {
+  if (index < 0 || index >= m_count) return nullptr;
+  return &m_evtDataQueue[static_cast<size_t>(index) * elementSize(m_type)];
+}
+
+int16_t CCircularQueue::GetNewestElementIndex() const {
+  if (m_count == 0) return -1;
+  if (m_seqQueue[m_count - 1] - m_seqQueue[0] <= m_count) return static_cast<int16_t>(m_count - 1);
+  for (uint16_t i = 0; i + 1 < m_count; ++i) {
+    if (m_seqQueue[i + 1] - m_seqQueue[i] > 1) return static_cast<int16_t>(i);
+  }
+  return -1;
+}
+
+int16_t CCircularQueue::GetOldestElementIndex() const {
+  const int16_t newest = GetNewestElementIndex();
+  if (m_count == 0 || newest < 0) return newest;
+  return static_cast<int16_t>((newest + 1) % m_count);
+}
+
+int16_t CCircularQueue::GetElementIndex(uint32_t seqNum) const {
+  if (m_count == 0) return -1;
+  int16_t i = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(seqNum) -
+                                                         static_cast<uint16_t>(m_seqQueue[0])));
+  if (i < 0) return i;
+  if (i > m_count) {
+    i = static_cast<int16_t>(static_cast<uint16_t>(
+        m_count - static_cast<uint16_t>(m_seqQueue[m_count - 1] - seqNum) - 1));
+  }
+  if (i >= 0 && i < m_count && m_seqQueue[static_cast<size_t>(i)] == seqNum) return i;
+  return -1;
+}
+
+template <typename Copy> uint16_t GetQueueCount(const CCircularQueue &queue, uint32_t *next, uint32_t ctrlId) {
+  if (GetCtrl<Copy>(ctrlId) == nullptr) {
+    TLDebugLog<Copy>(kLogError, "MapDriverEvents: Invalid Ctrl Id %d\n", ctrlId);
+    return 0;
+  }
+  const int16_t newest = queue.GetNewestElementIndex();
+  if (newest < 0) return 0;
+  const uint16_t count = queue.count();
+  if (queue.GetElementIndex(*next - 1) < 0) {
+    if (*next > queue.seqAt(newest)) return 0;
+    TLDebugLog<Copy>(kLogInfo, "GetCount: BUFFER OVERFLOW CASE hence updating cache\n");
+    rebuildCache<Copy>(ctrlId);
+    *next = queue.seqAt(static_cast<int16_t>((newest + 1) % count));
+  }
+  int32_t n = static_cast<int32_t>(queue.seqAt(newest) - *next + 1);
+  if (n < 0 && queue.seqAt(newest) < *next) {
+    n += static_cast<int32_t>(static_cast<uint32_t>(queue.seqWrap() - queue.seqAt(0)));
+  }
+  return n < 0 || n > count ? 0 : static_cast<uint16_t>(n);
+}
+
+// --- Firmware log --------------------------------------------------------------------------
+
+uint16_t logEntryCount(const std::vector<uint8_t> &page) {
+  if (page.size() < kLogPage0EntriesAt) return 0;
+  const size_t room = (page.size() - kLogPage0EntriesAt) / kLogEntrySize;
+  return static_cast<uint16_t>(std::min<size_t>(le16(&page[kLogPage0CountAt]), room));
+}
+
+template <typename Copy> TL_STATUS GetLogPage0(uint32_t ctrlId, std::vector<uint8_t> *page) {
+  TL_CONFIG_PAGE_REQ_S req =
+      pageRequest(ctrlId, kMpiPageTypeExtended, 0, kMpiExtPageTypeLog, 0, kLogPage0EmptySize);
+  const TL_STATUS status = GetConfigPage<Copy>(&req, kMpiConfigActionReadCurrent);
+  if (status == (TL_ERR_IOC_STATUS_BASE | MPI_IOCSTATUS_CONFIG_INVALID_PAGE)) {
+    TLDebugLog<Copy>(kLogError, "GetLogPage0: LogPage0 may not be supported by this version of the firmware.\n");
+  }
+  if (status != TL_SUCCESS) return status;
+  *page = std::move(req.page);
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS GetFirmwareLogWithMutex(uint32_t ctrlId, std::vector<uint8_t> *page) {
+  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+  if (ctrl == nullptr) return TL_ERR_INVALID_CTRL;
+  TL_STATUS status = TLAcquireMutex<Copy>(&ctrl->mutex);
+  if (status != TL_SUCCESS) return status;
+  const TL_STATUS read = GetLogPage0<Copy>(ctrlId, page);
+  status = TLReleaseMutex<Copy>(&ctrl->mutex);
+  return read != TL_SUCCESS ? read : status;
+}
+
+// --- Time ----------------------------------------------------------------------------------
+
+uint64_t getLocalTime(uint64_t utcSeconds) {
+  struct tm local {};
+  if (!platform::localCalendar(static_cast<time_t>(utcSeconds), &local)) return utcSeconds;
+  const int64_t asUtc = daysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                                      static_cast<unsigned>(local.tm_mday)) *
+                            86400 +
+                        local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return static_cast<uint64_t>(asUtc);
+}
+
+uint32_t GetCurrentFwTimeStamp() {
+  platform::LocalTime now{};
+  if (!platform::localTimeNow(&now)) return 0;
+  const int64_t seconds = daysFromCivil(now.year, static_cast<unsigned>(now.month), static_cast<unsigned>(now.day)) *
+                              86400 +
+                          now.hour * 3600 + now.minute * 60 + now.second;
+  return static_cast<uint32_t>(seconds - kSecondsTo2000);
+}
+
+uint32_t convertLogTimeStamp(uint64_t timeStamp) {
+  if (timeStamp > 0xFFFFFFFFull) return static_cast<uint32_t>(getLocalTime(timeStamp / 1000) - kSecondsTo2000);
+  if (timeStamp == 0) return 0;
+  return static_cast<uint32_t>(timeStamp) | VX_EVT_TIME_SINCE_BOOT;
+}
+
+// --- Texts ---------------------------------------------------------------------------------
+
+template <typename Copy>
+void GenerateDescStr(char *text, uint8_t form, const char *format, int argc, uint32_t arg1, uint64_t arg2,
+                     uint64_t arg3, uint64_t arg4) {
+  if (format == nullptr || !formOfCopy(form, Copy::kIt) || argc != argCountOf(form)) return;
+  const auto a2 = static_cast<uint32_t>(arg2);
+  const auto a3 = static_cast<uint32_t>(arg3);
+  switch (form) {
+  case 1: {
+    const auto *block = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(arg2));
+    if (block == nullptr) return;
+    const std::string cdb = bytesText(block + 8, std::min<uint8_t>(block[4], 16));
+    const std::string sense = bytesText(block + 24, std::min<uint8_t>(block[5], 64));
+    std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(arg1).c_str(), cdb.c_str(), sense.c_str());
+    return;
+  }
+  case 2: std::snprintf(text, TL_DESC_TEXT_SIZE, format, volumeText(arg1).c_str()); return;
+  case 6:
+    std::snprintf(text, TL_DESC_TEXT_SIZE, format, volumeText(arg1).c_str(), capped(arg3), driveText(a2).c_str(),
+                  capped(arg4));
+    return;
+  case 7: std::snprintf(text, TL_DESC_TEXT_SIZE, format, volumeText(arg1).c_str(), progressText(a2).c_str()); return;
+  case 8:
+    std::snprintf(text, TL_DESC_TEXT_SIZE, format, volumeText(arg1).c_str(), volumeStateText(arg2).c_str(),
+                  volumeStateText(arg3).c_str());
+    return;
+  case 10: std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(arg1).c_str()); return;
+  case 12: std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(arg1).c_str(), capped(arg2)); return;
+  case 13:
+    std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(a2).c_str(), capped(arg3), volumeText(arg1).c_str());
+    return;
+  case 14: std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(arg1).c_str(), progressText(a2).c_str()); return;
+  case 15:
+    std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(arg1).c_str(), driveStateText<Copy>(arg2).c_str(),
+                  driveStateText<Copy>(arg3).c_str());
+    return;
+  case 21: {
+    const auto *props = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(arg3));
+    if (props == nullptr) return;
+    char t[64];
+    std::snprintf(t, sizeof t, "[ID=%02x,cp=%02x,ap=%x,dc=%x,dbgi=%x]", props[0], props[23], props[21], props[22],
+                  props[24]);
+    std::snprintf(text, TL_DESC_TEXT_SIZE, format, volumeText(arg1).c_str(), t);
+    return;
+  }
+  case 22: std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(arg1).c_str(), "global"); return;
+  case 23: {
+    char t[16];
+    std::snprintf(t, sizeof t, "%x", arg1);
+    std::snprintf(text, TL_DESC_TEXT_SIZE, format, t, a2);
+    return;
+  }
+  case 26:
+    std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(arg1).c_str(), capped(arg2), capped(arg3));
+    return;
+  case 34: {
+    char t[96];
+    std::snprintf(t, sizeof t, "Path: %d (PD: %s SasAddr: %" PRIx64 ")", a2, driveText(arg1).c_str(), arg3);
+    std::snprintf(text, TL_DESC_TEXT_SIZE, format, t);
+    return;
+  }
+  default: (void)a3; return;
+  }
+}
+
+// --- Mapping -------------------------------------------------------------------------------
+
+template <typename Copy> void FillDeviceAddress(uint32_t ctrlId, const uint8_t address[4], VX_EVT_DETAIL *record) {
+  if (GetCtrl<Copy>(ctrlId) == nullptr) return;
+  const uint16_t handle = le16(address);
+  VX_EVT_ARGS_PD pd;
+  pd.device_id = GetDeviceIdByTargetId<Copy>(ctrlId, handle);
+  if (pd.device_id == TL_INVALID_DEVICE_ID && !Copy::kIt) {
+    const PdEntry<Copy> *e = GetPdInfoByPartnerTargetId<Copy>(pdCacheOf<Copy>(ctrlId), handle, false);
+    if (e != nullptr) pd.device_id = e->deviceId;
+  }
+  pd.encl_index = Copy::kIt ? static_cast<uint8_t>(IsSepEnclIndex<Copy>(ctrlId, address[2])) : address[2];
+  pd.slot = address[3];
+  std::memcpy(record->args, &pd, sizeof pd);
+}
+
+namespace {
+
+// One firmware-log entry as records; false when the entry gives none.
+template <typename Copy>
+bool mapLogEntry(uint32_t ctrlId, const MPI_LOG_PAGE0_ENTRY &entry, VX_EVT_DETAIL *record, char *text) {
+  const uint8_t *L = entry.logData;
+  const uint32_t logCode = le32(L + kLogDataCodeAt);
+  uint32_t code = 0;
+  switch (logCode) {
+  case 1: {
+    code = 0;
+    std::memcpy(record->args, L + 8, 8);
+    const event_catalogue::EventRow *row = event_catalogue::eventRow(code);
+    std::snprintf(text, TL_DESC_TEXT_SIZE, row->format, le16(L + 10), le16(L + 8), le16(L + 14), le16(L + 12));
+    break;
+  }
+  case 2: code = 20; break;
+  case 3: {
+    code = 21;
+    char name[21] = {};
+    std::memcpy(name, L + 8, 20);
+    std::memcpy(record->args, name, 20);
+    std::snprintf(text, TL_DESC_TEXT_SIZE, event_catalogue::eventRow(code)->format, name);
+    break;
+  }
+  case 4: code = 22; break;
+  case 30: code = 222; break;
+  case 27: code = 189; break;
+  case 93: code = 299; break;
+  case 94: code = 300; break;
+  default:
+    // The IR3 firmware's drive events, each with the drive it names.
+    if (!Copy::kIt) {
+      struct Pair {
+        uint32_t log, event;
+      };
+      static const Pair kDriveCodes[] = {{13, 92}, {14, 96}, {36, 91}, {37, 112}};
+      for (const Pair &p : kDriveCodes) code = p.log == logCode ? p.event : code;
+      if (code != 0) break;
+    }
+    TLDebugLog<Copy>(kLogInfo, "MapFirmwareLog : Event not mapped; pLogDetail->EventCode = 0x%x\n", logCode);
+    return false;
+  }
+  const event_catalogue::EventRow *row = event_catalogue::eventRow(code);
+  if (row == nullptr) return false;
+  record->code = code;
+  if (row->argType == vx_evt_args::VX_EVT_ARGS_PD) {
+    FillDeviceAddress<Copy>(ctrlId, L + kLogDataArgsAt, record);
+    GenerateDescStr<Copy>(text, row->argType, row->format, 1, le32(record->args), 0, 0, 0);
+  } else if (text[0] == '\0') {
+    std::snprintf(text, TL_DESC_TEXT_SIZE, "%s", row->format);
+  }
+  if (!Copy::kIt && (logCode == 36 || logCode == 37)) rebuildCache<Copy>(ctrlId);
+  return true;
+}
+
+} // namespace
+
+template <typename Copy> void MapFirmwareLog(TL_EVT_MAP_CONTEXT_S *context, VX_EVT_DETAIL *records) {
+  const CCircularQueue &queue = *context->queue;
+  const uint32_t capacity = context->count;
+  context->count = 0;
+  int16_t idx = queue.GetElementIndex(context->seqNum);
+  const uint16_t n = GetQueueCount<Copy>(queue, &context->seqNum, context->ctrlId);
+  if (n != 0 && idx < 0) idx = queue.GetOldestElementIndex();
+  if (GetCtrl<Copy>(context->ctrlId) == nullptr) {
+    TLDebugLog<Copy>(kLogError, "MapDriverEvents: Invalid Ctrl Id %d\n", context->ctrlId);
+    return;
+  }
+  uint32_t produced = 0;
+  for (uint16_t i = 0; i < n && produced < capacity && idx >= 0; ++i) {
+    const uint8_t *raw = queue.element(idx);
+    idx = static_cast<int16_t>((idx + 1) % queue.count());
+    if (raw == nullptr) break;
+    MPI_LOG_PAGE0_ENTRY entry;
+    std::memcpy(&entry, raw, sizeof entry);
+    VX_EVT_DETAIL &r = records[produced];
+    std::memset(&r, 0, sizeof r);
+    char text[TL_DESC_TEXT_SIZE] = {};
+    r.seqNum = entry.logSequence;
+    r.timeStamp = convertLogTimeStamp(entry.timeStamp);
+    if (!mapLogEntry<Copy>(context->ctrlId, entry, &r, text)) continue;
+    const event_catalogue::EventRow *row = event_catalogue::eventRow(r.code);
+    if (row->eventClass < context->eventClass || (row->locale & context->locale) == 0) continue;
+    r.locale = row->locale;
+    r.eventClass = row->eventClass;
+    r.argType = row->argType;
+    std::memcpy(r.description, text, std::min<size_t>(std::strlen(text), kDescriptionMax));
+    ++produced;
+  }
+  context->count = produced;
+}
+
+template <typename Copy>
+TL_STATUS MapFirmwareLogWithMutex(uint32_t ctrlId, TL_EVT_MAP_CONTEXT_S *context, VX_EVT_DETAIL *records) {
+  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+  if (ctrl == nullptr) return TL_ERR_INVALID_CTRL;
+  const TL_STATUS status = TLAcquireMutex<Copy>(&ctrl->mutex);
+  if (status != TL_SUCCESS) return status;
+  MapFirmwareLog<Copy>(context, records);
+  return TLReleaseMutex<Copy>(&ctrl->mutex);
+}
+
+// --- Event-log commands --------------------------------------------------------------------
+
+template <typename Copy> TL_STATUS GetEventSequenceInfoFunc(uint32_t ctrlId, void *out) {
+  VX_EVT_LOG_INFO info = {};
+  std::memcpy(out, &info, sizeof info);
+  std::vector<uint8_t> page;
+  const TL_STATUS status = GetLogPage0<Copy>(ctrlId, &page);
+  if (status != TL_SUCCESS) return status;
+  const uint16_t entries = logEntryCount(page);
+  if (entries == 0) return TL_SUCCESS;
+  const CCircularQueue queue(CCircularQueue::kFirmwareLog, &page[kLogPage0EntriesAt], entries);
+  const int16_t newest = queue.GetNewestElementIndex();
+  if (newest < 0) return TL_SUCCESS;
+  info.newestSeqNum = queue.seqAt(newest);
+  info.oldestSeqNum = info.clearSeqNum = queue.seqAt(queue.GetOldestElementIndex());
+  for (int16_t i = newest; i >= 0; --i) {
+    MPI_LOG_PAGE0_ENTRY e;
+    std::memcpy(&e, queue.element(i), sizeof e);
+    if (e.timeStamp == 0) {
+      info.shutdownSeqNum = info.bootSeqNum = e.logSequence;
+      break;
+    }
+  }
+  std::memcpy(out, &info, sizeof info);
+  return TL_SUCCESS;
+}
+
+template <typename Copy>
+TL_STATUS GetEventDetailsFunc(uint32_t ctrlId, uint32_t seqNum, uint32_t dataSize, uint32_t mask, void *out) {
+  auto *list = static_cast<uint8_t *>(out);
+  std::memset(list, 0, dataSize);
+  std::vector<uint8_t> page;
+  const TL_STATUS status = GetLogPage0<Copy>(ctrlId, &page);
+  if (status != TL_SUCCESS) return status;
+  const uint16_t entries = logEntryCount(page);
+  if (entries == 0) return TL_SUCCESS;
+  const CCircularQueue queue(CCircularQueue::kFirmwareLog, &page[kLogPage0EntriesAt], entries);
+  const uint32_t capacity =
+      dataSize >= VX_EVT_LIST_MIN_SIZE ? (dataSize - VX_EVT_LIST_MIN_SIZE) / VX_EVT_DETAIL_SIZE + 1 : 0;
+  std::vector<VX_EVT_DETAIL> records(capacity);
+  TL_EVT_MAP_CONTEXT_S context = {&queue, ctrlId, static_cast<uint16_t>(mask & 0xFFFF),
+                                  static_cast<int8_t>(static_cast<uint8_t>(mask >> 24)), seqNum, capacity};
+  if (capacity > 0) MapFirmwareLog<Copy>(&context, records.data());
+  const uint32_t count = capacity > 0 ? context.count : 0;
+  std::memcpy(list, &count, sizeof count);
+  if (count > 0) std::memcpy(list + VX_EVT_LIST_HEADER_SIZE, records.data(), count * VX_EVT_DETAIL_SIZE);
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS ClearLogPage0(uint32_t ctrlId) {
+  TL_CONFIG_PAGE_REQ_S req = pageRequest(ctrlId, kMpiPageTypeExtended, 0, kMpiExtPageTypeLog, 0, 0);
+  TL_STATUS status = GetConfigPageSize<Copy>(&req);
+  if (status != TL_SUCCESS) return status;
+  if ((req.request.pageType & kMpiPageAttrMask) != kMpiPageAttrChangeable) return TL_SUCCESS;
+  req.page.assign(kLogPage0EmptySize, 0);
+  req.page[0] = req.request.pageVersion;
+  req.page[2] = req.request.pageNumber;
+  req.page[3] = req.request.pageType;
+  std::memcpy(&req.page[4], &req.request.extPageLength, sizeof req.request.extPageLength);
+  req.page[6] = kMpiExtPageTypeLog;
+  req.dataLen = kLogPage0EmptySize;
+  status = WriteConfigPage<Copy>(&req, kMpiConfigActionWriteCurrent);
+  return status;
+}
+
+template <typename Copy> TL_STATUS GetEventSequenceInfo(TL_LIB_CMD_PARAM_S *plcp) {
+  if (!Copy::kIt && plcp->dataSize < sizeof(VX_EVT_LOG_INFO)) {
+    TLDebugLog<Copy>(kLogError, "%s: dataSize (%d) < VX_EVT_LOG_INFO (%d)", "GetEventSequenceInfo", plcp->dataSize,
+                     static_cast<int>(sizeof(VX_EVT_LOG_INFO)));
+    return TL_ERR_INCORRECT_DATA_SIZE;
+  }
+  if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
+  if (plcp->dataSize < sizeof(VX_EVT_LOG_INFO)) {
+    TLDebugLog<Copy>(kLogError, "%s: dataSize (%d) < VX_EVT_LOG_INFO (%d)", "GetEventSequenceInfo", plcp->dataSize,
+                     static_cast<int>(sizeof(VX_EVT_LOG_INFO)));
+    return TL_ERR_INCORRECT_DATA_SIZE;
+  }
+  return GetEventSequenceInfoFunc<Copy>(plcp->ctrlId, plcp->pData);
+}
+
+template <typename Copy> TL_STATUS GetEventDetails(TL_LIB_CMD_PARAM_S *plcp) {
+  if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
+  // The count word needs its four bytes.
+  if (plcp->dataSize < sizeof(uint32_t)) return TL_ERR_INCORRECT_DATA_SIZE;
+  // The first sequence number is the u32 at 8 (where the device and target ids sit).
+  const uint32_t seqNum = uint32_t{plcp->devId} | uint32_t{plcp->targetId} << 16;
+  return GetEventDetailsFunc<Copy>(plcp->ctrlId, seqNum, plcp->dataSize, plcp->cmdParam_4b[0], plcp->pData);
+}
+
+template <typename Copy> TL_STATUS ClearEventLog(TL_LIB_CMD_PARAM_S *plcp) { return ClearLogPage0<Copy>(plcp->ctrlId); }
+
+#define TARNLIB_EVENTS(Copy)                                                                   \
+  template uint16_t GetQueueCount<Copy>(const CCircularQueue &, uint32_t *, uint32_t);        \
+  template TL_STATUS GetLogPage0<Copy>(uint32_t, std::vector<uint8_t> *);                      \
+  template TL_STATUS GetFirmwareLogWithMutex<Copy>(uint32_t, std::vector<uint8_t> *);          \
+  template void MapFirmwareLog<Copy>(TL_EVT_MAP_CONTEXT_S *, VX_EVT_DETAIL *);                 \
+  template TL_STATUS MapFirmwareLogWithMutex<Copy>(uint32_t, TL_EVT_MAP_CONTEXT_S *, VX_EVT_DETAIL *); \
+  template void FillDeviceAddress<Copy>(uint32_t, const uint8_t *, VX_EVT_DETAIL *);          \
+  template void GenerateDescStr<Copy>(char *, uint8_t, const char *, int, uint32_t, uint64_t, uint64_t, \
+                                      uint64_t);                                               \
+  template TL_STATUS GetEventSequenceInfoFunc<Copy>(uint32_t, void *);                         \
+  template TL_STATUS GetEventDetailsFunc<Copy>(uint32_t, uint32_t, uint32_t, uint32_t, void *); \
+  template TL_STATUS ClearLogPage0<Copy>(uint32_t);                                            \
+  template TL_STATUS GetEventSequenceInfo<Copy>(TL_LIB_CMD_PARAM_S *);                         \
+  template TL_STATUS GetEventDetails<Copy>(TL_LIB_CMD_PARAM_S *);                              \
+  template TL_STATUS ClearEventLog<Copy>(TL_LIB_CMD_PARAM_S *);
+TARNLIB_EVENTS(ItCopy)
+TARNLIB_EVENTS(Ir3Copy)
+#undef TARNLIB_EVENTS
+
+} // namespace tarnlib

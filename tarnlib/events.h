@@ -1,0 +1,90 @@
+// The library's events: the event queue over one source (the driver's ring, the firmware's
+// log, the library's own list), the firmware log and its mapping to event records, the event
+// texts and the event-log commands 7/0, 7/1 and 7/2.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tarnlib/tarnlib.h"
+#include "wire/vki/vx_evt.h"
+
+namespace tarnlib {
+
+// A sorted, wrap-aware snapshot of one event source.
+class CCircularQueue {
+ public:
+  enum BufferType : uint8_t { kDriverEvents = 0, kFirmwareLog = 1, kLibraryEvents = 2 };
+
+  // Copies maxEvents elements of the type's size from data; any other type, or no events,
+  // gives an empty queue.
+  CCircularQueue(uint8_t type, const uint8_t *data, uint16_t maxEvents);
+
+  static uint32_t elementSize(uint8_t type);
+  uint16_t count() const { return m_count; }
+  uint8_t type() const { return m_type; }
+  uint64_t seqWrap() const { return m_seqWrap; }
+  uint32_t seqAt(int16_t index) const { return m_seqQueue[static_cast<size_t>(index)]; }
+  // The element at an index; null outside 0 .. count - 1.
+  const uint8_t *element(int16_t index) const;
+
+  int16_t GetNewestElementIndex() const;
+  int16_t GetOldestElementIndex() const;
+  int16_t GetElementIndex(uint32_t seqNum) const;
+
+ private:
+  uint8_t m_type;
+  uint64_t m_seqWrap;
+  uint16_t m_count = 0;
+  std::vector<uint32_t> m_seqQueue;
+  std::vector<uint8_t> m_evtDataQueue;
+};
+
+// The number of elements from the reader's next sequence number to the newest; moves next to
+// the oldest element (and rebuilds the controller's drive cache) when the reader's last element
+// was overwritten.
+template <typename Copy> uint16_t GetQueueCount(const CCircularQueue &queue, uint32_t *next, uint32_t ctrlId);
+
+// What a mapping reads and how many records it may write (count out).
+struct TL_EVT_MAP_CONTEXT_S {
+  const CCircularQueue *queue;
+  uint32_t ctrlId;
+  uint16_t locale;
+  int8_t eventClass;
+  uint32_t seqNum;
+  uint32_t count;
+};
+
+// The firmware log page 0 (grown to the page's size) and the reads of it.
+template <typename Copy> TL_STATUS GetLogPage0(uint32_t ctrlId, std::vector<uint8_t> *page);
+template <typename Copy> TL_STATUS GetFirmwareLogWithMutex(uint32_t ctrlId, std::vector<uint8_t> *page);
+// The entries of a log page: its count bounded by the bytes read.
+uint16_t logEntryCount(const std::vector<uint8_t> &page);
+
+template <typename Copy> void MapFirmwareLog(TL_EVT_MAP_CONTEXT_S *context, VX_EVT_DETAIL *records);
+template <typename Copy>
+TL_STATUS MapFirmwareLogWithMutex(uint32_t ctrlId, TL_EVT_MAP_CONTEXT_S *context, VX_EVT_DETAIL *records);
+template <typename Copy> void FillDeviceAddress(uint32_t ctrlId, const uint8_t address[4], VX_EVT_DETAIL *record);
+
+// Time: local seconds since 2000-01-01, the local time of a UTC time, and a log time stamp.
+uint32_t GetCurrentFwTimeStamp();
+uint64_t getLocalTime(uint64_t utcSeconds);
+uint32_t convertLogTimeStamp(uint64_t timeStamp);
+
+// The description of an event (text of 512 bytes, zeroed by the caller); nothing when the
+// format is null, the form not handled by the copy, or argc not the form's.
+template <typename Copy>
+void GenerateDescStr(char *text, uint8_t form, const char *format, int argc, uint32_t arg1, uint64_t arg2,
+                     uint64_t arg3, uint64_t arg4);
+inline constexpr uint32_t TL_DESC_TEXT_SIZE = 512;
+
+// The event-log commands.
+template <typename Copy> TL_STATUS GetEventSequenceInfoFunc(uint32_t ctrlId, void *info);
+template <typename Copy>
+TL_STATUS GetEventDetailsFunc(uint32_t ctrlId, uint32_t seqNum, uint32_t dataSize, uint32_t mask, void *list);
+template <typename Copy> TL_STATUS ClearLogPage0(uint32_t ctrlId);
+template <typename Copy> TL_STATUS GetEventSequenceInfo(TL_LIB_CMD_PARAM_S *plcp);
+template <typename Copy> TL_STATUS GetEventDetails(TL_LIB_CMD_PARAM_S *plcp);
+template <typename Copy> TL_STATUS ClearEventLog(TL_LIB_CMD_PARAM_S *plcp);
+
+} // namespace tarnlib

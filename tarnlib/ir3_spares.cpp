@@ -1,0 +1,331 @@
+// The drive side of the IR3 copy's RAID layer: offline, online and rebuild of a member, global
+// hot spares, and the questions the drive cache and the drive record ask of one drive (its
+// volume, hot spare or not, may it become one, out of sync, its sizes).
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "tarnlib/config_pages.h"
+#include "tarnlib/ctrl_info.h"
+#include "tarnlib/drives.h"
+#include "tarnlib/ir3_volumes.h"
+#include "tarnlib/passthru.h"
+#include "tarnlib/pd_cache.h"
+#include "wire/mpi/codes.h"
+#include "wire/mpi/device_pages.h"
+#include "wire/vki/vx_ctrl_info_lib.h"
+
+namespace tarnlib {
+
+using namespace mpi_wire;
+
+namespace {
+
+constexpr size_t kCtrlInfoDriveMixOffset = 1520;
+constexpr uint32_t kMixInterfaces = 1u << 3;
+constexpr uint32_t kMixMedia = 1u << 6;
+constexpr uint32_t kSharedInterfaceBits = 0x80 | 0x200 | 0x400;
+
+bool memberOnline(uint8_t state) {
+  return state == kMpiRaidPdStateOnline || state == kMpiRaidPdStateOptimal;
+}
+
+// Offline (or online) of a drive in every volume that uses it.
+template <typename Copy> TL_STATUS memberAction(uint32_t ctrlId, uint16_t deviceId, bool online) {
+  const char *name = online ? "MakePDOnline" : "MakePDOffline";
+  std::vector<uint16_t> targets;
+  TL_STATUS status = GetLDofPD<Copy>(ctrlId, deviceId, &targets);
+  if (status != TL_SUCCESS) return status;
+  if (targets.empty()) {
+    TLDebugLog<Copy>(kLogError, "%s: PD not in any LD\n", name);
+    return TL_ERR_PD_NOT_IN_LD;
+  }
+  const uint8_t number = GetPhysDiskNumByDeviceId<Copy>(ctrlId, deviceId);
+  if (!online) {
+    // Taking an online member of a volume that is already degraded offline would fail the
+    // volume: refused before anything is sent.
+    MPI_RAID_PHYS_DISK_PAGE0 disk = {};
+    const bool diskRead = GetPhysDiskPage0<Copy>(ctrlId, number, 0, &disk) == TL_SUCCESS;
+    for (uint16_t target : targets) {
+      std::vector<uint8_t> page0;
+      if (GetVolumePage0<Copy>(ctrlId, kMpiPgadRaidVolumeHandle | volumeHandleOf<Copy>(ctrlId, target), &page0) != TL_SUCCESS) {
+        continue;
+      }
+      const MPI_RAID_VOLUME_PAGE0 p = pageAs<MPI_RAID_VOLUME_PAGE0>(page0);
+      if (p.volumeState != kMpiRaidVolStateOptimal && (!diskRead || memberOnline(disk.physDiskState))) {
+        TLDebugLog<Copy>(kLogError, "%s: LD Target Id %d is not optimal; its online member stays\n", name, target);
+        return TL_ERR_INVALID_PARAM;
+      }
+    }
+  }
+  for (uint16_t target : targets) {
+    status = SimpleRaidAction<Copy>(ctrlId, online ? kMpiRaidActionPhysDiskOnline : kMpiRaidActionPhysDiskOffline,
+                                    volumeHandleOf<Copy>(ctrlId, target), number, 0);
+    if (status != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError, "%s: RaidActionRequest failed on LD Target Id %d with rval %d", name, target, status);
+    }
+  }
+  return status;
+}
+
+template <typename Copy> TL_STATUS StartRebuild(uint32_t ctrlId, uint16_t deviceId) {
+  const TL_STATUS offline = memberAction<Copy>(ctrlId, deviceId, false);
+  if (offline == TL_ERR_PD_NOT_IN_LD || offline == TL_ERR_INVALID_PARAM) return offline;
+  if (offline != TL_SUCCESS) TLDebugLog<Copy>(kLogError, "StartRebuild: MakePDOffline failed rval 0x%x\n", offline);
+  const TL_STATUS online = memberAction<Copy>(ctrlId, deviceId, true);
+  if (online != TL_SUCCESS) TLDebugLog<Copy>(kLogError, "StartRebuild: MakePDOnline failed rval 0x%x\n", online);
+  return online;
+}
+
+} // namespace
+
+template <typename Copy>
+TL_STATUS GetPDVolumeInfo(uint32_t ctrlId, uint16_t targetId, TL_PD_VOLUME_INFO_S *record) {
+  std::memset(record, 0, sizeof *record);
+  record->volumeTargetId = 0xFFFF;
+  record->volumeType = 0xFF;
+  std::vector<uint8_t> raw6;
+  TL_STATUS status = ReadPage<Copy>(Page::IOC6, ctrlId, &raw6);
+  if (status != TL_SUCCESS) return status;
+  if (pageAs<MPI_IOC_PAGE6>(raw6).maxVolumes == 0) return TL_SUCCESS;
+  uint16_t handle = kMpiFirstHandle;
+  for (int walked = 0; walked < 256; ++walked) {
+    std::vector<uint8_t> page0;
+    status = GetVolumePage0<Copy>(ctrlId, kMpiPgadRaidVolumeGetNextHandle | handle, &page0);
+    if (status != TL_SUCCESS) return status;
+    const MPI_RAID_VOLUME_PAGE0 v = pageAs<MPI_RAID_VOLUME_PAGE0>(page0);
+    if (v.devHandle == handle) return TL_ERR_INVALID_PARAM;
+    handle = v.devHandle;
+    for (uint8_t number : volumeMembers(page0)) {
+      MPI_RAID_PHYS_DISK_PAGE0 disk = {};
+      if (GetPhysDiskPage0<Copy>(ctrlId, number, 0, &disk) != TL_SUCCESS) continue;
+      if (disk.devHandle != targetId || disk.offlineReason == kMpiRaidPdOfflineMissing) continue;
+      record->page = disk;
+      record->metadataMiB = disk.deviceMaxLba >= disk.hostMaxLba
+                                ? ((disk.deviceMaxLba - disk.hostMaxLba) * v.blockSize) >> 20
+                                : 0;
+      record->badBlockTableFull = (v.volumeStatusFlags & kMpiRaidVolFlagBadBlockTableFull) != 0 ? 1 : 0;
+      record->inVolume = (v.volumeStatusFlags & kMpiRaidVolFlagInactive) != 0 ? 2 : 1;
+      record->volumeMaxLba = v.maxLba;
+      uint32_t bus = 0, target = 0xFFFF;
+      status = mapDevHandleToBusTarget<Copy>(ctrlId, &bus, &target, v.devHandle, true);
+      record->volumeTargetId = static_cast<uint16_t>(target);
+      record->volumeState = v.volumeState;
+      record->volumeType = v.volumeType;
+      return status;
+    }
+  }
+  return TL_ERR_INVALID_PARAM;
+}
+
+template <typename Copy> int IsPdHSPByTargetId(uint32_t ctrlId, uint16_t targetId, uint8_t *physDiskNum) {
+  *physDiskNum = TL_INVALID_PHYS_DISK;
+  if (targetId == TL_INVALID_HANDLE) return 0;
+  uint32_t number = 0xFF;
+  for (int walked = 0; walked < 256; ++walked) {
+    std::vector<uint8_t> config;
+    if (GetRaidConfigPage<Copy>(ctrlId, kMpiPgadRaidConfigGetNextNumber | number, &config) != TL_SUCCESS) break;
+    const MPI_RAID_CONFIG_PAGE0 head = pageAs<MPI_RAID_CONFIG_PAGE0>(config);
+    if (head.numElements == 0) break;
+    for (const MPI_RAIDCONFIG0_ELEMENT &e : configElements(config)) {
+      if ((e.elementFlags & kMpiRaidConfigElementTypeMask) != kMpiRaidConfigElementHotSpare) continue;
+      MPI_RAID_PHYS_DISK_PAGE0 disk = {};
+      if (GetPhysDiskPage0<Copy>(ctrlId, e.physDiskNum, 0, &disk) != TL_SUCCESS) continue;
+      if (disk.devHandle == targetId) {
+        *physDiskNum = disk.physDiskNum;
+        return 1;
+      }
+    }
+    if (head.configNum == number) break;
+    number = head.configNum;
+  }
+  return 0;
+}
+
+template <typename Copy> int IsPdHSP(uint32_t ctrlId, uint16_t deviceId, uint8_t *physDiskNum) {
+  *physDiskNum = TL_INVALID_PHYS_DISK;
+  const uint16_t target = GetTargetIdByDeviceId<Copy>(ctrlId, deviceId);
+  if (target == TL_INVALID_HANDLE) return 0;
+  if (IsPdHSPByTargetId<Copy>(ctrlId, target, physDiskNum) == 1) return 1;
+  *physDiskNum = GetPhysDiskNumByDeviceId<Copy>(ctrlId, deviceId);
+  return 0;
+}
+
+template <typename Copy> int IsDiskBootable(uint32_t ctrlId, uint16_t deviceId) {
+  (void)ctrlId, (void)deviceId;
+  // The operating-system disk map of the adapter's drives is not read by this copy yet: no
+  // disk is known to hold partitions.
+  return 0;
+}
+
+template <typename Copy> int IsSpareAllowed(uint32_t ctrlId, const VX_PD_INFO &drive, uint32_t deviceInfo) {
+  std::vector<uint8_t> raw6;
+  if (ReadPage<Copy>(Page::IOC6, ctrlId, &raw6) != TL_SUCCESS) return 0;
+  const MPI_IOC_PAGE6 p6 = pageAs<MPI_IOC_PAGE6>(raw6);
+  if (p6.maxVolumes == 0) return 0;
+  std::vector<uint8_t> config;
+  if (GetRaidConfigPage<Copy>(ctrlId, kMpiPgadRaidConfigActive, &config) != TL_SUCCESS) return 0;
+  bool qualifies = false;
+  for (const MPI_RAIDCONFIG0_ELEMENT &e : configElements(config)) {
+    if (qualifies) break;
+    if ((e.elementFlags & kMpiRaidConfigElementTypeMask) != kMpiRaidConfigElementVolume) continue;
+    std::vector<uint8_t> page0;
+    if (GetVolumePage0<Copy>(ctrlId, kMpiPgadRaidVolumeHandle | e.volDevHandle, &page0) != TL_SUCCESS) continue;
+    const MPI_RAID_VOLUME_PAGE0 v = pageAs<MPI_RAID_VOLUME_PAGE0>(page0);
+    const uint64_t size = v.maxLba == 0 ? 0 : v.maxLba + 1;
+    if (v.volumeType == kMpiRaidVolTypeRaid0 || size == 0 || v.numPhysDisks == 0) continue;
+    if (drive.coerced_size < 2 * size / v.numPhysDisks) continue;
+    const std::vector<uint8_t> members = volumeMembers(page0);
+    if (members.empty()) continue;
+    const PdEntry<Copy> *first = GetPdInfoByPhysDiskNum<Copy>(pdCacheOf<Copy>(ctrlId), members[0], false);
+    if (first == nullptr) continue;
+    std::vector<uint8_t> dev;
+    if (GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceHandle | first->deviceHandle, &dev) != TL_SUCCESS) continue;
+    VX_CTRL_INFO *info = new (std::nothrow) VX_CTRL_INFO;
+    if (info == nullptr) continue;
+    const TL_STATUS got = GetCtrlInfoFunc<Copy>(ctrlId, info);
+    uint32_t mix = 0;
+    std::memcpy(&mix, reinterpret_cast<const uint8_t *>(info) + kCtrlInfoDriveMixOffset, sizeof mix);
+    delete info;
+    if (got != TL_SUCCESS) continue;
+    const uint32_t firstInfo = pageAs<MPI_SAS_DEVICE_PAGE0>(dev).deviceInfo;
+    if ((mix & kMixInterfaces) == 0 && (firstInfo & deviceInfo & kSharedInterfaceBits) == 0) continue;
+    if ((mix & kMixMedia) == 0) {
+      VX_PD_INFO *other = new (std::nothrow) VX_PD_INFO;
+      if (other == nullptr) continue;
+      const bool read = GetPDInfoFunc<Copy>(ctrlId, first->deviceId, other) == TL_SUCCESS;
+      const uint8_t media = other->phy_device_type;
+      delete other;
+      if (read && media != drive.phy_device_type) continue;
+    }
+    if ((drive.block_size == 4096 && v.blockSize == 4096) || (drive.block_size == 512 && v.blockSize == 512)) {
+      TLDebugLog<Copy>(kLogInfo, drive.block_size == 4096
+                                     ? "IsSpareAllowed: Its a 4K drive and volume is 4K. Hot Spare creation allowed"
+                                     : "IsSpareAllowed: Its a 512K drive and volume is 512K. Hot Spare creation allowed");
+      qualifies = true;
+    } else {
+      TLDebugLog<Copy>(kLogInfo, "IsSpareAllowed: Hot Spare creation failed !!! PD sector mismatch");
+    }
+  }
+  if (!qualifies) return 0;
+  const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+  if (ctrl == nullptr) return 0;
+  const MPI_IOC_FACTS_REPLY &f = ctrl->iocFacts;
+  uint32_t maxSpares = 1, maxDisks = 0;
+  if (((f.msgVersion == 0x0105 && f.headerVersion >= 0x0D00) || f.msgVersion >= 0x0106) &&
+      (f.iocCapabilities & kMpiIocCapIntegratedRaid) != 0) {
+    if (ReadPage<Copy>(Page::IOC6, ctrlId, &raw6) != TL_SUCCESS) return 0;
+    maxSpares = pageAs<MPI_IOC_PAGE6>(raw6).maxGlobalHotSpares;
+    maxDisks = pageAs<MPI_IOC_PAGE6>(raw6).maxPhysDisks;
+  }
+  if (GetRaidConfigPage<Copy>(ctrlId, kMpiPgadRaidConfigActive, &config) != TL_SUCCESS) return 0;
+  const MPI_RAID_CONFIG_PAGE0 head = pageAs<MPI_RAID_CONFIG_PAGE0>(config);
+  if (head.numHotSpares < maxSpares && uint32_t{head.numPhysDisks} + head.numHotSpares < maxDisks) {
+    return IsDiskBootable<Copy>(ctrlId, drive.device_id) ? 0 : 1;
+  }
+  return 0;
+}
+
+template <typename Copy>
+TL_STATUS IsPdOutOfSync(uint32_t ctrlId, uint16_t volumeTargetId, uint16_t driveTargetId, bool *outOfSync) {
+  *outOfSync = false;
+  std::vector<uint8_t> page0;
+  TL_STATUS status = GetActiveRaidVolumePage0<Copy>(ctrlId, volumeHandleOf<Copy>(ctrlId, volumeTargetId), &page0);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "IsPdOutOfSync: GetActiveRaidVolumePage0 with ldTargetId %d failed with rval = %d",
+                     volumeTargetId, status);
+    return status;
+  }
+  PdCache<Copy> *cache = pdCacheOf<Copy>(ctrlId);
+  for (uint8_t number : volumeMembers(page0)) {
+    MPI_RAID_PHYS_DISK_PAGE0 disk = {};
+    if (GetPhysDiskPage0<Copy>(ctrlId, number, 0, &disk) != TL_SUCCESS) continue;
+    if (cache != nullptr) {
+      // The cache entry is corrected under the cache's update protection.
+      CTLLibrary &lib = library<Copy>();
+      if (TLAcquireMutex<Copy>(&lib.cacheUpdateMutex) == TL_SUCCESS) {
+        PdEntry<Copy> *e = GetPdInfoByDeviceHandle<Copy>(cache, disk.devHandle, false);
+        if (e != nullptr && e->volumeTargetId == volumeTargetId && e->physDiskNum != disk.physDiskNum) {
+          TLDebugLog<Copy>(kLogInfo,
+                           "IsPdOutOfSync: PhysDiskNum mismatch detected between cached and FW, pdTargetId %d, "
+                           "oldPhyDiskNum %d, newPhyDiskNum %d. Updating cache with FW's value.\n",
+                           e->targetId, e->physDiskNum, disk.physDiskNum);
+          e->physDiskNum = disk.physDiskNum;
+        }
+        TLReleaseMutex<Copy>(&lib.cacheUpdateMutex);
+      }
+    }
+    if (disk.devHandle == driveTargetId && disk.physDiskState == kMpiRaidPdStateRebuilding) {
+      TLDebugLog<Copy>(kLogInfo, "IsPdOutOfSync: pd with physdisknum %d out of sync", disk.physDiskNum);
+      *outOfSync = true;
+    }
+  }
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS IsLdRebuildActive(uint32_t ctrlId, uint16_t volumeTargetId, bool *active) {
+  *active = false;
+  std::vector<uint8_t> page0;
+  const TL_STATUS status =
+      GetActiveRaidVolumePage0<Copy>(ctrlId, volumeHandleOf<Copy>(ctrlId, volumeTargetId), &page0);
+  if (status != TL_SUCCESS) return status;
+  const MPI_RAID_VOLUME_PAGE0 v = pageAs<MPI_RAID_VOLUME_PAGE0>(page0);
+  *active = v.volumeState != kMpiRaidVolStateFailed && (v.volumeStatusFlags & kMpiRaidVolFlagResyncInProgress) != 0;
+  return TL_SUCCESS;
+}
+
+template <typename Copy>
+TL_STATUS GetCoercedSize(uint32_t ctrlId, uint16_t id, bool byNumber, uint64_t *coerced, uint64_t *host,
+                         uint64_t *device) {
+  *coerced = *host = *device = 0;
+  MPI_RAID_PHYS_DISK_PAGE0 disk = {};
+  const TL_STATUS status = byNumber ? GetPhysDiskPage0<Copy>(ctrlId, static_cast<uint8_t>(id), 0, &disk)
+                                    : GetPhysDiskPage0<Copy>(ctrlId, 0xFF, id, &disk);
+  if (status != TL_SUCCESS) return status;
+  *coerced = disk.coercedMaxLba;
+  *host = disk.hostMaxLba;
+  *device = disk.deviceMaxLba;
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS DriveRaidCommand(TL_LIB_CMD_PARAM_S *plcp) {
+  const uint32_t ctrlId = plcp->ctrlId;
+  const uint16_t deviceId = plcp->devId;
+  switch (plcp->cmd) {
+  case TL_MAKE_PD_ONLINE:
+  case TL_START_PD_REBUILD: {
+    const TL_STATUS status = StartRebuild<Copy>(ctrlId, deviceId);
+    UpdateCtrlCache<Copy>(ctrlId);
+    return status;
+  }
+  case TL_MAKE_PD_OFFLINE: {
+    const TL_STATUS status = memberAction<Copy>(ctrlId, deviceId, false);
+    if (status != TL_ERR_PD_NOT_IN_LD && status != TL_ERR_INVALID_PARAM) UpdateCtrlCache<Copy>(ctrlId);
+    return status;
+  }
+  case TL_MAKE_HOT_SPARE: return CreateHotSpare<Copy>(ctrlId, deviceId);
+  case TL_REMOVE_HOT_SPARE: {
+    const TL_STATUS status = DeleteHotSpare<Copy>(ctrlId, GetPhysDiskNumByDeviceId<Copy>(ctrlId, deviceId));
+    UpdateCtrlCache<Copy>(ctrlId);
+    return status;
+  }
+  default: return TL_ERR_INVALID_CMD;
+  }
+}
+
+#define TARNLIB_IR3_SPARES(Copy)                                                                   \
+  template TL_STATUS GetPDVolumeInfo<Copy>(uint32_t, uint16_t, TL_PD_VOLUME_INFO_S *);             \
+  template int IsPdHSP<Copy>(uint32_t, uint16_t, uint8_t *);                                       \
+  template int IsPdHSPByTargetId<Copy>(uint32_t, uint16_t, uint8_t *);                             \
+  template int IsSpareAllowed<Copy>(uint32_t, const VX_PD_INFO &, uint32_t);                       \
+  template int IsDiskBootable<Copy>(uint32_t, uint16_t);                                           \
+  template TL_STATUS IsPdOutOfSync<Copy>(uint32_t, uint16_t, uint16_t, bool *);                    \
+  template TL_STATUS IsLdRebuildActive<Copy>(uint32_t, uint16_t, bool *);                          \
+  template TL_STATUS GetCoercedSize<Copy>(uint32_t, uint16_t, bool, uint64_t *, uint64_t *, uint64_t *); \
+  template TL_STATUS DriveRaidCommand<Copy>(TL_LIB_CMD_PARAM_S *);
+TARNLIB_IR3_SPARES(ItCopy)
+TARNLIB_IR3_SPARES(Ir3Copy)
+#undef TARNLIB_IR3_SPARES
+
+} // namespace tarnlib

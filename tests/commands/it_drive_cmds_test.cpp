@@ -1,0 +1,550 @@
+// The drive and enclosure commands of the library's adapters over a scripted library: how a
+// drive path resolves, the statuses the drive commands end with, the enclosure table's error
+// rows, what the boot drive writes into BIOS page 2 and what a drive download sends.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "commands/it/it_shw_enc_cp.h"
+#include "tarnlib/passthru.h"
+#include "tests/commands/command_run.h"
+#include "tests/data/it_adapter_support.h"
+#include "tests/support/fake_library.h"
+#include "wire/mpi/pages.h"
+#include "wire/vki/vx_encl_list.h"
+
+namespace it_drive_cmds_test {
+
+namespace {
+
+using it_support::Drive;
+using nlohmann::ordered_json;
+using test_support::fakeIt;
+
+constexpr uint32_t kItId = 0x05000000;
+constexpr uint32_t kIr3Id = 0x04000000;
+const it_support::PageKey kBios2 = it_support::ordinaryPage(mpi_wire::kMpiPageTypeBios, 2);
+const it_support::PageKey kIoc8 = it_support::ordinaryPage(mpi_wire::kMpiPageTypeIoc, 8);
+
+// What the scripted library was sent to the drives.
+struct Sent {
+  uint16_t device;
+  std::vector<uint8_t> cdb;
+  uint32_t dataLength;
+  std::vector<uint8_t> data;
+};
+
+class ItDriveCmds : public command_test::CommandRun {
+ protected:
+  void SetUp() override {
+    CommandRun::SetUp();
+    resetControllerMgmts();
+    registerControllerMgmts();
+    test_support::installFakeLibrary();
+    test_support::FakeAdapter it{kItId};
+    it.bus = 0x41;
+    fakeIt().adapters = {it};
+    test_support::FakeAdapter ir3{kIr3Id};
+    ir3.bus = 0x42;
+    test_support::fakeIr3().adapters = {ir3};
+    it_support::install(15, kItId, &adapter);
+    it_support::install(16, kIr3Id, &ir3Adapter);
+    fakeIt().more = [this](TL_LIB_CMD_PARAM_S *block, TL_STATUS *status) {
+      return answer(block, status) || adapter.answer(block, status);
+    };
+    // The adapter's own record, as discovery wants it, with updates allowed.
+    adapter.ownInfo = true;
+    std::strcpy(adapter.info.product_name, "VX-9300-8i");
+    adapter.info.pci_vendor_id = 0x1FC4;
+    adapter.info.pci_device_id = 0x00A2;
+    adapter.info.pci_sub_vendor_id = 0x1FC5;
+    adapter.info.pci_sub_device_id = 0x3090;
+    adapter.info.status_flags = 1;
+    adapter.pages[kBios2] = it_support::page(mpi_wire::kMpiPageTypeBios, 2, 120);
+    adapter.pages[kIoc8] = it_support::page(mpi_wire::kMpiPageTypeIoc, 8, 24);
+    Drive tape = it_support::disk(15, 2, 4, VX_PD_INTERFACE_SAS, "VX-TAPE");
+    tape.address.scsi_dev_type = VX_PD_DEVICE_TAPE;
+    tape.info.scsi_dev_type = VX_PD_DEVICE_TAPE;
+    // In list order, not sorted: enclosure 3 before 2, slots backwards.
+    adapter.drives = {it_support::disk(13, 3, 2, VX_PD_INTERFACE_SAS, "VX-HDD-C"),
+                      it_support::disk(12, 2, 1, VX_PD_INTERFACE_SAS, "VX-HDD-B"),
+                      it_support::disk(11, 2, 0, VX_PD_INTERFACE_SAS, "VX-HDD-A"),
+                      tape,
+                      it_support::disk(20, 0xFFFF, 4, VX_PD_INTERFACE_SATA, "VX-SATA")};
+    enclosures = {enclosure(2), enclosure(3)};
+  }
+  void TearDown() override {
+    test_support::removeFakeLibrary();
+    resetControllerMgmts();
+    registerControllerMgmts();
+    CommandRun::TearDown();
+  }
+
+  static VX_ENCL_INFO enclosure(uint16_t id) {
+    VX_ENCL_INFO e = {};
+    e.device_id = id;
+    e.slot_count = 12;
+    e.encl_type = 2;
+    return e;
+  }
+
+  // The commands the adapter's own record does not script.
+  bool answer(TL_LIB_CMD_PARAM_S *block, TL_STATUS *status) {
+    if (block->cmdType == TL_CTRL_CMD_TYPE && block->cmd == TL_GET_ENCL_LIST &&
+        block->cmdParam_1b[0] == 0) {
+      auto *list = static_cast<VX_ENCL_LIST *>(block->pData);
+      list->count = static_cast<uint32_t>(enclosures.size());
+      for (size_t i = 0; i < enclosures.size(); ++i) list->encl[i] = enclosures[i];
+      *status = enclListStatus;
+      return true;
+    }
+    if (block->cmdType == TL_PD_CMD_TYPE && block->cmd == TL_GET_PD_INFO &&
+        recordFails.count(block->devId) != 0) {
+      // The first reads answer; from then on the record answers the status.
+      auto &f = recordFails[block->devId];
+      if (f.first-- <= 0) {
+        *status = f.second;
+        return true;
+      }
+      return false;
+    }
+    if (block->cmdType == TL_ENCL_CMD_TYPE && block->cmd == TL_GET_ENCL_CONFIG) {
+      *status = 0x820C;
+      for (const VX_ENCL_INFO &e : enclosures) {
+        if (e.device_id == block->devId) *status = configStatus[block->devId];
+      }
+      return true;
+    }
+    if (block->cmdType == TL_PD_CMD_TYPE &&
+        (block->cmd == TL_START_LOCATE_PD || block->cmd == TL_STOP_LOCATE_PD)) {
+      located.push_back(block->devId);
+      *status = locateStatus[block->devId];
+      return true;
+    }
+    if (block->cmdType == TL_PASSTHRU_CMD_TYPE && block->cmd == TL_DCMD_PASSTHRU) {
+      const auto *input = static_cast<const TL_DCMD_INPUT_S *>(block->pData);
+      if (input->opcode != 0x01130200) return false;
+      ++prepares;
+      *status = 0;
+      return true;
+    }
+    if (block->cmdType == TL_PASSTHRU_CMD_TYPE && block->cmd == TL_SCSI_PASSTHRU) {
+      auto *record = static_cast<uint8_t *>(block->pData);
+      TL_SCSI_PASSTHRU_S head;
+      std::memcpy(&head, record, TL_SCSI_PASSTHRU_HDR_LEN);
+      if (head.cdb[0] != 0x3B && head.cdb[0] != 0xA1) return false;
+      sent.push_back({head.device, std::vector<uint8_t>(head.cdb, head.cdb + head.cdbLength),
+                      head.dataSize,
+                      std::vector<uint8_t>(record + TL_SCSI_PASSTHRU_HDR_LEN,
+                                           record + block->dataSize)});
+      head.scsiStatus = sent.size() > failFrom ? 2 : 0;
+      std::memcpy(record, &head, TL_SCSI_PASSTHRU_HDR_LEN);
+      *status = 0;
+      return true;
+    }
+    return false;
+  }
+
+  static const ordered_json &member(const ordered_json &doc, const char *a, const char *b) {
+    static const ordered_json kNone = ordered_json::array();
+    if (!doc.is_object() || !doc.contains(a) || !doc[a].is_object() || !doc[a].contains(b)) return kNone;
+    return doc[a][b];
+  }
+  std::vector<std::string> driveRows(const ordered_json &doc) {
+    std::vector<std::string> places;
+    for (const ordered_json &row : member(doc, "Response Data", "Drive Information")) {
+      places.push_back(row["EID:Slt"]);
+    }
+    return places;
+  }
+  std::vector<std::string> statusRows(const ordered_json &doc) {
+    std::vector<std::string> rows;
+    for (const ordered_json &row : member(doc, "Command Status", "Detailed Status")) {
+      rows.push_back(row.value("Drive", std::string()) + " " + row["ErrMsg"].get<std::string>() +
+                     " " + std::to_string(row["ErrCd"].get<int>()));
+    }
+    return rows;
+  }
+
+  it_support::Adapter adapter;
+  it_support::Adapter ir3Adapter;
+  std::vector<VX_ENCL_INFO> enclosures;
+  uint32_t enclListStatus = 0;
+  std::map<uint16_t, uint32_t> configStatus;
+  std::map<uint16_t, uint32_t> locateStatus;
+  std::map<uint16_t, std::pair<int, uint32_t>> recordFails;  // device: reads that pass, status
+  std::vector<uint16_t> located;
+  int prepares = 0;
+  std::vector<Sent> sent;
+  size_t failFrom = 1000;  // pass-through commands answered GOOD before CHECK CONDITION
+};
+
+}  // namespace
+
+TEST_F(ItDriveCmds, DrivePathsResolveToTheSortedDrivesOfEachName) {
+  struct Case {
+    const char *name;
+    const char *line;
+    std::vector<uint16_t> extraEnclosures;  // besides 2 and 3
+    std::vector<std::string> rows;
+    std::vector<std::string> missing;
+    int status;
+  };
+  const Case cases[] = {
+      {"two slots of one enclosure", "/c1/e2/s0-1 show", {}, {"2:0", "2:1"}, {}, 0},
+      {"every slot of every enclosure, sorted", "/c1/eall/sall show", {}, {"2:0", "2:1", "3:2"}, {}, 0},
+      {"a drive in no enclosure", "/c1/s4 show", {}, {" :4"}, {}, 0},
+      {"an empty slot", "/c1/e2/s5 show", {}, {}, {"/c1/e2/s5 Drive not found 255"}, 255},
+      {"an enclosure that is not there", "/c1/e7/s0 show", {}, {}, {"/c1/e7/s0 Enclosure 7 not found 255"}, 255},
+      {"the first named enclosure empty, the second not", "/c1/e4,3/sall show", {4}, {"3:2"}, {}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    enclosures = {enclosure(2), enclosure(3)};
+    for (uint16_t e : c.extraEnclosures) enclosures.push_back(enclosure(e));
+    int status = -1;
+    const ordered_json doc = runOrdered(c.line, &status);
+    EXPECT_EQ(c.status, status) << printed;
+    EXPECT_EQ(c.rows, driveRows(doc)) << printed;
+    if (!c.missing.empty()) {
+      EXPECT_EQ(c.missing, statusRows(doc)) << printed;
+    }
+  }
+}
+
+TEST_F(ItDriveCmds, EnclosureIdsKeepSixteenBitsAndNeverListTheirOwnDevice) {
+  struct Case {
+    const char *name;
+    const char *line;
+    std::vector<std::string> rows;
+    std::vector<std::string> missing;
+  };
+  // Enclosure 300 holds its own device (device id 300, slot 0) and a drive in slot 1;
+  // enclosure 44 (300 cut to a byte) none.
+  adapter.drives.push_back(it_support::disk(300, 300, 0, VX_PD_INTERFACE_SAS, "VX-SEP"));
+  adapter.drives.push_back(it_support::disk(31, 300, 1, VX_PD_INTERFACE_SAS, "VX-HDD-D"));
+  enclosures = {enclosure(2), enclosure(3), enclosure(44), enclosure(300)};
+  const Case cases[] = {
+      {"a slot of every enclosure", "/c1/eall/s1 show", {"2:1", "300:1"},
+       {"/c1/e3/s1 Drive not found 255", "/c1/e44/s1 Drive not found 255"}},
+      {"the enclosure's own device is none of its drives", "/c1/eall/s0 show", {"2:0"},
+       {"/c1/e3/s0 Drive not found 255", "/c1/e44/s0 Drive not found 255",
+        "/c1/e300/s0 Drive not found 255"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int status = -1;
+    const ordered_json doc = runOrdered(c.line, &status);
+    EXPECT_EQ(c.rows, driveRows(doc)) << printed;
+    // The rows of the slots not found, after those of the drives shown.
+    std::vector<std::string> rows = statusRows(doc);
+    std::vector<std::string> missing;
+    for (const std::string &r : rows) {
+      if (r.find("not found") != std::string::npos) missing.push_back(r);
+    }
+    EXPECT_EQ(c.missing, missing) << printed;
+    EXPECT_EQ(255, status);
+  }
+  // The enclosure table's error row keeps the id whole.
+  for (uint32_t id : {44u, 300u, 0xFFFFu}) {
+    json::Object row;
+    ITShwEncCp::buildEnclStatusRow(1, id, -1, "Enclosure  not found", row);
+    EXPECT_EQ(static_cast<int>(id), command_test::toJson(row)["EID"].get<int>()) << id;
+  }
+}
+
+TEST_F(ItDriveCmds, ALibraryStatusWithAZeroLowByteNeverExitsZero) {
+  struct Case {
+    const char *name;
+    uint32_t status;
+    int exit;
+  };
+  const Case cases[] = {
+      {"a status of one byte", 12, 12},
+      {"0x800A keeps its low byte", 0x800A, 0x0A},
+      {"0x8100", 0x8100, 255},
+      {"0x4000", 0x4000, 255},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    located.clear();
+    locateStatus[12] = c.status;
+    EXPECT_EQ(c.exit, run("/c1/e2/s0-1 start locate")) << printed;
+    EXPECT_EQ(c.exit, run("/c1/e2/s0-1 stop locate")) << printed;
+    EXPECT_EQ((std::vector<uint16_t>{11, 12, 11, 12}), located);
+  }
+}
+
+TEST_F(ItDriveCmds, ADriveRowThatFailsIsListedWithItsCode) {
+  // The processor's own read passes; the row's read fails.
+  recordFails[11] = {1, 0x800A};
+  int status = -1;
+  const ordered_json doc = runOrdered("/c1/e2/s0-1 show", &status);
+  EXPECT_EQ(0x0A, status) << printed;
+  EXPECT_EQ(2u, driveRows(doc).size());
+  EXPECT_EQ((std::vector<std::string>{"/c1/e2/s0 - 32778", "/c1/e2/s1 - 0"}), statusRows(doc));
+}
+
+TEST_F(ItDriveCmds, LocatePassesTapesOverAndKeepsTheRowsOfDrivesAlreadyChanged) {
+  int status = -1;
+  ordered_json doc = runOrdered("/c1/eall/sall start locate", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("Start Drive Locate Succeeded", doc["Command Status"]["Description"]);
+  EXPECT_EQ((std::vector<uint16_t>{11, 12, 13}), located);
+
+  // The second drive's record cannot be read: the first drive stays changed, and its row says so.
+  located.clear();
+  adapter.drives[1].infoStatus = 0x800A;
+  doc = runOrdered("/c1/e2/s0-1 stop locate", &status);
+  EXPECT_NE(0, status);
+  EXPECT_EQ("Failed to get PD Info!", doc["Command Status"]["Description"]) << printed;
+  EXPECT_EQ((std::vector<std::string>{"/c1/e2/s0 - 0"}), statusRows(doc)) << printed;
+  EXPECT_EQ((std::vector<uint16_t>{11}), located);
+}
+
+TEST_F(ItDriveCmds, ADriveListTheLibraryCannotReadIsItsFailure) {
+  adapter.listStatus = 0x8100;
+  int status = -1;
+  const ordered_json doc = runOrdered("/c1/e2/s0 show", &status);
+  EXPECT_EQ(255, status) << printed;
+  EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
+  EXPECT_EQ(255, run("/c1/e2/s0 start locate")) << printed;
+  EXPECT_TRUE(located.empty());
+}
+
+TEST_F(ItDriveCmds, EnclosureErrorRowsAndTheOthersStillShown) {
+  struct Case {
+    const char *name;
+    const char *line;
+    std::vector<int> shown;
+    std::vector<std::string> rows;  // EID ErrCd ErrMsg
+  };
+  configStatus[3] = 0x800A;
+  const Case cases[] = {
+      {"an id that is not there", "/c1/e9,2 show", {2}, {"9 255 Enclosure  not found"}},
+      {"a configuration page that fails", "/c1/e3,2 show", {2}, {"3 32778 Failed to get GetEnclConfigInfo."}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int status = -1;
+    const ordered_json doc = runOrdered(c.line, &status);
+    EXPECT_EQ(255, status) << printed;
+    std::vector<int> shown;
+    for (const ordered_json &row : doc["Response Data"]["Properties"]) shown.push_back(row["EID"]);
+    EXPECT_EQ(c.shown, shown) << printed;
+    std::vector<std::string> rows;
+    for (const ordered_json &row : doc["Command Status"]["Detailed Status"]) {
+      rows.push_back(std::to_string(row["EID"].get<int>()) + " " +
+                     std::to_string(row["ErrCd"].get<int>()) + " " + row["ErrMsg"].get<std::string>());
+    }
+    EXPECT_EQ(c.rows, rows) << printed;
+  }
+}
+
+TEST_F(ItDriveCmds, APartnerEnclosureWhoseDrivesCannotBeCountedGivesARow) {
+  // Enclosure 3's device names a partner, enclosure 2's none; the count reads the drive list,
+  // which fails.
+  Drive sep2 = it_support::disk(2, 2, 0, VX_PD_INTERFACE_SAS, "VX-SEP");
+  sep2.info.encl_partner_device_id = 0xFFFF;
+  Drive sep3 = it_support::disk(3, 3, 0, VX_PD_INTERFACE_SAS, "VX-SEP");
+  sep3.info.encl_partner_device_id = 2;
+  adapter.drives.push_back(sep2);
+  adapter.drives.push_back(sep3);
+  int status = -1;
+  // The listing reads the list once per record with a partner: let the drive list fail then.
+  adapter.listStatus = 0x800A;
+  const ordered_json doc = runOrdered("/c1/eall show", &status);
+  EXPECT_EQ(255, status) << printed;
+  ASSERT_EQ(1u, doc["Command Status"]["Detailed Status"].size()) << printed;
+  EXPECT_EQ(3, doc["Command Status"]["Detailed Status"][0]["EID"]);
+  EXPECT_NE("-", doc["Command Status"]["Detailed Status"][0]["ErrMsg"]);
+}
+
+namespace {
+
+template <typename T> T at(const std::vector<uint8_t> &page, size_t offset) {
+  T value{};
+  std::memcpy(&value, page.data() + offset, sizeof value);
+  return value;
+}
+template <typename T> void put(std::vector<uint8_t> &page, size_t offset, T value) {
+  std::memcpy(page.data() + offset, &value, sizeof value);
+}
+
+}  // namespace
+
+TEST_F(ItDriveCmds, BootDrivePageWrites) {
+  const uint64_t logical = 0x500605B000AA0000ull;
+  for (Drive &d : adapter.drives) {
+    if (d.info.encl_device_id == 2) d.info.encl_logical_id = logical;
+  }
+  const uint64_t sas11 = adapter.drives[2].info.sas_address[0];
+  struct Case {
+    const char *name;
+    const char *line;
+    uint8_t mapping;
+    // The page before: requested form, device, slot; alternate form, device, slot.
+    uint8_t form;
+    uint64_t device;
+    uint16_t slot;
+    uint8_t altForm;
+    uint64_t altDevice;
+    uint16_t altSlot;
+    int status;
+    // The page after (unchanged when the command fails).
+    uint8_t formAfter;
+    uint64_t deviceAfter;
+    uint16_t slotAfter;
+    uint8_t altFormAfter;
+  };
+  const Case cases[] = {
+      {"on, by SAS address", "/c1/e2/s0 set bootdrive=on", 0, 0, 0, 0, 0, 0, 0, 0, 5, sas11, 0, 0},
+      {"on, by enclosure and slot", "/c1/e2/s1 set bootdrive=on", 1, 0, 0, 0, 0, 0, 0, 0, 6, logical, 1, 0},
+      {"on, a mapping mode that names neither", "/c1/e2/s0 set bootdrive=on", 2, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0},
+      {"on, the drive was the alternate by address", "/c1/e2/s0 set bootdrive=on", 0, 0, 0, 0, 5, sas11, 0, 0, 5, sas11, 0, 0},
+      {"on, the drive was the alternate by slot", "/c1/e2/s1 set bootdrive=on", 0, 0, 0, 0, 6, logical, 1, 0, 5,
+       adapter.drives[1].info.sas_address[0], 0, 0},
+      {"off, the requested drive", "/c1/e2/s0 set bootdrive=off", 0, 5, sas11, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"off, by enclosure and slot", "/c1/e2/s1 set bootdrive=off", 0, 6, logical, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"off, the slot alone does not name it", "/c1/e2/s1 set bootdrive=off", 0, 6, logical + 1, 1, 0, 0, 0, 255, 6,
+       logical + 1, 1, 0},
+      {"off, another drive", "/c1/e2/s1 set bootdrive=off", 0, 5, sas11, 0, 0, 0, 0, 255, 5, sas11, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> &page = adapter.pages[kBios2];
+    std::fill(page.begin() + 4, page.end(), 0);
+    page[28] = c.form;
+    put(page, 32, c.device);
+    put(page, 48, c.slot);
+    page[56] = c.altForm;
+    put(page, 64, c.altDevice);
+    put(page, 80, c.altSlot);
+    adapter.pages[kIoc8][12] = static_cast<uint8_t>(c.mapping << 1);
+    EXPECT_EQ(c.status, run(c.line)) << printed;
+    EXPECT_EQ(c.formAfter, page[28]);
+    EXPECT_EQ(c.deviceAfter, at<uint64_t>(page, 32));
+    EXPECT_EQ(c.slotAfter, at<uint16_t>(page, 48));
+    EXPECT_EQ(c.altFormAfter, page[56]);
+    if (c.status == 0) {
+      EXPECT_NE(std::string::npos,
+                printed.find("Please reboot the system for the changes to take effect."));
+    }
+  }
+}
+
+TEST_F(ItDriveCmds, AFailedBootDriveWriteIsAFailure) {
+  std::vector<uint8_t> &page = adapter.pages[kBios2];
+  page[28] = 5;
+  put(page, 32, adapter.drives[2].info.sas_address[0]);
+  // Reads pass, the write fails.
+  fakeIt().more = [this](TL_LIB_CMD_PARAM_S *block, TL_STATUS *status) {
+    if (block->cmdType == TL_PASSTHRU_CMD_TYPE && block->cmd == TL_DCMD_PASSTHRU) {
+      const auto *input = static_cast<const TL_DCMD_INPUT_S *>(block->pData);
+      if (static_cast<const uint8_t *>(input->pData)[0] == mpi_wire::kMpiConfigActionWriteNvram) {
+        *status = 0x8111;
+        return true;
+      }
+    }
+    return answer(block, status) || adapter.answer(block, status);
+  };
+  int status = -1;
+  const ordered_json doc = runOrdered("/c1/e2/s0 set bootdrive=off", &status);
+  EXPECT_NE(0, status);
+  EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
+  EXPECT_NE("Please reboot the system for the changes to take effect.",
+            doc["Command Status"]["Description"]);
+  EXPECT_EQ(5, page[28]);
+}
+
+TEST_F(ItDriveCmds, DownloadCommandsAsSent) {
+  const std::string file = "mc.bin";
+  struct Case {
+    const char *name;
+    const char *line;
+    uint32_t size;
+    size_t failFrom;
+    int prepares;
+    // Each command: CDB bytes 0-9 as a hex text, the data length.
+    std::vector<std::pair<std::string, uint32_t>> commands;
+  };
+  const Case cases[] = {
+      {"SAS, mode 7 in two chunks", "/c1/e2/s0 download src=mc.bin", 40000, 1000, 1,
+       {{"3b070000000000800000", 32768}, {"3b0700008000001c4000", 7232}}},
+      {"SATA, the last chunk padded to whole blocks", "/c1/s4 download src=mc.bin", 40000, 1000, 1,
+       {{"a10a060340000000a092", 32768}, {"a10a06030f004000a092", 7680}}},
+      {"SAS, mode 5 in one command", "/c1/e2/s0 download src=mc.bin mode=5", 1000, 1000, 2,
+       {{"3b05000000000003e800", 1024}}},
+      {"a mode 7 failure falls back to mode 5", "/c1/e2/s0 download src=mc.bin", 1000, 0, 2,
+       {{"3b07000000000003e800", 1000}, {"3b05000000000003e800", 1024}}},
+      {"with mode=7 there is no fallback", "/c1/e2/s0 download src=mc.bin mode=7", 1000, 0, 1,
+       {{"3b07000000000003e800", 1000}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    sent.clear();
+    prepares = 0;
+    failFrom = c.failFrom;
+    std::ofstream(file, std::ios::binary) << std::string(c.size, 'x');
+    run(c.line);
+    EXPECT_EQ(c.prepares, prepares) << printed;
+    ASSERT_EQ(c.commands.size(), sent.size()) << printed;
+    for (size_t i = 0; i < sent.size(); ++i) {
+      std::string hex;
+      char byte[4];
+      for (size_t b = 0; b < 10 && b < sent[i].cdb.size(); ++b) {
+        std::snprintf(byte, sizeof byte, "%02x", sent[i].cdb[b]);
+        hex += byte;
+      }
+      EXPECT_EQ(c.commands[i].first, hex) << i;
+      EXPECT_EQ(c.commands[i].second, sent[i].dataLength) << i;
+    }
+  }
+}
+
+TEST_F(ItDriveCmds, DownloadRefusalsTouchNoDrive) {
+  struct Case {
+    const char *name;
+    std::string line;
+    uint32_t size;
+    const char *description;
+  };
+  const std::string longName(50, 'm');
+  const Case cases[] = {
+      {"more chunks than a byte counts", "/c1/e2/s0 download src=mc.bin", 255 * 32768 + 1,
+       "The microcode file is too large for a drive download."},
+      {"mode 5 beyond 24 bits", "/c1/e2/s0 download src=mc.bin mode=5", 0x1000000,
+       "The microcode file is too large for a drive download."},
+      {"a name the field would cut", "/c1/e2/s0 download src=" + longName, 1000,
+       "source file name is too long"},
+      {"mode 3", "/c1/e2/s0 download src=mc.bin mode=3", 1000, "Unsupported mode."},
+      {"mode 263 is no mode 7", "/c1/e2/s0 download src=mc.bin mode=263", 1000, "Unsupported mode."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    sent.clear();
+    prepares = 0;
+    std::ofstream("mc.bin", std::ios::binary) << std::string(c.size, 'x');
+    std::ofstream(longName, std::ios::binary) << std::string(c.size, 'x');
+    int status = -1;
+    const ordered_json doc = runOrdered(c.line, &status);
+    EXPECT_EQ(255, status) << printed;
+    EXPECT_EQ(c.description, doc["Command Status"]["Description"]) << printed;
+    EXPECT_EQ(0, prepares);
+    EXPECT_TRUE(sent.empty());
+  }
+}
+
+TEST_F(ItDriveCmds, AnUpdateTheAdapterKeepsRefusingIsNotAllowed) {
+  adapter.info.status_flags = 0;
+  std::ofstream("mc.bin", std::ios::binary) << std::string(1000, 'x');
+  EXPECT_EQ(255, run("/c1/e2/s0 download src=mc.bin"));
+  EXPECT_EQ(10u, occurrences(printed, "MicroCode Update Operation not allowed. Retrying..."));
+  EXPECT_NE(std::string::npos, printed.find("Operation not allowed.")) << printed;
+  EXPECT_TRUE(sent.empty());
+}
+
+}  // namespace it_drive_cmds_test
