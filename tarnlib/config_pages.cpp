@@ -6,6 +6,7 @@
 
 #include "tarnlib/os_layer.h"
 #include "wire/mpi/codes.h"
+#include "wire/mpi/phy_pages.h"
 #include "wire/vki/ctrl_sas.h"
 
 namespace tarnlib {
@@ -288,7 +289,11 @@ TL_STATUS DoIoUnitControlRequestResponse(uint8_t phy, uint32_t ctrlId, uint8_t o
   MPI_IO_UNIT_CONTROL_REQUEST request = {};
   request.operation = operation;
   request.function = MPI_FUNCTION_IO_UNIT_CONTROL;
-  if (operation == kMpiIoUnitOpClearPhyErrorLog) request.phyNum = phy;
+  // The PHY operations name their PHY: clear its error log, reset its link.
+  if (operation == kMpiIoUnitOpClearPhyErrorLog || operation == kMpiIoUnitOpPhyLinkReset ||
+      operation == kMpiIoUnitOpPhyHardReset) {
+    request.phyNum = phy;
+  }
   uint8_t sense[kSenseSize] = {};
   TL_MPI_IOCTL_S mpi;
   mpi.ctrlId = ctrlId;

@@ -10,6 +10,7 @@
 #include "tarnlib/ir3_volumes.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_seam.h"
+#include "tarnlib/phy_topology.h"
 #include "tarnlib/passthru.h"
 #include "wire/mpi/codes.h"
 #include "wire/scsi/cdb.h"
@@ -1064,6 +1065,8 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
     }
   }
   info->device_speed = 0;
+  // The controller PHY the drive is reached through, from the fabric's topology.
+  GetConnectedPortBitmap<Copy>(ctrlId, e.deviceId, &info->connected_port_bitmap);
   fillEnclosureFields<Copy>(e, info);
   uint8_t type = info->inquiry_data[0] & 0x1F;
   info->scsi_dev_type = type == kZonedBlockDevice ? static_cast<uint8_t>(VX_PD_DEVICE_DISK) : type;

@@ -21,6 +21,7 @@
 #include "tarnlib/os_disks.h"
 #include "tarnlib/os_layer.h"
 #include "tarnlib/passthru.h"
+#include "tarnlib/phy_topology.h"
 #include "tarnlib/pd_cache.h"
 #include "tarnlib/tarnlib.h"
 #include "tarnlib/upload.h"
@@ -341,14 +342,20 @@ template <typename Copy> TL_STATUS SendDCMDPassthru(TL_LIB_CMD_PARAM_S *plcp) {
     return GetSASConfigPageFunc<Copy>(plcp);
   case VX_DCMD_CTRL_DEV_FW_DOWNLOAD:
     return PrepareForPDFirmwareDownload<Copy>(plcp);
+  case VX_DCMD_SAS_CONFIG_GET_PHY_CONNECTIONS:
+    return GetPhyConnections<Copy>(plcp);
+  case VX_DCMD_PCIE_GET_LANE_CONNECTIONS:
+    if (Copy::kIt) return GetCtrlPcieConfigLaneConnectionInfo<Copy>(plcp);
+    break;
+  case VX_DCMD_CTRL_PHY_LOOPBACK_TEST:
+    if (Copy::kIt) return StartPhyLoopbackTest<Copy>(plcp);
+    break;
   case VX_DCMD_CTRL_REG_STATE_GET:
     if (Copy::kIt) return GetControllerState<Copy>(plcp->ctrlId, input->dataTransferLength, input->pData);
     break;
   default:
     break;
   }
-  // PHY connections, lane connections, the loop-back test and the drive download
-  // preparation come with the device commands.
   if (Copy::kIt) {
     TLDebugLog<Copy>(kLogError, "%s Invalid Opcode (0x%x)", "SendDCMDPassthru", input->opcode);
   } else {
@@ -405,7 +412,8 @@ template <typename Copy> Handler<Copy> ctrlHandler(uint8_t cmd) {
   case TL_GET_PD_LIST: return GetPDListCmd<Copy>;
   case TL_GET_ENCL_LIST: return GetEnclList<Copy>;
   case TL_FLASH_CTRL: return DecideFlashCommand<Copy>;
-  case TL_GET_TOPOLOGY:
+  case TL_GET_TOPOLOGY: return GetTopologyInfo<Copy>;
+  case TL_RESET_PHY: return ResetPhy<Copy>;
   case TL_GET_DRIVE_MAP_INFO: return notBuilt<Copy>;
   case TL_GET_LD_DRIVE_MAP: return Copy::kIt ? nullptr : notBuilt<Copy>;
   case TL_GET_LD_LIST: return Copy::kIt ? nullptr : GetLDListCmd<Copy>;

@@ -3,11 +3,14 @@
 #include <new>
 
 #include "cli/parsed_command.h"
+#include "access/controller.h"
 #include "cli/token_ids.h"
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/output_mode.h"
+#include "data/it/it_phy.h"
+#include "data/it/it_utils.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
@@ -57,6 +60,50 @@ void StartDiagCp::fillSuccessRow(uint8_t ctrl, uint32_t duration, json::Object &
   row["Value"] = json::Long(static_cast<int32_t>(duration));
 }
 
+int32_t StartDiagCp::libraryLoopback(CpController *controller, uint32_t duration) {
+  const uint8_t ctrl = getCtrlId();
+  uint32_t type = 0;
+  uint32_t ctrlId = 0;
+  Controller *device = controller != nullptr ? controller->getController() : nullptr;
+  if (!ITUtils::libraryIds(device, &type, &ctrlId)) return -1;
+  if (getOutputMode() == OUTPUT_MODE_TEXT) {
+    printCtMessage(kMsgPerformingLoopback, static_cast<int>(ctrl), static_cast<int>(duration));
+  }
+  json::Array rows;
+  uint8_t allAt12G = 1;
+  bool noTransport = false;
+  const int32_t status = ITPhyData::phyLoopback(type, ctrlId, static_cast<uint8_t>(duration), &rows,
+                                                &allAt12G, &noTransport);
+  // Without the library the root processor prints the failure.
+  if (noTransport) return -1;
+  return loopbackOutcome(status, allAt12G != 0, duration, rows);
+}
+
+int32_t StartDiagCp::loopbackOutcome(int32_t status, bool allAt12G, uint32_t duration,
+                                     json::Array &rows) {
+  const uint8_t ctrl = getCtrlId();
+  json::Object row;
+  std::string text;
+  bool failed = false;
+  if (status == 0 && allAt12G) {
+    text = "PhyLoopBack Diagnostic test completed on controller";
+    fillSuccessRow(ctrl, duration, row);
+    showDetailedStatus = true;
+  } else {
+    text = status != 0 ? "PhyLoopBack diagnostic test failed on controller"
+                       : "One or more phy's did not connect at 12Gbps";
+    if (status != 0) {
+      kit::operationFailureRow(row, ctrl, static_cast<uint32_t>(status), "Adapter PhyLoopBack Diagnostic");
+    }
+    failed = true;
+  }
+  if (rows.Empty() && !row.Empty()) rows.Insert(json::UnknownElement(row));
+  if (!rows.Empty()) *detailedStatus = rows;
+  handleOuput(failed ? 1 : 0, text);
+  // A slow PHY prints "Failure" with a status of 0: it must not exit 0.
+  return failed ? failureResult(status) : 0;
+}
+
 int32_t StartDiagCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "entering StartDiagCp::process ");
   const uint8_t ctrl = getCtrlId();
@@ -84,10 +131,12 @@ int32_t StartDiagCp::process(CpController *controller, CmdObject *command) {
                        "Running Diag for more than 180 Sec can result in driver disconnect.Failed "
                        "to Start Diag on Controller.");
   }
-  // Neither test of the library-driven adapters is served here.
-  if (kind != kRaidKind) {
+  // The default test is a RAID controller's only; the loop-back of a library adapter goes
+  // through its library.
+  if (kind != kRaidKind && type == kTypeDefault) {
     return handleOuput(-1, "This diagnostic test is unsupported for this controller");
   }
+  if (kind != kRaidKind) return libraryLoopback(controller, duration);
 
   kit::Session session;
   if (!session.open(*this, controller,
@@ -118,22 +167,12 @@ int32_t StartDiagCp::process(CpController *controller, CmdObject *command) {
       showDetailedStatus = true;
     }
   } else {
-    const std::string label = "Adapter PhyLoopBack Diagnostic";
     if (textMode) {
       printCtMessage(kMsgPerformingLoopback, static_cast<int>(ctrl), static_cast<int>(duration));
     }
     uint8_t allAt12G = 1;
     status = adapter->startDiagPhyLoopBackTest(static_cast<uint8_t>(duration), &rows, &allAt12G);
-    if (status == 0 && allAt12G != 0) {
-      text = "PhyLoopBack Diagnostic test completed on controller";
-      fillSuccessRow(ctrl, duration, row);
-      showDetailedStatus = true;
-    } else {
-      text = status != 0 ? "PhyLoopBack diagnostic test failed on controller"
-                         : "One or more phy's did not connect at 12Gbps";
-      if (status != 0) kit::operationFailureRow(row, ctrl, status, label);
-      failed = true;
-    }
+    return loopbackOutcome(static_cast<int32_t>(status), allAt12G != 0, duration, rows);
   }
   // The test's own rows stand alone; without them, the summary row.
   if (rows.Empty() && !row.Empty()) rows.Insert(json::UnknownElement(row));

@@ -35,4 +35,10 @@ class StartDiagCp : public VWCliRootCp {
 
   // {"Ctrl", "Property" "Adapter Diagnostic", "Value" duration}.
   static void fillSuccessRow(uint8_t ctrl, uint32_t duration, json::Object &row);
+
+ private:
+  // The loop-back test of a library adapter (kinds 15 and 16).
+  int32_t libraryLoopback(CpController *controller, uint32_t duration);
+  // The loop-back's rows, description and status, for both kinds.
+  int32_t loopbackOutcome(int32_t status, bool allAt12G, uint32_t duration, json::Array &rows);
 };

@@ -10,6 +10,7 @@
 #include "access/vki_requests.h"
 #include "data/controller/adapter_data_vki.h"
 #include "data/controller/adapter_data_vki_impl.h"
+#include "data/controller/loopback_rows.h"
 #include "wire/vki/ctrl_diag.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
@@ -56,6 +57,32 @@ uint32_t AdapterDataVki::startDiag(uint32_t duration, json::Array *results) {
   return status;
 }
 
+void appendLoopbackRows(const std::vector<uint8_t> &record, uint32_t room, json::Array *results,
+                        uint8_t *all12Gbps, const char *(*rateText)(uint8_t)) {
+  VX_PHY_LOOPBACK_HEADER header = {};
+  if (record.size() < sizeof header) return;
+  std::memcpy(&header, record.data(), sizeof header);
+  // Never more entries than there is room for, whatever the reply claims.
+  const size_t held = (record.size() - sizeof header) / sizeof(VX_PHY_LOOPBACK_ENTRY);
+  const uint32_t count = static_cast<uint32_t>(std::min<size_t>({header.phy_count, room, held}));
+  for (uint32_t i = 0; i < count; ++i) {
+    VX_PHY_LOOPBACK_ENTRY entry = {};
+    std::memcpy(&entry, record.data() + sizeof header + i * sizeof entry, sizeof entry);
+    if ((entry.flags & 1) != 0) continue;
+    if (entry.result != 0 && all12Gbps != nullptr) *all12Gbps = 0;
+    if (results == nullptr) continue;
+    json::Object row;
+    row["Phy"] = json::Long(static_cast<int32_t>(i));
+    const uint8_t rate = static_cast<uint8_t>(entry.link_rate);
+    row["PhysicalLinkRate"] = json::String(rateText(rate));
+    row["InvalidDword"] = counter(entry.invalid_dword_count);
+    row["DisparityErrors"] = counter(entry.disparity_error_count);
+    row["LossDwordSync"] = counter(entry.loss_dword_sync_count);
+    row["PhyResetProblem"] = counter(entry.phy_reset_problem_count);
+    results->Insert(json::UnknownElement(row));
+  }
+}
+
 uint32_t AdapterDataVki::startDiagPhyLoopBackTest(uint8_t duration, json::Array *results,
                                                   uint8_t *all12Gbps) {
   CTRL_ENTER("startDiagPhyLoopBackTest");
@@ -79,27 +106,7 @@ uint32_t AdapterDataVki::startDiagPhyLoopBackTest(uint8_t duration, json::Array 
   Controller *device = getController();
   const uint32_t status =
       device != nullptr ? static_cast<uint32_t>(device->sendCommand(&request)) : kStatusFailure;
-  if (status == 0) {
-    std::memcpy(&header, record.data(), sizeof header);
-    // Never more entries than there is room for, whatever the reply claims.
-    const uint32_t count = std::min<uint32_t>(header.phy_count, phys);
-    for (uint32_t i = 0; i < count; ++i) {
-      VX_PHY_LOOPBACK_ENTRY entry = {};
-      std::memcpy(&entry, record.data() + sizeof header + i * sizeof entry, sizeof entry);
-      if ((entry.flags & 1) != 0) continue;
-      if (entry.result != 0 && all12Gbps != nullptr) *all12Gbps = 0;
-      if (results == nullptr) continue;
-      json::Object row;
-      row["Phy"] = json::Long(static_cast<int32_t>(i));
-      const uint8_t rate = static_cast<uint8_t>(entry.link_rate);
-      row["PhysicalLinkRate"] = json::String(GetSASPhyLinkSpeed(rate));
-      row["InvalidDword"] = counter(entry.invalid_dword_count);
-      row["DisparityErrors"] = counter(entry.disparity_error_count);
-      row["LossDwordSync"] = counter(entry.loss_dword_sync_count);
-      row["PhyResetProblem"] = counter(entry.phy_reset_problem_count);
-      results->Insert(json::UnknownElement(row));
-    }
-  }
+  if (status == 0) appendLoopbackRows(record, phys, results, all12Gbps, AdapterDataVki::GetSASPhyLinkSpeed);
   CTRL_EXIT("startDiagPhyLoopBackTest");
   return status;
 }

@@ -9,6 +9,7 @@
 #include "core/app_log.h"
 #include "core/status.h"
 #include "data/it/it_drive_ops.h"
+#include "data/it/it_phy.h"
 #include "data/it/it_utils.h"
 #include "wire/mpi/pages.h"
 #include "wire/vki/ctrl_sas.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-// The mailbox byte the page callers set (the library does not read it).
-constexpr uint8_t kPageMailboxByte = 3;
 constexpr size_t kHeaderRecordSize = VX_SAS_CONFIG_PAGE_DATA + 32;
 
 struct PageId {
@@ -39,18 +38,7 @@ bool extended(const PageId &id) { return id.type == mpi_wire::kMpiPageTypeExtend
 // One page request: the record (31 bytes and the page) through the firmware-command
 // emulation. The library's status, -1 without a provider.
 int32_t pageRequest(uint32_t type, uint32_t ctrlId, std::vector<uint8_t> *record) {
-  TL_DCMD_INPUT_S input;
-  std::memset(&input, 0, sizeof input);
-  input.dataTransferLength = static_cast<uint32_t>(record->size());
-  input.opcode = VX_DCMD_SAS_CONFIG_PAGE;
-  input.args[4] = kPageMailboxByte;
-  input.pData = record->data();
-  TL_LIB_CMD_PARAM_S block =
-      makeTlBlock(TL_PASSTHRU_CMD_TYPE, TL_DCMD_PASSTHRU, ctrlId, &input, sizeof input);
-  block.cmdParam_1b[0] = 1;
-  TarnlibItDp *dp = TarnlibItDp::getInstance(type);
-  if (dp == nullptr) return kStatusSignedFailure;
-  return static_cast<int32_t>(dp->processLibCommand(&block));
+  return itConfigPageRequest(type, ctrlId, record);
 }
 
 std::vector<uint8_t> pageRecord(const PageId &id, uint8_t action, uint32_t dwords) {

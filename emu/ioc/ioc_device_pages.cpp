@@ -12,6 +12,7 @@
 #include "emu/topology/topology_model.h"
 #include "wire/mpi/device_pages.h"
 #include "wire/mpi/pages.h"
+#include "wire/mpi/phy_pages.h"
 
 namespace emu {
 
@@ -181,6 +182,35 @@ bool expanderPage1(const Json &, const Json &adapter, uint32_t address, PageImag
   return true;
 }
 
+// An expander by handle, or the next expander after a handle (0xFFFF the first).
+bool expanderPage0(const Json &, const Json &adapter, uint32_t address, PageImage *page) {
+  const auto view = iocDevices(adapter);
+  const uint32_t form = address & kMpiPgadFormMask;
+  const uint16_t handle = static_cast<uint16_t>(address & kMpiPgadHandleMask);
+  const IocDevice *x = nullptr;
+  if (form == kMpiPgadSasExpanderHandle) {
+    x = view->byHandle(handle);
+  } else if (form == kMpiPgadSasExpanderGetNextHandle) {
+    for (const IocDevice &d : view->devices) {
+      if (d.kind == IocDeviceKind::Expander && (handle == kMpiFirstHandle || d.handle > handle)) {
+        x = &d;
+        break;
+      }
+    }
+  }
+  if (x == nullptr || x->kind != IocDeviceKind::Expander) return false;
+  const TopoExpander &expander = view->model->topology->expanders[x->expander];
+  MPI_SAS_EXPANDER_PAGE0 p = {};
+  p.physicalPort = portOf(*view, *x);
+  p.sasAddress = x->sasAddress;
+  p.devHandle = x->handle;
+  p.parentDevHandle = x->parentHandle;
+  p.numPhys = static_cast<uint8_t>(expander.phys.size());
+  keepPage(page, p, kMpiPageAttrReadOnly);
+  return true;
+}
+
+const PageBuilderRegistration expander0(kMpiExtPageTypeSasExpander, 0, expanderPage0);
 const PageBuilderRegistration sasDevice0(kMpiExtPageTypeSasDevice, 0, sasDevicePage0);
 const PageBuilderRegistration pcieDevice0(kMpiExtPageTypePcieDevice, 0, pcieDevicePage0);
 const PageBuilderRegistration enclosure0(kMpiExtPageTypeEnclosure, 0, enclosurePage0);

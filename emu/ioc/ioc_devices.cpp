@@ -7,6 +7,7 @@
 #include "emu/device_validation.h"
 #include "emu/held_model.h"
 #include "emu/ioc/ioc_adapter.h"
+#include "emu/ioc/ioc_phys.h"
 #include "emu/topology/topology_change.h"
 #include "wire/mpi/device_pages.h"
 
@@ -210,6 +211,43 @@ void addExpanders(const TopologyModel &topology, std::vector<IocDevice> &out) {
   }
 }
 
+// The expanders the adapter reaches through its enabled PHYs, directly or over other ones.
+std::vector<bool> reachedExpanders(const std::vector<bool> &disabled, const TopologyModel &t) {
+  std::vector<bool> reached(t.expanders.size(), false);
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (size_t i = 0; i < t.expanders.size(); ++i) {
+      if (reached[i]) continue;
+      for (const TopoPhy &p : t.expanders[i].phys) {
+        const bool up = (p.kind == TopoPhy::Kind::Owner && p.remotePhy < disabled.size() && !disabled[p.remotePhy]) ||
+                        (p.kind == TopoPhy::Kind::Expander && p.expander < reached.size() && reached[p.expander]);
+        if (up) {
+          reached[i] = grew = true;
+          break;
+        }
+      }
+    }
+  }
+  return reached;
+}
+
+// A device whose every way in runs through a disabled PHY is not the adapter's to report.
+void dropUnreached(const Json &adapter, const TopologyModel &t, std::vector<IocDevice> &devices) {
+  std::vector<bool> disabled(t.ownerPhys.size(), false);
+  for (size_t i = 0; i < disabled.size(); ++i) disabled[i] = iocPhyDisabled(adapter, i);
+  const std::vector<bool> reached = reachedExpanders(disabled, t);
+  auto gone = [&](const IocDevice &d) {
+    if (d.kind == IocDeviceKind::Expander) return d.expander < reached.size() && !reached[d.expander];
+    if (!d.attached) return false;
+    if (d.direct) return d.parentPhy < disabled.size() && disabled[d.parentPhy];
+    for (size_t i = 0; i < t.expanders.size(); ++i) {
+      if (t.expanders[i].deviceId == d.parentHandle) return !reached[i];
+    }
+    return false;
+  };
+  devices.erase(std::remove_if(devices.begin(), devices.end(), gone), devices.end());
+}
+
 // The topology as the adapter holds it: expanders get a handle when they carry none.
 TopologyModel adapterTopology(const ConfigModel &m) {
   TopologyModel t = *m.topology;
@@ -248,6 +286,7 @@ IocDevices buildIocDevices(const Json &adapter) {
   for (const CfgDrive &d : m.drives) addDrivePorts(m, d, v.devices, handleOfSide);
   for (const CfgEnclosure &e : m.enclosures) addSepPorts(topology, e, v.devices);
   addExpanders(topology, v.devices);
+  dropUnreached(adapter, topology, v.devices);
 
   auto byHandle = [](const auto &a, const auto &b) { return a.handle < b.handle; };
   std::sort(v.devices.begin(), v.devices.end(), byHandle);

@@ -9,8 +9,10 @@
 
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/ioc/ioc_devices.h"
+#include "emu/ioc/ioc_phys.h"
 #include "emu/ioc/page_store.h"
 #include "wire/mpi/pages.h"
+#include "wire/mpi/phy_pages.h"
 
 namespace emu {
 
@@ -236,10 +238,13 @@ bool sasIoUnitPage0(const Json &, const Json &adapter, uint32_t, PageImage *page
   for (size_t i = 0; i < phys; ++i) {
     const Json *phy = iocPhy(adapter, i);
     const OwnerPhyLink &link = topology->ownerPhys[i];
+    const bool disabled = iocPhyDisabled(adapter, i);
     MPI_SAS_IO_UNIT0_PHY_DATA d = {};
     d.port = static_cast<uint8_t>(i);
-    d.phyFlags = phyDisabled(phy) ? kMpiSasPhyFlagsPhyDisabled : 0;
-    d.negotiatedLinkRate = phyDisabled(phy) ? 0 : linkRate(adapter, phy, link);
+    d.phyFlags = disabled ? kMpiSasPhyFlagsPhyDisabled : 0;
+    // The logical rate (high four bits) is the physical one (low four bits).
+    const uint8_t rate = disabled ? kMpiSasRatePhyDisabled : linkRate(adapter, phy, link);
+    d.negotiatedLinkRate = static_cast<uint8_t>(rate << kMpiLogicalRateShift | rate);
     d.controllerPhyDeviceInfo = kControllerPhyInfo;
     d.attachedDevHandle = link.type == TopoDeviceType::None || link.device == kTopoNoDevice ? 0 : link.device;
     d.controllerDevHandle = iocPhyHandle(i);
@@ -285,7 +290,7 @@ bool sasPhyPage0(const Json &, const Json &adapter, uint32_t address, PageImage 
   }
   p.programmedLinkRate = 0xB8;
   p.hwLinkRate = 0xB8;
-  p.negotiatedLinkRate = phyDisabled(phy) ? 0 : linkRate(adapter, phy, link);
+  p.negotiatedLinkRate = iocPhyDisabled(adapter, phyNumber) ? 0 : linkRate(adapter, phy, link);
   if (phy != nullptr) p.changeCount = static_cast<uint8_t>(getUnsigned(*phy, "change_count", 0, 255));
   keepPage(page, p, kReadOnly);
   return true;

@@ -12,6 +12,7 @@
 #include "emu/ioc/page_store.h"
 #include "wire/mpi/codes.h"
 #include "wire/mpi/messages.h"
+#include "wire/mpi/phy_pages.h"
 
 namespace emu {
 
@@ -74,6 +75,24 @@ void portFacts(MpiExchange &x) {
   x.status(r.portNumber == 0 ? MPI_IOCSTATUS_SUCCESS : MPI_IOCSTATUS_INVALID_FIELD);
 }
 
+// The loop-back leaves each PHY with the rate and counters "loopback" {"phys"} scripts.
+void loopback(MpiExchange &x) {
+  const Json *script = findObject(x.adapter, "loopback");
+  const Json *results = script != nullptr ? findArray(*script, "phys") : nullptr;
+  Json *phys = findArray(x.adapter, "phys");
+  for (size_t i = 0; results != nullptr && phys != nullptr && i < results->size() &&
+                     i < iocPhyCount(x.adapter); ++i) {
+    const Json &r = (*results)[i];
+    if (!r.is_object()) throw StateError("every entry of \"loopback\" \"phys\" must be an object");
+    if (!(*phys)[i].is_object()) continue;
+    for (const char *member : {"link_rate", "error_counters"}) {
+      if (r.contains(member)) (*phys)[i][member] = r[member];
+    }
+    x.setChanged();
+  }
+  x.status(MPI_IOCSTATUS_SUCCESS);
+}
+
 void ioUnitControl(MpiExchange &x) {
   Bytes request = x.frame();
   const uint8_t operation = request.u8(offsetof(MPI_IO_UNIT_CONTROL_REQUEST, operation));
@@ -93,8 +112,22 @@ void ioUnitControl(MpiExchange &x) {
     x.status(MPI_IOCSTATUS_SUCCESS);
     return;
   }
-  case kMpiIoUnitOpPhyLoopbackDiag:
+  case kMpiIoUnitOpPhyLinkReset:
+  case kMpiIoUnitOpPhyHardReset: {
+    // The link comes back at the rate it had: the adapter counts the resets.
+    Json *phys = findArray(x.adapter, "phys");
+    if (phys == nullptr || phy >= iocPhyCount(x.adapter) || !(*phys)[phy].is_object()) {
+      x.status(MPI_IOCSTATUS_INVALID_FIELD);
+      return;
+    }
+    const char *counter = operation == kMpiIoUnitOpPhyLinkReset ? "link_resets" : "hard_resets";
+    (*phys)[phy][counter] = getUnsigned((*phys)[phy], counter, 0) + 1;
+    x.setChanged();
     x.status(MPI_IOCSTATUS_SUCCESS);
+    return;
+  }
+  case kMpiIoUnitOpPhyLoopbackDiag:
+    loopback(x);
     return;
   default:
     x.status(MPI_IOCSTATUS_INVALID_FIELD);

@@ -41,7 +41,8 @@ struct VX_PHY_LOOPBACK_ENTRY {
 // (PHYs + 3) x 24 bytes.
 struct VX_PHY_LOOPBACK_HEADER {
   uint32_t size;  // 0: the record's size, written before the request
-  uint8_t reserved_4[65];
+  uint8_t reserved_4[64];
+  uint8_t overall_status; // 68: 0 every PHY passed, 5 one did not, else a refused request
   uint8_t phy_count;  // 69: entries in the reply
   uint8_t reserved_70[2];
 };
@@ -54,10 +55,16 @@ inline constexpr uint32_t VX_DIAG_MAX_ENTRIES = 2844;
 inline constexpr VxCodeWord kVxDiagTypeWords[] = {{0, "DMA"},    {1, "XOR"},   {2, "DISK"},
                                                   {3, "Memory"}, {4, "NVRAM"}, {5, "LINK"}};
 
+// A loop-back entry's link rate as the library adapters report it (an MPI rate code); "N/A"
+// for any other code.
+inline constexpr VxCodeWord kVxLoopbackLinkRateWords[] = {
+    {0x8, "1.5 Gbps"}, {0x9, "3.0 Gbps"}, {0xA, "6.0 Gbps"}, {0xB, "12.0 Gbps"}};
+
 static_assert(sizeof(VX_DIAG_RESULT_ENTRY) == 72, "a diagnostic entry is 72 bytes");
 static_assert(sizeof(VX_DIAG_RESULTS) == 204800, "VX_DIAG_RESULTS is 204800 bytes");
 static_assert(offsetof(VX_DIAG_RESULTS, entries) == 8, "entries at 8");
 static_assert(offsetof(VX_DIAG_RESULT_ENTRY, type) == 64, "type at 64");
 static_assert(sizeof(VX_PHY_LOOPBACK_ENTRY) == 24, "a loop-back entry is 24 bytes");
 static_assert(sizeof(VX_PHY_LOOPBACK_HEADER) == 72, "the loop-back header is 72 bytes");
+static_assert(offsetof(VX_PHY_LOOPBACK_HEADER, overall_status) == 68, "overall status at 68");
 static_assert(offsetof(VX_PHY_LOOPBACK_HEADER, phy_count) == 69, "phy_count at 69");
