@@ -9,6 +9,7 @@
 
 #include "access/controller.h"
 #include "cli/token_ids.h"
+#include "commands/it/it_shw_enc_cp.h"
 #include "commands/it/it_sw_ct_pr_cp.h"
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
@@ -481,26 +482,7 @@ int32_t ITSwCtAlCp::getEncInfoTable(uint32_t type, uint32_t ctrlId, json::Object
   for (uint32_t i = 0; i < count; ++i) {
     const VX_ENCL_INFO &e = list.encl[i];
     json::Object row;
-    row["EID"] = number(e.device_id);
-    row["State"] = text(e.status != 0 ? "Fault" : "OK");
-    row["Slots"] = number(e.slot_count);
-    row["PD"] = number(e.pd_count);
-    row["PS"] = number(e.psu_count);
-    row["Fans"] = number(e.fan_count);
-    row["TSs"] = number(e.temp_sensor_count);
-    row["Alms"] = number(e.alarm_count);
-    row["SIM"] = number(e.sim_count);
-    VX_PD_INFO record;
-    std::memset(&record, 0, sizeof record);
-    if (ITUtils::getPdInfo(type, ctrlId, e.device_id, &record) == 0) {
-      char inquiry[90] = {};
-      ITUtils::GetInquiryData(record, inquiry);
-      row["ProdID"] = text(field(inquiry + 20, 20));
-      row["VendorSpecific"] = text(field(inquiry + 60, 30));
-    } else {
-      row["ProdID"] = text("-");
-      row["VendorSpecific"] = text("-");
-    }
+    ITShwEncCp::buildEnclRow(type, ctrlId, e, row);
     rows.Insert(json::UnknownElement(row));
   }
   if (!rows.Empty()) response["Enclosure Information"] = rows;
