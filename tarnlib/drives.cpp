@@ -1346,9 +1346,25 @@ template <typename Copy> TL_STATUS PrepareForPDFirmwareDownload(TL_LIB_CMD_PARAM
       return status;
     }
   }
-  // A RAID member would also be put in firmware-update mode; the volume layer reports no
-  // members yet.
-  return TL_SUCCESS;
+  if (Copy::kIt || e->physDiskNum == 0xFF) return TL_SUCCESS;
+  // A RAID member is held in firmware-update mode for the time-out the caller's buffer names.
+  constexpr uint32_t kDefaultTimeout = 10;
+  uint32_t timeout = 0;
+  if (input->pData != nullptr && input->dataTransferLength >= 2 * sizeof(uint32_t)) {
+    std::memcpy(&timeout, static_cast<const uint8_t *>(input->pData) + sizeof(uint32_t), sizeof timeout);
+  }
+  if (timeout == 0) timeout = kDefaultTimeout;
+  timeout = std::min(timeout, mpi_wire::kMpiRaidFwUpdateModeTimeoutMax);
+  status = SimpleRaidAction<Copy>(plcp->ctrlId, mpi_wire::kMpiRaidActionDeviceFwUpdateMode, 0, e->physDiskNum,
+                                  mpi_wire::kMpiRaidFwUpdateModeEnable |
+                                      timeout << mpi_wire::kMpiRaidFwUpdateModeTimeoutShift);
+  TLDebugLog<Copy>(kLogInfo, "PrepareForPDFirmwareDownload: rval from RaidActionRequest : %d\n", status);
+  switch (status) {
+  case TL_ERR_IOC_STATUS_BASE + MPI_IOCSTATUS_BUSY: return 7;
+  case TL_ERR_IOC_STATUS_BASE + MPI_IOCSTATUS_INVALID_FIELD: return 3;
+  case TL_ERR_IOC_STATUS_BASE + MPI_IOCSTATUS_INVALID_STATE: return 50;
+  default: return status;
+  }
 }
 
 // --- Handlers ------------------------------------------------------------------------------

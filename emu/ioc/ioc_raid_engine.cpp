@@ -275,6 +275,10 @@ void raidAction(MpiExchange &x) {
   case kMpiRaidActionCreateVolume: return createVolume(x);
   case kMpiRaidActionCreateHotSpare: return createSpare(x, word);
   case kMpiRaidActionDeleteHotSpare: return deleteSpare(x, physDiskNum);
+  case kMpiRaidActionDeviceFwUpdateMode:
+    // A member or spare may be held for a microcode update; any other number is no disk.
+    return x.status(physDiskNum < raidPhysDisks(x.adapter).size() ? MPI_IOCSTATUS_SUCCESS
+                                                                  : MPI_IOCSTATUS_INVALID_FIELD);
   case kMpiRaidActionCompatibilityCheck: {
     // Protection information only on drives that carry it.
     const uint16_t candidate = x.written().u16(offsetof(MPI_RAID_COMPATIBILITY_INPUT, candidateDevHandle));

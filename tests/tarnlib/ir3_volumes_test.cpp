@@ -17,6 +17,7 @@
 #include "tarnlib/tarnlib.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/tarnlib/fake_adapter_support.h"
+#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_cfg_data.h"
 #include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_ld_list.h"
@@ -388,6 +389,36 @@ TEST(Ir3VolumeArithmetic, StatesMapAsTheCommandLayerReadsThem) {
   EXPECT_EQ(VX_LD_STATE_DEGRADED, ld);
   tarnlib::MapVolumeStateToLdState(1, &ld);
   EXPECT_EQ(VX_LD_STATE_OFFLINE, ld);
+}
+
+// Before a microcode download a volume member is held in firmware-update mode; the adapter's
+// refusals come back as the download's statuses, and a drive outside a volume is left alone.
+TEST_F(Ir3Volumes, AMemberIsHeldInFirmwareUpdateModeBeforeAMicrocodeDownload) {
+  auto prepare = [&](uint16_t deviceId) {
+    uint32_t buffer[2] = {0, 30}; // a time-out of 30 s
+    TL_DCMD_INPUT_S input = {};
+    input.opcode = VX_DCMD_CTRL_DEV_FW_DOWNLOAD;
+    input.dataTransferLength = sizeof buffer;
+    input.pData = buffer;
+    std::memcpy(input.args + 8, &deviceId, sizeof deviceId); // the device id at 16
+    return run(TL_PASSTHRU_CMD_TYPE, TL_DCMD_PASSTHRU, &input, sizeof input);
+  };
+  const uint16_t member = deviceOf(kMember9), free = deviceOf(kDisk12);
+  EXPECT_EQ(TL_SUCCESS, prepare(member));
+  const struct {
+    uint16_t iocStatus;
+    TL_STATUS want;
+  } refusals[] = {{2, 7}, {7, 3}, {8, 50}, {4, TL_ERR_IOC_STATUS_BASE + 4}};
+  for (const auto &r : refusals) {
+    machine.addFault({{"port", 3}, {"mpi_function", "raid_action"}, {"action", "ioc_status"},
+                      {"ioc_status", r.iocStatus}, {"count", 1}});
+    EXPECT_EQ(r.want, prepare(member)) << "IOC status " << r.iocStatus;
+  }
+  // A drive that is no member sends no RAID action: the fault waits for the member.
+  machine.addFault({{"port", 3}, {"mpi_function", "raid_action"}, {"action", "ioc_status"},
+                    {"ioc_status", 2}, {"count", 1}});
+  EXPECT_EQ(TL_SUCCESS, prepare(free));
+  EXPECT_EQ(7, prepare(member));
 }
 
 } // namespace

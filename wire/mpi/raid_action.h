@@ -19,6 +19,10 @@ inline constexpr uint8_t kMpiRaidActionPhysDiskOffline = 0x0A;
 inline constexpr uint8_t kMpiRaidActionPhysDiskOnline = 0x0B;
 inline constexpr uint8_t kMpiRaidActionActivateVolume = 0x11;
 inline constexpr uint8_t kMpiRaidActionDeviceFwUpdateMode = 0x15;
+// Its data word: bit 0 enables the mode, bits 8-23 its time-out in seconds.
+inline constexpr uint32_t kMpiRaidFwUpdateModeEnable = 0x01;
+inline constexpr uint32_t kMpiRaidFwUpdateModeTimeoutShift = 8;
+inline constexpr uint32_t kMpiRaidFwUpdateModeTimeoutMax = 0xFFFF;
 inline constexpr uint8_t kMpiRaidActionChangeVolWriteCache = 0x17;
 inline constexpr uint8_t kMpiRaidActionSetVolumeName = 0x18;
 inline constexpr uint8_t kMpiRaidActionCreateHotSpare = 0x1D;
