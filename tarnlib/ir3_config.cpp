@@ -431,8 +431,12 @@ template <typename Copy> TL_STATUS ClearConfigFunc(uint32_t ctrlId) {
   return status;
 }
 
-TL_FRN_CFG_INFO_S *scanOf(CTLController *ctrl) {
-  return reinterpret_cast<TL_FRN_CFG_INFO_S *>(ctrl->foreignScan);
+// The controller keeps the scan as bytes, without the record's alignment: a copy of it.
+TL_FRN_CFG_INFO_S scanOf(const CTLController *ctrl) {
+  TL_FRN_CFG_INFO_S scan;
+  static_assert(sizeof ctrl->foreignScan == sizeof scan, "the stored scan is one record");
+  std::memcpy(&scan, ctrl->foreignScan, sizeof scan);
+  return scan;
 }
 
 template <typename Copy> TL_STATUS ScanForeignConfigFunc(uint32_t ctrlId, TL_FRN_CFG_INFO_S *out) {
@@ -462,10 +466,10 @@ template <typename Copy> TL_STATUS ScanForeignConfigFunc(uint32_t ctrlId, TL_FRN
 template <typename Copy> TL_STATUS foreignHandle(uint32_t ctrlId, uint16_t index, uint16_t *handle) {
   CTLController *ctrl = GetCtrl<Copy>(ctrlId);
   if (ctrl == nullptr) return TL_ERR_INVALID_CTRL;
-  const TL_FRN_CFG_INFO_S *scan = scanOf(ctrl);
+  const TL_FRN_CFG_INFO_S scan = scanOf(ctrl);
   const uint8_t i = static_cast<uint8_t>(index & 0xFF);
-  if (i >= std::min<uint32_t>(scan->count, kMaxForeign)) return TL_ERR_INVALID_PARAM;
-  *handle = scan->entry[i].devHandle;
+  if (i >= std::min<uint32_t>(scan.count, kMaxForeign)) return TL_ERR_INVALID_PARAM;
+  *handle = scan.entry[i].devHandle;
   std::vector<uint8_t> page0;
   return GetInactiveRaidVolumePage0<Copy>(ctrlId, *handle, &page0);
 }
