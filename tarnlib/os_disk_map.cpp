@@ -301,27 +301,18 @@ template <typename Copy> TL_STATUS GetOSDriveFunc(uint32_t ctrlId, TL_DRIVE_MAP_
   return status;
 }
 
+// The caller's record is filled in place (the map's layout is byte-aligned).
 template <typename Copy> TL_STATUS GetDriveMapInfo(TL_LIB_CMD_PARAM_S *plcp) {
   if (plcp->dataSize < sizeof(TL_DRIVE_MAP_INFO_S)) return TL_ERR_INCORRECT_DATA_SIZE;
   if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
-  TL_DRIVE_MAP_INFO_S *map = new (std::nothrow) TL_DRIVE_MAP_INFO_S;
-  if (map == nullptr) return TL_ERR_MEMORY_ALLOC_FAILED;
-  const TL_STATUS status = GetDriveMapInfoFunc<Copy>(plcp->ctrlId, map);
-  std::memcpy(plcp->pData, map, sizeof *map);
-  delete map;
-  return status;
+  return GetDriveMapInfoFunc<Copy>(plcp->ctrlId, static_cast<TL_DRIVE_MAP_INFO_S *>(plcp->pData));
 }
 
 template <typename Copy> TL_STATUS GetLDDriveMap(TL_LIB_CMD_PARAM_S *plcp) {
   if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
   if (IsCtrlIT<Copy>(plcp->ctrlId)) return TL_ERR_INVALID_CMD;
   if (plcp->dataSize < sizeof(TL_DRIVE_MAP_INFO_S)) return TL_ERR_INCORRECT_DATA_SIZE;
-  TL_DRIVE_MAP_INFO_S *map = new (std::nothrow) TL_DRIVE_MAP_INFO_S;
-  if (map == nullptr) return TL_ERR_MEMORY_ALLOC_FAILED;
-  const TL_STATUS status = GetOSDriveFunc<Copy>(plcp->ctrlId, map);
-  std::memcpy(plcp->pData, map, sizeof *map);
-  delete map;
-  return status;
+  return GetOSDriveFunc<Copy>(plcp->ctrlId, static_cast<TL_DRIVE_MAP_INFO_S *>(plcp->pData));
 }
 
 #define TARNLIB_OS_DISK_MAP(Copy)                                                                  \

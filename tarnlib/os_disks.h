@@ -31,6 +31,7 @@ struct TL_DRIVE_MAP_INFO_S {
 static_assert(sizeof(TL_DRIVE_MAP_ENTRY_S) == 36, "a map entry is 36 bytes");
 static_assert(offsetof(TL_DRIVE_MAP_ENTRY_S, name) == 16, "name at 16");
 static_assert(sizeof(TL_DRIVE_MAP_INFO_S) == 10804, "the map is 10804 bytes");
+static_assert(alignof(TL_DRIVE_MAP_INFO_S) == 1, "the map lies in the caller's buffer at any address");
 
 // The partition record: table type, the number of partitions found, 112-byte entries from 8.
 inline constexpr uint32_t TL_PARTITION_HDR_LEN = 8;

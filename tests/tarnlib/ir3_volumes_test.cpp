@@ -14,6 +14,7 @@
 
 #include "tarnlib/drives.h"
 #include "tarnlib/ir3_volumes.h"
+#include "tarnlib/passthru.h"
 #include "tarnlib/tarnlib.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/tarnlib/fake_adapter_support.h"
@@ -419,6 +420,31 @@ TEST_F(Ir3Volumes, TheConfigurationAfterAnImportJoinsBothRecordsInOrder) {
     EXPECT_EQ(i, a.array_ref) << i;
     EXPECT_EQ(expectedTargets[i], v.properties.ld_ref.target_id) << i;
     EXPECT_EQ(i, v.span[0].array_ref) << i;
+  }
+}
+
+// A SCSI pass-through to a volume member goes the RAID way, by its physical disk number; to a
+// drive outside every volume the plain way, by its target id.
+TEST_F(Ir3Volumes, PassThroughReachesAMemberByItsPhysicalDiskNumber) {
+  struct Case {
+    uint64_t drive;
+    uint16_t device;
+  } cases[] = {{kMember9, 0}, {0x5000C500A1B20002, 1}, {kDisk12, 12}};
+  for (const Case &c : cases) {
+    std::vector<uint8_t> raw(TL_SCSI_PASSTHRU_HDR_LEN + 96, 0);
+    auto *rec = reinterpret_cast<TL_SCSI_PASSTHRU_S *>(raw.data());
+    rec->device = deviceOf(c.drive);
+    rec->direction = TL_DIR_READ;
+    rec->timeout = 10;
+    rec->cdbLength = 6;
+    const uint8_t cdb[6] = {0x12, 0, 0, 0, 96, 0};
+    std::memcpy(rec->cdb, cdb, sizeof cdb);
+    rec->dataSize = 96;
+    ASSERT_EQ(TL_SUCCESS, run(TL_PASSTHRU_CMD_TYPE, TL_SCSI_PASSTHRU, raw.data(), static_cast<uint32_t>(raw.size())))
+        << std::hex << c.drive;
+    EXPECT_EQ(c.device, rec->device) << std::hex << c.drive;
+    EXPECT_EQ(0, rec->scsiStatus);
+    EXPECT_EQ("VX-HD2T-12S", std::string(reinterpret_cast<const char *>(rec->data) + 16, 11));
   }
 }
 

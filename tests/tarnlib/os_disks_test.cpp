@@ -42,6 +42,13 @@ struct Partitions {
   }
 };
 
+// A table read that succeeded, of this type and partition count.
+void expectTable(const Partitions &p, uint32_t type, uint32_t count) {
+  ASSERT_EQ(TL_SUCCESS, p.status);
+  EXPECT_EQ(type, p.type);
+  EXPECT_EQ(count, p.count);
+}
+
 Partitions partitions(TL_ENTRY entry, uint8_t cmd, uint16_t disk, uint32_t size = 8 + 112 * 8) {
   Partitions p;
   p.raw.assign(size, 0xEE);
@@ -208,9 +215,7 @@ TEST(PartitionTables, AnEmptyFirstSlotIsNoPartition) {
   slot1[4] = 0x83;
   std::memcpy(slot1 + 12, "\x00\x10\x00\x00", 4); // 4096 sectors
   const Partitions p = tableOf(disk);
-  ASSERT_EQ(TL_SUCCESS, p.status);
-  EXPECT_EQ(TL_PARTITION_TYPE_MBR, p.type);
-  EXPECT_EQ(1u, p.count);
+  expectTable(p, TL_PARTITION_TYPE_MBR, 1u);
   // Entry 0 is the used second slot, not the empty first one.
   EXPECT_EQ(0x83, p.entry(0)[1]);
   EXPECT_EQ(4096u, p.sectors(0));
@@ -225,9 +230,7 @@ TEST(PartitionTables, AGptOf128EntriesIsReadInThirtyTwoBlocks) {
   disk.put64(1024 + 40, 4095);
   disk.gptEntry(512 * 33 + 384, 0xA2, 10000, 10999); // the last entry of the array
   const Partitions p = tableOf(disk);
-  ASSERT_EQ(TL_SUCCESS, p.status);
-  EXPECT_EQ(TL_PARTITION_TYPE_GPT, p.type);
-  EXPECT_EQ(2u, p.count);
+  expectTable(p, TL_PARTITION_TYPE_GPT, 2u);
   EXPECT_EQ(1, p.entry(0)[0]);
   EXPECT_EQ(2048u, p.sectors(0));
   EXPECT_EQ(1000u, p.sectors(1));
@@ -361,9 +364,7 @@ TEST_F(AdapterDisks, TheVolumeMapsByItsWwidAndItsDiskHoldsItsTable) {
   EXPECT_EQ(1u, e.pathId);
   EXPECT_EQ(e.id, e.targetId);
   const Partitions p = partitions(ProcessLibCommandIR3, TL_GET_PARTITION_INFO_EXT, static_cast<uint16_t>(e.osDiskNum));
-  ASSERT_EQ(TL_SUCCESS, p.status);
-  EXPECT_EQ(TL_PARTITION_TYPE_MBR, p.type);
-  EXPECT_EQ(1u, p.count);
+  expectTable(p, TL_PARTITION_TYPE_MBR, 1u);
   EXPECT_EQ(1, p.entry(0)[0]);
   // An IT adapter has no volumes; neither copy takes a short or missing record.
   EXPECT_EQ(TL_ERR_INVALID_CMD, driveMap(ProcessLibCommandIT, kItCtrl, TL_GET_LD_DRIVE_MAP).status);
@@ -376,10 +377,15 @@ TEST_F(AdapterDisks, TheVolumeMapsByItsWwidAndItsDiskHoldsItsTable) {
   }
 }
 
+// A volume no disk shows is a failure (after a second pass); no volume at all is an empty map.
 TEST_F(AdapterDisks, AVolumeNoDiskShowsIsAFailure) {
   machine.edit([](json &m) { m["ports"][3]["adapter"]["volumes"][0]["host_visible"] = false; });
-  const DriveMap m = driveMap(ProcessLibCommandIR3, kIr3Ctrl, TL_GET_LD_DRIVE_MAP);
+  DriveMap m = driveMap(ProcessLibCommandIR3, kIr3Ctrl, TL_GET_LD_DRIVE_MAP);
   EXPECT_EQ(TL_ERR_FEWER_OS_DISKS, m.status);
+  EXPECT_EQ(0u, m.map.count);
+  machine.edit([](json &m) { m["ports"][3]["adapter"]["volumes"] = json::array(); });
+  m = driveMap(ProcessLibCommandIR3, kIr3Ctrl, TL_GET_LD_DRIVE_MAP);
+  EXPECT_EQ(TL_SUCCESS, m.status);
   EXPECT_EQ(0u, m.map.count);
 }
 
@@ -392,9 +398,7 @@ TEST_F(AdapterDisks, TheGptDiskOfAnItDrive) {
   }
   ASSERT_NE(nullptr, gpt);
   const Partitions p = partitions(ProcessLibCommandIR3, TL_GET_PARTITION_INFO_EXT, static_cast<uint16_t>(gpt->osDiskNum));
-  ASSERT_EQ(TL_SUCCESS, p.status);
-  EXPECT_EQ(TL_PARTITION_TYPE_GPT, p.type);
-  EXPECT_EQ(2u, p.count);
+  expectTable(p, TL_PARTITION_TYPE_GPT, 2u);
   EXPECT_EQ(1, p.entry(0)[0]);
   EXPECT_EQ(1000000u, p.sectors(1));
 }
