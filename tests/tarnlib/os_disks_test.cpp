@@ -62,7 +62,24 @@ Partitions partitions(TL_ENTRY entry, uint8_t cmd, uint16_t disk, uint32_t size 
   return p;
 }
 
-class OsDisks : public ::testing::Test {
+// Both copies of the library running on an emulated machine.
+class BothLibraries : public ::testing::Test {
+ protected:
+  BothLibraries() = default;
+  explicit BothLibraries(const std::string &fixture) : machine(fixture) {}
+  void start() {
+    TL_CTRL_LIST_S list = {};
+    ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIR3, &list));
+    ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  }
+  void TearDown() override {
+    tarnlib_test::exitLibrary(ProcessLibCommandIR3);
+    tarnlib_test::exitLibrary(ProcessLibCommandIT);
+  }
+  EmulatedMachine machine;
+};
+
+class OsDisks : public BothLibraries {
  protected:
   void SetUp() override {
     machine.edit([](json &m) {
@@ -76,15 +93,8 @@ class OsDisks : public ::testing::Test {
       m["host_disks"].push_back({{"disk", 21}, {"port", 0}, {"path", 0}, {"target", 2}, {"lun", 0},
                                  {"naa", "0x50FC45A000031798"}, {"blocks", kBlocks}});
     });
-    TL_CTRL_LIST_S list = {};
-    ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIR3, &list));
-    ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+    start();
   }
-  void TearDown() override {
-    tarnlib_test::exitLibrary(ProcessLibCommandIR3);
-    tarnlib_test::exitLibrary(ProcessLibCommandIT);
-  }
-  EmulatedMachine machine;
 };
 
 TEST_F(OsDisks, MbrReportsItsUsedSlots) {
@@ -286,18 +296,10 @@ DriveMap driveMap(TL_ENTRY entry, uint32_t ctrl, uint8_t cmd) {
   return m;
 }
 
-class AdapterDisks : public ::testing::Test {
+class AdapterDisks : public BothLibraries {
  protected:
-  AdapterDisks() : machine("ioc_os_disks.json") {}
-  void SetUp() override {
-    TL_CTRL_LIST_S list = {};
-    ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIR3, &list));
-    ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
-  }
-  void TearDown() override {
-    tarnlib_test::exitLibrary(ProcessLibCommandIR3);
-    tarnlib_test::exitLibrary(ProcessLibCommandIT);
-  }
+  AdapterDisks() : BothLibraries("ioc_os_disks.json") {}
+  void SetUp() override { start(); }
   // The emulated handle (the disk's SCSI target) of each library device id, by SAS address.
   std::map<uint32_t, uint16_t> handles(TL_ENTRY entry, uint32_t ctrl, size_t portIndex) {
     std::vector<uint8_t> raw(8192, 0);
@@ -319,7 +321,6 @@ class AdapterDisks : public ::testing::Test {
     }
     return out;
   }
-  EmulatedMachine machine;
 };
 
 TEST_F(AdapterDisks, EveryItDriveMapsToTheDiskThatShowsIt) {
