@@ -571,6 +571,61 @@ inline std::vector<uint8_t> flashImage(const FlashImageParts &p) {
   return bytes;
 }
 
+// The CRC-32 the component form carries at 56: reflected, from 0, not inverted, over the
+// header area (its length in the word at 24) but the CRC word.
+inline uint32_t componentCrc(const std::vector<uint8_t> &bytes) {
+  const uint32_t area = get32(bytes, 24);
+  uint32_t crc = 0;
+  for (uint32_t i = 0; i < area && i < bytes.size(); ++i) {
+    if (i >= 56 && i < 60) continue;
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return crc;
+}
+
+// The component form of a firmware image for the IT adapter: a 256-byte header area (the
+// signature word, "CBB " at 16, its length at 24, the product id at 34, the package version at
+// 44, the CRC at 56, the firmware and NVDATA versions at 84 and 88), then the firmware header, whose word at 124
+// starts the chain of extended images (offsets from that header): the supported devices, then
+// the NVDATA image. The versions stand again 84 bytes into the firmware header.
+inline std::vector<uint8_t> componentFlashImage(const FlashImageParts &p) {
+  constexpr uint32_t kArea = 0x100;
+  std::vector<uint8_t> bytes(p.size, 0);
+  put32(bytes, 0, kSignedWord);
+  putText(bytes, 16, "CBB ");
+  put32(bytes, 24, kArea);
+  putVersion(bytes, 44, p.package);
+  putVersion(bytes, 84, p.firmware);
+  putVersion(bytes, 88, p.nvdata);
+  put16(bytes, 34, p.productId);
+  MpiHeader h;
+  h.firmware = p.firmware;
+  h.nvdata = p.nvdata;
+  h.package = p.package;
+  h.productId = p.productId;
+  h.imageSize = p.size - kArea;
+  putMpiHeader(bytes, kArea, h);
+  putVersion(bytes, kArea + 84, p.firmware);
+  putVersion(bytes, kArea + 88, p.nvdata);
+  put32(bytes, kArea + 124, 0x200);
+  putExtHeader(bytes, kArea + 0x200, 7, p.chainTurn != 0 ? p.chainTurn : 0x300);
+  put32(bytes, kArea + 0x200 + 8, 0x100);
+  putSupportedDevices(bytes, kArea + 0x200, p.devices);
+  putExtHeader(bytes, kArea + 0x300, 3, 0);
+  put32(bytes, kArea + 0x300 + 8, 0x100);
+  Nvdata nv;
+  nv.identity = true;
+  nv.ids[0] = p.vendor;
+  nv.ids[1] = p.nvdataDevice;
+  nv.revision = p.revision;
+  nv.highestRevision = p.highestRevision;
+  putNvdata(bytes, kArea + 0x340, nv);
+  put32(bytes, 56, componentCrc(bytes));
+  if (!p.balanced) bytes[100] ^= 1; // inside the area the CRC covers
+  return bytes;
+}
+
 // A firmware package: its two words, type 1, version 17.0, and one 16-byte entry per component
 // {type, offset, length}, the components after a 256-byte head; its bytes sum to 0.
 inline std::vector<uint8_t> flashPackage(const std::vector<std::pair<uint8_t, std::vector<uint8_t>>> &parts) {
@@ -645,6 +700,19 @@ inline std::vector<uint8_t> psocPlimImage(const std::string &app0, const std::st
   putText(bytes, 256 + 64, app0);
   put32(bytes, second + 8, static_cast<uint32_t>(64 + app1.size()));
   putText(bytes, second + 64, app1);
+  return bytes;
+}
+
+// A one-application image: the component header named "PSOC" with the text's size at 8 and
+// its offset at 12, the text after the 256-byte header.
+inline std::vector<uint8_t> psocQuorielImage(const std::string &app) {
+  std::vector<uint8_t> bytes(256, 0);
+  put32(bytes, 0, kSignedWord);
+  putText(bytes, 16, "PSOC");
+  put32(bytes, 8, static_cast<uint32_t>(app.size()));
+  put32(bytes, 12, 256);
+  bytes.resize(256 + app.size(), 0);
+  putText(bytes, 256, app);
   return bytes;
 }
 
