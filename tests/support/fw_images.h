@@ -537,6 +537,23 @@ struct FlashImageParts {
   uint32_t chainTurn = 0;
 };
 
+// The extended images behind the firmware header at `fw` (offsets from it): the supported
+// devices at 0x200, then the NVDATA image with the adapter's identity at 0x300.
+inline void putFlashChain(std::vector<uint8_t> &bytes, size_t fw, const FlashImageParts &p) {
+  putExtHeader(bytes, fw + 0x200, 7, p.chainTurn != 0 ? p.chainTurn : 0x300);
+  put32(bytes, fw + 0x200 + 8, 0x100);
+  putSupportedDevices(bytes, fw + 0x200, p.devices);
+  putExtHeader(bytes, fw + 0x300, 3, 0);
+  put32(bytes, fw + 0x300 + 8, 0x100);
+  Nvdata nv;
+  nv.identity = true;
+  nv.ids[0] = p.vendor;
+  nv.ids[1] = p.nvdataDevice;
+  nv.revision = p.revision;
+  nv.highestRevision = p.highestRevision;
+  putNvdata(bytes, fw + 0x340, nv);
+}
+
 inline std::vector<uint8_t> flashImage(const FlashImageParts &p) {
   std::vector<uint8_t> bytes(p.size, 0);
   const size_t fw = p.ir3 ? 0 : FlashImageParts::kItFirmwareAt;
@@ -554,18 +571,7 @@ inline std::vector<uint8_t> flashImage(const FlashImageParts &p) {
   h.imageSize = p.ir3 ? p.size : p.size - FlashImageParts::kItFirmwareAt;
   h.firstExt = 0x200;
   putMpiHeader(bytes, fw, h);
-  putExtHeader(bytes, fw + 0x200, 7, p.chainTurn != 0 ? p.chainTurn : 0x300);
-  put32(bytes, fw + 0x200 + 8, 0x100);
-  putSupportedDevices(bytes, fw + 0x200, p.devices);
-  putExtHeader(bytes, fw + 0x300, 3, 0);
-  put32(bytes, fw + 0x300 + 8, 0x100);
-  Nvdata nv;
-  nv.identity = true;
-  nv.ids[0] = p.vendor;
-  nv.ids[1] = p.nvdataDevice;
-  nv.revision = p.revision;
-  nv.highestRevision = p.highestRevision;
-  putNvdata(bytes, fw + 0x340, nv);
+  putFlashChain(bytes, fw, p);
   balanceWordSum(bytes, bytes.size() - 4);
   if (!p.balanced) put32(bytes, bytes.size() - 8, get32(bytes, bytes.size() - 8) + 1);
   return bytes;
@@ -609,18 +615,7 @@ inline std::vector<uint8_t> componentFlashImage(const FlashImageParts &p) {
   putVersion(bytes, kArea + 84, p.firmware);
   putVersion(bytes, kArea + 88, p.nvdata);
   put32(bytes, kArea + 124, 0x200);
-  putExtHeader(bytes, kArea + 0x200, 7, p.chainTurn != 0 ? p.chainTurn : 0x300);
-  put32(bytes, kArea + 0x200 + 8, 0x100);
-  putSupportedDevices(bytes, kArea + 0x200, p.devices);
-  putExtHeader(bytes, kArea + 0x300, 3, 0);
-  put32(bytes, kArea + 0x300 + 8, 0x100);
-  Nvdata nv;
-  nv.identity = true;
-  nv.ids[0] = p.vendor;
-  nv.ids[1] = p.nvdataDevice;
-  nv.revision = p.revision;
-  nv.highestRevision = p.highestRevision;
-  putNvdata(bytes, kArea + 0x340, nv);
+  putFlashChain(bytes, kArea, p);
   put32(bytes, 56, componentCrc(bytes));
   if (!p.balanced) bytes[100] ^= 1; // inside the area the CRC covers
   return bytes;

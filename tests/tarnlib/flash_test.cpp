@@ -83,6 +83,14 @@ struct InFolder {
   std::string old;
 };
 
+// An image made from its parts, its bytes changed after, and what the flash answers.
+struct ImageCase {
+  const char *name;
+  std::function<void(fw_images::FlashImageParts &)> parts;
+  std::function<void(std::vector<uint8_t> &)> bytes;
+  TL_STATUS expected;
+};
+
 class LibraryFlash : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,6 +112,32 @@ class LibraryFlash : public ::testing::Test {
     b.cmdParam_1b[1] = downgrade;
     b.cmdParam_1b[2] = noReset;
     return entry(&b);
+  }
+  // Flashes each case's image, made from its parts and then changed by its bytes (and by
+  // `restamp` after that): one the library refuses sends nothing and changes nothing; one it
+  // passes on (success, or the adapter's own refusal) is sent.
+  void runImageCases(const std::vector<ImageCase> &cases,
+                     const std::function<std::vector<uint8_t>(const fw_images::FlashImageParts &)> &make,
+                     const std::function<void(std::vector<uint8_t> &)> &restamp = nullptr) {
+    for (const ImageCase &c : cases) {
+      SCOPED_TRACE(c.name);
+      fw_images::FlashImageParts parts;
+      if (c.parts) c.parts(parts);
+      std::vector<uint8_t> image = make(parts);
+      if (c.bytes) {
+        c.bytes(image);
+        if (restamp) restamp(image);
+      }
+      const std::string before = fileBytes(machine.path());
+      emu::startRequestTrace();
+      EXPECT_EQ(c.expected, flash(ProcessLibCommandIT, kIt, image, 0, 0, 1));
+      if (c.expected == TL_SUCCESS || (c.expected & 0xF000) == TL_ERR_IOC_STATUS_BASE) {
+        EXPECT_FALSE(pieces(kItPort).empty());
+        continue;
+      }
+      EXPECT_TRUE(pieces(kItPort).empty());
+      EXPECT_EQ(before, fileBytes(machine.path()));
+    }
   }
   json adapter(uint32_t port) { return machine.state()["ports"][port]["adapter"]; }
   std::string firmwareVersion(uint32_t port) {
@@ -150,13 +184,7 @@ TEST_F(LibraryFlash, WithoutTheResetTheOldFirmwareRunsUntilTheAdapterIsReset) {
 TEST_F(LibraryFlash, AnImageTheChecksRefuseSendsNothingAndChangesNothing) {
   using Parts = fw_images::FlashImageParts;
   using Bytes = std::vector<uint8_t>;
-  struct Case {
-    const char *name;
-    std::function<void(Parts &)> parts;
-    std::function<void(Bytes &)> bytes;
-    TL_STATUS expected;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ImageCase> cases = {
       {"words do not sum to 0", [](Parts &p) { p.balanced = false; }, nullptr, TL_ERR_IMAGE_CHECKSUM},
       {"another chip", [](Parts &p) { p.devices = {{0x00E0, 0, 0, 0xFF}}; }, nullptr,
        TL_ERR_IMAGE_NOT_FOR_CTRL},
@@ -186,22 +214,7 @@ TEST_F(LibraryFlash, AnImageTheChecksRefuseSendsNothingAndChangesNothing) {
        },
        nullptr, TL_SUCCESS},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    Parts parts;
-    if (c.parts) c.parts(parts);
-    Bytes image = fw_images::flashImage(parts);
-    if (c.bytes) c.bytes(image);
-    const std::string before = fileBytes(machine.path());
-    emu::startRequestTrace();
-    EXPECT_EQ(c.expected, flash(ProcessLibCommandIT, kIt, image, 0, 0, 1));
-    if (c.expected == TL_SUCCESS || c.expected == (TL_ERR_IOC_STATUS_BASE | 7)) {
-      EXPECT_FALSE(pieces(kItPort).empty());
-      continue;
-    }
-    EXPECT_TRUE(pieces(kItPort).empty());
-    EXPECT_EQ(before, fileBytes(machine.path()));
-  }
+  runImageCases(cases, fw_images::flashImage);
 }
 
 TEST_F(LibraryFlash, DamagedImagesEndWithAStatus) {
@@ -445,13 +458,7 @@ TEST_F(LibraryFlash, AComponentImageIsCheckedByItsCrcAndTheFlashKeepsItsForm) {
 
   using Parts = fw_images::FlashImageParts;
   using Bytes = std::vector<uint8_t>;
-  struct Case {
-    const char *name;
-    std::function<void(Parts &)> parts;
-    std::function<void(Bytes &)> bytes;
-    TL_STATUS expected;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ImageCase> cases = {
       {"a header area the CRC does not cover", [](Parts &p) { p.balanced = false; }, nullptr,
        TL_ERR_IMAGE_CHECKSUM},
       {"no tag", nullptr, [](Bytes &b) { b[16] = 'X'; }, TL_ERR_IMAGE_SIGNATURE},
@@ -463,21 +470,8 @@ TEST_F(LibraryFlash, AComponentImageIsCheckedByItsCrcAndTheFlashKeepsItsForm) {
       {"NVDATA without a device id", [](Parts &p) { p.nvdataDevice = 0; }, nullptr, TL_ERR_IMAGE_NVDATA},
       {"a chain that turns back", [](Parts &p) { p.chainTurn = 0x100; }, nullptr, TL_ERR_IMAGE_NVDATA},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    Parts parts;
-    if (c.parts) c.parts(parts);
-    Bytes bytes = fw_images::componentFlashImage(parts);
-    if (c.bytes) {
-      c.bytes(bytes);
-      fw_images::put32(bytes, 56, fw_images::componentCrc(bytes));
-    }
-    const std::string before = fileBytes(machine.path());
-    emu::startRequestTrace();
-    EXPECT_EQ(c.expected, flash(ProcessLibCommandIT, kIt, bytes, 0, 0, 1));
-    EXPECT_TRUE(pieces(kItPort).empty());
-    EXPECT_EQ(before, fileBytes(machine.path()));
-  }
+  runImageCases(cases, fw_images::componentFlashImage,
+                [](Bytes &b) { fw_images::put32(b, 56, fw_images::componentCrc(b)); });
 
   // After a component firmware in a package, its BIOS-region images are refused.
   fw_images::FlashImageParts newer;
