@@ -16,6 +16,8 @@ using namespace mpi_wire;
 // (where an MPI 2.6 adapter's library reads the version).
 constexpr uint32_t kFwSecondHeaderAt = 0x200;
 constexpr uint32_t kFwHeaderBytes = 0x100;
+// The header area of the component form.
+constexpr uint32_t kComponentAreaBytes = 0x100;
 
 // Where the PCI data structure stands in each expansion-ROM image the region holds, and the
 // bytes of an image.
@@ -29,12 +31,8 @@ uint32_t word(const Json *object, const char *key, uint32_t fallback) {
                            : static_cast<uint32_t>(getUnsigned(*object, key, fallback, UINT32_MAX));
 }
 
-IocImage firmwareImage(const Json &adapter) {
-  const Json *fw = findObject(adapter, "firmware");
-  IocImage image;
-  image.size = word(fw, "size", 0x100000);
-  image.head.assign(kFwSecondHeaderAt + kFwHeaderBytes, 0);
-  Bytes h(image.head.data(), image.head.size());
+// A firmware image header with the versions and product of the adapter's firmware.
+void putFirmwareHeader(Bytes h, const Json *fw) {
   h.put32(kFwHeaderSignature, kFwHeaderSignatureWord);
   h.put32(kFwHeaderSignature0, kFwHeaderSignature0Word);
   h.put32(kFwHeaderSignature1, kFwHeaderSignature1Word);
@@ -43,6 +41,31 @@ IocImage firmwareImage(const Json &adapter) {
   h.put32(kFwHeaderNvdataVersion, word(fw, "nvdata_version", 0x0E000003));
   h.put32(kFwHeaderPackageVersion, word(fw, "package_version", 0x10000200));
   h.put16(kFwHeaderProductId, static_cast<uint16_t>(word(fw, "product_id", 0x2290)));
+}
+
+IocImage firmwareImage(const Json &adapter) {
+  const Json *fw = findObject(adapter, "firmware");
+  IocImage image;
+  image.size = word(fw, "size", 0x100000);
+  if (fw != nullptr && getString(*fw, "form", "plain") == "component") {
+    // The header area, its versions and CRC, then the firmware header.
+    image.head.assign(kComponentAreaBytes + kFwHeaderBytes, 0);
+    Bytes h(image.head.data(), image.head.size());
+    h.put32(0, kComponentSignatureWord);
+    h.put32(kComponentTag, kComponentTagWord);
+    h.put32(kComponentHeaderLength, kComponentAreaBytes);
+    h.put32(kComponentPackageVersion, word(fw, "package_version", 0x10000200));
+    h.put32(kComponentFwVersion, word(fw, "version", 0x10000300));
+    h.put32(kComponentNvdataVersion, word(fw, "nvdata_version", 0x0E000003));
+    // The product id stands where the plain form has it too.
+    h.put16(kFwHeaderProductId, static_cast<uint16_t>(word(fw, "product_id", 0x2290)));
+    h.put32(kComponentCrc, iocComponentCrc(image.head, kComponentAreaBytes));
+    putFirmwareHeader(h.sub(kComponentAreaBytes), fw);
+    return image;
+  }
+  image.head.assign(kFwSecondHeaderAt + kFwHeaderBytes, 0);
+  Bytes h(image.head.data(), image.head.size());
+  putFirmwareHeader(h, fw);
   h.put32(kFwHeaderOffsetWord, kFwSecondHeaderAt);
   h.putBytes(kFwSecondHeaderAt, image.head.data(), kFwHeaderBytes);
   return image;
@@ -112,6 +135,16 @@ IocImage biosRegion(const Json &adapter) {
 }
 
 } // namespace
+
+uint32_t iocComponentCrc(const std::vector<uint8_t> &b, uint32_t area) {
+  uint32_t crc = 0;
+  for (uint32_t i = 0; i < area && i < b.size(); ++i) {
+    if (i >= kComponentCrc && i < kComponentCrc + 4) continue;
+    crc ^= b[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) != 0 ? 0xEDB88320u : 0);
+  }
+  return crc;
+}
 
 IocBiosVersions iocBiosVersions(const Json &adapter) {
   const Json *bios = findObject(adapter, "bios");

@@ -189,6 +189,7 @@ void istwi(MpiExchange &x) {
   switch (action) {
   case kMpiIstwiReserveBus:
   case kMpiIstwiReleaseBus:
+    psocBusReservation(x, action == kMpiIstwiReserveBus);
     x.status(MPI_IOCSTATUS_SUCCESS);
     return;
   case kMpiIstwiWrite:
