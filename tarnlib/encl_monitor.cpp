@@ -168,6 +168,14 @@ private:
   platform::MutexHandle *mutex_ = nullptr;
 };
 
+// A controller's table index, or TL_MAX_CONTROLLERS after the function's log line.
+template <typename Copy> uint32_t tableIndexOf(uint32_t ctrlId, const char *name) {
+  const uint32_t index = GetCtrlIndex<Copy>(ctrlId);
+  if (index < TL_MAX_CONTROLLERS) return index;
+  TLDebugLog<Copy>(kLogError, "%s: Error: Invalid ctrlId (for ctrlIndex) %d", name, ctrlId);
+  return TL_MAX_CONTROLLERS;
+}
+
 // A controller's drive list; false when it could not be read.
 template <typename Copy>
 bool driveListOf(uint32_t ctrlId, std::vector<VX_PD_ADDRESS> *out, bool lockCtrl) {
@@ -313,11 +321,8 @@ template <typename Copy> TL_STATUS initEnclosureStatus(uint32_t ctrlId, uint16_t
 template <typename Copy> TL_STATUS initPdFwRevList(uint32_t ctrlId, uint16_t deviceId) {
   static const char *const kName = "initPdFwRevList";
   TLDebugLog<Copy>(kLogInfo, "%s: Entry ", kName);
-  const uint32_t index = GetCtrlIndex<Copy>(ctrlId);
-  if (index >= TL_MAX_CONTROLLERS) {
-    TLDebugLog<Copy>(kLogError, "%s: Error: Invalid ctrlId (for ctrlIndex) %d", kName, ctrlId);
-    return TL_ERR_INVALID_CTRL;
-  }
+  const uint32_t index = tableIndexOf<Copy>(ctrlId, kName);
+  if (index >= TL_MAX_CONTROLLERS) return TL_ERR_INVALID_CTRL;
   const DiskRevision d = diskRevision<Copy>(ctrlId, deviceId);
   if (!d.disk) return TL_SUCCESS;
   std::vector<FwRevRecord> &records = monitor<Copy>().fwRevs[index];
@@ -342,11 +347,8 @@ template <typename Copy> TL_STATUS getEnclosureFault(uint32_t ctrlId, uint16_t e
     TLDebugLog<Copy>(kLogError, "getEnclosureFault: Null controller pointer.");
     return TL_ERR_NULL_DATA_PTR;
   }
-  const uint32_t index = GetCtrlIndex<Copy>(ctrlId);
-  if (index >= TL_MAX_CONTROLLERS) {
-    TLDebugLog<Copy>(kLogError, "%s: Error: Invalid ctrlId (for ctrlIndex) %d", kName, ctrlId);
-    return TL_ERR_INVALID_CTRL;
-  }
+  const uint32_t index = tableIndexOf<Copy>(ctrlId, kName);
+  if (index >= TL_MAX_CONTROLLERS) return TL_ERR_INVALID_CTRL;
   MonitorState<Copy> &m = monitor<Copy>();
   uint8_t *baseline = nullptr;
   {
@@ -389,11 +391,8 @@ template <typename Copy> void initMonitorRecords(uint32_t ctrlId) {
 template <typename Copy> TL_STATUS monitorPdFwRev(uint32_t ctrlId, const std::vector<VX_PD_ADDRESS> &drives) {
   static const char *const kName = "monitorPdFwRev";
   TLDebugLog<Copy>(kLogInfo, "%s: Entry ", kName);
-  const uint32_t index = GetCtrlIndex<Copy>(ctrlId);
-  if (index >= TL_MAX_CONTROLLERS) {
-    TLDebugLog<Copy>(kLogError, "%s: Error: Invalid ctrlId (for ctrlIndex) %d", kName, ctrlId);
-    return TL_ERR_INVALID_CTRL;
-  }
+  const uint32_t index = tableIndexOf<Copy>(ctrlId, kName);
+  if (index >= TL_MAX_CONTROLLERS) return TL_ERR_INVALID_CTRL;
   MonitorState<Copy> &m = monitor<Copy>();
   std::vector<FwRevRecord> &records = m.fwRevs[index];
   // Drives that left the controller lose their records.

@@ -58,7 +58,7 @@ template <typename Pred> bool within(double seconds, Pred pred) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ThreadClock, AStartedThreadsSleepWaitsForTheClockAndMovesNothing) {
   Sleeper sleeper;
@@ -101,4 +101,4 @@ TEST_F(ThreadClock, AnEventWaitEndsAtItsDeadlineOrWhenTheEventIsSet) {
   }
 }
 
-} // namespace thread_clock_test
+}  // namespace thread_clock_test
