@@ -5,10 +5,25 @@
 // the ratio to the reference, exchanges with the emulated devices and port opens. Target:
 // "show J" with eight adapters under 0.3 s.
 //
-//   korb_library_discovery_bench [adapters]   (default 8)
+// Then the end of a run: the program itself (korbcli beside the bench's folder, or the path
+// given) on the default machine under a pseudo-terminal, so that its output comes out line by
+// line as on a console, and the time from its last output to its exit: "show" with the
+// library's threads (the IR3 copy's enclosure monitor; and the IT copy's with ENCLOSUREPOLLING),
+// beside "-v", which starts no library, in the same run. Target: "show" ends within 50 ms of
+// its last output.
+//
+//   korb_library_discovery_bench [adapters [korbcli]]   (default 8)
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "emu/ioc/ioc_defaults.h"
@@ -46,10 +61,85 @@ void report(const char *what, const RunResult &r, const RunResult &reference) {
               r.status == 0 ? "" : "(failed)");
 }
 
+// One run of the program under a pseudo-terminal: the seconds from its last output to its exit,
+// and of the whole run.
+struct ExitTiming {
+  double afterOutput = -1;
+  double total = -1;
+  int status = -1;
+};
+
+ExitTiming timeExit(const std::string &program, const std::string &machine, const std::string &folder,
+                    const std::vector<std::string> &words) {
+  std::fflush(stdout);
+  ExitTiming t;
+  int master = -1;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (child < 0) return t;
+  if (child == 0) {
+    if (::chdir(folder.c_str()) != 0) _exit(127);
+    ::setenv("ARVOCLI_EMULATOR", machine.c_str(), 1);
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+  }
+  auto lastOutput = start;
+  char buffer[4096];
+  for (;;) {
+    struct pollfd p = {master, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) break;
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break; // the terminal's other side closed: the program is ending
+    lastOutput = std::chrono::steady_clock::now();
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const auto end = std::chrono::steady_clock::now();
+  ::close(master);
+  t.afterOutput = std::chrono::duration<double>(end - lastOutput).count();
+  t.total = std::chrono::duration<double>(end - start).count();
+  t.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return t;
+}
+
+// Of `runs` runs: the longest time after the last output (the bound is what counts) and the
+// shortest run in all.
+ExitTiming exitOf(int runs, const std::string &program, const std::string &machine, const std::string &folder,
+                  const std::vector<std::string> &words) {
+  ExitTiming worst;
+  for (int i = 0; i < runs; ++i) {
+    const ExitTiming t = timeExit(program, machine, folder, words);
+    if (t.status != 0) return t;
+    if (i == 0 || t.afterOutput > worst.afterOutput) worst.afterOutput = t.afterOutput;
+    if (i == 0 || t.total < worst.total) worst.total = t.total;
+    worst.status = t.status;
+  }
+  return worst;
+}
+
+void reportExit(const char *what, const ExitTiming &t, const ExitTiming &reference) {
+  std::printf("  %-46s %8.1f ms %8.1f ms %+8.1f ms %s\n", what, t.afterOutput * 1e3, t.total * 1e3,
+              (t.afterOutput - reference.afterOutput) * 1e3, t.status == 0 ? "" : "(failed)");
+}
+
+// The program beside the bench's own folder (build/bench/.. holds korbcli).
+std::string programBesideBench() {
+  std::error_code e;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", e);
+  return e ? std::string() : (self.parent_path().parent_path() / "korbcli").string();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   const int adapters = argc > 1 ? std::atoi(argv[1]) : 8;
+  // Before the bench's folder becomes the working directory.
+  const std::string program = std::filesystem::absolute(argc > 2 ? argv[2] : programBesideBench()).string();
   const std::string folder = bench::benchFolder();
   if (folder.empty()) return 1;
   const std::string many = writeAdapterMachine(folder, adapters);
@@ -70,6 +160,26 @@ int main(int argc, char **argv) {
   std::printf("  show J with %d adapters: %s 0.3 s; %.1f exchanges per adapter\n", adapters,
               all.seconds < 0.3 ? "under" : "NOT under",
               adapters > 1 ? double(all.exchanges - single.exchanges) / (adapters - 1) : 0.0);
+
+  const std::string defaultMachine = folder + "/default.json";
+  const std::string polling = folder + "/polling";
+  std::filesystem::create_directory(polling);
+  std::ofstream(polling + "/tarnlibconfit.ini") << "ENCLOSUREPOLLING=300\n";
+  const ExitTiming version = exitOf(9, program, defaultMachine, folder, {"-v"});
+  const ExitTiming count = exitOf(9, program, defaultMachine, folder, {"show", "ctrlcount"});
+  const ExitTiming show = exitOf(9, program, defaultMachine, folder, {"show"});
+  const ExitTiming showPolling = exitOf(9, program, defaultMachine, polling, {"show"});
+  std::printf("\n%-48s %11s %11s %11s\n", "end of a run (9 runs, default machine)", "after out.", "run",
+              "vs ref.");
+  reportExit("-v (ref: no library)", version, version);
+  reportExit("show ctrlcount", count, version);
+  reportExit("show (IR3 monitor)", show, version);
+  reportExit("show, ENCLOSUREPOLLING=300 (IT, IR3 monitors)", showPolling, version);
+  const bool inTime = show.afterOutput < 0.05 && showPolling.afterOutput < 0.05;
+  std::printf("  show ends %s 50 ms after its last output\n", inTime ? "within" : "NOT within");
   bench::dropBenchFolder(folder);
-  return reference.status == 0 && single.status == 0 && all.status == 0 ? 0 : 1;
+  return reference.status == 0 && single.status == 0 && all.status == 0 && version.status == 0 &&
+                 count.status == 0 && show.status == 0 && showPolling.status == 0
+             ? 0
+             : 1;
 }

@@ -23,6 +23,23 @@ bool closeMutex(MutexHandle mutex);
 // runtime's error number when the thread cannot be started.
 int startThread(void (*fn)(void *), void *arg);
 
+// A thread that joinThread waits for; null, with *error the C runtime's error number, when it
+// cannot be started.
+using ThreadHandle = void *;
+ThreadHandle startJoinableThread(void (*fn)(void *), void *arg, int *error);
+// Waits until the thread has ended and releases its handle.
+void joinThread(ThreadHandle thread);
+
+// A manual-reset event: once set it stays set, and every wait on it ends at once. Null when
+// it cannot be created.
+using EventHandle = void *;
+EventHandle createEvent();
+void setEvent(EventHandle event);
+bool closeEvent(EventHandle event);
+// Waits until the event is set (true) or waitClockMilliseconds() (platform/clock.h) has
+// reached the deadline (false).
+bool waitEventUntil(EventHandle event, uint64_t deadline);
+
 // The calling thread's id, as the system numbers threads.
 unsigned long currentThreadId();
 

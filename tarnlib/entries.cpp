@@ -150,8 +150,7 @@ template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list) {
         ctrl->pciRevision = p0.revisionId;
       }
     }
-    // The drive list and its firmware-revision and enclosure records come with the drive
-    // cache.
+    initMonitorRecords<Copy>(ctrl->ctrlId);
   }
   FillCtrlList<Copy>(list);
   return TL_SUCCESS;
@@ -275,6 +274,8 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
   if (list->count == 0 || IsWindows2000()) {
     TLDebugLog<Copy>(kLogInfo, "%s: Skipping Internal AEN reg, pCtrlList->count=%d", "InitLib",
                      list->count);
+  } else {
+    startEnclosureFaultMonitor<Copy>();
   }
   // The library's own event registration comes with the event machinery; a failure of it
   // will be logged, never returned, since it would hide every adapter.
@@ -283,6 +284,7 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
 
 template <typename Copy> TL_STATUS ExitLib() {
   CTLLibrary &lib = library<Copy>();
+  stopEnclosureFaultMonitor<Copy>();
   ReleaseLibrary<Copy>();
   // Later commands find the library shut: they answer "not initialised".
   lib.initialized = 0;

@@ -61,6 +61,7 @@ struct CTLLibrary {
   uint32_t initialized = 0;
   TL_LIB_PARAMS_S params = {};
   bool comStarted = false;
+  platform::ThreadHandle enclThread = nullptr; // the enclosure-fault monitor's
   uint32_t pageSizeTable[mpi_wire::kMpiPageTypeRows][mpi_wire::kMpiPageSizeTableNumbers] = {};
 };
 

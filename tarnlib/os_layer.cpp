@@ -384,6 +384,26 @@ bool IsWindows2000() {
   return platform::queryOsVersion(&v) == 0 && v.major == 5 && v.minor == 0;
 }
 
+// --- Threads ------------------------------------------------------------------------------
+
+template <typename Copy> TL_STATUS TLCreateEventThreadForEncl(void (*fn)(void *), void *arg) {
+  int error = 0;
+  platform::ThreadHandle thread = platform::startJoinableThread(fn, arg, &error);
+  if (thread == nullptr) {
+    TLDebugLog<Copy>(kLogError, "TLCreateEventThreadForEncl:CreateThread failed, ret %d\n", error);
+    return static_cast<TL_STATUS>(error);
+  }
+  library<Copy>().enclThread = thread;
+  return TL_SUCCESS;
+}
+
+template <typename Copy> void TLJoinEventThreadForEncl() {
+  CTLLibrary &lib = library<Copy>();
+  if (lib.enclThread == nullptr) return;
+  platform::joinThread(lib.enclThread);
+  lib.enclThread = nullptr;
+}
+
 #define TARNLIB_OS_LAYER(Copy)                                                                 \
   template TL_STATUS TLInitMutex<Copy>(platform::MutexHandle *);                               \
   template TL_STATUS TLAcquireMutex<Copy>(platform::MutexHandle *);                            \
@@ -398,7 +418,9 @@ bool IsWindows2000() {
   template TL_STATUS FireScsiInquiryByDevNum<Copy>(uint32_t, uint8_t, uint8_t, uint8_t *);     \
   template TL_STATUS OSSpecificInitialize<Copy>();                                             \
   template TL_STATUS OSSpecificDiscoverCtrl<Copy>();                                           \
-  template int GetOSVersion<Copy>(char *, char *);
+  template int GetOSVersion<Copy>(char *, char *);                                            \
+  template TL_STATUS TLCreateEventThreadForEncl<Copy>(void (*)(void *), void *);               \
+  template void TLJoinEventThreadForEncl<Copy>();
 TARNLIB_OS_LAYER(ItCopy)
 TARNLIB_OS_LAYER(Ir3Copy)
 #undef TARNLIB_OS_LAYER

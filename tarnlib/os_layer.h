@@ -47,5 +47,10 @@ template <typename Copy> TL_STATUS OSSpecificDiscoverCtrl();
 // not be read.
 template <typename Copy> int GetOSVersion(char *osName, char *osVersion);
 bool IsWindows2000();
+// Starts the enclosure-fault monitor's thread and keeps its handle in the library state: 0, or
+// the C runtime's error number.
+template <typename Copy> TL_STATUS TLCreateEventThreadForEncl(void (*fn)(void *), void *arg);
+// Waits until that thread has ended (none started: at once).
+template <typename Copy> void TLJoinEventThreadForEncl();
 
 } // namespace tarnlib

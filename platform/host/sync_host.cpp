@@ -1,7 +1,10 @@
 #include "platform/sync.h"
 
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -9,7 +12,21 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "emu/clock.h"
+#include "platform/host/started_threads.h"
+
 namespace platform {
+
+namespace host {
+
+namespace {
+thread_local bool startedThread = false;
+} // namespace
+
+void markStartedThread() { startedThread = true; }
+bool onStartedThread() { return startedThread; }
+
+} // namespace host
 
 namespace {
 
@@ -59,13 +76,65 @@ bool closeMutex(MutexHandle mutex) {
   return true;
 }
 
+namespace {
+
+void runStarted(void (*fn)(void *), void *arg) {
+  host::markStartedThread();
+  fn(arg);
+}
+
+// An event's waits run on the emulator's clock, which wakes them when the event is set.
+struct HostEvent {
+  std::atomic<bool> set{false};
+};
+
+} // namespace
+
 int startThread(void (*fn)(void *), void *arg) {
   try {
-    std::thread(fn, arg).detach();
+    std::thread(runStarted, fn, arg).detach();
     return 0;
   } catch (const std::system_error &e) {
     return e.code().value();
   }
+}
+
+ThreadHandle startJoinableThread(void (*fn)(void *), void *arg, int *error) {
+  try {
+    return new std::thread(runStarted, fn, arg);
+  } catch (const std::system_error &e) {
+    *error = e.code().value();
+  } catch (const std::bad_alloc &) {
+    *error = ENOMEM;
+  }
+  return nullptr;
+}
+
+void joinThread(ThreadHandle thread) {
+  if (thread == nullptr) return;
+  auto *t = static_cast<std::thread *>(thread);
+  if (t->joinable()) t->join();
+  delete t;
+}
+
+EventHandle createEvent() { return new (std::nothrow) HostEvent(); }
+
+void setEvent(EventHandle event) {
+  if (event == nullptr) return;
+  static_cast<HostEvent *>(event)->set.store(true);
+  emu::wakeClockWaiters();
+}
+
+bool closeEvent(EventHandle event) {
+  if (event == nullptr) return false;
+  delete static_cast<HostEvent *>(event);
+  return true;
+}
+
+bool waitEventUntil(EventHandle event, uint64_t deadline) {
+  if (event == nullptr) return false;
+  auto *e = static_cast<HostEvent *>(event);
+  return emu::waitOnThreadClock(deadline, [e] { return e->set.load(); });
 }
 
 unsigned long currentThreadId() { return static_cast<unsigned long>(::syscall(SYS_gettid)); }

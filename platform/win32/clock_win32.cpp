@@ -9,4 +9,6 @@ namespace platform {
 
 void sleepMilliseconds(uint32_t milliseconds) { Sleep(milliseconds); }
 
+uint64_t waitClockMilliseconds() { return GetTickCount64(); }
+
 } // namespace platform

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include "access/read_cache.h"
+#include "emu/clock.h"
 #include "emu/emulator.h"
 #include "emu/json_access.h"
 #include "emu/state.h"
+#include "emu/vki/ops/machine_time.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_driver_info.h"
 
@@ -126,6 +128,16 @@ void EmulatedMachine::setState(const nlohmann::json &machine) {
 
 void EmulatedMachine::addFault(const nlohmann::json &fault) {
   edit([&](nlohmann::json &m) { m["faults"].push_back(fault); });
+}
+
+void EmulatedMachine::stepClock(uint64_t milliseconds) {
+  if (!emu::withMachine([&](nlohmann::json &machine) {
+        emu::advanceClock(machine, milliseconds);
+        emu::advanceMachine(machine);
+        return true;
+      })) {
+    throw std::runtime_error(emu::stateError());
+  }
 }
 
 void EmulatedMachine::writeFile(const std::string &text) {

@@ -35,6 +35,9 @@ class EmulatedMachine {
   void edit(const std::function<void(nlohmann::json &)> &change);
   void setState(const nlohmann::json &machine);
   void addFault(const nlohmann::json &fault);
+  // Moves the machine's clock on, as a wait of the program does with the fast clock: the
+  // waits of the library's threads that end by then end.
+  void stepClock(uint64_t milliseconds);
 
   // The file's text, to write a damaged or hand-made state.
   void writeFile(const std::string &text);

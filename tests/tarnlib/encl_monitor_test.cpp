@@ -1,16 +1,25 @@
-// The enclosure-fault monitor's scans against the emulated IT adapter's enclosure: each change
-// of a supply, fan or temperature sensor between two scans becomes its library event, once
+// The enclosure-fault monitor against the emulated IT adapter's enclosure: each change of a
+// supply, fan or temperature sensor between two scans becomes its library event, once
 // (temperature conditions at every scan while they last), and a failed read keeps the baseline.
+// The scans run directly, and on the monitor's own thread as the emulated clock moves on.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "tarnlib/copy_trait.h"
 #include "tarnlib/encl_monitor.h"
+#include "tarnlib/library.h"
 #include "tarnlib/tarnlib.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/tarnlib/fake_adapter_support.h"
@@ -21,6 +30,7 @@ namespace encl_monitor_test {
 namespace {
 
 using nlohmann::json;
+using tarnlib::Ir3Copy;
 using tarnlib::ItCopy;
 
 constexpr uint32_t kIt = 0x05000000;
@@ -30,25 +40,54 @@ struct Seen {
   uint32_t element;
 };
 
+// Changes the SES elements of an enclosure of the IT adapter (port 2).
+void editSesOf(test_support::EmulatedMachine &machine, size_t enclosure, const std::function<void(json &)> &change) {
+  machine.edit([&](json &m) {
+    for (json &p : m["ports"]) {
+      if (p.value("port", -1) == 2) change(p["adapter"]["enclosures"][enclosure]["ses"]);
+    }
+  });
+}
+
+void setDriveRevision(test_support::EmulatedMachine &machine, int port, int deviceId, const char *revision) {
+  machine.edit([&](json &m) {
+    for (json &p : m["ports"]) {
+      if (p.value("port", -1) != port) continue;
+      for (json &d : p["adapter"]["drives"]) {
+        if (d.value("device_id", 0) == deviceId) d["revision"] = revision;
+      }
+    }
+  });
+}
+
+std::vector<Seen> seenOf(const std::vector<VX_EVT_DETAIL> &records) {
+  std::vector<Seen> out;
+  for (const VX_EVT_DETAIL &r : records) {
+    uint32_t element;
+    std::memcpy(&element, r.args + 4, sizeof element);
+    out.push_back({r.code, element});
+  }
+  return out;
+}
+
+void expectSeenIn(const std::vector<Seen> &expected, const std::vector<VX_EVT_DETAIL> &records, const std::string &what) {
+  const std::vector<Seen> got = seenOf(records);
+  ASSERT_EQ(expected.size(), got.size()) << what;
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(expected[i].code, got[i].code) << what << " #" << i;
+    EXPECT_EQ(expected[i].element, got[i].element) << what << " #" << i;
+  }
+}
+
 class EnclosureMonitor : public ::testing::Test {
  protected:
   void SetUp() override {
     TL_CTRL_LIST_S list = {};
+    // Discovery makes the baselines and the disks' firmware records.
     ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
-    tarnlib::resetEnclosureMonitor<ItCopy>();
-    tarnlib::initEnclosureBaselines<ItCopy>(kIt);
   }
-  void TearDown() override {
-    tarnlib::resetEnclosureMonitor<ItCopy>();
-    tarnlib_test::exitLibrary(ProcessLibCommandIT);
-  }
-  void editSes(const std::function<void(json &)> &change) {
-    machine.edit([&](json &m) {
-      for (json &p : m["ports"]) {
-        if (p.value("port", -1) == 2) change(p["adapter"]["enclosures"][0]["ses"]);
-      }
-    });
-  }
+  void TearDown() override { tarnlib_test::exitLibrary(ProcessLibCommandIT); }
+  void editSes(const std::function<void(json &)> &change) { editSesOf(machine, 0, change); }
   // One scan; the events it raised.
   std::vector<VX_EVT_DETAIL> scan() {
     tarnlib::scanEnclosureFaults<ItCopy>();
@@ -57,23 +96,9 @@ class EnclosureMonitor : public ::testing::Test {
     records.resize(n);
     return records;
   }
-  static std::vector<Seen> seen(const std::vector<VX_EVT_DETAIL> &records) {
-    std::vector<Seen> out;
-    for (const VX_EVT_DETAIL &r : records) {
-      uint32_t element;
-      std::memcpy(&element, r.args + 4, sizeof element);
-      out.push_back({r.code, element});
-    }
-    return out;
-  }
   static void expectSeen(const std::vector<Seen> &expected, const std::vector<VX_EVT_DETAIL> &records,
                          const char *what) {
-    const std::vector<Seen> got = seen(records);
-    ASSERT_EQ(expected.size(), got.size()) << what;
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(expected[i].code, got[i].code) << what << " #" << i;
-      EXPECT_EQ(expected[i].element, got[i].element) << what << " #" << i;
-    }
+    expectSeenIn(expected, records, what);
   }
 
   test_support::EmulatedMachine machine;
@@ -174,15 +199,8 @@ TEST_F(EnclosureMonitor, ABaselineIndexBeyondTheTableIsRefused) {
 }
 
 TEST_F(EnclosureMonitor, ADriveFirmwareChangeRaisesOneMicrocodeEvent) {
-  EXPECT_TRUE(scan().empty()) << "the first scan records the revisions";
-  machine.edit([](json &m) {
-    for (json &p : m["ports"]) {
-      if (p.value("port", -1) != 2) continue;
-      for (json &d : p["adapter"]["drives"]) {
-        if (d.value("device_id", 0) == 11) d["revision"] = "V200";
-      }
-    }
-  });
+  EXPECT_TRUE(scan().empty()) << "discovery recorded the revisions";
+  setDriveRevision(machine, 2, 11, "V200");
   const std::vector<VX_EVT_DETAIL> changed = scan();
   ASSERT_EQ(1u, changed.size());
   const VX_EVT_DETAIL &r = changed[0];
@@ -198,6 +216,260 @@ TEST_F(EnclosureMonitor, ADriveFirmwareChangeRaisesOneMicrocodeEvent) {
                 pd.encl_index);
   EXPECT_STREQ(expected, r.description);
   EXPECT_TRUE(scan().empty()) << "the next pass finds the revision it stored";
+}
+
+TEST_F(EnclosureMonitor, IR3VolumeMembersRecordTheirRevisionWithoutAnEvent) {
+  // The IR3 copy's own monitor thread runs too: on a clock that stands still it never scans.
+  machine.edit([](json &m) { m["clock"] = {{"pinned_ms", 1709548215000}, {"offset_ms", 0}}; });
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIR3, &list));
+  const auto scanIr3 = [] {
+    tarnlib::scanEnclosureFaults<Ir3Copy>();
+    std::vector<VX_EVT_DETAIL> records(tarnlib::TL_LIB_EVENTS_PER_CTRL);
+    records.resize(tarnlib::copyLibraryEvents<Ir3Copy>(0, records.data(), tarnlib::TL_LIB_EVENTS_PER_CTRL, nullptr));
+    return records;
+  };
+  // Disk 9 is a member of the volume, disk 11 stands alone.
+  setDriveRevision(machine, 3, 9, "V300");
+  EXPECT_TRUE(scanIr3().empty()) << "a member's new microcode raises nothing";
+  setDriveRevision(machine, 3, 11, "V301");
+  const std::vector<VX_EVT_DETAIL> records = scanIr3();
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ(300u, records[0].code);
+  EXPECT_TRUE(scanIr3().empty()) << "both new revisions were recorded";
+  tarnlib_test::exitLibrary(ProcessLibCommandIR3);
+}
+
+// What the monitor thread's scans delivered, in order: each controller's library events as
+// they stood when its scan ended.
+struct Delivery {
+  uint32_t ctrlId;
+  std::vector<VX_EVT_DETAIL> events;
+};
+
+struct ScanSink {
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::vector<Delivery> deliveries;
+};
+
+ScanSink &sink() {
+  static ScanSink s;
+  return s;
+}
+
+void deliver(uint32_t ctrlId) {
+  std::vector<VX_EVT_DETAIL> records(tarnlib::TL_LIB_EVENTS_PER_CTRL);
+  records.resize(tarnlib::copyLibraryEvents<ItCopy>(tarnlib::GetCtrlIndex<ItCopy>(ctrlId), records.data(),
+                                                     tarnlib::TL_LIB_EVENTS_PER_CTRL, nullptr));
+  ScanSink &s = sink();
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.deliveries.push_back({ctrlId, records});
+  }
+  s.arrived.notify_all();
+}
+
+// The IT copy with the monitor on (ENCLOSUREPOLLING in its ini file, in a folder of the test's
+// own) on a machine whose clock stands still unless the test moves it.
+class MonitorThread : public ::testing::Test {
+ protected:
+  explicit MonitorThread(const std::string &fixture = "") : machine(fixture) {}
+
+  void SetUp() override {
+    ASSERT_NE(nullptr, ::getcwd(oldDirectory, sizeof oldDirectory));
+    ASSERT_EQ(0, ::chdir(machine.folder().c_str()));
+    std::ofstream(machine.folder() + "/tarnlibconfit.ini") << "ENCLOSUREPOLLING=300\n";
+    machine.edit([](json &m) { m["clock"] = {{"pinned_ms", 1709548215000}, {"offset_ms", 0}}; });
+    {
+      std::lock_guard<std::mutex> guard(sink().lock);
+      sink().deliveries.clear();
+    }
+    tarnlib::setEnclosureScanListener<ItCopy>(deliver);
+    TL_CTRL_LIST_S list = {};
+    ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+    ASSERT_TRUE(tarnlib::enclosureFaultMonitorRunning<ItCopy>());
+    controllers = list.count;
+  }
+  void TearDown() override {
+    tarnlib_test::exitLibrary(ProcessLibCommandIT);
+    tarnlib::setEnclosureScanListener<ItCopy>(nullptr);
+    EXPECT_EQ(0, ::chdir(oldDirectory));
+  }
+
+  // Moves the clock on by one scan period and waits for the scan of every controller; the
+  // deliveries of that scan.
+  std::vector<Delivery> nextScan() {
+    ScanSink &s = sink();
+    std::unique_lock<std::mutex> lock(s.lock);
+    const size_t before = s.deliveries.size();
+    lock.unlock();
+    machine.stepClock(tarnlib::TL_ENCL_MONITOR_SCAN_EVERY_MS);
+    lock.lock();
+    const bool scanned = s.arrived.wait_for(lock, std::chrono::seconds(30),
+                                            [&] { return s.deliveries.size() >= before + controllers; });
+    EXPECT_TRUE(scanned) << "no scan after the clock moved on";
+    return std::vector<Delivery>(s.deliveries.begin() + static_cast<std::ptrdiff_t>(before), s.deliveries.end());
+  }
+  std::vector<VX_EVT_DETAIL> nextScanEvents() {
+    const std::vector<Delivery> d = nextScan();
+    return d.empty() ? std::vector<VX_EVT_DETAIL>() : d[0].events;
+  }
+  size_t deliveries() {
+    std::lock_guard<std::mutex> guard(sink().lock);
+    return sink().deliveries.size();
+  }
+
+  test_support::EmulatedMachine machine;
+  char oldDirectory[4096] = {};
+  uint32_t controllers = 0;
+};
+
+TEST_F(MonitorThread, EachFaultIsReportedOnTheScansOfTheClock) {
+  struct Step {
+    std::function<void(test_support::EmulatedMachine &)> change; // before the scan; null: none
+    std::vector<Seen> expected;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"a supply fails",
+       {{[](test_support::EmulatedMachine &m) {
+           editSesOf(m, 0, [](json &s) { s["power_supplies"] = json::array({json{{"fail", true}}, json::object()}); });
+         }, {{171, 0}}},
+        {nullptr, {}}}},
+      {"a fan is pulled out",
+       {{[](test_support::EmulatedMachine &m) {
+           editSesOf(m, 0, [](json &s) { s["fans"] = json::array({json::object(), json::object()}); });
+         }, {{170, 2}}},
+        {nullptr, {}}}},
+      {"a sensor stays over its warning threshold",
+       {{[](test_support::EmulatedMachine &m) {
+           editSesOf(m, 0, [](json &s) {
+             s["temperature_sensors"] = json::array({json{{"celsius", 56}, {"ot_warning", true}}, json::object()});
+           });
+         }, {{179, 0}}},
+        {nullptr, {{179, 0}}},
+        {[](test_support::EmulatedMachine &m) {
+           editSesOf(m, 0, [](json &s) { s["temperature_sensors"] = json::array({json::object(), json::object()}); });
+         }, {{233, 0}}},
+        {nullptr, {}}}},
+      {"a disk's microcode is replaced",
+       {{[](test_support::EmulatedMachine &m) { setDriveRevision(m, 2, 12, "V210"); }, {{300, 0}}},
+        {nullptr, {}}}},
+  };
+  for (const Case &c : cases) {
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      if (c.steps[i].change) c.steps[i].change(machine);
+      expectSeenIn(c.steps[i].expected, nextScanEvents(), std::string(c.what) + ", scan " + std::to_string(i + 1));
+    }
+  }
+}
+
+TEST_F(MonitorThread, ItWaitsForTheClockWithoutSpinning) {
+  const std::clock_t cpu = std::clock();
+  ::usleep(300000);
+  EXPECT_EQ(0u, deliveries()) << "the clock stands still: no scan";
+  EXPECT_LT(double(std::clock() - cpu) / CLOCKS_PER_SEC, 0.1) << "the waiting thread spins";
+  machine.stepClock(tarnlib::TL_ENCL_MONITOR_FIRST_SCAN_MS - 3000);
+  ::usleep(100000);
+  EXPECT_EQ(0u, deliveries()) << "the first scan comes 300 s after the start";
+  EXPECT_EQ(1u, nextScan().size());
+}
+
+TEST_F(MonitorThread, ExitStopsAndJoinsTheThreadAtOnce) {
+  const auto start = std::chrono::steady_clock::now();
+  tarnlib_test::exitLibrary(ProcessLibCommandIT);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(tarnlib::enclosureFaultMonitorRunning<ItCopy>());
+  EXPECT_LT(seconds, 0.5) << "the monitor's wait did not end with the stop flag";
+  machine.stepClock(2 * tarnlib::TL_ENCL_MONITOR_SCAN_EVERY_MS);
+  ::usleep(100000);
+  EXPECT_EQ(0u, deliveries());
+}
+
+class TwoEnclosures : public MonitorThread {
+ protected:
+  TwoEnclosures() : MonitorThread("it_two_enclosures.json") {}
+};
+
+TEST_F(TwoEnclosures, EachEnclosureKeepsItsOwnBaseline) {
+  editSesOf(machine, 1, [](json &s) { s["power_supplies"] = json::array({json{{"fail", true}}, json::object()}); });
+  const std::vector<VX_EVT_DETAIL> second = nextScanEvents();
+  expectSeenIn({{171, 0}}, second, "the second enclosure's supply");
+  ASSERT_EQ(1u, second.size());
+  editSesOf(machine, 0, [](json &s) { s["fans"] = json::array({json::object(), json::object()}); });
+  const std::vector<VX_EVT_DETAIL> first = nextScanEvents();
+  expectSeenIn({{170, 2}}, first, "the first enclosure's fan");
+  ASSERT_EQ(1u, first.size());
+  EXPECT_NE(second[0].args[2], first[0].args[2]) << "each event names its own enclosure index";
+  uint16_t secondId, firstId;
+  std::memcpy(&secondId, second[0].args, sizeof secondId);
+  std::memcpy(&firstId, first[0].args, sizeof firstId);
+  EXPECT_NE(secondId, firstId) << "and its own enclosure device id";
+  EXPECT_EQ(second[0].seqNum + 1, first[0].seqNum);
+  EXPECT_TRUE(nextScanEvents().empty());
+}
+
+// Two IT adapters: the scan of the second leaves the first one's events for the delivery.
+class TwoAdapters : public MonitorThread {
+ protected:
+  void SetUp() override {
+    json m = machine.state();
+    json second;
+    for (const json &p : m["ports"]) {
+      if (p.value("port", -1) == 2) second = p;
+    }
+    second["port"] = 4;
+    second["pci"]["bus"] = 0x44;
+    second["adapter"]["sas_address"] = "0x500605B0090A4400";
+    m["ports"].push_back(second);
+    machine.setState(m);
+    MonitorThread::SetUp();
+  }
+};
+
+TEST_F(TwoAdapters, AScanClearsOnlyItsOwnControllersEvents) {
+  ASSERT_EQ(2u, controllers);
+  editSesOf(machine, 0, [](json &s) { s["power_supplies"] = json::array({json{{"fail", true}}, json::object()}); });
+  const std::vector<Delivery> scan = nextScan();
+  ASSERT_EQ(2u, scan.size());
+  expectSeenIn({{171, 0}}, scan[0].events, "the first adapter");
+  EXPECT_TRUE(scan[1].events.empty());
+  std::vector<VX_EVT_DETAIL> records(tarnlib::TL_LIB_EVENTS_PER_CTRL);
+  EXPECT_EQ(1u, tarnlib::copyLibraryEvents<ItCopy>(0, records.data(), tarnlib::TL_LIB_EVENTS_PER_CTRL, nullptr))
+      << "the second adapter's scan kept the first one's events";
+}
+
+// Which copies start a monitor: the IT copy only when its ini file asks for polling.
+TEST(MonitorStart, TheITCopyPollsOnlyWhenItsIniFileAsks) {
+  struct Case {
+    const char *ini; // null: no ini file
+    bool running;
+  };
+  const Case cases[] = {{nullptr, false}, {"ENCLOSUREPOLLING=0\n", false}, {"DEBUGLEVEL=0\n", false},
+                        {"ENCLOSUREPOLLING=5\n", true}, {"ENCLOSUREPOLLING=\n", true}};
+  for (const Case &c : cases) {
+    test_support::EmulatedMachine machine;
+    char oldDirectory[4096] = {};
+    ASSERT_NE(nullptr, ::getcwd(oldDirectory, sizeof oldDirectory));
+    ASSERT_EQ(0, ::chdir(machine.folder().c_str()));
+    if (c.ini != nullptr) std::ofstream(machine.folder() + "/tarnlibconfit.ini") << c.ini;
+    TL_CTRL_LIST_S list = {};
+    EXPECT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+    EXPECT_EQ(c.running, tarnlib::enclosureFaultMonitorRunning<ItCopy>()) << (c.ini != nullptr ? c.ini : "no ini");
+    tarnlib_test::exitLibrary(ProcessLibCommandIT);
+    EXPECT_FALSE(tarnlib::enclosureFaultMonitorRunning<ItCopy>());
+    EXPECT_EQ(0, ::chdir(oldDirectory));
+  }
+  test_support::EmulatedMachine machine;
+  TL_CTRL_LIST_S list = {};
+  EXPECT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIR3, &list));
+  EXPECT_TRUE(tarnlib::enclosureFaultMonitorRunning<Ir3Copy>()) << "the IR3 copy always polls";
+  tarnlib_test::exitLibrary(ProcessLibCommandIR3);
+  EXPECT_FALSE(tarnlib::enclosureFaultMonitorRunning<Ir3Copy>());
 }
 
 }  // namespace encl_monitor_test
