@@ -29,8 +29,15 @@ uint32_t word(const Json *object, const char *key, uint32_t fallback) {
                            : static_cast<uint32_t>(getUnsigned(*object, key, fallback, UINT32_MAX));
 }
 
-IocImage firmwareImage(const Json &adapter) {
+// The running firmware, or with `inFlash` what the flash holds: a downloaded image that waits
+// for the next reset ("staged_firmware") stands there in place of the running one.
+IocImage firmwareImage(const Json &adapter, bool inFlash) {
   const Json *fw = findObject(adapter, "firmware");
+  const Json *staged = inFlash ? findObject(adapter, "staged_firmware") : nullptr;
+  auto version = [&](const char *key, uint32_t fallback) {
+    return staged != nullptr && staged->contains(key) ? word(staged, key, fallback)
+                                                       : word(fw, key, fallback);
+  };
   IocImage image;
   image.size = word(fw, "size", 0x100000);
   image.head.assign(kFwSecondHeaderAt + kFwHeaderBytes, 0);
@@ -39,9 +46,9 @@ IocImage firmwareImage(const Json &adapter) {
   h.put32(kFwHeaderSignature0, kFwHeaderSignature0Word);
   h.put32(kFwHeaderSignature1, kFwHeaderSignature1Word);
   h.put32(kFwHeaderSignature2, kFwHeaderSignature2Word);
-  h.put32(kFwHeaderFwVersion, word(fw, "version", 0x10000300));
-  h.put32(kFwHeaderNvdataVersion, word(fw, "nvdata_version", 0x0E000003));
-  h.put32(kFwHeaderPackageVersion, word(fw, "package_version", 0x10000200));
+  h.put32(kFwHeaderFwVersion, version("version", 0x10000300));
+  h.put32(kFwHeaderNvdataVersion, version("nvdata_version", 0x0E000003));
+  h.put32(kFwHeaderPackageVersion, version("package_version", 0x10000200));
   h.put16(kFwHeaderProductId, static_cast<uint16_t>(word(fw, "product_id", 0x2290)));
   h.put32(kFwHeaderOffsetWord, kFwSecondHeaderAt);
   h.putBytes(kFwSecondHeaderAt, image.head.data(), kFwHeaderBytes);
@@ -124,13 +131,14 @@ IocBiosVersions iocBiosVersions(const Json &adapter) {
 
 IocImage iocImage(const Json &adapter, uint8_t imageType) {
   switch (imageType) {
-  case kMpiFwImageRunning: // what runs is what the flash holds
+  case kMpiFwImageRunning:
+    return firmwareImage(adapter, false);
   case kMpiFwImageFirmware:
-    return firmwareImage(adapter);
+    return firmwareImage(adapter, true);
   case kMpiFwImageBiosRegion:
     return biosRegion(adapter);
   case kMpiFwImageFlash: {
-    IocImage flash = firmwareImage(adapter);
+    IocImage flash = firmwareImage(adapter, true);
     flash.size = static_cast<uint32_t>(getUnsigned(adapter, "flash_size", 16u << 20, UINT32_MAX));
     return flash;
   }
