@@ -13,18 +13,13 @@ namespace it_report_model_test {
 namespace {
 
 using nlohmann::json;
+using command_test::keysOf;
 using nlohmann::ordered_json;
 
 constexpr size_t kItPort = 2;  // "/c1"
 constexpr size_t kIr3Port = 3; // "/c2"
 constexpr int kManufacturing = 9;
 constexpr int kMpiConfig = 0x04;
-
-std::vector<std::string> keysOf(const ordered_json &object) {
-  std::vector<std::string> keys;
-  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
-  return keys;
-}
 
 const std::vector<std::string> kSections = {
     "Basics", "Version", "PCI Version", "Pending Images in Flash", "Status",
@@ -38,14 +33,6 @@ json pageFault(size_t port, int number) {
 
 class ItReportModel : public command_test::CommandRun {
  protected:
-  // The document of a JSON run whose console lines (a failed record's) come first.
-  ordered_json documentAfterConsole(const std::string &line, int *status) {
-    *status = run(line + " J");
-    const size_t start = printed.find("{\n\"Controllers\"");
-    EXPECT_NE(std::string::npos, start) << printed;
-    if (start == std::string::npos) return ordered_json::object();
-    return ordered_json::parse(printed.substr(start))["Controllers"][0];
-  }
 
   // How many requests a fault matches while a command finds the adapters: a run whose own
   // work reads only manufacturing page 1.
@@ -238,7 +225,7 @@ TEST_F(ItReportModel, AFailingStepKeepsEverySectionAndFailsTheCommand) {
     const json before = machine.state();
     faultAfterDiscovery(c.fault, c.count);
     int status = 0;
-    const ordered_json doc = documentAfterConsole(c.line, &status);
+    const ordered_json doc = runOrderedAfterConsole(c.line, &status);
     EXPECT_NE(0, status) << printed;
     EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
     EXPECT_EQ(c.description, doc["Command Status"]["Description"]);
@@ -257,7 +244,7 @@ TEST_F(ItReportModel, AFailingStepKeepsEverySectionAndFailsTheCommand) {
     SCOPED_TRACE("the PCI record's rows read zero");
     faultAfterDiscovery({{"port", kItPort}, {"driver_function", 3}, {"action", "os_error"}});
     int status = 0;
-    const ordered_json data = documentAfterConsole("/c1 show all", &status)["Response Data"];
+    const ordered_json data = runOrderedAfterConsole("/c1 show all", &status)["Response Data"];
     EXPECT_EQ("00:00:00:00", data["Basics"]["PCI Address"]);
     EXPECT_EQ(0, data["PCI Version"]["Bus Number"]);
   }
@@ -338,7 +325,7 @@ TEST_F(ItReportModel, SettingsFailuresNameTheUsersController) {
     const json before = machine.state();
     faultAfterDiscovery(c.fault);
     int status = 0;
-    const ordered_json doc = documentAfterConsole(c.line, &status);
+    const ordered_json doc = runOrderedAfterConsole(c.line, &status);
     EXPECT_EQ(255, status) << printed;
     const ordered_json rows = doc["Command Status"]["Detailed Status"];
     ASSERT_EQ(1u, rows.size()) << printed;
