@@ -7,19 +7,20 @@
 
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
+#include "wire/mpi/codes.h"
+#include "wire/mpi/pages.h"
 
 namespace it_report_model_test {
 
 namespace {
 
-using nlohmann::json;
 using command_test::keysOf;
+using nlohmann::json;
 using nlohmann::ordered_json;
 
 constexpr size_t kItPort = 2;  // "/c1"
 constexpr size_t kIr3Port = 3; // "/c2"
-constexpr int kManufacturing = 9;
-constexpr int kMpiConfig = 0x04;
+constexpr int kManufacturing = mpi_wire::kMpiPageTypeManufacturing;
 
 const std::vector<std::string> kSections = {
     "Basics", "Version", "PCI Version", "Pending Images in Flash", "Status",
@@ -33,7 +34,6 @@ json pageFault(size_t port, int number) {
 
 class ItReportModel : public command_test::CommandRun {
  protected:
-
   // How many requests a fault matches while a command finds the adapters: a run whose own
   // work reads only manufacturing page 1.
   uint64_t matchedByDiscovery(json fault) {
@@ -60,7 +60,7 @@ class ItReportModel : public command_test::CommandRun {
   static size_t pageRequests(int number) {
     size_t n = 0;
     for (const emu::TracedRequest &r : emu::requestTrace()) {
-      n += r.port == kItPort && r.mpiFunction == kMpiConfig && r.pageType == kManufacturing &&
+      n += r.port == kItPort && r.mpiFunction == MPI_FUNCTION_CONFIG && r.pageType == kManufacturing &&
            r.pageNumber == number;
     }
     return n;
