@@ -87,17 +87,7 @@ int32_t WinExpLd::inquiryOsDisk(uint32_t disk, uint8_t page, uint8_t *data, uint
     return -1;
   }
   uint8_t request[os_disk_wire::kInquiryDataOffset + 255] = {};
-  SCSI_PASS_THROUGH header = {};
-  header.length = sizeof header;
-  header.cdb_length = 6;
-  header.sense_length = os_disk_wire::kInquirySenseSize;
-  header.data_in = os_disk_wire::kDataIn;
-  header.data_length = allocation;
-  header.timeout_seconds = kInquiryTimeoutSeconds;
-  header.data_offset = os_disk_wire::kInquiryDataOffset;
-  header.sense_offset = os_disk_wire::kInquirySenseOffset;
-  const scsi::Cdb cdb = scsi::inquiryPage(page, allocation);
-  std::memcpy(header.cdb, cdb.bytes, cdb.length);
+  SCSI_PASS_THROUGH header = os_disk_wire::inquiryPassThrough(page, allocation, kInquiryTimeoutSeconds);
   std::memcpy(request, &header, sizeof header);
   const uint32_t size = os_disk_wire::kInquiryDataOffset + allocation;
   uint32_t returned = 0;

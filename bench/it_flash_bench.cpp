@@ -1,12 +1,15 @@
 // The IT adapter's flash at size: "/c1 download file=<64 MiB image>" and "/c1 get flash
 // file=<file>" of a 64 MiB flash, each run as a fresh program on the built-in machine: wall
-// and CPU time, peak memory and exchanges. Target: under 2 s each.
+// and CPU time, peak memory and exchanges, and their ratios to the adapter summary "/c1 show"
+// of the same machine in the same run (the reference: the shared machine is noisy, the ratio
+// is the steadier figure). Target: under 2 s each.
 //
 //   korb_it_flash_bench [MiB]   (default 64)
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "bench/bench_support.h"
 #include "emu/state.h"
@@ -37,7 +40,19 @@ int main(int argc, char **argv) {
   fw_images::writeFile(image, fw_images::flashImage(parts));
 
   std::printf("%u MiB image and flash (wall, CPU, peak memory, exchanges)\n", mib);
-  report("download file=<image> noreset", bench::runCommand(machinePath, {"/c1", "download", "file=" + image, "noreset"}));
-  report("get flash file=<file>", bench::runCommand(machinePath, {"/c1", "get", "flash", "file=" + folder + "/flash.bin"}));
-  return 0;
+  const bench::RunResult reference = bench::runCommand(machinePath, {"/c1", "show"});
+  const bench::RunResult download =
+      bench::runCommand(machinePath, {"/c1", "download", "file=" + image, "noreset"});
+  const bench::RunResult upload =
+      bench::runCommand(machinePath, {"/c1", "get", "flash", "file=" + folder + "/flash.bin"});
+  report("download file=<image> noreset", download);
+  report("get flash file=<file>", upload);
+  report("show (reference)", reference);
+  const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  for (const auto &run : {std::make_pair("download", download), std::make_pair("get flash", upload)}) {
+    std::printf("  %-10s / reference: wall %.1f, CPU %.1f, memory %.1f\n", run.first,
+                ratio(run.second.seconds, reference.seconds), ratio(run.second.cpuSeconds, reference.cpuSeconds),
+                ratio(static_cast<double>(run.second.peakKb), static_cast<double>(reference.peakKb)));
+  }
+  return download.status == 0 && upload.status == 0 && reference.status == 0 ? 0 : 1;
 }

@@ -414,8 +414,8 @@ template <typename Copy> Handler<Copy> ctrlHandler(uint8_t cmd) {
   case TL_FLASH_CTRL: return DecideFlashCommand<Copy>;
   case TL_GET_TOPOLOGY: return GetTopologyInfo<Copy>;
   case TL_RESET_PHY: return ResetPhy<Copy>;
-  case TL_GET_DRIVE_MAP_INFO: return notBuilt<Copy>;
-  case TL_GET_LD_DRIVE_MAP: return Copy::kIt ? nullptr : notBuilt<Copy>;
+  case TL_GET_DRIVE_MAP_INFO: return GetDriveMapInfo<Copy>;
+  case TL_GET_LD_DRIVE_MAP: return Copy::kIt ? nullptr : GetLDDriveMap<Copy>;
   case TL_GET_LD_LIST: return Copy::kIt ? nullptr : GetLDListCmd<Copy>;
   case TL_GET_ALL_LDS_ALLOWED_OPERATION: return Copy::kIt ? nullptr : GetAllLDsAllowedOperation<Copy>;
   case TL_CLEAR_CTRL_FLASH: return Copy::kIt ? ClearCtrlFlash<Copy> : nullptr;

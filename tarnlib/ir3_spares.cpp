@@ -10,6 +10,7 @@
 #include "tarnlib/ctrl_info.h"
 #include "tarnlib/drives.h"
 #include "tarnlib/ir3_volumes.h"
+#include "tarnlib/os_disks.h"
 #include "tarnlib/passthru.h"
 #include "tarnlib/pd_cache.h"
 #include "wire/mpi/codes.h"
@@ -152,11 +153,23 @@ template <typename Copy> int IsPdHSP(uint32_t ctrlId, uint16_t deviceId, uint8_t
   return 0;
 }
 
+// Any partition on the drive's disk counts, not only a bootable one: a data disk must never be
+// rebuilt over. A disk that cannot be checked counts as holding data.
 template <typename Copy> int IsDiskBootable(uint32_t ctrlId, uint16_t deviceId) {
-  (void)ctrlId, (void)deviceId;
-  // The operating-system disk map of the adapter's drives is not read by this copy yet: a
-  // disk that cannot be checked for partitions is never offered as a spare.
-  return 1;
+  TL_DRIVE_MAP_INFO_S *map = new (std::nothrow) TL_DRIVE_MAP_INFO_S;
+  if (map == nullptr) return 1;
+  int answer = GetDriveMapInfoFunc<Copy>(ctrlId, map) == TL_SUCCESS ? 0 : 1;
+  for (uint32_t i = 0; answer == 0 && i < std::min(map->count, TL_MAX_OS_DISKS); ++i) {
+    if (map->entry[i].id != deviceId) continue;
+    uint8_t head[TL_PARTITION_HDR_LEN];
+    const TL_STATUS read = GetPartitionInfoFunc<Copy>(map->entry[i].osDiskNum, head, sizeof head);
+    uint32_t partitions = 0;
+    std::memcpy(&partitions, head + 4, sizeof partitions);
+    answer = read != TL_SUCCESS || partitions > 0 ? 1 : 0;
+    break;
+  }
+  delete map;
+  return answer;
 }
 
 template <typename Copy> int IsSpareAllowed(uint32_t ctrlId, const VX_PD_INFO &drive, uint32_t deviceInfo) {
@@ -289,6 +302,74 @@ TL_STATUS GetCoercedSize(uint32_t ctrlId, uint16_t id, bool byNumber, uint64_t *
   return TL_SUCCESS;
 }
 
+template <typename Copy> TL_STATUS IsRebuildActiveInCtrl(uint32_t ctrlId, bool *active) {
+  *active = false;
+  if (IsCtrlIT<Copy>(ctrlId)) return TL_ERR_INVALID_CMD;
+  std::vector<uint8_t> config;
+  const TL_STATUS status = GetRaidConfigPage<Copy>(ctrlId, kMpiPgadRaidConfigActive, &config);
+  if (status != TL_SUCCESS) return status;
+  for (const MPI_RAIDCONFIG0_ELEMENT &e : configElements(config)) {
+    if ((e.elementFlags & kMpiRaidConfigElementTypeMask) != kMpiRaidConfigElementVolume) continue;
+    bool rebuilding = false;
+    if (IsLdRebuildActive<Copy>(ctrlId, volumeTargetOf<Copy>(ctrlId, e.volDevHandle), &rebuilding) == TL_SUCCESS &&
+        rebuilding) {
+      *active = true;
+      break;
+    }
+  }
+  return TL_SUCCESS;
+}
+
+template <typename Copy> TL_STATUS GetDedicatedHotspareInfo(uint32_t ctrlId, uint16_t deviceId, VX_SPARE *spare) {
+  std::vector<uint8_t> record;
+  const TL_STATUS status = GetConfig<Copy>(ctrlId, &record);
+  if (status != TL_SUCCESS) return status;
+  VX_CONFIG_DATA head = {};
+  if (record.size() < sizeof head) return TL_ERR_INVALID_PARAM;
+  std::memcpy(&head, record.data(), sizeof head);
+  const size_t first = sizeof head + size_t{head.array_count} * head.array_size + size_t{head.ld_count} * head.ld_size;
+  for (size_t i = 0; i < head.spare_count; ++i) {
+    const size_t at = first + i * head.spare_size;
+    if (head.spare_size < sizeof(VX_SPARE) || at + sizeof(VX_SPARE) > record.size()) break;
+    VX_SPARE s;
+    std::memcpy(&s, &record[at], sizeof s);
+    if ((s.spare_type & VX_SPARE_DEDICATED) != 0 && s.device_id == deviceId) {
+      *spare = s;
+      return TL_SUCCESS;
+    }
+  }
+  return TL_ERR_INVALID_PARAM;
+}
+
+template <typename Copy>
+uint64_t CalculatePdSize(uint32_t ctrlId, uint64_t rawBlocks, uint64_t metadataBlocks, uint32_t blockSize) {
+  constexpr uint64_t kMiB = 1048576, kGigabyte = 1000000000;
+  constexpr uint32_t kModeMask = 0x1C00;
+  if (rawBlocks == 0) {
+    TLDebugLog<Copy>(kLogInfo, "CalculatePdSize: size passed in as zero\n");
+    return 0;
+  }
+  // A block size the arithmetic cannot divide by gives no usable size.
+  if (blockSize == 0 || blockSize > kMiB || rawBlocks <= metadataBlocks) return 0;
+  const uint64_t size = rawBlocks - metadataBlocks;
+  const uint64_t perMiB = kMiB / blockSize;
+  std::vector<uint8_t> raw4;
+  uint32_t mode = 0;
+  if (ReadPage<Copy>(Page::Man4, ctrlId, &raw4) == TL_SUCCESS) {
+    const uint32_t flags = pageAs<MPI_MANUFACTURING_PAGE4>(raw4).flags & kModeMask;
+    mode = flags == 0x0400 ? 1 : flags == 0 ? 2 : 0;
+  }
+  switch (mode) {
+  case 1: return size / (128 * perMiB) * (128 * perMiB);
+  case 2: {
+    const uint64_t perGigabyte = kGigabyte / blockSize;
+    const uint64_t decimal = size / perGigabyte * perGigabyte;
+    return decimal / perMiB * perMiB;
+  }
+  default: return size / (32 * perMiB) * (32 * perMiB);
+  }
+}
+
 template <typename Copy> TL_STATUS DriveRaidCommand(TL_LIB_CMD_PARAM_S *plcp) {
   const uint32_t ctrlId = plcp->ctrlId;
   const uint16_t deviceId = plcp->devId;
@@ -323,6 +404,9 @@ template <typename Copy> TL_STATUS DriveRaidCommand(TL_LIB_CMD_PARAM_S *plcp) {
   template TL_STATUS IsPdOutOfSync<Copy>(uint32_t, uint16_t, uint16_t, bool *);                    \
   template TL_STATUS IsLdRebuildActive<Copy>(uint32_t, uint16_t, bool *);                          \
   template TL_STATUS GetCoercedSize<Copy>(uint32_t, uint16_t, bool, uint64_t *, uint64_t *, uint64_t *); \
+  template TL_STATUS IsRebuildActiveInCtrl<Copy>(uint32_t, bool *);                                \
+  template TL_STATUS GetDedicatedHotspareInfo<Copy>(uint32_t, uint16_t, VX_SPARE *);                \
+  template uint64_t CalculatePdSize<Copy>(uint32_t, uint64_t, uint64_t, uint32_t);                  \
   template TL_STATUS DriveRaidCommand<Copy>(TL_LIB_CMD_PARAM_S *);
 TARNLIB_IR3_SPARES(ItCopy)
 TARNLIB_IR3_SPARES(Ir3Copy)

@@ -167,6 +167,14 @@ template <typename Copy> TL_STATUS IsLdRebuildActive(uint32_t ctrlId, uint16_t v
 template <typename Copy>
 TL_STATUS GetCoercedSize(uint32_t ctrlId, uint16_t id, bool byNumber, uint64_t *coerced, uint64_t *host,
                          uint64_t *device);
+// Kept for callers beyond the command set: whether any volume of the active configuration
+// resyncs (TL_ERR_INVALID_CMD on an IT-personality controller); the dedicated spare record of
+// a drive (0x8019 when it is none); a drive's usable blocks after the metadata, rounded down
+// as manufacturing page 4 says (32 MiB, 128 MiB, or decimal gigabytes then MiB).
+template <typename Copy> TL_STATUS IsRebuildActiveInCtrl(uint32_t ctrlId, bool *active);
+template <typename Copy> TL_STATUS GetDedicatedHotspareInfo(uint32_t ctrlId, uint16_t deviceId, VX_SPARE *spare);
+template <typename Copy>
+uint64_t CalculatePdSize(uint32_t ctrlId, uint64_t rawBlocks, uint64_t metadataBlocks, uint32_t blockSize);
 // The progress of a RAID action 1 as a fraction of 65535 (64-bit arithmetic).
 uint16_t indicatorProgress(const MPI_RAID_ACTION_REPLY &reply);
 

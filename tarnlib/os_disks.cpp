@@ -8,24 +8,25 @@
 #include "platform/device.h"
 #include "tarnlib/os_disks.h"
 #include "tarnlib/os_seam.h"
+#include "wire/disk/partition_table.h"
 
 namespace tarnlib {
 
 namespace {
 
+using partition_table::kBootIndicator;
+using partition_table::kEfiSystemPartition;
+using partition_table::kGptProtective;
+using partition_table::kMbrEntries;
+using partition_table::kMbrEntrySize;
+using partition_table::kMicrosoftReserved;
+
 constexpr uint32_t kBlock = 512;
 constexpr uint32_t kShareReadWrite = 3;
-constexpr size_t kMbrEntries = 446;
-constexpr size_t kMbrEntrySize = 16;
-constexpr uint8_t kProtectiveType = 0xEE;
-constexpr uint8_t kBootable = 0x80;
 // The GPT sizes the library accepts: entries of 128 to 512 bytes, at most 4096 of them.
 constexpr uint32_t kGptMinEntrySize = 128;
 constexpr uint32_t kGptMaxEntries = 4096;
-constexpr uint8_t kEfiSystem[16] = {0x28, 0x73, 0x2A, 0xC1, 0x1F, 0xF8, 0xD2, 0x11,
-                                    0xBA, 0x4B, 0x00, 0xA0, 0xC9, 0x3E, 0xC9, 0x3B};
-constexpr uint8_t kMicrosoftReserved[16] = {0x16, 0xE3, 0xC9, 0xE3, 0x5C, 0x0B, 0xB8, 0x4D,
-                                            0x81, 0x7D, 0xF9, 0x2D, 0xF0, 0x02, 0x15, 0xAE};
+constexpr char kGptSignature[8] = {'E', 'F', 'I', ' ', 'P', 'A', 'R', 'T'};
 
 template <typename T> T le(const uint8_t *at) {
   T v = 0;
@@ -71,7 +72,7 @@ template <typename Copy> TL_STATUS ProcessMBRPartition(const uint8_t *mbr, const
     if (sectors == 0) continue;
     if (count < r.room()) {
       uint8_t *out = r.entry(count);
-      out[0] = e[0] == kBootable ? 1 : 0;
+      out[0] = e[0] == kBootIndicator ? 1 : 0;
       out[1] = e[4];
       putSize(out, sectors);
     }
@@ -91,10 +92,13 @@ template <typename Copy> TL_STATUS ProcessGPTPartition(platform::DeviceHandle di
   TLDebugHexDump<Copy>(kLogDetail, "GUID Partition Table Header", block, kBlock);
   const uint32_t entries = std::min(le<uint32_t>(block + 80), kGptMaxEntries);
   const uint32_t size = le<uint32_t>(block + 84);
-  if (size < kGptMinEntrySize || size > kBlock || size % 8 != 0) {
-    // An entry size of 0 or one that does not divide a block names no readable table.
+  if (std::memcmp(block, kGptSignature, sizeof kGptSignature) != 0 || size < kGptMinEntrySize || size > kBlock ||
+      kBlock % size != 0) {
+    // A damaged header (no signature, an entry size of 0 or one that does not divide a block)
+    // names no readable table: the disk's partitions cannot be told.
+    TLDebugLog<Copy>(kLogError, "ProcessGPTPartition: Failed to read GPT Header");
     r.head(TL_PARTITION_TYPE_GPT, 0);
-    return TL_SUCCESS;
+    return TL_ERR_READ_FAILED;
   }
   const uint32_t perBlock = kBlock / size;
   const uint32_t blocks = (entries + perBlock - 1) / perBlock;
@@ -112,8 +116,8 @@ template <typename Copy> TL_STATUS ProcessGPTPartition(platform::DeviceHandle di
       if (e[0] == 0 || std::memcmp(e, kMicrosoftReserved, 16) == 0) continue;
       if (count < r.room()) {
         uint8_t *out = r.entry(count);
-        out[0] = std::memcmp(e, kEfiSystem, 16) == 0 ? 1 : 0;
-        out[1] = kProtectiveType;
+        out[0] = std::memcmp(e, kEfiSystemPartition, 16) == 0 ? 1 : 0;
+        out[1] = kGptProtective;
         const uint64_t first = le<uint64_t>(e + 32), last = le<uint64_t>(e + 40);
         putSize(out, last >= first ? last - first + 1 : 0);
         std::memcpy(out + 24, e, 16);
@@ -147,7 +151,7 @@ template <typename Copy> TL_STATUS GetPartitionInfoFunc(uint32_t disk, uint8_t *
     if (mbr[510] != 0x55 || mbr[511] != 0xAA) {
       TLDebugLog<Copy>(kLogInfo, "GetPartitionInfoFunc: Unknown Partition: signature 0x%X", le<uint16_t>(mbr + 510));
       r.head(TL_PARTITION_TYPE_NONE, 0);
-    } else if (mbr[kMbrEntries + 4] == kProtectiveType) {
+    } else if (mbr[kMbrEntries + 4] == kGptProtective) {
       status = ProcessGPTPartition<Copy>(handle, r);
     } else {
       status = ProcessMBRPartition<Copy>(mbr, r);

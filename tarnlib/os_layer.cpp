@@ -8,7 +8,9 @@
 
 #include "platform/os.h"
 #include "tarnlib/os_seam.h"
+#include "wire/disk/os_disk.h"
 #include "wire/product/mpi_product.h"
+#include "wire/scsi/cdb.h"
 
 namespace tarnlib {
 
@@ -230,6 +232,39 @@ template <typename Copy> TL_STATUS ResetControllerFunc(uint32_t ctrlId) {
   return status;
 }
 
+// --- Operating-system disks ---------------------------------------------------------------
+
+// The request is the pass-through structure of a 64-bit process (56 bytes), the only one its
+// driver stack takes from it; the sense bytes and the data follow it.
+template <typename Copy>
+TL_STATUS FireScsiInquiryByDevNum(uint32_t disk, uint8_t page, uint8_t length, uint8_t *buffer) {
+  using os_disk_wire::SCSI_PASS_THROUGH;
+  constexpr uint32_t kTimeoutSeconds = 10;
+  char path[40];
+  std::snprintf(path, sizeof path, "\\\\.\\PhysicalDrive%u", disk);
+  const DeviceSeam &seam = deviceSeam();
+  const platform::DeviceHandle handle = seam.open(path, platform::kShareReadWrite);
+  if (handle == platform::kInvalidDevice) return TL_ERR_IOCTL_FAILED;
+  uint8_t request[os_disk_wire::kInquiryDataOffset + 255] = {};
+  SCSI_PASS_THROUGH header = os_disk_wire::inquiryPassThrough(page, length, kTimeoutSeconds);
+  std::memcpy(request, &header, sizeof header);
+  uint32_t returned = 0;
+  const uint32_t error = seam.control(handle, vki_wire::IOCTL_SCSI_PASS_THROUGH, request, sizeof header, request,
+                                      os_disk_wire::kInquiryDataOffset + length, &returned);
+  seam.close(handle);
+  std::memcpy(&header, request, sizeof header);
+  // A CHECK CONDITION carries sense bytes, not the page asked for.
+  if (error != 0 || header.scsi_status != scsi::kStatusGood) {
+    TLDebugLog<Copy>(kLogError,
+                     "FireScsiInquiryByDevNum: IOCTL_SCSI_PASS_THROUGH failed!! osDriveNum %d, GetLastError %d\n", disk,
+                     error);
+    return TL_ERR_IOCTL_FAILED;
+  }
+  std::memset(buffer, 0, length);
+  std::memcpy(buffer, request + os_disk_wire::kInquiryDataOffset, std::min<uint32_t>(header.data_length, length));
+  return TL_SUCCESS;
+}
+
 // --- COM, discovery, operating system -----------------------------------------------------
 
 template <typename Copy> TL_STATUS OSSpecificInitialize() {
@@ -360,6 +395,7 @@ bool IsWindows2000() {
   template TL_STATUS GetPCIConfigSpace<Copy>(uint32_t, uint8_t *, uint32_t);                   \
   template TL_STATUS SendMpiIoctl<Copy>(TL_MPI_IOCTL_S *);                                     \
   template TL_STATUS ResetControllerFunc<Copy>(uint32_t);                                      \
+  template TL_STATUS FireScsiInquiryByDevNum<Copy>(uint32_t, uint8_t, uint8_t, uint8_t *);     \
   template TL_STATUS OSSpecificInitialize<Copy>();                                             \
   template TL_STATUS OSSpecificDiscoverCtrl<Copy>();                                           \
   template int GetOSVersion<Copy>(char *, char *);

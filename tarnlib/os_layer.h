@@ -37,6 +37,10 @@ template <typename Copy>
 TL_STATUS GetPCIConfigSpace(uint32_t ctrlId, uint8_t *buffer, uint32_t size);
 template <typename Copy> TL_STATUS SendMpiIoctl(TL_MPI_IOCTL_S *mpi);
 template <typename Copy> TL_STATUS ResetControllerFunc(uint32_t ctrlId);
+// SCSI INQUIRY (page 0: the standard data; another page: that VPD page) of length bytes to
+// the operating system's disk "\\.\PhysicalDrive<disk>", through the disk's own device.
+template <typename Copy>
+TL_STATUS FireScsiInquiryByDevNum(uint32_t disk, uint8_t page, uint8_t length, uint8_t *buffer);
 template <typename Copy> TL_STATUS OSSpecificInitialize();
 template <typename Copy> TL_STATUS OSSpecificDiscoverCtrl();
 // Fills the OS name (16 bytes) and version text (12 bytes); 1, or 0 when the version could

@@ -325,6 +325,10 @@ int32_t PSOCHandler::PSOCProgramming(uint32_t ctrlId, const uint8_t *image, uint
     appLog(kLogLevel, "PSOCProgramming: Sleeping.zzz...");
     platform::sleepMilliseconds(kRetryWaitMs);
   }
+  if (attempt == kStartAttempts) {
+    appLog(kLogLevel, "PSOCProgramming: start bootloader operation: error 0x%08x\n",
+           static_cast<unsigned>(started));
+  }
   if (started != 0) {
     appLog(kLogLevel, "PSOCProgramming: start bootloader operation: failed with error 0x%08x\n",
            static_cast<unsigned>(started));

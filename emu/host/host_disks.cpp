@@ -4,6 +4,9 @@
 #include <cstring>
 #include <set>
 
+#include "emu/ioc/ioc_adapter.h"
+#include "emu/ioc/ioc_devices.h"
+#include "emu/ioc/ioc_raid_model.h"
 #include "emu/machine.h"
 #include "emu/state.h"
 #include "emu/vki/cfg/cfg_model.h"
@@ -11,6 +14,7 @@
 #include "emu/vki/ld/ld_views.h"
 #include "emu/vki/pd/pd_identity.h"
 #include "emu/vki/pd/pd_info.h"
+#include "wire/mpi/raid_pages.h"
 #include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_pd_info.h"
 
@@ -21,6 +25,8 @@ namespace {
 constexpr uint8_t kVdPath = 2;
 constexpr uint8_t kDrivePath = 0;
 constexpr uint8_t kViewPath = 3;
+constexpr uint8_t kIocDrivePath = 0;
+constexpr uint8_t kIocVolumePath = 1;
 constexpr size_t kMbrSize = 512;
 constexpr size_t kMaxPartitions = 4;
 constexpr size_t kMaxPageSize = 4 + 0xFFFF;
@@ -156,6 +162,31 @@ std::vector<uint8_t> partitionTable(const Json &object, uint64_t blocks) {
 
 bool visible(const Json &object) { return getBool(object, "host_visible", true); }
 
+// The identification page a drive answers, as its drive record keeps it.
+std::vector<uint8_t> drivePage83(const VX_PD_INFO &info) {
+  uint8_t image[128];
+  std::memcpy(image, info.vpd_page83, 64);
+  std::memcpy(image + 64, info.vpd_page83_ext, 64);
+  return pageOf(image, sizeof image);
+}
+
+// A drive's own disk: its identity and its blocks.
+HostDisk ownDriveDisk(const ConfigModel &model, const CfgDrive &d, uint64_t blocks) {
+  HostDisk disk;
+  VX_PD_INFO info;
+  buildPdInfo(model, d, info);
+  disk.page83 = drivePage83(info);
+  DriveIdentity identity = driveIdentity(model, d);
+  disk.vendor = identity.vendor;
+  disk.product = identity.product;
+  disk.revision = identity.revision;
+  disk.serial = identity.serial;
+  disk.blocks = blocks;
+  disk.blockSize = d.blockSize;
+  disk.firstBlock = partitionTable(*d.json, disk.blocks);
+  return disk;
+}
+
 // A disk of a controller's object, at the controller's port.
 struct ControllerDisks {
   const Json &port;
@@ -200,24 +231,10 @@ struct ControllerDisks {
   }
 
   HostDisk driveDisk(const CfgDrive &d) const {
-    HostDisk disk;
+    HostDisk disk = ownDriveDisk(model, d, d.nonCoercedBlocks != 0 ? d.nonCoercedBlocks : d.rawBlocks);
     disk.port = portByte();
     disk.path = kDrivePath;
     disk.target = static_cast<uint8_t>(d.deviceId);
-    VX_PD_INFO info;
-    buildPdInfo(model, d, info);
-    uint8_t image[128];
-    std::memcpy(image, info.vpd_page83, 64);
-    std::memcpy(image + 64, info.vpd_page83_ext, 64);
-    disk.page83 = pageOf(image, sizeof image);
-    DriveIdentity identity = driveIdentity(model, d);
-    disk.vendor = identity.vendor;
-    disk.product = identity.product;
-    disk.revision = identity.revision;
-    disk.serial = identity.serial;
-    disk.blocks = d.nonCoercedBlocks != 0 ? d.nonCoercedBlocks : d.rawBlocks;
-    disk.blockSize = d.blockSize;
-    disk.firstBlock = partitionTable(*d.json, disk.blocks);
     return disk;
   }
 
@@ -298,6 +315,120 @@ struct ControllerDisks {
   }
 };
 
+// The disks of an MPI adapter's port: each active volume of an IR3 adapter (path 1, target =
+// its target id), then every drive the adapter shows the host (path 0, target = its handle):
+// all disks of an IT adapter, and those of an IR3 adapter that are no volume member or spare.
+struct AdapterDisks {
+  const Json &port;
+  const Json &adapter;
+  std::shared_ptr<const IocDevices> view;
+  std::vector<RaidVolume> volumes;
+  std::vector<uint16_t> physDisks;
+  uint16_t maxHandle;
+
+  AdapterDisks(const Json &p, const Json &a)
+      : port(p), adapter(a), view(iocDevices(a)), volumes(raidVolumes(a)), physDisks(raidPhysDisks(a)),
+        maxHandle(iocMaxDevHandle(a)) {}
+
+  uint8_t portByte() const { return static_cast<uint8_t>(getUnsigned(port, "port", 0)); }
+  uint16_t targetOf(const RaidVolume &v) const { return static_cast<uint16_t>(maxHandle - v.handle); }
+
+  const Json &volumeJson(const RaidVolume &v) const {
+    static const Json none = Json::object();
+    if (const Json *list = findArray(adapter, "volumes")) {
+      for (const Json &j : *list) {
+        if (j.is_object() && getUnsigned(j, "handle", 0, 0xFFFF) == v.handle) return j;
+      }
+    }
+    return none;
+  }
+
+  // A volume the host sees: active and neither missing nor failed.
+  static bool hostSees(const RaidVolume &v) {
+    return !v.foreign && v.state != mpi_wire::kMpiRaidVolStateMissing && v.state != mpi_wire::kMpiRaidVolStateFailed;
+  }
+
+  // One NAA 6 designator of 16 bytes: the WWID, most significant byte first, then its
+  // extension, the WWID as RAID volume page 1 holds it.
+  HostDisk volumeDisk(const RaidVolume &v) const {
+    HostDisk disk;
+    disk.port = portByte();
+    disk.path = kIocVolumePath;
+    disk.target = static_cast<uint8_t>(targetOf(v));
+    disk.page83 = {0x00, 0x83, 0x00, 0x14, 0x01, 0x03, 0x00, 0x10};
+    for (int i = 0; i < 8; ++i) disk.page83.push_back(static_cast<uint8_t>(v.wwid >> (56 - 8 * i)));
+    for (int i = 0; i < 8; ++i) disk.page83.push_back(static_cast<uint8_t>(v.wwid >> (8 * i)));
+    disk.vendor = "VANTORIX";
+    disk.product = "VX Logical Volume";
+    disk.revision = "3000";
+    disk.serial = hexText(v.wwid, 16).substr(2);
+    disk.blocks = raidVolumeBlocks(adapter, v);
+    disk.blockSize = raidVolumeBlockSize(adapter, v);
+    disk.firstBlock = partitionTable(volumeJson(v), disk.blocks);
+    return disk;
+  }
+
+  HostDisk driveDisk(const IocDevice &d) const {
+    HostDisk disk = ownDriveDisk(*view->model, *d.drive, d.drive->rawBlocks);
+    disk.port = portByte();
+    disk.path = kIocDrivePath;
+    disk.target = static_cast<uint8_t>(d.handle);
+    return disk;
+  }
+
+  // The first reachable path of each disk drive, by handle.
+  std::vector<const IocDevice *> hostDrives() const {
+    std::vector<const IocDevice *> list;
+    std::set<uint16_t> seen;
+    for (const IocDevice &d : view->devices) {
+      if (d.kind != IocDeviceKind::Drive || d.drive == nullptr || (!d.attached && !d.nvme)) continue;
+      if (d.drive->peripheralType != 0 || !seen.insert(d.drive->deviceId).second) continue;
+      list.push_back(&d);
+    }
+    return list;
+  }
+
+  std::vector<HostDisk> all() const {
+    std::vector<HostDisk> disks;
+    std::vector<const RaidVolume *> shown;
+    for (const RaidVolume &v : volumes) {
+      if (hostSees(v) && visible(volumeJson(v))) shown.push_back(&v);
+    }
+    std::sort(shown.begin(), shown.end(),
+              [&](const RaidVolume *a, const RaidVolume *b) { return targetOf(*a) < targetOf(*b); });
+    for (const RaidVolume *v : shown) disks.push_back(volumeDisk(*v));
+    for (const IocDevice *d : hostDrives()) {
+      const bool raidDisk = std::find(physDisks.begin(), physDisks.end(), d->drive->deviceId) != physDisks.end();
+      if (!raidDisk && visible(*d->drive->json)) disks.push_back(driveDisk(*d));
+    }
+    return disks;
+  }
+
+  bool shown(const Json &shows, HostDisk *disk) const {
+    if (shows.contains("vd")) {
+      const uint64_t target = getUnsigned(shows, "vd", 0, 0xFFFF);
+      for (const RaidVolume &v : volumes) {
+        if (hostSees(v) && targetOf(v) == target) {
+          *disk = volumeDisk(v);
+          return true;
+        }
+      }
+      return false;
+    }
+    if (shows.contains("drive")) {
+      const uint64_t id = getUnsigned(shows, "drive", 0, 0xFFFF);
+      for (const IocDevice *d : hostDrives()) {
+        if (d->drive->deviceId == id) {
+          *disk = driveDisk(*d);
+          return true;
+        }
+      }
+      return false;
+    }
+    throw StateError("\"shows\" of an adapter's port names no \"vd\" or \"drive\"");
+  }
+};
+
 HostDisk ownDisk(const Json &entry) {
   HostDisk disk;
   if (entry.contains("naa")) {
@@ -332,23 +463,29 @@ void setAddress(const Json &entry, HostDisk *disk) {
   disk->lun = static_cast<uint8_t>(getUnsigned(entry, "lun", 0, 255));
 }
 
-std::vector<HostDisk> deriveDisks(Json &machine) {
-  std::vector<ControllerDisks> controllers;
+// The ports of one kind in port-number order.
+std::vector<Json *> portsWith(Json &machine, Json *(*kind)(Json &)) {
+  std::vector<Json *> ordered;
   if (Json *ports = findArray(machine, "ports")) {
-    std::vector<Json *> ordered;
     for (Json &port : *ports) {
-      if (port.is_object() && portController(port) != nullptr) {
-        ordered.push_back(&port);
-      }
-    }
-    std::sort(ordered.begin(), ordered.end(), [](const Json *a, const Json *b) {
-      return getUnsigned(*a, "port", 0) < getUnsigned(*b, "port", 0);
-    });
-    controllers.reserve(ordered.size());
-    for (Json *port : ordered) {
-      controllers.emplace_back(*port, *portController(*port));
+      if (port.is_object() && kind(port) != nullptr) ordered.push_back(&port);
     }
   }
+  std::sort(ordered.begin(), ordered.end(), [](const Json *a, const Json *b) {
+    return getUnsigned(*a, "port", 0) < getUnsigned(*b, "port", 0);
+  });
+  return ordered;
+}
+
+std::vector<HostDisk> deriveDisks(Json &machine) {
+  std::vector<ControllerDisks> controllers;
+  std::vector<AdapterDisks> adapters;
+  const std::vector<Json *> raidPorts = portsWith(machine, portController);
+  const std::vector<Json *> adapterPorts = portsWith(machine, portAdapter);
+  controllers.reserve(raidPorts.size());
+  adapters.reserve(adapterPorts.size());
+  for (Json *port : raidPorts) controllers.emplace_back(*port, *portController(*port));
+  for (Json *port : adapterPorts) adapters.emplace_back(*port, *portAdapter(*port));
 
   std::vector<HostDisk> numbered; // entries that name their number
   std::vector<HostDisk> queued;   // the others, in order
@@ -364,7 +501,13 @@ std::vector<HostDisk> deriveDisks(Json &machine) {
         auto c = std::find_if(controllers.begin(), controllers.end(), [&](const ControllerDisks &d) {
           return getUnsigned(d.port, "port", 0) == port;
         });
-        if (c == controllers.end() || !c->shown(*shows, &disk)) {
+        auto a = std::find_if(adapters.begin(), adapters.end(), [&](const AdapterDisks &d) {
+          return getUnsigned(d.port, "port", 0) == port;
+        });
+        const bool found = c != controllers.end() ? c->shown(*shows, &disk)
+                           : a != adapters.end()  ? a->shown(*shows, &disk)
+                                                  : false;
+        if (!found) {
           continue;
         }
       } else {
@@ -384,6 +527,12 @@ std::vector<HostDisk> deriveDisks(Json &machine) {
   }
   for (const ControllerDisks &c : controllers) {
     for (HostDisk &disk : c.all()) {
+      queued.push_back(std::move(disk));
+    }
+  }
+  // The adapters' disks after the RAID controllers', so that these keep their numbers.
+  for (const AdapterDisks &a : adapters) {
+    for (HostDisk &disk : a.all()) {
       queued.push_back(std::move(disk));
     }
   }

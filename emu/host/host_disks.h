@@ -18,13 +18,19 @@
 // (path 2, target = target id), its JBOD drives by device id (path 0, target = device id) and
 // its views (emu/vki/ld/ld_views.h; path 3, target = view id), each at the controller's port and
 // answering page 0x83 with the very bytes the controller reports in its LD, drive or view
-// information. An object with "host_visible": false is not shown to the host, nor is a
-// hidden virtual drive (access 15); one with
-// "partitions" (and "signature") has that partition table.
+// information. After them, port by port, each MPI adapter's active volumes by target id
+// (path 1, target = target id; page 0x83 one NAA 6 designator of 16 bytes: the WWID, then the
+// WWID as RAID volume page 1 holds it) and its disk drives by handle (path 0, target = handle,
+// the page 0x83 the drive answers through the adapter): every one of an IT adapter, those of
+// an IR3 adapter that are no volume member or spare. An object with "host_visible": false is
+// not shown to the host, nor is a hidden virtual drive (access 15); one with "partitions" (and
+// "signature"; "partition_style": "gpt" for a GUID partition table) has that partition table.
+// A "shows" entry names a RAID controller's "vd", "drive" or "view", or an adapter's "vd"
+// (a volume's target id) or "drive" (its device id).
 //
 // Numbering: a "host_disks" entry with "disk" takes that number; the others, then the
-// controllers' disks, take the lowest numbers left, in order. A "shows" entry whose object
-// is gone is no disk.
+// controllers' disks, then the adapters', take the lowest numbers left, in order. A "shows"
+// entry whose object is gone is no disk.
 #pragma once
 
 #include <cstdint>

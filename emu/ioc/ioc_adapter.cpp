@@ -27,6 +27,11 @@ IocPciIds iocPciIds(const Json &adapter) {
 
 uint64_t iocSasAddress(const Json &adapter) { return getUnsigned(adapter, "sas_address", 0); }
 
+uint16_t iocMaxDevHandle(const Json &adapter) {
+  const Json *facts = findObject(adapter, "facts");
+  return static_cast<uint16_t>(facts != nullptr ? getUnsigned(*facts, "max_dev_handle", 0x0452, 0xFFFF) : 0x0452);
+}
+
 size_t iocPhyCount(const Json &adapter) {
   const Json *phys = findArray(adapter, "phys");
   const size_t count = phys != nullptr ? phys->size() : 0;

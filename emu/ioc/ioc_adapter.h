@@ -37,6 +37,9 @@ IocPciIds iocPciIds(const Json &adapter);
 
 // The adapter's own SAS address ("sas_address").
 uint64_t iocSasAddress(const Json &adapter);
+// The highest device handle its IOC facts report ("facts": {"max_dev_handle"}, default
+// 0x0452); a volume's target id is this minus the volume's handle.
+uint16_t iocMaxDevHandle(const Json &adapter);
 // Its PHYs: the entries of "phys" (at most kIocMaxPhys are served).
 inline constexpr size_t kIocMaxPhys = 16;
 size_t iocPhyCount(const Json &adapter);

@@ -75,6 +75,7 @@ enum Slot : size_t {
   kSlotPage,
   kSlotPageNumber,
   kSlotConfigAction,
+  kSlotImageType,
 };
 
 const FaultKey kKeys[] = {
@@ -84,6 +85,7 @@ const FaultKey kKeys[] = {
     {"page", FaultKey::Equal, 255, kSlotPage},
     {"page_number", FaultKey::Equal, 255, kSlotPageNumber},
     {"config_action", FaultKey::Equal, 255, kSlotConfigAction},
+    {"image_type", FaultKey::Equal, 255, kSlotImageType},
 };
 
 bool isMpiMessage(Bytes request) { return request.u32(kControlCodeOffset) == kMpiPassThruCode; }
@@ -112,6 +114,9 @@ void peek(Bytes request, FaultPoint &point) {
     point.values[kSlotConfigAction] = frame.u8(kCfgAction);
     point.values[kSlotPage] = pageTypeOf(frame);
     point.values[kSlotPageNumber] = frame.u8(kCfgPageNumber);
+  }
+  if (function == MPI_FUNCTION_FW_UPLOAD || function == MPI_FUNCTION_FW_DOWNLOAD) {
+    point.values[kSlotImageType] = frame.u8(offsetof(MPI_FW_UPLOAD_REQUEST, imageType));
   }
 }
 

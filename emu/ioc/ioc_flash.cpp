@@ -7,6 +7,7 @@
 
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/ioc/ioc_exchange.h"
+#include "emu/ioc/ioc_images.h"
 #include "wire/mpi/codes.h"
 #include "wire/mpi/fw_download.h"
 #include "wire/mpi/fw_image.h"
@@ -56,9 +57,10 @@ bool signedHeader(const std::vector<uint8_t> &b, uint64_t at) {
   return mpi2 || (u32(b, at + kFwHeaderSignature0) & kFwHeaderSignature0Mask) < 2;
 }
 
-// Whether the supported-devices image of the chain from the header at `base` names the chip.
-bool supportsChip(const std::vector<uint8_t> &b, uint64_t base, const IocPciIds &ids) {
-  uint64_t pos = base + u32(b, base + kFwHeaderNextImageOffset);
+// Whether the supported-devices image of the chain that starts `first` bytes after the header
+// at `base` (offsets count from that header) names the chip.
+bool supportsChip(const std::vector<uint8_t> &b, uint64_t base, uint32_t first, const IocPciIds &ids) {
+  uint64_t pos = base + first;
   for (int i = 0; i < 64 && pos > base && pos + kExtHeaderBytes <= b.size(); ++i) {
     if (b[pos + kExtImageType] == kExtImageSupportedDevices) {
       const uint32_t count = b[pos + kSupportedDeviceCount];
@@ -81,20 +83,46 @@ bool supportsChip(const std::vector<uint8_t> &b, uint64_t base, const IocPciIds 
   return false;
 }
 
+uint16_t productOf(const Json &adapter, bool it) {
+  const Json *fw = findObject(adapter, "firmware");
+  const uint64_t fallback = it ? 0x2290 : 0x2291;
+  return static_cast<uint16_t>(fw != nullptr ? getUnsigned(*fw, "product_id", fallback, 0xFFFF) : fallback);
+}
+
+// The component form the IT firmware also takes: its tag, a header area inside the image whose
+// CRC holds, then the firmware header, as long as the image, with the product and the chip
+// (its extended images chain from the header's word at 124). The versions are those of the
+// header area.
+bool componentImageGood(const Json &adapter, const std::vector<uint8_t> &b, Json *staged) {
+  if (iocFamily(adapter) != IocFamily::It || u32(b, kComponentTag) != kComponentTagWord) return false;
+  const uint32_t area = u32(b, kComponentHeaderLength);
+  if (area < kComponentFwVersion + 8 || area > b.size()) return false;
+  if (iocComponentCrc(b, area) != u32(b, kComponentCrc) || !signedHeader(b, area)) return false;
+  // The image is as long as its firmware header says.
+  if (uint64_t{area} + u32(b, uint64_t{area} + kFwHeaderImageSize) != b.size()) return false;
+  if (u16(b, uint64_t{area} + kFwHeaderProductId) != productOf(adapter, true)) return false;
+  if (!supportsChip(b, area, u32(b, uint64_t{area} + kFwHeaderExtendedImagesOffset), iocPciIds(adapter))) {
+    return false;
+  }
+  (*staged)["version"] = hexText(u32(b, kComponentFwVersion));
+  (*staged)["nvdata_version"] = hexText(u32(b, kComponentNvdataVersion));
+  (*staged)["package_version"] = hexText(u32(b, kComponentPackageVersion));
+  (*staged)["form"] = "component";
+  return true;
+}
+
 // The firmware's own check of a completed image: the header where this family keeps it, the
 // word sum, the product and the chip. Fills the versions of a good image.
 bool firmwareImageGood(const Json &adapter, const std::vector<uint8_t> &b, Json *staged) {
+  if (u32(b, 0) == kComponentSignatureWord) return componentImageGood(adapter, b, staged);
   const bool it = iocFamily(adapter) == IocFamily::It;
   const uint64_t at = it ? u32(b, kFwHeaderOffsetWord) : 0;
   if (!signedHeader(b, 0) || !signedHeader(b, at)) return false;
   uint32_t sum = 0;
   for (size_t i = 0; i + 4 <= b.size(); i += 4) sum += u32(b, i);
   if (sum != 0) return false;
-  const Json *fw = findObject(adapter, "firmware");
-  const uint16_t product = static_cast<uint16_t>(
-      fw != nullptr ? getUnsigned(*fw, "product_id", it ? 0x2290 : 0x2291, 0xFFFF) : (it ? 0x2290 : 0x2291));
-  if (u16(b, at + kFwHeaderProductId) != product) return false;
-  if (!supportsChip(b, at, iocPciIds(adapter))) return false;
+  if (u16(b, at + kFwHeaderProductId) != productOf(adapter, it)) return false;
+  if (!supportsChip(b, at, u32(b, at + kFwHeaderNextImageOffset), iocPciIds(adapter))) return false;
   (*staged)["version"] = hexText(u32(b, at + kFwHeaderFwVersion));
   (*staged)["nvdata_version"] = hexText(u32(b, at + kFwHeaderNvdataVersion));
   (*staged)["package_version"] = hexText(u32(b, at + kFwHeaderPackageVersion));
@@ -202,6 +230,12 @@ bool runStagedFirmware(Json &adapter) {
   Json &fw = objectMember(adapter, "firmware");
   for (const char *key : {"version", "nvdata_version", "package_version"}) {
     if (s.contains(key)) fw[key] = s[key];
+  }
+  // The flash holds the form that was written.
+  if (s.contains("form")) {
+    fw["form"] = s["form"];
+  } else {
+    fw.erase("form");
   }
   if (s.contains("version")) objectMember(adapter, "facts")["fw_version"] = s["version"];
   if (s.contains("nvdata_version")) {

@@ -3,7 +3,12 @@
 // the adapter's model until the next reset runs it:
 //
 //   "staged_firmware": {"version": "0x11000000", "nvdata_version": "0x0F000000",
-//                       "package_version": "0x11000000"}
+//                       "package_version": "0x11000000", "form": "component"}
+//
+// The IT firmware takes the plain form (a boot header whose word at 44 points at the firmware
+// header) and the component form (a header area with its CRC before the firmware header);
+// "form" is kept only for the component form, and the reset gives the flash that form
+// ("firmware": {"form": "component"}, emu/ioc/ioc_images.h).
 //
 // A fixture may set "flash_refuses": true (every completed image is refused) and
 // "toolbox_clean": false (the clean tool is missing: IOC status 7).

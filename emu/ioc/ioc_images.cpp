@@ -16,6 +16,8 @@ using namespace mpi_wire;
 // (where an MPI 2.6 adapter's library reads the version).
 constexpr uint32_t kFwSecondHeaderAt = 0x200;
 constexpr uint32_t kFwHeaderBytes = 0x100;
+// The header area of the component form.
+constexpr uint32_t kComponentAreaBytes = 0x100;
 
 // Where the PCI data structure stands in each expansion-ROM image the region holds, and the
 // bytes of an image.
@@ -29,27 +31,58 @@ uint32_t word(const Json *object, const char *key, uint32_t fallback) {
                            : static_cast<uint32_t>(getUnsigned(*object, key, fallback, UINT32_MAX));
 }
 
-// The running firmware, or with `inFlash` what the flash holds: a downloaded image that waits
-// for the next reset ("staged_firmware") stands there in place of the running one.
-IocImage firmwareImage(const Json &adapter, bool inFlash) {
-  const Json *fw = findObject(adapter, "firmware");
-  const Json *staged = inFlash ? findObject(adapter, "staged_firmware") : nullptr;
-  auto version = [&](const char *key, uint32_t fallback) {
-    return staged != nullptr && staged->contains(key) ? word(staged, key, fallback)
-                                                       : word(fw, key, fallback);
-  };
-  IocImage image;
-  image.size = word(fw, "size", 0x100000);
-  image.head.assign(kFwSecondHeaderAt + kFwHeaderBytes, 0);
-  Bytes h(image.head.data(), image.head.size());
+// A firmware image header with the versions and product of the adapter's firmware.
+void putFirmwareHeader(Bytes h, const Json *fw) {
   h.put32(kFwHeaderSignature, kFwHeaderSignatureWord);
   h.put32(kFwHeaderSignature0, kFwHeaderSignature0Word);
   h.put32(kFwHeaderSignature1, kFwHeaderSignature1Word);
   h.put32(kFwHeaderSignature2, kFwHeaderSignature2Word);
-  h.put32(kFwHeaderFwVersion, version("version", 0x10000300));
-  h.put32(kFwHeaderNvdataVersion, version("nvdata_version", 0x0E000003));
-  h.put32(kFwHeaderPackageVersion, version("package_version", 0x10000200));
+  h.put32(kFwHeaderFwVersion, word(fw, "version", 0x10000300));
+  h.put32(kFwHeaderNvdataVersion, word(fw, "nvdata_version", 0x0E000003));
+  h.put32(kFwHeaderPackageVersion, word(fw, "package_version", 0x10000200));
   h.put16(kFwHeaderProductId, static_cast<uint16_t>(word(fw, "product_id", 0x2290)));
+}
+
+// The running firmware, or with `inFlash` what the flash holds: a downloaded image that waits
+// for the next reset ("staged_firmware") stands there with its versions and form.
+IocImage firmwareImage(const Json &adapter, bool inFlash) {
+  const Json *fw = findObject(adapter, "firmware");
+  const Json *staged = inFlash ? findObject(adapter, "staged_firmware") : nullptr;
+  Json flashed;
+  if (staged != nullptr) {
+    flashed = fw != nullptr ? *fw : Json::object();
+    for (const char *key : {"version", "nvdata_version", "package_version"}) {
+      if (staged->contains(key)) flashed[key] = (*staged)[key];
+    }
+    // In the form it was written in.
+    if (staged->contains("form")) {
+      flashed["form"] = (*staged)["form"];
+    } else {
+      flashed.erase("form");
+    }
+    fw = &flashed;
+  }
+  IocImage image;
+  image.size = word(fw, "size", 0x100000);
+  if (fw != nullptr && getString(*fw, "form", "plain") == "component") {
+    // The header area, its versions and CRC, then the firmware header.
+    image.head.assign(kComponentAreaBytes + kFwHeaderBytes, 0);
+    Bytes h(image.head.data(), image.head.size());
+    h.put32(0, kComponentSignatureWord);
+    h.put32(kComponentTag, kComponentTagWord);
+    h.put32(kComponentHeaderLength, kComponentAreaBytes);
+    h.put32(kComponentPackageVersion, word(fw, "package_version", 0x10000200));
+    h.put32(kComponentFwVersion, word(fw, "version", 0x10000300));
+    h.put32(kComponentNvdataVersion, word(fw, "nvdata_version", 0x0E000003));
+    // The product id stands where the plain form has it too.
+    h.put16(kFwHeaderProductId, static_cast<uint16_t>(word(fw, "product_id", 0x2290)));
+    h.put32(kComponentCrc, iocComponentCrc(image.head, kComponentAreaBytes));
+    putFirmwareHeader(h.sub(kComponentAreaBytes), fw);
+    return image;
+  }
+  image.head.assign(kFwSecondHeaderAt + kFwHeaderBytes, 0);
+  Bytes h(image.head.data(), image.head.size());
+  putFirmwareHeader(h, fw);
   h.put32(kFwHeaderOffsetWord, kFwSecondHeaderAt);
   h.putBytes(kFwSecondHeaderAt, image.head.data(), kFwHeaderBytes);
   return image;
@@ -119,6 +152,16 @@ IocImage biosRegion(const Json &adapter) {
 }
 
 } // namespace
+
+uint32_t iocComponentCrc(const std::vector<uint8_t> &b, uint32_t area) {
+  uint32_t crc = 0;
+  for (uint32_t i = 0; i < area && i < b.size(); ++i) {
+    if (i >= kComponentCrc && i < kComponentCrc + 4) continue;
+    crc ^= b[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) != 0 ? 0xEDB88320u : 0);
+  }
+  return crc;
+}
 
 IocBiosVersions iocBiosVersions(const Json &adapter) {
   const Json *bios = findObject(adapter, "bios");

@@ -2,7 +2,8 @@
 // expansion-ROM images) and the whole flash, each made from the adapter's model:
 //
 //   "firmware": {"version": "0x10000300", "package_version": "0x10000200",
-//                "product_id": "0x2290", "size": 1048576},
+//                "product_id": "0x2290", "size": 1048576,
+//                "form": "component"},  (the IT firmware's component form; default plain)
 //   "bios": {"x86": "0x08120100", "efi": "0x0E020000", "fcode": "0x040A0307"},
 //           (version words; 0: no such image; no FCode image unless named)
 //   "bios_region": "<hex>"   (a region written by a download: it replaces the made-up one)
@@ -36,6 +37,10 @@ IocImage iocImage(const Json &adapter, uint8_t imageType);
 
 // The upload image types the adapter has: the firmware, the BIOS region and the flash
 // (wire/mpi/fw_image.h); other types have size 0.
+
+// The CRC-32 of the component form (reflected, from 0, not inverted), bit by bit, over the
+// first `area` bytes but the CRC word itself.
+uint32_t iocComponentCrc(const std::vector<uint8_t> &bytes, uint32_t area);
 
 // Copies the image's bytes from offset into out (as far as the image goes); answers the count.
 size_t readIocImage(const IocImage &image, uint32_t offset, Bytes out);

@@ -41,7 +41,11 @@ void command(MpiExchange &x, Json &psoc, Session &s, uint8_t code, const std::ve
     const uint64_t attempt = getUnsigned(psoc, "enter_attempts", 0) + 1;
     psoc["enter_attempts"] = attempt;
     x.setChanged();
-    if (attempt < getUnsigned(psoc, "enter_from_attempt", 1)) return; // not listening yet
+    if (attempt < getUnsigned(psoc, "enter_from_attempt", 1)) {
+      s.entered = false; // not listening yet: still in its application
+      s.row.clear();
+      return;
+    }
     s.entered = true;
     s.row.clear();
     const uint32_t id = static_cast<uint32_t>(getUnsigned(psoc, "silicon_id", 0x2E133069, UINT32_MAX));
@@ -69,7 +73,7 @@ void command(MpiExchange &x, Json &psoc, Session &s, uint8_t code, const std::ve
   case kCmdProgramRow:
     if (data.size() < 4) {
       answer(s, kPsocErrLength, {}, sumType);
-    } else if (getBool(*app, "active", false)) {
+    } else if (findArray(psoc, "apps")->size() > 1 && getBool(*app, "active", false)) {
       answer(s, kPsocErrActiveApp, {}, sumType); // the running application is never written
     } else {
       (*app)["valid"] = false;
@@ -127,6 +131,14 @@ void psocChannelWrite(MpiExchange &x) {
     answer(s, kPsocErrChecksum, {}, sumType);
   }
   x.status(MPI_IOCSTATUS_SUCCESS);
+}
+
+void psocBusReservation(MpiExchange &x, bool reserve) {
+  Json *psoc = findObject(x.adapter, "psoc");
+  if (psoc == nullptr) return;
+  const char *counter = reserve ? "bus_reserves" : "bus_releases";
+  (*psoc)[counter] = getUnsigned(*psoc, counter, 0) + 1;
+  x.setChanged();
 }
 
 void psocChannelRead(MpiExchange &x) {

@@ -6,7 +6,10 @@
 //            "verify_fails": false,
 //            "apps": [{"valid": true, "active": true}, {"valid": true, "active": false}]}
 //
-// Written rows count in an application's "rows"; a board without "psoc" answers nothing.
+// Written rows count in an application's "rows"; the bus reservations of the board's two-wire
+// bus count in "bus_reserves" and "bus_releases". A board with one application slot lets its
+// bootloader write that application (it runs in the application's place); with two, the
+// active one is never written. A board without "psoc" answers nothing.
 #pragma once
 
 #include "emu/ioc/ioc_exchange.h"
@@ -16,5 +19,7 @@ namespace emu {
 // A packet written to the channel, and the read of the answer it left.
 void psocChannelWrite(MpiExchange &x);
 void psocChannelRead(MpiExchange &x);
+// The two-wire bus reserved (or released) by the host.
+void psocBusReservation(MpiExchange &x, bool reserve);
 
 } // namespace emu

@@ -128,8 +128,7 @@ void createVolume(MpiExchange &x) {
     members.push_back(handle);
   }
   // A new volume takes the highest free handle below the adapter's maximum device handle.
-  const Json *facts = findObject(x.adapter, "facts");
-  uint16_t handle = static_cast<uint16_t>((facts != nullptr ? getUnsigned(*facts, "max_dev_handle", 0x0452, 0xFFFF) : 0x0452) - 1);
+  uint16_t handle = static_cast<uint16_t>(iocMaxDevHandle(x.adapter) - 1);
   while (handle > 0 && (findVolume(volumes, handle) != nullptr || topology->drive(handle) != nullptr)) --handle;
   if (handle == 0) return x.status(MPI_IOCSTATUS_INSUFFICIENT_RESOURCES);
   Json volume = {{"handle", handle}, {"raid_level", levelOf(type)}, {"state", "optimal"}, {"members", members}};

@@ -56,7 +56,7 @@ void iocFacts(MpiExchange &x) {
   r.maxReplyDescriptorPostQueueDepth = 0xFFFF;
   r.replyFrameSize = narrow<uint8_t>(getUnsigned(x.adapter, "reply_frame_size", 32, 0xFF));
   r.maxVolumes = narrow<uint8_t>(fact(facts, "max_volumes", ir ? 2 : 0, 0xFF));
-  r.maxDevHandle = narrow<uint16_t>(fact(facts, "max_dev_handle", 0x0452, 0xFFFF));
+  r.maxDevHandle = iocMaxDevHandle(x.adapter);
   r.maxPersistentEntries = narrow<uint16_t>(fact(facts, "max_persistent_entries", 128, 0xFFFF));
   r.minDevHandle = 1;
   x.reply.putBytes(0, &r, sizeof r);
@@ -189,6 +189,7 @@ void istwi(MpiExchange &x) {
   switch (action) {
   case kMpiIstwiReserveBus:
   case kMpiIstwiReleaseBus:
+    psocBusReservation(x, action == kMpiIstwiReserveBus);
     x.status(MPI_IOCSTATUS_SUCCESS);
     return;
   case kMpiIstwiWrite:

@@ -7,7 +7,9 @@
 // TEST UNIT READY. The drive's identity is the one the
 // RAID controllers' drives have (emu/vki/pd/pd_info.h).
 //
-// The reply: IOC status 0x43 for a handle no device has; a GOOD answer shorter than the
+// The reply: IOC status 0x43 for a handle no device has, and on an IR3 adapter for plain SCSI
+// I/O to a volume member or spare, which only the RAID pass-through reaches (any other device
+// it addresses: 0x07); a GOOD answer shorter than the
 // data length asked is an underrun (0x45) with its transfer count; a CHECK CONDITION carries
 // autosense, in fixed form or, for a drive with "sense_format": "descriptor", descriptor
 // form. Drive members that hold a device back, each counting down by one per command
@@ -23,6 +25,7 @@
 #include "emu/ioc/ioc_devices.h"
 #include "emu/ioc/ioc_exchange.h"
 #include "emu/ioc/ioc_microcode.h"
+#include "emu/ioc/ioc_raid_model.h"
 #include "emu/topology/topology_change.h"
 #include "emu/vki/encl/encl_ses.h"
 #include "emu/vki/pd/pd_identity.h"
@@ -334,7 +337,16 @@ void scsiIo(MpiExchange &x) {
     x.status(MPI_IOCSTATUS_INVALID_FUNCTION);
     return;
   }
-  if (device == nullptr || device->kind == IocDeviceKind::Expander) {
+  // An IR3 adapter keeps its RAID physical disks (volume members and spares) from plain SCSI
+  // I/O, which the host's driver sends; the RAID pass-through reaches only those.
+  const bool physDisk = device != nullptr && device->drive != nullptr && iocFamily(x.adapter) == IocFamily::Ir3 &&
+                        raidPhysDiskNumber(raidPhysDisks(x.adapter), device->drive->deviceId) != 0xFF;
+  if (raidPath && !physDisk) {
+    x.reply.putBytes(0, &r, sizeof r);
+    x.status(MPI_IOCSTATUS_INVALID_FIELD);
+    return;
+  }
+  if (device == nullptr || device->kind == IocDeviceKind::Expander || (physDisk && !raidPath)) {
     r.scsiState = kMpiScsiStateNoScsiStatus;
     x.reply.putBytes(0, &r, sizeof r);
     x.status(MPI_IOCSTATUS_SCSI_DEVICE_NOT_THERE);

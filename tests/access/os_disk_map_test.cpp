@@ -267,14 +267,15 @@ TEST_F(OsDiskMapping, ScanStopsOnceEveryIdentityIsFound) {
   } cases[] = {
       // Two opens per disk shown (address, page): disks 0 and 1.
       {"found on disk 1", [] {}, 0, 4},
-      // Not shown: each of the 256 disk numbers is tried, the two disks left open twice.
+      // Not shown: each of the 256 disk numbers is tried, the eleven disks left (the host's,
+      // VD 1 and the nine of the adapters' ports) open twice.
       {"hidden",
        [&] {
          editController(1, [](nlohmann::json &ctrl) {
            ctrl["config"]["lds"][0]["host_visible"] = false;
          });
        },
-       0, 256 + 2},
+       0, 256 + 11},
   };
   for (const Case &k : cases) {
     k.change();

@@ -38,7 +38,7 @@ TEST(EmulatedDevices, PortPaths) {
       {"\\\\.\\scsi01:", emu::kErrorFileNotFound},
       {"\\\\.\\scsi1000:", emu::kErrorFileNotFound},
       {"\\\\.\\scsi:", emu::kErrorFileNotFound},
-      {"\\\\.\\PhysicalDrive3", emu::kErrorFileNotFound}, // the built-in machine has disks 0-2
+      {"\\\\.\\PhysicalDrive12", emu::kErrorFileNotFound}, // the built-in machine has disks 0-11
       {"scsi1:", emu::kErrorFileNotFound},
       {"", emu::kErrorFileNotFound},
   };

@@ -90,7 +90,8 @@ TEST(HostDisks, DiskPaths) {
       {"\\\\.\\PhysicalDrive0", 0},
       {"\\\\.\\physicaldrive2", 0},
       {"\\\\.\\PHYSICALDRIVE1", 0},
-      {"\\\\.\\PhysicalDrive3", emu::kErrorFileNotFound},
+      {"\\\\.\\PhysicalDrive11", 0},
+      {"\\\\.\\PhysicalDrive12", emu::kErrorFileNotFound},
       {"\\\\.\\PhysicalDrive01", emu::kErrorFileNotFound},
       {"\\\\.\\PhysicalDrive1000", emu::kErrorFileNotFound},
       {"\\\\.\\PhysicalDrive", emu::kErrorFileNotFound},
@@ -108,11 +109,19 @@ TEST(HostDisks, NumbersAndAddresses) {
     uint32_t disk;
     SCSI_ADDRESS address; // length 0: no such disk
   } cases[] = {
-      // The built-in machine: its own disk, then VDs 0 and 1 of the controller on port 1.
+      // The built-in machine: its own disk, then VDs 0 and 1 of the controller on port 1, the
+      // IT adapter's disks (port 2: drives 11 to 14, 16 and 17; the tape is none), the IR3
+      // adapter's volume (port 3, path 1, target id 1) and its drives outside the volume.
       {"default_machine.json", 0, {8, 0, 0, 0, 0}},
       {"default_machine.json", 1, {8, 1, 2, 0, 0}},
       {"default_machine.json", 2, {8, 1, 2, 1, 0}},
-      {"default_machine.json", 3, {0, 0, 0, 0, 0}},
+      {"default_machine.json", 3, {8, 2, 0, 11, 0}},
+      {"default_machine.json", 7, {8, 2, 0, 16, 0}},
+      {"default_machine.json", 8, {8, 2, 0, 17, 0}},
+      {"default_machine.json", 9, {8, 3, 1, 1, 0}},
+      {"default_machine.json", 10, {8, 3, 0, 11, 0}},
+      {"default_machine.json", 11, {8, 3, 0, 12, 0}},
+      {"default_machine.json", 12, {0, 0, 0, 0, 0}},
       // VDs (VD 1 hidden), JBOD drives, then views (view 1 hidden).
       {"os_disks.json", 1, {8, 1, 2, 0, 0}},
       {"os_disks.json", 2, {8, 1, 2, 2, 0}},
@@ -164,12 +173,45 @@ TEST(HostDisks, AHiddenVirtualDriveIsNoDisk) {
   ASSERT_EQ(0, test_support::sendRawDcmd(VX_DCMD_LD_HIDE, vd0, 0).status);
   SCSI_ADDRESS a;
   ASSERT_TRUE(address(1, &a));
-  EXPECT_EQ(1, a.target);  // VD 1 moved up
-  EXPECT_FALSE(address(2, &a));
+  EXPECT_EQ(1, a.target);  // VD 1 moved up, and the adapters' disks after it
+  ASSERT_TRUE(address(2, &a));
+  EXPECT_EQ(2, a.port);
+  EXPECT_FALSE(address(11, &a));
   ASSERT_EQ(0, test_support::sendRawDcmd(VX_DCMD_LD_UNHIDE, vd0, 0).status);
   ASSERT_TRUE(address(1, &a));
   EXPECT_EQ(0, a.target);
   EXPECT_TRUE(address(2, &a));
+}
+
+// An adapter's disks: its drives answer the page they answer through the adapter, a volume
+// one NAA designator of its WWID; volume members and spares are no disks of the host.
+TEST(HostDisks, AnAdaptersVolumeAndDrives) {
+  EmulatedMachine machine("default_machine.json");
+  {
+    Disk volume(9);
+    PassThrough page83(inquiryCdb(0x83, 96), 96);
+    ASSERT_EQ(0u, page83.send(volume.handle()));
+    const uint8_t *p = page83.data();
+    EXPECT_EQ(24u, page83.header.data_length);
+    EXPECT_EQ(0x03, p[5] & 0x0F);
+    EXPECT_EQ(16, p[7]);
+    EXPECT_EQ(6, p[8] >> 4);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(p[8 + i], p[23 - i]) << i; // the WWID, then as page 1 holds it
+  }
+  SCSI_ADDRESS a;
+  machine.edit([](nlohmann::json &m) { m["ports"][3]["adapter"]["hot_spares"] = {12}; });
+  EXPECT_FALSE(address(11, &a)); // drive 12 was disk 11
+  machine.edit([](nlohmann::json &m) {
+    m["ports"][3]["adapter"]["hot_spares"] = nlohmann::json::array();
+    m["ports"][3]["adapter"]["volumes"] = nlohmann::json::array();
+  });
+  // No volume: its members are disks in its place.
+  for (uint32_t disk = 9; disk <= 12; ++disk) {
+    ASSERT_TRUE(address(disk, &a)) << disk;
+    EXPECT_EQ(3, a.port);
+    EXPECT_EQ(0, a.path);
+    EXPECT_EQ(disk, a.target);
+  }
 }
 
 TEST(HostDisks, InquiryAnswers) {

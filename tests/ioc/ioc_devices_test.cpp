@@ -317,6 +317,33 @@ TEST(IocDevices, ScsiRepliesCarryStatusCountAndSense) {
   }
 }
 
+// An IR3 adapter's volume members and spares answer only the RAID pass-through, which
+// reaches nothing else; an IT adapter knows no RAID pass-through at all.
+TEST(IocDevices, RaidPassThroughReachesTheMembersAndOnlyThem) {
+  EmulatedMachine machine;
+  machine.edit([](nlohmann::json &m) { m["ports"][3]["adapter"]["hot_spares"] = {12}; });
+  OpenPort ir3(kIr3), it(kIt);
+  struct Case {
+    const char *what;
+    const OpenPort &port;
+    uint16_t handle;
+    uint8_t function;
+    uint16_t ioc;
+  } cases[] = {
+      {"a member, plainly", ir3, 9, MPI_FUNCTION_SCSI_IO_REQUEST, MPI_IOCSTATUS_SCSI_DEVICE_NOT_THERE},
+      {"a spare, plainly", ir3, 12, MPI_FUNCTION_SCSI_IO_REQUEST, MPI_IOCSTATUS_SCSI_DEVICE_NOT_THERE},
+      {"a member", ir3, 9, MPI_FUNCTION_RAID_SCSI_IO_PASSTHROUGH, MPI_IOCSTATUS_SUCCESS},
+      {"a spare", ir3, 12, MPI_FUNCTION_RAID_SCSI_IO_PASSTHROUGH, MPI_IOCSTATUS_SUCCESS},
+      {"a drive outside", ir3, 11, MPI_FUNCTION_RAID_SCSI_IO_PASSTHROUGH, MPI_IOCSTATUS_INVALID_FIELD},
+      {"a drive outside, plainly", ir3, 11, MPI_FUNCTION_SCSI_IO_REQUEST, MPI_IOCSTATUS_SUCCESS},
+      {"an IT drive", it, 11, MPI_FUNCTION_RAID_SCSI_IO_PASSTHROUGH, MPI_IOCSTATUS_INVALID_FUNCTION},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.ioc, scsi(c.port, c.handle, scsi::inquiry(96), 96, c.function).iocStatus);
+  }
+}
+
 // READ CAPACITY of large, 4Kn and 520-byte drives: the 10 form answers all ones past 2^32
 // blocks, the 16 form the whole size; each reports its own block length.
 TEST(IocDevices, ReadCapacityReportsTrueSizesAndBlockLengths) {

@@ -537,6 +537,23 @@ struct FlashImageParts {
   uint32_t chainTurn = 0;
 };
 
+// The extended images behind the firmware header at `fw` (offsets from it): the supported
+// devices at 0x200, then the NVDATA image with the adapter's identity at 0x300.
+inline void putFlashChain(std::vector<uint8_t> &bytes, size_t fw, const FlashImageParts &p) {
+  putExtHeader(bytes, fw + 0x200, 7, p.chainTurn != 0 ? p.chainTurn : 0x300);
+  put32(bytes, fw + 0x200 + 8, 0x100);
+  putSupportedDevices(bytes, fw + 0x200, p.devices);
+  putExtHeader(bytes, fw + 0x300, 3, 0);
+  put32(bytes, fw + 0x300 + 8, 0x100);
+  Nvdata nv;
+  nv.identity = true;
+  nv.ids[0] = p.vendor;
+  nv.ids[1] = p.nvdataDevice;
+  nv.revision = p.revision;
+  nv.highestRevision = p.highestRevision;
+  putNvdata(bytes, fw + 0x340, nv);
+}
+
 inline std::vector<uint8_t> flashImage(const FlashImageParts &p) {
   std::vector<uint8_t> bytes(p.size, 0);
   const size_t fw = p.ir3 ? 0 : FlashImageParts::kItFirmwareAt;
@@ -554,20 +571,53 @@ inline std::vector<uint8_t> flashImage(const FlashImageParts &p) {
   h.imageSize = p.ir3 ? p.size : p.size - FlashImageParts::kItFirmwareAt;
   h.firstExt = 0x200;
   putMpiHeader(bytes, fw, h);
-  putExtHeader(bytes, fw + 0x200, 7, p.chainTurn != 0 ? p.chainTurn : 0x300);
-  put32(bytes, fw + 0x200 + 8, 0x100);
-  putSupportedDevices(bytes, fw + 0x200, p.devices);
-  putExtHeader(bytes, fw + 0x300, 3, 0);
-  put32(bytes, fw + 0x300 + 8, 0x100);
-  Nvdata nv;
-  nv.identity = true;
-  nv.ids[0] = p.vendor;
-  nv.ids[1] = p.nvdataDevice;
-  nv.revision = p.revision;
-  nv.highestRevision = p.highestRevision;
-  putNvdata(bytes, fw + 0x340, nv);
+  putFlashChain(bytes, fw, p);
   balanceWordSum(bytes, bytes.size() - 4);
   if (!p.balanced) put32(bytes, bytes.size() - 8, get32(bytes, bytes.size() - 8) + 1);
+  return bytes;
+}
+
+// The CRC-32 the component form carries at 56: reflected, from 0, not inverted, over the
+// header area (its length in the word at 24) but the CRC word.
+inline uint32_t componentCrc(const std::vector<uint8_t> &bytes) {
+  const uint32_t area = get32(bytes, 24);
+  uint32_t crc = 0;
+  for (uint32_t i = 0; i < area && i < bytes.size(); ++i) {
+    if (i >= 56 && i < 60) continue;
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return crc;
+}
+
+// The component form of a firmware image for the IT adapter: a 256-byte header area (the
+// signature word, "CBB " at 16, its length at 24, the product id at 34, the package version at
+// 44, the CRC at 56, the firmware and NVDATA versions at 84 and 88), then the firmware header, whose word at 124
+// starts the chain of extended images (offsets from that header): the supported devices, then
+// the NVDATA image. The versions stand again 84 bytes into the firmware header.
+inline std::vector<uint8_t> componentFlashImage(const FlashImageParts &p) {
+  constexpr uint32_t kArea = 0x100;
+  std::vector<uint8_t> bytes(p.size, 0);
+  put32(bytes, 0, kSignedWord);
+  putText(bytes, 16, "CBB ");
+  put32(bytes, 24, kArea);
+  putVersion(bytes, 44, p.package);
+  putVersion(bytes, 84, p.firmware);
+  putVersion(bytes, 88, p.nvdata);
+  put16(bytes, 34, p.productId);
+  MpiHeader h;
+  h.firmware = p.firmware;
+  h.nvdata = p.nvdata;
+  h.package = p.package;
+  h.productId = p.productId;
+  h.imageSize = p.size - kArea;
+  putMpiHeader(bytes, kArea, h);
+  putVersion(bytes, kArea + 84, p.firmware);
+  putVersion(bytes, kArea + 88, p.nvdata);
+  put32(bytes, kArea + 124, 0x200);
+  putFlashChain(bytes, kArea, p);
+  put32(bytes, 56, componentCrc(bytes));
+  if (!p.balanced) bytes[100] ^= 1; // inside the area the CRC covers
   return bytes;
 }
 
@@ -645,6 +695,19 @@ inline std::vector<uint8_t> psocPlimImage(const std::string &app0, const std::st
   putText(bytes, 256 + 64, app0);
   put32(bytes, second + 8, static_cast<uint32_t>(64 + app1.size()));
   putText(bytes, second + 64, app1);
+  return bytes;
+}
+
+// A one-application image: the component header named "PSOC" with the text's size at 8 and
+// its offset at 12, the text after the 256-byte header.
+inline std::vector<uint8_t> psocQuorielImage(const std::string &app) {
+  std::vector<uint8_t> bytes(256, 0);
+  put32(bytes, 0, kSignedWord);
+  putText(bytes, 16, "PSOC");
+  put32(bytes, 8, static_cast<uint32_t>(app.size()));
+  put32(bytes, 12, 256);
+  bytes.resize(256 + app.size(), 0);
+  putText(bytes, 256, app);
   return bytes;
 }
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -82,6 +83,14 @@ struct InFolder {
   std::string old;
 };
 
+// An image made from its parts, its bytes changed after, and what the flash answers.
+struct ImageCase {
+  const char *name;
+  std::function<void(fw_images::FlashImageParts &)> parts;
+  std::function<void(std::vector<uint8_t> &)> bytes;
+  TL_STATUS expected;
+};
+
 class LibraryFlash : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -103,6 +112,32 @@ class LibraryFlash : public ::testing::Test {
     b.cmdParam_1b[1] = downgrade;
     b.cmdParam_1b[2] = noReset;
     return entry(&b);
+  }
+  // Flashes each case's image, made from its parts and then changed by its bytes (and by
+  // `restamp` after that): one the library refuses sends nothing and changes nothing; one it
+  // passes on (success, or the adapter's own refusal) is sent.
+  void runImageCases(const std::vector<ImageCase> &cases,
+                     const std::function<std::vector<uint8_t>(const fw_images::FlashImageParts &)> &make,
+                     const std::function<void(std::vector<uint8_t> &)> &restamp = nullptr) {
+    for (const ImageCase &c : cases) {
+      SCOPED_TRACE(c.name);
+      fw_images::FlashImageParts parts;
+      if (c.parts) c.parts(parts);
+      std::vector<uint8_t> image = make(parts);
+      if (c.bytes) {
+        c.bytes(image);
+        if (restamp) restamp(image);
+      }
+      const std::string before = fileBytes(machine.path());
+      emu::startRequestTrace();
+      EXPECT_EQ(c.expected, flash(ProcessLibCommandIT, kIt, image, 0, 0, 1));
+      if (c.expected == TL_SUCCESS || (c.expected & 0xF000) == TL_ERR_IOC_STATUS_BASE) {
+        EXPECT_FALSE(pieces(kItPort).empty());
+        continue;
+      }
+      EXPECT_TRUE(pieces(kItPort).empty());
+      EXPECT_EQ(before, fileBytes(machine.path()));
+    }
   }
   json adapter(uint32_t port) { return machine.state()["ports"][port]["adapter"]; }
   std::string firmwareVersion(uint32_t port) {
@@ -149,13 +184,7 @@ TEST_F(LibraryFlash, WithoutTheResetTheOldFirmwareRunsUntilTheAdapterIsReset) {
 TEST_F(LibraryFlash, AnImageTheChecksRefuseSendsNothingAndChangesNothing) {
   using Parts = fw_images::FlashImageParts;
   using Bytes = std::vector<uint8_t>;
-  struct Case {
-    const char *name;
-    std::function<void(Parts &)> parts;
-    std::function<void(Bytes &)> bytes;
-    TL_STATUS expected;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ImageCase> cases = {
       {"words do not sum to 0", [](Parts &p) { p.balanced = false; }, nullptr, TL_ERR_IMAGE_CHECKSUM},
       {"another chip", [](Parts &p) { p.devices = {{0x00E0, 0, 0, 0xFF}}; }, nullptr,
        TL_ERR_IMAGE_NOT_FOR_CTRL},
@@ -185,22 +214,53 @@ TEST_F(LibraryFlash, AnImageTheChecksRefuseSendsNothingAndChangesNothing) {
        },
        nullptr, TL_SUCCESS},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    Parts parts;
-    if (c.parts) c.parts(parts);
-    Bytes image = fw_images::flashImage(parts);
-    if (c.bytes) c.bytes(image);
-    const std::string before = fileBytes(machine.path());
-    emu::startRequestTrace();
-    EXPECT_EQ(c.expected, flash(ProcessLibCommandIT, kIt, image, 0, 0, 1));
-    if (c.expected == TL_SUCCESS || c.expected == (TL_ERR_IOC_STATUS_BASE | 7)) {
-      EXPECT_FALSE(pieces(kItPort).empty());
-      continue;
+  runImageCases(cases, fw_images::flashImage);
+}
+
+TEST_F(LibraryFlash, DamagedImagesEndWithAStatus) {
+  // Every offset, length and chain word of the images set to values that point outside them,
+  // and every image cut short: each command ends, with a status, inside the image.
+  fw_images::FlashImageParts parts;
+  const std::vector<uint8_t> plain = fw_images::flashImage(parts);
+  const std::vector<uint8_t> component = fw_images::componentFlashImage(parts);
+  const std::vector<uint8_t> package = fw_images::flashPackage({{0, plain}, {1, component}});
+  constexpr uint32_t fw = fw_images::FlashImageParts::kItFirmwareAt;
+  struct Base {
+    const char *name;
+    const std::vector<uint8_t> &bytes;
+    std::vector<size_t> words;
+  };
+  const Base bases[] = {
+      {"plain", plain, {44, fw + 48, fw + 0x200 + 12, fw + 0x200 + 8, fw + 0x200 + 66, fw + 0x300 + 12,
+                        fw + 0x340 + 92, fw + 0x340 + 64}},
+      {"component", component, {24, 0x100 + 124, 0x100 + 0x200 + 12, 0x100 + 0x200 + 66, 0x100 + 0x300 + 12,
+                                0x100 + 0x340 + 92}},
+      {"package", package, {52, 60, 64, 76, 80}},
+  };
+  const uint32_t values[] = {0xFFFFFFFF, 0x80000000, 0xFFFFFFC0, 0x00004000, 0x00003FFF, 0x000000FF};
+  int runs = 0;
+  for (const Base &b : bases) {
+    for (size_t at : b.words) {
+      for (uint32_t v : values) {
+        SCOPED_TRACE(std::string(b.name) + " word " + std::to_string(at) + " = " + std::to_string(v));
+        std::vector<uint8_t> image = b.bytes;
+        fw_images::put32(image, at, v);
+        if (b.name[0] == 'c') fw_images::put32(image, 56, fw_images::componentCrc(image));
+        const TL_STATUS status = flash(ProcessLibCommandIT, kIt, image, 0, 0, 1);
+        EXPECT_TRUE(status == TL_SUCCESS || (status & 0xF000) == 0x8000 || (status & 0xF000) == 0x4000) << status;
+        ++runs;
+      }
     }
-    EXPECT_TRUE(pieces(kItPort).empty());
-    EXPECT_EQ(before, fileBytes(machine.path()));
+    for (size_t length : {size_t{0}, size_t{3}, size_t{47}, size_t{56}, size_t{60}, size_t{128}, size_t{0x100},
+                          size_t{0x400}, size_t{fw + 0x20}, size_t{fw + 0x230}, size_t{fw + 0x350}}) {
+      SCOPED_TRACE(std::string(b.name) + " cut to " + std::to_string(length));
+      std::vector<uint8_t> image(b.bytes.begin(), b.bytes.begin() + std::min(length, b.bytes.size()));
+      image.shrink_to_fit(); // a read past the end is a sanitizer report
+      EXPECT_NE(TL_SUCCESS, flash(ProcessLibCommandIT, kIt, image, 0, 0, 1));
+      ++runs;
+    }
   }
+  EXPECT_GT(runs, 100);
 }
 
 TEST_F(LibraryFlash, KindsWithoutAWriterAnswerZeroAndTouchNothing) {
@@ -376,6 +436,54 @@ TEST_F(LibraryFlash, InAPackageTheLastComponentIsWrittenAfterTheOthers) {
   emu::startRequestTrace();
   EXPECT_EQ(TL_ERR_IMAGE_CHECKSUM, flash(ProcessLibCommandIT, kIt, package, 0, 0, 1));
   EXPECT_TRUE(pieces(kItPort).empty());
+}
+
+TEST_F(LibraryFlash, AComponentImageIsCheckedByItsCrcAndTheFlashKeepsItsForm) {
+  // The flash holds the plain form: the versions read where the component form keeps them
+  // are 0, so the image is new.
+  std::vector<uint8_t> image = fw_images::componentFlashImage(fw_images::FlashImageParts());
+  ASSERT_EQ(TL_SUCCESS, flash(ProcessLibCommandIT, kIt, image));
+  EXPECT_FALSE(pieces(kItPort).empty());
+  EXPECT_EQ("0x11000000", firmwareVersion(kItPort));
+  EXPECT_EQ("component", adapter(kItPort)["firmware"].value("form", std::string()));
+  EXPECT_FALSE(adapter(kItPort).contains("staged_firmware"));
+
+  // Now the flash's own header area gives the NVDATA version 15: an older one needs the reset.
+  fw_images::FlashImageParts older;
+  older.nvdata = {13, 0, 0, 0};
+  image = fw_images::componentFlashImage(older);
+  emu::startRequestTrace();
+  EXPECT_EQ(TL_ERR_FLASH_RESET_REQUIRED, flash(ProcessLibCommandIT, kIt, image, 0, 0, 1));
+  EXPECT_TRUE(pieces(kItPort).empty());
+
+  using Parts = fw_images::FlashImageParts;
+  using Bytes = std::vector<uint8_t>;
+  const std::vector<ImageCase> cases = {
+      {"a header area the CRC does not cover", [](Parts &p) { p.balanced = false; }, nullptr,
+       TL_ERR_IMAGE_CHECKSUM},
+      {"no tag", nullptr, [](Bytes &b) { b[16] = 'X'; }, TL_ERR_IMAGE_SIGNATURE},
+      {"a header area past the end", nullptr, [](Bytes &b) { fw_images::put32(b, 24, 0x100000); },
+       TL_ERR_IMAGE_CHECKSUM},
+      // The component form has a chip family of its own: the plain form's family is no match.
+      {"a chip of the plain form's family", [](Parts &p) { p.devices = {{0x00A0, 0, 0, 0xFF}}; }, nullptr,
+       TL_ERR_IMAGE_NOT_FOR_CTRL},
+      {"NVDATA without a device id", [](Parts &p) { p.nvdataDevice = 0; }, nullptr, TL_ERR_IMAGE_NVDATA},
+      {"a chain that turns back", [](Parts &p) { p.chainTurn = 0x100; }, nullptr, TL_ERR_IMAGE_NVDATA},
+  };
+  runImageCases(cases, fw_images::componentFlashImage,
+                [](Bytes &b) { fw_images::put32(b, 56, fw_images::componentCrc(b)); });
+
+  // After a component firmware in a package, its BIOS-region images are refused.
+  fw_images::FlashImageParts newer;
+  newer.firmware = {18, 0, 0, 0};
+  newer.nvdata = {16, 0, 0, 0};
+  std::vector<uint8_t> package =
+      fw_images::flashPackage({{0, fw_images::componentFlashImage(newer)}, {5, std::vector<uint8_t>(2048, 0)}});
+  emu::startRequestTrace();
+  EXPECT_EQ(TL_ERR_FLASH_KIND_NOT_ALLOWED, flash(ProcessLibCommandIT, kIt, package, 0, 0, 1));
+  const std::vector<Piece> sent = pieces(kItPort);
+  ASSERT_FALSE(sent.empty());
+  for (const Piece &piece : sent) EXPECT_EQ(1, piece.type);
 }
 
 TEST_F(LibraryFlash, TheCleanSendsTheFlagsOfItsOptionOrRefusesWithoutARequest) {

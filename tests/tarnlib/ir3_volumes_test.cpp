@@ -14,6 +14,7 @@
 
 #include "tarnlib/drives.h"
 #include "tarnlib/ir3_volumes.h"
+#include "tarnlib/passthru.h"
 #include "tarnlib/tarnlib.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/tarnlib/fake_adapter_support.h"
@@ -355,6 +356,136 @@ TEST_F(Ir3Volumes, DeletingTheLastVolumeAlsoRemovesTheSpares) {
   EXPECT_EQ(0, h.spare_count);
   EXPECT_EQ(32u, h.size);
   EXPECT_EQ(VX_PD_STATE_UNCONFIGURED_GOOD, drive(deviceOf(kMember9)).fw_state);
+}
+
+// A free drive is offered as a spare only while the disk that shows it holds no partition at
+// all (a data partition counts, not only a bootable one) and its table can be read.
+TEST_F(Ir3Volumes, ADriveWhoseDiskHoldsAnyPartitionIsNeverOfferedAsASpare) {
+  const uint16_t free = deviceOf(kDisk12);
+  EXPECT_NE(0u, drive(free).allowed_ops & TL_PD_ALLOWED_MAKE_SPARE);
+  auto onDrive12 = [&](const std::function<void(json &)> &change) {
+    edit([&](json &a) {
+      for (json &d : a["drives"]) {
+        if (d["device_id"] == 12) change(d);
+      }
+    });
+  };
+  onDrive12([](json &d) { d["partitions"] = json::array({{{"type", 7}, {"start", 2048}, {"blocks", 100000}}}); });
+  EXPECT_EQ(0u, drive(free).allowed_ops & TL_PD_ALLOWED_MAKE_SPARE);
+  // A GPT disk with the reserved partition only holds no data; once its header cannot be read
+  // it might. Disk 11 shows drive 12: the map asks its address and its page, then the
+  // partition read reads the MBR and the header.
+  onDrive12([](json &d) {
+    d["partition_style"] = "gpt";
+    d["partitions"] = json::array({{{"type", "msr"}, {"start", 2048}, {"blocks", 32768}}});
+  });
+  EXPECT_NE(0u, drive(free).allowed_ops & TL_PD_ALLOWED_MAKE_SPARE);
+  machine.addFault({{"disk", 11}, {"action", "garble"}, {"after", 3}, {"count", 1}});
+  EXPECT_EQ(0u, drive(free).allowed_ops & TL_PD_ALLOWED_MAKE_SPARE);
+  EXPECT_EQ(0u, machine.state()["faults"].size());
+  // Without a table the drive is offered again; a drive no disk shows is too.
+  onDrive12([](json &d) { d.erase("partitions"); });
+  EXPECT_NE(0u, drive(free).allowed_ops & TL_PD_ALLOWED_MAKE_SPARE);
+  onDrive12([](json &d) { d["host_visible"] = false; });
+  EXPECT_NE(0u, drive(free).allowed_ops & TL_PD_ALLOWED_MAKE_SPARE);
+}
+
+// The configuration after an import: a native record larger than a first read, joined with
+// the foreign volume, whose array takes the next reference.
+TEST_F(Ir3Volumes, TheConfigurationAfterAnImportJoinsBothRecordsInOrder) {
+  edit([](json &a) {
+    a["volumes"].push_back({{"handle", 0x011F}, {"raid_level", 1}, {"members", {12, 16}}, {"name", "VX-IR2"}});
+    a["volumes"].push_back({{"handle", 0x011A}, {"raid_level", 1}, {"members", {13, 14}}, {"foreign", true}});
+  });
+  restart();
+  TL_FRN_CFG_INFO_S scan = {};
+  ASSERT_EQ(TL_SUCCESS, run(TL_CONFIG_CMD_TYPE, TL_SCAN_FOREIGN_CONFIG, &scan, sizeof scan));
+  ASSERT_EQ(1u, scan.count);
+  std::vector<uint8_t> head(TL_CONFIG_MIN_SIZE, 0);
+  ASSERT_EQ(TL_SUCCESS, run(TL_CONFIG_CMD_TYPE, TL_READ_CONFIG_AFTER_IMPORT, head.data(), TL_CONFIG_MIN_SIZE, 0));
+  VX_CONFIG_DATA h = {};
+  std::memcpy(&h, head.data(), TL_CONFIG_MIN_SIZE);
+  EXPECT_EQ(32u + 2 * 544 - 32 + 576, h.size);
+  EXPECT_EQ(3, h.array_count);
+  EXPECT_EQ(3, h.ld_count);
+  std::vector<uint8_t> record(h.size, 0);
+  ASSERT_EQ(TL_SUCCESS, run(TL_CONFIG_CMD_TYPE, TL_READ_CONFIG_AFTER_IMPORT, record.data(), h.size, 0));
+  const size_t lds = 32 + 3 * sizeof(VX_ARRAY);
+  const uint8_t expectedTargets[3] = {0x0121 - 0x0120, 0x0121 - 0x011F, 0x0121 - 0x011A};
+  for (size_t i = 0; i < 3; ++i) {
+    VX_ARRAY a;
+    VX_LD_CONFIG v;
+    std::memcpy(&a, &record[32 + i * sizeof a], sizeof a);
+    std::memcpy(&v, &record[lds + i * sizeof v], sizeof v);
+    EXPECT_EQ(i, a.array_ref) << i;
+    EXPECT_EQ(expectedTargets[i], v.properties.ld_ref.target_id) << i;
+    EXPECT_EQ(i, v.span[0].array_ref) << i;
+  }
+}
+
+// A SCSI pass-through to a volume member goes the RAID way, by its physical disk number; to a
+// drive outside every volume the plain way, by its target id.
+TEST_F(Ir3Volumes, PassThroughReachesAMemberByItsPhysicalDiskNumber) {
+  struct Case {
+    uint64_t drive;
+    uint16_t device;
+  } cases[] = {{kMember9, 0}, {0x5000C500A1B20002, 1}, {kDisk12, 12}};
+  for (const Case &c : cases) {
+    std::vector<uint8_t> raw(TL_SCSI_PASSTHRU_HDR_LEN + 96, 0);
+    auto *rec = reinterpret_cast<TL_SCSI_PASSTHRU_S *>(raw.data());
+    rec->device = deviceOf(c.drive);
+    rec->direction = TL_DIR_READ;
+    rec->timeout = 10;
+    rec->cdbLength = 6;
+    const uint8_t cdb[6] = {0x12, 0, 0, 0, 96, 0};
+    std::memcpy(rec->cdb, cdb, sizeof cdb);
+    rec->dataSize = 96;
+    ASSERT_EQ(TL_SUCCESS, run(TL_PASSTHRU_CMD_TYPE, TL_SCSI_PASSTHRU, raw.data(), static_cast<uint32_t>(raw.size())))
+        << std::hex << c.drive;
+    EXPECT_EQ(c.device, rec->device) << std::hex << c.drive;
+    EXPECT_EQ(0, rec->scsiStatus);
+    EXPECT_EQ("VX-HD2T-12S", std::string(reinterpret_cast<const char *>(rec->data) + 16, 11));
+  }
+}
+
+// Routines kept for callers beyond the command set.
+TEST_F(Ir3Volumes, RebuildInTheControllerDedicatedSparesAndDriveSizes) {
+  bool active = true;
+  ASSERT_EQ(TL_SUCCESS, tarnlib::IsRebuildActiveInCtrl<tarnlib::Ir3Copy>(kCtrl, &active));
+  EXPECT_FALSE(active);
+  ASSERT_EQ(TL_SUCCESS, run(TL_PD_CMD_TYPE, TL_START_PD_REBUILD, nullptr, 0, deviceOf(kMember9)));
+  ASSERT_EQ(TL_SUCCESS, tarnlib::IsRebuildActiveInCtrl<tarnlib::Ir3Copy>(kCtrl, &active));
+  EXPECT_TRUE(active);
+
+  // The adapter's spares are global: no drive has a dedicated spare record.
+  edit([](json &a) { a["hot_spares"] = {12}; });
+  restart();
+  VX_SPARE spare = {};
+  EXPECT_EQ(TL_ERR_INVALID_PARAM, tarnlib::GetDedicatedHotspareInfo<tarnlib::Ir3Copy>(kCtrl, deviceOf(kDisk12), &spare));
+
+  struct Case {
+    uint32_t flags;
+    uint64_t raw, metadata;
+    uint32_t blockSize;
+    uint64_t expected;
+  };
+  const Case cases[] = {
+      {0x0C00, 1953525168, 2048, 512, 1953497088},  // whole 32 MiB
+      {0x0C00, 329738, 2048, 512, 327680},          // 5 x 32 MiB
+      {0x0400, 329738, 2048, 512, 262144},          // one 128 MiB
+      {0x0000, 1953525168, 2048, 512, 1953124352},  // 1000 GB, then whole MiB
+      {0x0000, 488378646, 2048, 4096, 488279808},
+      {0x0000, 329738, 2048, 512, 0},               // less than a gigabyte
+      {0x1C00, 329738, 2048, 512, 327680},          // another mode: 32 MiB
+      {0x0C00, 0, 0, 512, 0},
+      {0x0C00, 2048, 4096, 512, 0},                 // more metadata than blocks
+      {0x0C00, 1953525168, 2048, 0, 0},             // no block size
+  };
+  for (const Case &c : cases) {
+    edit([&](json &a) { a["mfg4"] = {{"flags", c.flags}}; });
+    EXPECT_EQ(c.expected, tarnlib::CalculatePdSize<tarnlib::Ir3Copy>(kCtrl, c.raw, c.metadata, c.blockSize))
+        << std::hex << c.flags << std::dec << " " << c.raw << " " << c.blockSize;
+  }
 }
 
 TEST(Ir3VolumeArithmetic, ProgressIsAFractionOf65535WithoutOverflow) {

@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "wire/scsi/cdb.h"
 
 namespace os_disk_wire {
 
@@ -51,6 +54,22 @@ inline constexpr uint8_t kDataUnspecified = 2;
 inline constexpr uint32_t kInquirySenseOffset = 60;
 inline constexpr uint8_t kInquirySenseSize = 32;
 inline constexpr uint32_t kInquiryDataOffset = 92;
+
+// The header of an INQUIRY (page 0: the standard data) of `allocation` bytes, laid out as above.
+inline SCSI_PASS_THROUGH inquiryPassThrough(uint8_t page, uint8_t allocation, uint32_t timeoutSeconds) {
+  SCSI_PASS_THROUGH h = {};
+  h.length = sizeof h;
+  h.sense_length = kInquirySenseSize;
+  h.data_in = kDataIn;
+  h.data_length = allocation;
+  h.timeout_seconds = timeoutSeconds;
+  h.data_offset = kInquiryDataOffset;
+  h.sense_offset = kInquirySenseOffset;
+  const scsi::Cdb cdb = scsi::inquiryPage(page, allocation);
+  h.cdb_length = cdb.length;
+  std::memcpy(h.cdb, cdb.bytes, cdb.length);
+  return h;
+}
 
 static_assert(sizeof(SCSI_ADDRESS) == 8, "SCSI_ADDRESS is 8 bytes");
 static_assert(sizeof(SCSI_PASS_THROUGH) == 56, "SCSI_PASS_THROUGH is 56 bytes");

@@ -27,6 +27,7 @@ inline constexpr uint32_t kFwHeaderFwVersion = 20;      // bytes dev, unit, mino
 inline constexpr uint32_t kFwHeaderNvdataVersion = 24;  // same order
 inline constexpr uint32_t kFwHeaderPackageVersion = 28; // same order
 inline constexpr uint32_t kFwHeaderProductId = 34;      // u16
+inline constexpr uint32_t kFwHeaderImageSize = 44;      // u32, bytes from the header on
 inline constexpr uint32_t kFwHeaderNextImageOffset = 48; // u32
 inline constexpr uint32_t kFwHeaderVersionText = 104;
 inline constexpr uint32_t kFwHeaderExtendedImagesOffset = 124; // u32

@@ -12,7 +12,8 @@ namespace e2e_images {
 
 
 // Firmware images for the emulated adapters' flash: "it_fw_*" for the IT adapter, "ir3_fw_*"
-// for the IR3 adapter; "_old" ones carry firmware 15 and NVDATA 13 (older than what runs).
+// for the IR3 adapter; "_old" ones carry firmware 15 and NVDATA 13 (older than what runs);
+// "it_fw_component" is the new image in the component form.
 inline bool makeFlashImage(const std::string &name, std::vector<uint8_t> *bytes) {
   const bool ir3 = name.rfind("ir3_fw_", 0) == 0;
   if (!ir3 && name.rfind("it_fw_", 0) != 0 && name != "zeros") return false;
@@ -37,6 +38,10 @@ inline bool makeFlashImage(const std::string &name, std::vector<uint8_t> *bytes)
   } else if (kind == "package") {
     *bytes = fw_images::flashPackage({{0, fw_images::flashImage(p)}});
     return true;
+  } else if (kind == "component" || kind == "component_bad_crc") {
+    p.balanced = kind == "component";
+    *bytes = fw_images::componentFlashImage(p);
+    return true;
   } else if (kind != "new") {
     return false;
   }
@@ -49,6 +54,10 @@ inline bool makePsocImage(const std::string &name, std::vector<uint8_t> *bytes) 
   if (name == "psoc_plim") {
     const std::string app = fw_images::psocApplication(0x2E133069, 0, 0, 4, 64);
     *bytes = fw_images::psocPlimImage(app, app);
+    return true;
+  }
+  if (name == "psoc_quoriel") {
+    *bytes = fw_images::psocQuorielImage(fw_images::psocApplication(0x2E133069, 0, 0, 3, 64));
     return true;
   }
   if (name == "psoc_unknown_kind") {
