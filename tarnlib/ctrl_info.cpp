@@ -1,6 +1,7 @@
 #include "tarnlib/ctrl_info.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -72,11 +73,14 @@ VX_IMAGE_COMPONENT *nextComponent(VX_CTRL_INFO *info, const char *name) {
   return c;
 }
 
-// A version text cut to the component's field, always terminated.
-template <size_t N> void cutCopy(char (&field)[N], const char *text) {
-  const size_t n = strnlen(text, N - 1);
-  std::memcpy(field, text, n);
-  field[n] = 0;
+// A version text into the entry: its first 32 characters are the version field, a longer
+// text and its terminating zero run on into the rest of the entry, within it.
+void putVersion(VX_IMAGE_COMPONENT *c, const char *text) {
+  char *to = reinterpret_cast<char *>(c) + offsetof(VX_IMAGE_COMPONENT, version);
+  const size_t room = sizeof *c - offsetof(VX_IMAGE_COMPONENT, version);
+  const size_t n = strnlen(text, room - 1);
+  std::memcpy(to, text, n);
+  to[n] = 0;
 }
 
 template <typename Copy> void addImageComponents(CTLController *ctrl, VX_CTRL_INFO *info) {
@@ -86,9 +90,7 @@ template <typename Copy> void addImageComponents(CTLController *ctrl, VX_CTRL_IN
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: Getfirmware version failed rval 0x%x", status);
   } else if (found) {
-    if (VX_IMAGE_COMPONENT *c = nextComponent(info, "APP ")) {
-      cutCopy(c->version, text);
-    }
+    if (VX_IMAGE_COMPONENT *c = nextComponent(info, "APP ")) putVersion(c, text);
   }
   bool biosRead = true;
   if (ctrl->biosVersion[0] == 0) {
@@ -114,7 +116,7 @@ template <typename Copy> void addImageComponents(CTLController *ctrl, VX_CTRL_IN
         std::snprintf(bios + std::strlen(bios), sizeof bios - std::strlen(bios), "_%08X",
                       ctrl->biosVersion[2]);
       }
-      cutCopy(c->version, bios);
+      putVersion(c, bios);
     }
   }
   std::vector<uint8_t> page;
@@ -128,15 +130,14 @@ template <typename Copy> void addImageComponents(CTLController *ctrl, VX_CTRL_IN
     char d[16], p[16];
     versionText(d, sizeof d, p0.nvdataVersionDefault);
     versionText(p, sizeof p, p0.nvdataVersionPersistent);
+    char text[80];
     if (p0.nvdataVersionDefault == p0.nvdataVersionPersistent) {
-      std::snprintf(c->version, sizeof c->version, "%s", d);
+      std::snprintf(text, sizeof text, "%s", d);
     } else {
-      // Both forms run past the 32 characters of the version field into the rest of the entry.
-      char both[64];
-      std::snprintf(both, sizeof both, Copy::kIt ? "%s (D) %s (P)" : "%s (default) %s (persistent)",
+      std::snprintf(text, sizeof text, Copy::kIt ? "%s (D) %s (P)" : "%s (default) %s (persistent)",
                     d, p);
-      std::memcpy(c->version, both, std::min(std::strlen(both), sizeof c->version + sizeof c->version_rest - 1));
     }
+    putVersion(c, text);
   }
   if (Copy::kIt) {
     const bool hasPsoc = inGroup(mpi_product::kPsocChipIds, ctrl->pciDeviceId);
@@ -392,7 +393,7 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
     std::vector<uint8_t> page9;
     status = ReadPage<Copy>(Page::Man9, ctrlId, &page9);
     if (status == TL_SUCCESS) {
-      info->adapter_operations6 |= pageAs<MPI_MANUFACTURING_PAGE9>(page9).word14 & 0x10;
+      info->adapter_operations6 |= pageAs<MPI_MANUFACTURING_PAGE9>(page9).word14 & kMpiMan9NvmeSupported;
     } else {
       TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: GetManufacturingPage9 failed rval %d\n", status);
     }

@@ -546,7 +546,7 @@ TL_STATUS buildTopology(uint32_t ctrlId, std::vector<uint8_t> *record, bool *bui
     noExpanders = ReadPage<Copy>(Page::Man9, ctrlId, &page9);
     if (noExpanders != TL_SUCCESS) {
       TLDebugLog<Copy>(kLogError, "GetTopologyInfo: GetManufacturingPage9 failed rval %d\n", noExpanders);
-    } else if ((pageAs<MPI_MANUFACTURING_PAGE9>(page9).word14 & 0x10) != 0) {
+    } else if ((pageAs<MPI_MANUFACTURING_PAGE9>(page9).word14 & kMpiMan9NvmeSupported) != 0) {
       status = GetPCIeLaneConnection<Copy>(ctrlId, &lanes);
       if (status != TL_SUCCESS) {
         TLDebugLog<Copy>(kLogError, "%s: ERROR: GetPCIeLaneConnection Failed :  rval 0x%X",

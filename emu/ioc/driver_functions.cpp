@@ -64,7 +64,7 @@ uint32_t adapterPage(DriverFunctionExchange &x) {
 }
 
 // The capability list: power management, MSI, MSI-X, and last the PCI Express capability
-// with the link the port names.
+// with the link the port names, or on a port whose "bus" is "pci-x" the PCI-X capability.
 void capabilities(Bytes config, const Json &port) {
   struct Cap {
     uint8_t at;
@@ -88,6 +88,12 @@ void capabilities(Bytes config, const Json &port) {
     speed = static_cast<uint32_t>(getUnsigned(*link, "speed", speed, 15));
   }
   const uint32_t pcie = kList[std::size(kList) - 1].at;
+  const std::string bus = getString(port, "bus", "pcie");
+  if (bus != "pcie" && bus != "pci-x") throw StateError("a port's \"bus\" is \"pcie\" or \"pci-x\"");
+  if (bus == "pci-x") {
+    config.put8(pcie + kPciCapId, kPciCapIdPciX);
+    return;
+  }
   config.put32(pcie + pci::kPcieLinkCapabilities, width << 4 | speed);
   config.put16(pcie + kPcieLinkStatus, static_cast<uint16_t>(width << 4 | speed));
 }

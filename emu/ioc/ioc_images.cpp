@@ -43,8 +43,25 @@ void putFirmwareHeader(Bytes h, const Json *fw) {
   h.put16(kFwHeaderProductId, static_cast<uint16_t>(word(fw, "product_id", 0x2290)));
 }
 
-IocImage firmwareImage(const Json &adapter) {
+// The running firmware, or with `inFlash` what the flash holds: a downloaded image that waits
+// for the next reset ("staged_firmware") stands there with its versions and form.
+IocImage firmwareImage(const Json &adapter, bool inFlash) {
   const Json *fw = findObject(adapter, "firmware");
+  const Json *staged = inFlash ? findObject(adapter, "staged_firmware") : nullptr;
+  Json flashed;
+  if (staged != nullptr) {
+    flashed = fw != nullptr ? *fw : Json::object();
+    for (const char *key : {"version", "nvdata_version", "package_version"}) {
+      if (staged->contains(key)) flashed[key] = (*staged)[key];
+    }
+    // In the form it was written in.
+    if (staged->contains("form")) {
+      flashed["form"] = (*staged)["form"];
+    } else {
+      flashed.erase("form");
+    }
+    fw = &flashed;
+  }
   IocImage image;
   image.size = word(fw, "size", 0x100000);
   if (fw != nullptr && getString(*fw, "form", "plain") == "component") {
@@ -157,13 +174,14 @@ IocBiosVersions iocBiosVersions(const Json &adapter) {
 
 IocImage iocImage(const Json &adapter, uint8_t imageType) {
   switch (imageType) {
-  case kMpiFwImageRunning: // what runs is what the flash holds
+  case kMpiFwImageRunning:
+    return firmwareImage(adapter, false);
   case kMpiFwImageFirmware:
-    return firmwareImage(adapter);
+    return firmwareImage(adapter, true);
   case kMpiFwImageBiosRegion:
     return biosRegion(adapter);
   case kMpiFwImageFlash: {
-    IocImage flash = firmwareImage(adapter);
+    IocImage flash = firmwareImage(adapter, true);
     flash.size = static_cast<uint32_t>(getUnsigned(adapter, "flash_size", 16u << 20, UINT32_MAX));
     return flash;
   }

@@ -9,7 +9,9 @@
 //   "bios_region": "<hex>"   (a region written by a download: it replaces the made-up one)
 //   "flash_size": 16777216
 //
-// An image is its made-up head followed by erased flash (0xFF) up to its size.
+// An image is its made-up head followed by erased flash (0xFF) up to its size. The running
+// firmware (type 0) is "firmware"; the firmware in flash (type 1) is the downloaded image
+// that waits for the next reset ("staged_firmware": its versions) while there is one.
 #pragma once
 
 #include <cstdint>

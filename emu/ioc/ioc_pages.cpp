@@ -196,9 +196,12 @@ bool manufacturingPage7(const Json &, const Json &adapter, uint32_t, PageImage *
   return true;
 }
 
+// An adapter with a PCIe side ("pcie_lanes") takes NVMe drives; "mfg9" {"word14"} says
+// otherwise.
 bool manufacturingPage9(const Json &, const Json &adapter, uint32_t, PageImage *page) {
   MPI_MANUFACTURING_PAGE9 p = {};
-  p.word14 = static_cast<uint16_t>(getUnsigned(member(adapter, "mfg9"), "word14", 0, 0xFFFF));
+  const uint16_t nvme = iocLaneCount(adapter) != 0 ? kMpiMan9NvmeSupported : 0;
+  p.word14 = static_cast<uint16_t>(getUnsigned(member(adapter, "mfg9"), "word14", nvme, 0xFFFF));
   keepPage(page, p, kPersistent);
   return true;
 }

@@ -46,6 +46,9 @@ namespace command_test {
 // their texts under that name), to compare whole rows.
 nlohmann::json toJson(const json::Object &object);
 
+// An object's member names, in their order.
+std::vector<std::string> keysOf(const nlohmann::ordered_json &object);
+
 // Everything process-wide that one command leaves behind, back to its start.
 using test_support::resetCommandState;
 
@@ -73,6 +76,8 @@ class CommandRun : public ::testing::Test {
 
   // The one controller's document of a JSON run, members in the order printed.
   nlohmann::ordered_json runOrdered(const std::string &line, int *status = nullptr);
+  // The same for a run whose console lines (a failed record's) come before the document.
+  nlohmann::ordered_json runOrderedAfterConsole(const std::string &line, int *status);
 
   // Changes the RAID controller of the machine.
   void editController(const std::function<void(nlohmann::json &)> &change);

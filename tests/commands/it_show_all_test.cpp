@@ -17,16 +17,11 @@ namespace it_show_all_test {
 namespace {
 
 using it_support::Drive;
+using command_test::keysOf;
 using nlohmann::ordered_json;
 using test_support::fakeIt;
 
 constexpr uint32_t kItId = 0x05000000;
-
-std::vector<std::string> keysOf(const ordered_json &object) {
-  std::vector<std::string> keys;
-  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
-  return keys;
-}
 
 const std::vector<std::string> kSections = {
     "Basics", "Version", "PCI Version", "Pending Images in Flash", "Status",
@@ -113,14 +108,6 @@ class ItShowAll : public command_test::CommandRun {
     return reads;
   }
 
-  // The document of a JSON run whose console lines (a failed record's) come first.
-  ordered_json documentAfterConsole(const std::string &line, int *status) {
-    *status = run(line + " J");
-    const size_t start = printed.find("{\n\"Controllers\"");
-    EXPECT_NE(std::string::npos, start) << printed;
-    if (start == std::string::npos) return ordered_json::object();
-    return ordered_json::parse(printed.substr(start))["Controllers"][0];
-  }
 
   it_support::Adapter adapter;
 };
@@ -237,7 +224,7 @@ TEST_F(ItShowAll, AFailingStepKeepsEverySectionAndFailsTheCommand) {
     c.arrange(adapter, discoveryReads());
     ITUtils::resetForTests();
     int status = 0;
-    const ordered_json doc = documentAfterConsole("/c1 show all", &status);
+    const ordered_json doc = runOrderedAfterConsole("/c1 show all", &status);
     EXPECT_NE(0, status) << printed;
     EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
     EXPECT_EQ(c.description, doc["Command Status"]["Description"]);
@@ -313,7 +300,7 @@ TEST_F(ItShowAll, SettingsFailuresNameTheUsersController) {
     c.arrange(adapter);
     const std::vector<uint8_t> man0 = adapter.pages[kMan0];
     int status = 0;
-    const ordered_json doc = documentAfterConsole(c.line, &status);
+    const ordered_json doc = runOrderedAfterConsole(c.line, &status);
     EXPECT_EQ(255, status) << printed;
     const ordered_json row = doc["Command Status"]["Detailed Status"][0];
     EXPECT_EQ(1, row["Ctrl"]) << printed;  // not the library id's low byte (0)

@@ -52,6 +52,12 @@ Document firstController(const std::string &printed) {
 
 } // namespace
 
+std::vector<std::string> keysOf(const nlohmann::ordered_json &object) {
+  std::vector<std::string> keys;
+  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+  return keys;
+}
+
 nlohmann::json toJson(const json::Object &object) {
   ToJson visitor;
   visitor.Visit(object);
@@ -116,6 +122,14 @@ nlohmann::ordered_json CommandRun::runOrdered(const std::string &line, int *stat
   const int exit = run(line + " J");
   if (status != nullptr) *status = exit;
   return firstController<nlohmann::ordered_json>(printed);
+}
+
+nlohmann::ordered_json CommandRun::runOrderedAfterConsole(const std::string &line, int *status) {
+  *status = run(line + " J");
+  const size_t start = printed.find("{\n\"Controllers\"");
+  EXPECT_NE(std::string::npos, start) << printed;
+  if (start == std::string::npos) return nlohmann::ordered_json::object();
+  return firstController<nlohmann::ordered_json>(printed.substr(start));
 }
 
 void CommandRun::editController(const std::function<void(nlohmann::json &)> &change) {

@@ -11,6 +11,7 @@
 #include "core/ct_print.h"
 #include "core/json_writer.h"
 #include "core/text_sink.h"
+#include "data/it/it_utils.h"
 #include "dispatch/root_cp.h"
 #include "model/raid_manager.h"
 
@@ -23,6 +24,8 @@ inline void resetCommandState() {
   registerControllerMgmts();
   // The library copies come up again in the next run, as in a fresh process.
   TarnlibItDp::resetForTests();
+  // The adapters' properties, read once per process.
+  ITUtils::resetForTests();
   resetDispatchState();
   resetCommandFlags();
   resetScannerState();

@@ -478,6 +478,10 @@ TEST_F(EmulatedLibrary, ControllerRecordFollowsTheAdapter) {
        {"APP =16.00.03.00", "BIOS=08.18.01.00_14.02.00.00", "NVDATA=14.00.00.03", "PSOC=12030405"}},
       {"IT: no EFI BIOS", kIt, {{"bios", {{"x86", "0x08120100"}, {"efi", 0}}}}, "VXT93A0C0412", "B0",
        {"APP =16.00.03.00", "BIOS=08.18.01.00", "NVDATA=14.00.00.03"}},
+      // Three images fill the 32 characters of the version field; its zero runs on.
+      {"IR3: three BIOS images", kIr3, {{"bios", {{"x86", "0x08120100"}, {"fcode", "0x040A0307"}}}},
+       "500605b0091b2d00", "B0",
+       {"APP =16.00.03.00", "BIOS=08.18.01.00_14.02.00.00_040A0307", "NVDATA=14.00.00.01"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

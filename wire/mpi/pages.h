@@ -264,6 +264,8 @@ struct MPI_MANUFACTURING_PAGE9 {
   uint16_t word14; // 14: bit 4 copied to the controller information
   uint8_t reserved_16[340];
 };
+// Manufacturing page 9's word 14: the adapter takes NVMe drives behind its PCIe lanes.
+inline constexpr uint16_t kMpiMan9NvmeSupported = 0x10;
 
 // Manufacturing page 10 (104 bytes): OEM settings.
 struct MPI_MANUFACTURING_PAGE10 {
