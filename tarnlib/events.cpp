@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "platform/os.h"
+#include "tarnlib/aen.h"
 #include "tarnlib/config_pages.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_seam.h"
@@ -48,21 +49,6 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
   const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-// Rebuilds a controller's drive cache under its mutex and waits while a rebuild was cut short.
-template <typename Copy> void rebuildCache(uint32_t ctrlId) {
-  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
-  if (ctrl == nullptr) return;
-  const bool locked = TLAcquireMutex<Copy>(&ctrl->mutex) == TL_SUCCESS;
-  UpdateCtrlCache<Copy>(ctrlId);
-  for (uint32_t waited = 0; IsCacheUpdateAborted<Copy>() && !IsCacheUpdateComplete<Copy>() &&
-                            waited < kCacheWaitLimitSeconds;
-       ++waited) {
-    TLDebugLog<Copy>(kLogInfo, "Waiting for UpdateCtrlCache to complete");
-    deviceSeam().sleepMilliseconds(kCacheWaitMs);
-  }
-  if (locked) TLReleaseMutex<Copy>(&ctrl->mutex);
 }
 
 std::string driveText(uint32_t ref) {
@@ -121,7 +107,7 @@ std::string bytesText(const uint8_t *p, uint32_t n) {
 // The forms both copies write, and those of the IR3 copy only.
 bool formOfCopy(uint8_t form, bool it) {
   switch (form) {
-  case 1: case 10: case 12: case 15: case 23: case 26: case 34: return true;
+  case 1: case 10: case 11: case 12: case 15: case 23: case 26: case 34: return true;
   case 2: case 6: case 7: case 8: case 13: case 14: case 21: case 22: return !it;
   default: return false;
   }
@@ -129,7 +115,7 @@ bool formOfCopy(uint8_t form, bool it) {
 int argCountOf(uint8_t form) {
   switch (form) {
   case 2: case 10: case 22: return 1;
-  case 1: case 7: case 12: case 14: case 23: return 2;
+  case 1: case 7: case 11: case 12: case 14: case 23: return 2;
   case 8: case 13: case 15: case 21: case 26: case 34: return 3;
   case 6: return 4;
   default: return -1;
@@ -137,6 +123,21 @@ int argCountOf(uint8_t form) {
 }
 
 } // namespace
+
+// Rebuilds a controller's drive cache under its mutex and waits while a rebuild was cut short.
+template <typename Copy> void RebuildCacheAndWait(uint32_t ctrlId) {
+  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+  if (ctrl == nullptr) return;
+  const bool locked = TLAcquireMutex<Copy>(&ctrl->mutex) == TL_SUCCESS;
+  UpdateCtrlCache<Copy>(ctrlId);
+  for (uint32_t waited = 0; IsCacheUpdateAborted<Copy>() && !IsCacheUpdateComplete<Copy>() &&
+                            waited < kCacheWaitLimitSeconds;
+       ++waited) {
+    TLDebugLog<Copy>(kLogInfo, "Waiting for UpdateCtrlCache to complete");
+    deviceSeam().sleepMilliseconds(kCacheWaitMs);
+  }
+  if (locked) TLReleaseMutex<Copy>(&ctrl->mutex);
+}
 
 // --- Event queue ---------------------------------------------------------------------------
 
@@ -215,7 +216,7 @@ template <typename Copy> uint16_t GetQueueCount(const CCircularQueue &queue, uin
   if (queue.GetElementIndex(*next - 1) < 0) {
     if (*next > queue.seqAt(newest)) return 0;
     TLDebugLog<Copy>(kLogInfo, "GetCount: BUFFER OVERFLOW CASE hence updating cache\n");
-    rebuildCache<Copy>(ctrlId);
+    RebuildCacheAndWait<Copy>(ctrlId);
     *next = queue.seqAt(static_cast<int16_t>((newest + 1) % count));
   }
   int32_t n = static_cast<int32_t>(queue.seqAt(newest) - *next + 1);
@@ -309,7 +310,9 @@ void GenerateDescStr(char *text, uint8_t form, const char *format, int argc, uin
     std::snprintf(text, TL_DESC_TEXT_SIZE, format, volumeText(arg1).c_str(), volumeStateText(arg2).c_str(),
                   volumeStateText(arg3).c_str());
     return;
-  case 10: std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(arg1).c_str()); return;
+  // A format that names more than the drive reads 0 for the rest, never a missing argument.
+  case 10: std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(arg1).c_str(), 0u, 0u); return;
+  case 11: std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(arg1).c_str(), a2); return;
   case 12: std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(arg1).c_str(), capped(arg2)); return;
   case 13:
     std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(a2).c_str(), capped(arg3), volumeText(arg1).c_str());
@@ -416,7 +419,7 @@ bool mapLogEntry(uint32_t ctrlId, const MPI_LOG_PAGE0_ENTRY &entry, VX_EVT_DETAI
   } else if (text[0] == '\0') {
     std::snprintf(text, TL_DESC_TEXT_SIZE, "%s", row->format);
   }
-  if (!Copy::kIt && (logCode == 36 || logCode == 37)) rebuildCache<Copy>(ctrlId);
+  if (!Copy::kIt && (logCode == 36 || logCode == 37)) RebuildCacheAndWait<Copy>(ctrlId);
   return true;
 }
 
@@ -529,6 +532,9 @@ template <typename Copy> TL_STATUS ClearLogPage0(uint32_t ctrlId) {
   req.page[6] = kMpiExtPageTypeLog;
   req.dataLen = kLogPage0EmptySize;
   status = WriteConfigPage<Copy>(&req, kMpiConfigActionWriteCurrent);
+  // The readers restart once the controller's mutex is released: the registrations' mutexes
+  // come before it.
+  if (status == TL_SUCCESS) NoteFirmwareLogCleared<Copy>(ctrlId);
   return status;
 }
 
@@ -560,6 +566,7 @@ template <typename Copy> TL_STATUS ClearEventLog(TL_LIB_CMD_PARAM_S *plcp) { ret
 
 #define TARNLIB_EVENTS(Copy)                                                                   \
   template uint16_t GetQueueCount<Copy>(const CCircularQueue &, uint32_t *, uint32_t);        \
+  template void RebuildCacheAndWait<Copy>(uint32_t);                                           \
   template TL_STATUS GetLogPage0<Copy>(uint32_t, std::vector<uint8_t> *);                      \
   template TL_STATUS GetFirmwareLogWithMutex<Copy>(uint32_t, std::vector<uint8_t> *);          \
   template void MapFirmwareLog<Copy>(TL_EVT_MAP_CONTEXT_S *, VX_EVT_DETAIL *);                 \
