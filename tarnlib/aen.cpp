@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -65,8 +66,10 @@ template <typename Copy> struct CAenRegistration {
 };
 
 template <typename Copy> CAenRegistration<Copy> &table() {
-  static CAenRegistration<Copy> t;
-  return t;
+  // Never destroyed: a thread of a program that never shut the library down may still look at
+  // it while the program exits.
+  static CAenRegistration<Copy> *t = new CAenRegistration<Copy>();
+  return *t;
 }
 
 // A wait of the library's own threads; none once the library is shutting down.
@@ -166,6 +169,18 @@ template <typename Copy> void deliver(const CAenProcessor *proc, TL_AEN_CALLBACK
   TLDebugLog<Copy>(kLogDetail, "GetEventsCallback: App callback returned %d", result);
 }
 
+// Hands records of one source to the client, one call each.
+template <typename Copy>
+void deliverAll(const CAenProcessor *proc, const TL_AEN_CALLBACK_DATA_S &base, uint8_t source,
+                const VX_EVT_DETAIL *records, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    TL_AEN_CALLBACK_DATA_S data = base;
+    data.source = source;
+    data.evtDetail = records[i];
+    deliver<Copy>(proc, &data);
+  }
+}
+
 // A failed read told to the client (IT copy) and logged.
 template <typename Copy> void deliverFailure(const CAenProcessor *proc, TL_AEN_CALLBACK_DATA_S base, TL_STATUS status) {
   uint32_t cret = 0;
@@ -207,12 +222,7 @@ template <typename Copy> bool passOverSlot(CAenProcessor *proc, uint32_t k) {
       records.assign(count, VX_EVT_DETAIL());
       TL_EVT_MAP_CONTEXT_S context = {queue.get(), entry.ctrlId, entry.locale, entry.eventClass, drvSeq, count};
       MapDriverEventsWithMutex<Copy>(entry.ctrlId, &context, records.data());
-      for (uint32_t i = 0; i < context.count && i < count; ++i) {
-        TL_AEN_CALLBACK_DATA_S data = base;
-        data.source = TL_AEN_SOURCE_DRIVER;
-        data.evtDetail = records[i];
-        deliver<Copy>(proc, &data);
-      }
+      deliverAll<Copy>(proc, base, TL_AEN_SOURCE_DRIVER, records.data(), std::min(context.count, count));
     }
     if (queue->count() > 0) drvSeq = newestPlusOne(*queue);
   }
@@ -228,12 +238,7 @@ template <typename Copy> bool passOverSlot(CAenProcessor *proc, uint32_t k) {
       records.assign(n, VX_EVT_DETAIL());
       TL_EVT_MAP_CONTEXT_S context = {queue.get(), entry.ctrlId, entry.locale, entry.eventClass, fwSeq, n};
       MapFirmwareLogWithMutex<Copy>(entry.ctrlId, &context, records.data());
-      for (uint32_t i = 0; i < context.count && i < n; ++i) {
-        TL_AEN_CALLBACK_DATA_S data = base;
-        data.source = TL_AEN_SOURCE_FIRMWARE_LOG;
-        data.evtDetail = records[i];
-        deliver<Copy>(proc, &data);
-      }
+      deliverAll<Copy>(proc, base, TL_AEN_SOURCE_FIRMWARE_LOG, records.data(), std::min<uint32_t>(context.count, n));
     }
     fwSeq = newestPlusOne(*queue);
   }
@@ -242,12 +247,7 @@ template <typename Copy> bool passOverSlot(CAenProcessor *proc, uint32_t k) {
   uint32_t nextLib = 0;
   const std::unique_ptr<CCircularQueue> lib = libraryQueue<Copy>(index, &records, &nextLib);
   if (GetQueueCount<Copy>(*lib, &libSeq, entry.ctrlId) != 0) {
-    for (const VX_EVT_DETAIL &r : records) {
-      TL_AEN_CALLBACK_DATA_S data = base;
-      data.source = TL_AEN_SOURCE_LIBRARY;
-      data.evtDetail = r;
-      deliver<Copy>(proc, &data);
-    }
+    deliverAll<Copy>(proc, base, TL_AEN_SOURCE_LIBRARY, records.data(), static_cast<uint32_t>(records.size()));
     libSeq = nextLib;
   }
 
@@ -314,8 +314,22 @@ template <typename Copy> bool waitForThreads(uint32_t milliseconds) {
 
 template <typename Copy> void notifyNewEvents(void *) { RetrieveNewAens<Copy>(); }
 
+template <typename Copy> void CleanupAenHandler();
+
+// A program that exits without shutting the library down: the notifications and the event
+// threads end before the library's state is destroyed.
+template <typename Copy> void endEventsAtExit() {
+  table<Copy>().exiting.store(true);
+  CleanupAenHandler<Copy>();
+  waitForThreads<Copy>(kCleanUpRetryMs);
+}
+
 template <typename Copy> TL_STATUS InitAEN() {
   platform::EventSubscribeResult result;
+  // What the notifications reach exists before the exit hook, so that it outlives the hook.
+  copyLibraryEvents<Copy>(0, nullptr, 0, nullptr);
+  static const bool hooked = std::atexit(endEventsAtExit<Copy>) == 0;
+  (void)hooked;
   table<Copy>().subscription =
       platform::subscribeDriverEvents(library<Copy>().is64BitSystem, notifyNewEvents<Copy>, nullptr, &result);
   if (table<Copy>().subscription != nullptr) return TL_SUCCESS;
@@ -641,15 +655,16 @@ template <typename Copy> void CleanUpAenRegistrations() {
     waitForThreads<Copy>(kCleanUpRetryMs);
   }
   // Whatever stayed (a thread that never ended) is not freed under it; the notifications end.
-  if (waitForThreads<Copy>(kCleanUpRetryMs)) {
-    TableMutex<Copy> lock;
+  const bool ended = waitForThreads<Copy>(kCleanUpRetryMs);
+  CleanupAenHandler<Copy>();
+  TableMutex<Copy> lock;
+  if (ended) {
     for (uint32_t r = 0; r < t.m_count; ++r) {
       destroyProcessor<Copy>(t.m_reg[r]);
       t.m_reg[r] = nullptr;
     }
     t.m_count = 0;
   }
-  CleanupAenHandler<Copy>();
   t.m_initAenDOne = 0;
 }
 

@@ -26,7 +26,6 @@ using namespace mpi_wire;
 namespace {
 
 constexpr uint32_t kNoDrive = 0xFFFFFFFF;
-constexpr uint32_t kInvalidCtrlIndex = 255;
 constexpr int kMostInsertLookups = 3;
 
 // Per copy: the ring's capacity and, per controller table index, the driver event that last
@@ -42,16 +41,6 @@ template <typename Copy> DriverEventState<Copy> &driverState() {
   return state;
 }
 
-uint16_t rd16(const uint8_t *p) {
-  uint16_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-uint32_t rd32(const uint8_t *p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 uint32_t driveRef(uint16_t deviceId, uint8_t enclIndex, uint8_t slot) {
   return uint32_t{deviceId} | uint32_t{enclIndex} << 16 | uint32_t{slot} << 24;
@@ -204,7 +193,7 @@ template <typename Copy> void sasDeviceStatus(Mapping<Copy> &m, uint32_t seq, co
   }
   if (Copy::kIt) m.rebuildOnce(seq);
   VX_EVT_DETAIL &r = m.slot(seq);
-  const uint32_t ref = m.driveOf(rd16(data + kDevStatusHandleAt));
+  const uint32_t ref = m.driveOf(eventU16(data + kDevStatusHandleAt));
   if (m.ended) return;
   m.putDrive(r, ref);
   m.describe(96, vx_evt_args::VX_EVT_ARGS_PD, 1, ref);
@@ -233,7 +222,7 @@ template <typename Copy> void sasDiscovery(Mapping<Copy> &m, uint32_t seq, const
       m.ctrl->topologyChanged = false;
     }
   }
-  const uint32_t code = discoveryErrorCode(rd32(data + kDiscoveryStatusAt));
+  const uint32_t code = discoveryErrorCode(eventU32(data + kDiscoveryStatusAt));
   if (code == 0) return;
   m.slot(seq);
   m.plainText(code);
@@ -278,13 +267,13 @@ template <typename Copy> void driveRecord(Mapping<Copy> &m, uint32_t code, uint3
 }
 
 template <typename Copy> void sasTopologyChange(Mapping<Copy> &m, uint32_t seq, const uint8_t *data) {
-  const uint16_t enclosure = rd16(data + kTclEnclosureHandleAt);
+  const uint16_t enclosure = eventU16(data + kTclEnclosureHandleAt);
   const uint8_t entries = std::min<uint8_t>(data[kTclEntryCountAt], kTclMostEntries);
   const uint8_t startPhy = data[kTclStartPhyAt];
   const uint8_t port = data[kTclPhysicalPortAt];
   for (uint8_t i = 0; i < entries && !m.full() && !m.ended; ++i) {
     const uint8_t *e = data + kTclEntriesAt + i * kTclEntrySize;
-    const uint16_t handle = rd16(e);
+    const uint16_t handle = eventU16(e);
     const uint8_t current = e[2] >> 4, previous = e[2] & 0x0F;
     VX_EVT_DETAIL &r = m.slot(seq);
     switch (e[3] & kTclPhyReasonMask) {
@@ -318,7 +307,7 @@ template <typename Copy> void sasTopologyChange(Mapping<Copy> &m, uint32_t seq, 
 }
 
 template <typename Copy> void enclosureStatus(Mapping<Copy> &m, uint32_t seq, const uint8_t *data) {
-  const uint16_t handle = rd16(data + kEnclStatusHandleAt);
+  const uint16_t handle = eventU16(data + kEnclStatusHandleAt);
   if (handle == 0 || (!Copy::kIt && handle < 2)) return;
   m.rebuildOnce(seq);
   const uint8_t reason = data[kEnclStatusReasonAt];
@@ -366,7 +355,7 @@ template <typename Copy> void pcieDeviceStatus(Mapping<Copy> &m, uint32_t seq, c
     return;
   }
   VX_EVT_DETAIL &r = m.slot(seq);
-  const uint32_t ref = m.pcieDriveOf(rd16(data + kDevStatusHandleAt));
+  const uint32_t ref = m.pcieDriveOf(eventU16(data + kDevStatusHandleAt));
   m.putDrive(r, ref);
   if (reason == kDevStatusSmartData) {
     m.describe(96, vx_evt_args::VX_EVT_ARGS_PD, 1, ref);
@@ -382,7 +371,7 @@ template <typename Copy> void pcieTopologyChange(Mapping<Copy> &m, uint32_t seq,
   const uint8_t entries = std::min<uint8_t>(data[kPcieTclEntryCountAt], kPcieTclMostEntries);
   for (uint8_t i = 0; i < entries && !m.full() && !m.ended; ++i) {
     const uint8_t *e = data + kPcieTclEntriesAt + i * kPcieTclEntrySize;
-    const uint16_t handle = rd16(e);
+    const uint16_t handle = eventU16(e);
     const uint8_t status = e[kPcieTclPortStatusAt];
     m.slot(seq);
     if (status == kPciePortDeviceAdded) {
@@ -422,9 +411,9 @@ template <typename Copy> const PdEntry<Copy> *GetPhysDiskNumOfRbldDrive(uint32_t
 }
 
 template <typename Copy> void irOperationStatus(Mapping<Copy> &m, uint32_t seq, const uint8_t *data) {
-  const uint16_t volumeHandle = rd16(data + kIrOpVolumeHandleAt);
+  const uint16_t volumeHandle = eventU16(data + kIrOpVolumeHandleAt);
   const uint16_t progress = static_cast<uint16_t>(std::min<uint32_t>(data[kIrOpPercentAt], 100) * 65535u / 100u);
-  const uint16_t elapsed = static_cast<uint16_t>(std::min<uint32_t>(rd32(data + kIrOpElapsedAt), 65535));
+  const uint16_t elapsed = static_cast<uint16_t>(std::min<uint32_t>(eventU32(data + kIrOpElapsedAt), 65535));
   const uint32_t progressWord = uint32_t{progress} | uint32_t{elapsed} << 16;
   uint32_t code = 0;
   switch (data[kIrOpOperationAt]) {
@@ -525,13 +514,7 @@ template <typename Copy> TL_STATUS GetEventsPage(uint32_t ctrlId, uint8_t *buffe
 }
 
 template <typename Copy> TL_STATUS GetDriverEventsWithMutex(uint32_t ctrlId, uint8_t *buffer, uint32_t size) {
-  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
-  if (ctrl == nullptr) return TL_ERR_INVALID_CTRL;
-  TL_STATUS status = TLAcquireMutex<Copy>(&ctrl->mutex);
-  if (status != TL_SUCCESS) return status;
-  const TL_STATUS read = GetEventsPage<Copy>(ctrlId, buffer, size);
-  status = TLReleaseMutex<Copy>(&ctrl->mutex);
-  return read != TL_SUCCESS ? read : status;
+  return withCtrlMutex<Copy>(ctrlId, [&] { return GetEventsPage<Copy>(ctrlId, buffer, size); });
 }
 
 uint32_t driverRecordCount(const CCircularQueue &queue, uint32_t seqNum, uint16_t n) {
@@ -546,7 +529,7 @@ uint32_t driverRecordCount(const CCircularQueue &queue, uint32_t seqNum, uint16_
     idx = static_cast<int16_t>((idx + 1) % queue.count());
     if (e == nullptr) break;
     ++records;
-    const uint32_t code = rd32(e);
+    const uint32_t code = eventU32(e);
     const uint8_t *data = e + kDriverEventDataAt;
     if (code == kMpiEventSasTopologyChangeList) {
       records += std::max<uint32_t>(std::min<uint8_t>(data[kTclEntryCountAt], kTclMostEntries), 1) - 1;
@@ -593,12 +576,10 @@ template <typename Copy> void MapDriverEvents(TL_EVT_MAP_CONTEXT_S *context, VX_
 
 template <typename Copy>
 TL_STATUS MapDriverEventsWithMutex(uint32_t ctrlId, TL_EVT_MAP_CONTEXT_S *context, VX_EVT_DETAIL *records) {
-  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
-  if (ctrl == nullptr) return TL_ERR_INVALID_CTRL;
-  const TL_STATUS status = TLAcquireMutex<Copy>(&ctrl->mutex);
-  if (status != TL_SUCCESS) return status;
-  MapDriverEvents<Copy>(context, records);
-  return TLReleaseMutex<Copy>(&ctrl->mutex);
+  return withCtrlMutex<Copy>(ctrlId, [&] {
+    MapDriverEvents<Copy>(context, records);
+    return TL_SUCCESS;
+  });
 }
 
 template <typename Copy> void ResetDriverEventMapping() {

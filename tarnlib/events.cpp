@@ -30,16 +30,6 @@ constexpr uint32_t kSecondsTo2000 = 946684800;
 constexpr uint32_t kDescriptionMax = VX_EVT_DESCRIPTION_SIZE - 1;
 constexpr uint32_t kCacheWaitMs = 1000;
 
-uint32_t le32(const uint8_t *p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-uint16_t le16(const uint8_t *p) {
-  uint16_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 // Days from 1970-01-01 to a civil date (proleptic Gregorian).
 int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -157,8 +147,8 @@ CCircularQueue::CCircularQueue(uint8_t type, const uint8_t *data, uint16_t maxEv
   std::vector<uint32_t> seq;
   for (uint16_t i = 0; i < maxEvents; ++i) {
     const uint8_t *e = data + size_t{i} * size;
-    if (type == kDriverEvents && le32(e) == 0) break; // the valid events end at the first empty one
-    seq.push_back(type == kFirmwareLog ? le16(e + 12) : type == kDriverEvents ? le32(e + 4) : le32(e));
+    if (type == kDriverEvents && eventU32(e) == 0) break; // the valid events end at the first empty one
+    seq.push_back(type == kFirmwareLog ? eventU16(e + 12) : type == kDriverEvents ? eventU32(e + 4) : eventU32(e));
   }
   std::vector<uint16_t> order(seq.size());
   std::iota(order.begin(), order.end(), 0);
@@ -231,7 +221,7 @@ template <typename Copy> uint16_t GetQueueCount(const CCircularQueue &queue, uin
 uint16_t logEntryCount(const std::vector<uint8_t> &page) {
   if (page.size() < kLogPage0EntriesAt) return 0;
   const size_t room = (page.size() - kLogPage0EntriesAt) / kLogEntrySize;
-  return static_cast<uint16_t>(std::min<size_t>(le16(&page[kLogPage0CountAt]), room));
+  return static_cast<uint16_t>(std::min<size_t>(eventU16(&page[kLogPage0CountAt]), room));
 }
 
 template <typename Copy> TL_STATUS GetLogPage0(uint32_t ctrlId, std::vector<uint8_t> *page) {
@@ -247,13 +237,7 @@ template <typename Copy> TL_STATUS GetLogPage0(uint32_t ctrlId, std::vector<uint
 }
 
 template <typename Copy> TL_STATUS GetFirmwareLogWithMutex(uint32_t ctrlId, std::vector<uint8_t> *page) {
-  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
-  if (ctrl == nullptr) return TL_ERR_INVALID_CTRL;
-  TL_STATUS status = TLAcquireMutex<Copy>(&ctrl->mutex);
-  if (status != TL_SUCCESS) return status;
-  const TL_STATUS read = GetLogPage0<Copy>(ctrlId, page);
-  status = TLReleaseMutex<Copy>(&ctrl->mutex);
-  return read != TL_SUCCESS ? read : status;
+  return withCtrlMutex<Copy>(ctrlId, [&] { return GetLogPage0<Copy>(ctrlId, page); });
 }
 
 // --- Time ----------------------------------------------------------------------------------
@@ -355,7 +339,7 @@ void GenerateDescStr(char *text, uint8_t form, const char *format, int argc, uin
 
 template <typename Copy> void FillDeviceAddress(uint32_t ctrlId, const uint8_t address[4], VX_EVT_DETAIL *record) {
   if (GetCtrl<Copy>(ctrlId) == nullptr) return;
-  const uint16_t handle = le16(address);
+  const uint16_t handle = eventU16(address);
   VX_EVT_ARGS_PD pd;
   pd.device_id = GetDeviceIdByTargetId<Copy>(ctrlId, handle);
   if (pd.device_id == TL_INVALID_DEVICE_ID && !Copy::kIt) {
@@ -373,14 +357,14 @@ namespace {
 template <typename Copy>
 bool mapLogEntry(uint32_t ctrlId, const MPI_LOG_PAGE0_ENTRY &entry, VX_EVT_DETAIL *record, char *text) {
   const uint8_t *L = entry.logData;
-  const uint32_t logCode = le32(L + kLogDataCodeAt);
+  const uint32_t logCode = eventU32(L + kLogDataCodeAt);
   uint32_t code = 0;
   switch (logCode) {
   case 1: {
     code = 0;
     std::memcpy(record->args, L + 8, 8);
     const event_catalogue::EventRow *row = event_catalogue::eventRow(code);
-    std::snprintf(text, TL_DESC_TEXT_SIZE, row->format, le16(L + 10), le16(L + 8), le16(L + 14), le16(L + 12));
+    std::snprintf(text, TL_DESC_TEXT_SIZE, row->format, eventU16(L + 10), eventU16(L + 8), eventU16(L + 14), eventU16(L + 12));
     break;
   }
   case 2: code = 20; break;
@@ -415,7 +399,7 @@ bool mapLogEntry(uint32_t ctrlId, const MPI_LOG_PAGE0_ENTRY &entry, VX_EVT_DETAI
   record->code = code;
   if (row->argType == vx_evt_args::VX_EVT_ARGS_PD) {
     FillDeviceAddress<Copy>(ctrlId, L + kLogDataArgsAt, record);
-    GenerateDescStr<Copy>(text, row->argType, row->format, 1, le32(record->args), 0, 0, 0);
+    GenerateDescStr<Copy>(text, row->argType, row->format, 1, eventU32(record->args), 0, 0, 0);
   } else if (text[0] == '\0') {
     std::snprintf(text, TL_DESC_TEXT_SIZE, "%s", row->format);
   }
@@ -462,12 +446,10 @@ template <typename Copy> void MapFirmwareLog(TL_EVT_MAP_CONTEXT_S *context, VX_E
 
 template <typename Copy>
 TL_STATUS MapFirmwareLogWithMutex(uint32_t ctrlId, TL_EVT_MAP_CONTEXT_S *context, VX_EVT_DETAIL *records) {
-  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
-  if (ctrl == nullptr) return TL_ERR_INVALID_CTRL;
-  const TL_STATUS status = TLAcquireMutex<Copy>(&ctrl->mutex);
-  if (status != TL_SUCCESS) return status;
-  MapFirmwareLog<Copy>(context, records);
-  return TLReleaseMutex<Copy>(&ctrl->mutex);
+  return withCtrlMutex<Copy>(ctrlId, [&] {
+    MapFirmwareLog<Copy>(context, records);
+    return TL_SUCCESS;
+  });
 }
 
 // --- Event-log commands --------------------------------------------------------------------

@@ -4,13 +4,27 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "tarnlib/library.h"
 #include "tarnlib/tarnlib.h"
 #include "wire/mpi/event_messages.h"
 #include "wire/vki/vx_evt.h"
 
 namespace tarnlib {
+
+// Little-endian fields of raw event bytes.
+inline uint16_t eventU16(const uint8_t *p) {
+  uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline uint32_t eventU32(const uint8_t *p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
 
 // A sorted, wrap-aware snapshot of one event source.
 class CCircularQueue {
@@ -55,6 +69,18 @@ struct TL_EVT_MAP_CONTEXT_S {
   uint32_t seqNum;
   uint32_t count;
 };
+
+// Runs fn (answering a status) under a controller's mutex: 0x800A for an unknown controller, a
+// failed acquisition's status, else fn's status, or the release's when fn succeeded.
+template <typename Copy, typename Fn> TL_STATUS withCtrlMutex(uint32_t ctrlId, Fn fn) {
+  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+  if (ctrl == nullptr) return TL_ERR_INVALID_CTRL;
+  TL_STATUS status = TLAcquireMutex<Copy>(&ctrl->mutex);
+  if (status != TL_SUCCESS) return status;
+  const TL_STATUS done = fn();
+  status = TLReleaseMutex<Copy>(&ctrl->mutex);
+  return done != TL_SUCCESS ? done : status;
+}
 
 // Rebuilds a controller's drive cache under its mutex and waits while a rebuild was cut short.
 template <typename Copy> void RebuildCacheAndWait(uint32_t ctrlId);

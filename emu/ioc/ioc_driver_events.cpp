@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "emu/device_validation.h"
 #include "emu/emulator.h"
 #include "emu/ioc/ioc_exchange.h"
 #include "emu/machine.h"
@@ -102,6 +103,25 @@ uint32_t eventBuffer(DriverFunctionExchange &x) {
   return 0;
 }
 
+// A damaged ring is refused when the machine loads, not by the first read of it.
+void checkDriverEvents(const Json &, const Json &adapter) {
+  const Json &events = eventsOf(adapter);
+  capacityOf(events);
+  uint32_t types[kDriverEventTypeWords];
+  typesOf(events, types);
+  getUnsigned(events, "next_sequence", 0, UINT32_MAX);
+  getUnsigned(events, "next_slot", 0, UINT32_MAX);
+  const Json *ring = findArray(events, "ring");
+  for (size_t i = 0; ring != nullptr && i < ring->size(); ++i) {
+    const Json &e = (*ring)[i];
+    if (!e.is_object()) throw StateError("\"driver_events\" ring entries are objects");
+    getUnsigned(e, "code", 0, UINT32_MAX);
+    getUnsigned(e, "sequence", 0, UINT32_MAX);
+    hexBytes(getString(e, "data", ""), "data");
+  }
+}
+
+const DeviceValidationRegistration ringValidation(PortKind::Adapter, checkDriverEvents);
 const DriverFunctionRegistration queryRegistration(kDriverFunctionEvent10, eventQuery);
 const DriverFunctionRegistration enableRegistration(kDriverFunctionEvent11, eventEnable);
 const DriverFunctionRegistration bufferRegistration(kDriverFunctionEventBuffer, eventBuffer);

@@ -257,7 +257,7 @@ void checkTimeline(const Json &, const Json &adapter) {
   }
 }
 
-const DeviceValidationRegistration validation(PortKind::Adapter, checkTimeline);
+const DeviceValidationRegistration timelineValidation(PortKind::Adapter, checkTimeline);
 
 } // namespace
 

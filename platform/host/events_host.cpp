@@ -4,7 +4,10 @@
 #include "platform/events.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <mutex>
 #include <new>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -26,6 +29,42 @@ struct HostSubscription {
   uint64_t mark = 0;
   std::thread watcher;
 };
+
+// The live subscriptions, so that a program that never cancels its own still has their
+// watchers stopped at exit, before the emulator's state they read is destroyed.
+struct Live {
+  std::mutex lock;
+  std::set<HostSubscription *> subscriptions;
+};
+
+void stopAtExit();
+
+Live &live() {
+  static Live *l = [] {
+    auto *made = new Live(); // never destroyed: watchers may still look at it at exit
+    std::atexit(stopAtExit);
+    return made;
+  }();
+  return *l;
+}
+
+void stop(HostSubscription *s) {
+  s->stop.store(true);
+  emu::wakeDriverEventWaiters();
+  if (s->watcher.joinable()) s->watcher.join();
+}
+
+void stopAtExit() {
+  std::set<HostSubscription *> left;
+  {
+    std::lock_guard<std::mutex> guard(live().lock);
+    left.swap(live().subscriptions);
+  }
+  for (HostSubscription *s : left) {
+    stop(s);
+    delete s;
+  }
+}
 
 void watch(HostSubscription *s) {
   while (!s->stop.load()) {
@@ -61,6 +100,7 @@ EventSubscription subscribeDriverEvents(bool, void (*notify)(void *), void *arg,
   s->seen = emu::driverEventsAppended();
   s->generation = emu::stateGeneration();
   s->mark = emu::driverEventMark();
+  std::lock_guard<std::mutex> guard(live().lock);
   try {
     s->watcher = std::thread(watch, s);
   } catch (const std::system_error &e) {
@@ -69,15 +109,19 @@ EventSubscription subscribeDriverEvents(bool, void (*notify)(void *), void *arg,
     delete s;
     return nullptr;
   }
+  live().subscriptions.insert(s);
   return s;
 }
 
 int32_t cancelDriverEvents(EventSubscription subscription) {
   auto *s = static_cast<HostSubscription *>(subscription);
   if (s == nullptr) return 0;
-  s->stop.store(true);
-  emu::wakeDriverEventWaiters();
-  if (s->watcher.joinable()) s->watcher.join();
+  {
+    std::lock_guard<std::mutex> guard(live().lock);
+    // Stopped and freed at exit already.
+    if (live().subscriptions.erase(s) == 0) return 0;
+  }
+  stop(s);
   delete s;
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,11 +172,11 @@ std::vector<VX_PD_ADDRESS> driveList() {
   return out;
 }
 
-const VX_PD_ADDRESS *inSlot(const std::vector<VX_PD_ADDRESS> &list, uint8_t slot) {
+std::optional<VX_PD_ADDRESS> inSlot(const std::vector<VX_PD_ADDRESS> &list, uint8_t slot) {
   for (const VX_PD_ADDRESS &a : list) {
-    if (a.device_id != a.encl_device_id && a.encl_device_id != 0xFFFF && a.slot_number == slot) return &a;
+    if (a.device_id != a.encl_device_id && a.encl_device_id != 0xFFFF && a.slot_number == slot) return a;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 class Delivery : public ::testing::Test {
@@ -379,14 +380,14 @@ TEST_F(Delivery, UnregisteringDuringACallbackIsRefused) {
 TEST_F(Delivery, ADriveInsertedOnTheTimelineIsReportedAndListed) {
   TL_REG_AEN_OUTPUT_S out;
   ASSERT_EQ(TL_SUCCESS, registerFor({entry(kIt)}, &out));
-  ASSERT_EQ(nullptr, inSlot(driveList(), 5));
+  ASSERT_FALSE(inSlot(driveList(), 5));
   emu::startRequestTrace();
   schedule({{{"at_ms", 5000}, {"action", "insert_drive"}, {"drive", drive(20, 5)}}});
   ASSERT_TRUE(waitUntil([] { return !texts().empty(); }));
   const std::vector<std::string> got = texts();
   ASSERT_EQ(1u, got.size());
-  const VX_PD_ADDRESS *d = inSlot(driveList(), 5);
-  ASSERT_NE(nullptr, d) << "the drive is in the list";
+  const std::optional<VX_PD_ADDRESS> d = inSlot(driveList(), 5);
+  ASSERT_TRUE(d) << "the drive is in the list";
   char expected[64];
   std::snprintf(expected, sizeof expected, "Inserted: PD %02x(e%d/s5)", d->device_id, d->encl_index);
   EXPECT_EQ(expected, got[0]);
@@ -405,13 +406,13 @@ TEST_F(Delivery, ThreeDrivesOfOneListRebuildTheCacheOnce) {
   for (const std::string &t : got) EXPECT_EQ(0u, t.find("Inserted: PD ")) << t;
   EXPECT_EQ(1, rebuilds());
   const std::vector<VX_PD_ADDRESS> list = driveList();
-  for (uint8_t slot : {5, 6, 7}) EXPECT_NE(nullptr, inSlot(list, slot)) << int(slot);
+  for (uint8_t slot : {5, 6, 7}) EXPECT_TRUE(inSlot(list, slot)) << int(slot);
   EXPECT_EQ(1, rebuilds()) << "the list comes from the cache";
 }
 
 TEST_F(Delivery, ARemovedDriveIsReportedAndDropped) {
-  const VX_PD_ADDRESS *before = inSlot(driveList(), 1);
-  ASSERT_NE(nullptr, before);
+  const std::optional<VX_PD_ADDRESS> before = inSlot(driveList(), 1);
+  ASSERT_TRUE(before);
   const VX_PD_ADDRESS gone = *before;
   TL_REG_AEN_OUTPUT_S out;
   ASSERT_EQ(TL_SUCCESS, registerFor({entry(kIt)}, &out));
@@ -420,7 +421,27 @@ TEST_F(Delivery, ARemovedDriveIsReportedAndDropped) {
   char expected[64];
   std::snprintf(expected, sizeof expected, "Removed: PD ffff(e%d/s1)", gone.encl_index);
   EXPECT_EQ(std::vector<std::string>{expected}, texts());
-  EXPECT_EQ(nullptr, inSlot(driveList(), 1));
+  EXPECT_FALSE(inSlot(driveList(), 1));
+}
+
+TEST_F(Delivery, AFailedReadDuringARetrievalLeavesTheTableFree) {
+  TL_REG_AEN_OUTPUT_S out;
+  ASSERT_EQ(TL_SUCCESS, registerFor({entry(kIt)}, &out));
+  machine.addFault({{"port", kItPort}, {"driver_function", 12}, {"action", "os_error"}, {"error", 31}, {"count", 1}});
+  // Run as the notification would, on a thread of its own: a table mutex it kept would block
+  // the unregistration below.
+  std::thread([] { tarnlib::RetrieveNewAens<tarnlib::ItCopy>(); }).join();
+  std::atomic<bool> finished{false};
+  std::thread waiter([&] {
+    EXPECT_EQ(TL_SUCCESS, unregister(out.regId));
+    finished = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!finished.load() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(finished.load()) << "the retrieval kept the table mutex";
+  waiter.join();
 }
 
 TEST_F(Delivery, TheDriverRecordsTheLibrarysTypesOnly) {
