@@ -542,16 +542,12 @@ uint32_t driverRecordCount(const CCircularQueue &queue, uint32_t seqNum, uint16_
 
 template <typename Copy> void MapDriverEvents(TL_EVT_MAP_CONTEXT_S *context, VX_EVT_DETAIL *records) {
   const CCircularQueue &queue = *context->queue;
-  const uint32_t capacity = context->count;
-  context->count = 0;
-  int16_t idx = queue.GetElementIndex(context->seqNum);
-  const uint16_t n = GetQueueCount<Copy>(queue, &context->seqNum, context->ctrlId);
-  if (n != 0 && idx < 0) idx = queue.GetOldestElementIndex();
-  CTLController *ctrl = GetCtrl<Copy>(context->ctrlId);
-  if (ctrl == nullptr) {
-    TLDebugLog<Copy>(kLogError, "MapDriverEvents: Invalid Ctrl Id %d\n", context->ctrlId);
-    return;
-  }
+  TL_EVT_MAP_START_S start;
+  CTLController *ctrl = beginMapping<Copy>(context, &start);
+  if (ctrl == nullptr) return;
+  const uint32_t capacity = start.capacity;
+  const uint16_t n = start.n;
+  int16_t idx = start.idx;
   Mapping<Copy> m{context, records, context->ctrlId, GetCtrlIndex<Copy>(context->ctrlId) & 0xFFFFFF, ctrl, capacity};
   for (uint16_t i = 0; i < n && idx >= 0 && !m.full() && !m.ended; ++i) {
     if (IsLibraryExiting<Copy>()) {

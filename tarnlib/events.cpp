@@ -409,17 +409,25 @@ bool mapLogEntry(uint32_t ctrlId, const MPI_LOG_PAGE0_ENTRY &entry, VX_EVT_DETAI
 
 } // namespace
 
+template <typename Copy> CTLController *beginMapping(TL_EVT_MAP_CONTEXT_S *context, TL_EVT_MAP_START_S *start) {
+  const CCircularQueue &queue = *context->queue;
+  start->capacity = context->count;
+  context->count = 0;
+  start->idx = queue.GetElementIndex(context->seqNum);
+  start->n = GetQueueCount<Copy>(queue, &context->seqNum, context->ctrlId);
+  if (start->n != 0 && start->idx < 0) start->idx = queue.GetOldestElementIndex();
+  CTLController *ctrl = GetCtrl<Copy>(context->ctrlId);
+  if (ctrl == nullptr) TLDebugLog<Copy>(kLogError, "MapDriverEvents: Invalid Ctrl Id %d\n", context->ctrlId);
+  return ctrl;
+}
+
 template <typename Copy> void MapFirmwareLog(TL_EVT_MAP_CONTEXT_S *context, VX_EVT_DETAIL *records) {
   const CCircularQueue &queue = *context->queue;
-  const uint32_t capacity = context->count;
-  context->count = 0;
-  int16_t idx = queue.GetElementIndex(context->seqNum);
-  const uint16_t n = GetQueueCount<Copy>(queue, &context->seqNum, context->ctrlId);
-  if (n != 0 && idx < 0) idx = queue.GetOldestElementIndex();
-  if (GetCtrl<Copy>(context->ctrlId) == nullptr) {
-    TLDebugLog<Copy>(kLogError, "MapDriverEvents: Invalid Ctrl Id %d\n", context->ctrlId);
-    return;
-  }
+  TL_EVT_MAP_START_S start;
+  if (beginMapping<Copy>(context, &start) == nullptr) return;
+  const uint32_t capacity = start.capacity;
+  const uint16_t n = start.n;
+  int16_t idx = start.idx;
   uint32_t produced = 0;
   for (uint16_t i = 0; i < n && produced < capacity && idx >= 0; ++i) {
     const uint8_t *raw = queue.element(idx);
@@ -549,6 +557,7 @@ template <typename Copy> TL_STATUS ClearEventLog(TL_LIB_CMD_PARAM_S *plcp) { ret
 #define TARNLIB_EVENTS(Copy)                                                                   \
   template uint16_t GetQueueCount<Copy>(const CCircularQueue &, uint32_t *, uint32_t);        \
   template void RebuildCacheAndWait<Copy>(uint32_t);                                           \
+  template CTLController *beginMapping<Copy>(TL_EVT_MAP_CONTEXT_S *, TL_EVT_MAP_START_S *);    \
   template TL_STATUS GetLogPage0<Copy>(uint32_t, std::vector<uint8_t> *);                      \
   template TL_STATUS GetFirmwareLogWithMutex<Copy>(uint32_t, std::vector<uint8_t> *);          \
   template void MapFirmwareLog<Copy>(TL_EVT_MAP_CONTEXT_S *, VX_EVT_DETAIL *);                 \

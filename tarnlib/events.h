@@ -109,6 +109,16 @@ template <typename Copy> void LibraryEventTypes(uint32_t types[4]);
 // Forgets the sequence numbers of the last rebuilds (the library starts again).
 template <typename Copy> void ResetDriverEventMapping();
 
+// The first steps of a mapping: the capacity taken from the context (whose count is then 0),
+// the index of the first entry and the entries to walk (an overflow moves the reader to the
+// oldest one); the controller, null (logged) when it is unknown.
+struct TL_EVT_MAP_START_S {
+  uint32_t capacity;
+  int16_t idx;
+  uint16_t n;
+};
+template <typename Copy> CTLController *beginMapping(TL_EVT_MAP_CONTEXT_S *context, TL_EVT_MAP_START_S *start);
+
 // The firmware log page 0 (grown to the page's size) and the reads of it.
 template <typename Copy> TL_STATUS GetLogPage0(uint32_t ctrlId, std::vector<uint8_t> *page);
 template <typename Copy> TL_STATUS GetFirmwareLogWithMutex(uint32_t ctrlId, std::vector<uint8_t> *page);
