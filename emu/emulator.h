@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -56,6 +57,15 @@ void reportStateError();
 
 // A wait: real, or on the emulated clock with ARVOCLI_EMULATOR_FAST_CLOCK=1.
 void sleepMilliseconds(uint32_t milliseconds);
+
+// The adapters' driver events (emu/ioc/ioc_driver_events.h), for a watcher of the host build:
+// the count of events this process appended to any ring, a wait (real time) until it differs
+// from `seen` or `stop` is set, the wake of every such wait, and a mark of the rings in the
+// state that changes when any ring grows (one state access).
+uint64_t driverEventsAppended();
+uint64_t waitForDriverEvents(uint64_t seen, uint32_t timeoutMs, const std::atomic<bool> &stop);
+void wakeDriverEventWaiters();
+uint64_t driverEventMark();
 
 // Counters of this process, for tests and benchmarks.
 struct EmulatorStats {

@@ -225,6 +225,7 @@ class Store {
   bool begin(uint64_t *session);
   bool end(uint64_t session);
   void endAtExit();
+  uint64_t generationNow();
   const std::string &error() const { return error_; }
   StateStats stats() const { return stats_; }
 
@@ -333,6 +334,14 @@ uint64_t Store::readGeneration() const {
     g = (g << 8) | word[i];
   }
   return g;
+}
+
+uint64_t Store::generationNow() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  // An open session keeps its own file (whatever the path says now) and the lock with it.
+  if (depth_ > 0) return usableSession() ? readGeneration() : 0;
+  if (!switchTo(statePath())) return 0;
+  return readGeneration();
 }
 
 void Store::writeGeneration(uint64_t generation) const {
@@ -656,6 +665,8 @@ std::string statePath() {
 }
 
 bool withMachine(const std::function<bool(Json &machine)> &fn) { return store().access(fn); }
+
+uint64_t stateGeneration() { return store().generationNow(); }
 
 bool beginMachineSession(uint64_t *session) { return store().begin(session); }
 

@@ -50,6 +50,10 @@ struct StateStats {
 };
 StateStats stateStats();
 
+// The save count of the state file in effect, read from its lock file without taking the lock
+// (0 when it cannot be read): it changes whenever any process saved the file.
+uint64_t stateGeneration();
+
 // Forgets the process's lock deadline (for tests that run several commands in one process).
 void resetLockDeadline();
 

@@ -30,14 +30,16 @@ ThreadHandle startJoinableThread(void (*fn)(void *), void *arg, int *error);
 // Waits until the thread has ended and releases its handle.
 void joinThread(ThreadHandle thread);
 
-// A manual-reset event: once set it stays set, and every wait on it ends at once. Null when
-// it cannot be created.
+// A manual-reset event: once set it stays set, and every wait on it ends at once, until it is
+// reset. Null when it cannot be created.
 using EventHandle = void *;
 EventHandle createEvent();
 void setEvent(EventHandle event);
+void resetEvent(EventHandle event);
 bool closeEvent(EventHandle event);
 // Waits until the event is set (true) or waitClockMilliseconds() (platform/clock.h) has
-// reached the deadline (false).
+// reached the deadline (false). With the fast clock the program's own thread moves the clock
+// to the deadline instead, as its sleeps do.
 bool waitEventUntil(EventHandle event, uint64_t deadline);
 
 // The calling thread's id, as the system numbers threads.

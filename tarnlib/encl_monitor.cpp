@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -541,18 +540,12 @@ template <typename Copy> void monitorEnclosureFault() {
 
 template <typename Copy> void monitorThreadBody(void *) { monitorEnclosureFault<Copy>(); }
 
-// A process that ends without shutting the library down still stops the thread before the
-// objects it uses are destroyed (they were made before the thread started, so they go after).
-template <typename Copy> void stopMonitorAtExit() { stopEnclosureFaultMonitor<Copy>(); }
-
 template <typename Copy> TL_STATUS setupEnclosureFaultMonitor() {
   MonitorState<Copy> &m = monitor<Copy>();
   if (m.running.load()) return TL_SUCCESS;
   if (m.wake == nullptr) m.wake = platform::createEvent();
   TL_STATUS status = TL_ERR_MEMORY_ALLOC_FAILED;
   if (m.wake != nullptr) {
-    static const bool stopsAtExit = std::atexit(stopMonitorAtExit<Copy>) == 0;
-    if (!stopsAtExit) TLDebugLog<Copy>(kLogError, "setupEnclosureFaultMonitor: no stop at exit");
     m.stop.store(false);
     m.startedAt = platform::waitClockMilliseconds();
     status = TLCreateEventThreadForEncl<Copy>(monitorThreadBody<Copy>, nullptr);
@@ -584,10 +577,15 @@ template <typename Copy> TL_STATUS startEnclosureFaultMonitor() {
   return status;
 }
 
-template <typename Copy> void stopEnclosureFaultMonitor() {
+template <typename Copy> void requestEnclosureFaultMonitorStop() {
   MonitorState<Copy> &m = monitor<Copy>();
   m.stop.store(true);
   if (m.wake != nullptr) platform::setEvent(m.wake);
+}
+
+template <typename Copy> void stopEnclosureFaultMonitor() {
+  MonitorState<Copy> &m = monitor<Copy>();
+  requestEnclosureFaultMonitorStop<Copy>();
   TLJoinEventThreadForEncl<Copy>();
   m.running.store(false);
   if (m.wake != nullptr) {
@@ -626,6 +624,7 @@ template <typename Copy> void resetEnclosureMonitor() {
   template TL_STATUS initPdFwRevList<Copy>(uint32_t, uint16_t);                                \
   template TL_STATUS startEnclosureFaultMonitor<Copy>();                                       \
   template TL_STATUS setupEnclosureFaultMonitor<Copy>();                                       \
+  template void requestEnclosureFaultMonitorStop<Copy>();                                      \
   template void stopEnclosureFaultMonitor<Copy>();                                             \
   template bool enclosureFaultMonitorRunning<Copy>();                                          \
   template void setEnclosureScanListener<Copy>(EnclosureScanListener);                         \

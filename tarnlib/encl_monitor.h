@@ -39,6 +39,8 @@ template <typename Copy> void initMonitorRecords(uint32_t ctrlId);
 template <typename Copy> TL_STATUS startEnclosureFaultMonitor();
 // Starts the monitor thread; a failure is logged and returned.
 template <typename Copy> TL_STATUS setupEnclosureFaultMonitor();
+// Sets the stop flag and wakes the thread's wait; the thread ends by itself (the event clean-up).
+template <typename Copy> void requestEnclosureFaultMonitorStop();
 // Sets the stop flag, wakes the thread's wait and joins it (none running: at once).
 template <typename Copy> void stopEnclosureFaultMonitor();
 template <typename Copy> bool enclosureFaultMonitorRunning();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tarnlib/aen.h"
 #include "tarnlib/config_pages.h"
 #include "tarnlib/copy_trait.h"
 #include "tarnlib/ctrl_info.h"
@@ -32,8 +33,6 @@
 #include "wire/vki/vx_driver_info.h"
 
 namespace tarnlib {
-
-namespace {
 
 template <typename Copy> TL_STATUS SetSASAddresses(CTLController *ctrl) {
   std::vector<uint8_t> page;
@@ -74,6 +73,10 @@ template <typename Copy> TL_STATUS SetSASAddresses(CTLController *ctrl) {
   ctrl->enabledPhys = enabled;
   return TL_SUCCESS;
 }
+template TL_STATUS SetSASAddresses<ItCopy>(CTLController *);
+template TL_STATUS SetSASAddresses<Ir3Copy>(CTLController *);
+
+namespace {
 
 template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list) {
   TL_STATUS status = OSSpecificDiscoverCtrl<Copy>();
@@ -236,6 +239,7 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
     return TL_SUCCESS;
   }
   CTLDebug_Reset<Copy>();
+  ClearAenRegistrations<Copy>();
   ReadIniFile<Copy>();
   TL_STATUS status = TLInitMutex<Copy>(&debugLog<Copy>().mutex);
   if (status == TL_SUCCESS) status = TLInitMutex<Copy>(&lib.eventMutex);
@@ -274,17 +278,21 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
   if (list->count == 0 || IsWindows2000()) {
     TLDebugLog<Copy>(kLogInfo, "%s: Skipping Internal AEN reg, pCtrlList->count=%d", "InitLib",
                      list->count);
-  } else {
-    startEnclosureFaultMonitor<Copy>();
+  } else if (const TL_STATUS aen = InternalRegisterForAEN<Copy>(*list); aen != TL_SUCCESS) {
+    // Logged, never returned: the adapters stay usable without their events.
+    TLDebugLog<Copy>(kLogError, "InitLib: Failed to internally register for AEN! rval=0x%x. Internal cache may not be updated!!", aen);
   }
-  // The library's own event registration comes with the event machinery; a failure of it
-  // will be logged, never returned, since it would hide every adapter.
   return TL_SUCCESS;
 }
 
 template <typename Copy> TL_STATUS ExitLib() {
   CTLLibrary &lib = library<Copy>();
+  // The library's threads end in order before the handles close, each wait of theirs cut short
+  // from here on: the enclosure monitor first (it retrieves events itself), then the event
+  // threads and the notifications.
+  SetLibraryExiting<Copy>();
   stopEnclosureFaultMonitor<Copy>();
+  CleanUpAenRegistrations<Copy>();
   ReleaseLibrary<Copy>();
   // Later commands find the library shut: they answer "not initialised".
   lib.initialized = 0;
@@ -387,8 +395,8 @@ template <typename Copy> TL_STATUS getSystemHealth(TL_LIB_CMD_PARAM_S *p) {
 template <typename Copy> Handler<Copy> systemHandler(uint8_t cmd) {
   switch (cmd) {
   case TL_INIT_LIB: return InitLib<Copy>;
-  case TL_REGISTER_AEN:
-  case TL_UNREGISTER_AEN: return notBuilt<Copy>;
+  case TL_REGISTER_AEN: return RegisterForAEN<Copy>;
+  case TL_UNREGISTER_AEN: return UnRegisterForAEN<Copy>;
   case TL_GET_PARTITION_INFO: return GetPartitionInfo<Copy>;
   case TL_GET_CTRL_LIST: return GetCtrlList<Copy>;
   case TL_GET_LIB_VERSION: return GetLibVersion<Copy>;
@@ -579,6 +587,7 @@ template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
     // One release for the one acquisition, whatever the handler answered.
     TLReleaseMutex<Copy>(&ctrl->mutex);
   }
+  if (type == TL_EVENT_CMD_TYPE && cmd == TL_CLEAR_EVENT_LOG) RestartClearedLogReaders<Copy>();
   if (type == TL_SYSTEM_CMD_TYPE && cmd == TL_EXIT_LIB) return TL_SUCCESS;
   TLDebugLog<Copy>(kLogDetail, "%s Exit: cmdType = 0x%X, cmd = 0x%X, retVal = 0x%X", entry, type,
                    cmd, status);

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "platform/os.h"
+#include "tarnlib/aen.h"
 #include "tarnlib/config_pages.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_seam.h"
@@ -29,16 +30,6 @@ constexpr uint32_t kSecondsTo2000 = 946684800;
 constexpr uint32_t kDescriptionMax = VX_EVT_DESCRIPTION_SIZE - 1;
 constexpr uint32_t kCacheWaitMs = 1000;
 
-uint32_t le32(const uint8_t *p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-uint16_t le16(const uint8_t *p) {
-  uint16_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 // Days from 1970-01-01 to a civil date (proleptic Gregorian).
 int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -48,21 +39,6 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
   const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-// Rebuilds a controller's drive cache under its mutex and waits while a rebuild was cut short.
-template <typename Copy> void rebuildCache(uint32_t ctrlId) {
-  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
-  if (ctrl == nullptr) return;
-  const bool locked = TLAcquireMutex<Copy>(&ctrl->mutex) == TL_SUCCESS;
-  UpdateCtrlCache<Copy>(ctrlId);
-  for (uint32_t waited = 0; IsCacheUpdateAborted<Copy>() && !IsCacheUpdateComplete<Copy>() &&
-                            waited < kCacheWaitLimitSeconds;
-       ++waited) {
-    TLDebugLog<Copy>(kLogInfo, "Waiting for UpdateCtrlCache to complete");
-    deviceSeam().sleepMilliseconds(kCacheWaitMs);
-  }
-  if (locked) TLReleaseMutex<Copy>(&ctrl->mutex);
 }
 
 std::string driveText(uint32_t ref) {
@@ -121,7 +97,7 @@ std::string bytesText(const uint8_t *p, uint32_t n) {
 // The forms both copies write, and those of the IR3 copy only.
 bool formOfCopy(uint8_t form, bool it) {
   switch (form) {
-  case 1: case 10: case 12: case 15: case 23: case 26: case 34: return true;
+  case 1: case 10: case 11: case 12: case 15: case 23: case 26: case 34: return true;
   case 2: case 6: case 7: case 8: case 13: case 14: case 21: case 22: return !it;
   default: return false;
   }
@@ -129,7 +105,7 @@ bool formOfCopy(uint8_t form, bool it) {
 int argCountOf(uint8_t form) {
   switch (form) {
   case 2: case 10: case 22: return 1;
-  case 1: case 7: case 12: case 14: case 23: return 2;
+  case 1: case 7: case 11: case 12: case 14: case 23: return 2;
   case 8: case 13: case 15: case 21: case 26: case 34: return 3;
   case 6: return 4;
   default: return -1;
@@ -137,6 +113,21 @@ int argCountOf(uint8_t form) {
 }
 
 } // namespace
+
+// Rebuilds a controller's drive cache under its mutex and waits while a rebuild was cut short.
+template <typename Copy> void RebuildCacheAndWait(uint32_t ctrlId) {
+  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+  if (ctrl == nullptr) return;
+  const bool locked = TLAcquireMutex<Copy>(&ctrl->mutex) == TL_SUCCESS;
+  UpdateCtrlCache<Copy>(ctrlId);
+  for (uint32_t waited = 0; IsCacheUpdateAborted<Copy>() && !IsCacheUpdateComplete<Copy>() &&
+                            waited < kCacheWaitLimitSeconds;
+       ++waited) {
+    TLDebugLog<Copy>(kLogInfo, "Waiting for UpdateCtrlCache to complete");
+    deviceSeam().sleepMilliseconds(kCacheWaitMs);
+  }
+  if (locked) TLReleaseMutex<Copy>(&ctrl->mutex);
+}
 
 // --- Event queue ---------------------------------------------------------------------------
 
@@ -156,8 +147,8 @@ CCircularQueue::CCircularQueue(uint8_t type, const uint8_t *data, uint16_t maxEv
   std::vector<uint32_t> seq;
   for (uint16_t i = 0; i < maxEvents; ++i) {
     const uint8_t *e = data + size_t{i} * size;
-    if (type == kDriverEvents && le32(e) == 0) break; // the valid events end at the first empty one
-    seq.push_back(type == kFirmwareLog ? le16(e + 12) : type == kDriverEvents ? le32(e + 4) : le32(e));
+    if (type == kDriverEvents && eventU32(e) == 0) break; // the valid events end at the first empty one
+    seq.push_back(type == kFirmwareLog ? eventU16(e + 12) : type == kDriverEvents ? eventU32(e + 4) : eventU32(e));
   }
   std::vector<uint16_t> order(seq.size());
   std::iota(order.begin(), order.end(), 0);
@@ -215,7 +206,7 @@ template <typename Copy> uint16_t GetQueueCount(const CCircularQueue &queue, uin
   if (queue.GetElementIndex(*next - 1) < 0) {
     if (*next > queue.seqAt(newest)) return 0;
     TLDebugLog<Copy>(kLogInfo, "GetCount: BUFFER OVERFLOW CASE hence updating cache\n");
-    rebuildCache<Copy>(ctrlId);
+    RebuildCacheAndWait<Copy>(ctrlId);
     *next = queue.seqAt(static_cast<int16_t>((newest + 1) % count));
   }
   int32_t n = static_cast<int32_t>(queue.seqAt(newest) - *next + 1);
@@ -230,7 +221,7 @@ template <typename Copy> uint16_t GetQueueCount(const CCircularQueue &queue, uin
 uint16_t logEntryCount(const std::vector<uint8_t> &page) {
   if (page.size() < kLogPage0EntriesAt) return 0;
   const size_t room = (page.size() - kLogPage0EntriesAt) / kLogEntrySize;
-  return static_cast<uint16_t>(std::min<size_t>(le16(&page[kLogPage0CountAt]), room));
+  return static_cast<uint16_t>(std::min<size_t>(eventU16(&page[kLogPage0CountAt]), room));
 }
 
 template <typename Copy> TL_STATUS GetLogPage0(uint32_t ctrlId, std::vector<uint8_t> *page) {
@@ -246,13 +237,7 @@ template <typename Copy> TL_STATUS GetLogPage0(uint32_t ctrlId, std::vector<uint
 }
 
 template <typename Copy> TL_STATUS GetFirmwareLogWithMutex(uint32_t ctrlId, std::vector<uint8_t> *page) {
-  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
-  if (ctrl == nullptr) return TL_ERR_INVALID_CTRL;
-  TL_STATUS status = TLAcquireMutex<Copy>(&ctrl->mutex);
-  if (status != TL_SUCCESS) return status;
-  const TL_STATUS read = GetLogPage0<Copy>(ctrlId, page);
-  status = TLReleaseMutex<Copy>(&ctrl->mutex);
-  return read != TL_SUCCESS ? read : status;
+  return withCtrlMutex<Copy>(ctrlId, [&] { return GetLogPage0<Copy>(ctrlId, page); });
 }
 
 // --- Time ----------------------------------------------------------------------------------
@@ -309,7 +294,9 @@ void GenerateDescStr(char *text, uint8_t form, const char *format, int argc, uin
     std::snprintf(text, TL_DESC_TEXT_SIZE, format, volumeText(arg1).c_str(), volumeStateText(arg2).c_str(),
                   volumeStateText(arg3).c_str());
     return;
-  case 10: std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(arg1).c_str()); return;
+  // A format that names more than the drive reads 0 for the rest, never a missing argument.
+  case 10: std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(arg1).c_str(), 0u, 0u); return;
+  case 11: std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(arg1).c_str(), a2); return;
   case 12: std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(arg1).c_str(), capped(arg2)); return;
   case 13:
     std::snprintf(text, TL_DESC_TEXT_SIZE, format, driveText(a2).c_str(), capped(arg3), volumeText(arg1).c_str());
@@ -352,7 +339,7 @@ void GenerateDescStr(char *text, uint8_t form, const char *format, int argc, uin
 
 template <typename Copy> void FillDeviceAddress(uint32_t ctrlId, const uint8_t address[4], VX_EVT_DETAIL *record) {
   if (GetCtrl<Copy>(ctrlId) == nullptr) return;
-  const uint16_t handle = le16(address);
+  const uint16_t handle = eventU16(address);
   VX_EVT_ARGS_PD pd;
   pd.device_id = GetDeviceIdByTargetId<Copy>(ctrlId, handle);
   if (pd.device_id == TL_INVALID_DEVICE_ID && !Copy::kIt) {
@@ -370,14 +357,14 @@ namespace {
 template <typename Copy>
 bool mapLogEntry(uint32_t ctrlId, const MPI_LOG_PAGE0_ENTRY &entry, VX_EVT_DETAIL *record, char *text) {
   const uint8_t *L = entry.logData;
-  const uint32_t logCode = le32(L + kLogDataCodeAt);
+  const uint32_t logCode = eventU32(L + kLogDataCodeAt);
   uint32_t code = 0;
   switch (logCode) {
   case 1: {
     code = 0;
     std::memcpy(record->args, L + 8, 8);
     const event_catalogue::EventRow *row = event_catalogue::eventRow(code);
-    std::snprintf(text, TL_DESC_TEXT_SIZE, row->format, le16(L + 10), le16(L + 8), le16(L + 14), le16(L + 12));
+    std::snprintf(text, TL_DESC_TEXT_SIZE, row->format, eventU16(L + 10), eventU16(L + 8), eventU16(L + 14), eventU16(L + 12));
     break;
   }
   case 2: code = 20; break;
@@ -412,27 +399,35 @@ bool mapLogEntry(uint32_t ctrlId, const MPI_LOG_PAGE0_ENTRY &entry, VX_EVT_DETAI
   record->code = code;
   if (row->argType == vx_evt_args::VX_EVT_ARGS_PD) {
     FillDeviceAddress<Copy>(ctrlId, L + kLogDataArgsAt, record);
-    GenerateDescStr<Copy>(text, row->argType, row->format, 1, le32(record->args), 0, 0, 0);
+    GenerateDescStr<Copy>(text, row->argType, row->format, 1, eventU32(record->args), 0, 0, 0);
   } else if (text[0] == '\0') {
     std::snprintf(text, TL_DESC_TEXT_SIZE, "%s", row->format);
   }
-  if (!Copy::kIt && (logCode == 36 || logCode == 37)) rebuildCache<Copy>(ctrlId);
+  if (!Copy::kIt && (logCode == 36 || logCode == 37)) RebuildCacheAndWait<Copy>(ctrlId);
   return true;
 }
 
 } // namespace
 
+template <typename Copy> CTLController *beginMapping(TL_EVT_MAP_CONTEXT_S *context, TL_EVT_MAP_START_S *start) {
+  const CCircularQueue &queue = *context->queue;
+  start->capacity = context->count;
+  context->count = 0;
+  start->idx = queue.GetElementIndex(context->seqNum);
+  start->n = GetQueueCount<Copy>(queue, &context->seqNum, context->ctrlId);
+  if (start->n != 0 && start->idx < 0) start->idx = queue.GetOldestElementIndex();
+  CTLController *ctrl = GetCtrl<Copy>(context->ctrlId);
+  if (ctrl == nullptr) TLDebugLog<Copy>(kLogError, "MapDriverEvents: Invalid Ctrl Id %d\n", context->ctrlId);
+  return ctrl;
+}
+
 template <typename Copy> void MapFirmwareLog(TL_EVT_MAP_CONTEXT_S *context, VX_EVT_DETAIL *records) {
   const CCircularQueue &queue = *context->queue;
-  const uint32_t capacity = context->count;
-  context->count = 0;
-  int16_t idx = queue.GetElementIndex(context->seqNum);
-  const uint16_t n = GetQueueCount<Copy>(queue, &context->seqNum, context->ctrlId);
-  if (n != 0 && idx < 0) idx = queue.GetOldestElementIndex();
-  if (GetCtrl<Copy>(context->ctrlId) == nullptr) {
-    TLDebugLog<Copy>(kLogError, "MapDriverEvents: Invalid Ctrl Id %d\n", context->ctrlId);
-    return;
-  }
+  TL_EVT_MAP_START_S start;
+  if (beginMapping<Copy>(context, &start) == nullptr) return;
+  const uint32_t capacity = start.capacity;
+  const uint16_t n = start.n;
+  int16_t idx = start.idx;
   uint32_t produced = 0;
   for (uint16_t i = 0; i < n && produced < capacity && idx >= 0; ++i) {
     const uint8_t *raw = queue.element(idx);
@@ -459,12 +454,10 @@ template <typename Copy> void MapFirmwareLog(TL_EVT_MAP_CONTEXT_S *context, VX_E
 
 template <typename Copy>
 TL_STATUS MapFirmwareLogWithMutex(uint32_t ctrlId, TL_EVT_MAP_CONTEXT_S *context, VX_EVT_DETAIL *records) {
-  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
-  if (ctrl == nullptr) return TL_ERR_INVALID_CTRL;
-  const TL_STATUS status = TLAcquireMutex<Copy>(&ctrl->mutex);
-  if (status != TL_SUCCESS) return status;
-  MapFirmwareLog<Copy>(context, records);
-  return TLReleaseMutex<Copy>(&ctrl->mutex);
+  return withCtrlMutex<Copy>(ctrlId, [&] {
+    MapFirmwareLog<Copy>(context, records);
+    return TL_SUCCESS;
+  });
 }
 
 // --- Event-log commands --------------------------------------------------------------------
@@ -529,6 +522,9 @@ template <typename Copy> TL_STATUS ClearLogPage0(uint32_t ctrlId) {
   req.page[6] = kMpiExtPageTypeLog;
   req.dataLen = kLogPage0EmptySize;
   status = WriteConfigPage<Copy>(&req, kMpiConfigActionWriteCurrent);
+  // The readers restart once the controller's mutex is released: the registrations' mutexes
+  // come before it.
+  if (status == TL_SUCCESS) NoteFirmwareLogCleared<Copy>(ctrlId);
   return status;
 }
 
@@ -560,6 +556,8 @@ template <typename Copy> TL_STATUS ClearEventLog(TL_LIB_CMD_PARAM_S *plcp) { ret
 
 #define TARNLIB_EVENTS(Copy)                                                                   \
   template uint16_t GetQueueCount<Copy>(const CCircularQueue &, uint32_t *, uint32_t);        \
+  template void RebuildCacheAndWait<Copy>(uint32_t);                                           \
+  template CTLController *beginMapping<Copy>(TL_EVT_MAP_CONTEXT_S *, TL_EVT_MAP_START_S *);    \
   template TL_STATUS GetLogPage0<Copy>(uint32_t, std::vector<uint8_t> *);                      \
   template TL_STATUS GetFirmwareLogWithMutex<Copy>(uint32_t, std::vector<uint8_t> *);          \
   template void MapFirmwareLog<Copy>(TL_EVT_MAP_CONTEXT_S *, VX_EVT_DETAIL *);                 \

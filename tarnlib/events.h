@@ -4,12 +4,27 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "tarnlib/library.h"
 #include "tarnlib/tarnlib.h"
+#include "wire/mpi/event_messages.h"
 #include "wire/vki/vx_evt.h"
 
 namespace tarnlib {
+
+// Little-endian fields of raw event bytes.
+inline uint16_t eventU16(const uint8_t *p) {
+  uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline uint32_t eventU32(const uint8_t *p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
 
 // A sorted, wrap-aware snapshot of one event source.
 class CCircularQueue {
@@ -54,6 +69,55 @@ struct TL_EVT_MAP_CONTEXT_S {
   uint32_t seqNum;
   uint32_t count;
 };
+
+// Runs fn (answering a status) under a controller's mutex: 0x800A for an unknown controller, a
+// failed acquisition's status, else fn's status, or the release's when fn succeeded.
+template <typename Copy, typename Fn> TL_STATUS withCtrlMutex(uint32_t ctrlId, Fn fn) {
+  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+  if (ctrl == nullptr) return TL_ERR_INVALID_CTRL;
+  TL_STATUS status = TLAcquireMutex<Copy>(&ctrl->mutex);
+  if (status != TL_SUCCESS) return status;
+  const TL_STATUS done = fn();
+  status = TLReleaseMutex<Copy>(&ctrl->mutex);
+  return done != TL_SUCCESS ? done : status;
+}
+
+// Rebuilds a controller's drive cache under its mutex and waits while a rebuild was cut short.
+template <typename Copy> void RebuildCacheAndWait(uint32_t ctrlId);
+
+// --- The driver's event ring ---
+inline constexpr uint16_t TL_DEFAULT_DRIVER_EVENTS = 200;
+// The most ring entries the library reads at a time, whatever the driver reports.
+inline constexpr uint16_t TL_MOST_DRIVER_EVENTS = 4096;
+// The capacity of the driver's ring as the library last learnt it (0 before any registration).
+template <typename Copy> uint16_t maxDriverEvents();
+template <typename Copy> void setMaxDriverEvents(uint16_t entries);
+// Driver functions 10 and 11: the ring's capacity and recorded types, and the types to record.
+template <typename Copy> TL_STATUS GetEventQuery(uint32_t ctrlId, MPI_DRIVER_EVENT_QUERY *query);
+template <typename Copy> TL_STATUS EnableEvent(uint32_t ctrlId, const uint32_t types[4]);
+// The ring (driver function 12) into a zeroed buffer of size / 200 entries.
+template <typename Copy> TL_STATUS GetEventsPage(uint32_t ctrlId, uint8_t *buffer, uint32_t size);
+template <typename Copy> TL_STATUS GetDriverEventsWithMutex(uint32_t ctrlId, uint8_t *buffer, uint32_t size);
+// The records n driver events from the reader's sequence number give at most (a topology
+// change list gives one per entry).
+uint32_t driverRecordCount(const CCircularQueue &queue, uint32_t seqNum, uint16_t n);
+template <typename Copy> void MapDriverEvents(TL_EVT_MAP_CONTEXT_S *context, VX_EVT_DETAIL *records);
+template <typename Copy>
+TL_STATUS MapDriverEventsWithMutex(uint32_t ctrlId, TL_EVT_MAP_CONTEXT_S *context, VX_EVT_DETAIL *records);
+// The event types the copy has the driver record.
+template <typename Copy> void LibraryEventTypes(uint32_t types[4]);
+// Forgets the sequence numbers of the last rebuilds (the library starts again).
+template <typename Copy> void ResetDriverEventMapping();
+
+// The first steps of a mapping: the capacity taken from the context (whose count is then 0),
+// the index of the first entry and the entries to walk (an overflow moves the reader to the
+// oldest one); the controller, null (logged) when it is unknown.
+struct TL_EVT_MAP_START_S {
+  uint32_t capacity;
+  int16_t idx;
+  uint16_t n;
+};
+template <typename Copy> CTLController *beginMapping(TL_EVT_MAP_CONTEXT_S *context, TL_EVT_MAP_START_S *start);
 
 // The firmware log page 0 (grown to the page's size) and the reads of it.
 template <typename Copy> TL_STATUS GetLogPage0(uint32_t ctrlId, std::vector<uint8_t> *page);

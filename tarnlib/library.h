@@ -49,6 +49,8 @@ struct CTLController {
   uint8_t psocVersion[8] = {};
   // Page lengths in bytes by page type (extended type) and number: each adapter has its own.
   uint16_t pageLength[mpi_wire::kMpiPageTypeRows][mpi_wire::kMpiPageLengthCacheNumbers] = {};
+  // IT: a drive came or went while discovery ran (set and read under the controller mutex).
+  bool topologyChanged = false;
 };
 
 struct CTLLibrary {
@@ -133,5 +135,7 @@ template <typename Copy> void RemoveCtrl(uint32_t ctrlId);
 template <typename Copy> void CtrlCleanUp(CTLController *slot);
 template <typename Copy> bool IsCtrlIT(uint32_t ctrlId);
 template <typename Copy> void FillCtrlList(TL_CTRL_LIST_S *list);
+// Reads the SAS addresses of the adapter's PHYs into its slot (entries.cpp).
+template <typename Copy> TL_STATUS SetSASAddresses(CTLController *ctrl);
 
 } // namespace tarnlib

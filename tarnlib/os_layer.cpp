@@ -386,6 +386,12 @@ bool IsWindows2000() {
 
 // --- Threads ------------------------------------------------------------------------------
 
+template <typename Copy> TL_STATUS TLCreateEventThread(void (*fn)(void *), void *arg) {
+  const int error = platform::startThread(fn, arg);
+  if (error != 0) TLDebugLog<Copy>(kLogError, "TLCreateEventThread:CreateThread failed, ret %d\n", error);
+  return static_cast<TL_STATUS>(error);
+}
+
 template <typename Copy> TL_STATUS TLCreateEventThreadForEncl(void (*fn)(void *), void *arg) {
   int error = 0;
   platform::ThreadHandle thread = platform::startJoinableThread(fn, arg, &error);
@@ -419,6 +425,7 @@ template <typename Copy> void TLJoinEventThreadForEncl() {
   template TL_STATUS OSSpecificInitialize<Copy>();                                             \
   template TL_STATUS OSSpecificDiscoverCtrl<Copy>();                                           \
   template int GetOSVersion<Copy>(char *, char *);                                            \
+  template TL_STATUS TLCreateEventThread<Copy>(void (*)(void *), void *);                      \
   template TL_STATUS TLCreateEventThreadForEncl<Copy>(void (*)(void *), void *);               \
   template void TLJoinEventThreadForEncl<Copy>();
 TARNLIB_OS_LAYER(ItCopy)

@@ -47,6 +47,9 @@ template <typename Copy> TL_STATUS OSSpecificDiscoverCtrl();
 // not be read.
 template <typename Copy> int GetOSVersion(char *osName, char *osVersion);
 bool IsWindows2000();
+// Starts an event thread running fn(arg), which ends by itself: 0, or the C runtime's error
+// number.
+template <typename Copy> TL_STATUS TLCreateEventThread(void (*fn)(void *), void *arg);
 // Starts the enclosure-fault monitor's thread and keeps its handle in the library state: 0, or
 // the C runtime's error number.
 template <typename Copy> TL_STATUS TLCreateEventThreadForEncl(void (*fn)(void *), void *arg);

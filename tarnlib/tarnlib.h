@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wire/vki/vx_evt.h"
+
 using TL_STATUS = uint32_t;
 
 // --- The command block --------------------------------------------------------------------
@@ -294,7 +296,58 @@ struct TL_SYSTEM_HEALTH_S {
   TL_CTRL_HEALTH_S ctrl[TL_MAX_CONTROLLERS];
 };
 
+struct TL_AEN_CALLBACK_DATA_S;
+// A client's event callback; its result is only logged.
+using TL_AEN_CALLBACK = uint32_t (*)(TL_AEN_CALLBACK_DATA_S *data);
+
+// Event registration (0/1): the controllers and what of their events is wanted.
+struct TL_REG_AEN_ENTRY_S {
+  uint32_t ctrlId;      // 0
+  uint16_t locale;      // 4: VX_EVT_DETAIL locale bits wanted; 0xFFFF all
+  uint8_t reserved;     // 6
+  int8_t eventClass;    // 7: the lowest class wanted
+  uint32_t startSeqNum; // 8: the first firmware-log sequence number wanted
+};
+
+struct TL_REG_AEN_INPUT_S {
+  uint32_t count;                             // 0: entries that follow, 0 to 64
+  TL_REG_AEN_ENTRY_S entry[TL_MAX_CONTROLLERS]; // 4
+  TL_AEN_CALLBACK pFunc;                      // 772: null only for the library's own
+};
+
+// The registration's result (in pData).
+struct TL_REG_AEN_OUTPUT_S {
+  uint32_t regCtrlCount;                 // 0: controllers registered
+  uint32_t ctrlId[TL_MAX_CONTROLLERS];   // 4: in input order, the rest 0
+  uint32_t regId;                        // 260: the registration's id
+};
+
+// One event handed to a callback; valid only during the call.
+struct TL_AEN_CALLBACK_DATA_S {
+  uint16_t status;        // 0: 0, or the status of a failed read (the rest then means nothing)
+  uint8_t source;         // 2: TL_AEN_SOURCE_*
+  uint8_t reserved;       // 3
+  uint32_t ctrlId;        // 4
+  uint32_t regId;         // 8
+  VX_EVT_DETAIL evtDetail; // 12
+};
+
 #pragma pack(pop)
+
+// The registration id of the library's own registration (no callback).
+inline constexpr uint32_t TL_INTERNAL_REG_ID = 0xFFFFFFFE;
+// Sources of a delivered event.
+inline constexpr uint8_t TL_AEN_SOURCE_FIRMWARE_LOG = 0;
+inline constexpr uint8_t TL_AEN_SOURCE_DRIVER = 1;
+inline constexpr uint8_t TL_AEN_SOURCE_LIBRARY = 3;
+
+static_assert(sizeof(TL_REG_AEN_ENTRY_S) == 12, "a registration entry is 12 bytes");
+static_assert(sizeof(TL_REG_AEN_INPUT_S) == 780, "the registration request is 780 bytes");
+static_assert(offsetof(TL_REG_AEN_INPUT_S, pFunc) == 772, "the callback at 772");
+static_assert(sizeof(TL_REG_AEN_OUTPUT_S) == 264, "the registration result is 264 bytes");
+static_assert(offsetof(TL_REG_AEN_OUTPUT_S, regId) == 260, "the registration id at 260");
+static_assert(sizeof(TL_AEN_CALLBACK_DATA_S) == 268, "the callback record is 268 bytes");
+static_assert(offsetof(TL_AEN_CALLBACK_DATA_S, evtDetail) == 12, "the event at 12");
 
 static_assert(sizeof(TL_LIB_PARAMS_S) == 2569, "library parameters are 2569 bytes");
 static_assert(offsetof(TL_LIB_PARAMS_S, debugDir) == 9, "debug directory at 9");

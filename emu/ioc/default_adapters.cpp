@@ -4,6 +4,7 @@
 #include "access/ctrl_pci_ids.h"
 #include "emu/default_machine.h"
 #include "emu/ioc/ioc_defaults.h"
+#include "wire/mpi/event_messages.h"
 
 namespace emu {
 
@@ -57,6 +58,15 @@ Json itDrives() {
                        {"vendor", "NVMe"}, {"product", "VX-NV1T-G4"}, {"serial", "VXN1T0E40017"}}});
 }
 
+// The event types a driver records: the ones its library asked for when it last ran.
+Json driverEvents(std::initializer_list<uint32_t> codes) {
+  uint32_t types[mpi_wire::kDriverEventTypeWords] = {};
+  for (uint32_t code : codes) types[mpi_wire::eventTypeWord(code)] |= mpi_wire::eventTypeBit(code);
+  Json words = Json::array();
+  for (uint32_t t : types) words.push_back(hexText(t));
+  return Json{{"types", words}};
+}
+
 Json itAdapter() {
   return Json{
       {"family", "it"},
@@ -83,6 +93,12 @@ Json itAdapter() {
       {"expanders", itExpanders()},
       {"enclosures", itEnclosures()},
       {"drives", itDrives()},
+      {"driver_events",
+       driverEvents({mpi_wire::kMpiEventSasDeviceStatusChange, mpi_wire::kMpiEventSasDiscovery,
+                     mpi_wire::kMpiEventSasTopologyChangeList, mpi_wire::kMpiEventSasEnclDeviceStatusChange,
+                     mpi_wire::kMpiEventPcieDeviceStatusChange, mpi_wire::kMpiEventPcieEnumeration,
+                     mpi_wire::kMpiEventPcieTopologyChangeList, mpi_wire::kMpiEventPcieLinkCounter,
+                     mpi_wire::kMpiEventDiagnosticTrigger})},
   };
 }
 
@@ -128,6 +144,10 @@ Json ir3Adapter() {
       {"drives", ir3Drives()},
       {"volumes", Json::array({{{"handle", 0x0120}, {"raid_level", 1}, {"state", "optimal"},
                                 {"members", {9, 10}}, {"name", "VX-IR1"}}})},
+      {"driver_events",
+       driverEvents({mpi_wire::kMpiEventIrOperationStatus, mpi_wire::kMpiEventSasDiscovery,
+                     mpi_wire::kMpiEventSasTopologyChangeList, mpi_wire::kMpiEventSasEnclDeviceStatusChange,
+                     mpi_wire::kMpiEventDiagnosticTrigger})},
   };
 }
 

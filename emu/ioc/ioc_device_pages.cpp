@@ -121,16 +121,6 @@ bool enclosurePage0(const Json &, const Json &adapter, uint32_t address, PageIma
   return true;
 }
 
-// The adapter's port an expander is reached through.
-uint8_t portOf(const IocDevices &v, const IocDevice &expander) {
-  const IocDevice *up = &expander;
-  for (size_t hops = 0; up != nullptr && !up->direct && hops < v.devices.size(); ++hops) {
-    up = v.byHandle(up->parentHandle);
-  }
-  if (up == nullptr || up->parentPhy >= v.ownerPorts.size()) return 0;
-  return v.ownerPorts[up->parentPhy];
-}
-
 // What a PHY of an expander links, as the adapter names it: its handle and device info.
 void attachedTo(const IocDevices &v, const TopoPhy &p, uint16_t *handle, uint32_t *info) {
   *handle = 0;
@@ -164,7 +154,7 @@ bool expanderPage1(const Json &, const Json &adapter, uint32_t address, PageImag
   if (phy >= expander.phys.size()) return false;
   const TopoPhy &p = expander.phys[phy];
   MPI_SAS_EXPANDER_PAGE1 r = {};
-  r.physicalPort = portOf(*view, *x);
+  r.physicalPort = view->portOf(*x);
   r.numPhys = static_cast<uint8_t>(expander.phys.size());
   r.phy = static_cast<uint8_t>(phy);
   r.programmedLinkRate = 0xB8;
@@ -201,7 +191,7 @@ bool expanderPage0(const Json &, const Json &adapter, uint32_t address, PageImag
   if (x == nullptr || x->kind != IocDeviceKind::Expander) return false;
   const TopoExpander &expander = view->model->topology->expanders[x->expander];
   MPI_SAS_EXPANDER_PAGE0 p = {};
-  p.physicalPort = portOf(*view, *x);
+  p.physicalPort = view->portOf(*x);
   p.sasAddress = x->sasAddress;
   p.devHandle = x->handle;
   p.parentDevHandle = x->parentHandle;

@@ -324,6 +324,15 @@ const IocDevice *IocDevices::byHandle(uint16_t handle) const {
   return it != devices.end() && it->handle == handle ? &*it : nullptr;
 }
 
+uint8_t IocDevices::portOf(const IocDevice &device) const {
+  const IocDevice *up = &device;
+  for (size_t hops = 0; up != nullptr && !up->direct && hops < devices.size(); ++hops) {
+    up = byHandle(up->parentHandle);
+  }
+  if (up == nullptr || up->parentPhy >= ownerPorts.size()) return 0;
+  return ownerPorts[up->parentPhy];
+}
+
 const IocDevice *IocDevices::next(uint16_t handle, bool nvme) const {
   for (const IocDevice &d : devices) {
     if (d.nvme != nvme) continue;

@@ -82,6 +82,8 @@ struct IocDevices {
   const IocDevice *inSlot(uint16_t enclosureHandle, uint16_t slot) const;
   // The expander's own device, or null.
   const IocDevice *expanderDevice(size_t expander) const;
+  // The adapter's port a device is reached through (0 when it hangs from nothing).
+  uint8_t portOf(const IocDevice &device) const;
 };
 
 // The adapter's devices; held while the machine is unchanged. Throws StateError for devices

@@ -1,5 +1,6 @@
 #include "platform/sync.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "emu/clock.h"
+#include "platform/clock.h"
 #include "platform/host/started_threads.h"
 
 namespace platform {
@@ -125,6 +127,10 @@ void setEvent(EventHandle event) {
   emu::wakeClockWaiters();
 }
 
+void resetEvent(EventHandle event) {
+  if (event != nullptr) static_cast<HostEvent *>(event)->set.store(false);
+}
+
 bool closeEvent(EventHandle event) {
   if (event == nullptr) return false;
   delete static_cast<HostEvent *>(event);
@@ -134,6 +140,13 @@ bool closeEvent(EventHandle event) {
 bool waitEventUntil(EventHandle event, uint64_t deadline) {
   if (event == nullptr) return false;
   auto *e = static_cast<HostEvent *>(event);
+  if (emu::fastClock() && !host::onStartedThread()) {
+    // Nobody else moves the clock: the wait moves it to its end, as a sleep would.
+    if (e->set.load()) return true;
+    const uint64_t now = waitClockMilliseconds();
+    if (deadline > now) sleepMilliseconds(static_cast<uint32_t>(std::min<uint64_t>(deadline - now, UINT32_MAX)));
+    return e->set.load();
+  }
   return emu::waitOnThreadClock(deadline, [e] { return e->set.load(); });
 }
 

@@ -74,6 +74,10 @@ void setEvent(EventHandle event) {
   if (event != nullptr) SetEvent(event);
 }
 
+void resetEvent(EventHandle event) {
+  if (event != nullptr) ResetEvent(event);
+}
+
 bool closeEvent(EventHandle event) { return event != nullptr && CloseHandle(event) != 0; }
 
 bool waitEventUntil(EventHandle event, uint64_t deadline) {

@@ -285,10 +285,12 @@ class MonitorThread : public ::testing::Test {
       std::lock_guard<std::mutex> guard(sink().lock);
       sink().deliveries.clear();
     }
-    tarnlib::setEnclosureScanListener<ItCopy>(deliver);
     TL_CTRL_LIST_S list = {};
     ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
     ASSERT_TRUE(tarnlib::enclosureFaultMonitorRunning<ItCopy>());
+    // In place of the event delivery the library hands the scans to (the clock stands still:
+    // no scan has run yet).
+    tarnlib::setEnclosureScanListener<ItCopy>(deliver);
     controllers = list.count;
   }
   void TearDown() override {

@@ -320,6 +320,12 @@ Json listOf(const Json &ses, const char *key, size_t count) {
 
 } // namespace
 
+SesTemperatureFlags sesTemperatureFlags(const Json &ses, int64_t celsius) {
+  const Thresholds t = thresholdsOf(ses);
+  return {celsius >= t.highWarning, celsius >= t.highCritical, celsius <= t.lowWarning,
+          celsius <= t.lowCritical};
+}
+
 std::vector<uint8_t> sesThresholdPage(const ConfigModel &m, const CfgEnclosure &e) {
   const Thresholds t = thresholdsOf(sesOf(*e.json));
   const uint8_t sensor[kSesElementSize] = {encodedTemperature(t.highCritical), encodedTemperature(t.highWarning),

@@ -43,6 +43,13 @@ uint8_t sesElementCount(const Json &enclosure, SesKind kind);
 std::vector<uint8_t> sesConfigPage(const ConfigModel &m, const CfgEnclosure &e);
 std::vector<uint8_t> sesStatusPage(const ConfigModel &m, const CfgEnclosure &e);
 std::vector<uint8_t> sesAdditionalStatusPage(const ConfigModel &m, const CfgEnclosure &e);
+// The over- and under-temperature flags a sensor at `celsius` shows against the enclosure's
+// thresholds (its "ses" member's "thresholds").
+struct SesTemperatureFlags {
+  bool overWarning, overFailure, underWarning, underFailure;
+};
+SesTemperatureFlags sesTemperatureFlags(const Json &ses, int64_t celsius);
+
 // Threshold In: the temperature sensors' thresholds ("thresholds": {"high_critical": 60,
 // "high_warning": 50, "low_warning": 5, "low_critical": 0}, in degrees Celsius), every other
 // element's descriptor zero.

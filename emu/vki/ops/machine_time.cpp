@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "emu/clock.h"
+#include "emu/ioc/ioc_timeline.h"
 #include "emu/machine.h"
 #include "emu/state.h"
 #include "emu/vki/bbu/bbu_learn.h"
@@ -165,7 +166,9 @@ void planLearn(const Json &controller, size_t port, uint64_t now, std::vector<Le
 
 } // namespace
 
-bool advanceMachine(Json &machine) {
+namespace {
+
+bool advanceControllers(Json &machine) {
   const uint64_t now = clockMilliseconds(machine);
   DueCache &cache = dueCache();
   if (cache.epoch == machineEpoch() && now < cache.nextMs) return false;
@@ -231,6 +234,13 @@ bool advanceMachine(Json &machine) {
     cache.nextMs = next;
   }
   return changed;
+}
+
+} // namespace
+
+bool advanceMachine(Json &machine) {
+  const bool adapters = advanceAdapterTimelines(machine);
+  return advanceControllers(machine) || adapters;
 }
 
 } // namespace emu
