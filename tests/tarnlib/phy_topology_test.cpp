@@ -283,6 +283,7 @@ TEST(Topology, TooSmallABufferTakesItsBytesAndNamesTheSizeNeeded) {
 
 TEST(Topology, AnAdapterBehindNoExpanderOnIr3) {
   EmulatedMachine machine;  // four drives on the IR3 adapter's PHYs 0-3
+  emu::resetEmulatorStats(); // the counts of this test alone, whatever ran before it
   Library ir3(ProcessLibCommandIR3);
   ASSERT_EQ(TL_SUCCESS, ir3.started);
   std::vector<uint8_t> r;
