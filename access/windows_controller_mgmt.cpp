@@ -153,7 +153,7 @@ ArrayList<ControllerId *> *WindowsControllerExplorer::explore(
   }
   discoveryIncomplete = false;
   for (int port = 0; port < kPortCount; ++port) {
-    char path[20] = {};
+    char path[24] = {};  // room for any int
     std::snprintf(path, sizeof path, "\\\\.\\scsi%d:", port);
     platform::DeviceHandle handle = platform::openDevice(path, platform::kShareNone);
     if (handle == platform::kInvalidDevice) {

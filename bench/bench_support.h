@@ -27,6 +27,10 @@
 
 namespace bench {
 
+// The program's entry point, as the benchmarks call it: in the benchmarks' one program a macro
+// renames each benchmark's `main` (bench/CMakeLists.txt), and with it any `CtMain::main` after it.
+inline int runProgramMain(int argc, char **argv) { return CtMain::main(argc, argv); }
+
 
 const int kSlotsPerEnclosure = 24;
 const int kDrivesPerArray = 3;
@@ -130,7 +134,7 @@ inline RunResult runCommand(const std::string &machine, const std::vector<std::s
     for (std::string &a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
     emu::resetEmulatorStats();
-    const int exitStatus = CtMain::main(static_cast<int>(args.size()), argv.data());
+    const int exitStatus = runProgramMain(static_cast<int>(args.size()), argv.data());
     const emu::EmulatorStats stats = emu::emulatorStats();
     const unsigned long long counts[2] = {stats.exchanges, stats.opens};
     bool written = ::write(pipeEnds[1], counts, sizeof counts) == sizeof counts;

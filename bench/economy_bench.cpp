@@ -213,7 +213,7 @@ Run runCommand(const std::string &machine, const std::string &text, const std::s
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    const int exitStatus = CtMain::main(static_cast<int>(args.size()), argv.data());
+    const int exitStatus = bench::runProgramMain(static_cast<int>(args.size()), argv.data());
     Counts counts;
     for (const auto &entry : requestsSeen()) counts.exchanges += entry.second;
     counts.distinct = requestsSeen().size();

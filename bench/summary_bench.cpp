@@ -151,7 +151,7 @@ RunResult runCommand(const std::string &machine, const std::vector<std::string> 
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    return CtMain::main(static_cast<int>(args.size()), argv.data());
+    return bench::runProgramMain(static_cast<int>(args.size()), argv.data());
   });
 }
 

@@ -57,7 +57,7 @@ void SystemGetCp::dumpAllPorts() {
   dumpedCount = 0;
   fileNumber = 0;
   for (int n = 0; n < WindowsControllerExplorer::kPortCount; ++n) {
-    char path[20] = {};
+    char path[24] = {};  // room for any int
     std::snprintf(path, sizeof path, "\\\\.\\scsi%d:", n);
     // Shared for reading and writing: the transport and other programs use the port too.
     platform::DeviceHandle handle = platform::openDevice(path, platform::kShareReadWrite);
