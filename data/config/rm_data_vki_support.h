@@ -6,6 +6,7 @@
 
 #include "core/app_log.h"
 #include "core/status.h"
+#include "model/raid_element.h"
 #include "model/raid_element_factory.h"
 
 class Controller;
