@@ -247,12 +247,14 @@ TEST(EventMask, LocalesAndClassesTheLibraryServes) {
 
 TEST_F(Delivery, ClientIdsCountUpAndFreeOnesAreReused) {
   TL_REG_AEN_OUTPUT_S out;
-  const uint64_t slept = emu::emulatorStats().sleptMilliseconds;
+  // The clock, not the sum of the sleeps: the clock also moves with the host's time, so the
+  // sleep that ends the settling may be a millisecond short of 5 s.
+  const uint64_t began = platform::waitClockMilliseconds();
   ASSERT_EQ(TL_SUCCESS, registerFor({entry(kIt)}, &out));
   EXPECT_EQ(0u, out.regId);
   EXPECT_EQ(1u, out.regCtrlCount);
   EXPECT_EQ(kIt, out.ctrlId[0]);
-  EXPECT_GE(emu::emulatorStats().sleptMilliseconds - slept, 5000u) << "a client registration settles 5 s";
+  EXPECT_GE(platform::waitClockMilliseconds() - began, 5000u) << "a client registration settles 5 s";
   ASSERT_EQ(TL_SUCCESS, registerFor({entry(kIt)}, &out));
   EXPECT_EQ(1u, out.regId);
   ASSERT_EQ(TL_SUCCESS, unregister(0));
