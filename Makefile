@@ -3,7 +3,6 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD   ?= build
 ASAN    ?= build-asan
 WINDIR  ?= build-win
-FUZZDIR ?= build-fuzz
 # Seconds each fuzz target runs (make fuzz); FUZZ_TARGETS narrows the run to some of them.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
@@ -31,8 +30,12 @@ run: deps $(BUILD)/build.ninja
 test-release: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
+# The sanitizer tree is clang's (the release tree GCC's, so each checks the code's warnings),
+# and holds the libFuzzer targets too: they link the objects its tests link.
 $(ASAN)/build.ninja: | deps
-	cmake -S . -B $(ASAN) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKORB_SANITIZE=ON
+	@scripts/install-deps clang libclang-rt-dev
+	cmake -S . -B $(ASAN) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKORB_SANITIZE=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
 build-asan: deps $(ASAN)/build.ninja
 	cmake --build $(ASAN) -j $(JOBS)
@@ -54,16 +57,11 @@ windows: deps $(WINDIR)/build.ninja
 windows-smoke: windows
 	@tests/windows-smoke/run $(WINDIR)
 
-# The fuzz targets: a third build of the tree with clang, libFuzzer, ASan and UBSan.
-$(FUZZDIR)/build.ninja:
-	@scripts/install-deps clang libclang-rt-dev
-	cmake -S . -B $(FUZZDIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKORB_FUZZ=ON \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# The fuzz targets of the sanitizer tree, without its tests.
+fuzz-build: deps $(ASAN)/build.ninja
+	cmake --build $(ASAN) -j $(JOBS) --target korb_fuzz_targets
 
-fuzz-build: deps $(FUZZDIR)/build.ninja
-	cmake --build $(FUZZDIR) -j $(JOBS)
-
-FUZZ_RUN = scripts/run-fuzz $(FUZZDIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+FUZZ_RUN = scripts/run-fuzz $(ASAN) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 fuzz: fuzz-build
 	$(FUZZ_RUN)
@@ -76,4 +74,4 @@ bench: build
 	@for b in bench/*.sh; do [ -f "$$b" ] && bash "$$b" $(BUILD); done; true
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(WINDIR) $(FUZZDIR)
+	rm -rf $(BUILD) $(ASAN) $(WINDIR)

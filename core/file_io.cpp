@@ -222,12 +222,17 @@ int32_t FileIOLibStdC::vscanf(FileHandle *handle, const char *format, va_list ar
     bool text = *q == 's' || *q == ']';
     if (text && !suppressed && strpbrk(piece.c_str(), "123456789") == nullptr)
       break;  // a text without a width could overrun the caller's buffer
+    // The piece is one conversion cut from the caller's format, checked above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     if (suppressed) {
       count += fscanf(file, piece.c_str());
     } else {
       void *target = va_arg(args, void *);
       count += fscanf(file, piece.c_str(), target);
     }
+#pragma GCC diagnostic pop
     p = q + 1;
   }
   return count;

@@ -152,7 +152,8 @@ TEST(ArrayList, CopiesAreIndependent) {
   EXPECT_EQ((std::vector<std::string>{"x", "y"}), itemsOf(source));
   EXPECT_EQ((std::vector<std::string>{"y", "z"}), itemsOf(copy));
   source = copy;
-  source = source;
+  const ArrayList<std::string> &same = source;
+  source = same;  // assigned to itself
   EXPECT_EQ((std::vector<std::string>{"y", "z"}), itemsOf(source));
 }
 

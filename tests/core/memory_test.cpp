@@ -6,7 +6,9 @@
 #include <new>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "tests/support/sanitizer.h"
+
+#if KORB_ADDRESS_SANITIZER
 // The sanitizer's allocator aborts on an impossible request unless told to fail it as
 // malloc does; the system handles that failure itself.
 extern "C" __attribute__((used, visibility("default"))) const char *__asan_default_options() {
@@ -25,7 +27,7 @@ int constructorRuns = 0;
 
 struct Huge {
   Huge() { ++constructorRuns; }
-  char bytes[uint64_t(1) << 62];
+  char bytes[uint64_t(1) << 56];  // far beyond any address space; the compilers take no larger type
 };
 
 struct Small {

@@ -204,8 +204,8 @@ TEST_F(CfgDelete, TheLastVirtualDriveOfAnArrayFreesItsDrives) {
   EXPECT_FALSE(c["drives"][3].contains("state"));                 // online: unconfigured good
   EXPECT_EQ("unconfigured_bad", c["drives"][4]["state"]);         // failed: unconfigured bad
   EXPECT_FALSE(c["drives"][5].contains("state"));                 // the spare: unconfigured good
-  EXPECT_EQ(nlohmann::json({0}), c["config"]["ssc_targets"]);
-  EXPECT_EQ(nlohmann::json({3}), c["preserved_cache"]);
+  EXPECT_EQ(nlohmann::json::array({0}), c["config"]["ssc_targets"]);
+  EXPECT_EQ(nlohmann::json::array({3}), c["preserved_cache"]);
   EXPECT_EQ(0xFFFF, c["bios"]["boot_target_id"]);
 }
 

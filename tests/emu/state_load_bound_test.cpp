@@ -11,6 +11,7 @@
 #include "emu/state.h"
 #include "tests/fuzz/state_patch_input.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/sanitizer.h"
 
 namespace state_load_bound_test {
 
@@ -31,7 +32,7 @@ const std::string kSeed = R"({"op": "add", "path": "/x", "value": [1]},)";
 // A state file of at most 64 KiB is refused in well under a second as the program is built
 // (a patch that grew without bound would take hours); the bound leaves room for a CI machine
 // under a load of 20, and the sanitizers slow every step down several times.
-#if defined(__SANITIZE_ADDRESS__)
+#if KORB_ADDRESS_SANITIZER
 constexpr std::chrono::seconds kRefusalTime(20);
 #else
 constexpr std::chrono::seconds kRefusalTime(5);
@@ -228,7 +229,7 @@ TEST(StateLoadBound, TheStateFuzzInputsAreRefusedOrServedWithinTheBounds) {
         const bool parsed = emu::parseStateDocument(file.data(), file.size(), &machine, &why);
         EXPECT_LT(std::chrono::steady_clock::now() - start, kRefusalTime);
         EXPECT_EQ(parsed, why.empty()) << why;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !KORB_ADDRESS_SANITIZER
         if (measured && base > 0) {
           EXPECT_LT(peakResidentKb() - base, 256L << 10);
         }
