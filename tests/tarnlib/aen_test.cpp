@@ -46,8 +46,8 @@ namespace {
 using nlohmann::json;
 using tarnlib_test::block;
 
-constexpr uint32_t kIt = 0x05000000;
-constexpr uint32_t kIr3 = 0x04000000;
+using tarnlib_test::kIt;
+using tarnlib_test::kIr3;
 constexpr uint32_t kItPort = 2;
 
 // What the callbacks received, for the test that runs.

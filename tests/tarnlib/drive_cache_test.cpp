@@ -30,8 +30,8 @@ using tarnlib_test::FakeDevices;
 using tarnlib_test::FakeEnclosure;
 using tarnlib_test::FakeMachine;
 
-constexpr uint32_t kIt = 0x05000000;
-constexpr uint32_t kIr3 = 0x04000000;
+using tarnlib_test::kIt;
+using tarnlib_test::kIr3;
 constexpr uint16_t kEncl = 2, kDirect = 1, kSep = 0x11;
 constexpr uint32_t kSsp = 0x0401, kSata = 0x0281, kSepInfo = 0x4401, kDirectSsp = 0x0C01;
 

@@ -33,7 +33,7 @@ using nlohmann::json;
 using tarnlib::Ir3Copy;
 using tarnlib::ItCopy;
 
-constexpr uint32_t kIt = 0x05000000;
+using tarnlib_test::kIt;
 
 struct Seen {
   uint32_t code;

@@ -23,7 +23,7 @@ namespace {
 using nlohmann::json;
 using tarnlib_test::block;
 
-constexpr uint32_t kIt = 0x05000000;
+using tarnlib_test::kIt;
 
 std::string stateBytes(const std::string &path) {
   std::ifstream in(path, std::ios::binary);

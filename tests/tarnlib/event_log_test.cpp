@@ -26,7 +26,7 @@ using nlohmann::json;
 using tarnlib::CCircularQueue;
 using tarnlib_test::block;
 
-constexpr uint32_t kIt = 0x05000000;
+using tarnlib_test::kIt;
 
 // A log snapshot with the given sequence numbers, in that order.
 std::vector<uint8_t> logEntries(const std::vector<uint16_t> &seqs) {

@@ -19,6 +19,11 @@
 
 namespace tarnlib_test {
 
+// The library's ids of the first controller of each copy: the IT copy numbers its controllers
+// from 0x05000000, the IR3 copy from 0x04000000.
+inline constexpr uint32_t kIt = 0x05000000;
+inline constexpr uint32_t kIr3 = 0x04000000;
+
 struct FakePage {
   std::vector<uint8_t> data; // the whole page, header included
   uint8_t attributes = 0x10; // changeable

@@ -30,8 +30,8 @@ namespace {
 using nlohmann::json;
 using test_support::EmulatedMachine;
 
-constexpr uint32_t kIt = 0x05000000;
-constexpr uint32_t kIr3 = 0x04000000;
+using tarnlib_test::kIt;
+using tarnlib_test::kIr3;
 constexpr uint32_t kItPort = 2;
 constexpr uint32_t kIr3Port = 3;
 constexpr uint8_t kFwDownload = 0x09;

@@ -20,8 +20,8 @@ using tarnlib_test::FakeDevice;
 using tarnlib_test::FakeDevices;
 using tarnlib_test::FakeMachine;
 
-constexpr uint32_t kIt = 0x05000000;
-constexpr uint32_t kIr3 = 0x04000000;
+using tarnlib_test::kIt;
+using tarnlib_test::kIr3;
 
 class Passthru : public ::testing::Test {
 protected:

@@ -31,8 +31,8 @@ using nlohmann::json;
 using tarnlib_test::block;
 using test_support::EmulatedMachine;
 
-constexpr uint32_t kIt = 0x05000000;
-constexpr uint32_t kIr3 = 0x04000000;
+using tarnlib_test::kIt;
+using tarnlib_test::kIr3;
 
 struct Library {
   explicit Library(TL_ENTRY e) : entry(e) {
