@@ -8,6 +8,11 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 ARGS    ?=
 CMAKE_COMMON = -G Ninja -Wno-dev
+# glibc's malloc on transparent huge pages (where the kernel offers them on request): the
+# compilers, the linker and the programs of the tests fault in a gigabyte or more each, and
+# a page fault costs several microseconds on a virtual machine. clang and lld allocate through
+# malloc (the sanitizer build takes about 15 % less time); GCC's own collector does not.
+export GLIBC_TUNABLES := $(if $(GLIBC_TUNABLES),$(GLIBC_TUNABLES):)glibc.malloc.hugetlb=1
 
 .PHONY: deps configure build run test test-release build-asan test-asan windows windows-smoke \
         clean bench fuzz fuzz-build fuzz-run
