@@ -7,8 +7,9 @@
 // drive (under valgrind's callgrind, when it is installed and BENCH_KORBCLI names the
 // program), so that the cost per drive can be seen to stay flat. It also gives the run's
 // accesses to the machine's state and its port opens, discovery's apart (discovery probes
-// 250 ports, each an open attempt and a state access of its own). It exits 1 when a run of
-// the program did not exit 0.
+// 250 ports, each an open attempt; one the machine lacks is answered without the lock while
+// the state file is unchanged, which the run counts apart). It exits 1 when a run of the
+// program did not exit 0.
 //
 //   korb_summary_bench [controllers] [drives] [vds]     (default 8 240 64)
 #include <sys/resource.h>
@@ -51,6 +52,7 @@ struct Counts {
   unsigned long long exchanges = 0;
   unsigned long long distinct = 0;  // distinct requests and answers
   unsigned long long accesses = 0;  // state accesses of the whole run
+  unsigned long long unlocked = 0;  // questions answered without the lock (missing ports)
   unsigned long long opens = 0;     // successful port opens of the whole run
   unsigned long long reads = 0;     // state file reads
   unsigned long long saves = 0;     // state file writes
@@ -99,6 +101,7 @@ Counts countsNow() {
   c.opens = emu::emulatorStats().opens;
   const emu::StateStats s = emu::stateStats();
   c.accesses = s.accesses;
+  c.unlocked = s.unlocked;
   c.reads = s.reads;
   c.saves = s.saves;
   return c;
@@ -170,6 +173,8 @@ void printCounts(const RunResult &run, const RunResult &discovery, int controlle
   const Counts &d = discovery.counts;
   std::printf("  state accesses       %8llu (discovery %llu, then %llu for %d controllers)\n",
               c.accesses, d.accesses, c.accesses - d.accesses, controllers);
+  std::printf("  without the lock     %8llu (discovery %llu, then %llu for %d controllers)\n",
+              c.unlocked, d.unlocked, c.unlocked - d.unlocked, controllers);
   std::printf("  port opens           %8llu (discovery %llu, then %llu for %d controllers)\n",
               c.opens, d.opens, c.opens - d.opens, controllers);
   std::printf("  state file reads     %8llu, writes %llu\n", c.reads, c.saves);
@@ -281,7 +286,8 @@ int main(int argc, char **argv) {
                 r.counts.accesses - d.counts.accesses, d.counts.opens,
                 r.counts.opens - d.counts.opens);
   }
-  std::printf("  (accesses and opens: discovery's + the command's own)\n");
+  std::printf("  (accesses and opens: discovery's + the command's own; the ports found missing\n"
+              "   without the lock are not accesses)\n");
   if (korbcli.empty() || valgrind.empty()) {
     std::printf("  (instructions need valgrind and BENCH_KORBCLI naming the program)\n");
   }

@@ -132,6 +132,17 @@ Handle openDevice(const char *path, uint32_t shareMode, uint32_t *error) {
   if (kind == DeviceKind::Disk) {
     return openHostDisk(number, error);
   }
+  // Discovery tries every port number there can be, a few hundred a command: one the machine
+  // does not have is answered from the machine read last while the file is unchanged, without
+  // the lock. (No fault applies to a port that is not there, and the time adds no ports: its
+  // due changes wait for the next access, as they would between two commands.)
+  const auto lacksPort = [number](const Json &machine) {
+    return findPort(machine, number) == nullptr;
+  };
+  if (withCurrentMachine(lacksPort)) {
+    *error = kErrorFileNotFound;
+    return kNoHandle;
+  }
   uint64_t session = 0;
   if (!beginMachineSession(&session)) {
     reportStateError();

@@ -86,17 +86,21 @@ void validateMachine(const Json &machine) {
   }
 }
 
-Json *findPort(Json &machine, uint32_t number) {
-  Json *ports = findArray(machine, "ports");
+const Json *findPort(const Json &machine, uint32_t number) {
+  const Json *ports = findArray(machine, "ports");
   if (ports == nullptr) {
     return nullptr;
   }
-  for (Json &port : *ports) {
+  for (const Json &port : *ports) {
     if (port.is_object() && getUnsigned(port, "port", UINT64_MAX) == number) {
       return &port;
     }
   }
   return nullptr;
+}
+
+Json *findPort(Json &machine, uint32_t number) {
+  return const_cast<Json *>(findPort(static_cast<const Json &>(machine), number));
 }
 
 const char *portKindMember(PortKind kind) {

@@ -26,6 +26,7 @@ inline constexpr uint32_t kMaxPortNumber = 999;
 void validateMachine(const Json &machine);
 
 // The port object with that number, or null.
+const Json *findPort(const Json &machine, uint32_t number);
 Json *findPort(Json &machine, uint32_t number);
 
 enum class PortKind { Foreign, RaidController, Adapter };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -51,6 +52,24 @@ FileIdentity identityOf(const struct stat &st) {
 }
 
 std::string errnoText(int err) { return std::strerror(err); }
+
+// The process's id, asked of the kernel once and again only in a forked child: every access
+// compares it with the owner of the open session and lock (a child must not take its parent's
+// for its own), and a command makes a few hundred accesses, each a system call that costs
+// microseconds on a virtual machine.
+pid_t cachedPid = 0;
+
+void refreshPid() { cachedPid = ::getpid(); }
+
+pid_t processId() {
+  static const bool registered = [] {
+    refreshPid();
+    ::pthread_atfork(nullptr, nullptr, refreshPid);
+    return true;
+  }();
+  (void)registered;
+  return cachedPid;
+}
 
 bool makeParents(const std::string &path) {
   for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
@@ -172,9 +191,9 @@ bool lockWithin(int fd, uint64_t waitMs) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return false;
     const auto now = std::chrono::steady_clock::now();
-    if (!lockDeadline.armed || lockDeadline.owner != ::getpid()) {
+    if (!lockDeadline.armed || lockDeadline.owner != processId()) {
       lockDeadline.armed = true;
-      lockDeadline.owner = ::getpid();
+      lockDeadline.owner = processId();
       lockDeadline.at = now + std::chrono::milliseconds(waitMs);
     }
     if (now >= lockDeadline.at) {
@@ -222,6 +241,7 @@ std::string cutReason(const std::string &why) {
 class Store {
  public:
   bool access(const std::function<bool(Json &)> &fn);
+  bool peek(const std::function<bool(const Json &)> &fn);
   bool begin(uint64_t *session);
   bool end(uint64_t session);
   void endAtExit();
@@ -292,7 +312,7 @@ bool Store::switchTo(const std::string &path) {
   }
   // A forked child shares its parent's lock file description, and flock does not keep the
   // two apart: a new process opens its own.
-  if (file == file_ && lockFd_ >= 0 && lockOwner_ == ::getpid()) {
+  if (file == file_ && lockFd_ >= 0 && lockOwner_ == processId()) {
     return true;
   }
   if (lockFd_ >= 0) {
@@ -311,7 +331,7 @@ bool Store::switchTo(const std::string &path) {
   }
   lockPath_ = file_ + ".lock";
   lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
-  lockOwner_ = ::getpid();
+  lockOwner_ = processId();
   if (lockFd_ < 0) {
     return fail("cannot open the lock file \"" + lockPath_ + "\": " + errnoText(errno));
   }
@@ -447,7 +467,7 @@ bool Store::save() {
   } catch (const std::exception &e) {
     return fail(std::string("cannot be written: ") + e.what());
   }
-  std::string temp = file_ + ".tmp." + std::to_string(::getpid());
+  std::string temp = file_ + ".tmp." + std::to_string(processId());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
     return fail("cannot be written: " + errnoText(errno));
@@ -484,12 +504,12 @@ bool Store::save() {
 }
 
 bool Store::usableSession() const {
-  return depth_ > 0 && sessionOwner_ == ::getpid() && sessionPath_ == statePath();
+  return depth_ > 0 && sessionOwner_ == processId() && sessionPath_ == statePath();
 }
 
 void Store::dropStaleSession() {
   if (depth_ == 0) return;
-  if (sessionOwner_ != ::getpid()) {
+  if (sessionOwner_ != processId()) {
     // Inherited from the parent process: its lock and its unsaved document are not ours.
     if (lockFd_ >= 0) ::close(lockFd_);
     lockFd_ = -1;
@@ -526,7 +546,7 @@ bool Store::openSession() {
   dirty_ = failed_ = suspect_ = false;
   depth_ = 1;
   session_ = ++lastSession_;
-  sessionOwner_ = ::getpid();
+  sessionOwner_ = processId();
   sessionPath_ = path_;
   if (!exitHook_) {
     exitHook_ = true;
@@ -610,6 +630,27 @@ bool Store::access(const std::function<bool(Json &)> &fn) {
   return ok;
 }
 
+bool Store::peek(const std::function<bool(const Json &)> &fn) {
+  Inside inside;
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (depth_ > 0 || !cached_ || lockFd_ < 0 || lockOwner_ != processId()) return false;
+  std::string file, why;
+  if (statePath() != path_ || !followLinks(path_, &file, &why) || file != file_) return false;
+  struct stat st;
+  if (::stat(file_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(identityOf(st) == identity_) ||
+      readGeneration() != generation_) {
+    return false;
+  }
+  bool settled = false;
+  try {
+    settled = fn(machine_);
+  } catch (const std::exception &) {
+    return false; // a damaged member: the locked access says so
+  }
+  if (settled) ++stats_.unlocked;
+  return settled;
+}
+
 bool Store::begin(uint64_t *session) {
   Inside inside;
   std::lock_guard<std::mutex> guard(mutex_);
@@ -629,7 +670,7 @@ bool Store::begin(uint64_t *session) {
 bool Store::end(uint64_t session) {
   Inside inside;
   std::lock_guard<std::mutex> guard(mutex_);
-  if (depth_ == 0 || session != session_ || sessionOwner_ != ::getpid()) {
+  if (depth_ == 0 || session != session_ || sessionOwner_ != processId()) {
     return true; // ended already, with the path it belonged to
   }
   return --depth_ > 0 || finishSession();
@@ -637,7 +678,7 @@ bool Store::end(uint64_t session) {
 
 void Store::endAtExit() {
   if (insideAccess || !mutex_.try_lock()) return;
-  if (depth_ > 0 && sessionOwner_ == ::getpid() && !finishSession()) {
+  if (depth_ > 0 && sessionOwner_ == processId() && !finishSession()) {
     std::fprintf(stderr, "%s\n", error_.c_str());
   }
   mutex_.unlock();
@@ -665,6 +706,10 @@ std::string statePath() {
 }
 
 bool withMachine(const std::function<bool(Json &machine)> &fn) { return store().access(fn); }
+
+bool withCurrentMachine(const std::function<bool(const Json &machine)> &fn) {
+  return store().peek(fn);
+}
 
 uint64_t stateGeneration() { return store().generationNow(); }
 

@@ -31,6 +31,14 @@ std::string statePath();
 // saved then); stateError() tells why, naming the file.
 bool withMachine(const std::function<bool(Json &machine)> &fn);
 
+// Runs fn on the machine this process read or saved last, without taking the lock, when no
+// session is open and the state file is still that machine (the identity and the save count a
+// load compares, looked at now: any process's save changes one of them). fn answers whether
+// that settled its question; false, and a machine that may not be current, leave it to a
+// locked access (withMachine). For questions whose answer the time does not change, asked
+// often: whether the machine lacks a port.
+bool withCurrentMachine(const std::function<bool(const Json &machine)> &fn);
+
 // Opens a session, or joins the one this process has open on the same file; false when the
 // state cannot be used (stateError() tells why). Each successful begin needs its end, which
 // saves a changed machine and releases the lock when the last one ends. A session still open
@@ -44,6 +52,7 @@ const std::string &stateError();
 // Counters of this process, for tests and benchmarks.
 struct StateStats {
   uint64_t accesses = 0; // lock taken and the file checked: sessions, and accesses outside one
+  uint64_t unlocked = 0; // questions withCurrentMachine settled without the lock
   uint64_t reads = 0;    // state file read (parsed or not)
   uint64_t loads = 0;    // state file parsed into a machine
   uint64_t saves = 0;    // state file written

@@ -1,6 +1,7 @@
-// What one command costs the emulated machine: discovery probes every port once, then each
-// controller's port is opened once and the state locked and read once for the whole command,
-// however many requests the command sends.
+// What one command costs the emulated machine: discovery probes every port once (a port the
+// machine does not have is answered from the machine read last, without the lock, while the
+// file is unchanged), then each controller's port is opened once and the state locked and read
+// once for the whole command, however many requests the command sends.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -39,8 +40,12 @@ TEST_F(CommandAccess, OneStateAccessAndOnePortOpenPerControllerAfterDiscovery) {
                                  tarnlib::ItCopy::kPortCount + tarnlib::Ir3Copy::kPortCount;
     EXPECT_GT(stats.exchanges, 20u) << "many requests";
     EXPECT_EQ(3u * 3u + c.opened, stats.opens) << "discovery opens the three ports, thrice";
-    EXPECT_LE(after.accesses - before.accesses, probedPorts + c.controllers);
-    EXPECT_GE(after.accesses - before.accesses, probedPorts + 1);
+    const uint64_t consulted =
+        after.accesses + after.unlocked - before.accesses - before.unlocked;
+    EXPECT_LE(consulted, probedPorts + c.controllers);
+    EXPECT_GE(consulted, probedPorts + 1);
+    EXPECT_LE(after.accesses - before.accesses, 3u * 3u + c.controllers)
+        << "only the ports that exist take the lock";
     EXPECT_EQ(before.reads, after.reads) << "the unchanged file is not read again";
     EXPECT_EQ(before.saves, after.saves);
   }

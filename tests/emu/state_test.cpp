@@ -70,6 +70,11 @@ TEST(EmulatorState, UnchangedFileIsParsedOnceAndNeverWritten) {
 TEST(EmulatorState, ChangeByAnotherProcessIsSeen) {
   EmulatedMachine machine("default_machine.json");
   ASSERT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  // Asked again while the file is unchanged, the missing port is answered without the lock.
+  const emu::StateStats before = emu::stateStats();
+  ASSERT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  EXPECT_EQ(before.accesses, emu::stateStats().accesses);
+  EXPECT_EQ(before.unlocked + 1, emu::stateStats().unlocked);
   int rc = inChild([&] {
     machine.edit([](nlohmann::json &m) { m["ports"].push_back({{"port", 7}}); });
     return 0;
@@ -95,6 +100,35 @@ TEST(EmulatorState, ConcurrentProcessesLoseNoChange) {
   };
   ASSERT_TRUE(test_support::inTwoProcesses(bump));
   EXPECT_EQ(2 * kPerProcess, machine.state()["counter"].get<int>());
+}
+
+// A child forked while its parent holds a session (its lock and a document not yet saved)
+// is a process of its own: it waits for the parent's lock instead of taking the session for
+// its own, however often the parent asked the emulator before the fork.
+TEST(EmulatorState, AChildForkedInsideASessionDoesNotTakeItsParentsForItsOwn) {
+  EmulatedMachine machine("default_machine.json");
+  machine.edit([](nlohmann::json &m) { m["counter"] = 0; });
+  uint64_t session = 0;
+  ASSERT_TRUE(emu::beginMachineSession(&session));
+  ASSERT_TRUE(emu::withMachine([](nlohmann::json &m) {
+    m["counter"] = 1;
+    return true;
+  }));
+  const int rc = inChild([] {
+    ::setenv("ARVOCLI_EMULATOR_LOCK_WAIT_MS", "200", 1);
+    emu::resetLockDeadline();
+    const bool served = emu::withMachine([](nlohmann::json &m) {
+      m["counter"] = 100;
+      return true;
+    });
+    if (served) return 1;
+    return emu::stateError().find("another process holds its lock file") == std::string::npos
+               ? 2
+               : 0;
+  });
+  emu::endMachineSession(session);
+  EXPECT_EQ(0, rc);
+  EXPECT_EQ(1, machine.state()["counter"].get<int>());
 }
 
 TEST(EmulatorState, DamagedFilesAreClearErrorsNamingTheFile) {
