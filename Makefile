@@ -8,6 +8,8 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 ARGS    ?=
 CMAKE_COMMON = -G Ninja -Wno-dev
+# The host trees deal their test files to at least one batch per job.
+CMAKE_HOST = -DKORB_BUILD_JOBS=$(JOBS)
 # glibc's malloc on transparent huge pages (where the kernel offers them on request): the
 # compilers, the linker and the programs of the tests fault in a gigabyte or more each, and
 # a page fault costs several microseconds on a virtual machine. clang and lld allocate through
@@ -21,7 +23,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) $(CMAKE_COMMON) $(CMAKE_HOST) -DCMAKE_BUILD_TYPE=Release
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -39,7 +41,7 @@ test-release: build
 # and holds the libFuzzer targets too: they link the objects its tests link.
 $(ASAN)/build.ninja: | deps
 	@scripts/install-deps clang libclang-rt-dev
-	cmake -S . -B $(ASAN) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DKORB_SANITIZE=ON \
+	cmake -S . -B $(ASAN) $(CMAKE_COMMON) $(CMAKE_HOST) -DCMAKE_BUILD_TYPE=Debug -DKORB_SANITIZE=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
 build-asan: deps $(ASAN)/build.ninja
