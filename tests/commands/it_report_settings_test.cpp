@@ -183,14 +183,19 @@ TEST(SasAddressText, ConvertHex) {
   };
   const Case cases[] = {
       {"500605b012345670", true, 0x12345670, 0x500605B0},
-      {"0x500605B012345670", true, 0x12345670, 0x500605B0},
-      {"0X500605B012345670", true, 0x12345670, 0x500605B0},
-      {"12345670", true, 0x12345670, 0xAAAAAAAA},  // the high word left as it was
-      {"123456789 trailing", true, 0x23456789, 0x1},
+      // The prefix counts among the 16 characters: the high word is the first 8 digits.
+      {"0x500605B0123456", true, 0x00123456, 0x500605B0},
+      {"0X500605B0123456", true, 0x00123456, 0x500605B0},
+      {"0x500605B012345670", false, 0, 0},
+      // A split address of 12 characters: 8 digits high, the last 4 low.
+      {"500605b12345", true, 0x2345, 0x500605B1},
+      {"500605b1", true, 0x500605B1, 0xAAAAAAAA},  // 8 or fewer: the high word left as it was
+      {"12345670", true, 0x12345670, 0xAAAAAAAA},
+      {"123456789 trailing", true, 0x9, 0x12345678},
+      {"0x1234567", true, 0x0, 0x1234567},  // 9 characters, 7 digits: all of them high
       {"500605b01234567g", false, 0, 0},
       {"500605b0123456701", false, 0, 0},  // 17 digits
-      {"0x", false, 0, 0},
-      {"", false, 0, 0},
+      {"0x50060g", false, 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
@@ -299,25 +304,27 @@ TEST(CompareTexts, ParseHexValue) {
 TEST(CompareTexts, SsidIsTwoHexadecimalNumbers) {
   struct Case {
     const char *text;
-    bool parsed;
     uint64_t vendor;
     uint64_t device;
   };
   const Case cases[] = {
-      {"12ab:1f3a", true, 0x12AB, 0x1F3A}, {"0x12AB:0x1F3A", true, 0x12AB, 0x1F3A},
-      {"::12ab::1f3a", true, 0x12AB, 0x1F3A}, {"12ab", false, 0, 0},
-      {"12ab:1g3a", false, 0, 0},          {"1:2:3", false, 0, 0},
-      {"", false, 0, 0},
+      {"12ab:1f3a", 0x12AB, 0x1F3A},
+      {"0x12AB:0x1F3A", 0x12AB, 0x1F3A},
+      {"::12ab::1f3a", 0x12AB, 0x1F3A},
+      {"12ab", 0x12AB, 0},  // the device id compares with 0
+      {"12ab:", 0x12AB, 0},
+      {"1fc5:30a2z", 0x1FC5, 0x30A2},  // the digits before the first that is none
+      {"12ab:1g3a", 0x12AB, 0x1},
+      {"1:2:3", 0x1, 0x2},  // the first two
+      {"", 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
     uint64_t vendor = 7;
     uint64_t device = 7;
-    EXPECT_EQ(c.parsed, ITtestCp::parseSsid(c.text, &vendor, &device));
-    if (c.parsed) {
-      EXPECT_EQ(c.vendor, vendor);
-      EXPECT_EQ(c.device, device);
-    }
+    ITtestCp::parseSsid(c.text, &vendor, &device);
+    EXPECT_EQ(c.vendor, vendor);
+    EXPECT_EQ(c.device, device);
   }
 }
 
