@@ -80,11 +80,10 @@ int32_t ITShwDrvCp::process(CpController *controller, CmdObject *command) {
   if (extracted != 0 && ids.getCount() == 0) {
     // A selection that found nothing has printed its own document.
     if (responsePrinted) return failureResult(extracted);
-    // An adapter without drives: all of nothing is no failure.
-    if (extracted == kStatusSignedFailure) {
-      return handleOuput(allEnclosures && allSlots ? 0 : kStatusByteFailure, kNoDrive);
-    }
-    // A list that could not be read is the library's failure, not an empty selection.
+    // An adapter without drives has none to show: no failure.
+    if (extracted == kStatusSignedFailure && detailedStatus->Empty()) return handleOuput(0, kNoDrive);
+    // A list that could not be read, or named enclosures that are all missing (their rows
+    // say so), is a failure, not an empty selection.
     handleOuput(extracted, kNoDrive);
     return failureResult(extracted);
   }
