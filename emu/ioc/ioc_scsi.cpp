@@ -1,6 +1,7 @@
 // SCSI I/O (and, on an IR3 adapter, the RAID SCSI I/O pass-through) to the devices behind the
 // adapter, answered by the device the handle names (emu/ioc/ioc_devices.h): INQUIRY (standard
-// data; VPD pages 0x00, 0x80, 0x83, 0x89 of SATA drives, 0xB1 of disks), READ CAPACITY(10)
+// data; VPD pages 0x00, 0x80, 0x83, 0x89 of SATA drives, 0xB1 of disks), ATA PASS-THROUGH(12)
+// of IDENTIFY DEVICE to SATA drives, READ CAPACITY(10)
 // and (16) of disks (above 2^32 blocks the 10 form answers all ones), MODE SENSE(6) of the
 // SAS PHY page (0x19, subpage 1) of SAS drives, RECEIVE DIAGNOSTIC RESULTS of the SES pages
 // 0x01, 0x02, 0x05 and 0x0A of a SES device and SEND DIAGNOSTIC of its pages 0x02 and 0x05,
@@ -253,8 +254,21 @@ void receiveDiagnostic(const Target &t, Bytes cdb, Answer &a) {
   }
 }
 
+// ATA PASS-THROUGH(12) of IDENTIFY DEVICE (PIO data-in) to a SATA drive: the firmware's
+// translation answers with the drive's identify data.
+void ataPassThrough12(const Target &t, Bytes cdb, Answer &a) {
+  if (!t.sata()) return invalidOpcode(a);
+  if (cdb.u8(9) != ata::kIdentifyDevice || (cdb.u8(1) & 0x1E) != scsi::kAtaPioDataIn) {
+    return invalidField(a);
+  }
+  uint8_t identify[kAtaIdentifySize];
+  buildAtaIdentify(t.model(), *t.device.drive, identify);
+  a.data.assign(identify, identify + sizeof identify);
+}
+
 void answer(const Target &t, Bytes cdb, Answer &a) {
   switch (cdb.u8(0)) {
+  case scsi::kAtaPassThrough12: return ataPassThrough12(t, cdb, a);
   case scsi::kTestUnitReady: return;
   case scsi::kInquiry: return inquiry(t, cdb, a);
   case scsi::kReadCapacity10: return readCapacity10(t, a);
