@@ -274,7 +274,13 @@ int32_t ITUtils::tlPdInfoDetail(Controller *controller, json::Object &response,
   json::Array rows;
   rows.Insert(json::UnknownElement(row));
   response["Drive " + path] = rows;
-  response[json::kLegacyMessage] = text(pd.getLegend());
+  // One legend however many drives the report holds: set again, it keeps its first place.
+  const json::Object::iterator legend = response.Find(json::kLegacyMessage);
+  if (legend != response.end()) {
+    legend->element = text(pd.getLegend());
+  } else {
+    response[json::kLegacyMessage] = text(pd.getLegend());
+  }
   response["Drive " + path + " - Detailed Information"] = detail;
   appLog(AppLogLevel::INFO, "Exiting ITUtils::tlPdInfoDetail");
   return 0;

@@ -147,7 +147,8 @@ class ITUtils {
   static bool tlDriveModel(uint32_t type, uint32_t ctrlId, const VX_PD_INFO &info,
                            std::string *model);
   // The detailed report of one drive into `response`: "Drive <path>" (its row), the legend
-  // and "Drive <path> - Detailed Information", or "Tape Drive <path>" for a tape of the IT
+  // (once in a response, where the first report put it) and "Drive <path> - Detailed
+  // Information", or "Tape Drive <path>" for a tape of the IT
   // copy. 0 with nothing added for an enclosure device and an IR3 tape; the status of the
   // controller information, the drive record or the extended enclosure list when one fails.
   static int32_t tlPdInfoDetail(Controller *controller, json::Object &response,

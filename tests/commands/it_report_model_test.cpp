@@ -262,6 +262,21 @@ TEST_F(ItReportModel, NothingBehindTheAdapterLeavesTheLastTwoOut) {
   EXPECT_TRUE(ir3.contains("Physical Device Information"));
 }
 
+// The drive table's legend stands once in a report of several drives, after the first drive's
+// row, as a name set again keeps its first place.
+TEST_F(ItReportModel, OneLegendPerReportOfSeveralDrives) {
+  const char *const legend = "EID=Enclosure Device ID|Slt=Slot No.";
+  for (const char *line : {"/c1 show all", "/c1/eall/sall show all", "/c2 show all"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(0, run(line)) << printed;
+    EXPECT_EQ(1u, occurrences(printed, legend)) << printed;
+    const size_t first = printed.find("Drive /c");
+    const size_t second = printed.find("Drive /c", printed.find(" - Detailed Information"));
+    EXPECT_LT(first, printed.find(legend));
+    EXPECT_LT(printed.find(legend), second);
+  }
+}
+
 // Texts refused by their length are refused before the command reads any page; a digit that
 // is not hexadecimal is found once page 5 is read, and nothing is written.
 TEST_F(ItReportModel, RefusedSettingsChangeNothing) {
