@@ -16,6 +16,7 @@
 #include "core/ct_message.h"
 #include "core/file_io.h"
 #include "core/format_check.h"
+#include "core/regular_file.h"
 #include "core/status.h"
 #include "data/it/it_utils.h"
 #include "dispatch/cp_controller.h"
@@ -384,7 +385,9 @@ int32_t ITStVpdCp::process(CpController *controller, CmdObject *command) {
   const KeyValue *path = options.findKey(TOKEN_FILEPATH, 0);
   const std::string name = path != nullptr ? path->getValue() : std::string();
   FileIO *io = FileIO::getInstance();
-  FileHandle *file = io != nullptr ? io->openInputFile(name.c_str(), kMaxSourceBytes) : nullptr;
+  // The console line below says why, alone.
+  FileCheck check;
+  FileHandle *file = io != nullptr ? io->openInputFile(name.c_str(), kMaxSourceBytes, &check) : nullptr;
   if (file == nullptr) {
     console("\n%s: File does not exists or not a regular file. Name: %s.\n", kUtilityName,
             name.c_str());
