@@ -100,10 +100,11 @@ Recognised recognise(const std::vector<uint8_t> &image, bool ir3) {
   const uint32_t w0 = word(image, 0);
   if (w0 == kComponentSignatureWord) {
     r.component = word(image, kComponentTag) == kComponentTagWord;
-    const uint32_t inner = word(image, kComponentHeaderLength);
-    r.bounded = has(image, inner, kComponentNvdataVersion + 4);
-    r.firmwareWord = word(image, uint64_t{inner} + kComponentFwVersion);
-    r.nvdataWord = word(image, uint64_t{inner} + kComponentNvdataVersion);
+    // The versions the adapter will run are the component header's, the ones the library
+    // compares: not those of the firmware header inside.
+    r.bounded = has(image, 0, kComponentNvdataVersion + 4);
+    r.firmwareWord = word(image, kComponentFwVersion);
+    r.nvdataWord = word(image, kComponentNvdataVersion);
     return r;
   }
   r.package = w0 == kPackageWord0 && word(image, 4) == kPackageWord1;

@@ -13,7 +13,8 @@ namespace e2e_images {
 
 // Firmware images for the emulated adapters' flash: "it_fw_*" for the IT adapter, "ir3_fw_*"
 // for the IR3 adapter; "_old" ones carry firmware 15 and NVDATA 13 (older than what runs);
-// "it_fw_component" is the new image in the component form.
+// "it_fw_component" is the new image in the component form, "it_fw_component_older_header" the
+// same with an older firmware in its component header.
 inline bool makeFlashImage(const std::string &name, std::vector<uint8_t> *bytes) {
   const bool ir3 = name.rfind("ir3_fw_", 0) == 0;
   if (!ir3 && name.rfind("it_fw_", 0) != 0 && name != "zeros") return false;
@@ -37,6 +38,12 @@ inline bool makeFlashImage(const std::string &name, std::vector<uint8_t> *bytes)
     p.devices = {{0x00E0, 0, 0, 0xFF}};
   } else if (kind == "package") {
     *bytes = fw_images::flashPackage({{0, fw_images::flashImage(p)}});
+    return true;
+  } else if (kind == "component_older_header") {
+    // The component header says firmware 15; the firmware header inside it the new image's.
+    *bytes = fw_images::componentFlashImage(p);
+    fw_images::putVersion(*bytes, 84, {15, 0, 0, 0});
+    fw_images::put32(*bytes, 56, fw_images::componentCrc(*bytes));
     return true;
   } else if (kind == "component" || kind == "component_bad_crc") {
     p.balanced = kind == "component";
