@@ -22,8 +22,10 @@
 #include "emu/request_trace.h"
 #include "platform/clock.h"
 #include "platform/device.h"
+#include "tarnlib/library.h"
 #include "tarnlib/os_seam.h"
 #include "tarnlib/tarnlib.h"
+#include "tests/core/output_test_support.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/tarnlib/fake_adapter_support.h"
 #include "wire/mpi/codes.h"
@@ -497,6 +499,37 @@ TEST_F(EmulatedLibrary, ControllerRecordFollowsTheAdapter) {
     if (!c.images.empty()) {
       EXPECT_EQ(c.images, images(info));
     }
+  }
+}
+
+// The PSoC version is read once and kept: later controller records show it and log no failure;
+// an adapter without a PSoC logs it every time.
+TEST_F(EmulatedLibrary, APsocVersionReadOnceIsKeptWithoutAFailureLine) {
+  struct Case {
+    const char *name;
+    const char *deviceId;
+    bool logged;
+  };
+  const Case cases[] = {{"a chip with a PSoC", "0x00B0", false}, {"a chip without one", "0x00A2", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EmulatedMachine fresh;
+    ShutBoth shut;
+    fresh.edit([&](json &m) { m["ports"][kIt.port]["adapter"]["pci_device_id"] = c.deviceId; });
+    ASSERT_EQ(TL_SUCCESS, init(kIt));
+    TL_STATUS status = 0;
+    const std::vector<std::string> first = images(controllerInfo(kIt, &status));
+    ASSERT_EQ(TL_SUCCESS, status);
+    testsupport::TempDir dir;
+    ASSERT_EQ(TL_SUCCESS, tarnlib::CTLDebug_SetDebugDir<tarnlib::ItCopy>(dir.path().c_str()));
+    tarnlib::CTLDebug_SetDebugLevel<tarnlib::ItCopy>(1);
+    const std::vector<std::string> later = images(controllerInfo(kIt, &status));
+    tarnlib::CTLDebug_SetDebugLevel<tarnlib::ItCopy>(0);
+    EXPECT_EQ(TL_SUCCESS, status);
+    EXPECT_EQ(first, later);
+    EXPECT_EQ(!c.logged, std::find(later.begin(), later.end(), "PSOC=12030405") != later.end());
+    const std::string log = testsupport::readFile(dir.file("tarnlibdebugit.txt"));
+    EXPECT_EQ(c.logged, log.find("GetCtrlInfoFunc: psocReadVersion failed rval1") != std::string::npos) << log;
   }
 }
 
