@@ -78,7 +78,7 @@ TEST(AdapterFidelity, SataDrivesAnswerIdentifyThroughTheAdapter) {
     const auto s = scsi(port, c.handle, kIdentify, 512);
     ASSERT_EQ(0, s.iocStatus);
     EXPECT_EQ(scsi::kStatusGood, s.reply.scsiStatus);
-    EXPECT_EQ(512u, s.reply.transferCount);
+    EXPECT_EQ(512u, uint32_t{s.reply.transferCount});
     std::string model;
     for (size_t i = 54; i < 94; i += 2) model += {static_cast<char>(s.data[i + 1]), static_cast<char>(s.data[i])};
     EXPECT_EQ(c.model, model.substr(0, model.find_last_not_of(' ') + 1));

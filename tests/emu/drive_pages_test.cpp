@@ -133,7 +133,7 @@ TEST_F(DrivePages, TheSasPortPageDescribesEachPhyOfThePort) {
     const size_t at = 12 + 48 * p;
     EXPECT_EQ(p, page[at + 1]);
     EXPECT_EQ(44, page[at + 3]);
-    EXPECT_EQ(drive.sas_address[p], be(page, at + 8, 8)) << "each port's own address";
+    EXPECT_EQ(uint64_t{drive.sas_address[p]}, be(page, at + 8, 8)) << "each port's own address";
     EXPECT_EQ(0x0B, page[at + 5] & 0x0F) << "12 Gb/s";
     for (size_t c = 0; c < 4; ++c) EXPECT_EQ(4 * p + c + 1, be(page, at + 32 + 4 * c, 4));
   }
