@@ -476,7 +476,8 @@ TEST_F(EmulatedLibrary, ControllerRecordFollowsTheAdapter) {
        "500605b0091b2d00", "B0",
        {"APP =16.00.03.00", "BIOS=08.18.01.00_14.02.00.00",
         "NVDATA=14.00.00.01 (default) 14.00.00.02 (persistent)"}},
-      {"IT: a chip with a PSoC", kIt, {{"pci_device_id", "0x00B0"}, {"pci_revision", 0}}, "VXT93A0C0412", "A0",
+      {"IT: a chip with a PSoC", kIt,
+       {{"pci_device_id", "0x00B0"}, {"pci_revision", 0}, {"psoc_version", "0102000300040005"}}, "VXT93A0C0412", "A0",
        {"APP =16.00.03.00", "BIOS=08.18.01.00_14.02.00.00", "NVDATA=14.00.00.03", "PSOC=12030405"}},
       {"IT: no EFI BIOS", kIt, {{"bios", {{"x86", "0x08120100"}, {"efi", 0}}}}, "VXT93A0C0412", "B0",
        {"APP =16.00.03.00", "BIOS=08.18.01.00", "NVDATA=14.00.00.03"}},
@@ -515,7 +516,10 @@ TEST_F(EmulatedLibrary, APsocVersionReadOnceIsKeptWithoutAFailureLine) {
     SCOPED_TRACE(c.name);
     EmulatedMachine fresh;
     ShutBoth shut;
-    fresh.edit([&](json &m) { m["ports"][kIt.port]["adapter"]["pci_device_id"] = c.deviceId; });
+    fresh.edit([&](json &m) {
+      m["ports"][kIt.port]["adapter"].merge_patch(
+          {{"pci_device_id", c.deviceId}, {"pci_revision", 0}, {"psoc_version", "0102000300040005"}});
+    });
     ASSERT_EQ(TL_SUCCESS, init(kIt));
     TL_STATUS status = 0;
     const std::vector<std::string> first = images(controllerInfo(kIt, &status));
