@@ -161,6 +161,22 @@ const Snippet kSnippets[] = {
     {"help/x.cpp", "  code = VX_DCMD_CTRL_OEM_GET;\n", "request-in-processor"},
     {"dispatch/x.cpp", "status = ctrl_records::readInfo(device, DpBuffer(info));\n", nullptr},
     {"access/x.cpp", "return device->sendCommand(&request);\n", nullptr},
+    // A text written to standard output beside the writers, where under J it breaks the one
+    // JSON document.
+    {"commands/firmware/x.cpp", "  std::fputs(text, stdout);\n", "console-stdout"},
+    {"commands/x.cpp", "std::printf(\"Image file %s open failed \\n\\n\", path);\n",
+     "console-stdout"},
+    {"access/x.cpp", "printf(\"done\\n\");\n", "console-stdout"},
+    {"tarnlib/x.cpp", "std::cout << value;\n", "console-stdout"},
+    {"help/x.cpp", "fprintf(stdout, \"%s\", text);\n", "console-stdout"},
+    {"commands/x.cpp", "std::fputs(text, consoleNoteStream());\n", nullptr},
+    {"commands/x.cpp", "std::fflush(stdout);\n", nullptr},
+    {"commands/x.cpp", "std::fprintf(stderr, \"%s\", text);\n", nullptr},
+    {"commands/x.cpp", "io->printf(file, \"%s\", text);\n", nullptr},
+    {"commands/x.cpp", "std::snprintf(line, sizeof line, \"%u\", n);\n", nullptr},
+    {"commands/x.cpp", "appLog(AppLogLevel::INFO, \"written to stdout\");\n", nullptr},
+    {"core/ct_print.cpp", "fwrite(text, 1, length, stdout);\n", nullptr},
+    {"dispatch/x.cpp", "std::fputs(\"\\n\", stdout);\n", nullptr},
 };
 
 // The house's own floors, as the lint reads them for the tree.

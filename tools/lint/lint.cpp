@@ -84,6 +84,13 @@ bool aboveTheDataObjects(const std::string &path) {
   return false;
 }
 
+// The folders that print through the writers and the console print service, never to
+// standard output themselves (core/ keeps the writers, cli/ and dispatch/ the run's frame).
+bool besideTheWriters(const std::string &path) {
+  return under(path, "access/") || under(path, "commands/") || under(path, "data/") ||
+         under(path, "help/") || under(path, "model/") || under(path, "tarnlib/");
+}
+
 bool inDataOrCommands(const std::string &path) {
   return under(path, "data/") || under(path, "commands/");
 }
@@ -371,6 +378,17 @@ std::string requestInProcessor(const Line &line) {
          "(access/ctrl_records.h), adding the named operation there if it has none";
 }
 
+// A text written straight to standard output, where under J the JSON document stands alone.
+std::string consoleStdout(const Line &line) {
+  static const std::regex written(
+      R"(\b(?:std::)?(?:fputs|fwrite|fprintf|fputc|putc)\s*\([^;]*\bstdout\b)"
+      R"(|(?:^|[^.>:\w])(?:std::)?(?:printf|puts|putchar)\s*\(|\bstd::cout\b)");
+  if (!std::regex_search(line.code, written)) return std::string();
+  return "a text written to standard output: print it with printCtMessage, or write it to "
+         "consoleNoteStream() (core/output_mode.h), so that under J standard output holds the "
+         "JSON document alone";
+}
+
 // --- Reading the files ---------------------------------------------------------------------
 
 // The text with comments and string and character literals blanked; newlines stay.
@@ -473,6 +491,7 @@ const std::vector<Rule> &rules() {
       {"raid-arithmetic", outsideGeometry, raidArithmetic},
       {"local-state-constant", outsideWire, localStateConstant},
       {"request-in-processor", aboveTheDataObjects, requestInProcessor},
+      {"console-stdout", besideTheWriters, consoleStdout},
   };
   return table;
 }
