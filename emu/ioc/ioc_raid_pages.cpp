@@ -75,6 +75,7 @@ std::vector<RaidVolume> raidVolumes(const Json &adapter) {
     vol.foreign = getBool(v, "foreign", false);
     vol.writeCache = getBool(v, "write_cache", false);
     vol.oceAllowed = getBool(v, "oce_allowed", false);
+    vol.badBlockTableFull = getBool(v, "bad_block_table_full", false);
     vol.blocks = getUnsigned(v, "blocks", 0);
     if (const Json *op = findObject(v, "operation")) {
       vol.operation = getString(*op, "kind", "");
@@ -148,6 +149,7 @@ uint16_t raidVolumeBlockSize(const Json &adapter, const RaidVolume &v) {
 uint32_t raidVolumeStatusFlags(const RaidVolume &v) {
   uint32_t flags = v.foreign ? kMpiRaidVolFlagInactive : kMpiRaidVolFlagEnabled;
   if (v.oceAllowed) flags |= kMpiRaidVolFlagOceAllowed;
+  if (v.badBlockTableFull) flags |= kMpiRaidVolFlagBadBlockTableFull;
   if (v.operation == "cc") flags |= kMpiRaidVolFlagConsistencyCheck;
   if (v.operation == "bgi") flags |= kMpiRaidVolFlagBackgroundInit;
   if (v.operation == "resync") flags |= kMpiRaidVolFlagResyncInProgress;
@@ -297,11 +299,13 @@ bool raidPhysDiskPage0(const Json &, const Json &adapter, uint32_t address, Page
     p.coercedMaxLba = p.hostMaxLba;
     p.blockSize = d->blockSize;
     if (state == "offline") p.offlineReason = 0x05; // taken offline on request
+    if (!getBool(*d->json, "certified", true)) p.physDiskStatusFlags |= kMpiRaidPdStatusNotCertified;
   } else {
     state = "offline"; // a member the adapter no longer finds
     p.offlineReason = kMpiRaidPdOfflineMissing;
   }
   p.physDiskState = named(state, kMemberStates, "member state");
+  if (p.physDiskState == kMpiRaidPdStateRebuilding) p.physDiskStatusFlags |= kMpiRaidPdStatusOutOfSync;
   keepPage(page, p, kMpiPageAttrReadOnly);
   return true;
 }
