@@ -10,7 +10,8 @@
 //
 // members and spares naming drives of the topology by device id (a drive's device handle);
 // a member's "raid_state" on its drive ("optimal" when absent; a rebuilding member is out of
-// sync), and "certified": false on a drive the firmware does not certify. RAID levels: 0, 1, 10 and 17
+// sync), and "certified" not 0 on a drive the firmware does not certify (as a drive's record
+// says it). RAID levels: 0, 1, 10 and 17
 // (1E). A foreign volume is inactive, each in a configuration of its own after the active one.
 // The physical disks are numbered in order: the members of every volume, then the spares.
 // The pages (emu/ioc/ioc_raid_pages.cpp) read it; RAID ACTION (emu/ioc/ioc_raid_engine.cpp)

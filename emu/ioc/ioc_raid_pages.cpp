@@ -8,11 +8,13 @@
 
 #include "emu/clock.h"
 #include "emu/ioc/ioc_adapter.h"
+#include "emu/ioc/ioc_events.h"
 #include "emu/ioc/ioc_exchange.h"
 #include "emu/ioc/ioc_raid_model.h"
 #include "emu/ioc/page_store.h"
 #include "wire/mpi/raid_action.h"
 #include "wire/mpi/raid_pages.h"
+#include "wire/product/event_catalogue.h"
 
 namespace emu {
 
@@ -185,13 +187,24 @@ void raidEngineTick(MpiExchange &x) {
     if (op == nullptr) continue;
     const uint64_t end = getUnsigned(*op, "started_ms", 0) + getUnsigned(*op, "seconds", 3600) * 1000;
     if (now < end) continue;
-    if (getString(*op, "kind", "") == "resync") {
+    // The firmware logs the end when it came.
+    const std::string kind = getString(*op, "kind", "");
+    const uint16_t handle = static_cast<uint16_t>(getUnsigned(v, "handle", 0, 0xFFFF));
+    if (kind == "resync") {
       for (const Json &m : v.value("members", Json::array())) {
-        Json *d = raidDriveJson(x.adapter, static_cast<uint16_t>(asUnsigned(m, "volume member", 0xFFFF)));
-        if (d != nullptr && getString(*d, "raid_state", "") == "rebuilding") d->erase("raid_state");
+        const uint16_t member = static_cast<uint16_t>(asUnsigned(m, "volume member", 0xFFFF));
+        Json *d = raidDriveJson(x.adapter, member);
+        if (d == nullptr || getString(*d, "raid_state", "") != "rebuilding") continue;
+        d->erase("raid_state");
+        logDriveEvent(x.adapter, end, event_catalogue::kEventRebuildComplete, member);
+        logDriveState(x.adapter, end, member, kMpiRaidPdStateRebuilding, kMpiRaidPdStateOptimal);
       }
+      logVolumeState(x.adapter, end, handle, kMpiRaidVolStateDegraded, kMpiRaidVolStateOptimal);
       v["state"] = "optimal";
     }
+    if (kind == "cc") logVolumeEvent(x.adapter, end, event_catalogue::kEventCcDone, handle);
+    if (kind == "bgi") logVolumeEvent(x.adapter, end, event_catalogue::kEventBgiCompleted, handle);
+    if (kind == "oce") logVolumeEvent(x.adapter, end, event_catalogue::kEventReconComplete, handle);
     v.erase("operation");
     x.setChanged();
   }
@@ -299,7 +312,8 @@ bool raidPhysDiskPage0(const Json &, const Json &adapter, uint32_t address, Page
     p.coercedMaxLba = p.hostMaxLba;
     p.blockSize = d->blockSize;
     if (state == "offline") p.offlineReason = 0x05; // taken offline on request
-    if (!getBool(*d->json, "certified", true)) p.physDiskStatusFlags |= kMpiRaidPdStatusNotCertified;
+    // As a RAID controller's drive record says it: 0 certified.
+    if (getUnsigned(*d->json, "certified", 0, 255) != 0) p.physDiskStatusFlags |= kMpiRaidPdStatusNotCertified;
   } else {
     state = "offline"; // a member the adapter no longer finds
     p.offlineReason = kMpiRaidPdOfflineMissing;

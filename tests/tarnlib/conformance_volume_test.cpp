@@ -169,7 +169,7 @@ TEST_F(Volumes, TheDriveRecordCarriesItsVolumesFlagsAndItsCertification) {
     editAdapter(conformance::kIr3Port, [&](json &a) {
       a["volumes"][0]["bad_block_table_full"] = c.badBlockTableFull;
       for (json &d : a["drives"]) {
-        if (d["device_id"] == 9) d["certified"] = c.certified;
+        if (d["device_id"] == 9) d["certified"] = c.certified ? 0 : 1;
       }
     });
     const VX_PD_INFO member = drive(device(kMember9));
