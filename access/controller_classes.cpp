@@ -3,7 +3,7 @@
 #include <new>
 
 #include "access/controller_registration.h"
-#include "access/ctrl_pci_ids.h"
+#include "wire/product/pci_ids.h"
 
 CtVendorDeviceId::~CtVendorDeviceId() = default;
 

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "access/controller_id.h"
-#include "cli/command_flags.h"
 #include "core/app_log.h"
+#include "core/command_flags.h"
 
 namespace {
 

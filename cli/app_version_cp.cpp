@@ -4,7 +4,7 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/vki_requests.h"
+#include "access/ctrl_records.h"
 #include "cli/build_config.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
@@ -12,7 +12,6 @@
 #include "core/version.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
-#include "wire/vki/opcodes.h"
 
 const char kVersionBannerFormat[] = "\n      %s Controller Management Utility Ver %s\n\n";
 
@@ -37,8 +36,7 @@ int32_t AppVersionCp::processParsed(CpController *controller, ParsedObject *pars
   if (device != nullptr) {
     // The reply and the status change nothing: the banner follows in every case.
     uint8_t reply[24] = {};
-    DcmdVkiDpPrvParams request(VX_DCMD_CTRL_OEM_GET, 0, 0, 0, DpBuffer(reply), 0, 0, 0);
-    device->sendCommand(&request);
+    ctrl_records::readOemPrivate(device, DpBuffer(reply));
   }
   char banner[512];
   std::snprintf(banner, sizeof banner, kVersionBannerFormat, getProgramName(true), kCliVersion);

@@ -3,9 +3,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "cli/command_flags.h"
 #include "cli/token.h"
 #include "cli/token_ids.h"
+#include "core/command_flags.h"
 #include "core/ct_print.h"
 #include "core/json.h"
 #include "core/json_writer.h"

@@ -5,12 +5,12 @@
 #include <new>
 
 #include "cli/cmd_tool_manager.h"
-#include "cli/command_flags.h"
 #include "cli/parsed_command.h"
 #include "cli/parser_factory.h"
 #include "cli/token.h"
 #include "cli/token_ids.h"
 #include "cli/tokenizer.h"
+#include "core/command_flags.h"
 #include "core/ct_message.h"
 #include "core/ct_print.h"
 #include "core/output_mode.h"

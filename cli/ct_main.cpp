@@ -7,9 +7,9 @@
 
 #include "access/controller_mgmt.h"
 #include "cli/cmd_tool_manager.h"
-#include "cli/command_flags.h"
 #include "cli/tokenizer.h"
 #include "core/app_log.h"
+#include "core/command_flags.h"
 #include "core/ct_message.h"
 #include "core/status.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "cli/cmd_tool_manager.h"
-#include "cli/command_flags.h"
 #include "cli/secret_mask.h"
 #include "cli/tokenizer.h"
+#include "core/command_flags.h"
 #include "core/status.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/vki_requests.h"
+#include "access/ctrl_records.h"
 #include "cli/parsed_command.h"
 #include "core/ct_message.h"
 #include "core/resource.h"
@@ -15,7 +15,6 @@
 #include "dispatch/cp_registry.h"
 #include "model/adapter.h"
 #include "model/raid_manager.h"
-#include "wire/vki/opcodes.h"
 
 Resource *currentResource = Resource::getInstance();
 
@@ -66,9 +65,9 @@ int32_t CpController::runControllerChecks() {
 
   std::unique_ptr<uint8_t[]> info(new (std::nothrow) uint8_t[kCtrlInfoSize]());
   if (!info) return -1;
-  DcmdVkiDpParams request(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(info.get(), kCtrlInfoSize), 0, 0,
-                          0);
-  if (controller_->sendCommand(&request) != 0) return kStatusControllerBusy;
+  if (ctrl_records::readInfo(controller_, DpBuffer(info.get(), kCtrlInfoSize)) != 0) {
+    return kStatusControllerBusy;
+  }
   info.reset();
 
   // A command whose processor reads no snapshot (an event listing, a log, a dump) builds none.

@@ -20,7 +20,9 @@ class Controller;
 class ParsedObject;
 class Resource;
 
-// The kinds CpController::getType answers; processor creators see 0, 7 and 15.
+// The kinds CpController::getType answers; processor creators see 0, 7 and 15. The library's
+// processors accept its two copies' kinds, IT and IR3; the IR3 copy's adapters are served
+// through ITCpController and so answer CP_KIND_IT.
 enum CpControllerKind : uint16_t {
   CP_KIND_NO_CONTROLLER = 0,
   CP_KIND_OEM = 1,
@@ -31,6 +33,7 @@ enum CpControllerKind : uint16_t {
   CP_KIND_RAID = 10,
   CP_KIND_HWR = 11,
   CP_KIND_IT = 15,
+  CP_KIND_IR3 = 16,
 };
 
 // The object-word resource selected by the controller processed last; every processor takes

@@ -7,7 +7,7 @@
 #include "access/controller.h"
 #include "access/controller_id.h"
 #include "access/controller_mgmt.h"
-#include "access/vki_requests.h"
+#include "access/ctrl_records.h"
 #include "cli/build_config.h"
 #include "cli/parsed_command.h"
 #include "cli/parser_context.h"
@@ -22,7 +22,6 @@
 #include "dispatch/processor_sets.h"
 #include "dispatch/run_status.h"
 #include "model/raid_manager.h"
-#include "wire/vki/opcodes.h"
 
 namespace {
 
@@ -69,8 +68,7 @@ uint8_t nextNumber(bool numbered, uint8_t last, Controller *controller) {
 // The controller's OEM record: the request's status, byte 0 in *oem.
 int32_t readOemCode(Controller *controller, uint8_t *oem) {
   uint8_t record[kOemRecordSize] = {};
-  DcmdVkiDpParams request(VX_DCMD_CTRL_OEM_GET, 0, 0, 0, DpBuffer(record, sizeof record), 0, 0, 0);
-  const int32_t status = controller->sendCommand(&request);
+  const int32_t status = ctrl_records::readOem(controller, DpBuffer(record, sizeof record));
   *oem = record[0];
   return status;
 }

@@ -5,10 +5,10 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/ctrl_pci_ids.h"
 #include "access/tarnlib_it_dp.h"
 #include "access/tl_it_controller_mgmt.h"
 #include "core/ct_message.h"
+#include "wire/product/pci_ids.h"
 #include "wire/vki/vx_ctrl_info.h"
 
 namespace {

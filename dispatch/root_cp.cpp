@@ -5,7 +5,7 @@
 
 #include "access/controller.h"
 #include "access/controller_id.h"
-#include "access/vki_requests.h"
+#include "access/ctrl_records.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
@@ -18,7 +18,6 @@
 #include "dispatch/cp_registry.h"
 #include "dispatch/processor_sets.h"
 #include "model/raid_manager.h"
-#include "wire/vki/opcodes.h"
 
 RaidManager *currentRaidManager = nullptr;
 CpController *currentCpController = nullptr;
@@ -101,8 +100,7 @@ int32_t VWCliRootCp::getCtrlInfo(CpController *controller, uint8_t *buffer) {
   std::memset(buffer, 0, kCtrlInfoSize);
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
   if (device == nullptr) return -1;
-  DcmdVkiDpParams request(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(buffer, kCtrlInfoSize), 0, 0, 0);
-  return device->sendCommand(&request);
+  return ctrl_records::readInfo(device, DpBuffer(buffer, kCtrlInfoSize));
 }
 
 int32_t VWCliRootCp::process(CpController *controller, CmdObject *command) {

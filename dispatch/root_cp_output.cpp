@@ -9,7 +9,7 @@
 #include "core/dispatch_output.h"
 #include "core/json_writer.h"
 #include "core/text_sink.h"
-#include "commands/kit/processor_kit.h"
+#include "dispatch/result_rows.h"
 #include "dispatch/root_cp.h"
 #include "dispatch/run_status.h"
 
@@ -143,7 +143,7 @@ void VWCliRootCp::buildDriveStatusRow(const std::string &drive, const std::strin
 void VWCliRootCp::buildDriveStatusRow(const std::string &drive, const std::string &message,
                                       uint32_t code, json::Array &rows) {
   json::Object row;
-  kit::driveRow(row, drive, message, code);
+  rows::driveRow(row, drive, message, code);
   rows.Insert(row);
 }
 
@@ -151,7 +151,7 @@ void VWCliRootCp::crtDtldStatusForLdOp(uint8_t number, std::string operation, ui
                                        std::string message, json::Object &row, bool isVd,
                                        bool isEpd) {
   appLog(AppLogLevel::INFO, "Entering VWCliRootCp::crtDtldStatusForLdOp ldnumber=%d", number);
-  kit::vdOperationRow(row, isVd ? "VD" : (isEpd ? "EPD" : "JBOD"), number, operation, code,
+  rows::vdOperationRow(row, isVd ? "VD" : (isEpd ? "EPD" : "JBOD"), number, operation, code,
                       message);
 }
 

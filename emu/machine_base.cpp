@@ -1,6 +1,6 @@
 // The ports of the built-in machine and its RAID controller's identity.
-#include "access/ctrl_pci_ids.h"
 #include "emu/default_machine.h"
+#include "wire/product/pci_ids.h"
 #include "wire/vki/flash_product.h"
 
 namespace emu {

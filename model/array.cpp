@@ -7,11 +7,11 @@
 #include "model/adapter.h"
 #include "model/element_lists.h"
 #include "model/physical_device.h"
-#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
 #include "model/span.h"
 #include "model/spare.h"
 #include "model/virtual_disk.h"
+#include "wire/raid/raid_geometry.h"
 #include "wire/vki/vx_ld_info.h"
 
 Array::~Array() {

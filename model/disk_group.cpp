@@ -5,8 +5,8 @@
 #include "core/status.h"
 #include "model/array.h"
 #include "model/element_lists.h"
-#include "model/raid_geometry.h"
 #include "model/virtual_disk.h"
+#include "wire/raid/raid_geometry.h"
 
 namespace {
 constexpr uint64_t kAllBits = ~uint64_t(0);

@@ -8,10 +8,10 @@
 #include "model/array_space_info.h"
 #include "model/disk_group.h"
 #include "model/physical_device.h"
-#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
 #include "model/unconfigured_vd.h"
 #include "model/virtual_disk.h"
+#include "wire/raid/raid_geometry.h"
 
 namespace {
 

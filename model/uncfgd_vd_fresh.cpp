@@ -6,9 +6,9 @@
 #include "model/adapter.h"
 #include "model/pd_mix_matrix.h"
 #include "model/physical_device.h"
-#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
 #include "model/unconfigured_vd.h"
+#include "wire/raid/raid_geometry.h"
 #include "wire/vki/vx_pd_info.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "core/status.h"
 #include "model/adapter.h"
 #include "model/pd_id.h"
-#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
 #include "model/vd_id.h"
+#include "wire/raid/raid_geometry.h"
 
 bool planPrimaryLevel(uint8_t level, uint8_t *prl) {
   switch (level) {

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "access/controller.h"
-#include "access/ctrl_pci_ids.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/config/add_vd_cp.h"
@@ -12,8 +11,9 @@
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
-#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
+#include "wire/product/pci_ids.h"
+#include "wire/raid/raid_geometry.h"
 #include "wire/vki/vx_ctrl_info.h"
 #include "wire/vki/vx_ld_info.h"
 

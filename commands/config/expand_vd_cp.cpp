@@ -16,10 +16,10 @@
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/array_space_info.h"
-#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
 #include "model/span.h"
 #include "model/virtual_disk.h"
+#include "wire/raid/raid_geometry.h"
 #include "wire/vki/vx_ld_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ExpandVdCp);

@@ -53,19 +53,6 @@ Adapter *adapterOf(CpController *controller) {
   return session.adapter;
 }
 
-void driveRow(json::Object &row, const std::string &drive, const std::string &message,
-              uint32_t code) {
-  ResultRow(row).text("Drive", drive).status(code == 0, kFailure).errCd(code).errMsg(message);
-}
-
-void vdOperationRow(json::Object &row, const char *kind, uint8_t number,
-                    const std::string &operation, uint32_t code, const std::string &message) {
-  ResultRow(row)
-      .number(kind, number)
-      .text("Operation", operation.empty() ? std::string("-") : operation)
-      .result(code, message);
-}
-
 json::Object &Targets::row() {
   auto put = rows_.Insert(json::UnknownElement(json::Object()));
   // A row that could not be had is filled and lost, as an insert that failed loses it.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "access/controller.h"
+#include "access/ctrl_records.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
@@ -23,8 +24,8 @@
 #include "data/config/rm_data_vki_support.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
-#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
+#include "wire/raid/raid_geometry.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_cfg_data.h"
 #include "wire/vki/vx_ctrl_info.h"
@@ -136,8 +137,7 @@ uint32_t RmDataVki::createAutoConfig(uint8_t *config, uint32_t size, uint8_t red
   }
   std::unique_ptr<VX_CTRL_INFO> info(new (std::nothrow) VX_CTRL_INFO());
   if (info == nullptr) return kStatusFailure;
-  DcmdVkiDpParams request(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(*info), 0, 0, 0);
-  status = static_cast<uint32_t>(getController()->sendCommand(&request));
+  status = static_cast<uint32_t>(ctrl_records::readInfo(getController(), DpBuffer(*info)));
   if (status != 0) return statusByte(status);
   uint8_t vdCount = 0;
   if ((status = getVdCount(&vdCount)) != 0) return statusByte(status);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "access/controller.h"
+#include "access/ctrl_records.h"
 #include "access/exp_ld.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
@@ -21,11 +22,11 @@
 #include "model/array_space_info.h"
 #include "model/disk_group.h"
 #include "model/physical_device.h"
-#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
 #include "model/unconfigured_vd.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/raid/raid_geometry.h"
 #include "wire/vki/list_views.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
@@ -195,8 +196,8 @@ uint32_t RmDataVki::getAvailableTargetId(uint8_t *targetId) {
 uint32_t RmDataVki::getCachePolicy(UnConfiguredVd *plan, uint8_t *policy) {
   if (plan == nullptr || policy == nullptr) return kStatusFailure;
   VX_CTRL_INFO info = {};
-  DcmdVkiDpParams request(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(info), 0, 0, 0);
-  getController()->sendCommand(&request); // without it the controller counts as without cache
+  // Without it the controller counts as without cache.
+  ctrl_records::readInfo(getController(), DpBuffer(info));
   const bool cache = (info.hw_present & kCacheMemoryPresent) != 0;
   uint8_t read = 0, write = 0, io = 0, badBbu = 0;
   uint32_t status = 0;
@@ -527,8 +528,7 @@ uint32_t RmDataVki::SpinUpPds(List<ArrayList<PhysicalDevice *> *> *spans, uint32
   *spunUp = 0;
   *needed = 0;
   VX_CTRL_INFO info = {};
-  DcmdVkiDpParams request(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(info), 0, 0, 0);
-  uint32_t status = static_cast<uint32_t>(getController()->sendCommand(&request));
+  uint32_t status = static_cast<uint32_t>(ctrl_records::readInfo(getController(), DpBuffer(info)));
   if (status != 0) return status;
   if ((info.pd_operations & kSpinUpBeforeConfig) == 0) return t.exit(0);
   std::vector<uint16_t> ids;

@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/config/array_data.h"
 #include "data/config/rm_data.h"
 #include "data/config/vki_data.h"
-#include "model/array_data.h"
 
 class Array;
 class CfgView;

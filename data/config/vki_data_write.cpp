@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "access/controller.h"
+#include "access/ctrl_records.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/status.h"
@@ -17,9 +18,9 @@
 #include "data/config/vki_data.h"
 #include "model/encl_slot_id.h"
 #include "model/physical_device.h"
-#include "model/raid_geometry.h"
 #include "model/vd_id.h"
 #include "model/virtual_disk.h"
+#include "wire/raid/raid_geometry.h"
 #include "wire/vki/list_views.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
@@ -45,8 +46,7 @@ struct Trace {
 
 uint32_t readCtrlInfo(Controller *controller, VX_CTRL_INFO *info) {
   std::memset(info, 0, sizeof *info);
-  DcmdVkiDpParams request(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(*info), 0, 0, 0);
-  return static_cast<uint32_t>(controller->sendCommand(&request));
+  return static_cast<uint32_t>(ctrl_records::readInfo(controller, DpBuffer(*info)));
 }
 
 uint32_t readPdInfo(Controller *controller, uint16_t deviceId, VX_PD_INFO *info) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "access/controller.h"
+#include "access/ctrl_records.h"
 #include "access/vki_requests.h"
 #include "core/status.h"
 #include "core/system.h"
@@ -29,8 +30,7 @@ uint32_t PdDataVki::spinUp() {
   appLog(AppLogLevel::EVERYTHING, "Drive deviceID=%d (PdDataVki::spinUp)", pdLoggedId(*this));
   std::unique_ptr<VX_CTRL_INFO> info(new (std::nothrow) VX_CTRL_INFO());
   if (info == nullptr || getController() == nullptr) return kStatusFailure;
-  DcmdVkiDpParams infoRequest(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(*info), 0, 0, 0);
-  uint32_t status = static_cast<uint32_t>(getController()->sendCommand(&infoRequest));
+  uint32_t status = static_cast<uint32_t>(ctrl_records::readInfo(getController(), DpBuffer(*info)));
   if (status != 0) return status;
   if ((info->pd_operations & kSpinUpBeforeConfig) == 0) return 0;
   uint16_t power = 0;

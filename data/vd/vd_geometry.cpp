@@ -4,7 +4,7 @@
 
 #include "core/status.h"
 
-#include "model/raid_geometry.h"
+#include "wire/raid/raid_geometry.h"
 #include "wire/vki/vx_ld_info.h"
 
 namespace {

@@ -15,11 +15,10 @@
 #include "core/status.h"
 #include "data/drive/row_text.h"
 #include "data/vd/vd_data_vki.h"
-#include "dispatch/cp_controller.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
-#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
+#include "wire/raid/raid_geometry.h"
 #include "wire/vki/ctrl_mfc.h"
 #include "wire/vki/list_views.h"
 #include "wire/vki/opcodes.h"
@@ -32,7 +31,8 @@ constexpr size_t kMaxGuidReply = 1u << 20;
 
 json::UnknownElement text(const std::string &value) { return json::String(value); }
 
-Resource *words() { return currentResource != nullptr ? currentResource : Resource::getInstance(); }
+// The object words of the controller processed last (its command set the resource's personality).
+Resource *words() { return Resource::getInstance(); }
 
 uint32_t percentOf(uint16_t progress) { return uint32_t(progress) * 100 / kComplete; }
 

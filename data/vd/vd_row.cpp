@@ -8,6 +8,7 @@
 #include <string>
 
 #include "access/controller.h"
+#include "access/ctrl_records.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
@@ -19,10 +20,10 @@
 #include "model/array.h"
 #include "model/disk_group.h"
 #include "model/physical_device.h"
-#include "model/raid_geometry.h"
 #include "model/raid_manager.h"
 #include "model/span.h"
 #include "model/virtual_disk.h"
+#include "wire/raid/raid_geometry.h"
 #include "wire/vki/list_views.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
@@ -333,8 +334,8 @@ uint32_t VdDataVki::listRow(json::Object &row, bool foreign) {
     if (info == nullptr) {
       return kStatusByteFailure;
     }
-    DcmdVkiDpParams request(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, DpBuffer(*info), 0, 0, 0);
-    if ((status = static_cast<uint32_t>(getController()->sendCommand(&request))) != 0) {
+    status = static_cast<uint32_t>(ctrl_records::readInfo(getController(), DpBuffer(*info)));
+    if (status != 0) {
       return statusByte(status);
     }
     if (info->current_ssc_size != 0) {

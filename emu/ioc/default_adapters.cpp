@@ -1,10 +1,10 @@
 // The built-in machine's host bus adapters: an IT adapter on port 2 and an IR3 adapter with
 // one RAID 1 volume on port 3, beside the RAID controller of port 1. They are ports of their
 // own driver, so the RAID side of the machine does not see them.
-#include "access/ctrl_pci_ids.h"
 #include "emu/default_machine.h"
 #include "emu/ioc/ioc_defaults.h"
 #include "wire/mpi/event_messages.h"
+#include "wire/product/pci_ids.h"
 
 namespace emu {
 

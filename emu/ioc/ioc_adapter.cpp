@@ -1,7 +1,7 @@
 #include "emu/ioc/ioc_adapter.h"
 
-#include "access/ctrl_pci_ids.h"
 #include "emu/topology/topology_change.h"
+#include "wire/product/pci_ids.h"
 
 namespace emu {
 

@@ -12,16 +12,16 @@
 #include "access/controller_classes.h"
 #include "access/controller_id.h"
 #include "access/controller_mgmt.h"
-#include "access/ctrl_pci_ids.h"
 #include "access/tarnlib_it_dp.h"
 #include "access/tl_it_controller_mgmt.h"
 #include "access/vki_requests.h"
-#include "cli/command_flags.h"
+#include "core/command_flags.h"
 #include "dispatch/library_link.h"
+#include "tests/support/fake_library.h"
+#include "wire/product/pci_ids.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
 #include "wire/vki/vx_driver_info.h"
-#include "tests/support/fake_library.h"
 
 namespace library_discovery_test {
 

@@ -5,15 +5,15 @@
 #include <string>
 
 #include "cli/cmd_tool_manager.h"
-#include "cli/command_flags.h"
 #include "cli/parser_factory.h"
 #include "cli/scanner.h"
+#include "core/command_flags.h"
 #include "core/ct_print.h"
 #include "core/json_writer.h"
 #include "core/text_sink.h"
+#include "tests/support/case_name.h"
 #include "tests/support/command_state.h"
 #include "tests/support/emulated_machine.h"
-#include "tests/support/case_name.h"
 
 namespace cmd_tool_manager_run_test {
 

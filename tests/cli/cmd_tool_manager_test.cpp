@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_flags.h"
 #include "cli/secret_mask.h"
 #include "cli/token.h"
 #include "cli/token_ids.h"
+#include "core/command_flags.h"
 #include "core/ct_print.h"
 #include "core/json_writer.h"
 #include "core/output_mode.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_flags.h"
+#include "core/command_flags.h"
 #include "core/status.h"
 #include "tests/support/case_name.h"
 

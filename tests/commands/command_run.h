@@ -18,10 +18,10 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cmd_tool_manager.h"
-#include "cli/command_flags.h"
 #include "cli/parsed_command.h"
 #include "cli/parser_factory.h"
 #include "cli/scanner.h"
+#include "core/command_flags.h"
 #include "core/ct_print.h"
 #include "core/json.h"
 #include "core/json_writer.h"

@@ -13,9 +13,9 @@
 #include "commands/config/mirror_cp.h"
 #include "commands/config/set_dg_cp.h"
 #include "emu/emulator.h"
-#include "model/raid_geometry.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/data_test_support.h"
+#include "wire/raid/raid_geometry.h"
 
 namespace expansion_dg_mirror_test {
 

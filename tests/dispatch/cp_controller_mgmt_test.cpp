@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "access/controller_mgmt.h"
-#include "cli/command_flags.h"
 #include "cli/parser_context.h"
 #include "cli/token_ids.h"
+#include "core/command_flags.h"
 #include "core/dispatch_output.h"
 #include "core/output_mode.h"
 #include "core/run_flags.h"

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "access/controller_mgmt.h"
-#include "cli/command_flags.h"
 #include "cli/parser_context.h"
+#include "core/command_flags.h"
 #include "core/ct_print.h"
 #include "core/json_writer.h"
 #include "core/output_mode.h"

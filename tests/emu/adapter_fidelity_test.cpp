@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ioc/ioc_exchange_support.h"
+#include "tests/emu/ioc/ioc_exchange_support.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/support/files.h"
 #include "tests/support/fw_images.h"

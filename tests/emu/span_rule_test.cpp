@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "emu/vki/cfg/cfg_model.h"
-#include "model/raid_geometry.h"
+#include "wire/raid/raid_geometry.h"
 #include "wire/vki/vx_ld_info.h"
 
 namespace span_rule_test {

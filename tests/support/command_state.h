@@ -4,10 +4,10 @@
 
 #include "access/controller_mgmt.h"
 #include "access/tarnlib_it_dp.h"
-#include "cli/command_flags.h"
 #include "cli/parser_context.h"
 #include "cli/parser_factory.h"
 #include "cli/scanner.h"
+#include "core/command_flags.h"
 #include "core/ct_print.h"
 #include "core/json_writer.h"
 #include "core/text_sink.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "access/ctrl_pci_ids.h"
 #include "access/tarnlib_it_dp.h"
+#include "wire/product/pci_ids.h"
 #include "wire/vki/vx_ctrl_info.h"
 #include "wire/vki/vx_driver_info.h"
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,7 +56,8 @@ const Snippet kSnippets[] = {
     // A firmware state is no status: the state rule finds it, not the status rule.
     {"commands/x.cpp", "constexpr uint8_t kFwStateJbod = 0x40;\n", "local-state-constant"},
     {"commands/x.cpp", "constexpr uint32_t kRetries = 3;\n", nullptr},
-    // The layers' include arrows.
+    // The floors' include arrows: never up a floor, a folder with its own reachers from
+    // those alone.
     {"emu/vki/ctrl/x.cpp", "#include \"data/config/list_views.h\"\n", "layer-include"},
     {"access/x.cpp", "#include \"model/raid_manager.h\"\n", "layer-include"},
     {"tarnlib/x.cpp", "  #  include \"commands/x.h\"\n", "layer-include"},
@@ -61,12 +65,29 @@ const Snippet kSnippets[] = {
     {"tarnlib/it/x.cpp", "#include \"core/status.h\"\n#include \"wire/mpi/x.h\"\n"
                          "#include \"platform/device.h\"\n#include \"tarnlib/x.h\"\n", nullptr},
     {"emu/x.cpp", "#include \"dispatch/root_cp.h\"\n", "layer-include"},
+    {"emu/x.cpp", "#include \"access/ctrl_pci_ids.h\"\n", "layer-include"},
     {"wire/vki/x.h", "#include \"core/status.h\"\n", "layer-include"},
+    {"data/vd/x.cpp", "#include \"dispatch/cp_controller.h\"\n", "layer-include"},
+    {"dispatch/x.cpp", "#include \"commands/kit/processor_kit.h\"\n", "layer-include"},
+    {"access/x.cpp", "#include \"cli/command_flags.h\"\n", "layer-include"},
+    {"core/x.cpp", "#include \"tarnlib/tarnlib.h\"\n", "layer-include"},
+    {"model/x.cpp", "#include \"bench/bench_support.h\"\n", "layer-include"},
+    {"tarnlib/x.cpp", "#include \"emu/emulator.h\"\n", "layer-include"},
+    {"data/x.cpp", "#include \"emu/state.h\"\n", "layer-include"},
+    {"attic/x.cpp", "#include \"core/status.h\"\n", "layer-include"},
+    {"core/x.cpp", "#include \"attic/x.h\"\n", "layer-include"},
     {"emu/vki/ctrl/x.cpp", "#include \"wire/vki/list_views.h\"\n#include <vector>\n", nullptr},
     {"access/x.cpp", "#include \"core/status.h\"\n#include \"platform/device.h\"\n", nullptr},
     {"data/x.cpp", "#include \"model/raid_manager.h\"\n", nullptr},
+    {"model/x.cpp", "#include \"data/config/rm_data.h\"\n", nullptr},
+    {"dispatch/x.cpp", "#include \"cli/parsed_command.h\"\n", nullptr},
+    {"cli/x.cpp", "#include \"dispatch/run_status.h\"\n", nullptr},
+    {"commands/x.cpp", "#include \"dispatch/root_cp.h\"\n#include \"tarnlib/tarnlib.h\"\n", nullptr},
+    {"platform/host/x.cpp", "#include \"emu/emulator.h\"\n", nullptr},
+    {"bench/x.cpp", "#include \"emu/machine.h\"\n#include \"tests/support/x.h\"\n", nullptr},
     {"emu/x.cpp", "// not #include \"data/x.h\": the records are in wire/\n", nullptr},
     {"wire/vki/x.h", "#include \"wire/vki/vx_common.h\"\n#include <cstdint>\n", nullptr},
+    {"tools/lint/x.cpp", "#include \"wire/vki/opcodes.def\"\n", nullptr},
     // A switch from firmware codes to words in data/ and commands/.
     {"data/vd/x.cpp", "    case 2: return \"Controller Based\";\n", "code-word-switch"},
     {"commands/x.cpp", "  case 0x11: return \"RAID1E\";\n", "code-word-switch"},
@@ -83,9 +104,10 @@ const Snippet kSnippets[] = {
     {"commands/x.cpp", "return size / (drives - 2) * 2 * spans;\n", "raid-arithmetic"},
     {"data/config/x.cpp", "*ldSize = (n - 2) * size;\n", "raid-arithmetic"},
     {"model/x.cpp", "*capacity = minPd * drives / 2;\n", "raid-arithmetic"},
+    {"tarnlib/x.cpp", "blocks = (numDrives - 1) * perDrive;\n", "raid-arithmetic"},
     {"data/config/x.cpp", "const uint64_t mask = ~((uint64_t{1} << strip) - 1);\n",
      "raid-arithmetic"},
-    {"model/raid_geometry.h", "*data = drives > parity ? (drives - parity) * blocks : 0;\n"
+    {"wire/raid/raid_geometry.h", "*data = drives > parity ? (drives - parity) * blocks : 0;\n"
      "return drives / 2 * blocks;\n", nullptr},
     {"emu/vki/cfg/cfg_model.cpp", "  case VX_PRL_RAID5: return n > 1 ? (n - 1) * b : 0;\n", nullptr},
     {"commands/x.cpp", "const size_t length = size_t{count - 1} * sizeof(VX_PD_ADDRESS);\n",
@@ -132,7 +154,13 @@ const Snippet kSnippets[] = {
     {"commands/events/x.h", "  VX_DRIVER_CTRL_RTT_PARAMS params_ = {};\n", nullptr},
     {"data/controller/x.cpp", "DcmdVkiDpParams request(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, d);\n",
      nullptr},
-    {"dispatch/x.cpp", "return device->sendCommand(&request);\n", nullptr},
+    {"dispatch/x.cpp", "return device->sendCommand(&request);\n", "request-in-processor"},
+    {"cli/x.cpp", "DcmdVkiDpPrvParams request(opcode, 0, 0, 0, DpBuffer(reply), 0, 0, 0);\n",
+     "request-in-processor"},
+    {"model/x.cpp", "#include \"access/vki_requests.h\"\n", "request-in-processor"},
+    {"help/x.cpp", "  code = VX_DCMD_CTRL_OEM_GET;\n", "request-in-processor"},
+    {"dispatch/x.cpp", "status = ctrl_records::readInfo(device, DpBuffer(info));\n", nullptr},
+    {"access/x.cpp", "return device->sendCommand(&request);\n", nullptr},
     // A text written to standard output beside the writers, where under J it breaks the one
     // JSON document.
     {"commands/firmware/x.cpp", "  std::fputs(text, stdout);\n", "console-stdout"},
@@ -151,10 +179,21 @@ const Snippet kSnippets[] = {
     {"dispatch/x.cpp", "std::fputs(\"\\n\", stdout);\n", nullptr},
 };
 
+// The house's own floors, as the lint reads them for the tree.
+const lint::Floors &houseFloors() {
+  static const lint::Floors floors = [] {
+    std::ifstream in(std::string(KORB_FIXTURES_DIR) + "/../../" + lint::kFloorTable);
+    return lint::floorsFrom(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }();
+  return floors;
+}
+
 TEST(Lint, FindsEachBadSnippetAndPassesTheGoodOnes) {
+  ASSERT_EQ("", houseFloors().error);
   for (const Snippet &s : kSnippets) {
     SCOPED_TRACE(std::string(s.path) + ": " + s.text);
-    const std::vector<lint::Finding> findings = lint::checkText(s.path, s.text);
+    const std::vector<lint::Finding> findings = lint::checkText(s.path, s.text, houseFloors());
     if (s.rule == nullptr) {
       for (const lint::Finding &f : findings) ADD_FAILURE() << lint::describe(f);
       continue;
@@ -175,11 +214,58 @@ TEST(Lint, ReadsCommentsAndLiteralsAcrossLines) {
                      "const char *s = \"constexpr int kOwnFailure = -1;\";\n"
                      "char q = '\"'; int n = 1'000;\n"
                      "constexpr int32_t kOwnFailure = -1;\n";
-  const std::vector<lint::Finding> findings = lint::checkText("commands/x.cpp", text);
+  const std::vector<lint::Finding> findings = lint::checkText("commands/x.cpp", text, houseFloors());
   ASSERT_EQ(1u, findings.size());
   EXPECT_EQ("local-status-constant", findings[0].rule);
   EXPECT_EQ(5u, findings[0].line);
   EXPECT_EQ(0, lint::describe(findings[0]).rfind("commands/x.cpp:5: [local-status-constant] ", 0));
+}
+
+// The floor table as the document writes it: the floors and who reaches a folder come from its
+// rows; a table that cannot be read says why and holds no floor, so no include is judged on it.
+TEST(Lint, ReadsTheFloorTable) {
+  const char *table = "# Notes\n\n## Floors\n\n| floor | folders | what | reached from |\n"
+                      "|---|---|---|---|\n"
+                      "| 3 | `top/`, `side/` | the top | |\n"
+                      "| 2 | `hidden/` | reached by one | `top/` |\n"
+                      "| 1 | `leaf/` | the leaf | |\n\n## Build\n| 9 | `later/` | x | |\n";
+  const lint::Floors floors = lint::floorsFrom(table);
+  ASSERT_EQ("", floors.error);
+  EXPECT_EQ((std::map<std::string, int>{{"top/", 3}, {"side/", 3}, {"hidden/", 2}, {"leaf/", 1}}),
+            floors.floorOf);
+  const struct {
+    const char *path;
+    const char *include;
+    bool found;
+  } includes[] = {
+      {"top/x.cpp", "side/y.h", false},   {"side/x.cpp", "top/y.h", false},
+      {"leaf/x.cpp", "top/y.h", true},    {"top/x.cpp", "hidden/y.h", false},
+      {"side/x.cpp", "hidden/y.h", true}, {"hidden/x.cpp", "leaf/y.h", false},
+      {"later/x.cpp", "leaf/y.h", true},
+  };
+  for (const auto &c : includes) {
+    SCOPED_TRACE(std::string(c.path) + " -> " + c.include);
+    const std::string text = std::string("#include \"") + c.include + "\"\n";
+    EXPECT_EQ(c.found ? 1u : 0u, lint::checkText(c.path, text, floors).size());
+  }
+
+  const struct {
+    const char *markdown;
+    const char *error;
+  } unreadable[] = {
+      {"# Notes\n| 1 | `leaf/` | x | |\n", "no \"## Floors\" section: the floor table is missing"},
+      {"## Floors\nno table\n", "the Floors section holds no row"},
+      {"## Floors\n| 2 | `a/` | x | |\n| 1 | `a/` | x | |\n", "a/ stands on two floors"},
+      {"## Floors\n| 2 | none | x | |\n", "floor 2 names no folder"},
+      {"## Floors\n| 2 | `a/` | x | `b/` |\n", "a/ is reached from b/, which stands on no floor"},
+  };
+  for (const auto &c : unreadable) {
+    SCOPED_TRACE(c.markdown);
+    const lint::Floors read = lint::floorsFrom(c.markdown);
+    EXPECT_EQ(0u, read.error.rfind(c.error, 0)) << read.error;
+    EXPECT_TRUE(read.floorOf.empty());
+    EXPECT_TRUE(lint::checkText("leaf/x.cpp", "#include \"a/x.h\"\n", read).empty());
+  }
 }
 
 } // namespace

@@ -75,11 +75,14 @@ bool ownStatusesMayBeDefined(const std::string &path) {
 
 bool outsideStatusTables(const std::string &path) { return !ownStatusesMayBeDefined(path); }
 
-bool belowTheSystem(const std::string &path) {
-  return under(path, "emu/") || under(path, "access/") || under(path, "tarnlib/");
+// Every folder of the system above access/ but the data objects' own (data/), where a request
+// is built on access/'s request objects.
+bool aboveTheDataObjects(const std::string &path) {
+  for (const char *folder : {"cli/", "commands/", "dispatch/", "help/", "model/"}) {
+    if (under(path, folder)) return true;
+  }
+  return false;
 }
-
-bool inWire(const std::string &path) { return under(path, "wire/"); }
 
 // The folders that print through the writers and the console print service, never to
 // standard output themselves (core/ keeps the writers, cli/ and dispatch/ the run's frame).
@@ -92,12 +95,12 @@ bool inDataOrCommands(const std::string &path) {
   return under(path, "data/") || under(path, "commands/");
 }
 
-// The system's callers of the RAID arithmetic; the emulated firmware keeps its own rule on
-// purpose (docs/emulator.md), the library has no model to ask.
-bool systemOutsideGeometry(const std::string &path) {
+// The callers of the RAID arithmetic, the library's RAID volumes among them; the emulated
+// firmware keeps its own rule on purpose (docs/emulator.md).
+bool outsideGeometry(const std::string &path) {
   for (const char *folder : {"access/", "cli/", "commands/", "core/", "data/", "dispatch/",
-                             "help/", "model/"}) {
-    if (under(path, folder)) return path != "model/raid_geometry.h";
+                             "help/", "model/", "tarnlib/"}) {
+    if (under(path, folder)) return true;
   }
   return false;
 }
@@ -247,31 +250,39 @@ std::string localStatusConstant(const Line &line) {
   return std::string();
 }
 
-// The arrows of the layers: the emulator and the access layer below the data, the model, the
-// commands and the dispatcher; the library on core/, platform/ and the wire alone; the wire
-// module below everything.
+// The top folder of a path ("data/" of "data/vd/x.cpp"); empty for a path without one.
+std::string topFolder(const std::string &path) {
+  const size_t slash = path.find('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The floors' arrows: an include of a higher floor, or of a folder that names who reaches it
+// from any other, runs the wrong way; what both sides need goes down a floor.
 std::string layerInclude(const Line &line) {
+  if (line.floors.floorOf.empty()) return std::string(); // the table's own finding says why
   static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
   std::smatch m;
   if (!std::regex_search(line.raw, m, include)) return std::string();
   const std::string target = m[1];
-  if (inWire(line.path)) {
-    return under(target, "wire/") ? std::string()
-                                  : "the wire module includes only wire/ and the standard "
-                                    "library, not " + target;
+  const std::string from = topFolder(line.path);
+  const std::string to = topFolder(target);
+  if (to.empty() || to == from) return std::string();
+  const auto fromFloor = line.floors.floorOf.find(from);
+  const auto toFloor = line.floors.floorOf.find(to);
+  if (fromFloor == line.floors.floorOf.end() || toFloor == line.floors.floorOf.end()) {
+    return (fromFloor == line.floors.floorOf.end() ? from : to) +
+           " stands on no floor: give it its row in " + kFloorTable + " (Floors)";
   }
-  if (under(line.path, "tarnlib/")) {
-    for (const char *below : {"tarnlib/", "core/", "platform/", "wire/"}) {
-      if (under(target, below)) return std::string();
-    }
-    return "tarnlib/ depends only on core/, platform/ and wire/, not " + target;
+  if (toFloor->second > fromFloor->second) {
+    return from + " (floor " + std::to_string(fromFloor->second) + ") includes " + target +
+           " of floor " + std::to_string(toFloor->second) + ": a file includes its own floor "
+           "and those below (" + kFloorTable + ", Floors); move what both need down";
   }
-  for (const char *above : {"data/", "model/", "commands/", "dispatch/"}) {
-    if (under(target, above)) {
-      const std::string from = line.path.substr(0, line.path.find('/') + 1);
-      return from + " must not include " + above + " (" + target +
-             "): what both sides share belongs in wire/";
-    }
+  const auto reached = line.floors.reachedFrom.find(to);
+  if (reached != line.floors.reachedFrom.end() &&
+      std::find(reached->second.begin(), reached->second.end(), from) == reached->second.end()) {
+    return to + " is reached only from its own row's folders (" + kFloorTable +
+           ", Floors), not from " + from + " (" + target + ")";
   }
   return std::string();
 }
@@ -297,7 +308,7 @@ std::string raidArithmetic(const Line &line) {
       R"(|<<\s*\(?\s*\w*[sS]tripe?\w*)");
   std::smatch m;
   if (!std::regex_search(line.code, m, arithmetic)) return std::string();
-  return "RAID arithmetic (" + m.str(0) + "): use model/raid_geometry.h (spanDataBlocks, "
+  return "RAID arithmetic (" + m.str(0) + "): use wire/raid/raid_geometry.h (spanDataBlocks, "
          "perDriveBlocks, stripBlocks, ...)";
 }
 
@@ -338,8 +349,9 @@ const char *driverCommandIn(const std::string &code, const std::regex &name) {
   return nullptr;
 }
 
-// A processor that builds or sends a request itself: a request object, a frame, a send, the
-// command layer's request helpers or an opcode, or the headers that bring them.
+// A processor, the dispatcher, the entry point or the model building or sending a request
+// itself: a request object, a frame, a send, the command layer's request helpers or an opcode,
+// or the headers that bring them.
 std::string requestInProcessor(const Line &line) {
   static const std::regex built(
       R"(\b(\w*Vki[Dd][Pp]\w*Params|ctrl_request|sendCmd|sendCommand|sendDcmd|sendSmpRequest)"
@@ -361,8 +373,9 @@ std::string requestInProcessor(const Line &line) {
   } else {
     return std::string();
   }
-  return "a processor builds no request (" + what + "): ask a data object (AdapterDataVki, the "
-         "drive or virtual-drive data object) and add the named operation there if it has none";
+  return "no request is built above the data objects (" + what + "): ask a data object "
+         "(AdapterDataVki, the drive or virtual-drive data object) or a named read of access/ "
+         "(access/ctrl_records.h), adding the named operation there if it has none";
 }
 
 // A text written straight to standard output, where under J the JSON document stands alone.
@@ -473,20 +486,67 @@ const std::vector<Rule> &rules() {
       {"opcode-literal", outsideWire, opcodeLiteral},
       {"status-literal", outsideStatusTables, statusLiteral},
       {"local-status-constant", outsideStatusTables, localStatusConstant},
-      {"layer-include",
-       [](const std::string &path) { return belowTheSystem(path) || inWire(path); },
-       layerInclude},
+      {"layer-include", [](const std::string &) { return true; }, layerInclude},
       {"code-word-switch", inDataOrCommands, codeWordSwitch},
-      {"raid-arithmetic", systemOutsideGeometry, raidArithmetic},
+      {"raid-arithmetic", outsideGeometry, raidArithmetic},
       {"local-state-constant", outsideWire, localStateConstant},
-      {"request-in-processor", [](const std::string &path) { return under(path, "commands/"); },
-       requestInProcessor},
+      {"request-in-processor", aboveTheDataObjects, requestInProcessor},
       {"console-stdout", besideTheWriters, consoleStdout},
   };
   return table;
 }
 
-std::vector<Finding> checkText(const std::string &path, const std::string &text) {
+Floors floorsFrom(const std::string &markdown) {
+  // A table that cannot be read is no table: no floor stands.
+  const auto unread = [](std::string why) { return Floors{{}, {}, std::move(why)}; };
+  Floors floors;
+  const std::vector<std::string> lines = linesOf(markdown);
+  size_t at = 0;
+  while (at < lines.size() && lines[at].rfind("## Floors", 0) != 0) ++at;
+  if (at == lines.size()) {
+    return unread("no \"## Floors\" section: the floor table is missing");
+  }
+  static const std::regex folderName("`([a-z][a-z0-9_]*/)`");
+  static const std::regex row(R"(^\|\s*([0-9]+)\s*\|([^|]*)\|([^|]*)\|([^|]*)\|\s*$)");
+  std::vector<std::pair<std::string, std::string>> reach; // folder, one that reaches it
+  for (++at; at < lines.size() && lines[at].rfind("## ", 0) != 0; ++at) {
+    std::smatch m;
+    if (!std::regex_match(lines[at], m, row)) continue;
+    const int floor = std::atoi(m.str(1).c_str());
+    const std::string folders = m[2];
+    const std::string reachers = m[4];
+    std::vector<std::string> here;
+    for (std::sregex_iterator it(folders.begin(), folders.end(), folderName), end; it != end;
+         ++it) {
+      here.push_back(it->str(1));
+    }
+    if (here.empty()) {
+      return unread("floor " + m.str(1) + " names no folder");
+    }
+    for (const std::string &folder : here) {
+      if (!floors.floorOf.emplace(folder, floor).second) {
+        return unread(folder + " stands on two floors");
+      }
+      for (std::sregex_iterator it(reachers.begin(), reachers.end(), folderName), end; it != end;
+           ++it) {
+        reach.emplace_back(folder, it->str(1));
+      }
+    }
+  }
+  if (floors.floorOf.empty()) {
+    return unread("the Floors section holds no row \"| floor | folders | holds | reached from |\"");
+  }
+  for (const auto &pair : reach) {
+    if (floors.floorOf.count(pair.second) == 0) {
+      return unread(pair.first + " is reached from " + pair.second + ", which stands on no floor");
+    }
+    floors.reachedFrom[pair.first].push_back(pair.second);
+  }
+  return floors;
+}
+
+std::vector<Finding> checkText(const std::string &path, const std::string &text,
+                               const Floors &floors) {
   std::vector<Finding> findings;
   const std::vector<std::string> raw = linesOf(text);
   const std::vector<std::string> code = linesOf(codeOnly(text));
@@ -496,7 +556,8 @@ std::vector<Finding> checkText(const std::string &path, const std::string &text)
   }
   for (size_t i = 0; i < raw.size(); ++i) {
     static const std::string empty;
-    const Line line{path, static_cast<unsigned>(i + 1), raw[i], i < code.size() ? code[i] : empty};
+    const Line line{path, static_cast<unsigned>(i + 1), raw[i], i < code.size() ? code[i] : empty,
+                    floors};
     for (const Rule *rule : applying) {
       std::string message = rule->check(line);
       if (!message.empty()) findings.push_back({path, line.number, rule->id, std::move(message)});
@@ -521,6 +582,14 @@ std::vector<Finding> checkTree(const std::string &root) {
   }
   std::sort(files.begin(), files.end());
   std::vector<Finding> findings;
+  Floors floors;
+  {
+    std::ifstream in(fs::path(root) / kFloorTable, std::ios::binary);
+    floors = in ? floorsFrom(std::string((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>()))
+                : Floors{{}, {}, "the file cannot be read"};
+    if (!floors.error.empty()) findings.push_back({kFloorTable, 0, "floor-table", floors.error});
+  }
   for (const std::string &file : files) {
     std::ifstream in(fs::path(root) / file, std::ios::binary);
     if (!in) {
@@ -528,7 +597,7 @@ std::vector<Finding> checkTree(const std::string &root) {
       continue;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<Finding> found = checkText(file, text);
+    std::vector<Finding> found = checkText(file, text, floors);
     findings.insert(findings.end(), found.begin(), found.end());
   }
   return findings;

@@ -9,7 +9,7 @@
 
 #include "emu/emulator.h"
 #include "emu/request_trace.h"
-#include "tests/ioc/ioc_exchange_support.h"
+#include "tests/emu/ioc/ioc_exchange_support.h"
 #include "tests/support/emulated_machine.h"
 #include "wire/mpi/codes.h"
 #include "wire/mpi/driver_request.h"

@@ -7,9 +7,9 @@
 // drives as RAID 1E: every strip kept twice, so n drives hold n/2 drives' worth, odd n
 // included), RAID 5 keeps one drive's worth of parity per span, RAID 6 two.
 //
-// Header only, with no state, for every caller of the system. The emulated firmware keeps a
-// span rule of its own (emu::spanData) as an independent check of this one; tests compare the
-// two.
+// Header only, with no state, for both wings: the system's RAID model and data objects and the
+// library's RAID volumes. The emulated firmware keeps a span rule of its own (emu::spanData) as
+// an independent check of this one; tests compare the two.
 #pragma once
 
 #include <cstdint>

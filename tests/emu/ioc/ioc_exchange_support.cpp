@@ -1,4 +1,4 @@
-#include "tests/ioc/ioc_exchange_support.h"
+#include "tests/emu/ioc/ioc_exchange_support.h"
 
 #include <algorithm>
 

@@ -1,8 +1,7 @@
 // Process-wide values that the command manager sets from the parsed command for the later
 // stages of a run (controller discovery, the in-house library's data provider, the status
 // block). All are 0 at start and keep what the command set until the process ends.
-#ifndef KORB_CLI_COMMAND_FLAGS_H
-#define KORB_CLI_COMMAND_FLAGS_H
+#pragma once
 
 #include <cstdint>
 
@@ -22,5 +21,3 @@ extern uint8_t VxOnlyRequested;
 
 // Back to the start values (tests).
 void resetCommandFlags();
-
-#endif  // KORB_CLI_COMMAND_FLAGS_H

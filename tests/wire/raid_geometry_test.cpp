@@ -1,6 +1,6 @@
 // The arithmetic of the RAID levels: every level, odd drive counts included, and the inverse
 // that gives each drive's share of a virtual drive.
-#include "model/raid_geometry.h"
+#include "wire/raid/raid_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/command_flags.h"
+#include "core/command_flags.h"
 
 uint8_t HelpWordGiven = 0;
 int32_t LastMaskedDigitPos = -1;

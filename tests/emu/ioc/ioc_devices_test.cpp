@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ioc/ioc_exchange_support.h"
+#include "tests/emu/ioc/ioc_exchange_support.h"
 #include "emu/emulator.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/support/files.h"

@@ -1,4 +1,4 @@
-#include "model/array_data.h"
+#include "data/config/array_data.h"
 
 #include <cstring>
 
@@ -9,9 +9,6 @@
 #include "model/adapter.h"
 #include "model/raid_manager.h"
 #include "wire/vki/opcodes.h"
-
-namespace {
-} // namespace
 
 ArrayDataVki::ArrayDataVki(Controller *controller, ArrayIdVki *id)
     : ArrayData(controller, id), id_(id) {}
