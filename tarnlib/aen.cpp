@@ -661,6 +661,7 @@ template <typename Copy> void ClearAenRegistrations() {
   platform::resetEvent(t.stop);
   t.logCleared.store(0);
   ResetDriverEventMapping<Copy>();
+  ResetFirmwareLogMapping<Copy>();
 }
 
 template <typename Copy> void CleanUpAenRegistrations() {

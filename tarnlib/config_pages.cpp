@@ -345,11 +345,7 @@ TL_STATUS ReadPage(Page which, uint32_t ctrlId, std::vector<uint8_t> *page, uint
       TLDebugLog<Copy>(kLogError, "GetIOCPage6: pCtrl is NULL, ctrlId %d\n", ctrlId);
       return TL_ERR_INVALID_CTRL;
     }
-    const MPI_IOC_FACTS_REPLY &f = ctrl->iocFacts;
-    const bool supported =
-        ((f.msgVersion == 0x0105 && f.headerVersion >= 0x0D00) || f.msgVersion > 0x0105) &&
-        (f.iocCapabilities & kMpiIocCapIntegratedRaid) != 0;
-    if (!supported) return TL_ERR_INVALID_CONFIG_PAGE;
+    if (!IsIOCPage6Supported(ctrl->iocFacts)) return TL_ERR_INVALID_CONFIG_PAGE;
   }
   TL_CONFIG_PAGE_REQ_S req =
       pageRequest(ctrlId, row->type, row->number, row->extType, pageAddress, row->firstLength);
@@ -524,6 +520,14 @@ template <typename Copy> TL_STATUS GetSASConfigPageFunc(TL_LIB_CMD_PARAM_S *plcp
 }
 
 const char *translateIOCStatus(uint32_t iocStatus) { return mpi_wire::iocStatusText(iocStatus); }
+
+bool IsIOCPage6Supported(const MPI_IOC_FACTS_REPLY &facts) {
+  return ((facts.msgVersion == 0x0105 && facts.headerVersion >= 0x0D00) || facts.msgVersion > 0x0105) &&
+         (facts.iocCapabilities & mpi_wire::kMpiIocCapIntegratedRaid) != 0;
+}
+
+// The adapters' metadata area is the same whatever the page's flags say.
+uint16_t GetMetadataSize(uint32_t) { return 512; }
 
 #define TARNLIB_CONFIG_PAGES(Copy)                                                             \
   template TL_STATUS GetConfigPage<Copy>(TL_CONFIG_PAGE_REQ_S *, uint8_t);                     \

@@ -51,6 +51,12 @@ TL_STATUS GetSASDevicePage0(uint32_t ctrlId, uint32_t pageAddress, std::vector<u
 // The configuration-page emulation of the firmware opcode VX_DCMD_SAS_CONFIG_PAGE.
 template <typename Copy> TL_STATUS GetSASConfigPageFunc(TL_LIB_CMD_PARAM_S *plcp);
 
+// Whether the IOC facts promise IOC page 6: the integrated-RAID capability with message version
+// 0x0105 from header version 0x0D00 on, or any later message version.
+bool IsIOCPage6Supported(const MPI_IOC_FACTS_REPLY &facts);
+// The metadata (DDF) size of the IR3 copy's volumes, from manufacturing page 4's flags.
+uint16_t GetMetadataSize(uint32_t man4Flags);
+
 // The text of an IOC status (without the 0x4000 marker).
 const char *translateIOCStatus(uint32_t iocStatus);
 

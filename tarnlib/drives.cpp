@@ -1012,7 +1012,7 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
   }
   // Its part in the RAID setup: kind 1 a member of an active volume or a hot spare, kind 2 a
   // member of an inactive (foreign) volume.
-  TL_PD_VOLUME_INFO_S volume;
+  TL_PD_VOLUME_INFO_S volume = {};
   uint32_t kind = 0;
   bool spare = false;
   MPI_RAID_PHYS_DISK_PAGE0 member = {};
@@ -1024,7 +1024,7 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
     if (IsPdHSPByTargetId<Copy>(ctrlId, e.targetId, &number) == 1 &&
         GetPhysDiskPage0<Copy>(ctrlId, number, 0, &member) == TL_SUCCESS) {
       spare = true;
-      kind = (member.physDiskStatusFlags & 0x4) != 0 ? 2 : 1;
+      kind = (member.physDiskStatusFlags & kMpiRaidPdStatusInactiveVolume) != 0 ? 2 : 1;
     }
   }
   info->fw_state = VX_PD_STATE_UNCONFIGURED_GOOD;
@@ -1043,6 +1043,8 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
     TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: FireSCSIInquiry VPD 0x83 failed for deviceId %d\n",
                      e.deviceId);
   }
+  info->bad_block_table_full = volume.inVolume != 0 && volume.badBlockTableFull != 0 ? 1 : 0;
+  info->certified = (member.physDiskStatusFlags & kMpiRaidPdStatusNotCertified) != 0 ? 1 : 0;
   std::vector<uint8_t> page;
   TL_STATUS status = GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceHandle | e.deviceHandle, &page);
   if (status != TL_SUCCESS) {
@@ -1088,8 +1090,10 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
   info->sas_address[0] = e.sasAddr[0];
   info->sas_address[1] = e.sasAddr[1];
   const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
-  info->allowed_ops = 0;
   const bool irMode = ctrl != nullptr && ctrl->protocol == kProtocolIr;
+  // A drive being rebuilt carries the rebuild's progress, as its volume shows it.
+  if (irMode && info->fw_state != VX_PD_STATE_FAILED) GetPdProgress<Copy>(ctrlId, e.deviceId, &info->progress, nullptr);
+  info->allowed_ops = 0;
   if (!irMode) info->allowed_ops |= TL_PD_ALLOWED_BASE;
   if (irMode && kind != 0 && !spare) {
     std::vector<uint8_t> volPage;

@@ -377,9 +377,6 @@ template <typename Copy> TL_STATUS SendDCMDPassthru(TL_LIB_CMD_PARAM_S *plcp) {
 // The handler of a command, or null when the copy does not know it.
 template <typename Copy> using Handler = TL_STATUS (*)(TL_LIB_CMD_PARAM_S *);
 
-template <typename Copy> TL_STATUS notBuilt(TL_LIB_CMD_PARAM_S *) {
-  return TL_ERR_CMD_NOT_SUPPORTED;
-}
 template <typename Copy> TL_STATUS unsupported(TL_LIB_CMD_PARAM_S *) {
   return TL_ERR_CMD_NOT_SUPPORTED;
 }

@@ -224,10 +224,8 @@ template <typename Copy> int IsSpareAllowed(uint32_t ctrlId, const VX_PD_INFO &d
   if (!qualifies) return 0;
   const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
   if (ctrl == nullptr) return 0;
-  const MPI_IOC_FACTS_REPLY &f = ctrl->iocFacts;
   uint32_t maxSpares = 1, maxDisks = 0;
-  if (((f.msgVersion == 0x0105 && f.headerVersion >= 0x0D00) || f.msgVersion >= 0x0106) &&
-      (f.iocCapabilities & kMpiIocCapIntegratedRaid) != 0) {
+  if (IsIOCPage6Supported(ctrl->iocFacts)) {
     if (ReadPage<Copy>(Page::IOC6, ctrlId, &raw6) != TL_SUCCESS) return 0;
     maxSpares = pageAs<MPI_IOC_PAGE6>(raw6).maxGlobalHotSpares;
     maxDisks = pageAs<MPI_IOC_PAGE6>(raw6).maxPhysDisks;

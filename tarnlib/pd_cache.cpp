@@ -475,12 +475,12 @@ template <typename Copy> uint32_t GetPdInfoCount(PdCache<Copy> *cache) {
   return cache == nullptr ? 0 : liveCount<Copy>(cache);
 }
 
-template <typename Copy> uint32_t GetPdDiskCount(PdCache<Copy> *cache) {
+template <typename Copy> uint32_t GetPdDiskCount(PdCache<Copy> *cache, bool usable) {
   if (cache == nullptr || !WaitAndGetReadAccess<Copy>(false)) return 0;
   uint32_t n = 0;
   for (uint32_t i = 0; i < liveCount<Copy>(cache); ++i) {
     const PdEntry<Copy> &e = liveEntries(cache)[i];
-    n += valid<Copy>(e) && e.scsiDevType == 0;
+    n += valid<Copy>(e) && e.scsiDevType == 0 && (!usable || e.physDiskState == 0 || e.physDiskState > 2);
   }
   StopReadAccess<Copy>();
   return n;
@@ -743,7 +743,7 @@ template <typename Copy> TL_STATUS UpdateCtrlCache(uint32_t ctrlId) {
   template PdEntry<Copy> *GetPdInfoForEventByPartnerTargetId<Copy>(PdCache<Copy> *, uint16_t); \
   template uint32_t GetPDCount<Copy>(PdCache<Copy> *);                                         \
   template uint32_t GetPdInfoCount<Copy>(PdCache<Copy> *);                                     \
-  template uint32_t GetPdDiskCount<Copy>(PdCache<Copy> *);                                     \
+  template uint32_t GetPdDiskCount<Copy>(PdCache<Copy> *, bool);                               \
   template uint16_t IsSepEnclIndex<Copy>(uint32_t, uint16_t);                                  \
   template PdEntry<Copy> *GetDeviceByTargetId<Copy>(uint32_t, uint16_t);                       \
   template uint16_t GetDeviceIdByTargetId<Copy>(uint32_t, uint16_t);                           \

@@ -297,4 +297,18 @@ bool advanceAdapterTimelines(Json &machine) {
   return changed;
 }
 
+uint64_t nextAdapterTimelineChange(const Json &machine) {
+  const Json *ports = findArray(machine, "ports");
+  uint64_t next = UINT64_MAX;
+  for (size_t p = 0; ports != nullptr && p < ports->size(); ++p) {
+    const Json *adapter = (*ports)[p].is_object() ? findObject((*ports)[p], portKindMember(PortKind::Adapter)) : nullptr;
+    const Json *timeline = adapter != nullptr ? findObject(*adapter, "timeline") : nullptr;
+    const Json *changes = timeline != nullptr ? findArray(*timeline, "changes") : nullptr;
+    if (changes == nullptr || !timeline->contains("start_ms")) continue;
+    const uint64_t start = getUnsigned(*timeline, "start_ms", 0);
+    for (const Json &c : *changes) next = std::min(next, start + getUnsigned(c, "at_ms", 0));
+  }
+  return next;
+}
+
 } // namespace emu
