@@ -11,6 +11,7 @@
 #include "cli/tokenizer.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
+#include "core/run_end.h"
 #include "core/status.h"
 
 namespace {
@@ -77,6 +78,8 @@ int runCommand(int argc, char **argv) {
   } catch (const std::bad_alloc &) {
     // The allocator has printed its out-of-memory line.
     return 1;
+  } catch (const RunEnds &end) {
+    return end.exitStatus;
   }
 }
 

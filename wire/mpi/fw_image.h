@@ -13,6 +13,9 @@ inline constexpr uint8_t kMpiFwImageFirmware = 1;   // the firmware in flash
 inline constexpr uint8_t kMpiFwImageBiosRegion = 2; // the chain of expansion-ROM images
 inline constexpr uint8_t kMpiFwImageNvdata = 3;     // NVDATA inside the firmware (library only)
 inline constexpr uint8_t kMpiFwImageFlash = 10;     // the whole flash; its size only
+// The largest region an upload reads: the largest flash of the family. An adapter that reports
+// a larger one is not believed (nothing is allocated for it).
+inline constexpr uint32_t kMpiLargestFlashBytes = 128u << 20;
 
 // Firmware image header (offsets from the header start).
 inline constexpr uint32_t kFwHeaderSignature = 0;       // u32 kFwHeaderSignatureWord
