@@ -11,7 +11,6 @@
 #include "cli/tokenizer.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
-#include "core/run_end.h"
 #include "core/status.h"
 
 namespace {
@@ -78,8 +77,6 @@ int runCommand(int argc, char **argv) {
   } catch (const std::bad_alloc &) {
     // The allocator has printed its out-of-memory line.
     return 1;
-  } catch (const RunEnds &end) {
-    return end.exitStatus;
   }
 }
 

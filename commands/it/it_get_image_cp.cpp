@@ -107,7 +107,7 @@ int32_t ITGetImageCp::process(CpController *controller, CmdObject *command) {
     if (!output.open(path.c_str(), &check)) {
       reportRefusedFile(path.c_str(), check, "nothing is uploaded");
       std::fprintf(stderr, "Unable to create temporary file '%s'\n", path.c_str());
-      throw RunEnds{1};
+      endRunAtOnce(1);
     }
     const int32_t status = uploadImage(controller, kind.imageType, &output, path);
     if (status != 0) return status;
