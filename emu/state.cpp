@@ -157,7 +157,7 @@ uint64_t lockWaitMilliseconds() {
   if (refused != v) {
     refused = v;
     std::fprintf(stderr,
-                 "ARVOCLI_EMULATOR_LOCK_WAIT_MS=\"%s\" is not a number of milliseconds from 0 to "
+                 "ARVOCLI_EMULATOR_LOCK_WAIT_MS=%s is not a number of milliseconds from 0 to "
                  "%llu; waiting %llu ms\n",
                  shownText(refused).c_str(), static_cast<unsigned long long>(kMaxLockWaitMs),
                  static_cast<unsigned long long>(kDefaultLockWaitMs));

@@ -183,7 +183,7 @@ template <typename Copy> TL_STATUS GetConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint
     }
   } else {
     if (req->page.size() < req->dataLen) req->page.resize(req->dataLen, 0);
-    std::memcpy(req->page.data(), data.data(), req->dataLen);
+    if (req->dataLen > 0) std::memcpy(req->page.data(), data.data(), req->dataLen);
   }
   TLDebugLog<Copy>(status == TL_SUCCESS ? kLogDetail : kLogError,
                    status == TL_SUCCESS

@@ -21,13 +21,13 @@
 #include "tarnlib/library.h"
 #include "tarnlib/os_disks.h"
 #include "tarnlib/os_layer.h"
+#include "wire/mpi/driver_request.h"
 #include "tarnlib/passthru.h"
 #include "tarnlib/phy_topology.h"
 #include "tarnlib/pd_cache.h"
 #include "tarnlib/tarnlib.h"
 #include "tarnlib/upload.h"
 #include "platform/os.h"
-#include "wire/mpi/driver_request.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info_lib.h"
 #include "wire/vki/vx_driver_info.h"
@@ -106,6 +106,15 @@ template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list) {
     ctrl->iocFacts = MPI_IOC_FACTS_REPLY();
     MPI_IOC_FACTS_REPLY facts = {};
     status = GetIOCFacts<Copy>(ctrl->ctrlId, &facts);
+    // Facts cut short, or a reply frame the exchanges cannot carry: no request to the adapter
+    // could be read right, so none is sent.
+    if (status == TL_SUCCESS && (facts.replyFrameSize < sizeof(MPI_IOC_FACTS_REPLY) / 4 ||
+                                 facts.replyFrameSize > mpi_wire::kMpiLargestReplyFrameDwords)) {
+      TLDebugLog<Copy>(kLogError, "%s: ReplyFrameSize %u dwords cannot be taken; ctrlId %d",
+                       "DiscoverCtrl", facts.replyFrameSize, ctrl->ctrlId);
+      status = TL_ERR_INCORRECT_DATA_SIZE;
+    }
+    ctrl->downStatus = status;
     if (status != TL_SUCCESS) {
       TLDebugLog<Copy>(kLogError, "%s: GetIOCFacts failed rval 0x%x  ctrlId %d", "DiscoverCtrl",
                        status, ctrl->ctrlId);
@@ -566,7 +575,12 @@ template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
                               ? handlerOf<Copy>(type, cmd, itController)
                               : nullptr;
   TL_STATUS status = TL_ERR_INVALID_CMD;
-  if (handler != nullptr) {
+  // An adapter discovery could not bring up answers why, but for the records of its port.
+  const bool down = ctrl != nullptr && ctrl->downStatus != TL_SUCCESS &&
+                    !(type == TL_CTRL_CMD_TYPE && (cmd == TL_GET_PCI_INFO || cmd == TL_GET_DRIVER_INFO));
+  if (down) {
+    status = ctrl->downStatus;
+  } else if (handler != nullptr) {
     status = handler(plcp);
   } else if (knownType(type, Copy::kAcceptsVolumeCommands)) {
     if (type == TL_ENCL_CMD_TYPE) {

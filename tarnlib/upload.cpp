@@ -20,7 +20,7 @@ namespace {
 using namespace mpi_wire;
 
 // Above any flash an adapter of the family has: a larger size from the adapter is refused.
-constexpr uint32_t kUploadLimit = 128u << 20;
+constexpr uint32_t kUploadLimit = kMpiLargestFlashBytes;
 constexpr uint32_t kRomBlock = 512;
 constexpr uint16_t kRomSignature = 0xAA55;
 constexpr uint16_t kRomBlankSignature = 0xBB55;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tarnlib/tarnlib.h"
 #include "tests/tarnlib/fake_adapter_support.h"
 #include "wire/mpi/codes.h"
+#include "wire/mpi/driver_request.h"
 #include "wire/mpi/pages.h"
 #include "wire/vki/ctrl_sas.h"
 #include "wire/vki/opcodes.h"
@@ -98,6 +100,42 @@ TEST_F(Library, EachCopyFindsTheAdaptersOfItsTypeAndListsThemInPortOrder) {
   b.dataSize = sizeof list;
   EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b));
   EXPECT_EQ(2u, list.count);
+}
+
+// An adapter whose IOC facts fail, or name a reply frame the library's exchanges cannot carry,
+// stays listed and answers why to every command but its port's records; the others are
+// brought up as ever.
+TEST_F(Library, AnAdapterThatCannotBeBroughtUpStaysListedAndSaysWhy) {
+  const struct {
+    const char *name;
+    uint8_t replyDwords;
+    TL_STATUS status;
+  } cases[] = {
+      {"a reply frame shorter than the facts", 4, TL_ERR_INCORRECT_DATA_SIZE},
+      {"a reply frame no buffer holds", 200, TL_ERR_INCORRECT_DATA_SIZE},
+      {"the largest reply frame that fits", mpi_wire::kMpiLargestReplyFrameDwords, TL_SUCCESS},
+      {"an adapter as ever", 32, TL_SUCCESS},
+  };
+  for (uint32_t port = 0; port < std::size(cases); ++port) {
+    machine.addAdapter(port, 7).facts.replyFrameSize = cases[port].replyDwords;
+  }
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  ASSERT_EQ(std::size(cases), list.count);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    VX_CTRL_INFO info = {};
+    TL_LIB_CMD_PARAM_S ask = block(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO, list.ctrlId[i], &info, sizeof info);
+    EXPECT_EQ(cases[i].status, ProcessLibCommandIT(&ask));
+    uint8_t record[1024] = {};
+    TL_LIB_CMD_PARAM_S reset = block(TL_CTRL_CMD_TYPE, TL_RESET_CTRL, list.ctrlId[i]);
+    if (cases[i].status != TL_SUCCESS) {
+      EXPECT_EQ(cases[i].status, ProcessLibCommandIT(&reset));
+    }
+    // Its port's records still answer: where it sits, which driver runs it.
+    TL_LIB_CMD_PARAM_S where = block(TL_CTRL_CMD_TYPE, TL_GET_PCI_INFO, list.ctrlId[i], record, 112);
+    EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&where));
+  }
 }
 
 TEST_F(Library, ChecksComeInTheirOrder) {

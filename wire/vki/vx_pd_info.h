@@ -386,6 +386,7 @@ inline constexpr unsigned kVxPdSasSpeedCodes = 4;
 inline constexpr size_t kVxInquiryVendorOffset = 8;   // 8 bytes (record bytes 12-19)
 inline constexpr size_t kVxInquiryProductOffset = 16; // 16 bytes (record bytes 20-35)
 inline constexpr size_t kVxInquiryRevisionOffset = 32; // 4 bytes (record bytes 36-39)
+inline constexpr size_t kVxInquiryRevisionBytes = 4;
 inline constexpr size_t kVxInquirySerialOffset = 36;  // 20 bytes (record bytes 40-59)
 
 static_assert(sizeof(VX_PD_INFO_EXT) == 256, "VX_PD_INFO_EXT is 256 bytes");
