@@ -17,6 +17,7 @@
 #include "tarnlib/enclosures.h"
 #include "tarnlib/events.h"
 #include "tarnlib/flash.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/ir3_volumes.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_disks.h"
@@ -219,6 +220,7 @@ template <typename Copy> void ReleaseLibrary() {
     dropPdCache<Copy>(i);
   }
   lib.count = 0;
+  DropHeldReads<Copy>();
   resetEnclosureMonitor<Copy>();
   for (platform::MutexHandle *m : {&lib.mutex, &lib.cacheUpdateMutex, &lib.eventMutex}) {
     if (*m != nullptr) TLDestroyMutex<Copy>(m);
@@ -239,6 +241,7 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
     return TL_SUCCESS;
   }
   CTLDebug_Reset<Copy>();
+  DropHeldReads<Copy>();
   ClearAenRegistrations<Copy>();
   ReadIniFile<Copy>();
   TL_STATUS status = TLInitMutex<Copy>(&debugLog<Copy>().mutex);
@@ -569,8 +572,13 @@ template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
                               ? handlerOf<Copy>(type, cmd, itController)
                               : nullptr;
   TL_STATUS status = TL_ERR_INVALID_CMD;
+  // What is held of the adapters is read again after a command that may change one, and
+  // during it.
+  const bool changes = handler != nullptr && !CommandOnlyReads(*plcp);
+  if (changes) NoteAdaptersChanged<Copy>();
   if (handler != nullptr) {
     status = handler(plcp);
+    if (changes) NoteAdaptersChanged<Copy>();
   } else if (knownType(type, Copy::kAcceptsVolumeCommands)) {
     if (type == TL_ENCL_CMD_TYPE) {
       TLDebugLog<Copy>(kLogError, "%s->TL_ENCL_CMD_TYPE: default hit!! cmdType 0x%X, cmd 0x%X\n",

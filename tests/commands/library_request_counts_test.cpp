@@ -34,6 +34,10 @@ const Case kCases[] = {
     {Kind::It, "/c1/eall/sall show J", 24},
     {Kind::It, "/c1 show all J", 27},
     {Kind::It, "/c1 show J", 17},
+    {Kind::Ir3, "/c1/eall/sall show all J", 68},
+    {Kind::Ir3, "/c1/eall/sall show J", 80},
+    {Kind::Ir3, "/c1 show all J", 75},
+    {Kind::Ir3, "/c1 show J", 64},
 };
 
 class LibraryRequestCounts : public command_test::CommandRun,
