@@ -31,7 +31,8 @@ class CmdToolManager {
   static CmdToolManager *getInstance();
 
   // Runs one command; the manager takes cmd over (null: it makes a default one). -1 for a
-  // failure before command dispatch (also for a refused command), else dispatch's status.
+  // failure before command dispatch (also for a refused command, and for a text neither
+  // grammar accepts, whose help fallback has run), else dispatch's status.
   uint32_t processCommand(const std::string &command, CmdObject *cmd);
 
   // normalizeCommandText with HelpWordGiven and LastMaskedDigitPos; always 0.
@@ -47,7 +48,8 @@ class CmdToolManager {
   // The same block naming a controller number as the user typed it.
   int printControllerStatus(uint32_t status, const std::string &description, int32_t number);
 
-  // True when the last command was accepted in the current syntax.
+  // True when the last command was accepted in the current syntax (false after the help
+  // fallback of a text neither grammar accepts).
   bool isNewSyntaxCommand() const { return newSyntaxCommand != 0; }
 
   // Switch one bit of the console print service's mode: bit 0 console, bit 1 output file.

@@ -62,7 +62,12 @@ uint32_t CmdToolManager::processCommand(const std::string &command, CmdObject *g
   newSyntaxCommand = 1;
   bool helpRequested = tokenizer->isHelpRequested() != 0;
   tokenizer.reset();  // the parsed command lives on in cmd
-  return runCurrentCommand(cmd.release(), helpRequested);
+  const uint32_t status = runCurrentCommand(cmd.release(), helpRequested);
+  if (!helpRequested) return status;
+  // Neither grammar took the text: the help shown in its place does not make the command a
+  // success. It ends as a refused one.
+  newSyntaxCommand = 0;
+  return kStatusFailure;
 }
 
 uint32_t CmdToolManager::runLegacyCommand(ArrayList<Token *> *tokens) {
@@ -155,7 +160,8 @@ uint32_t CmdToolManager::runCurrentCommand(CmdObject *cmd, bool helpRequested) {
   }
 
   uint32_t status = dispatch(commands);
-  // A controller named is absent: the command did not run on it, so it failed.
-  if (someNumberMissing && status == 0) return kStatusFailure;
+  // A controller named is absent: the command did not run on it, so it failed. Its report
+  // came before the others', so its failure is the first.
+  if (someNumberMissing) return kStatusFailure;
   return status;
 }

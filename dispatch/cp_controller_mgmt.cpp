@@ -360,7 +360,7 @@ CpControllerMgmt::Step CpControllerMgmt::controllersFor(ParsedObject *command,
       delete command;
       if (inNewSyntaxMode()) {
         printRunStatus(-1, "No Controller found", kCtrlNumberAll);
-        missingController_ = true;
+        noteFailure(-1);
         return NEXT;
       }
       *status = -1;
@@ -378,7 +378,7 @@ CpControllerMgmt::Step CpControllerMgmt::controllersFor(ParsedObject *command,
         char text[64];
         std::snprintf(text, sizeof text, "Controller %d not found", number);
         printRunStatus(-1, text, number);
-        missingController_ = true;
+        noteFailure(-1);
         return NEXT;
       }
       printCtMessage(0x30005);
@@ -419,6 +419,7 @@ bool CpControllerMgmt::runControllers(ArrayList<CpController *> *list, uint8_t n
     }
 
     *status = cp->process();
+    noteFailure(*status);
     if (*status == 0) {
       if (cp->isComplete()) {
         delete cp;
@@ -451,7 +452,7 @@ int32_t CpControllerMgmt::execute(ArrayList<ParsedObject *> *commands) {
   if (commands == nullptr) return 0;
   int32_t status = 0;
   bool busyEnd = false;
-  missingController_ = false;
+  firstFailure_ = 0;
   ArrayList<CpController *> pending(4);
   // Commands copied for every controller, or lent to controllers that had no copy; deleted
   // once no command-layer controller of the run can read them any more.
@@ -480,6 +481,7 @@ int32_t CpControllerMgmt::execute(ArrayList<ParsedObject *> *commands) {
     delete list;
     if (!goOn) break;
   }
+  noteFailure(status);
   // Commands never reached (a legacy failure ends the loop) still belong to the run.
   while (next < commands->getCount()) delete commands->get(next++);
   delete commands;
@@ -493,6 +495,7 @@ int32_t CpControllerMgmt::execute(ArrayList<ParsedObject *> *commands) {
       if (cp->isComplete()) continue;
       allComplete = false;
       status = cp->process();
+      noteFailure(status);
     }
   }
 
@@ -504,9 +507,7 @@ int32_t CpControllerMgmt::execute(ArrayList<ParsedObject *> *commands) {
   releaseControllers();
   for (uint16_t i = 0; i < retired.getCount(); ++i) delete retired.get(i);
 
-  if (busyEnd) return -1;
-  if (libraryStatus != 0) return static_cast<int32_t>(libraryStatus);
-  // A command that found no controller to run on failed, even when the others succeeded.
-  if (status == 0 && missingController_) return -1;
-  return status;
+  // One selected controller's failure fails the run, whichever controller came last.
+  noteFailure(static_cast<int32_t>(libraryStatus));
+  return firstFailure_;
 }

@@ -27,9 +27,10 @@ class CpControllerMgmt {
   static CpControllerMgmt *getInstance();
 
   // Runs the commands in list order and tidies up; takes the list and its commands. The run
-  // status: the status of the last command-layer controller processed (the driver loop
-  // included), -1 for a busy controller or a legacy-mode failure, the library's status when
-  // its shut-down fails; 0 for an empty list.
+  // status is the first failure's, in the order the run reports them: a command-layer
+  // controller's non-zero status (the driver loop's included), -1 for a controller that is
+  // absent or busy or a legacy-mode failure, the library's status when its shut-down fails.
+  // 0 only when every selected controller succeeded, and for an empty list.
   int32_t execute(ArrayList<ParsedObject *> *commands);
 
   // Command-layer controllers for every served controller, each with its own copy of the
@@ -69,6 +70,9 @@ class CpControllerMgmt {
 
   ArrayList<ControllerId *> *controllerIds_ = nullptr;
   ArrayList<Controller *> *controllers_ = nullptr;
-  // Set when a command of the run found no controller to run on.
-  bool missingController_ = false;
+  // Keeps the run's first failure; 0 while everything succeeded.
+  void noteFailure(int32_t status) {
+    if (firstFailure_ == 0) firstFailure_ = status;
+  }
+  int32_t firstFailure_ = 0;
 };

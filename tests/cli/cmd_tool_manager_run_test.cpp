@@ -77,8 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Every controller named is absent: nothing runs and the command fails.
         StatusCase{"/ c 251 show ", kFailure, true, "Description = Controller 251 not found \n"},
         StatusCase{"/ c 251 show J", kFailure, true, "\"Controller\" : 251,"},
-        // A text no grammar accepts runs the help command.
-        StatusCase{"/ c 251 frobnicate ", 0, true, "syntax error"}),
+        // A text no grammar accepts runs the help command, and is still refused.
+        StatusCase{"/ c 251 frobnicate ", kFailure, false, "syntax error"},
+        StatusCase{"/ c 0/ v 256 show ", kFailure, false, "Invalid object range or count"},
+        // The help asked for is no refusal.
+        StatusCase{"pleh ? ", 0, true, "List of commands:"}),
     [](const ::testing::TestParamInfo<StatusCase> &info) {
       return test_support::caseName(info.index, info.param.command);
     });

@@ -88,6 +88,7 @@ class ControllerManager : public DispatchTest {
     ScriptedCp::kinds() = {7};
     ScriptedCp::body() = [this](CpController *cp, CmdObject *) {
       ranOn.push_back(cp->getController() != nullptr ? currentCtrlIndex : 255);
+      if (currentCtrlIndex < resultByController.size()) return resultByController[currentCtrlIndex];
       return processorResult;
     };
     { CpSubRegistration<ScriptedCp> r; }
@@ -127,6 +128,7 @@ class ControllerManager : public DispatchTest {
   FakeModel model;
   std::vector<uint8_t> ranOn;
   int32_t processorResult = 0;
+  std::vector<int32_t> resultByController;  // by controller number, before processorResult
 };
 
 TEST_F(ControllerManager, AllControllersMakeOneJsonDocument) {
@@ -249,6 +251,34 @@ TEST_F(ControllerManager, ProcessorResultIsTheRunStatus) {
   }
 }
 
+// Several selected controllers: the first failure is the run's, whichever came last, and in
+// both forms of selection (all controllers; a list of numbers, one command each).
+TEST_F(ControllerManager, AnyFailedControllerFailsTheRun) {
+  const struct {
+    std::vector<int32_t> results;
+    int32_t run;
+  } cases[] = {
+      {{0, 0}, 0}, {{3, 0}, 3}, {{0, 3}, 3}, {{3, 5}, 3}, {{-1, 0}, 255}, {{0, -9}, 255},
+  };
+  for (const auto &c : cases) {
+    for (const bool all : {true, false}) {
+      EmulatedMachine machine("two_controllers.json");
+      resetCommandFlags();
+      resultByController = c.results;
+      int32_t status = -5;
+      std::vector<CmdObject *> commands;
+      if (all) {
+        commands = {makeCommand(TOKEN_SHOW, kCpid, kCtrlNumberAll)};
+      } else {
+        commands = {makeCommand(TOKEN_SHOW, kCpid, 0), makeCommand(TOKEN_SHOW, kCpid, 1)};
+      }
+      const std::string printed = execute(commands, &status);
+      EXPECT_EQ(c.run, status) << c.results[0] << "," << c.results[1] << (all ? " all" : " list")
+                               << "\n" << printed;
+    }
+  }
+}
+
 TEST_F(ControllerManager, FailedControllerChecksAreReportedPerController) {
   EmulatedMachine machine("two_controllers.json");
   // Once discovered, controller 0 (port 1) no longer answers its controller information.
@@ -265,7 +295,7 @@ TEST_F(ControllerManager, FailedControllerChecksAreReportedPerController) {
   EXPECT_EQ("At least one controller is busy, try after sometime", shown[0]["Description"]);
   EXPECT_FALSE(shown[0].contains("Controller"));
   EXPECT_EQ("Success", shown[1]["Status"]);
-  EXPECT_EQ(0, status);
+  EXPECT_EQ(250, status);  // the busy controller's failure is the run's
   EXPECT_EQ((std::vector<uint8_t>{1}), ranOn);
 
   // Without a RAID model the controller's configuration data is incomplete (port 1, still

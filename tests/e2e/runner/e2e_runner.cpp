@@ -40,6 +40,14 @@
 //   stdout.to        optional: a path standard output is written to instead (/dev/full);
 //                    the expected standard output is then empty
 //   absent           optional: names the working directory must not hold after the run
+//   text             optional, empty: the command prints text whatever its output word asks
+//                    (help, the event log); without it the standard output of a command whose
+//                    last argument is J must be exactly one JSON document
+//   statuses         instead of cmd and the expected files of a command: a table of commands
+//                    run in turn on the one machine, a line each, "<exit status> <argument>
+//                    ..." (arguments split at blanks; '#' begins a comment line); only the
+//                    exit status is compared, and the standard output of a J line must be one
+//                    JSON document
 //   steps/           instead of cmd, stdout, status, stderr, stdout.to and untouched: several commands run
 //                    in turn on the one machine, one subfolder each, in the order of their
 //                    names ("1-add", "2-show"), each with those files of its own (untouched:
@@ -537,6 +545,57 @@ bool checkStderr(const fs::path &caseDir, const fs::path &command, const fs::pat
   return false;
 }
 
+// A command ending in the output word J.
+bool jsonCommand(const std::vector<std::string> &arguments) {
+  return !arguments.empty() && (arguments.back() == "J" || arguments.back() == "j");
+}
+
+// Under J a script reads standard output as one JSON document, whole: a console note before
+// or after it, a second document or nothing at all breaks that.
+bool checkOneJsonDocument(const std::string &out, const std::string &label, std::string &report) {
+  try {
+    const nlohmann::json document = nlohmann::json::parse(out);
+    return !document.is_discarded();
+  } catch (const nlohmann::json::exception &e) {
+    report += label + "standard output under J is not one JSON document: " + e.what() + "\n";
+    return false;
+  }
+}
+
+// Runs the case's table of commands and exit statuses on its machine; false with a report
+// line for every command that ended otherwise.
+bool runStatusTable(const std::string &program, const fs::path &caseDir, const fs::path &workDir,
+                    const fs::path &machine, const fs::path &tmp, std::string &report,
+                    std::string &errors) {
+  std::string text;
+  readFile(caseDir / "statuses", text);
+  bool good = true;
+  size_t number = 0;
+  for (const std::string &line : lines(text)) {
+    ++number;
+    std::istringstream words(line);
+    std::string expected;
+    if (!(words >> expected) || expected[0] == '#') continue;
+    std::vector<std::string> arguments;
+    for (std::string word; words >> word;) arguments.push_back(word);
+    const std::string label = "line " + std::to_string(number) + " (" + line + "): ";
+    Run run = runProgram(program, arguments, workDir, machine, tmp, std::string());
+    if (!run.err.empty()) errors += label + run.err;
+    if (!run.failure.empty()) {
+      report += label + "the program " + run.failure + "\n";
+      good = false;
+      continue;
+    }
+    if (run.status != std::atoi(expected.c_str())) {
+      report += label + "exit status " + std::to_string(run.status) + ", expected " + expected +
+                "\n";
+      good = false;
+    }
+    if (jsonCommand(arguments)) good = checkOneJsonDocument(run.out, label, report) && good;
+  }
+  return good;
+}
+
 }  // namespace
 
 // The machine of the fixture (the built-in one without), its first RAID controller changed by
@@ -572,7 +631,10 @@ static int runCase(const std::string &program, fs::path caseDir, const fs::path 
 
   // The commands of the case: its own files, or one step folder each.
   std::vector<fs::path> steps;
-  if (fs::is_directory(caseDir / "steps")) {
+  const bool table = fs::exists(caseDir / "statuses");
+  if (table) {
+    // the table holds the commands
+  } else if (fs::is_directory(caseDir / "steps")) {
     for (const fs::directory_entry &entry : fs::directory_iterator(caseDir / "steps")) {
       if (entry.is_directory()) steps.push_back(entry.path());
     }
@@ -638,6 +700,7 @@ static int runCase(const std::string &program, fs::path caseDir, const fs::path 
   }
   bool good = true, ran = true;
   std::string errors;
+  if (table && !update) good = runStatusTable(program, caseDir, workDir, machine, tmp, report, errors);
   for (const fs::path &step : steps) {
     const std::string label = step == caseDir ? std::string() : step.filename().string() + ": ";
     std::string cmdText;
@@ -650,12 +713,16 @@ static int runCase(const std::string &program, fs::path caseDir, const fs::path 
       std::vector<std::string> to = lines(stdoutTo);
       stdoutTo = to.empty() ? std::string() : to[0];
     }
-    Run run = runProgram(program, lines(cmdText), workDir, machine, tmp, stdoutTo);
+    const std::vector<std::string> arguments = lines(cmdText);
+    Run run = runProgram(program, arguments, workDir, machine, tmp, stdoutTo);
     if (!run.err.empty()) errors += label + run.err;
     if (!run.failure.empty()) {
       report += label + "the program " + run.failure + "\n";
       good = ran = false;
       break;
+    }
+    if (jsonCommand(arguments) && stdoutTo.empty() && !fs::exists(step / "text")) {
+      good = checkOneJsonDocument(run.out, label, report) && good;
     }
     std::string actual = normalised(caseDir, run.out);
     if (update) {
