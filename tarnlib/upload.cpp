@@ -205,13 +205,16 @@ template <typename Copy> TL_STATUS UploadCtrlImage(TL_LIB_CMD_PARAM_S *plcp) {
       return TL_ERR_IMAGE_NOT_PRESENT;
     }
     if (size > kUploadLimit) return TL_ERR_MEMORY_ALLOC_FAILED;
+    // What the caller's buffer takes is all that is copied out: a shorter buffer is filled
+    // with the image's start, so only that much is read.
+    const uint32_t wanted = std::min(size, plcp->dataSize);
     try {
-      image.assign(size, 0);
+      image.assign(wanted, 0);
     } catch (const std::bad_alloc &) {
       return TL_ERR_MEMORY_ALLOC_FAILED;
     }
     uint32_t actual = 0;
-    const TL_STATUS read = UploadImage<Copy>(plcp->ctrlId, type, image.data(), size, 0, &actual);
+    const TL_STATUS read = UploadImage<Copy>(plcp->ctrlId, type, image.data(), wanted, 0, &actual);
     if (read != TL_SUCCESS) return read;
   }
   if (plcp->dataSize < size) {

@@ -71,8 +71,8 @@ class ITUtils {
   // The PCI record and the driver record (112 bytes each, zeroed first).
   static int32_t getCtrlPciIds(uint32_t type, uint32_t ctrlId, VX_DRV_PCI_INFO *out);
   static int32_t getDriverInfo(uint32_t type, uint32_t ctrlId, VX_DRV_VERSION_INFO *out);
-  // The firmware image's product id (the u16 at 34 of the uploaded image header): -1 for an
-  // image too short to hold one. *lengthRead, when given, tells whether the image's length
+  // The firmware image's product id (the u16 at 34 of the image header, the header's start
+  // uploaded): -1 for an image too short to hold one. *lengthRead, when given, tells whether the image's length
   // was had (a failure after it is the upload's).
   static int32_t getFirmwareProductId(uint32_t type, uint32_t ctrlId, uint16_t *productId,
                                       bool *lengthRead = nullptr);
