@@ -9,6 +9,7 @@
 #include "access/dp_params.h"
 #include "access/vki_requests.h"
 #include "core/app_log.h"
+#include "core/output_mode.h"
 #include "core/status.h"
 #include "core/system.h"
 #include "platform/clock.h"
@@ -318,7 +319,7 @@ uint32_t WindowsVkiDataProvider::fireIoctl(VkiDpParams *request) {
     port = id->portHandle();
   }
   if (port == platform::kInvalidDevice) {
-    std::fputs("\n Invalid device handle. \n", stdout);
+    std::fputs("\n Invalid device handle. \n", consoleNoteStream());
     return 1;
   }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/output_mode.h"
 #include "core/text_sink.h"
 
 uint8_t OutputFileOpenFailed = 0;
@@ -55,7 +56,7 @@ void OsCtPrint::reset() {
 
 void OsCtPrint::printToConsole(const char *text, size_t length) {
   if (pageLength_ == 0) {
-    fwrite(text, 1, length, stdout);
+    fwrite(text, 1, length, consoleNoteStream());
     return;
   }
   size_t start = 0;
@@ -65,7 +66,7 @@ void OsCtPrint::printToConsole(const char *text, size_t length) {
     size_t end = newline ? static_cast<size_t>(static_cast<const char *>(found) - text) + 1 : length;
     if (newline) ++lineCount_;
     if (DriveFull) return;
-    fwrite(text + start, 1, end - start, stdout);
+    fwrite(text + start, 1, end - start, consoleNoteStream());
     if (lineCount_ == pageLength_) {
       waitAtPageEnd(false);
       lineCount_ = 0;

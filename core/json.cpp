@@ -5,6 +5,8 @@
 #include <new>
 #include <type_traits>
 
+#include "core/output_mode.h"
+
 namespace json {
 
 const char kLegacyMessage[] = "Legacy Message";
@@ -200,7 +202,7 @@ namespace {
 
 bool isLegacyMessage(const std::string &name) { return name == kLegacyMessage; }
 
-void reportDuplicate() { std::fputs("\nObject member already exists\n", stdout); }
+void reportDuplicate() { std::fputs("\nObject member already exists\n", consoleNoteStream()); }
 
 }  // namespace
 

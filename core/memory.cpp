@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/output_mode.h"
+
 const char kOutOfMemoryText[] = "!!! SYSTEM IS OUT OF MEMORY !!!\n";
 
 void *allocateMemory(uint64_t byteCount) {
   void *block = nullptr;
   if (byteCount <= SIZE_MAX) block = std::malloc(static_cast<size_t>(byteCount));
-  if (block == nullptr) std::fputs(kOutOfMemoryText, stdout);
+  if (block == nullptr) std::fputs(kOutOfMemoryText, consoleNoteStream());
   return block;
 }
 

@@ -5,3 +5,5 @@ std::string jsonOutput;
 
 uint32_t getOutputMode() { return OutputMode; }
 void setOutputMode(uint32_t mode) { OutputMode = mode; }
+
+std::FILE *consoleNoteStream() { return OutputMode == OUTPUT_MODE_JSON ? stderr : stdout; }

@@ -9,14 +9,15 @@
 
 namespace emu {
 
-// Throws StateError, naming the fault.
-using DeviceValidation = void (*)(const Json &machine, const Json &device);
+// Throws StateError, naming the fault. The port is the device's entry of "ports" (its driver's
+// members beside the device object).
+using DeviceValidation = void (*)(const Json &machine, const Json &port, const Json &device);
 
 struct DeviceValidationRegistration {
   DeviceValidationRegistration(PortKind kind, DeviceValidation check);
 };
 
 // Runs the checks registered for the kind on the port's device object.
-void validateDevice(PortKind kind, const Json &machine, const Json &device);
+void validateDevice(PortKind kind, const Json &machine, const Json &port, const Json &device);
 
 } // namespace emu

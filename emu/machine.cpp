@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "emu/device_validation.h"
+#include "emu/state.h"
 
 namespace emu {
 
@@ -43,13 +44,16 @@ DeviceValidationRegistration::DeviceValidationRegistration(PortKind kind, Device
   deviceValidations().emplace_back(kind, check);
 }
 
-void validateDevice(PortKind kind, const Json &machine, const Json &device) {
+void validateDevice(PortKind kind, const Json &machine, const Json &port, const Json &device) {
   for (const auto &check : deviceValidations()) {
-    if (check.first == kind) check.second(machine, device);
+    if (check.first == kind) check.second(machine, port, device);
   }
 }
 
 void validateMachine(const Json &machine) {
+  // The checks build the devices' models: none held for another document at the same address
+  // may stand in for this one's.
+  noteMachineChanged();
   if (!machine.is_object()) {
     throw StateError("the top level must be an object");
   }
@@ -82,7 +86,7 @@ void validateMachine(const Json &machine) {
     const Json &port = (*ports)[i];
     const PortKind kind = portKind(port);
     if (kind == PortKind::Foreign) continue;
-    validateDevice(kind, machine, port.at(portKindMember(kind)));
+    validateDevice(kind, machine, port, port.at(portKindMember(kind)));
   }
 }
 

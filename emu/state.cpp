@@ -594,6 +594,10 @@ bool Store::access(const std::function<bool(Json &)> &fn) {
     if (!openSession()) {
       return false;
     }
+  } else if (failed_) {
+    // The session met damage: nothing of it will be saved, so no later request may answer as
+    // though its change were kept.
+    return false;
   }
   bool ok = true;
   bool changed = false;

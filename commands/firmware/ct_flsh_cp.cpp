@@ -13,6 +13,7 @@
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/file_io.h"
+#include "core/output_mode.h"
 #include "core/regular_file.h"
 #include "core/resource.h"
 #include "core/status.h"
@@ -43,8 +44,8 @@ std::string fieldText(const char *field, size_t size) {
 }
 
 void console(const char *text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
+  std::fputs(text, consoleNoteStream());
+  std::fflush(consoleNoteStream());
 }
 
 // Closes the file when the command leaves.

@@ -14,6 +14,7 @@
 #include "core/app_log.h"
 #include "core/ct_message.h"
 #include "core/file_io.h"
+#include "core/output_mode.h"
 #include "core/regular_file.h"
 #include "core/status.h"
 #include "core/system.h"
@@ -45,8 +46,8 @@ const char kFlashing[] = "Flashing PD image .....please wait...\n";
 const char kNotAllowed[] = "MicroCode Update Operation not allowed. Retrying...\n";
 
 void console(const char *text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
+  std::fputs(text, consoleNoteStream());
+  std::fflush(consoleNoteStream());
 }
 
 uint32_t roundUp(uint32_t size, uint32_t unit) {

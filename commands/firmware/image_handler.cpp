@@ -7,6 +7,7 @@
 #include "access/controller.h"
 #include "core/app_log.h"
 #include "core/file_io.h"
+#include "core/output_mode.h"
 #include "core/regular_file.h"
 #include "core/status.h"
 #include "commands/kit/processor_kit.h"
@@ -50,19 +51,19 @@ const uint8_t *ImageHandler::readFile2Buffer(const char *path) {
   switch (status) {
     case LOADED: return buffer_.get();
     case OPEN_FAILED:
-      std::printf("Image file %s open failed \n\n", path != nullptr ? path : "");
+      std::fprintf(consoleNoteStream(), "Image file %s open failed \n\n", path != nullptr ? path : "");
       break;
     case TOO_LARGE:
-      std::printf("Image file %s is larger than %u bytes \n\n", path, kMaxImageBytes);
+      std::fprintf(consoleNoteStream(), "Image file %s is larger than %u bytes \n\n", path, kMaxImageBytes);
       break;
     case NO_MEMORY:
-      std::printf("Could not allocate buffer of %u bytes \n\n", size);
+      std::fprintf(consoleNoteStream(), "Could not allocate buffer of %u bytes \n\n", size);
       break;
     case READ_FAILED:
-      std::printf("Could not read file into buffer \n\n");
+      std::fprintf(consoleNoteStream(), "Could not read file into buffer \n\n");
       break;
   }
-  std::fflush(stdout);
+  std::fflush(consoleNoteStream());
   return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_error.h"
+#include "core/output_mode.h"
 #include "core/run_flags.h"
 #include "core/status.h"
 #include "core/system.h"
@@ -137,9 +138,9 @@ int32_t ShowSystemCp::getTLIR3Version(std::string &version) {
   const int32_t status = ITUtils::getIr3LibraryVersion(&version);
   // A copy that is not up has not failed a command: only the library's own answer is told.
   if (status != 0 && status != kStatusSignedFailure) {
-    std::printf("LibraryVersion: ProcessLibCommandCall failed; rval = 0x%X\n",
-                static_cast<uint32_t>(status));
-    std::fflush(stdout);
+    std::fprintf(consoleNoteStream(), "LibraryVersion: ProcessLibCommandCall failed; rval = 0x%X\n",
+                 static_cast<uint32_t>(status));
+    std::fflush(consoleNoteStream());
   }
   return status;
 }

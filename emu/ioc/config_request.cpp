@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "emu/device_validation.h"
 #include "emu/ioc/ioc_events.h"
 #include "emu/ioc/ioc_exchange.h"
 #include "emu/ioc/page_store.h"
@@ -57,13 +58,20 @@ PageCopy readCopy(uint8_t action) {
                                       : PageCopy::Current;
 }
 
+// An adapter that is not ready refuses every page.
+bool notReady(const Json &adapter) { return getBool(adapter, "not_ready", false); }
+
+void checkReadiness(const Json &, const Json &, const Json &adapter) { (void)notReady(adapter); }
+
+const DeviceValidationRegistration readinessValidation(PortKind::Adapter, checkReadiness);
+
 void config(MpiExchange &x) {
   Bytes request = x.frame();
   const uint8_t action = request.u8(kCfgAction);
   x.reply.put8(kCfgMsgLength, kConfigReplyDwords);
   x.reply.put8(kCfgAction, action);
   const PageKey key = keyOf(request);
-  if (getBool(x.adapter, "not_ready", false)) {
+  if (notReady(x.adapter)) {
     x.status(MPI_IOCSTATUS_CONFIG_INVALID_ACTION, kLogInfoNotReady);
     return;
   }

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "emu/device_validation.h"
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/ioc/ioc_exchange.h"
 #include "emu/ioc/ioc_images.h"
@@ -41,8 +42,7 @@ uint32_t pciLocationWord(const PciLocation &pci) {
   return (pci.device & 0x1Fu) | (pci.function & 0x07u) << 5 | pci.bus << 8;
 }
 
-uint32_t adapterPage(DriverFunctionExchange &x) {
-  const Json &adapter = x.adapter;
+MPI_ADAPTER_INFO_PAGE adapterPageOf(const Json &port, const Json &adapter) {
   const IocPciIds ids = iocPciIds(adapter);
   MPI_ADAPTER_INFO_PAGE page = {};
   page.adapterType = static_cast<uint32_t>(
@@ -58,7 +58,12 @@ uint32_t adapterPage(DriverFunctionExchange &x) {
   // A longer text fills the field without its terminating zero, as the driver's does.
   const std::string driver = getString(adapter, "driver_version", "vxsas3-2.51.25.02");
   std::memcpy(page.driverVersion, driver.data(), std::min(driver.size(), sizeof page.driverVersion));
-  page.pciLocation = pciLocationWord(portPciLocation(x.io.port));
+  page.pciLocation = pciLocationWord(portPciLocation(port));
+  return page;
+}
+
+uint32_t adapterPage(DriverFunctionExchange &x) {
+  const MPI_ADAPTER_INFO_PAGE page = adapterPageOf(x.io.port, x.adapter);
   x.data.putBytes(0, &page, sizeof page);
   return 0;
 }
@@ -98,10 +103,9 @@ void capabilities(Bytes config, const Json &port) {
   config.put16(pcie + kPcieLinkStatus, static_cast<uint16_t>(width << 4 | speed));
 }
 
-uint32_t pciInformation(DriverFunctionExchange &x) {
-  const Json &adapter = x.adapter;
+MPI_DRIVER_PCI_INFO pciInformationOf(const Json &port, const Json &adapter) {
   const IocPciIds ids = iocPciIds(adapter);
-  const PciLocation pci = portPciLocation(x.io.port);
+  const PciLocation pci = portPciLocation(port);
   MPI_DRIVER_PCI_INFO record = {};
   // The driver's own words before the configuration space: the device's place.
   Bytes place(record.reserved_0, sizeof record.reserved_0);
@@ -121,7 +125,7 @@ uint32_t pciInformation(DriverFunctionExchange &x) {
   config.put8(kPciInterruptLine,
               static_cast<uint8_t>(getUnsigned(adapter, "interrupt_line", 11, 255)));
   config.put8(pci::kInterruptPin, 1);
-  if (!getBool(adapter, "no_capabilities", false)) capabilities(config, x.io.port);
+  if (!getBool(adapter, "no_capabilities", false)) capabilities(config, port);
   // A fixture may replace the configuration space's bytes from an offset: {"0x34": "a0"}.
   if (const Json *bytes = findObject(adapter, "pci_config_bytes")) {
     for (auto it = bytes->begin(); it != bytes->end(); ++it) {
@@ -131,9 +135,22 @@ uint32_t pciInformation(DriverFunctionExchange &x) {
       config.putBytes(static_cast<size_t>(at), v.data(), v.size());
     }
   }
+  return record;
+}
+
+uint32_t pciInformation(DriverFunctionExchange &x) {
+  const MPI_DRIVER_PCI_INFO record = pciInformationOf(x.io.port, x.adapter);
   x.data.putBytes(0, &record, sizeof record);
   return 0;
 }
+
+// The load check: both records the driver answers from the adapter and its port.
+void checkDriverRecords(const Json &, const Json &port, const Json &adapter) {
+  (void)adapterPageOf(port, adapter);
+  (void)pciInformationOf(port, adapter);
+}
+
+const DeviceValidationRegistration driverRecordsValidation(PortKind::Adapter, checkDriverRecords);
 
 const DriverFunctionRegistration adapterPageRegistration(kDriverFunctionAdapterInfo, adapterPage);
 const DriverFunctionRegistration pciInformationRegistration(kDriverFunctionPciInfo, pciInformation);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "emu/device_validation.h"
 #include "emu/emulator.h"
 #include "emu/faults.h"
 #include "emu/handler_table.h"
@@ -275,12 +276,18 @@ uint32_t mpiPassThrough(IoctlExchange &io) {
   return 0;
 }
 
+const char kResets[] = "resets";
+
+void checkResets(const Json &, const Json &, const Json &adapter) { (void)getUnsigned(adapter, kResets, 0); }
+
+const DeviceValidationRegistration resetsValidation(PortKind::Adapter, checkResets);
+
 // The adapter restarts: what its NVRAM holds is current again.
 uint32_t reset(IoctlExchange &io) {
   Json &adapter = *portAdapter(io.port);
   pagesAfterReset(adapter);
   runStagedFirmware(adapter);
-  adapter["resets"] = getUnsigned(adapter, "resets", 0) + 1;
+  adapter[kResets] = getUnsigned(adapter, kResets, 0) + 1;
   io.changed = true;
   noteMachineChanged();
   countAdapterReset();

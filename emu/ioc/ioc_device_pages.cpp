@@ -5,6 +5,7 @@
 // (by expander handle and PHY).
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/ioc/ioc_devices.h"
@@ -200,9 +201,24 @@ bool expanderPage0(const Json &, const Json &adapter, uint32_t address, PageImag
   return true;
 }
 
+// Each device's page by its handle.
+std::vector<uint32_t> deviceAddresses(const Json &adapter, uint32_t form, bool nvme) {
+  std::vector<uint32_t> addresses;
+  for (const IocDevice &d : iocDevices(adapter)->devices) {
+    if (d.nvme == nvme) addresses.push_back(form | d.handle);
+  }
+  return addresses;
+}
+std::vector<uint32_t> sasDeviceAddresses(const Json &adapter) {
+  return deviceAddresses(adapter, kMpiPgadSasDeviceHandle, false);
+}
+std::vector<uint32_t> pcieDeviceAddresses(const Json &adapter) {
+  return deviceAddresses(adapter, kMpiPgadPcieDeviceHandle, true);
+}
+
 const PageBuilderRegistration expander0(kMpiExtPageTypeSasExpander, 0, expanderPage0);
-const PageBuilderRegistration sasDevice0(kMpiExtPageTypeSasDevice, 0, sasDevicePage0);
-const PageBuilderRegistration pcieDevice0(kMpiExtPageTypePcieDevice, 0, pcieDevicePage0);
+const PageBuilderRegistration sasDevice0(kMpiExtPageTypeSasDevice, 0, sasDevicePage0, sasDeviceAddresses);
+const PageBuilderRegistration pcieDevice0(kMpiExtPageTypePcieDevice, 0, pcieDevicePage0, pcieDeviceAddresses);
 const PageBuilderRegistration enclosure0(kMpiExtPageTypeEnclosure, 0, enclosurePage0);
 const PageBuilderRegistration expander1(kMpiExtPageTypeSasExpander, 1, expanderPage1);
 

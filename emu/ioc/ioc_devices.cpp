@@ -312,7 +312,7 @@ IocDevices buildIocDevices(const Json &adapter) {
 }
 
 // A damaged adapter is refused when the machine loads, not by the first request that reads it.
-void validateAdapter(const Json &, const Json &adapter) { (void)buildIocDevices(adapter); }
+void validateAdapter(const Json &, const Json &, const Json &adapter) { (void)buildIocDevices(adapter); }
 
 const DeviceValidationRegistration validation(PortKind::Adapter, validateAdapter);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "emu/device_validation.h"
 #include "emu/emulator.h"
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/miniport.h"
@@ -45,6 +46,16 @@ void changed(IoctlExchange &io) {
   noteMachineChanged();
 }
 
+// A word of the registered buffer ("diag_buffer"), 0 without one.
+uint32_t heldWord(const Json *held, const char *key) {
+  return held != nullptr ? static_cast<uint32_t>(getUnsigned(*held, key, 0, UINT32_MAX)) : 0;
+}
+bool heldReleased(const Json &held) { return getBool(held, "released", false); }
+
+std::vector<uint8_t> triggerBytes(const Json &triggers, const char *name) {
+  return hexBytes(getString(triggers, name), "diag trigger");
+}
+
 uint32_t bufferRequest(IoctlExchange &io) {
   Json *adapter = adapterOf(io);
   if (adapter == nullptr) return kErrorInvalidFunction;
@@ -53,8 +64,8 @@ uint32_t bufferRequest(IoctlExchange &io) {
   Bytes request = io.buffer.sub(kDiagRequestOffset, end - kDiagRequestOffset);
   const uint32_t op = io.buffer.u32(kDiagOperationOffset);
   const Json *held = findObject(*adapter, "diag_buffer");
-  const uint32_t heldId = held != nullptr ? static_cast<uint32_t>(getUnsigned(*held, "unique_id", 0, UINT32_MAX)) : 0;
-  const uint32_t heldSize = held != nullptr ? static_cast<uint32_t>(getUnsigned(*held, "size", 0, UINT32_MAX)) : 0;
+  const uint32_t heldId = heldWord(held, "unique_id");
+  const uint32_t heldSize = heldWord(held, "size");
   switch (op) {
   case kDiagOpRegister: {
     if (request.size() < sizeof(MPI_DIAG_REGISTER)) return answer(io, kDiagReturnInvalid);
@@ -74,7 +85,7 @@ uint32_t bufferRequest(IoctlExchange &io) {
     if (held == nullptr || request.u32(offsetof(MPI_DIAG_QUERY, uniqueId)) != heldId) {
       return answer(io, kDiagReturnNoBuffer);
     }
-    request.put16(offsetof(MPI_DIAG_QUERY, applicationFlags), getBool(*held, "released", false) ? 0x3 : 0x1);
+    request.put16(offsetof(MPI_DIAG_QUERY, applicationFlags), heldReleased(*held) ? 0x3 : 0x1);
     request.put32(offsetof(MPI_DIAG_QUERY, totalBufferSize), heldSize);
     return answer(io, kDiagReturnSuccess);
   }
@@ -143,7 +154,7 @@ uint32_t triggerRequest(IoctlExchange &io) {
   }
   case kDiagTriggerGet: {
     if (triggers == nullptr || !triggers->contains(name)) return answer(io, kDiagTriggerReturnNotSet);
-    const std::vector<uint8_t> bytes = hexBytes(getString(*triggers, name), "diag trigger");
+    const std::vector<uint8_t> bytes = triggerBytes(*triggers, name);
     io.buffer.sub(kDiagTriggerGetOffset, kDiagTriggerRequestSize - kDiagTriggerGetOffset)
         .putBytes(0, bytes.data(), bytes.size());
     return answer(io, 0);
@@ -158,6 +169,23 @@ uint32_t triggerRequest(IoctlExchange &io) {
     return answer(io, kDiagTriggerReturnInvalidAction);
   }
 }
+
+// The load check: the registered buffer and the triggers set.
+void checkDiag(const Json &, const Json &, const Json &adapter) {
+  if (const Json *held = findObject(adapter, "diag_buffer")) {
+    (void)heldWord(held, "unique_id");
+    (void)heldWord(held, "size");
+    (void)heldReleased(*held);
+  }
+  if (const Json *triggers = findObject(adapter, "diag_triggers")) {
+    for (uint32_t type : {kDiagTriggerMaster, kDiagTriggerEvent, kDiagTriggerScsi, kDiagTriggerMpi}) {
+      const char *name = triggerName(type);
+      if (triggers->contains(name)) (void)triggerBytes(*triggers, name);
+    }
+  }
+}
+
+const DeviceValidationRegistration diagValidation(PortKind::Adapter, checkDiag);
 
 const MiniportDecoderRegistration bufferRegistration({&kDiag, kDiagBufferSignature, kDiagBufferCode,
                                                       PortKind::Adapter, bufferRequest});

@@ -104,7 +104,7 @@ uint32_t eventBuffer(DriverFunctionExchange &x) {
 }
 
 // A damaged ring is refused when the machine loads, not by the first read of it.
-void checkDriverEvents(const Json &, const Json &adapter) {
+void checkDriverEvents(const Json &, const Json &, const Json &adapter) {
   const Json &events = eventsOf(adapter);
   capacityOf(events);
   uint32_t types[kDriverEventTypeWords];

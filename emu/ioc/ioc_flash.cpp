@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "emu/device_validation.h"
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/ioc/ioc_exchange.h"
 #include "emu/ioc/ioc_images.h"
@@ -149,9 +150,12 @@ bool biosRegionGood(const std::vector<uint8_t> &b) {
   return false;
 }
 
+bool flashRefuses(const Json &adapter) { return getBool(adapter, "flash_refuses", false); }
+const char *const kWriteCounters[] = {"cpld_writes", "flash_writes"};
+
 // A completed image: staged (firmware), or taken as it is (BIOS region, CPLD). False: refused.
 bool completeImage(MpiExchange &x, const Download &d) {
-  if (getBool(x.adapter, "flash_refuses", false)) return false;
+  if (flashRefuses(x.adapter)) return false;
   if (d.type == kMpiFwDownloadFirmware) {
     Json staged = Json::object();
     if (!firmwareImageGood(x.adapter, d.bytes, &staged)) return false;
@@ -160,9 +164,9 @@ bool completeImage(MpiExchange &x, const Download &d) {
     if (!biosRegionGood(d.bytes)) return false;
     x.adapter["bios_region"] = hexOfBytes(d.bytes.data(), d.bytes.size());
   } else {
-    x.adapter["cpld_writes"] = getUnsigned(x.adapter, "cpld_writes", 0) + 1;
+    x.adapter[kWriteCounters[0]] = getUnsigned(x.adapter, kWriteCounters[0], 0) + 1;
   }
-  x.adapter["flash_writes"] = getUnsigned(x.adapter, "flash_writes", 0) + 1;
+  x.adapter[kWriteCounters[1]] = getUnsigned(x.adapter, kWriteCounters[1], 0) + 1;
   x.setChanged();
   return true;
 }
@@ -217,6 +221,15 @@ void fwDownload(MpiExchange &x) {
   all.erase(x.io.portNumber);
   x.status(good ? MPI_IOCSTATUS_SUCCESS : MPI_IOCSTATUS_INVALID_FIELD);
 }
+
+// The load check: what a download reads of the adapter (its staged image is read with the
+// flash's images, emu/ioc/ioc_requests.cpp).
+void checkFlash(const Json &, const Json &, const Json &adapter) {
+  (void)flashRefuses(adapter);
+  for (const char *counter : kWriteCounters) (void)getUnsigned(adapter, counter, 0);
+}
+
+const DeviceValidationRegistration flashValidation(PortKind::Adapter, checkFlash);
 
 const MpiRegistration fwDownloadRegistration(MPI_FUNCTION_FW_DOWNLOAD, fwDownload);
 

@@ -12,7 +12,9 @@
 
 #include <string>
 
+#include "emu/device_validation.h"
 #include "emu/ioc/ioc_adapter.h"
+#include "emu/ioc/ioc_devices.h"
 #include "emu/topology/topology_change.h"
 #include "emu/vki/flash/pd_microcode.h"
 #include "emu/vki/pd/pd_identity.h"
@@ -141,6 +143,16 @@ IocMicrocodeAnswer ataDownload(MpiExchange &x, const IocDevices &view, const Cfg
   }
   return refuse(x, drive);
 }
+
+// The load check: a drive's download under way and its stored revision.
+void checkDownloads(const Json &, const Json &, const Json &adapter) {
+  for (const CfgDrive &drive : iocDevices(adapter)->model->drives) {
+    if (const Json *session = findObject(*drive.json, kSession)) (void)MicrocodeReader::fromJson(*session);
+    (void)getString(*drive.json, kDeferred);
+  }
+}
+
+const DeviceValidationRegistration downloadValidation(PortKind::Adapter, checkDownloads);
 
 } // namespace
 

@@ -223,7 +223,7 @@ uint8_t linkRate(const Json &adapter, const Json *phy, const OwnerPhyLink &link)
     const IocDevice *d = iocDevices(adapter)->byHandle(link.device);
     attached = d != nullptr && d->kind == IocDeviceKind::Drive ? d->linkRate : 0x0B;
   }
-  return static_cast<uint8_t>(phy != nullptr ? getUnsigned(*phy, "link_rate", attached, 0x0F) : attached);
+  return phy != nullptr ? iocPhyLinkRate(*phy, attached) : attached;
 }
 
 bool phyDisabled(const Json *phy) { return phy != nullptr && getBool(*phy, "disabled", false); }
@@ -314,7 +314,7 @@ const PageBuilderRegistration mfg10(kMpiPageTypeManufacturing, 10, manufacturing
 const PageBuilderRegistration mfg11(kMpiPageTypeManufacturing, 11, manufacturingPage11);
 const PageBuilderRegistration sasIoUnit0(kMpiExtPageTypeSasIoUnit, 0, sasIoUnitPage0);
 const PageBuilderRegistration sasIoUnit1(kMpiExtPageTypeSasIoUnit, 1, sasIoUnitPage1);
-const PageBuilderRegistration sasPhy0(kMpiExtPageTypeSasPhy, 0, sasPhyPage0);
+const PageBuilderRegistration sasPhy0(kMpiExtPageTypeSasPhy, 0, sasPhyPage0, iocPhyAddresses);
 
 } // namespace
 

@@ -26,6 +26,24 @@ bool iocPhyDisabled(const Json &adapter, size_t phy) {
   return at < page.bytes.size() && (page.bytes[at] & kMpiSasPhyFlagsPhyDisabled) != 0;
 }
 
+uint8_t iocPhyLinkRate(const Json &phy, uint8_t fallback) {
+  return static_cast<uint8_t>(getUnsigned(phy, "link_rate", fallback, 0x0F));
+}
+
+void iocPhyErrorCounters(const Json &phy, uint32_t (&values)[4]) {
+  const Json *counters = findArray(phy, "error_counters");
+  for (size_t i = 0; i < 4; ++i) values[i] = 0;
+  for (size_t i = 0; counters != nullptr && i < counters->size() && i < 4; ++i) {
+    values[i] = static_cast<uint32_t>(asUnsigned((*counters)[i], "error_counters", UINT32_MAX));
+  }
+}
+
+std::vector<uint32_t> iocPhyAddresses(const Json &adapter) {
+  std::vector<uint32_t> phys(iocPhyCount(adapter));
+  for (size_t i = 0; i < phys.size(); ++i) phys[i] = static_cast<uint32_t>(i);
+  return phys;
+}
+
 size_t iocLaneCount(const Json &adapter) {
   const Json *lanes = findArray(adapter, "pcie_lanes");
   const size_t count = lanes != nullptr ? lanes->size() : 0;
@@ -46,11 +64,8 @@ bool sasPhyPage1(const Json &, const Json &adapter, uint32_t address, PageImage 
   if ((address & kMpiPgadFormMask) != 0 || phy >= iocPhyCount(adapter)) return false;
   MPI_SAS_PHY_PAGE1 p = {};
   const Json *o = iocPhy(adapter, phy);
-  const Json *counters = o != nullptr ? findArray(*o, "error_counters") : nullptr;
   uint32_t values[4] = {};
-  for (size_t i = 0; counters != nullptr && i < counters->size() && i < 4; ++i) {
-    values[i] = static_cast<uint32_t>(asUnsigned((*counters)[i], "error_counters", UINT32_MAX));
-  }
+  if (o != nullptr) iocPhyErrorCounters(*o, values);
   p.invalidDwordCount = values[0];
   p.runningDisparityErrorCount = values[1];
   p.lossDwordSynchCount = values[2];
@@ -105,7 +120,7 @@ bool pcieIoUnitPage1(const Json &, const Json &adapter, uint32_t, PageImage *pag
   return true;
 }
 
-const PageBuilderRegistration sasPhy1(kMpiExtPageTypeSasPhy, 1, sasPhyPage1);
+const PageBuilderRegistration sasPhy1(kMpiExtPageTypeSasPhy, 1, sasPhyPage1, iocPhyAddresses);
 const PageBuilderRegistration pcieIoUnit0(kMpiExtPageTypePcieIoUnit, 0, pcieIoUnitPage0);
 const PageBuilderRegistration pcieIoUnit1(kMpiExtPageTypePcieIoUnit, 1, pcieIoUnitPage1);
 

@@ -14,12 +14,22 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "emu/json_access.h"
 
 namespace emu {
 
 bool iocPhyDisabled(const Json &adapter, size_t phy);
+
+// A PHY object's "link_rate" (a SAS rate code), or the fallback without one.
+uint8_t iocPhyLinkRate(const Json &phy, uint8_t fallback);
+// A PHY object's "error_counters", 0 where it names none.
+void iocPhyErrorCounters(const Json &phy, uint32_t (&values)[4]);
+
+// The page addresses of the PHY pages: each PHY's number.
+std::vector<uint32_t> iocPhyAddresses(const Json &adapter);
 
 // The PCIe lanes (at most 24 are served).
 inline constexpr size_t kIocMaxLanes = 24;

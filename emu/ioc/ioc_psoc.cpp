@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "emu/device_validation.h"
 #include "wire/mpi/codes.h"
 #include "wire/psoc/bootloader.h"
 
@@ -25,6 +26,20 @@ std::map<uint32_t, Session> &sessions() {
   return all;
 }
 
+// The bootloader's members as its commands read them.
+uint8_t checksumType(const Json &psoc) { return static_cast<uint8_t>(getUnsigned(psoc, "checksum_type", 0, 1)); }
+uint64_t enterAttempts(const Json &psoc) { return getUnsigned(psoc, "enter_attempts", 0); }
+uint64_t enterFromAttempt(const Json &psoc) { return getUnsigned(psoc, "enter_from_attempt", 1); }
+uint32_t siliconId(const Json &psoc) {
+  return static_cast<uint32_t>(getUnsigned(psoc, "silicon_id", 0x2E133069, UINT32_MAX));
+}
+uint8_t siliconRevision(const Json &psoc) { return static_cast<uint8_t>(getUnsigned(psoc, "silicon_revision", 0, 0xFF)); }
+bool verifyFails(const Json &psoc) { return getBool(psoc, "verify_fails", false); }
+uint64_t appRows(const Json &app) { return getUnsigned(app, "rows", 0); }
+bool appActive(const Json &app) { return getBool(app, "active", false); }
+bool appValid(const Json &app) { return getBool(app, "valid", false); }
+const char *const kBusCounters[] = {"bus_reserves", "bus_releases"};
+
 Json *appOf(Json &psoc, size_t app) {
   Json *apps = findArray(psoc, "apps");
   if (apps == nullptr || app >= apps->size() || !(*apps)[app].is_object()) return nullptr;
@@ -36,20 +51,20 @@ void answer(Session &s, uint8_t code, const std::vector<uint8_t> &data, uint8_t 
 }
 
 void command(MpiExchange &x, Json &psoc, Session &s, uint8_t code, const std::vector<uint8_t> &data) {
-  const uint8_t sumType = static_cast<uint8_t>(getUnsigned(psoc, "checksum_type", 0, 1));
+  const uint8_t sumType = checksumType(psoc);
   if (code == kCmdEnter) {
-    const uint64_t attempt = getUnsigned(psoc, "enter_attempts", 0) + 1;
+    const uint64_t attempt = enterAttempts(psoc) + 1;
     psoc["enter_attempts"] = attempt;
     x.setChanged();
-    if (attempt < getUnsigned(psoc, "enter_from_attempt", 1)) {
+    if (attempt < enterFromAttempt(psoc)) {
       s.entered = false; // not listening yet: still in its application
       s.row.clear();
       return;
     }
     s.entered = true;
     s.row.clear();
-    const uint32_t id = static_cast<uint32_t>(getUnsigned(psoc, "silicon_id", 0x2E133069, UINT32_MAX));
-    const uint8_t revision = static_cast<uint8_t>(getUnsigned(psoc, "silicon_revision", 0, 0xFF));
+    const uint32_t id = siliconId(psoc);
+    const uint8_t revision = siliconRevision(psoc);
     answer(s, kPsocOk, {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
                         static_cast<uint8_t>(id >> 24), revision, 1, 1, 0}, sumType);
     return;
@@ -73,19 +88,19 @@ void command(MpiExchange &x, Json &psoc, Session &s, uint8_t code, const std::ve
   case kCmdProgramRow:
     if (data.size() < 4) {
       answer(s, kPsocErrLength, {}, sumType);
-    } else if (findArray(psoc, "apps")->size() > 1 && getBool(*app, "active", false)) {
+    } else if (findArray(psoc, "apps")->size() > 1 && appActive(*app)) {
       answer(s, kPsocErrActiveApp, {}, sumType); // the running application is never written
     } else {
       (*app)["valid"] = false;
-      (*app)["rows"] = getUnsigned(*app, "rows", 0) + 1;
+      (*app)["rows"] = appRows(*app) + 1;
       x.setChanged();
       answer(s, kPsocOk, {}, sumType);
     }
     s.row.clear();
     return;
   case kCmdVerifyApp: {
-    const bool valid = getUnsigned(*app, "rows", 0) > 0 && !getBool(psoc, "verify_fails", false);
-    if (getBool(*app, "valid", false) != valid) {
+    const bool valid = appRows(*app) > 0 && !verifyFails(psoc);
+    if (appValid(*app) != valid) {
       (*app)["valid"] = valid;
       x.setChanged();
     }
@@ -93,8 +108,8 @@ void command(MpiExchange &x, Json &psoc, Session &s, uint8_t code, const std::ve
     return;
   }
   case kCmdAppStatus:
-    answer(s, kPsocOk, {static_cast<uint8_t>(getBool(*app, "valid", false) ? 1 : 0),
-                        static_cast<uint8_t>(getBool(*app, "active", false) ? 1 : 0)}, sumType);
+    answer(s, kPsocOk, {static_cast<uint8_t>(appValid(*app) ? 1 : 0),
+                        static_cast<uint8_t>(appActive(*app) ? 1 : 0)}, sumType);
     return;
   case kCmdSetActiveApp: {
     Json *apps = findArray(psoc, "apps");
@@ -111,6 +126,29 @@ void command(MpiExchange &x, Json &psoc, Session &s, uint8_t code, const std::ve
   }
 }
 
+// The load check: what the bootloader's commands read.
+void checkPsoc(const Json &, const Json &, const Json &adapter) {
+  const Json *psoc = findObject(adapter, "psoc");
+  if (psoc == nullptr) return;
+  (void)checksumType(*psoc);
+  (void)enterAttempts(*psoc);
+  (void)enterFromAttempt(*psoc);
+  (void)siliconId(*psoc);
+  (void)siliconRevision(*psoc);
+  (void)verifyFails(*psoc);
+  for (const char *counter : kBusCounters) (void)getUnsigned(*psoc, counter, 0);
+  const Json *apps = findArray(*psoc, "apps");
+  for (size_t i = 0; apps != nullptr && i < apps->size(); ++i) {
+    const Json &app = (*apps)[i];
+    if (!app.is_object()) continue;  // no application there
+    (void)appRows(app);
+    (void)appActive(app);
+    (void)appValid(app);
+  }
+}
+
+const DeviceValidationRegistration psocValidation(PortKind::Adapter, checkPsoc);
+
 } // namespace
 
 void psocChannelWrite(MpiExchange &x) {
@@ -124,7 +162,7 @@ void psocChannelWrite(MpiExchange &x) {
   Bytes written = x.written();
   uint8_t code = 0;
   std::vector<uint8_t> data;
-  const uint8_t sumType = static_cast<uint8_t>(getUnsigned(*psoc, "checksum_type", 0, 1));
+  const uint8_t sumType = checksumType(*psoc);
   if (parsePacket(written.data(), written.size(), sumType, &code, &data)) {
     command(x, *psoc, s, code, data);
   } else if (s.entered) {
@@ -136,7 +174,7 @@ void psocChannelWrite(MpiExchange &x) {
 void psocBusReservation(MpiExchange &x, bool reserve) {
   Json *psoc = findObject(x.adapter, "psoc");
   if (psoc == nullptr) return;
-  const char *counter = reserve ? "bus_reserves" : "bus_releases";
+  const char *counter = kBusCounters[reserve ? 0 : 1];
   (*psoc)[counter] = getUnsigned(*psoc, counter, 0) + 1;
   x.setChanged();
 }

@@ -394,11 +394,31 @@ bool raidConfigPage0(const Json &, const Json &adapter, uint32_t address, PageIm
   return true;
 }
 
-const PageBuilderRegistration volume0(kMpiPageTypeRaidVolume, 0, raidVolumePage0);
-const PageBuilderRegistration volume1(kMpiPageTypeRaidVolume, 1, raidVolumePage1);
-const PageBuilderRegistration physDisk0(kMpiPageTypeRaidPhysDisk, 0, raidPhysDiskPage0);
-const PageBuilderRegistration physDisk1(kMpiPageTypeRaidPhysDisk, 1, raidPhysDiskPage1);
-const PageBuilderRegistration config0(kMpiExtPageTypeRaidConfig, 0, raidConfigPage0);
+std::vector<uint32_t> volumeAddresses(const Json &adapter) {
+  std::vector<uint32_t> addresses;
+  for (const RaidVolume &v : raidVolumes(adapter)) addresses.push_back(kMpiPgadRaidVolumeHandle | v.handle);
+  return addresses;
+}
+std::vector<uint32_t> physDiskAddresses(const Json &adapter) {
+  std::vector<uint32_t> addresses(raidPhysDisks(adapter).size());
+  for (size_t i = 0; i < addresses.size(); ++i) addresses[i] = kMpiPgadPhysDiskNumber | static_cast<uint32_t>(i);
+  return addresses;
+}
+// The active configuration and every foreign one.
+std::vector<uint32_t> configAddresses(const Json &adapter) {
+  std::vector<uint32_t> addresses{kMpiPgadRaidConfigActive};
+  uint32_t n = 0;
+  for (const RaidVolume &v : raidVolumes(adapter)) {
+    if (v.foreign) addresses.push_back(kMpiPgadRaidConfigNumber | ++n);
+  }
+  return addresses;
+}
+
+const PageBuilderRegistration volume0(kMpiPageTypeRaidVolume, 0, raidVolumePage0, volumeAddresses);
+const PageBuilderRegistration volume1(kMpiPageTypeRaidVolume, 1, raidVolumePage1, volumeAddresses);
+const PageBuilderRegistration physDisk0(kMpiPageTypeRaidPhysDisk, 0, raidPhysDiskPage0, physDiskAddresses);
+const PageBuilderRegistration physDisk1(kMpiPageTypeRaidPhysDisk, 1, raidPhysDiskPage1, physDiskAddresses);
+const PageBuilderRegistration config0(kMpiExtPageTypeRaidConfig, 0, raidConfigPage0, configAddresses);
 
 } // namespace
 

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <iterator>
 
+#include "emu/device_validation.h"
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/ioc/ioc_exchange.h"
 #include "emu/ioc/ioc_images.h"
+#include "emu/ioc/ioc_phys.h"
 #include "emu/ioc/ioc_psoc.h"
 #include "emu/ioc/page_store.h"
 #include "wire/mpi/codes.h"
@@ -26,10 +28,22 @@ uint64_t fact(const Json *facts, const char *key, uint64_t fallback, uint64_t ma
 
 template <class T> T narrow(uint64_t v) { return static_cast<T>(v); }
 
-void iocFacts(MpiExchange &x) {
-  const Json *facts = findObject(x.adapter, "facts");
-  const bool ir = iocFamily(x.adapter) == IocFamily::Ir3;
-  const Json *fw = findObject(x.adapter, "firmware");
+bool cleanAllowed(const Json &adapter) { return getBool(adapter, "toolbox_clean", true); }
+
+// The counters the adapter's requests count up.
+const char *const kPhyCounters[] = {"link_resets", "hard_resets"};
+const char kFlashCleans[] = "flash_cleans";
+
+// The PSoC's version, as the board answers it ("psoc_version"; none without a PSoC).
+std::vector<uint8_t> psocVersion(const Json &adapter) {
+  return hexBytes(getString(adapter, "psoc_version"), "psoc_version");
+}
+
+
+MPI_IOC_FACTS_REPLY factsOf(const Json &adapter) {
+  const Json *facts = findObject(adapter, "facts");
+  const bool ir = iocFamily(adapter) == IocFamily::Ir3;
+  const Json *fw = findObject(adapter, "firmware");
   const uint64_t fwVersion = fw != nullptr ? getUnsigned(*fw, "version", 0x10000300, UINT32_MAX) : 0x10000300;
   MPI_IOC_FACTS_REPLY r = {};
   r.msgVersion = narrow<uint16_t>(fact(facts, "msg_version", ir ? kMpiMsgVersion25 : kMpiMsgVersion26, 0xFFFF));
@@ -54,11 +68,16 @@ void iocFacts(MpiExchange &x) {
   r.protocolFlags = 0x0003;
   r.highPriorityCredit = narrow<uint16_t>(fact(facts, "high_priority_credit", 104, 0xFFFF));
   r.maxReplyDescriptorPostQueueDepth = 0xFFFF;
-  r.replyFrameSize = narrow<uint8_t>(getUnsigned(x.adapter, "reply_frame_size", 32, 0xFF));
+  r.replyFrameSize = narrow<uint8_t>(getUnsigned(adapter, "reply_frame_size", 32, 0xFF));
   r.maxVolumes = narrow<uint8_t>(fact(facts, "max_volumes", ir ? 2 : 0, 0xFF));
-  r.maxDevHandle = iocMaxDevHandle(x.adapter);
+  r.maxDevHandle = iocMaxDevHandle(adapter);
   r.maxPersistentEntries = narrow<uint16_t>(fact(facts, "max_persistent_entries", 128, 0xFFFF));
   r.minDevHandle = 1;
+  return r;
+}
+
+void iocFacts(MpiExchange &x) {
+  const MPI_IOC_FACTS_REPLY r = factsOf(x.adapter);
   x.reply.putBytes(0, &r, sizeof r);
   x.status(MPI_IOCSTATUS_SUCCESS);
 }
@@ -75,15 +94,28 @@ void portFacts(MpiExchange &x) {
   x.status(r.portNumber == 0 ? MPI_IOCSTATUS_SUCCESS : MPI_IOCSTATUS_INVALID_FIELD);
 }
 
+// What "loopback" {"phys"} scripts for each PHY, as far as the adapter has PHYs.
+const Json *loopbackScript(const Json &adapter) {
+  const Json *script = findObject(adapter, "loopback");
+  const Json *results = script != nullptr ? findArray(*script, "phys") : nullptr;
+  for (size_t i = 0; results != nullptr && i < results->size() && i < iocPhyCount(adapter); ++i) {
+    const Json &r = (*results)[i];
+    if (!r.is_object()) throw StateError("every entry of \"loopback\" \"phys\" must be an object");
+    // The PHY takes them over: they must be what its readers take.
+    uint32_t counters[4];
+    (void)iocPhyLinkRate(r, 0);
+    iocPhyErrorCounters(r, counters);
+  }
+  return results;
+}
+
 // The loop-back leaves each PHY with the rate and counters "loopback" {"phys"} scripts.
 void loopback(MpiExchange &x) {
-  const Json *script = findObject(x.adapter, "loopback");
-  const Json *results = script != nullptr ? findArray(*script, "phys") : nullptr;
+  const Json *results = loopbackScript(x.adapter);
   Json *phys = findArray(x.adapter, "phys");
   for (size_t i = 0; results != nullptr && phys != nullptr && i < results->size() &&
                      i < iocPhyCount(x.adapter); ++i) {
     const Json &r = (*results)[i];
-    if (!r.is_object()) throw StateError("every entry of \"loopback\" \"phys\" must be an object");
     if (!(*phys)[i].is_object()) continue;
     for (const char *member : {"link_rate", "error_counters"}) {
       if (r.contains(member)) (*phys)[i][member] = r[member];
@@ -120,7 +152,7 @@ void ioUnitControl(MpiExchange &x) {
       x.status(MPI_IOCSTATUS_INVALID_FIELD);
       return;
     }
-    const char *counter = operation == kMpiIoUnitOpPhyLinkReset ? "link_resets" : "hard_resets";
+    const char *counter = kPhyCounters[operation == kMpiIoUnitOpPhyLinkReset ? 0 : 1];
     (*phys)[phy][counter] = getUnsigned((*phys)[phy], counter, 0) + 1;
     x.setChanged();
     x.status(MPI_IOCSTATUS_SUCCESS);
@@ -136,11 +168,14 @@ void ioUnitControl(MpiExchange &x) {
 }
 
 // Image types an upload may name, by family; the adapter has some of them.
+const uint8_t kItUploads[] = {0, 1, 2, 5, 6, 9, 10, 11, 13, 14, 15};
+const uint8_t kIr3Uploads[] = {0, 1, 2, 5, 6, 10};
+
 bool uploadTypeKnown(IocFamily family, uint8_t type) {
-  static const uint8_t kIt[] = {0, 1, 2, 5, 6, 9, 10, 11, 13, 14, 15};
-  static const uint8_t kIr3[] = {0, 1, 2, 5, 6, 10};
-  if (family == IocFamily::It) return std::find(std::begin(kIt), std::end(kIt), type) != std::end(kIt);
-  return std::find(std::begin(kIr3), std::end(kIr3), type) != std::end(kIr3);
+  if (family == IocFamily::It) {
+    return std::find(std::begin(kItUploads), std::end(kItUploads), type) != std::end(kItUploads);
+  }
+  return std::find(std::begin(kIr3Uploads), std::end(kIr3Uploads), type) != std::end(kIr3Uploads);
 }
 
 void fwUpload(MpiExchange &x) {
@@ -167,7 +202,7 @@ void fwUpload(MpiExchange &x) {
 // what was written to NVRAM.
 void clean(MpiExchange &x) {
   const uint32_t flags = x.frame().u32(offsetof(MPI_TOOLBOX_CLEAN_REQUEST, flags));
-  if ((flags != 0x04000000 && flags != 0x20000000) || !getBool(x.adapter, "toolbox_clean", true)) {
+  if ((flags != 0x04000000 && flags != 0x20000000) || !cleanAllowed(x.adapter)) {
     x.status(MPI_IOCSTATUS_INVALID_FIELD);
     return;
   }
@@ -176,7 +211,7 @@ void clean(MpiExchange &x) {
       if (it->is_object()) it->erase("nvram");
     }
   }
-  x.adapter["flash_cleans"] = getUnsigned(x.adapter, "flash_cleans", 0) + 1;
+  x.adapter[kFlashCleans] = getUnsigned(x.adapter, kFlashCleans, 0) + 1;
   x.setChanged();
   x.status(MPI_IOCSTATUS_SUCCESS);
 }
@@ -210,7 +245,7 @@ void istwi(MpiExchange &x) {
         x.status(MPI_IOCSTATUS_INVALID_FIELD); // no PSoC on this board
         return;
       }
-      const std::vector<uint8_t> version = hexBytes(getString(x.adapter, "psoc_version"), "psoc_version");
+      const std::vector<uint8_t> version = psocVersion(x.adapter);
       x.read.putBytes(0, version.data(), std::min<size_t>(version.size(), request.u16(offsetof(MPI_TOOLBOX_ISTWI_REQUEST, rxDataLength))));
     }
     x.status(MPI_IOCSTATUS_SUCCESS);
@@ -232,6 +267,28 @@ void toolbox(MpiExchange &x) {
     x.status(MPI_IOCSTATUS_INVALID_FIELD);
   }
 }
+
+// The load check: the facts, every image an upload reads, the loop-back's script, the board's
+// PSoC version and what the requests count up.
+void checkRequests(const Json &, const Json &, const Json &adapter) {
+  (void)factsOf(adapter);
+  const IocFamily family = iocFamily(adapter);
+  for (unsigned type = 0; type <= 0xFF; ++type) {
+    if (uploadTypeKnown(family, static_cast<uint8_t>(type))) (void)iocImage(adapter, static_cast<uint8_t>(type));
+  }
+  (void)loopbackScript(adapter);
+  (void)cleanAllowed(adapter);
+  (void)getUnsigned(adapter, kFlashCleans, 0);
+  if (adapter.contains("psoc_version")) (void)psocVersion(adapter);
+  for (size_t i = 0; i < iocPhyCount(adapter); ++i) {
+    const Json *phy = iocPhy(adapter, i);
+    for (const char *counter : kPhyCounters) {
+      if (phy != nullptr) (void)getUnsigned(*phy, counter, 0);
+    }
+  }
+}
+
+const DeviceValidationRegistration requestsValidation(PortKind::Adapter, checkRequests);
 
 const MpiRegistration iocFactsRegistration(MPI_FUNCTION_IOC_FACTS, iocFacts);
 const MpiRegistration portFactsRegistration(MPI_FUNCTION_PORT_FACTS, portFacts);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "emu/device_validation.h"
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/ioc/ioc_devices.h"
 #include "emu/ioc/ioc_exchange.h"
@@ -280,20 +281,23 @@ void sendDiagnostic(MpiExchange &x, const Target &t, Bytes cdb, Answer &a) {
   change.commit();
 }
 
+struct Hold {
+  const char *member;
+  uint8_t key, asc, ascq;
+};
+const Hold kHolds[] = {
+    {"not_ready_commands", scsi::kSenseNotReady, scsi::kAscNotReady, scsi::kAscqBecomingReady},
+    {"unit_attention_commands", scsi::kSenseUnitAttention, scsi::kAscPowerOnReset, 0},
+};
+
+uint64_t holdLeft(const Target &t, const Hold &h) { return getUnsigned(t.json(), h.member, 0, UINT32_MAX); }
+
 // A drive held back by its fixture answers the hold and counts it down; the count is the
 // firmware's, so the change is kept.
 bool heldBack(MpiExchange &x, const Target &t, Answer &a) {
   if (t.isSep()) return false;
-  struct Hold {
-    const char *member;
-    uint8_t key, asc, ascq;
-  };
-  static const Hold kHolds[] = {
-      {"not_ready_commands", scsi::kSenseNotReady, scsi::kAscNotReady, scsi::kAscqBecomingReady},
-      {"unit_attention_commands", scsi::kSenseUnitAttention, scsi::kAscPowerOnReset, 0},
-  };
   for (const Hold &h : kHolds) {
-    const uint64_t left = getUnsigned(t.json(), h.member, 0, UINT32_MAX);
+    const uint64_t left = holdLeft(t, h);
     if (left == 0) continue;
     TopologyChange change(x.io, x.adapter, topologyHost(x.adapter, iocSasAddress(x.adapter)));
     if (change.setDriveField(t.device.drive->deviceId, h.member, Json(left - 1)) == TopologyRefusal::None) {
@@ -389,6 +393,45 @@ void scsiIo(MpiExchange &x) {
   x.reply.putBytes(0, &r, sizeof r);
   x.status(status);
 }
+
+// The load check asks every device each question it answers from its members (its INQUIRY
+// data and pages, its capacity, its SAS PHY page, its SES pages), and reads its holds and its
+// sense form.
+void checkAnswers(const Json &, const Json &, const Json &adapter) {
+  using namespace scsi;
+  static const uint8_t kQuestions[][16] = {
+      {kInquiry, 0, 0, 0, 0xFF},
+      {kInquiry, 1, kVpdSupportedPages, 0, 0xFF},
+      {kInquiry, 1, kVpdUnitSerial, 0, 0xFF},
+      {kInquiry, 1, kVpdDeviceIdentification, 0, 0xFF},
+      {kInquiry, 1, kVpdAtaInformation, 0x02, 0x40},
+      {kInquiry, 1, kVpdBlockDeviceCharacteristics, 0, 0x40},
+      {kReadCapacity10},
+      {kServiceActionIn16, kReadCapacity16Action, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32},
+      {kModeSense6, 0, kModeProtocolSpecificPort, kModeSasPhyControlSubpage, 0xFF},
+      {kReceiveDiagnostic, 1, 0x01, 0xFF, 0xFF},
+      {kReceiveDiagnostic, 1, 0x02, 0xFF, 0xFF},
+      {kReceiveDiagnostic, 1, kSesThresholdPage, 0xFF, 0xFF},
+      {kReceiveDiagnostic, 1, 0x0A, 0xFF, 0xFF},
+  };
+  const auto view = iocDevices(adapter);
+  for (const IocDevice &d : view->devices) {
+    if (d.kind == IocDeviceKind::Expander) continue;
+    const Target t{*view, d};
+    for (const auto &question : kQuestions) {
+      uint8_t cdb[16];
+      std::memcpy(cdb, question, sizeof cdb);
+      Answer a;
+      answer(t, Bytes(cdb, sizeof cdb), a);
+    }
+    (void)senseData(t, Answer());
+    if (!t.isSep()) {
+      for (const Hold &h : kHolds) (void)holdLeft(t, h);
+    }
+  }
+}
+
+const DeviceValidationRegistration answersValidation(PortKind::Adapter, checkAnswers);
 
 const MpiRegistration scsiIoRegistration(MPI_FUNCTION_SCSI_IO_REQUEST, scsiIo);
 const MpiRegistration raidScsiIoRegistration(MPI_FUNCTION_RAID_SCSI_IO_PASSTHROUGH, scsiIo);

@@ -241,7 +241,7 @@ void applyChange(Json &adapter, const Json &change) {
   }
 }
 
-void checkTimeline(const Json &, const Json &adapter) {
+void checkTimeline(const Json &, const Json &, const Json &adapter) {
   const Json *timeline = findObject(adapter, "timeline");
   if (timeline == nullptr) return;
   getUnsigned(*timeline, "start_ms", 0);

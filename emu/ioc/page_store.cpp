@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "emu/device_validation.h"
 #include "emu/handler_table.h"
 
 namespace emu {
@@ -15,6 +16,16 @@ uint32_t builderKey(uint8_t type, uint8_t number) { return uint32_t{type} << 8 |
 HandlerTable<uint32_t, PageBuilder> &builders() {
   static HandlerTable<uint32_t, PageBuilder> t("configuration page");
   return t;
+}
+
+struct Registered {
+  PageBuilder builder;
+  PageAddresses addresses;
+};
+
+std::vector<Registered> &registered() {
+  static std::vector<Registered> all;
+  return all;
 }
 
 // Longest page a header can describe: 255 dwords, or 65535 for an extended page.
@@ -66,18 +77,22 @@ bool sameKey(const PageKey &a, const PageKey &b) {
   return a.type == b.type && a.number == b.number && a.address == b.address;
 }
 
+// The key an entry of "pages" names; its value must be an object.
+PageKey entryKey(const std::string &name, const Json &entry) {
+  PageKey key;
+  if (!parseKey(name, &key)) {
+    throw StateError("\"pages\" names no page by " + shownText(name) + " (type/number[/address])");
+  }
+  if (!entry.is_object()) throw StateError("page " + shownText(name) + " must be an object");
+  return key;
+}
+
 // The adapter's entry of "pages" for the key, whatever way the fixture wrote it.
 template <class J> J *entryOf(J &adapter, const PageKey &key, std::string *name = nullptr) {
   auto *pages = findObject(adapter, "pages");
   if (pages == nullptr) return nullptr;
   for (auto it = pages->begin(); it != pages->end(); ++it) {
-    PageKey k;
-    if (!parseKey(it.key(), &k)) {
-      throw StateError("\"pages\" names no page by " + shownText(it.key()) +
-                       " (type/number[/address])");
-    }
-    if (!sameKey(k, key)) continue;
-    if (!it->is_object()) throw StateError("page " + shownText(it.key()) + " must be an object");
+    if (!sameKey(entryKey(it.key(), *it), key)) continue;
     if (name != nullptr) *name = it.key();
     return &*it;
   }
@@ -128,10 +143,38 @@ void stampHeader(const PageKey &key, PageImage *page) {
   }
 }
 
+// The load check: every page the model makes, at every address it has one, and every copy of
+// a page the adapter keeps, so that no request meets a damaged one later (a reset drops the
+// written current copies and brings the NVRAM copies below them back).
+void checkPages(const Json &, const Json &port, const Json &adapter) {
+  for (const Registered &r : registered()) {
+    const std::vector<uint32_t> addresses =
+        r.addresses != nullptr ? r.addresses(adapter) : std::vector<uint32_t>{0};
+    for (uint32_t address : addresses) {
+      PageImage page;
+      (void)r.builder(port, adapter, address, &page);
+    }
+  }
+  const Json *pages = findObject(adapter, "pages");
+  if (pages == nullptr) return;
+  for (auto it = pages->begin(); it != pages->end(); ++it) {
+    const PageKey key = entryKey(it.key(), *it);
+    (void)getBool(*it, "absent", false);
+    (void)getUnsigned(*it, "attributes", 0, 0xF0);
+    std::vector<uint8_t> bytes;
+    for (PageCopy copy : {PageCopy::Current, PageCopy::Nvram, PageCopy::Default}) {
+      (void)storedCopy(*it, key, copy, &bytes);
+    }
+  }
+}
+
+const DeviceValidationRegistration pageValidation(PortKind::Adapter, checkPages);
+
 } // namespace
 
-void registerPageBuilder(uint8_t type, uint8_t number, PageBuilder builder) {
+void registerPageBuilder(uint8_t type, uint8_t number, PageBuilder builder, PageAddresses addresses) {
   builders().add(builderKey(type, number), builder);
+  registered().push_back(Registered{builder, addresses});
 }
 
 size_t pageHeaderSize(const PageKey &key) { return key.extended() ? 8 : 4; }

@@ -50,11 +50,17 @@ void keepPage(PageImage *page, const T &record, uint8_t attributes, size_t size 
   page->attributes = attributes;
 }
 
-void registerPageBuilder(uint8_t type, uint8_t number, PageBuilder builder);
+// The addresses at which the adapter has a page, each of which the load check builds it at
+// (emu/device_validation.h); a page registered without them is built at address 0.
+using PageAddresses = std::vector<uint32_t> (*)(const Json &adapter);
+
+void registerPageBuilder(uint8_t type, uint8_t number, PageBuilder builder,
+                         PageAddresses addresses = nullptr);
 
 struct PageBuilderRegistration {
-  PageBuilderRegistration(uint8_t type, uint8_t number, PageBuilder b) {
-    registerPageBuilder(type, number, b);
+  PageBuilderRegistration(uint8_t type, uint8_t number, PageBuilder b,
+                          PageAddresses addresses = nullptr) {
+    registerPageBuilder(type, number, b, addresses);
   }
 };
 

@@ -58,7 +58,7 @@ class CommandRun : public ::testing::Test {
   void TearDown() override;
   static void resetAll() { resetCommandState(); }
 
-  // The exit status; `printed` holds the output.
+  // The exit status; `printed` holds the standard output, `noted` the standard error.
   int run(const std::string &line);
 
   // The one controller's document of a JSON run.
@@ -76,7 +76,8 @@ class CommandRun : public ::testing::Test {
 
   // The one controller's document of a JSON run, members in the order printed.
   nlohmann::ordered_json runOrdered(const std::string &line, int *status = nullptr);
-  // The same for a run whose console lines (a failed record's) come before the document.
+  // The same for a run that prints console lines too (a failed record's): under J they go to
+  // standard error (`noted`), and standard output is the document alone.
   nlohmann::ordered_json runOrderedAfterConsole(const std::string &line, int *status);
 
   // Changes the RAID controller of the machine.
@@ -96,6 +97,7 @@ class CommandRun : public ::testing::Test {
   test_support::EmulatedMachine machine;
   std::string oldDir;
   std::string printed;
+  std::string noted;  // the console's notes under J, and the refusals of files
 };
 
 // A processor's creator serves the firmware-frame RAID controllers (kind 7) only, and its id

@@ -195,9 +195,8 @@ TEST_F(CtrlFlash, OnlyARegularFileIsReadAsThePackage) {
   };
   for (const auto &c : cases) {
     int status = 0;
-    testing::internal::CaptureStderr();
     const json doc = runDocument(std::string("/c0 download file=") + c.file, &status);
-    EXPECT_EQ(c.refusal, testing::internal::GetCapturedStderr());
+    EXPECT_EQ(c.refusal, console);
     EXPECT_EQ(17, status) << c.file;
     EXPECT_EQ(std::string("Failed to validate Image file ") + c.file,
               doc["Command Status"]["Description"]);

@@ -364,14 +364,16 @@ TEST_F(DriveDownload, AFifoAsTheMicrocodeIsRefusedUnread) {
   const std::string before = stateBytes();
   for (const char *mode : {"", " mode=5", " mode=7"}) {
     int status = 0;
-    testing::internal::CaptureStderr();
     runDocument(std::string("/c0/e252/s7 download src=fifo-microcode.bin") + mode, &status);
-    const std::string refusal = testing::internal::GetCapturedStderr();
+    const std::string refusal = console;
     EXPECT_NE(0, status) << mode;
     EXPECT_EQ(before, stateBytes()) << mode;
-    // Named once in a process, whichever step met it first.
+    // Named once in a process, whichever step met it first, after the console's note (both
+    // on standard error under J).
     if (*mode == '\0') {
-      EXPECT_EQ("\"fifo-microcode.bin\" is a FIFO, not a regular file: it is not read\n", refusal);
+      EXPECT_EQ("Starting microcode update .....please wait...\n"
+                "\"fifo-microcode.bin\" is a FIFO, not a regular file: it is not read\n",
+                refusal);
     }
   }
 }

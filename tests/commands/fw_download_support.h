@@ -23,17 +23,13 @@ class DownloadRun : public command_test::CommandRun {
     return name;
   }
 
-  // The JSON document of a run that may print console lines before it.
+  // The JSON document of a run, which is its standard output whole: the console lines it
+  // prints beside it go to standard error, into console.
   nlohmann::json runDocument(const std::string &line, int *status = nullptr) {
     const int exit = run(line + " J");
     if (status != nullptr) *status = exit;
-    const size_t start = printed.find("{\n");
-    if (start == std::string::npos) {
-      ADD_FAILURE() << printed;
-      return nlohmann::json::object();
-    }
-    console = printed.substr(0, start);
-    nlohmann::json document = nlohmann::json::parse(printed.substr(start), nullptr, false);
+    console = noted;
+    nlohmann::json document = nlohmann::json::parse(printed, nullptr, false);
     EXPECT_FALSE(document.is_discarded()) << printed;
     if (document.is_discarded()) return nlohmann::json::object();
     return document["Controllers"][0];
@@ -54,7 +50,7 @@ class DownloadRun : public command_test::CommandRun {
     return n;
   }
 
-  std::string console;  // what a runDocument printed before its document
+  std::string console;  // what a runDocument printed beside its document
 };
 
 }  // namespace fw_test

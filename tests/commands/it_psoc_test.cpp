@@ -36,9 +36,9 @@ class ItPsoc : public command_test::CommandRun {
   int download(const std::vector<uint8_t> &image, std::string *text) {
     fw_images::writeFile(machine.folder() + "/psoc.img", image);
     const int status = run("/c1 download psoc file=psoc.img J");
-    // The progress line comes before the document.
-    const size_t start = printed.find("\n{");
-    const json doc = json::parse(start == std::string::npos ? std::string() : printed.substr(start), nullptr, false);
+    // The progress line goes beside the document, which is standard output whole.
+    EXPECT_EQ(0u, noted.find("Downloading image.Please wait...")) << noted;
+    const json doc = json::parse(printed, nullptr, false);
     EXPECT_FALSE(doc.is_discarded()) << printed;
     *text = doc.is_discarded() ? std::string()
                                : doc["Controllers"][0]["Command Status"].value("Description", std::string());

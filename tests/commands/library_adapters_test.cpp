@@ -139,9 +139,8 @@ TEST_F(LibraryAdapters, VersionFailuresLeaveTheirMembersOut) {
   fakeIr3().versionStatus = 0x8017;
   fakeIt().versionStatus = 0x8017;
   EXPECT_EQ(0, run("show J"));
-  EXPECT_EQ(0u, printed.find("LibraryVersion: ProcessLibCommandCall failed; rval = 0x8017\n"))
-      << printed;
-  const ordered_json doc = ordered_json::parse(printed.substr(printed.find('\n') + 1));
+  EXPECT_EQ("LibraryVersion: ProcessLibCommandCall failed; rval = 0x8017\n", noted);
+  const ordered_json doc = ordered_json::parse(printed);
   const ordered_json data = doc["Controllers"][0]["Response Data"];
   EXPECT_FALSE(data.contains("TarnLib IT Version"));
   EXPECT_FALSE(data.contains("TarnLib IR3 Version"));

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/output_mode.h"
 #include "core/text_sink.h"
 #include "tests/core/output_test_support.h"
 
@@ -24,6 +25,7 @@ class CtPrintTest : public ::testing::Test {
   void TearDown() override {
     OsCtPrint::getInstance()->reset();
     DriveFull = 0;
+    setOutputMode(OUTPUT_MODE_TEXT);
   }
   std::string print(const std::string &text, bool last = false) {
     testing::internal::CaptureStdout();
@@ -50,6 +52,33 @@ TEST_F(CtPrintTest, ConsoleOnlyPrintsTheTextUnchanged) {
   printer->setMode(CTPRINT_CONSOLE);
   EXPECT_EQ("50% done\n\tx", print("50% done\n\tx"));
   EXPECT_EQ(0, OutputFileOpenFailed);
+}
+
+// Under J standard output holds the JSON document alone: the console's texts go to standard
+// error there, paged or not, and stay on standard output in text mode.
+TEST_F(CtPrintTest, ConsoleTextsGoToStandardErrorInJsonMode) {
+  const std::string note = "Downloading image.Please wait...\n\n";
+  const struct {
+    uint32_t mode;
+    uint8_t pageLength;
+    bool toError;
+  } cases[] = {
+      {OUTPUT_MODE_TEXT, 0, false}, {OUTPUT_MODE_JSON, 0, true}, {OUTPUT_MODE_JSON, 24, true}};
+  for (const auto &c : cases) {
+    OsCtPrint::getInstance()->reset();
+    printer->setMode(CTPRINT_CONSOLE);
+    printer->setPageLength(c.pageLength);
+    setOutputMode(c.mode);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    printer->print(note, false);
+    fflush(stdout);
+    fflush(stderr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.toError ? "" : note, out) << c.mode << " " << int(c.pageLength);
+    EXPECT_EQ(c.toError ? note : "", err) << c.mode << " " << int(c.pageLength);
+  }
 }
 
 TEST_F(CtPrintTest, PagingCountsLinesAcrossTexts) {

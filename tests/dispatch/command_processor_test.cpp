@@ -107,7 +107,7 @@ TEST_F(ValidateEnclId, ResolvesThePlaceholder) {
     NoopCp processor;
     uint16_t id = c.given;
     int32_t result = 0;
-    EXPECT_EQ(c.printed, captured([&] { result = processor.validateEnclId(&cp, &id); }));
+    EXPECT_EQ(c.printed, capturedNotes([&] { result = processor.validateEnclId(&cp, &id); }));
     EXPECT_EQ(c.result, result);
     EXPECT_EQ(c.after, id);
     RaidManager::deleteInstances();
@@ -122,13 +122,13 @@ TEST_F(ValidateEnclId, WithoutRaidModel) {
   CpController bare(nullptr, dispatch_test::makeCommand(134, 15, 3));
   int32_t result = 0;
   EXPECT_EQ("\nAdapter #3: Failed to get RM instance\n",
-            captured([&] { result = processor.validateEnclId(&bare, &id); }));
+            capturedNotes([&] { result = processor.validateEnclId(&bare, &id); }));
   EXPECT_EQ(-1, result);
   FakeController controller(0, 7);
   controller.setNumber(1);
   CpController cp(&controller, nullptr);
   EXPECT_EQ("\nAdapter #1: Failed to get RM instance\n",
-            captured([&] { result = processor.validateEnclId(&cp, &id); }));
+            capturedNotes([&] { result = processor.validateEnclId(&cp, &id); }));
   EXPECT_EQ(-1, result);
   EXPECT_EQ(5, id);
 }

@@ -91,7 +91,7 @@ TEST_F(CpControllers, WithoutControllerGoesStraightToTheLookup) {
 
   CpController unknown(nullptr, makeCommand(TOKEN_SET, 27, 255));
   int32_t status = 0;
-  EXPECT_EQ("Un-supported command\n", captured([&] { status = unknown.process(); }));
+  EXPECT_EQ("Un-supported command\n", capturedNotes([&] { status = unknown.process(); }));
   EXPECT_EQ(-1, status);
   EXPECT_TRUE(unknown.isComplete());
 }
@@ -123,7 +123,7 @@ TEST_P(ControllerGate, Checks) {
   std::unique_ptr<CpController> cp(
       QenSasHwrCpController::create(&raid, makeCommand(TOKEN_SHOW, 12, 2)));
   int32_t status = 0;
-  EXPECT_EQ(c.printed, captured([&] { status = cp->process(); }));
+  EXPECT_EQ(c.printed, capturedNotes([&] { status = cp->process(); }));
   EXPECT_EQ(c.status, status);
   EXPECT_EQ(c.initializeCalls, model.initializeCalls);
   EXPECT_EQ(c.processorRuns, RecordingRootCp::runs());

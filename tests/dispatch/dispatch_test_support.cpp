@@ -217,4 +217,12 @@ std::string DispatchTest::captured(const std::function<void()> &call) {
   return testing::internal::GetCapturedStdout();
 }
 
+std::string DispatchTest::capturedNotes(const std::function<void()> &call) {
+  fflush(stderr);
+  testing::internal::CaptureStderr();
+  call();
+  fflush(stderr);
+  return testing::internal::GetCapturedStderr();
+}
+
 }  // namespace dispatch_test

@@ -293,6 +293,9 @@ class DispatchTest : public testing::Test {
   void useModel(FakeModel *model);
   // Everything printed to standard output by the call.
   std::string captured(const std::function<void()> &call);
+  // The console's notes of the call: in JSON mode, which the fixture sets, they go to standard
+  // error.
+  std::string capturedNotes(const std::function<void()> &call);
 };
 
 }  // namespace dispatch_test

@@ -118,7 +118,7 @@ TEST_F(Registries, EntryLimitsAndRange) {
     CpRegistry::getInstance()->reset();
     CpSubRegistry::getInstance()->reset();
     TaggedCp<3>::ids() = {c.id};
-    std::string printed = captured([&] {
+    std::string printed = capturedNotes([&] {
       for (int i = 0; i < c.registrations; ++i) {
         if (c.root) {
           CpRegistration<TaggedCp<3>> r;

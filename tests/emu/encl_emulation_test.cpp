@@ -12,6 +12,7 @@
 #include "access/vki_requests.h"
 #include "data/config/vki_data.h"
 #include "data/drive/pd_support.h"
+#include "emu/state.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
 #include "wire/scsi/cdb.h"
@@ -263,11 +264,22 @@ TEST_F(EnclosureEmulation, ExpanderStateThatNoMachineCouldHoldIsReported) {
       {{"sas_address", "0x5001"}, {"phys", 8}, {"links", {{{"phy", 0}, {"drive", 99}}}}},
       {{"sas_address", "0x5001"}, {"phys", 12}, {"enclosure", 252}},  // 12 slots need 20 PHYs
   };
+  // Each is damage the load refuses.
   for (const json &expander : bad) {
-    machine.edit([&expander](json &m) { raidController(m)["expanders"] = json::array({expander}); });
-    std::vector<uint8_t> r;
-    EXPECT_NE(0u, smp(0x5001, kSmpReportGeneral, 0, &r)) << expander.dump();
+    json state = machine.state();
+    raidController(state)["expanders"] = json::array({expander});
+    const std::string text = state.dump();
+    json parsed;
+    std::string why;
+    EXPECT_FALSE(emu::parseStateDocument(text.data(), text.size(), &parsed, &why)) << expander.dump();
   }
+  // Met by a request of a run, it fails the request (and every later one of the run).
+  machine.edit([&bad](json &m) { raidController(m)["expanders"] = json::array({bad[0]}); });
+  std::vector<uint8_t> r;
+  testing::internal::CaptureStderr();
+  EXPECT_NE(0u, smp(0x5001, kSmpReportGeneral, 0, &r));
+  EXPECT_NE(0u, smp(0x5001, kSmpReportGeneral, 0, &r));
+  testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

@@ -125,9 +125,11 @@ TEST_F(MachineTime, TwoOperationsOfOneKindOnOneDeviceAreDamage) {
                                  {"patch", {{{"op", "add"}, {"path", c.path}, {"value", c.operations}}}}};
     machine.writeFile(file.dump());
     const std::string before = fileText(machine.path());
-    testing::internal::CaptureStderr();
-    for (int i = 0; i < 2; ++i) EXPECT_NE(0, run("/c0 show"));
-    const std::string error = testing::internal::GetCapturedStderr();
+    std::string error;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NE(0, run("/c0 show"));
+      error += noted;
+    }
     EXPECT_NE(std::string::npos, error.find(c.named)) << error;
     EXPECT_EQ(before, fileText(machine.path()));
   }

@@ -163,6 +163,67 @@ TEST(StateLoadBound, DamageInAnyDeviceIsRefusedAtLoad) {
        "device 8"},
       {"a drive interface no drive has",
        R"({"op": "add", "path": ")" + drive0 + R"(/interface", "value": "FC"})", "interface"},
+      // Members the built-in machine leaves out, which only some requests read.
+      {"an NVRAM page copy a good current one shadows",
+       R"({"op": "add", "path": "/ports/2/adapter/pages", "value": {"0x10/1": {"current": "00", "nvram": "zz"}}})",
+       "\"nvram\" must be hex digits"},
+      {"page attributes past the attribute bits",
+       R"({"op": "add", "path": "/ports/2/adapter/pages", "value": {"0x09/0": {"attributes": 300}}})",
+       "\"attributes\""},
+      {"a page's absence that is no truth value",
+       R"({"op": "add", "path": "/ports/2/adapter/pages", "value": {"0x09/0": {"absent": "yes"}}})",
+       "\"absent\""},
+      {"a page key that names no page",
+       R"({"op": "add", "path": "/ports/2/adapter/pages", "value": {"nine": {}}})",
+       "names no page"},
+      {"the staged firmware's version",
+       R"({"op": "add", "path": "/ports/2/adapter/staged_firmware", "value": {"version": [1]}})",
+       "\"version\""},
+      {"the flash's size",
+       R"({"op": "add", "path": "/ports/2/adapter/flash_size", "value": "large"})",
+       "\"flash_size\""},
+      {"a firmware log entry's code",
+       R"({"op": "add", "path": "/ports/2/adapter/firmware_log", "value": {"entries": [{"code": "x"}]}})",
+       "\"code\""},
+      {"an enclosure's slot type",
+       R"({"op": "add", "path": "/ports/2/adapter/enclosures/0/ses", "value": {"slot_type": 5}})",
+       "\"slot_type\""},
+      {"a drive's reported block size",
+       R"({"op": "add", "path": "/ports/2/adapter/drives/0/reported_block_size", "value": "big"})",
+       "\"reported_block_size\""},
+      {"a drive's download under way",
+       R"({"op": "add", "path": "/ports/2/adapter/drives/0/microcode_download", "value": {"header": "zz"}})",
+       "\"header\""},
+      {"a loop-back that scripts a rate no PHY has",
+       R"({"op": "add", "path": "/ports/2/adapter/loopback", "value": {"phys": [{"link_rate": 99}]}})",
+       "\"link_rate\""},
+      {"the reply frame's size",
+       R"({"op": "add", "path": "/ports/2/adapter/reply_frame_size", "value": 300})",
+       "\"reply_frame_size\""},
+      {"a volume's RAID level",
+       R"({"op": "add", "path": "/ports/3/adapter/volumes/0/raid_level", "value": 5})",
+       "\"raid_level\""},
+      {"a volume's member",
+       R"({"op": "add", "path": "/ports/3/adapter/volumes/0/members", "value": ["nine"]})",
+       "volume member"},
+      {"a diagnostic buffer's size",
+       R"({"op": "add", "path": "/ports/3/adapter/diag_buffer", "value": {"size": "x"}})",
+       "\"size\""},
+      {"the VPD of a RAID controller",
+       R"({"op": "add", "path": "/ports/1/controller/vpd/region0", "value": "zz"})",
+       "\"region0\""},
+      {"a snapdump's size",
+       R"({"op": "add", "path": "/ports/1/controller/snapdump/entries/0/size", "value": "x"})",
+       "\"size\""},
+      {"the RTT log's name",
+       R"({"op": "add", "path": "/ports/1/rtt/name", "value": 7})",
+       "\"name\""},
+      {"a lane switch configuration",
+       R"({"op": "add", "path": "/ports/1/controller/pcie_link_config", "value": {"current": ["x"]}})",
+       "pcie_link_config"},
+      {"a stored event",
+       R"({"op": "add", "path": "/ports/1/controller/event_log/entries", "value": [{"seq": "x"}]})",
+       "\"seq\""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,8 +237,9 @@ TEST(StateLoadBound, DamageInAnyDeviceIsRefusedAtLoad) {
     test_support::EmulatedMachine emulated;
     emulated.writeFile(file);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(emu::kErrorStateUnusable, test_support::tryOpenDevice("\\\\.\\scsi1:"));
-    EXPECT_EQ(emu::kErrorStateUnusable, test_support::tryOpenDevice("\\\\.\\scsi0:"));
+    for (const char *port : {"\\\\.\\scsi0:", "\\\\.\\scsi1:", "\\\\.\\scsi2:", "\\\\.\\scsi3:"}) {
+      EXPECT_EQ(emu::kErrorStateUnusable, test_support::tryOpenDevice(port)) << port;
+    }
     testing::internal::GetCapturedStderr();
     std::ifstream in(emulated.path(), std::ios::binary);
     EXPECT_EQ(file, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));

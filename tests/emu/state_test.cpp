@@ -220,6 +220,29 @@ TEST(EmulatorState, DamagedBytesFailCleanlyAndLeaveTheFile) {
   }
 }
 
+// Damage one request of a session meets fails every later request of the session: none of
+// its changes is saved, so none may be answered as done; the file stays as it was.
+TEST(EmulatorState, DamageMetInASessionFailsTheRestOfIt) {
+  EmulatedMachine machine("default_machine.json");
+  const std::string before = fileText(machine.path());
+  uint64_t session = 0;
+  ASSERT_TRUE(emu::beginMachineSession(&session));
+  auto write = [](nlohmann::json &m) {
+    m["written"] = true;
+    return true;
+  };
+  EXPECT_TRUE(emu::withMachine(write));
+  EXPECT_FALSE(emu::withMachine([](nlohmann::json &) -> bool { throw emu::StateError("met late"); }));
+  EXPECT_FALSE(emu::withMachine(write));
+  EXPECT_FALSE(emu::withMachine([](nlohmann::json &) { return false; }));
+  EXPECT_NE(std::string::npos, emu::stateError().find("met late")) << emu::stateError();
+  emu::endMachineSession(session);
+  EXPECT_EQ(before, fileText(machine.path()));
+  // A session of its own starts over from the file.
+  EXPECT_TRUE(emu::withMachine(write));
+  EXPECT_TRUE(machine.state()["written"].get<bool>());
+}
+
 // Files that are no regular state file are refused by the rule they break, and stay as they are.
 TEST(EmulatorState, OnlyARegularFileOfBoundedSizeIsRead) {
   struct Case {

@@ -82,9 +82,12 @@ int CommandRun::run(const std::string &line) {
   std::string command;
   CmdToolManager::getInstance()->normalizeCommand(line.c_str(), command);
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const uint32_t status = CmdToolManager::getInstance()->processCommand(command, nullptr);
   fflush(stdout);
+  fflush(stderr);
   printed = testing::internal::GetCapturedStdout();
+  noted = testing::internal::GetCapturedStderr();
   return statusByte(status);
 }
 
@@ -126,10 +129,7 @@ nlohmann::ordered_json CommandRun::runOrdered(const std::string &line, int *stat
 
 nlohmann::ordered_json CommandRun::runOrderedAfterConsole(const std::string &line, int *status) {
   *status = run(line + " J");
-  const size_t start = printed.find("{\n\"Controllers\"");
-  EXPECT_NE(std::string::npos, start) << printed;
-  if (start == std::string::npos) return nlohmann::ordered_json::object();
-  return firstController<nlohmann::ordered_json>(printed.substr(start));
+  return firstController<nlohmann::ordered_json>(printed);
 }
 
 void CommandRun::editController(const std::function<void(nlohmann::json &)> &change) {

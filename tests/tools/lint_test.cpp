@@ -133,6 +133,22 @@ const Snippet kSnippets[] = {
     {"data/controller/x.cpp", "DcmdVkiDpParams request(VX_DCMD_CTRL_GET_INFO, 0, 0, 0, d);\n",
      nullptr},
     {"dispatch/x.cpp", "return device->sendCommand(&request);\n", nullptr},
+    // A text written to standard output beside the writers, where under J it breaks the one
+    // JSON document.
+    {"commands/firmware/x.cpp", "  std::fputs(text, stdout);\n", "console-stdout"},
+    {"commands/x.cpp", "std::printf(\"Image file %s open failed \\n\\n\", path);\n",
+     "console-stdout"},
+    {"access/x.cpp", "printf(\"done\\n\");\n", "console-stdout"},
+    {"tarnlib/x.cpp", "std::cout << value;\n", "console-stdout"},
+    {"help/x.cpp", "fprintf(stdout, \"%s\", text);\n", "console-stdout"},
+    {"commands/x.cpp", "std::fputs(text, consoleNoteStream());\n", nullptr},
+    {"commands/x.cpp", "std::fflush(stdout);\n", nullptr},
+    {"commands/x.cpp", "std::fprintf(stderr, \"%s\", text);\n", nullptr},
+    {"commands/x.cpp", "io->printf(file, \"%s\", text);\n", nullptr},
+    {"commands/x.cpp", "std::snprintf(line, sizeof line, \"%u\", n);\n", nullptr},
+    {"commands/x.cpp", "appLog(AppLogLevel::INFO, \"written to stdout\");\n", nullptr},
+    {"core/ct_print.cpp", "fwrite(text, 1, length, stdout);\n", nullptr},
+    {"dispatch/x.cpp", "std::fputs(\"\\n\", stdout);\n", nullptr},
 };
 
 TEST(Lint, FindsEachBadSnippetAndPassesTheGoodOnes) {

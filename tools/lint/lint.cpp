@@ -81,6 +81,13 @@ bool belowTheSystem(const std::string &path) {
 
 bool inWire(const std::string &path) { return under(path, "wire/"); }
 
+// The folders that print through the writers and the console print service, never to
+// standard output themselves (core/ keeps the writers, cli/ and dispatch/ the run's frame).
+bool besideTheWriters(const std::string &path) {
+  return under(path, "access/") || under(path, "commands/") || under(path, "data/") ||
+         under(path, "help/") || under(path, "model/") || under(path, "tarnlib/");
+}
+
 bool inDataOrCommands(const std::string &path) {
   return under(path, "data/") || under(path, "commands/");
 }
@@ -358,6 +365,17 @@ std::string requestInProcessor(const Line &line) {
          "drive or virtual-drive data object) and add the named operation there if it has none";
 }
 
+// A text written straight to standard output, where under J the JSON document stands alone.
+std::string consoleStdout(const Line &line) {
+  static const std::regex written(
+      R"(\b(?:std::)?(?:fputs|fwrite|fprintf|fputc|putc)\s*\([^;]*\bstdout\b)"
+      R"(|(?:^|[^.>:\w])(?:std::)?(?:printf|puts|putchar)\s*\(|\bstd::cout\b)");
+  if (!std::regex_search(line.code, written)) return std::string();
+  return "a text written to standard output: print it with printCtMessage, or write it to "
+         "consoleNoteStream() (core/output_mode.h), so that under J standard output holds the "
+         "JSON document alone";
+}
+
 // --- Reading the files ---------------------------------------------------------------------
 
 // The text with comments and string and character literals blanked; newlines stay.
@@ -463,6 +481,7 @@ const std::vector<Rule> &rules() {
       {"local-state-constant", outsideWire, localStateConstant},
       {"request-in-processor", [](const std::string &path) { return under(path, "commands/"); },
        requestInProcessor},
+      {"console-stdout", besideTheWriters, consoleStdout},
   };
   return table;
 }

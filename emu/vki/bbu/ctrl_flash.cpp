@@ -6,6 +6,7 @@
 // Mailbox byte 0 = 1 asks for the flash's size and bad-block count and changes nothing; any
 // other value erases the flash and answers the same record; the erase counts in "erases" (and
 // in the emulator's stats). Without a module or without its flash the command answers status 34.
+#include "emu/device_validation.h"
 #include "emu/default_machine.h"
 #include "emu/emulator.h"
 #include "emu/registry.h"
@@ -20,6 +21,17 @@ namespace {
 
 constexpr uint8_t kQueryOnly = 1;
 
+uint64_t erasesOf(const Json &flash) { return getUnsigned(flash, "erases", 0); }
+
+// The load check reads what only an erase reads (the query reads the rest).
+void checkErases(const Json &, const Json &, const Json &controller) {
+  const Json *module = findObject(controller, "battery");
+  const Json *flash = module != nullptr ? findObject(*module, "flash") : nullptr;
+  if (flash != nullptr) (void)erasesOf(*flash);
+}
+
+const DeviceValidationRegistration erasesValidation(PortKind::RaidController, checkErases);
+
 uint8_t flashErase(DcmdExchange &x) {
   Json *module = findObject(x.controller, "battery");
   Json *flash = module != nullptr ? findObject(*module, "flash") : nullptr;
@@ -28,7 +40,7 @@ uint8_t flashErase(DcmdExchange &x) {
   info.flash_size_kb = getUnsigned(*flash, "size_mb", 0);
   info.bad_block_count = getUnsigned(*flash, "bad_blocks", 0);
   if (x.mailbox.u8(0) != kQueryOnly) {
-    (*flash)["erases"] = getUnsigned(*flash, "erases", 0) + 1;
+    (*flash)["erases"] = erasesOf(*flash) + 1;
     countFlashErase();
     x.setChanged();
   }

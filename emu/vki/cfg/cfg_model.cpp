@@ -502,7 +502,7 @@ namespace {
 
 // A RAID controller's drives, enclosures, configuration and operations are read by nearly
 // every request: a machine whose model cannot be built is damaged as a whole.
-void validateRaidController(const Json &, const Json &controller) { (void)buildConfigModel(controller); }
+void validateRaidController(const Json &, const Json &, const Json &controller) { (void)buildConfigModel(controller); }
 
 const DeviceValidationRegistration validation(PortKind::RaidController, validateRaidController);
 

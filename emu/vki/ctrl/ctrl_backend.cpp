@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "emu/device_validation.h"
 #include "emu/registry.h"
 #include "emu/vki/ctrl/ctrl_fields.h"
 #include "emu/vki/ctrl/mfg_page.h"
@@ -132,6 +133,15 @@ uint8_t setMux(DcmdExchange &x) {
 constexpr uint8_t kPageTypeExtended = 15;
 constexpr uint8_t kExtPageTypeSasPhy = 19;
 
+// A PHY's error counters into its SAS PHY page 1.
+void putPhyCounters(Bytes page, const Json &phy) {
+  if (const Json *counters = findArray(phy, "counters")) {
+    for (size_t c = 0; c < counters->size() && c < 4; ++c) {
+      page.put32(12 + 4 * c, static_cast<uint32_t>(asUnsigned((*counters)[c], "counters", UINT32_MAX)));
+    }
+  }
+}
+
 // SAS PHY page 1 (extended page header, then four u32 error counters from byte 12) of the
 // PHY the request addresses; the MPI 1 form counts PHYs 8 and up as the upper group.
 uint8_t configPage(DcmdExchange &x) {
@@ -162,13 +172,20 @@ uint8_t configPage(DcmdExchange &x) {
   page.put8(3, kPageTypeExtended);
   page.put16(4, VX_SAS_PHY_PAGE1_SIZE / 4);
   page.put8(6, kExtPageTypeSasPhy);
-  if (const Json *counters = findArray(phys[phy], "counters")) {
-    for (size_t c = 0; c < counters->size() && c < 4; ++c) {
-      page.put32(12 + 4 * c, static_cast<uint32_t>(asUnsigned((*counters)[c], "counters", UINT32_MAX)));
-    }
-  }
+  putPhyCounters(page, phys[phy]);
   return 0;
 }
+
+// The load check: every PHY's counters, which only their page reads.
+void checkPhyCounters(const Json &, const Json &, const Json &controller) {
+  const Json *phys = findArray(controller, "phys");
+  uint8_t page[VX_SAS_PHY_PAGE1_SIZE] = {};
+  for (size_t i = 0; phys != nullptr && i < phys->size() && i < VX_SAS_MAX_PHYS; ++i) {
+    putPhyCounters(Bytes(page, sizeof page), (*phys)[i]);
+  }
+}
+
+const DeviceValidationRegistration phyCountersValidation(PortKind::RaidController, checkPhyCounters);
 
 const DcmdRegistration connectorsRegistration(VX_DCMD_SAS_CONFIG_GET_CONNECTORS, getConnectors);
 const DcmdRegistration phyRegistration(VX_DCMD_SAS_CONFIG_GET_PHY_CONNECTIONS, getPhyConnections);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "emu/clock.h"
+#include "emu/device_validation.h"
 #include "emu/registry.h"
 #include "wire/vki/opcodes.h"
 
@@ -129,6 +130,14 @@ uint8_t getInfo(DcmdExchange &x) {
 }
 
 const DcmdRegistration getInfoRegistration(VX_DCMD_CTRL_GET_INFO, getInfo);
+
+// The load check: the record every command reads first.
+void checkCtrlInfo(const Json &machine, const Json &, const Json &controller) {
+  VX_CTRL_INFO info;
+  buildCtrlInfo(machine, controller, info);
+}
+
+const DeviceValidationRegistration ctrlInfoValidation(PortKind::RaidController, checkCtrlInfo);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 
 #include "emu/clock.h"
 #include "emu/default_machine.h"
+#include "emu/device_validation.h"
 #include "emu/generated_data.h"
 #include "emu/registry.h"
 #include "emu/vki/ctrl/ctrl_fields.h"
@@ -36,6 +37,11 @@ uint64_t seedOf(const Json &controller) {
   const Json *snapdump = findObject(controller, "snapdump");
   return snapdump != nullptr ? getUnsigned(*snapdump, "seed", 0) : 0;
 }
+
+// The load check reads what only a snapdump's download reads (the directory the rest).
+void checkSeed(const Json &, const Json &, const Json &controller) { (void)seedOf(controller); }
+
+const DeviceValidationRegistration seedValidation(PortKind::RaidController, checkSeed);
 
 const SnapdumpEntry *findEntry(const std::vector<SnapdumpEntry> &entries, uint8_t id) {
   for (const SnapdumpEntry &e : entries) {

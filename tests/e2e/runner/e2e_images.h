@@ -98,6 +98,12 @@ inline bool make(const std::string &name, std::vector<uint8_t> *bytes) {
     bytes->insert(bytes->begin(), sbr.begin(), sbr.end());
     return true;
   }
+  // A package the RAID controller takes: application and BIOS above the built-in machine's.
+  if (name == "ctrl_package") {
+    *bytes = fw_images::package({Component("APP ", "5.240.03-4000", "52.24.1-5000"),
+                                 Component("BIOS", "7.24.02.0")});
+    return true;
+  }
   if (name == "single_application") {
     *bytes = fw_images::component(Component("APP ", "5.240.03-4000", "52.24.1-5000"));
     return true;
@@ -131,8 +137,8 @@ inline bool make(const std::string &name, std::vector<uint8_t> *bytes) {
     *bytes = fw_images::completeFlashImage(p);
     return true;
   }
-  // Drive microcode for the default IT adapter's drives, 40000 bytes each (one chunk and a
-  // part), and one for a product no drive has.
+  // Drive microcode for the default IT adapter's drives and a RAID controller's SAS SSD,
+  // 40000 bytes each (one chunk and a part), and one for a product no drive has.
   struct DriveMicrocode {
     const char *name, *model, *revision;
   };
@@ -141,6 +147,7 @@ inline bool make(const std::string &name, std::vector<uint8_t> *bytes) {
       {"it_hdd_microcode_v3", "VX-HD4T-12S", "V300"},
       {"it_sata_microcode", "VX-SD480-6G", "S300"},
       {"it_foreign_microcode", "VX-OTHER-1", "V900"},
+      {"raid_ssd_microcode", "VX-SAS-SSD1T6", "0102"},
   };
   for (const DriveMicrocode &m : kDriveMicrocodes) {
     if (name != m.name) continue;
