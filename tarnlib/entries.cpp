@@ -576,6 +576,9 @@ template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
   // during it.
   const bool changes = handler != nullptr && !CommandOnlyReads(*plcp);
   if (changes) NoteAdaptersChanged<Copy>();
+  // An entry that only reads (the start's discovery among them) asks each page once.
+  const bool readsOnly = type == TL_SYSTEM_CMD_TYPE ? cmd == TL_INIT_LIB || cmd == TL_GET_SYSTEM_HEALTH : !changes;
+  PageReadScope<Copy> pages(handler != nullptr && readsOnly);
   if (handler != nullptr) {
     status = handler(plcp);
     if (changes) NoteAdaptersChanged<Copy>();

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 
+#include "tarnlib/config_pages.h"
 #include "tarnlib/drives.h"
 #include "tarnlib/enclosures.h"
 #include "tarnlib/held_reads.h"
@@ -677,6 +678,8 @@ template <typename Copy> TL_STATUS UpdateCtrlCache(uint32_t ctrlId) {
   }
   StartCacheUpdate<Copy>();
   NoteAdaptersChanged<Copy>();
+  // The walk asks the same pages for many devices: each once.
+  PageReadScope<Copy> pages;
   if (cache->m_pdRmvdCount >= TL_MAX_PDS) emptyRemovedList<Copy>(cache);
   SavePdInfo<Copy>(cache);
   InvalidatePdInfo<Copy>(cache);

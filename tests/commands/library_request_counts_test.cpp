@@ -30,14 +30,14 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {Kind::It, "/c1/eall/sall show all J", 24},
-    {Kind::It, "/c1/eall/sall show J", 24},
-    {Kind::It, "/c1 show all J", 27},
-    {Kind::It, "/c1 show J", 17},
-    {Kind::Ir3, "/c1/eall/sall show all J", 68},
-    {Kind::Ir3, "/c1/eall/sall show J", 80},
-    {Kind::Ir3, "/c1 show all J", 75},
-    {Kind::Ir3, "/c1 show J", 64},
+    {Kind::It, "/c1/eall/sall show all J", 21},
+    {Kind::It, "/c1/eall/sall show J", 21},
+    {Kind::It, "/c1 show all J", 24},
+    {Kind::It, "/c1 show J", 15},
+    {Kind::Ir3, "/c1/eall/sall show all J", 44},
+    {Kind::Ir3, "/c1/eall/sall show J", 58},
+    {Kind::Ir3, "/c1 show all J", 52},
+    {Kind::Ir3, "/c1 show J", 41},
 };
 
 class LibraryRequestCounts : public command_test::CommandRun,
@@ -61,7 +61,8 @@ TEST_P(LibraryRequestCounts, GrowLinearlyWithTheDrives) {
   const int64_t second = static_cast<int64_t>(counts[2] - counts[1]);
   EXPECT_LE(second, first) << c.command << ": " << counts[0] << ", " << counts[1] << ", "
                            << counts[2] << " exchanges";
-  EXPECT_LE(static_cast<double>(second) / (kSizes[2] - kSizes[1]), c.perDrive) << c.command;
+  EXPECT_LE(static_cast<double>(second) / (kSizes[2] - kSizes[1]), c.perDrive)
+      << c.command << ": " << counts[0] << ", " << counts[1] << ", " << counts[2] << " exchanges";
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case> &info) {

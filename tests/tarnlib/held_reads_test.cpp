@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "emu/emulator.h"
 #include "emu/request_trace.h"
+#include "tarnlib/config_pages.h"
+#include "tarnlib/copy_trait.h"
 #include "tarnlib/held_reads.h"
 #include "tarnlib/passthru.h"
 #include "tarnlib/tarnlib.h"
@@ -199,6 +202,56 @@ TEST_F(HeldReadsEmulated, AnEnclosurePageIsReadOnceUntilACommandMayChangeTheAdap
   tarnlib_test::exitLibrary(ProcessLibCommandIT);
   ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
   EXPECT_EQ(1, enclosurePageReads()) << "after a restart";
+}
+
+// Within one entry's scope a page is asked once, whatever its reads answer; a write has every
+// page asked again, and the log page is always asked.
+TEST(PageReads, AnEntryAsksEachPageOnce) {
+  tarnlib_test::FakeMachine fakes;
+  tarnlib_test::FakeAdapter &a = fakes.addAdapter(0, 7);
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  using Read = std::tuple<uint8_t, uint8_t, uint8_t>;  // the page's type or extended type, number
+  struct Case {
+    const char *name;
+    bool scope;
+    uint8_t type, number, extType;
+    bool writeBetween;
+    int asked;  // requests of the page's type and number, headers included
+  };
+  const uint8_t ioc = mpi_wire::kMpiPageTypeIoc, extended = mpi_wire::kMpiPageTypeExtended;
+  const Case cases[] = {
+      // The page's length is kept from the library's start: only the page is asked.
+      {"two reads outside a scope", false, ioc, 0, 0, false, 2},
+      {"two reads within one", true, ioc, 0, 0, false, 1},
+      {"a page the adapter lacks, within one", true, ioc, 9, 0, false, 1},
+      {"a page the adapter lacks, outside one", false, ioc, 9, 0, false, 2},
+      {"a write between the reads", true, ioc, 0, 0, true, 2},
+      {"the log page (this adapter lacks it)", true, extended, 0, mpi_wire::kMpiExtPageTypeLog, false, 2},
+  };
+  for (const Case &c : cases) {
+    a.configRequests.clear();
+    {
+      tarnlib::PageReadScope<tarnlib::ItCopy> scope(c.scope);
+      for (int i = 0; i < 2; ++i) {
+        tarnlib::TL_CONFIG_PAGE_REQ_S req = tarnlib::pageRequest(kItId, c.type, c.number, c.extType, 0, 28);
+        tarnlib::GetConfigPage<tarnlib::ItCopy>(&req, mpi_wire::kMpiConfigActionReadCurrent);
+        if (c.writeBetween && i == 0) {
+          tarnlib::WriteConfigPage<tarnlib::ItCopy>(&req, mpi_wire::kMpiConfigActionWriteCurrent);
+        }
+      }
+    }
+    int asked = 0;
+    const uint8_t row = c.type == extended ? c.extType : c.type;
+    for (const auto &entry : a.configRequests) {
+      const Read &r = entry.first;
+      if (std::get<0>(r) == row && std::get<1>(r) == c.number && std::get<2>(r) != mpi_wire::kMpiConfigActionWriteCurrent) {
+        asked += entry.second;
+      }
+    }
+    EXPECT_EQ(c.asked, asked) << c.name;
+  }
+  tarnlib_test::exitLibrary(ProcessLibCommandIT);
 }
 
 }  // namespace
