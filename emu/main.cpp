@@ -1,8 +1,8 @@
 // korbemu: debug commands of the emulator itself (not of the system), on the machine of
 // $ARVOCLI_EMULATOR as every run of the system sees it.
 //
-//   korbemu ses-pages <port> <EID>   the SES pages 1 and 2 of an enclosure device as it serves
-//                                    them, in hex (16 bytes a line, a '#' line before each)
+//   korbemu ses-pages <port> <EID>   the SES pages 1, 2 and 0x0A of an enclosure device as it
+//                                    serves them, in hex (16 bytes a line, a '#' line before each)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,7 +35,7 @@ int sesPages(const char *portText, const char *eidText) {
     return 2;
   }
   std::string why;
-  std::vector<uint8_t> config, status;
+  std::vector<uint8_t> config, status, additional;
   const bool ok = emu::withMachine([&](emu::Json &machine) {
     emu::Json *p = emu::findPort(machine, static_cast<uint32_t>(port));
     emu::Json *controller = p != nullptr ? emu::portController(*p) : nullptr;
@@ -51,6 +51,7 @@ int sesPages(const char *portText, const char *eidText) {
     }
     config = emu::sesConfigPage(*model, *e);
     status = emu::sesStatusPage(*model, *e);
+    additional = emu::sesAdditionalStatusPage(*model, *e);
     return false;
   });
   if (!ok || !why.empty()) {
@@ -59,6 +60,7 @@ int sesPages(const char *portText, const char *eidText) {
   }
   printHex("configuration page (1)", config);
   printHex("enclosure status page (2)", status);
+  printHex("additional element status page (0x0A)", additional);
   return 0;
 }
 

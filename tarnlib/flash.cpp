@@ -66,6 +66,14 @@ bool plainSignature(const Image &image, uint32_t at) {
          (image.u32(at + kFwHeaderSignature0) & kFwHeaderSignature0Mask) < 2;
 }
 
+// Either form of the header: the published signature words, or the second form.
+bool anySignature(const Image &image, uint32_t at) {
+  return plainSignature(image, at) || (image.has(at, kFwHeaderExtendedImagesOffset + 4) &&
+                                       image.u32(at + kFwHeaderSignature0) == kFwHeaderSignature0Word &&
+                                       image.u32(at + kFwHeaderSignature1) == kFwHeaderSignature1Word &&
+                                       image.u32(at + kFwHeaderSignature2) == kFwHeaderSignature2Word);
+}
+
 bool isComponent(const Image &image) { return image.u32(0) == kComponentSignatureWord; }
 bool isPackage(const Image &image) {
   return image.u32(0) == kPackageWord0 && image.u32(4) == kPackageWord1;
@@ -104,7 +112,7 @@ bool chainStart(const Image &image, bool component, uint32_t *base, uint32_t *fi
     return true;
   }
   *base = image.u32(kFwHeaderOffsetWord);
-  if (!plainSignature(image, *base)) return false;
+  if (!anySignature(image, *base)) return false;
   *first = image.u32(uint64_t{*base} + kFwHeaderNextImageOffset);
   return true;
 }

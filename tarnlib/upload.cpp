@@ -6,8 +6,10 @@
 #include <new>
 #include <vector>
 
+#include "tarnlib/flash.h"
 #include "tarnlib/os_layer.h"
 #include "wire/mpi/codes.h"
+#include "wire/mpi/fw_download.h"
 #include "wire/mpi/fw_image.h"
 #include "wire/mpi/messages.h"
 
@@ -27,7 +29,6 @@ constexpr uint8_t kCodeTypeX86 = 0;
 constexpr uint8_t kCodeTypeFCode = 1;
 constexpr uint8_t kCodeTypeEfi = 3;
 constexpr uint8_t kIndicatorLastImage = 0x80;
-constexpr uint32_t kMaxExtendedImages = 64;
 
 uint32_t get32(const uint8_t *p) {
   uint32_t v;
@@ -97,32 +98,6 @@ TL_STATUS uploadWhole(uint32_t ctrlId, uint8_t type, std::vector<uint8_t> *image
   if (size == 0) return TL_SUCCESS;
   uint32_t actual = 0;
   return UploadImage<Copy>(ctrlId, type, image->data(), size, 0, &actual);
-}
-
-// The NVDATA image inside a firmware image: its offset and size, false when there is none.
-template <typename Copy>
-bool firmwareExtendedImage(const std::vector<uint8_t> &fw, uint8_t wanted, uint32_t *offset,
-                           uint32_t *size) {
-  const uint32_t n = static_cast<uint32_t>(fw.size());
-  uint32_t base = 0;
-  if (Copy::kIt && n >= 28 && get32(fw.data()) == kComponentSignatureWord) {
-    base = get32(&fw[kComponentHeaderLength]);
-  }
-  if (base > n || n - base < kFwHeaderExtendedImagesOffset + 4) return false;
-  uint32_t at = base + get32(&fw[base + kFwHeaderExtendedImagesOffset]);
-  for (uint32_t i = 0; i < kMaxExtendedImages && at >= base && at <= n && n - at >= 16; ++i) {
-    const uint8_t type = fw[at];
-    const uint32_t imageSize = get32(&fw[at + 8]);
-    const uint32_t next = get32(&fw[at + 12]);
-    if (type == wanted && imageSize <= n - at) {
-      *offset = at;
-      *size = imageSize;
-      return true;
-    }
-    if (next == 0 || base + next <= at) break;
-    at = base + next;
-  }
-  return false;
 }
 
 } // namespace
@@ -195,8 +170,12 @@ template <typename Copy> TL_STATUS UploadCtrlImage(TL_LIB_CMD_PARAM_S *plcp) {
   if (type == kMpiFwImageNvdata) {
     std::vector<uint8_t> fw;
     uint32_t at = 0;
-    if (uploadWhole<Copy>(plcp->ctrlId, kMpiFwImageFirmware, &fw) != TL_SUCCESS ||
-        !firmwareExtendedImage<Copy>(fw, kMpiFwImageNvdata, &at, &size)) {
+    // The NVDATA image of this adapter, found as a download finds it (the IT copy also in the
+    // component form).
+    const bool uploaded = uploadWhole<Copy>(plcp->ctrlId, kMpiFwImageFirmware, &fw) == TL_SUCCESS;
+    const bool component = Copy::kIt && fw.size() >= 4 && get32(fw.data()) == kComponentSignatureWord;
+    if (!uploaded || GetFirmwareExtendedImage<Copy>(plcp->ctrlId, fw.data(), static_cast<uint32_t>(fw.size()),
+                                                    &at, &size, kExtImageNvdata, component) != TL_SUCCESS) {
       TLDebugLog<Copy>(kLogError, "UploadCtrlImage: GetFirmwareExtendedImage not present\n");
       return TL_ERR_IMAGE_NOT_PRESENT;
     }

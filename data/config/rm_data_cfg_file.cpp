@@ -25,6 +25,7 @@
 #include "wire/vki/list_views.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_ld_list.h"
 
 using rm_data_vki::Trace;
@@ -33,7 +34,6 @@ namespace {
 
 constexpr uint32_t kHeader = sizeof(VX_CONFIG_DATA);
 constexpr uint32_t kSscSizeOverCount = 15;    // the list's size field: 15 + its count
-constexpr uint8_t kVolumeEpd = 1u << 2;       // VX_LD_PARAMS.volume_flags
 constexpr uint32_t kAllTargets = 255;
 // The controller counts its arrays, virtual drives and spares in bytes: a file stating more
 // records than that was made by no controller (and would only cost time to walk).
@@ -345,7 +345,7 @@ uint32_t RmDataVki::restoreConfiguration(const char *fileName) {
   std::vector<uint8_t> out(parts.configSize, 0);
   uint8_t *at = out.data() + kHeader;
   uint16_t arrays = 0, lds = 0;
-  auto leftOut = [&](const VX_LD_CONFIG *ld) { return (ld->parameters.volume_flags & kVolumeEpd) != 0; };
+  auto leftOut = [&](const VX_LD_CONFIG *ld) { return (ld->parameters.volume_flags & VX_LD_VOLUME_EPD) != 0; };
   for (uint16_t a = 0; a < in.header.array_count; ++a) {
     const uint16_t ref = in.array(a).ref();
     bool spanned = false, kept = false;

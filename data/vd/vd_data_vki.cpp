@@ -15,6 +15,7 @@
 #include "model/span.h"
 #include "wire/vki/list_views.h"
 #include "wire/vki/opcodes.h"
+#include "wire/vki/vx_ld_info.h"
 
 VdDataVki::VdDataVki(Controller *controller, VdIdVki *id) : VdData(controller, id), vdId_(id) {}
 
@@ -285,7 +286,7 @@ uint32_t VdDataVki::getLdSize(uint64_t *blocks) {
 }
 
 bool VdDataVki::isVolumeEPD() {
-  bool epd = needParameters() != 0 || (ldParameters_->volume_flags & 0x04) != 0;
+  bool epd = needParameters() != 0 || (ldParameters_->volume_flags & VX_LD_VOLUME_EPD) != 0;
   appLog(kTrace, "VdDataVki::isVolumeEPD ID=%d epd=%d", targetId(), epd);
   return epd;
 }

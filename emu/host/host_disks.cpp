@@ -212,6 +212,13 @@ struct ControllerDisks {
     return 512;
   }
 
+  // The drive of an EPD volume (volume flag bit 2: one drive, all of it), or null.
+  const CfgDrive *epdDrive(const CfgLd &ld) const {
+    if ((getUnsigned(*ld.json, "volume_flags", 0, 0xFF) & VX_LD_VOLUME_EPD) == 0 || ld.spans.size() != 1) return nullptr;
+    const CfgArray *array = model.array(ld.spans[0].arrayRef);
+    return array != nullptr && array->drives.size() == 1 ? model.drive(array->drives[0]) : nullptr;
+  }
+
   HostDisk vdDisk(const CfgLd &ld) const {
     HostDisk disk;
     disk.port = portByte();
@@ -219,6 +226,14 @@ struct ControllerDisks {
     disk.target = ld.targetId;
     uint8_t page[64];
     ldIdentificationPage(port, ld, page);
+    // An EPD volume exposes its drive: the host sees the drive's own identity, which is what
+    // the drive's mapping to the host's disks reads.
+    if (const CfgDrive *exposed = epdDrive(ld)) {
+      VX_PD_INFO info;
+      buildPdInfo(model, *exposed, info);
+      static_assert(sizeof info.vpd_page83 == sizeof page, "the drive's page in the disk's place");
+      std::memcpy(page, info.vpd_page83, sizeof page);
+    }
     disk.page83 = pageOf(page, sizeof page);
     disk.vendor = "VANTORIX";
     disk.product = "VX Virtual Drive";

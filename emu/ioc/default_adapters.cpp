@@ -23,7 +23,7 @@ Json connectors() {
 
 // PHYs 0-3 are a wide port to an expander that carries a 12-slot SES enclosure with a 4 TB
 // SAS disk, a SAS SSD, a SATA SSD, a 4Kn disk and a tape; a SATA disk sits on PHY 4 and an
-// NVMe drive on the adapter's PCIe side.
+// NVMe drive on lane 0 of the adapter's four PCIe lanes. Its chip carries no PSoC.
 Json itExpanders() {
   return Json::array({{{"device_id", 9}, {"sas_address", "0x500605B0090A1CC0"}, {"phys", 24},
                        {"enclosure", 10}, {"links", {{{"phy", 0}, {"width", 4}, {"controller_phy", 0}}}}}});
@@ -86,10 +86,11 @@ Json itAdapter() {
       {"bios", {{"x86", "0x08120100"}, {"efi", "0x0E020000"}}},
       {"nvdata", {{"default", "0x0E000003"}, {"persistent", "0x0E000003"}}},
       {"temperatures", {{"ioc", 52}, {"ioc_units", 2}, {"board", 38}, {"board_units", 2}}},
-      {"psoc_version", "0102000300040005"},
       {"host_trace_buffer", {{"decrement_kb", 2}, {"max_kb", 4096}, {"min_kb", 512}}},
       {"connectors", connectors()},
       {"phys", phys(8)},
+      // The NVMe drive's lanes: the adapter takes NVMe drives on its PCIe side.
+      {"pcie_lanes", Json::array({{{"drive", 17}}, Json::object(), Json::object(), Json::object()})},
       {"expanders", itExpanders()},
       {"enclosures", itEnclosures()},
       {"drives", itDrives()},

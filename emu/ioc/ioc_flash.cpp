@@ -20,9 +20,16 @@ namespace {
 
 using namespace mpi_wire;
 
-// Above any flash the family has: a larger image is refused at its first piece.
-constexpr uint32_t kMaxImageBytes = 128u << 20;
 constexpr uint32_t kHeaderBytes = 128;
+
+// The room a region of the flash has: the firmware region and the BIOS region take a quarter
+// and a sixteenth of the flash; a larger image is refused at its first piece.
+uint64_t regionBytes(const Json &adapter, uint8_t type) {
+  const uint64_t flash = getUnsigned(adapter, "flash_size", 16u << 20, UINT32_MAX);
+  if (type == kMpiFwDownloadFirmware) return flash / 4;
+  if (type == kMpiFwDownloadBiosRegion) return flash / 16;
+  return flash;
+}
 
 // A download in progress on a port: what came so far. It lives as the adapter's RAM does,
 // for the run; the state file only sees a completed image.
@@ -130,10 +137,9 @@ bool firmwareImageGood(const Json &adapter, const std::vector<uint8_t> &b, Json 
   return true;
 }
 
-// The BIOS region's own check: a chain of ROM images, each signed, with its PCI data
+// The BIOS region's own check: a chain of ROM images from `pos`, each signed, with its PCI data
 // structure and a byte sum of 0, the last one flagged.
-bool biosRegionGood(const std::vector<uint8_t> &b) {
-  size_t pos = 0;
+bool romChainGood(const std::vector<uint8_t> &b, size_t pos) {
   while (pos < b.size()) {
     const uint16_t signature = u16(b, pos);
     if (signature != kRomSignature && signature != kRomBlankSignature) return false;
@@ -150,6 +156,16 @@ bool biosRegionGood(const std::vector<uint8_t> &b) {
   return false;
 }
 
+// A BIOS region: the ROM chain, or on an IT adapter the component form, a header area whose
+// CRC holds before the chain; the adapter keeps either as it was written.
+bool biosRegionGood(const Json &adapter, const std::vector<uint8_t> &b) {
+  if (u32(b, 0) != kComponentSignatureWord) return romChainGood(b, 0);
+  if (iocFamily(adapter) != IocFamily::It) return false;
+  const uint32_t area = u32(b, kComponentHeaderLength);
+  if (area < kComponentCrc + 4 || area > b.size() || iocComponentCrc(b, area) != u32(b, kComponentCrc)) return false;
+  return romChainGood(b, kComponentBiosHeaderSize);
+}
+
 bool flashRefuses(const Json &adapter) { return getBool(adapter, "flash_refuses", false); }
 const char *const kWriteCounters[] = {"cpld_writes", "flash_writes"};
 
@@ -159,9 +175,12 @@ bool completeImage(MpiExchange &x, const Download &d) {
   if (d.type == kMpiFwDownloadFirmware) {
     Json staged = Json::object();
     if (!firmwareImageGood(x.adapter, d.bytes, &staged)) return false;
+    // The flash keeps the image as written; what it held is the backup now.
+    staged["image"] = hexOfBytes(d.bytes.data(), d.bytes.size());
+    x.adapter["firmware_backup"] = iocFlashFirmware(x.adapter);
     x.adapter["staged_firmware"] = staged;
   } else if (d.type == kMpiFwDownloadBiosRegion) {
-    if (!biosRegionGood(d.bytes)) return false;
+    if (!biosRegionGood(x.adapter, d.bytes)) return false;
     x.adapter["bios_region"] = hexOfBytes(d.bytes.data(), d.bytes.size());
   } else {
     x.adapter[kWriteCounters[0]] = getUnsigned(x.adapter, kWriteCounters[0], 0) + 1;
@@ -186,7 +205,7 @@ void fwDownload(MpiExchange &x) {
   }
   if (offset == 0) {
     all.erase(x.io.portNumber);
-    if (total == 0 || total > kMaxImageBytes) {
+    if (total == 0 || total > regionBytes(x.adapter, type)) {
       x.status(MPI_IOCSTATUS_INVALID_FIELD);
       return;
     }
@@ -239,17 +258,8 @@ bool runStagedFirmware(Json &adapter) {
   Json *staged = findObject(adapter, "staged_firmware");
   if (staged == nullptr) return false;
   const Json s = *staged;
+  objectMember(adapter, "firmware") = iocFlashFirmware(adapter);
   adapter.erase("staged_firmware");
-  Json &fw = objectMember(adapter, "firmware");
-  for (const char *key : {"version", "nvdata_version", "package_version"}) {
-    if (s.contains(key)) fw[key] = s[key];
-  }
-  // The flash holds the form that was written.
-  if (s.contains("form")) {
-    fw["form"] = s["form"];
-  } else {
-    fw.erase("form");
-  }
   if (s.contains("version")) objectMember(adapter, "facts")["fw_version"] = s["version"];
   if (s.contains("nvdata_version")) {
     Json &nv = objectMember(adapter, "nvdata");

@@ -3,12 +3,17 @@
 // the adapter's model until the next reset runs it:
 //
 //   "staged_firmware": {"version": "0x11000000", "nvdata_version": "0x0F000000",
-//                       "package_version": "0x11000000", "form": "component"}
+//                       "package_version": "0x11000000", "form": "component", "image": "<hex>"}
 //
 // The IT firmware takes the plain form (a boot header whose word at 44 points at the firmware
 // header) and the component form (a header area with its CRC before the firmware header);
-// "form" is kept only for the component form, and the reset gives the flash that form
-// ("firmware": {"form": "component"}, emu/ioc/ioc_images.h).
+// "form" is kept only for the component form. The flash keeps the image as it was written
+// ("image"), and the firmware it replaced as its backup ("firmware_backup"); the reset runs
+// what the flash holds ("firmware" takes the versions, form and bytes, emu/ioc/ioc_images.h).
+// A BIOS region is a chain of expansion-ROM images, on an IT adapter also in the component
+// form (a header area whose CRC holds, then the chain), kept as written ("bios_region"). The
+// firmware region takes a quarter of the flash, the BIOS region a sixteenth: a larger image
+// is refused at its first piece.
 //
 // A fixture may set "flash_refuses": true (every completed image is refused) and
 // "toolbox_clean": false (the clean tool is missing: IOC status 7).

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "emu/ioc/ioc_adapter.h"
+#include "emu/ioc/page_store.h"
+#include "wire/mpi/fw_download.h"
 #include "wire/mpi/fw_image.h"
 
 namespace emu {
@@ -13,11 +16,19 @@ namespace {
 using namespace mpi_wire;
 
 // The head of the firmware image: its header, and a second header where the word at 44 says
-// (where an MPI 2.6 adapter's library reads the version).
+// (where an MPI 2.6 adapter's library reads the version), whose extended images follow it.
 constexpr uint32_t kFwSecondHeaderAt = 0x200;
 constexpr uint32_t kFwHeaderBytes = 0x100;
 // The header area of the component form.
 constexpr uint32_t kComponentAreaBytes = 0x100;
+// The extended images behind a firmware header (offsets from it): the supported devices, then
+// the NVDATA image with the adapter's identity.
+constexpr uint32_t kSupportedDevicesAt = 0x100;
+constexpr uint32_t kSupportedDevicesBytes = 0x100;
+constexpr uint32_t kNvdataAt = kSupportedDevicesAt + kSupportedDevicesBytes;
+constexpr uint32_t kNvdataBytes = 0x400;
+constexpr uint32_t kNvdataVersionAt = kExtHeaderBytes + 8;
+constexpr uint16_t kNvdataIdentityAt = 6; // the identity record stands 4 x 6 bytes on
 
 // Where the PCI data structure stands in each expansion-ROM image the region holds, and the
 // bytes of an image.
@@ -31,42 +42,58 @@ uint32_t word(const Json *object, const char *key, uint32_t fallback) {
                            : static_cast<uint32_t>(getUnsigned(*object, key, fallback, UINT32_MAX));
 }
 
-// A firmware image header with the versions and product of the adapter's firmware.
-void putFirmwareHeader(Bytes h, const Json *fw) {
+// A firmware image header with the versions and product of the adapter's firmware, signed as
+// its MPI version signs it (an IT adapter's 2.6, an IR3 adapter's 2.5).
+void putFirmwareHeader(Bytes h, const Json &adapter, const Json *fw) {
+  const bool mpi26 = iocFamily(adapter) == IocFamily::It;
   h.put32(kFwHeaderSignature, kFwHeaderSignatureWord);
-  h.put32(kFwHeaderSignature0, kFwHeaderSignature0Word);
-  h.put32(kFwHeaderSignature1, kFwHeaderSignature1Word);
-  h.put32(kFwHeaderSignature2, kFwHeaderSignature2Word);
+  h.put32(kFwHeaderSignature0, mpi26 ? kFwHeaderSignature0Word26 : kFwHeaderSignature0Word);
+  h.put32(kFwHeaderSignature1, mpi26 ? kFwHeaderSignature1Word26 : kFwHeaderSignature1Word);
+  h.put32(kFwHeaderSignature2, mpi26 ? kFwHeaderSignature2Word26 : kFwHeaderSignature2Word);
   h.put32(kFwHeaderFwVersion, word(fw, "version", 0x10000300));
   h.put32(kFwHeaderNvdataVersion, word(fw, "nvdata_version", 0x0E000003));
   h.put32(kFwHeaderPackageVersion, word(fw, "package_version", 0x10000200));
   h.put16(kFwHeaderProductId, static_cast<uint16_t>(word(fw, "product_id", 0x2290)));
 }
 
-// The running firmware, or with `inFlash` what the flash holds: a downloaded image that waits
-// for the next reset ("staged_firmware") stands there with its versions and form.
-IocImage firmwareImage(const Json &adapter, bool inFlash) {
-  const Json *fw = findObject(adapter, "firmware");
-  const Json *staged = inFlash ? findObject(adapter, "staged_firmware") : nullptr;
-  Json flashed;
-  if (staged != nullptr) {
-    flashed = fw != nullptr ? *fw : Json::object();
-    for (const char *key : {"version", "nvdata_version", "package_version"}) {
-      if (staged->contains(key)) flashed[key] = (*staged)[key];
-    }
-    // In the form it was written in.
-    if (staged->contains("form")) {
-      flashed["form"] = (*staged)["form"];
-    } else {
-      flashed.erase("form");
-    }
-    fw = &flashed;
-  }
+// The extended images of a firmware image, behind the firmware header h: the adapter's chip
+// among the supported devices and the NVDATA image for the adapter (its vendor, chip and
+// revision).
+void putExtendedImages(Bytes h, const Json &adapter, const Json *fw) {
+  const IocPciIds ids = iocPciIds(adapter);
+  Bytes devices = h.sub(kSupportedDevicesAt, kSupportedDevicesBytes);
+  devices.put8(kExtImageType, kExtImageSupportedDevices);
+  devices.put32(kExtImageSize, kSupportedDevicesBytes);
+  devices.put32(kExtNextImageOffset, kNvdataAt);
+  devices.put8(kSupportedDeviceCount, 1);
+  devices.put16(kSupportedDeviceList + kSupportedDeviceId, ids.device);
+  devices.put8(kSupportedDeviceList + kSupportedLowRevision, 0);
+  devices.put8(kSupportedDeviceList + kSupportedHighRevision, 0xFF);
+  Bytes nvdata = h.sub(kNvdataAt, kNvdataBytes);
+  nvdata.put8(kExtImageType, kExtImageNvdata);
+  nvdata.put32(kExtImageSize, kNvdataBytes);
+  nvdata.put32(kNvdataSignature, kNvdataSignatureWord);
+  nvdata.put32(kNvdataVersionAt, word(fw, "nvdata_version", 0x0E000003));
+  nvdata.put16(kNvdataIdentityWords, kNvdataIdentityAt);
+  const uint32_t identity = 4u * kNvdataIdentityAt;
+  nvdata.put16(kNvdataVendorId + identity, ids.vendor);
+  nvdata.put16(kNvdataDeviceId + identity, ids.device);
+  nvdata.put8(kNvdataRevision + identity, ids.revision);
+}
+
+// A firmware object's image: the one it was given ("image", the bytes a download wrote), or
+// one made of its versions and form.
+IocImage firmwareObjectImage(const Json &adapter, const Json *fw) {
   IocImage image;
+  if (fw != nullptr && fw->contains("image")) {
+    image.head = hexBytes(getString(*fw, "image"), "firmware image");
+    image.size = static_cast<uint32_t>(image.head.size());
+    return image;
+  }
   image.size = word(fw, "size", 0x100000);
   if (fw != nullptr && getString(*fw, "form", "plain") == "component") {
-    // The header area, its versions and CRC, then the firmware header.
-    image.head.assign(kComponentAreaBytes + kFwHeaderBytes, 0);
+    // The header area, its versions and CRC, then the firmware header and its images.
+    image.head.assign(kComponentAreaBytes + kNvdataAt + kNvdataBytes, 0);
     Bytes h(image.head.data(), image.head.size());
     h.put32(0, kComponentSignatureWord);
     h.put32(kComponentTag, kComponentTagWord);
@@ -77,15 +104,29 @@ IocImage firmwareImage(const Json &adapter, bool inFlash) {
     // The product id stands where the plain form has it too.
     h.put16(kFwHeaderProductId, static_cast<uint16_t>(word(fw, "product_id", 0x2290)));
     h.put32(kComponentCrc, iocComponentCrc(image.head, kComponentAreaBytes));
-    putFirmwareHeader(h.sub(kComponentAreaBytes), fw);
+    Bytes header = h.sub(kComponentAreaBytes);
+    putFirmwareHeader(header, adapter, fw);
+    header.put32(kFwHeaderExtendedImagesOffset, kSupportedDevicesAt);
+    putExtendedImages(header, adapter, fw);
     return image;
   }
-  image.head.assign(kFwSecondHeaderAt + kFwHeaderBytes, 0);
+  image.head.assign(kFwSecondHeaderAt + kNvdataAt + kNvdataBytes, 0);
   Bytes h(image.head.data(), image.head.size());
-  putFirmwareHeader(h, fw);
+  putFirmwareHeader(h, adapter, fw);
   h.put32(kFwHeaderOffsetWord, kFwSecondHeaderAt);
-  h.putBytes(kFwSecondHeaderAt, image.head.data(), kFwHeaderBytes);
+  Bytes header = h.sub(kFwSecondHeaderAt);
+  putFirmwareHeader(header, adapter, fw);
+  header.put32(kFwHeaderImageSize, image.size > kFwSecondHeaderAt ? image.size - kFwSecondHeaderAt : 0);
+  header.put32(kFwHeaderNextImageOffset, kSupportedDevicesAt);
+  putExtendedImages(header, adapter, fw);
   return image;
+}
+
+// The running firmware, or with `inFlash` what the flash holds.
+IocImage firmwareImage(const Json &adapter, bool inFlash) {
+  if (!inFlash) return firmwareObjectImage(adapter, findObject(adapter, "firmware"));
+  const Json flashed = iocFlashFirmware(adapter);
+  return firmwareObjectImage(adapter, &flashed);
 }
 
 void romImage(std::vector<uint8_t> &region, uint8_t codeType, uint32_t version, uint16_t device,
@@ -151,6 +192,21 @@ IocImage biosRegion(const Json &adapter) {
   return image;
 }
 
+// The manufacturing block: the NVRAM copy of every manufacturing page, header included, in page
+// order.
+IocImage manufacturingBlock(const Json &adapter) {
+  constexpr uint8_t kManufacturingPages = 0x09;
+  static const Json kNoPort = Json::object(); // the manufacturing pages do not depend on the port
+  IocImage image;
+  for (uint8_t number = 0; number < 16; ++number) {
+    PageImage page;
+    if (!readPage(kNoPort, adapter, PageKey{kManufacturingPages, number, 0}, PageCopy::Nvram, &page)) continue;
+    image.head.insert(image.head.end(), page.bytes.begin(), page.bytes.end());
+  }
+  image.size = static_cast<uint32_t>(image.head.size());
+  return image;
+}
+
 } // namespace
 
 uint32_t iocComponentCrc(const std::vector<uint8_t> &b, uint32_t area) {
@@ -172,12 +228,37 @@ IocBiosVersions iocBiosVersions(const Json &adapter) {
   return v;
 }
 
+Json iocFlashFirmware(const Json &adapter) {
+  const Json *fw = findObject(adapter, "firmware");
+  Json flashed = fw != nullptr ? *fw : Json::object();
+  const Json *staged = findObject(adapter, "staged_firmware");
+  if (staged == nullptr) return flashed;
+  for (const char *key : kFlashedFirmwareMembers) {
+    if (staged->contains(key)) {
+      flashed[key] = (*staged)[key];
+    } else {
+      flashed.erase(key); // in the form and with the bytes it was written with
+    }
+  }
+  for (const char *key : {"version", "nvdata_version", "package_version"}) {
+    if (staged->contains(key)) flashed[key] = (*staged)[key];
+  }
+  return flashed;
+}
+
 IocImage iocImage(const Json &adapter, uint8_t imageType) {
   switch (imageType) {
   case kMpiFwImageRunning:
     return firmwareImage(adapter, false);
   case kMpiFwImageFirmware:
     return firmwareImage(adapter, true);
+  case kMpiFwImageBackup: {
+    // Until a download keeps the firmware it replaced, the backup holds the flash's.
+    const Json *backup = findObject(adapter, "firmware_backup");
+    return backup != nullptr ? firmwareObjectImage(adapter, backup) : firmwareImage(adapter, true);
+  }
+  case kMpiFwImageManufacturing:
+    return manufacturingBlock(adapter);
   case kMpiFwImageBiosRegion:
     return biosRegion(adapter);
   case kMpiFwImageFlash: {

@@ -9,9 +9,15 @@
 //   "bios_region": "<hex>"   (a region written by a download: it replaces the made-up one)
 //   "flash_size": 16777216
 //
-// An image is its made-up head followed by erased flash (0xFF) up to its size. The running
-// firmware (type 0) is "firmware"; the firmware in flash (type 1) is the downloaded image
-// that waits for the next reset ("staged_firmware": its versions) while there is one.
+// An image is its made-up head followed by erased flash (0xFF) up to its size, or the bytes it
+// was written with. The running firmware (type 0) is "firmware"; the firmware in flash
+// (type 1) is the downloaded image that waits for the next reset ("staged_firmware": its
+// versions, form and "image", the bytes written) while there is one. A made-up firmware
+// carries its extended images behind its firmware header: the supported devices (the
+// adapter's chip) and the NVDATA image of the adapter's identity. The backup region (type 5)
+// holds the firmware a download replaced ("firmware_backup", kept by the download; until
+// then the flash's own); the manufacturing block (type 6) the NVRAM copies of the
+// manufacturing pages, one after the other.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +40,12 @@ struct IocImage {
   uint32_t size = 0; // 0: the adapter has no such image
 };
 IocImage iocImage(const Json &adapter, uint8_t imageType);
+
+// The firmware object the flash holds: the running one's, or the downloaded one's that waits
+// for the reset (its versions, form and bytes over the running one's other members).
+Json iocFlashFirmware(const Json &adapter);
+// The members that go with the bytes of a written image.
+inline constexpr const char *kFlashedFirmwareMembers[] = {"form", "image"};
 
 // The upload image types the adapter has: the firmware, the BIOS region and the flash
 // (wire/mpi/fw_image.h); other types have size 0.

@@ -5,6 +5,7 @@
 // DOWNLOAD MICROCODE, features 07 (whole) and 03 (pieces, in 512-byte blocks). Anything out of
 // order, for another product, short of its length or with a checksum that does not hold
 // answers CHECK CONDITION, ILLEGAL REQUEST: the revision stays and the drive's download ends.
+// A piece of no bytes changes nothing (WRITE BUFFER: GOOD; ATA, no blocks: refused).
 //
 // State, in the drive: "microcode_download" (the pieces so far), "deferred_revision" (stored,
 // waiting for its activation); an activated microcode sets "revision" (and "firmware").
@@ -113,6 +114,10 @@ IocMicrocodeAnswer writeBuffer(MpiExchange &x, const IocDevices &view, const Cfg
   const uint32_t offset = be24(cdb, 3);
   const uint32_t length = be24(cdb, 6);
   if (length > data.size()) return refuse(x, drive);
+  // A piece of no bytes moves nothing: the drive keeps what it had, and no download begins.
+  if (length == 0 && (mode == scsi::kWriteBufferOffsetsSave || mode == scsi::kWriteBufferOffsetsDefer)) {
+    return IocMicrocodeAnswer::Taken;
+  }
   switch (mode) {
   case scsi::kWriteBufferDownloadSave:
     if (offset != 0) return refuse(x, drive);
@@ -133,6 +138,7 @@ IocMicrocodeAnswer ataDownload(MpiExchange &x, const IocDevices &view, const Cfg
   const uint32_t blockOffset = uint32_t(cdb.u8(6)) | uint32_t(cdb.u8(7)) << 8;
   const uint64_t length = uint64_t{blocks} * kBlockBytes;
   Bytes data = x.written();
+  if (length == 0) return IocMicrocodeAnswer::Refused; // no blocks: aborted, the drive unchanged
   if (length > data.size()) return refuse(x, drive);
   if (features == ata::kMicrocodeSave) {
     return takePiece(x, view, drive, 0, data.data(), length, true, true);

@@ -91,7 +91,10 @@ void command(MpiExchange &x, Json &psoc, Session &s, uint8_t code, const std::ve
     } else if (findArray(psoc, "apps")->size() > 1 && appActive(*app)) {
       answer(s, kPsocErrActiveApp, {}, sumType); // the running application is never written
     } else {
-      (*app)["valid"] = false;
+      // A one-application bootloader checks its application as it takes the rows (it has no
+      // other to start); a two-application one marks the written one unchecked until verified.
+      const bool single = findArray(psoc, "apps")->size() == 1;
+      (*app)["valid"] = single && !verifyFails(psoc);
       (*app)["rows"] = appRows(*app) + 1;
       x.setChanged();
       answer(s, kPsocOk, {}, sumType);

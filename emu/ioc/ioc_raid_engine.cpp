@@ -108,7 +108,7 @@ void createVolume(MpiExchange &x) {
   size_t native = 0;
   for (const RaidVolume &v : volumes) native += v.foreign ? 0 : 1;
   if (native >= limit(x.adapter, "max_volumes", 2)) return x.status(MPI_IOCSTATUS_INSUFFICIENT_RESOURCES);
-  if (raidPhysDisks(x.adapter).size() + count > limit(x.adapter, "max_phys_disks", 14)) {
+  if (raidPhysDiskCount(raidPhysDisks(x.adapter)) + count > limit(x.adapter, "max_phys_disks", 14)) {
     return x.status(MPI_IOCSTATUS_INSUFFICIENT_RESOURCES);
   }
   const auto topology = iocTopology(x.adapter);
@@ -153,7 +153,9 @@ void createVolume(MpiExchange &x) {
   for (const Json &m : members) {
     if (Json *d = raidDriveJson(x.adapter, m.get<uint16_t>())) d->erase("raid_state");
   }
+  keepRaidPhysDiskNumbers(x.adapter);
   arrayMember(x.adapter, "volumes").push_back(volume);
+  keepRaidPhysDiskNumbers(x.adapter);
   x.reply.put16(offsetof(MPI_RAID_ACTION_REPLY, totalBlocks), handle);
   x.setChanged();
   x.status(MPI_IOCSTATUS_SUCCESS);
@@ -169,7 +171,9 @@ void deleteVolume(MpiExchange &x, uint16_t handle) {
         d->erase("raid_state");
       }
     }
+    keepRaidPhysDiskNumbers(x.adapter);
     volumes->erase(volumes->begin() + static_cast<std::ptrdiff_t>(i));
+    keepRaidPhysDiskNumbers(x.adapter);
     x.setChanged();
     return x.status(MPI_IOCSTATUS_SUCCESS);
   }
@@ -210,10 +214,12 @@ void createSpare(MpiExchange &x, uint32_t word) {
   if (d == nullptr || d->peripheralType != 0) return x.status(MPI_IOCSTATUS_INVALID_FIELD);
   if (inUse(x.adapter, handle)) return x.status(MPI_IOCSTATUS_INVALID_STATE);
   if (raidHotSpares(x.adapter).size() >= limit(x.adapter, "max_hot_spares", 2) ||
-      raidPhysDisks(x.adapter).size() >= limit(x.adapter, "max_phys_disks", 14)) {
+      raidPhysDiskCount(raidPhysDisks(x.adapter)) >= limit(x.adapter, "max_phys_disks", 14)) {
     return x.status(MPI_IOCSTATUS_INSUFFICIENT_RESOURCES);
   }
+  keepRaidPhysDiskNumbers(x.adapter);
   arrayMember(x.adapter, "hot_spares").push_back(handle);
+  keepRaidPhysDiskNumbers(x.adapter);
   x.setChanged();
   x.status(MPI_IOCSTATUS_SUCCESS);
 }
@@ -224,7 +230,9 @@ void deleteSpare(MpiExchange &x, uint8_t physDiskNum) {
   if (physDiskNum >= disks.size() || spares == nullptr) return x.status(MPI_IOCSTATUS_INVALID_FIELD);
   for (size_t i = 0; i < spares->size(); ++i) {
     if (asUnsigned((*spares)[i], "hot spare", 0xFFFF) != disks[physDiskNum]) continue;
+    keepRaidPhysDiskNumbers(x.adapter);
     spares->erase(spares->begin() + static_cast<std::ptrdiff_t>(i));
+    keepRaidPhysDiskNumbers(x.adapter);
     x.setChanged();
     return x.status(MPI_IOCSTATUS_SUCCESS);
   }
@@ -276,8 +284,10 @@ void raidAction(MpiExchange &x) {
   case kMpiRaidActionDeleteHotSpare: return deleteSpare(x, physDiskNum);
   case kMpiRaidActionDeviceFwUpdateMode:
     // A member or spare may be held for a microcode update; any other number is no disk.
-    return x.status(physDiskNum < raidPhysDisks(x.adapter).size() ? MPI_IOCSTATUS_SUCCESS
-                                                                  : MPI_IOCSTATUS_INVALID_FIELD);
+    return x.status(raidPhysDisks(x.adapter).size() > physDiskNum &&
+                            raidPhysDisks(x.adapter)[physDiskNum] != kRaidFreeNumber
+                        ? MPI_IOCSTATUS_SUCCESS
+                        : MPI_IOCSTATUS_INVALID_FIELD);
   case kMpiRaidActionCompatibilityCheck: {
     // Protection information only on drives that carry it.
     const uint16_t candidate = x.written().u16(offsetof(MPI_RAID_COMPATIBILITY_INPUT, candidateDevHandle));

@@ -10,7 +10,11 @@
 // members and spares naming drives of the topology by device id (a drive's device handle);
 // a member's "raid_state" on its drive ("optimal" when absent). RAID levels: 0, 1, 10 and 17
 // (1E). A foreign volume is inactive, each in a configuration of its own after the active one.
-// The physical disks are numbered in order: the members of every volume, then the spares.
+// Physical disk numbers stay with their disks, as the firmware keeps them: a disk that joins
+// takes the lowest free number, one that leaves frees its own ("phys_disk_numbers": the
+// handle of each number, null for a free one, kept by every RAID action that changes the
+// disks); without that member the disks are numbered in order, the members of every volume,
+// then the spares.
 // The pages (emu/ioc/ioc_raid_pages.cpp) read it; RAID ACTION (emu/ioc/ioc_raid_engine.cpp)
 // changes it; a running operation ends on the emulated clock.
 #pragma once
@@ -48,10 +52,17 @@ struct RaidVolume {
 // The adapter's volumes (none for an IT adapter), and its spares.
 std::vector<RaidVolume> raidVolumes(const Json &adapter);
 std::vector<uint16_t> raidHotSpares(const Json &adapter);
-// Every physical disk in number order.
+// A number no disk holds in the list below.
+inline constexpr uint16_t kRaidFreeNumber = 0xFFFF;
+// The physical disks by number: the handle of each number, kRaidFreeNumber for a free one.
 std::vector<uint16_t> raidPhysDisks(const Json &adapter);
+// How many disks the list holds.
+size_t raidPhysDiskCount(const std::vector<uint16_t> &disks);
 // A disk's number, 0xFF when the drive is no physical disk.
 uint8_t raidPhysDiskNumber(const std::vector<uint16_t> &disks, uint16_t handle);
+// Keeps the numbers as they stand in "phys_disk_numbers" (before and after a change of the
+// disks, so that the disks that stay keep theirs).
+void keepRaidPhysDiskNumbers(Json &adapter);
 
 // The volume's size in blocks and its block size (the members' largest).
 uint64_t raidVolumeBlocks(const Json &adapter, const RaidVolume &v);

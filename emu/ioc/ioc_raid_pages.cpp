@@ -101,20 +101,52 @@ std::vector<uint16_t> raidHotSpares(const Json &adapter) {
 }
 
 std::vector<uint16_t> raidPhysDisks(const Json &adapter) {
-  std::vector<uint16_t> disks;
+  constexpr size_t kMaxNumbers = 255;
+  std::vector<uint16_t> inOrder;
   auto add = [&](uint16_t d) {
-    if (std::find(disks.begin(), disks.end(), d) == disks.end() && disks.size() < 255) disks.push_back(d);
+    if (d != kRaidFreeNumber && std::find(inOrder.begin(), inOrder.end(), d) == inOrder.end()) inOrder.push_back(d);
   };
   for (const RaidVolume &v : raidVolumes(adapter)) {
     for (uint16_t m : v.members) add(m);
   }
   for (uint16_t s : raidHotSpares(adapter)) add(s);
+  // The numbers kept for the disks that still are disks; the others are free.
+  std::vector<uint16_t> disks;
+  const Json *kept = iocFamily(adapter) == IocFamily::Ir3 ? findArray(adapter, "phys_disk_numbers") : nullptr;
+  for (size_t i = 0; kept != nullptr && i < kept->size() && i < kMaxNumbers; ++i) {
+    const Json &h = (*kept)[i];
+    const uint16_t handle = h.is_null() ? kRaidFreeNumber : static_cast<uint16_t>(asUnsigned(h, "phys_disk_numbers", 0xFFFF));
+    const bool disk = std::find(inOrder.begin(), inOrder.end(), handle) != inOrder.end();
+    const bool twice = std::find(disks.begin(), disks.end(), handle) != disks.end();
+    disks.push_back(disk && !twice ? handle : kRaidFreeNumber);
+  }
+  // The others take the lowest free numbers, in order.
+  for (uint16_t d : inOrder) {
+    if (std::find(disks.begin(), disks.end(), d) != disks.end()) continue;
+    const auto hole = std::find(disks.begin(), disks.end(), kRaidFreeNumber);
+    if (hole != disks.end()) {
+      *hole = d;
+    } else if (disks.size() < kMaxNumbers) {
+      disks.push_back(d);
+    }
+  }
+  while (!disks.empty() && disks.back() == kRaidFreeNumber) disks.pop_back();
   return disks;
 }
 
+size_t raidPhysDiskCount(const std::vector<uint16_t> &disks) {
+  return static_cast<size_t>(std::count_if(disks.begin(), disks.end(), [](uint16_t d) { return d != kRaidFreeNumber; }));
+}
+
 uint8_t raidPhysDiskNumber(const std::vector<uint16_t> &disks, uint16_t handle) {
-  const auto at = std::find(disks.begin(), disks.end(), handle);
+  const auto at = handle == kRaidFreeNumber ? disks.end() : std::find(disks.begin(), disks.end(), handle);
   return at == disks.end() ? 0xFF : static_cast<uint8_t>(at - disks.begin());
+}
+
+void keepRaidPhysDiskNumbers(Json &adapter) {
+  Json numbers = Json::array();
+  for (uint16_t d : raidPhysDisks(adapter)) numbers.push_back(d == kRaidFreeNumber ? Json() : Json(d));
+  adapter["phys_disk_numbers"] = numbers;
 }
 
 uint64_t raidVolumeBlocks(const Json &adapter, const RaidVolume &v) {
@@ -259,19 +291,22 @@ void text(char *field, size_t size, const std::string &value) {
   std::memcpy(field, value.data(), std::min(size, value.size()));
 }
 
-// The disk a page address names, or the count when none.
+// The disk a page address names (the next one holding a disk for the walk), or the count when
+// none: a free number names no disk.
 size_t diskIndex(const std::vector<uint16_t> &disks, uint32_t address) {
   const uint32_t form = address & kMpiPgadFormMask;
-  if (form == kMpiPgadPhysDiskNumber) return address & kMpiPgadPhysDiskNumberMask;
+  size_t index = disks.size();
+  if (form == kMpiPgadPhysDiskNumber) index = address & kMpiPgadPhysDiskNumberMask;
   if (form == kMpiPgadPhysDiskHandle) {
     const uint8_t n = raidPhysDiskNumber(disks, static_cast<uint16_t>(address & kMpiPgadHandleMask));
-    return n == 0xFF ? disks.size() : n;
+    index = n == 0xFF ? disks.size() : n;
   }
   if (form == kMpiPgadPhysDiskGetNextNumber) {
     const uint32_t after = address & kMpiPgadPhysDiskNumberMask;
-    return after == 0xFF ? 0 : after + 1;
+    index = after == 0xFF ? 0 : after + 1;
+    while (index < disks.size() && disks[index] == kRaidFreeNumber) ++index;
   }
-  return disks.size();
+  return index < disks.size() && disks[index] != kRaidFreeNumber ? index : disks.size();
 }
 
 bool raidPhysDiskPage0(const Json &, const Json &adapter, uint32_t address, PageImage *page) {
@@ -399,9 +434,13 @@ std::vector<uint32_t> volumeAddresses(const Json &adapter) {
   for (const RaidVolume &v : raidVolumes(adapter)) addresses.push_back(kMpiPgadRaidVolumeHandle | v.handle);
   return addresses;
 }
+// The numbers that hold a disk.
 std::vector<uint32_t> physDiskAddresses(const Json &adapter) {
-  std::vector<uint32_t> addresses(raidPhysDisks(adapter).size());
-  for (size_t i = 0; i < addresses.size(); ++i) addresses[i] = kMpiPgadPhysDiskNumber | static_cast<uint32_t>(i);
+  const std::vector<uint16_t> disks = raidPhysDisks(adapter);
+  std::vector<uint32_t> addresses;
+  for (size_t i = 0; i < disks.size(); ++i) {
+    if (disks[i] != kRaidFreeNumber) addresses.push_back(kMpiPgadPhysDiskNumber | static_cast<uint32_t>(i));
+  }
   return addresses;
 }
 // The active configuration and every foreign one.

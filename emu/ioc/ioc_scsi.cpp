@@ -1,7 +1,9 @@
 // SCSI I/O (and, on an IR3 adapter, the RAID SCSI I/O pass-through) to the devices behind the
 // adapter, answered by the device the handle names (emu/ioc/ioc_devices.h): INQUIRY (standard
 // data; VPD pages 0x00, 0x80, 0x83, 0x89 of SATA drives, 0xB1 of disks), READ CAPACITY(10)
-// and (16) of disks (above 2^32 blocks the 10 form answers all ones), MODE SENSE(6) of the
+// and (16) of disks, host-managed zoned ones included (above 2^32 blocks the 10 form answers
+// all ones), ATA PASS-THROUGH(12) IDENTIFY DEVICE of SATA drives, which the adapter's
+// SCSI-to-ATA layer hands to the drive (its 512 bytes of identify data), MODE SENSE(6) of the
 // SAS PHY page (0x19, subpage 1) of SAS drives, RECEIVE DIAGNOSTIC RESULTS of the SES pages
 // 0x01, 0x02, 0x05 and 0x0A of a SES device and SEND DIAGNOSTIC of its pages 0x02 and 0x05,
 // TEST UNIT READY. The drive's identity is the one the
@@ -45,6 +47,9 @@ namespace {
 
 using namespace mpi_wire;
 
+constexpr uint8_t kZonedBlockDevice = 0x14; // host-managed zoned block device
+constexpr uint8_t kAtaProtocolMask = 0x1E;  // CDB byte 1: the ATA protocol
+
 struct Answer {
   uint8_t status = scsi::kStatusGood;
   std::vector<uint8_t> data;
@@ -82,7 +87,10 @@ struct Target {
     const VX_PD_INFO i = info();
     return std::vector<uint8_t>(i.inquiry_data, i.inquiry_data + sizeof i.inquiry_data);
   }
-  bool disk() const { return !isSep() && peripheralType() == 0; }
+  // A disk: a direct-access block device, or one that is host-managed zoned.
+  bool disk() const {
+    return !isSep() && (peripheralType() == VX_PD_DEVICE_DISK || peripheralType() == kZonedBlockDevice);
+  }
   bool sata() const { return !isSep() && device.drive->protocol == DriveProtocol::Sata; }
   bool sas() const { return !isSep() && device.drive->protocol == DriveProtocol::Sas; }
 };
@@ -180,31 +188,16 @@ void inquiry(const Target &t, Bytes cdb, Answer &a) {
   }
 }
 
-// The block length a drive reports ("reported_block_size": 520 or 528 byte sectors).
-uint32_t reportedBlockLength(const Target &t) {
-  return static_cast<uint32_t>(getUnsigned(t.json(), "reported_block_size", t.device.drive->blockSize, UINT32_MAX));
-}
-
-uint64_t lastBlock(const Target &t) {
-  const uint64_t blocks = t.device.drive->rawBlocks;
-  return blocks > 0 ? blocks - 1 : 0;
-}
-
 void readCapacity10(const Target &t, Answer &a) {
   if (!t.disk()) return invalidOpcode(a);
-  a.data.assign(8, 0);
-  putBe(a.data, 0, std::min<uint64_t>(lastBlock(t), UINT32_MAX), 4);
-  putBe(a.data, 4, reportedBlockLength(t), 4);
+  a.data = readCapacityData(*t.device.drive, false);
 }
 
 void serviceActionIn(const Target &t, Bytes cdb, Answer &a) {
   if ((cdb.u8(1) & 0x1F) != scsi::kReadCapacity16Action) return invalidField(a);
   if (!t.disk() || getBool(t.json(), "no_read_capacity16", false)) return invalidOpcode(a);
   a.allocation = size_t{cdb.u8(10)} << 24 | size_t{cdb.u8(11)} << 16 | size_t{cdb.u8(12)} << 8 | cdb.u8(13);
-  a.data.assign(32, 0);
-  putBe(a.data, 0, lastBlock(t), 8);
-  putBe(a.data, 8, reportedBlockLength(t), 4);
-  a.data[13] = t.device.drive->emulatedShift & 0x0F;
+  a.data = readCapacityData(*t.device.drive, true);
 }
 
 // The SAS PHY page of a SAS drive: one 48-byte descriptor per port, each with its address and
@@ -254,6 +247,19 @@ void receiveDiagnostic(const Target &t, Bytes cdb, Answer &a) {
   }
 }
 
+// ATA PASS-THROUGH(12) through the adapter's SCSI-to-ATA layer: IDENTIFY DEVICE, PIO data-in,
+// answers the drive's identify data; the drive takes no other command this way (its microcode
+// download is answered before). Only a SATA drive has an ATA layer.
+void ataPassThrough12(const Target &t, Bytes cdb, Answer &a) {
+  if (!t.sata()) return invalidOpcode(a);
+  if ((cdb.u8(1) & kAtaProtocolMask) != scsi::kAtaPioDataIn || cdb.u8(9) != ata::kIdentifyDevice) {
+    return invalidField(a);
+  }
+  uint8_t identify[kAtaIdentifySize];
+  buildAtaIdentify(t.model(), *t.device.drive, identify);
+  a.data.assign(identify, identify + sizeof identify);
+}
+
 void answer(const Target &t, Bytes cdb, Answer &a) {
   switch (cdb.u8(0)) {
   case scsi::kTestUnitReady: return;
@@ -262,6 +268,7 @@ void answer(const Target &t, Bytes cdb, Answer &a) {
   case scsi::kServiceActionIn16: return serviceActionIn(t, cdb, a);
   case scsi::kModeSense6: return modeSense6(t, cdb, a);
   case scsi::kReceiveDiagnostic: return receiveDiagnostic(t, cdb, a);
+  case scsi::kAtaPassThrough12: return ataPassThrough12(t, cdb, a);
   default: return invalidOpcode(a);
   }
 }

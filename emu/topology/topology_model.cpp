@@ -406,6 +406,7 @@ TopologyModel buildTopologyModel(const Json &owner, const TopologyHost &host) {
   TopologyModel m;
   m.source = source;
   m.ownerPhys.resize(host.phyCount);
+  m.hostSasAddress = host.sasAddress;
   std::set<uint16_t> ids;
   loadEnclosures(*source, m, ids);
   loadDrives(*source, m, ids);

@@ -139,6 +139,7 @@ struct TopologyModel {
   std::vector<TopoDrive> drives;
   std::vector<TopoExpander> expanders;
   std::vector<OwnerPhyLink> ownerPhys; // one per owner PHY
+  uint64_t hostSasAddress = 0;         // the owner's, what its own PHYs attach
   std::shared_ptr<const Json> source;  // the members as they were; the records point into it
 
   const TopoDrive *drive(uint16_t deviceId) const;

@@ -34,6 +34,11 @@ struct PdChecksTest : testing::Test {
       }
     });
   }
+  // A member set offline or failed stays in its array: the controller takes no hot spare for
+  // it on its own.
+  void withoutAutoRebuild() {
+    machine.edit([](nlohmann::json &m) { raidController(m)["properties"]["auto_rebuild"] = 1; });
+  }
   void withoutValidation() {
     machine.edit([](nlohmann::json &m) {
       char text[16];
@@ -116,6 +121,7 @@ TEST_F(PdChecksTest, TheFirmwareWordFollowsTheDriveState) {
       {14, "unconfigured_good", &PdDataVki::isPdValidToMakeSpare, &PdDataVki::isPdValidToRemoveSpare},
       {13, "hot_spare", &PdDataVki::isPdValidToRemoveSpare, &PdDataVki::isPdValidToMakeSpare},
   };
+  withoutAutoRebuild();
   for (const Case &c : cases) {
     editDrive(c.deviceId, [&](nlohmann::json &d) { d["state"] = c.state; });
     PdDataVki pd = drive(c.deviceId);
@@ -179,6 +185,7 @@ TEST_F(PdChecksTest, NeedsAttentionByState) {
       {8, "rebuild", false, 1},         {8, "copyback", false, 1}, {14, "jbod", false, 0},
       {14, "unconfigured_good", false, 0}, {8, "configured_shielded", false, 0},
   };
+  withoutAutoRebuild();
   for (const Case &c : cases) {
     editDrive(c.deviceId, [&](nlohmann::json &d) {
       d["state"] = c.state;

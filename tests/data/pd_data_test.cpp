@@ -153,8 +153,13 @@ TEST_F(PdDataTest, DpmRecordsTakeTheirSize) {
   EXPECT_EQ(3, record[0]);
   EXPECT_EQ(0xA5, record[151]);
   EXPECT_EQ(0x11, record[152]);
+  // The caching page's write-cache bit, as the drive's write cache stands.
   uint8_t cache = 7;
   EXPECT_EQ(0u, pd.getDiskCacheInfo(&cache));
+  EXPECT_EQ(0, cache);
+  machine.edit([](nlohmann::json &m) { raidController(m)["drives"][0]["write_cache"] = true; });
+  PdDataVki cached = drive(8);
+  EXPECT_EQ(0u, cached.getDiskCacheInfo(&cache));
   EXPECT_EQ(1, cache);
 }
 

@@ -147,7 +147,7 @@ TEST_F(PdIdentityTest, WorldWideNames) {
   char wwn[64] = {};
   PdDataVki sata = drive(11);
   ASSERT_EQ(0u, sata.getWWN(wwn, sizeof wwn));
-  EXPECT_STREQ("5000C50012345678", wwn);
+  EXPECT_STREQ("5001FC4012345678", wwn) << "the drive's own name over the low bits of its address";
   PdDataVki sas = drive(8);
   ASSERT_EQ(0u, sas.getWWN(wwn, sizeof wwn));
   EXPECT_STREQ("5000C500ABCDEF00", wwn) << "the logical unit's name string, without \"naa.\"";

@@ -231,6 +231,8 @@ class ConfigChangeValid : public testing::TestWithParam<ValidCase> {};
 TEST_P(ConfigChangeValid, ReadsBackThroughTheFirmwareAndLogsItsEvents) {
   const ValidCase &c = GetParam();
   EmulatedMachine machine("default_machine.json");
+  // The controller takes no hot spare on its own: the log holds the change's events alone.
+  machine.edit([](nlohmann::json &m) { m["ports"][1]["controller"]["properties"]["auto_rebuild"] = 1; });
   const uint64_t newest = machine.state()["ports"][1]["controller"]["event_log"]["newest"];
   std::string refusal;
   ASSERT_EQ(0, changeController(c.change, &refusal)) << refusal;

@@ -269,6 +269,7 @@ TEST_F(CfgDelete, DeleteThenAddTakesTheTargetIdWithANewSequenceNumber) {
 
 TEST_F(CfgDelete, AForcedClearLeavesEveryDriveUnconfigured) {
   edit([](nlohmann::json &c) {
+    c["properties"]["auto_rebuild"] = 1; // the offline member stays in its array
     c["drives"][2]["state"] = "offline";
     c["config"]["lds"][0]["state"] = 2;
     c["drives"][6]["jbod"] = true;

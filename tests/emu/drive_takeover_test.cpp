@@ -146,6 +146,45 @@ TEST_F(DriveTakeover, AHotSpareTakesOverAMemberThatGoesOfflineOrFails) {
   }
 }
 
+// A controller that finds an array running on a failed member starts the rebuild on a hot
+// spare by itself, as soon as it sees the state; without auto rebuild or a spare that fits,
+// it leaves the state as it found it.
+TEST_F(DriveTakeover, AControllerThatFindsAFailedMemberTakesItsSpare) {
+  const struct {
+    const char *name;
+    std::function<void(J &)> edit;  // over health_failed_drive.json's controller
+    bool takenOver;
+  } cases[] = {
+      {"a failed member and a global spare", nullptr, true},
+      {"auto rebuild off", [](J &c) { c["properties"]["auto_rebuild"] = 1; }, false},
+      {"no spare", [](J &c) { c["config"]["spares"] = J::array(); }, false},
+      {"the VD offline",
+       [](J &c) {
+         c["drives"][1]["state"] = "failed";
+         c["config"]["lds"][0]["state"] = 0;
+       },
+       false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.writeFile(fileText(test_support::fixturePath("health_failed_drive.json")));
+    if (c.edit) editController(c.edit);
+    const std::string before = fileText(machine.path());
+    const uint32_t seq = newest();
+    ASSERT_EQ(0, run("/c0/e252/s5 show")) << printed;
+    if (!c.takenOver) {
+      EXPECT_EQ(before, fileText(machine.path())) << "nothing changed";
+      continue;
+    }
+    EXPECT_EQ(13, array0()[0]);
+    EXPECT_EQ("Rbld", pdState("/c0/e252/s5"));
+    EXPECT_EQ("UBad", pdState("/c0/e252/s0"));
+    EXPECT_TRUE(holds(textsAfter(seq), "Rebuild started on drive 252:5 (device 13)"));
+    const J row = progressRow("/c0/e252/s5 show rebuild");
+    EXPECT_EQ("In progress", row["Status"]);
+  }
+}
+
 TEST_F(DriveTakeover, NoSpareTakesOverAMemberOfAnOfflineVd) {
   editController([](J &c) { c["config"]["lds"][1]["raid"] = 0; });  // VD 1: RAID 0 on 11-12
   ASSERT_EQ(0, run("/c0/e252/s3 set offline")) << printed;

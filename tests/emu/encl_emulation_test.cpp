@@ -4,7 +4,9 @@
 // list.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "emu/state.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
+#include "tests/support/files.h"
 #include "wire/scsi/cdb.h"
 #include "wire/scsi/sas_smp.h"
 #include "wire/scsi/ses_pages.h"
@@ -136,6 +139,105 @@ TEST_F(EnclosureEmulation, AllocationLengthCutsThePages) {
   // The first slot descriptor: SAS, the slot's drive with its address.
   EXPECT_EQ(0x16, page[8]);
   EXPECT_EQ(0x5000C50000000080ull, be64(page, 8 + 20));
+}
+
+// One descriptor per slot element, in page-1 order: an occupied slot's drive with its
+// address, an empty slot's PHY with nothing attached; the element indexes run on over the
+// kinds.
+TEST_F(EnclosureEmulation, AdditionalStatusHasADescriptorPerSlotElement) {
+  const struct {
+    const char *slotType;
+    size_t descriptors;
+  } cases[] = {{"array", 12}, {"device", 12}, {"both", 24}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.slotType);
+    machine.edit([&](json &m) { raidController(m)["enclosures"][0]["ses"] = {{"slot_type", c.slotType}}; });
+    std::vector<uint8_t> page;
+    ASSERT_EQ(0u, receive(252, kSesAdditionalStatusPage, 2048, &page));
+    const size_t end = be16(page, kSesPageLength) + kSesPageHeaderSize;
+    size_t at = kSesStatusElements, count = 0;
+    for (; at + 2 <= end; at += 2 + page[at + 1], ++count) {
+      const size_t slot = count % 12;
+      SCOPED_TRACE(count);
+      EXPECT_EQ(0x16, page[at]) << "valid, element index present, SAS";
+      EXPECT_EQ(count, page[at + 3]) << "the element index";
+      EXPECT_EQ(1, page[at + 4]) << "one PHY";
+      EXPECT_EQ(slot, page[at + 7]) << "the device slot number";
+      const bool occupied = slot < 8;  // drives 8-15 fill slots 0-7
+      EXPECT_EQ(occupied ? 0x10 : 0x00, page[at + 8] & 0x70) << "the attached device type";
+      EXPECT_EQ(occupied ? 0x5000C50000000080ull + 0x10 * slot : 0, be64(page, at + 8 + 12));
+    }
+    EXPECT_EQ(end, at);
+    EXPECT_EQ(c.descriptors, count);
+  }
+}
+
+// Byte 1 sums up the elements: an unrecoverable, critical or noncritical element sets its bit.
+TEST_F(EnclosureEmulation, StatusPageSumsUpItsElements) {
+  const struct {
+    const char *name;
+    uint8_t first, second;  // the power supplies' status codes
+    bool failedDrive;
+    uint8_t summary;
+  } cases[] = {
+      {"all OK", 1, 1, false, 0x00},         {"unrecoverable", 4, 1, false, 0x01},
+      {"critical", 1, 2, false, 0x02},       {"noncritical", 3, 1, false, 0x04},
+      {"unrecoverable and noncritical", 4, 3, false, 0x05},
+      {"a failed drive's slot", 1, 1, true, 0x02},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.edit([&](json &m) {
+      json &ctrl = raidController(m);
+      ctrl["enclosures"][0]["ses"] = {{"power_supplies", {{{"status", c.first}}, {{"status", c.second}}}}};
+      ctrl["drives"][6]["state"] = c.failedDrive ? "unconfigured_bad" : "unconfigured_good";
+    });
+    std::vector<uint8_t> page;
+    ASSERT_EQ(0u, receive(252, kSesStatusPage, 2048, &page));
+    EXPECT_EQ(c.summary, page[kSesSummaryByte]);
+  }
+}
+
+// The array device slots follow what the controller does with their drives: its locate, a
+// hot spare, a member of a degraded array (a spare rebuilding in it), of an offline one.
+TEST_F(EnclosureEmulation, SlotElementsFollowTheControllersState) {
+  const struct {
+    const char *name;
+    std::function<void(json &)> change;
+    std::vector<std::array<uint8_t, 3>> slots;  // slot, byte, the bits it must hold
+  } cases[] = {
+      {"the built-in machine", nullptr, {{5, 1, kSesSlotHotSpare}, {0, 1, 0}, {0, 2, 0}}},
+      {"a drive located", [](json &c) { c["drives"][0]["locate"] = true; }, {{0, 2, kSesSlotIdent}, {1, 2, 0}}},
+      {"a member failed, the spare rebuilding", [](json &c) { c["drives"][2]["state"] = "failed"; },
+       {{5, 1, kSesSlotRebuildRemap | kSesSlotInCriticalArray}, {0, 1, kSesSlotInCriticalArray},
+        {1, 1, kSesSlotInCriticalArray}, {2, 1, 0}, {3, 1, 0}}},
+      {"an offline VD",
+       [](json &c) {
+         c["drives"][3]["state"] = "failed";
+         c["drives"][4]["state"] = "failed";
+       },
+       {{3, 1, kSesSlotInFailedArray}, {4, 1, kSesSlotInFailedArray}, {0, 1, 0}, {5, 1, kSesSlotHotSpare}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.setState(nlohmann::json::parse(test_support::fileText(test_support::fixturePath("default_machine.json"))));
+    if (c.change) machine.edit([&](json &m) { c.change(raidController(m)); });
+    std::vector<uint8_t> page;
+    ASSERT_EQ(0u, receive(252, kSesStatusPage, 2048, &page));
+    for (const auto &s : c.slots) {
+      const uint8_t byte = page[kSesStatusElements + 4 * (1 + s[0]) + s[1]];
+      if (s[2] == 0) {
+        EXPECT_EQ(0, byte) << "slot " << int(s[0]) << " byte " << int(s[1]);
+      } else {
+        EXPECT_EQ(s[2], byte & s[2]) << "slot " << int(s[0]) << " byte " << int(s[1]);
+      }
+    }
+  }
+  // A device slot's byte 1 is its address.
+  machine.edit([](json &m) { raidController(m)["enclosures"][0]["ses"] = {{"slot_type", "device"}}; });
+  std::vector<uint8_t> page;
+  ASSERT_EQ(0u, receive(252, kSesStatusPage, 2048, &page));
+  EXPECT_EQ(7, page[kSesStatusElements + 4 * (1 + 7) + 1]);
 }
 
 TEST_F(EnclosureEmulation, OnlyAnSesEnclosureAnswersThePages) {

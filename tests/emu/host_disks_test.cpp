@@ -13,6 +13,7 @@
 #include "wire/scsi/cdb.h"
 #include "wire/vki/frame.h"
 #include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
 
 namespace host_disks_test {
 
@@ -212,6 +213,33 @@ TEST(HostDisks, AnAdaptersVolumeAndDrives) {
     EXPECT_EQ(0, a.path);
     EXPECT_EQ(disk, a.target);
   }
+}
+
+// An EPD volume exposes its drive: its disk answers the drive's own identification page, the
+// page the drive's mapping to the host's disks looks for.
+TEST(HostDisks, AnExposedDriveShowsTheHostItsOwnIdentity) {
+  EmulatedMachine machine("default_machine.json");
+  const test_support::DcmdAnswer drive = test_support::sendRawDcmd(VX_DCMD_PD_GET_INFO, {14, 0}, sizeof(VX_PD_INFO));
+  ASSERT_EQ(0, drive.status);
+  VX_PD_INFO info;
+  std::memcpy(&info, drive.data.data(), sizeof info);
+  const std::vector<uint8_t> reference = {14, 0, static_cast<uint8_t>(info.seq_num), static_cast<uint8_t>(info.seq_num >> 8)};
+  ASSERT_EQ(0, test_support::sendRawDcmd(VX_DCMD_CFG_MAKE_EPD, reference, 0).status);
+  SCSI_ADDRESS a;
+  ASSERT_TRUE(address(3, &a));  // after VDs 0 and 1, the EPD volume's target id 2
+  EXPECT_EQ(2, a.path);
+  EXPECT_EQ(2, a.target);
+  Disk epd(3);
+  PassThrough page83(inquiryCdb(0x83, 64), 64);
+  ASSERT_EQ(0u, page83.send(epd.handle()));
+  const size_t length = 4u + info.vpd_page83[3];
+  ASSERT_EQ(length, page83.header.data_length);
+  EXPECT_EQ(0, std::memcmp(info.vpd_page83, page83.data(), length));
+  // VD 0 keeps the controller's own designator.
+  Disk vd0(1);
+  PassThrough other(inquiryCdb(0x83, 64), 64);
+  ASSERT_EQ(0u, other.send(vd0.handle()));
+  EXPECT_EQ(6, other.data()[8] >> 4);
 }
 
 TEST(HostDisks, InquiryAnswers) {

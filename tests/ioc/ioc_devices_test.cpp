@@ -24,8 +24,11 @@
 
 namespace ioc_devices_test {
 
+using ioc_support::frameOf;
 using ioc_support::OpenPort;
 using ioc_support::recordAt;
+using ioc_support::scsi;
+using Scsi = ioc_support::ScsiAnswer;
 using ioc_support::sendRequest;
 using test_support::EmulatedMachine;
 using namespace mpi_wire;
@@ -36,12 +39,6 @@ constexpr uint32_t kIt = 2;
 constexpr uint32_t kIr3 = 3;
 constexpr uint16_t kOwnEnclosure = 1; // the adapter's: what is attached directly
 
-template <class T> std::vector<uint8_t> frameOf(const T &record) {
-  std::vector<uint8_t> frame(sizeof record);
-  std::memcpy(frame.data(), &record, sizeof record);
-  return frame;
-}
-
 uint64_t bigEndian(const std::vector<uint8_t> &b, size_t at, size_t width) {
   uint64_t v = 0;
   for (size_t i = 0; i < width; ++i) v = v << 8 | (at + i < b.size() ? b[at + i] : 0);
@@ -51,36 +48,6 @@ uint64_t bigEndian(const std::vector<uint8_t> &b, size_t at, size_t width) {
 std::string text(const std::vector<uint8_t> &b, size_t at, size_t size) {
   std::string t(reinterpret_cast<const char *>(b.data() + at), size);
   return t.substr(0, t.find_last_not_of(' ') + 1);
-}
-
-struct Scsi {
-  uint16_t iocStatus = 0xFFFF;
-  MPI_SCSI_IO_REPLY reply{};
-  std::vector<uint8_t> data;
-  std::vector<uint8_t> sense;
-};
-
-// One SCSI I/O as the library sends it: a read of `length` bytes (or no data).
-Scsi scsi(const OpenPort &port, uint16_t handle, const scsi::Cdb &cdb, uint32_t length,
-          uint8_t function = MPI_FUNCTION_SCSI_IO_REQUEST) {
-  MPI_SCSI_IO_REQUEST q = {};
-  q.devHandle = handle;
-  q.function = function;
-  q.sglOffset0 = kMpiScsiIoSglOffset;
-  q.dataLength = length;
-  q.ioFlags = cdb.length;
-  q.control = length != 0 ? kMpiScsiIoControlRead : kMpiScsiIoControlNoData;
-  std::memcpy(q.cdb, cdb.bytes, cdb.length);
-  std::vector<uint8_t> b =
-      ioc_support::mpiRequest({frameOf(q), static_cast<uint16_t>(kMpiDirRead | kMpiDirFlag4000), {}, length});
-  Scsi s;
-  if (sendRequest(port, b) != 0) return s;
-  s.iocStatus = ioc_support::iocStatus(b);
-  s.reply = recordAt<MPI_SCSI_IO_REPLY>(b, kMpiReplyOffset);
-  const uint8_t *data = ioc_support::readData(b);
-  s.data.assign(data, data + length);
-  s.sense.assign(data + length, data + length + 32);
-  return s;
 }
 
 std::vector<uint8_t> page(const OpenPort &port, uint8_t type, uint8_t number, uint32_t address,

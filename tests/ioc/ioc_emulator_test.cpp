@@ -493,7 +493,7 @@ TEST(IocEmulator, UploadsReadTheFlashImages) {
 }
 
 TEST(IocEmulator, ToolboxReadsThePsocVersionWhereTheBoardHasOne) {
-  EmulatedMachine machine;
+  EmulatedMachine machine("it_psoc.json");
   auto version = [](uint32_t portNumber, uint16_t *status) {
     OpenPort port(portNumber);
     MPI_TOOLBOX_ISTWI_REQUEST t = {};

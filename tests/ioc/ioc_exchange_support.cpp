@@ -82,6 +82,27 @@ const uint8_t *readData(const std::vector<uint8_t> &answer) {
   return answer.data() + mpi_wire::mpiReadDataOffset(kReplyFrameBytes / 4);
 }
 
+ScsiAnswer scsi(const OpenPort &port, uint16_t handle, const scsi::Cdb &cdb, uint32_t length, uint8_t function) {
+  MPI_SCSI_IO_REQUEST q = {};
+  q.devHandle = handle;
+  q.function = function;
+  q.sglOffset0 = mpi_wire::kMpiScsiIoSglOffset;
+  q.dataLength = length;
+  q.ioFlags = cdb.length;
+  q.control = length != 0 ? mpi_wire::kMpiScsiIoControlRead : mpi_wire::kMpiScsiIoControlNoData;
+  std::memcpy(q.cdb, cdb.bytes, cdb.length);
+  std::vector<uint8_t> b = mpiRequest(
+      {frameOf(q), static_cast<uint16_t>(mpi_wire::kMpiDirRead | mpi_wire::kMpiDirFlag4000), {}, length});
+  ScsiAnswer s;
+  if (sendRequest(port, b) != 0) return s;
+  s.iocStatus = iocStatus(b);
+  s.reply = recordAt<MPI_SCSI_IO_REPLY>(b, mpi_wire::kMpiReplyOffset);
+  const uint8_t *data = readData(b);
+  s.data.assign(data, data + length);
+  s.sense.assign(data + length, data + length + 32);
+  return s;
+}
+
 std::vector<uint8_t> configFrame(uint8_t action, uint8_t type, uint8_t number, uint32_t address) {
   MPI_CONFIG_REQUEST c = {};
   c.action = action;

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "emu/emulator.h"
+#include "wire/mpi/codes.h"
+#include "wire/mpi/device_messages.h"
 #include "wire/mpi/driver_request.h"
 #include "wire/mpi/messages.h"
 #include "wire/mpi/pages.h"
+#include "wire/scsi/cdb.h"
 
 namespace ioc_support {
 
@@ -61,6 +64,24 @@ template <class T> T recordAt(const std::vector<uint8_t> &bytes, size_t at) {
   if (at < bytes.size()) std::memcpy(&record, bytes.data() + at, std::min(sizeof record, bytes.size() - at));
   return record;
 }
+
+// A request record as its frame.
+template <class T> std::vector<uint8_t> frameOf(const T &record) {
+  std::vector<uint8_t> frame(sizeof record);
+  std::memcpy(frame.data(), &record, sizeof record);
+  return frame;
+}
+
+// One SCSI I/O as the library sends it (or, with the function, the IR3 RAID pass-through): a
+// read of `length` bytes, or no data. The IOC status is 0xFFFF when the call itself failed.
+struct ScsiAnswer {
+  uint16_t iocStatus = 0xFFFF;
+  MPI_SCSI_IO_REPLY reply{};
+  std::vector<uint8_t> data;
+  std::vector<uint8_t> sense;
+};
+ScsiAnswer scsi(const OpenPort &port, uint16_t handle, const scsi::Cdb &cdb, uint32_t length,
+                uint8_t function = MPI_FUNCTION_SCSI_IO_REQUEST);
 
 // A CONFIG request frame: action, page type (extended pages: 0x0F and the extended type),
 // number and address.

@@ -558,8 +558,11 @@ inline std::vector<uint8_t> flashImage(const FlashImageParts &p) {
   std::vector<uint8_t> bytes(p.size, 0);
   const size_t fw = p.ir3 ? 0 : FlashImageParts::kItFirmwareAt;
   if (!p.ir3) {
+    // The boot header carries the package's version and product too.
     MpiHeader boot;
     boot.imageSize = FlashImageParts::kItFirmwareAt;
+    boot.package = p.package;
+    boot.productId = p.productId;
     putMpiHeader(bytes, 0, boot);
   }
   MpiHeader h;

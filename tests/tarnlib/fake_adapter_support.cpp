@@ -8,6 +8,7 @@
 
 #include "tarnlib/os_seam.h"
 #include "wire/mpi/codes.h"
+#include "wire/mpi/fw_download.h"
 #include "wire/mpi/fw_image.h"
 #include "wire/mpi/pages.h"
 
@@ -181,11 +182,17 @@ FakeAdapter &FakeMachine::addAdapter(uint32_t port, uint32_t adapterType) {
   fw[kFwHeaderFwVersion + 3] = 16, fw[kFwHeaderFwVersion + 2] = 0, fw[kFwHeaderFwVersion + 1] = 1,
   fw[kFwHeaderFwVersion] = 0;
   fw[kFwHeaderPackageVersion + 3] = 16, fw[kFwHeaderPackageVersion + 2] = 17;
-  // The plain header of an MPI 2.6 adapter: the header stands at the word at 44.
+  // The plain header of an MPI 2.6 adapter: the header stands at the word at 44 and chains its
+  // extended images from its next-image offset: the NVDATA image of this adapter at 512.
   put32(&fw[kFwHeaderOffsetWord], 0);
-  put32(&fw[kFwHeaderExtendedImagesOffset], 512);
-  fw[512] = kMpiFwImageNvdata;
-  put32(&fw[512 + 8], 64);
+  put32(&fw[kFwHeaderNextImageOffset], 512);
+  fw[512 + kExtImageType] = kExtImageNvdata;
+  put32(&fw[512 + kExtImageSize], 160);
+  put32(&fw[512 + kNvdataSignature], kNvdataSignatureWord);
+  put16(&fw[512 + kNvdataIdentityWords], 0);
+  put16(&fw[512 + kNvdataVendorId], 0x1FC4);
+  put16(&fw[512 + kNvdataDeviceId], deviceId);
+  fw[512 + kNvdataRevision] = ir3 ? 1 : 2;
   a.images[kMpiFwImageFirmware] = fw;
   std::vector<uint8_t> bios = sized(kRomBlock);
   put16(&bios[0], kRomSignature);

@@ -435,7 +435,7 @@ TEST_F(Library, ImageUploadAnswersTheSizeWithoutABuffer) {
   b.cmdParam_1b[0] = 3;
   b.dataSize = 0;
   EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b));
-  EXPECT_EQ(64u, b.dataSize);
+  EXPECT_EQ(160u, b.dataSize) << "the NVDATA image of the adapter, as its extended header sizes it";
   b.cmdParam_1b[0] = 4; // not an image type of the command
   EXPECT_EQ(TL_ERR_INVALID_PARAM, ProcessLibCommandIT(&b));
 }

@@ -12,6 +12,8 @@ inline constexpr uint8_t kMpiFwImageRunning = 0;    // the firmware the adapter 
 inline constexpr uint8_t kMpiFwImageFirmware = 1;   // the firmware in flash
 inline constexpr uint8_t kMpiFwImageBiosRegion = 2; // the chain of expansion-ROM images
 inline constexpr uint8_t kMpiFwImageNvdata = 3;     // NVDATA inside the firmware (library only)
+inline constexpr uint8_t kMpiFwImageBackup = 5;     // the firmware backup region
+inline constexpr uint8_t kMpiFwImageManufacturing = 6; // the manufacturing block
 inline constexpr uint8_t kMpiFwImageFlash = 10;     // the whole flash; its size only
 
 // Firmware image header (offsets from the header start).
@@ -23,6 +25,10 @@ inline constexpr uint32_t kFwHeaderSignature2 = 12;     // u32 kFwHeaderSignatur
 inline constexpr uint32_t kFwHeaderSignature0Word = 0x5AFAA55A;
 inline constexpr uint32_t kFwHeaderSignature1Word = 0xA55AFAA5;
 inline constexpr uint32_t kFwHeaderSignature2Word = 0x5AA55AFA;
+// The words of an MPI 2.6 image (its Signature0 passes the mask of wire/mpi/fw_download.h).
+inline constexpr uint32_t kFwHeaderSignature0Word26 = 0x5AEAA500;
+inline constexpr uint32_t kFwHeaderSignature1Word26 = 0xA55AEAA5;
+inline constexpr uint32_t kFwHeaderSignature2Word26 = 0x5AA55AEA;
 inline constexpr uint32_t kFwHeaderFwVersion = 20;      // bytes dev, unit, minor, major
 inline constexpr uint32_t kFwHeaderNvdataVersion = 24;  // same order
 inline constexpr uint32_t kFwHeaderPackageVersion = 28; // same order

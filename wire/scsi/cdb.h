@@ -38,6 +38,7 @@ inline constexpr uint8_t kVpdAtaInformation = 0x89;
 inline constexpr uint8_t kVpdBlockDeviceCharacteristics = 0xB1;
 
 // LOG SENSE pages, and the page-control bits of CDB byte 2 (01: cumulative values).
+inline constexpr uint8_t kLogSupportedPages = 0x00;
 inline constexpr uint8_t kLogTemperature = 0x0D;
 inline constexpr uint8_t kLogSelfTestResults = 0x10;
 inline constexpr uint8_t kLogProtocolPort = 0x18;

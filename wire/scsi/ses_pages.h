@@ -33,6 +33,13 @@ inline constexpr uint32_t kSesStandardDescriptorLength = 36;
 inline constexpr uint32_t kSesTypeHeaderSize = 4;           // type, possible elements,
                                                             // subenclosure id, text length
 
+// Enclosure status page: byte 1 sums up the elements' conditions (an element of that status
+// is present).
+inline constexpr uint32_t kSesSummaryByte = 1;
+inline constexpr uint8_t kSesSummaryUnrecoverable = 0x01;
+inline constexpr uint8_t kSesSummaryCritical = 0x02;
+inline constexpr uint8_t kSesSummaryNonCritical = 0x04;
+
 // Enclosure status page: from byte 8, for each type header in order, an overall status
 // element and one individual element per possible element, 4 bytes each; the element status
 // code is the low 4 bits of an element's byte 0.
@@ -78,6 +85,17 @@ inline constexpr VxCodeWord kSesElementStatusWords[] = {
     {kSesStatusUnknown, "Unknown"},             {kSesStatusNotAvailable, "Not Available"},
     {kSesStatusNoAccess, "No access allowed"}};
 
+// Additional element status page: from byte 8 one descriptor per slot element, each 2 + its
+// byte 1 long: byte 0 INVALID (bit 7), EIP (bit 4, byte 3 then holds the element index) and
+// the protocol (6 SAS); the SAS part from byte 4: PHY descriptor count, descriptor type, the
+// device slot number at 7, then 28-byte PHY descriptors (device type at 0 bits 4-6, initiator
+// and target protocol bits at 2 and 3, attached SAS address at 4, SAS address at 12, PHY
+// identifier at 20).
+inline constexpr uint8_t kSesAdditionalEip = 0x10;
+inline constexpr uint8_t kSesAdditionalSas = 0x06;
+inline constexpr uint32_t kSesAdditionalHeaderSize = 8;
+inline constexpr uint32_t kSesAdditionalPhySize = 28;
+
 // Bits of an element's byte 3 (status page) and byte 0 / byte 3 (control page).
 inline constexpr uint8_t kSesFailBit = 0x40;        // power supply, cooling
 inline constexpr uint8_t kSesOffBit = 0x10;         // power supply, cooling
@@ -90,6 +108,12 @@ inline constexpr uint8_t kSesOverFailureBit = 0x08;
 inline constexpr uint8_t kSesTemperatureBits = 0x0F;
 inline constexpr uint8_t kSesDisabledBit = 0x01;    // communication port
 inline constexpr uint8_t kSesSelectBit = 0x80;      // control byte 0
+// A slot's byte 1 (array device slots: what the array makes of the device) and byte 2.
+inline constexpr uint8_t kSesSlotHotSpare = 0x20;
+inline constexpr uint8_t kSesSlotInCriticalArray = 0x08;
+inline constexpr uint8_t kSesSlotInFailedArray = 0x04;
+inline constexpr uint8_t kSesSlotRebuildRemap = 0x02;
+inline constexpr uint8_t kSesSlotIdent = 0x02;      // byte 2: the slot is being located
 inline constexpr uint8_t kSesRequestOnBit = 0x20;   // power-supply control byte 3
 
 // Temperatures are reported plus 20 degrees Celsius; voltages in units of 10 mV.

@@ -150,6 +150,12 @@ enum : uint8_t {
   VX_LD_FLAG_FORCE_EMULATION = 1u << 5,
 };
 
+// VX_LD_PARAMS.volume_flags.
+enum : uint8_t {
+  VX_LD_VOLUME_FLASH = 1u << 0,
+  VX_LD_VOLUME_EPD = 1u << 2, // an exposed drive: a one-drive volume over all of it
+};
+
 // VX_LD_PARAMS.state.
 enum : uint8_t {
   VX_LD_STATE_OFFLINE = 0,

@@ -8,13 +8,13 @@
 #include "wire/vki/fw_status.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_pd_info.h"
 
 namespace emu {
 
 namespace {
 
-constexpr uint8_t kVolumeEpd = 1u << 2;
 
 uint8_t makeEpd(DcmdExchange &x) {
   const uint16_t deviceId = x.mailbox.u16(0);
@@ -38,7 +38,7 @@ uint8_t makeEpd(DcmdExchange &x) {
   plan.targetId = target;
   plan.raid = 0;
   plan.spans = {SpanPlan{ref}};
-  plan.members = Json{{"volume_flags", kVolumeEpd}};
+  plan.members = Json{{"volume_flags", VX_LD_VOLUME_EPD}};
   if (uint8_t s = change.addLd(plan)) return s;
   change.commit();
   return 0;

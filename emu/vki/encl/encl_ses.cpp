@@ -12,6 +12,7 @@
 #include "wire/scsi/cdb.h"
 #include "wire/scsi/sas_smp.h"
 #include "wire/scsi/ses_pages.h"
+#include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_pd_info.h"
 
 namespace emu {
@@ -126,13 +127,32 @@ Element servicesElectronics(const Json &e, size_t index) {
                  0};
 }
 
-// The slot elements, from the drives in the slots.
-std::vector<Element> slotElements(const ConfigModel &m, const CfgEnclosure &e) {
+// The slot elements, from the drives in the slots: their health, the locate the controller
+// runs on them and, for array device slots, what the configuration makes of them (a hot spare,
+// a member of a critical or failed array, a rebuild).
+std::vector<Element> slotElements(const ConfigModel &m, const CfgEnclosure &e, bool arraySlots) {
   std::vector<Element> slots(e.slots, Element{kSesStatusNotInstalled, 0, 0, 0});
   for (const CfgDrive &d : m.drives) {
     if (d.enclosure != e.deviceId || d.slot >= slots.size()) continue;
+    Element &el = slots[d.slot];
     const bool bad = d.fwState == VX_PD_STATE_FAILED || d.fwState == VX_PD_STATE_UNCONFIGURED_BAD;
-    slots[d.slot][0] = bad ? kSesStatusCritical : kSesStatusOk;
+    el[0] = bad ? kSesStatusCritical : kSesStatusOk;
+    if (getBool(*d.json, "locate", false)) el[2] |= kSesSlotIdent;
+    if (!arraySlots) {
+      el[1] = d.slot; // a device slot's address
+      continue;
+    }
+    if (d.spareIndex >= 0) el[1] |= kSesSlotHotSpare;
+    if (d.fwState == VX_PD_STATE_REBUILD) el[1] |= kSesSlotRebuildRemap;
+    for (const CfgLd &ld : m.lds) {
+      for (const CfgSpan &span : ld.spans) {
+        if (d.arrayIndex < 0 || span.arrayIndex != d.arrayIndex) continue;
+        if (ld.state == VX_LD_STATE_OFFLINE) el[1] |= kSesSlotInFailedArray;
+        if (ld.state == VX_LD_STATE_DEGRADED || ld.state == VX_LD_STATE_PARTIALLY_DEGRADED) {
+          el[1] |= kSesSlotInCriticalArray;
+        }
+      }
+    }
   }
   return slots;
 }
@@ -146,8 +166,8 @@ std::vector<Group> groupsOf(const ConfigModel &m, const CfgEnclosure &e) {
     throw StateError("\"slot_type\" " + shownText(slotType) + " is not array, device or both");
   }
   if (e.slots != 0) {
-    if (slotType != "device") groups.push_back({kSesArrayDeviceSlot, "Drive Slots", slotElements(m, e)});
-    if (slotType != "array") groups.push_back({kSesDeviceSlot, "Device Slots", slotElements(m, e)});
+    if (slotType != "device") groups.push_back({kSesArrayDeviceSlot, "Drive Slots", slotElements(m, e, true)});
+    if (slotType != "array") groups.push_back({kSesDeviceSlot, "Device Slots", slotElements(m, e, false)});
   }
   auto add = [&groups](uint8_t type, const char *text, std::vector<Element> elements) {
     if (!elements.empty()) groups.push_back({type, text, std::move(elements)});
@@ -260,32 +280,74 @@ std::vector<uint8_t> sesConfigPage(const ConfigModel &m, const CfgEnclosure &e) 
 std::vector<uint8_t> sesStatusPage(const ConfigModel &m, const CfgEnclosure &e) {
   std::vector<uint8_t> page(kSesStatusElements, 0);
   page[0] = kSesStatusPage;
+  uint8_t summary = 0;
   for (const Group &g : groupsOf(m, e)) {
     page.insert(page.end(), kSesElementSize, 0); // the overall element
-    for (const Element &el : g.elements) page.insert(page.end(), el.begin(), el.end());
+    for (const Element &el : g.elements) {
+      page.insert(page.end(), el.begin(), el.end());
+      switch (el[0] & kSesElementStatusMask) {
+      case kSesStatusUnrecoverable: summary |= kSesSummaryUnrecoverable; break;
+      case kSesStatusCritical: summary |= kSesSummaryCritical; break;
+      case kSesStatusNonCritical: summary |= kSesSummaryNonCritical; break;
+      default: break;
+      }
+    }
   }
+  page[kSesSummaryByte] = summary;
   putLength(page);
   return page;
 }
 
+namespace {
+
+// The additional status of one slot element: the drive's ports in it (one PHY descriptor per
+// port, attached to the PHY its parent links it on), or an empty slot's one PHY with nothing
+// attached.
+std::vector<uint8_t> slotDescriptor(const ConfigModel &m, const CfgDrive *d, uint8_t slot,
+                                    uint8_t elementIndex) {
+  constexpr uint8_t kEndDevice = 1 << 4;
+  const size_t phys = d != nullptr && d->secondSasAddress != 0 ? 2 : 1;
+  std::vector<uint8_t> entry(kSesAdditionalHeaderSize + kSesAdditionalPhySize * phys, 0);
+  entry[0] = kSesAdditionalEip | kSesAdditionalSas;
+  entry[1] = static_cast<uint8_t>(entry.size() - 2);
+  entry[3] = elementIndex;
+  entry[4] = static_cast<uint8_t>(phys);
+  entry[7] = slot;
+  for (size_t p = 0; p < phys && d != nullptr; ++p) {
+    const size_t at = kSesAdditionalHeaderSize + kSesAdditionalPhySize * p;
+    entry[at] = kEndDevice;
+    entry[at + 3] = d->targetProtocols;
+    uint64_t attached = 0;
+    for (const TopoAttachment &a : d->attachments) {
+      if (a.path != p) continue;
+      attached = a.viaExpander ? m.topology->expanders[a.expander].sasAddress : m.topology->hostSasAddress;
+    }
+    putBig(entry, at + 4, attached, 8);
+    putBig(entry, at + 12, p == 0 ? d->sasAddress : d->secondSasAddress, 8);
+    entry[at + 20] = static_cast<uint8_t>(p);
+  }
+  return entry;
+}
+
+} // namespace
+
 std::vector<uint8_t> sesAdditionalStatusPage(const ConfigModel &m, const CfgEnclosure &e) {
-  constexpr uint8_t kSasProtocol = 6;
-  constexpr uint8_t kEip = 0x10;
-  constexpr size_t kPhyDescriptor = 28;
+  std::vector<const CfgDrive *> inSlot(e.slots, nullptr);
+  for (const CfgDrive &d : m.drives) {
+    if (d.enclosure == e.deviceId && d.slot < inSlot.size()) inSlot[d.slot] = &d;
+  }
   std::vector<uint8_t> page(kSesStatusElements, 0);
   page[0] = kSesAdditionalStatusPage;
-  for (const CfgDrive &d : m.drives) {
-    if (d.enclosure != e.deviceId || d.slot >= e.slots) continue;
-    std::vector<uint8_t> entry(8 + kPhyDescriptor, 0);
-    entry[0] = kEip | kSasProtocol;
-    entry[1] = static_cast<uint8_t>(entry.size() - 2);
-    entry[3] = d.slot;                                 // the slot's element index
-    entry[4] = 1;                                      // one PHY descriptor
-    entry[7] = d.slot;                                 // device slot number
-    entry[8] = 1 << 4;                                 // an end device
-    entry[11] = d.targetProtocols;
-    putBig(entry, 20, d.sasAddress, 8);
-    page.insert(page.end(), entry.begin(), entry.end());
+  // Element indexes count the individual elements of every kind in page-1 order.
+  size_t index = 0;
+  for (const Group &g : groupsOf(m, e)) {
+    const bool slots = g.type == kSesArrayDeviceSlot || g.type == kSesDeviceSlot;
+    for (size_t i = 0; slots && i < g.elements.size(); ++i) {
+      const std::vector<uint8_t> entry =
+          slotDescriptor(m, inSlot[i], static_cast<uint8_t>(i), static_cast<uint8_t>(index + i));
+      page.insert(page.end(), entry.begin(), entry.end());
+    }
+    index += g.elements.size();
   }
   putLength(page);
   return page;

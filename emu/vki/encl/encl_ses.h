@@ -22,8 +22,11 @@
 // out has the enclosure's own count of elements ("psu", "fans", "temp_sensors", "alarms",
 // "sims"; two voltage sensors of 5 V and 12 V, one chassis, no doors or SCC electronics), all
 // OK. The slot elements follow the drives in the slots: OK for a drive, Critical for a failed
-// or unconfigured-bad one, Not installed for an empty slot. The enclosure list reports the
-// lengths of the lists that are given (sesElementCount), so both always agree.
+// or unconfigured-bad one, Not installed for an empty slot, IDENT while the drive is located,
+// and (array device slots) HOT SPARE, IN CRIT ARRAY, IN FAILED ARRAY and REBUILD/REMAP as the
+// configuration has it. Page 2's byte 1 sums up the elements (UNRECOV, CRIT, NON-CRIT); page
+// 0x0A holds one descriptor per slot element. The enclosure list reports the lengths of the
+// lists that are given (sesElementCount), so both always agree.
 #pragma once
 
 #include <cstdint>

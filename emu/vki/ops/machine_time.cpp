@@ -14,6 +14,7 @@
 #include "emu/vki/bbu/bbu_learn.h"
 #include "emu/vki/cfg/cfg_model.h"
 #include "emu/vki/events/event_log.h"
+#include "emu/vki/pd/pd_takeover.h"
 
 namespace emu {
 
@@ -173,10 +174,21 @@ bool advanceControllers(Json &machine) {
   DueCache &cache = dueCache();
   if (cache.epoch == machineEpoch() && now < cache.nextMs) return false;
 
+  // A controller that finds an array running on a failed member takes a hot spare for it.
+  bool tookOver = false;
+  Json *ports = findArray(machine, "ports");
+  for (size_t p = 0; ports != nullptr && p < ports->size(); ++p) {
+    Json *controller = (*ports)[p].is_object() ? findObject((*ports)[p], "controller") : nullptr;
+    try {
+      if (controller != nullptr) tookOver = takeOverFailedMembers(machine, *controller) || tookOver;
+    } catch (const StateError &) {
+      // Reported by the requests that read the configuration.
+    }
+  }
+
   std::vector<Happening> due;
   std::vector<LearnEnd> learnsDue;
   uint64_t next = UINT64_MAX;
-  Json *ports = findArray(machine, "ports");
   for (size_t p = 0; ports != nullptr && p < ports->size(); ++p) {
     Json *controller = (*ports)[p].is_object() ? findObject((*ports)[p], "controller") : nullptr;
     if (controller == nullptr) continue;
@@ -197,7 +209,7 @@ bool advanceControllers(Json &machine) {
   if (due.empty() && learnsDue.empty()) {
     cache.epoch = machineEpoch();
     cache.nextMs = next;
-    return false;
+    return tookOver;
   }
   for (size_t i = 0; i < due.size(); ++i) due[i].order = i;
   std::sort(due.begin(), due.end(), [](const Happening &a, const Happening &b) {
@@ -213,7 +225,7 @@ bool advanceControllers(Json &machine) {
       // A controller whose model cannot be read does not age; its requests report why.
     }
   }
-  bool changed = false;
+  bool changed = tookOver;
   for (auto &entry : changes) {
     if (entry.second) changed = entry.second->commit() || changed;
   }

@@ -1,5 +1,5 @@
-// A drive's health through the DCDB pass-through: LOG SENSE pages 0x0D (temperature) and 0x10
-// (self-test results), SEND DIAGNOSTIC (a background self-test) and REQUEST SENSE, which
+// A drive's health through the DCDB pass-through: LOG SENSE pages 0x00 (the pages it serves),
+// 0x0D (temperature) and 0x10 (self-test results, twenty of them), SEND DIAGNOSTIC (a background self-test) and REQUEST SENSE, which
 // follows a running self-test on the emulated clock.
 //
 // Drive members:
@@ -14,6 +14,7 @@
 // runs a test, as a real one does, so the next run of the tool can follow it.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "emu/clock.h"
 #include "emu/state.h"
@@ -70,13 +71,10 @@ uint8_t temperaturePage(ScsiExchange &s) {
   if (s.drive == nullptr) {
     return s.invalidField();
   }
-  VX_PD_INFO info;
-  buildPdInfo(s.model, *s.drive, info);
-  const uint8_t fallback = info.temperature == 255 ? 0 : info.temperature;
   uint8_t page[16] = {0x0D, 0x00, 0x00, sizeof page - 4};
   page[6] = 0x03;
   page[7] = 2;
-  page[9] = static_cast<uint8_t>(getUnsigned(*s.drive->json, "log_temperature", fallback, 255));
+  page[9] = driveLogTemperature(s.model, *s.drive);
   page[11] = 0x01; // the reference temperature
   page[12] = 0x03;
   page[13] = 2;
@@ -99,12 +97,37 @@ uint8_t selfTestResultsPage(ScsiExchange &s) {
     result = static_cast<uint8_t>(getUnsigned(*log, "code", result, 255));
     hours = static_cast<uint16_t>(getUnsigned(*log, "hours", hours, 0xFFFF));
   }
-  // The page header, then the most recent of the results: parameter 1.
-  uint8_t page[24] = {0x10, 0x00, 0x00, sizeof page - 4, 0x00, 0x01, 0x03, 0x10};
+  // The page header, then the twenty result parameters, the most recent first; the older
+  // ones hold no test.
+  constexpr size_t kResults = 20;
+  constexpr size_t kResultBytes = 20;
+  uint8_t page[4 + kResults * kResultBytes] = {0x10, 0x00, static_cast<uint8_t>((sizeof page - 4) >> 8),
+                                               static_cast<uint8_t>(sizeof page - 4)};
+  for (size_t r = 0; r < kResults; ++r) {
+    uint8_t *parameter = page + 4 + r * kResultBytes;
+    parameter[1] = static_cast<uint8_t>(r + 1);
+    parameter[2] = 0x03;
+    parameter[3] = kResultBytes - 4;
+  }
   page[8] = result;
   page[10] = static_cast<uint8_t>(hours >> 8);
   page[11] = static_cast<uint8_t>(hours);
   return s.reply(page, sizeof page, logAllocation(s));
+}
+
+// LOG SENSE page 0x00: the log pages the drive serves, in ascending order.
+uint8_t supportedLogPages(ScsiExchange &s) {
+  if (s.drive == nullptr) {
+    return s.invalidField();
+  }
+  std::vector<uint8_t> page = {0x00, 0x00, 0x00, 0x00, 0x00, scsi::kLogTemperature, scsi::kLogSelfTestResults};
+  if (s.drive->interface == VX_PD_INTERFACE_SAS) page.push_back(scsi::kLogProtocolPort);
+  page.push_back(scsi::kLogInformationalExceptions);
+  VX_PD_INFO info;
+  buildPdInfo(s.model, *s.drive, info);
+  if (info.sat_bridge_exists != 0) page.push_back(scsi::kLogBridgeVersion);
+  page[3] = static_cast<uint8_t>(page.size() - 4);
+  return s.reply(page.data(), page.size(), logAllocation(s));
 }
 
 // SEND DIAGNOSTIC with a background self-test code (1 short, 2 extended).
@@ -136,6 +159,7 @@ uint8_t requestSense(ScsiExchange &s) {
   return s.reply(sense, sizeof sense, s.cdb.u8(4));
 }
 
+const ScsiCdbRegistration logPagesRegistration(scsi::kLogSense, scsi::kLogSupportedPages, supportedLogPages);
 const ScsiCdbRegistration temperatureRegistration(scsi::kLogSense, scsi::kLogTemperature, temperaturePage);
 const ScsiCdbRegistration selfTestResultsRegistration(scsi::kLogSense, scsi::kLogSelfTestResults, selfTestResultsPage);
 const ScsiCdbRegistration sendDiagnosticRegistration(scsi::kSendDiagnostic, kAnyScsiPage, sendDiagnostic);

@@ -4,23 +4,27 @@
 //                            2 the slot (slot at 2-3, enclosure device id at 4-5). The reply:
 //                            516 bytes, the counter at 4 + 2 x (device id or slot).
 //       drive "error_count": n;  controller "slot_error_counts": {"<enclosure>:<slot>": n}
-//   LOG SENSE page 0x18      SAS: one descriptor per drive PHY, drive "phy_counters":
+//   LOG SENSE page 0x18      SAS: the port's descriptor per drive PHY, drive "phy_counters":
 //                            [[invalid dwords, disparity errors, loss of sync, reset problems]]
 //   LOG SELECT 4C 02 40      SAS: zeroes them
-//   LOG SENSE page 0x2F      SAS: the informational-exceptions page (the SMART data)
-//   MODE SENSE(6) page 0x08  the caching page, WCE from drive "write_cache" (default true)
+//   LOG SENSE page 0x2F      SAS: the informational-exceptions page (the SMART data, the
+//                            temperature the temperature page gives)
+//   MODE SENSE(6) page 0x08  the caching page, WCE from drive "write_cache" (default false)
 //   VX_DCMD_DPM_GET_DATA     type (mailbox 4-7) and device id, then 0xA5 bytes
 //   ATA PASS-THROUGH(16)     SATA: READ LOG EXT of log 0x11, drive "phy_events":
 //                            [{"id": n (bit 15 vendor), "length": bytes, "value": v}];
-//                            feature bit 0 reads and then zeroes them
+//                            feature bit 0 reads and then zeroes them; byte 511 is the
+//                            log's checksum
 //
 // Drive "phy_log_overrun": true makes the last record of either log run past its 512 bytes.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "emu/registry.h"
 #include "emu/vki/cfg/cfg_model.h"
 #include "emu/vki/ctrl/ctrl_fields.h"
+#include "emu/vki/pd/pd_info.h"
 #include "emu/vki/pd/pd_scsi.h"
 #include "wire/scsi/cdb.h"
 #include "wire/vki/fw_status.h"
@@ -83,33 +87,74 @@ uint8_t errorStats(DcmdExchange &x) {
   return x.reply(reply, sizeof reply);
 }
 
-// LOG SENSE page 0x18: the SAS protocol-specific port page, one 48-byte descriptor per PHY.
+// The SAS rate code of a drive information speed code (1 1.5 Gb/s to 4 12 Gb/s).
+uint8_t sasRate(uint8_t speed) {
+  constexpr uint8_t kRate1_5 = 0x08;
+  return speed >= 1 && speed <= 4 ? static_cast<uint8_t>(kRate1_5 + speed - 1) : 0;
+}
+
+// LOG SENSE page 0x18 of a SAS drive: the SAS protocol-specific port page, one parameter (the
+// drive's target port, relative port 1) holding a 48-byte SAS PHY descriptor per drive PHY:
+// its address, what it is attached to, its negotiated rate and its four error counters
+// ("phy_counters"). The page length covers what it holds.
 uint8_t protocolPortPage(ScsiExchange &s) {
-  if (s.drive == nullptr || s.drive->json == nullptr) return s.invalidField();
+  if (s.drive == nullptr || s.drive->interface != VX_PD_INTERFACE_SAS) return s.invalidField();
+  constexpr size_t kParameter = 4;
+  constexpr size_t kFirstPhy = 12;
+  constexpr size_t kPhyBytes = 48;
+  constexpr uint8_t kSasProtocol = 6;
+  constexpr uint8_t kBinaryParameter = 0x03;
+  constexpr uint8_t kInitiators = 0x0E;  // SSP, STP and SMP initiator
+  const CfgDrive &d = *s.drive;
   uint8_t page[kLogSize] = {0};
-  page[0] = 0x18;
-  const Json *phys = findArray(*s.drive->json, "phy_counters");
-  const size_t count = phys != nullptr ? phys->size() : 0;
-  page[11] = static_cast<uint8_t>(count);
-  const bool overrun = getBool(*s.drive->json, "phy_log_overrun", false);
-  size_t at = 12;
-  for (size_t p = 0; p < count && at + 48 <= sizeof page; ++p) {
+  Bytes out(page, sizeof page);
+  page[0] = scsi::kLogProtocolPort;
+  const Json *phys = findArray(*d.json, "phy_counters");
+  const size_t count = phys != nullptr ? std::min<size_t>(phys->size(), (kLogSize - kFirstPhy) / kPhyBytes) : 0;
+  putBigEndian(out, kParameter, 1, 2);
+  page[kParameter + 2] = kBinaryParameter;
+  page[kParameter + 3] = static_cast<uint8_t>(4 + kPhyBytes * count);
+  page[kParameter + 4] = kSasProtocol;
+  page[kParameter + 7] = static_cast<uint8_t>(count);
+  VX_PD_INFO info;
+  buildPdInfo(s.model, d, info);
+  const bool overrun = getBool(*d.json, "phy_log_overrun", false);
+  size_t at = kFirstPhy;
+  for (size_t p = 0; p < count; ++p, at += kPhyBytes) {
     page[at + 1] = static_cast<uint8_t>(p);
-    page[at + 3] = 44;
+    page[at + 3] = kPhyBytes - 4;
+    const uint64_t address = p == 0 || d.secondSasAddress == 0 ? d.sasAddress : d.secondSasAddress;
+    for (const TopoAttachment &a : d.attachments) {
+      if (a.path != p) continue;
+      const bool expander = a.viaExpander;
+      const uint8_t type = static_cast<uint8_t>(expander ? s.model.topology->expanders[a.expander].type
+                                                          : TopoDeviceType::EndDevice);
+      page[at + 4] = static_cast<uint8_t>(type << 4);
+      page[at + 6] = expander ? 0 : kInitiators;
+      putBigEndian(out, at + 16, expander ? s.model.topology->expanders[a.expander].sasAddress
+                                          : s.model.topology->hostSasAddress, 8);
+      page[at + 24] = a.phy;
+    }
+    page[at + 5] = sasRate(p == 0 ? info.link_speed : info.second_link_speed);
+    page[at + 7] = d.targetProtocols;
+    putBigEndian(out, at + 8, address, 8);
     const Json &counters = (*phys)[p];
+    if (!counters.is_array()) throw StateError("a drive's \"phy_counters\" entry is not a list");
     for (size_t c = 0; c < 4 && c < counters.size(); ++c) {
       const uint32_t v = static_cast<uint32_t>(asUnsigned(counters[c], "phy_counters", UINT32_MAX));
-      putBigEndian(Bytes(page, sizeof page), at + 32 + 4 * c, v, 4);
+      putBigEndian(out, at + 32 + 4 * c, v, 4);
     }
-    at += 48;
   }
+  size_t size = at;
   if (overrun) {
     // A descriptor that claims more PHYs and starts 8 bytes before the end.
-    page[11] = 0xFF;
-    page[sizeof page - 8 + 3] = 44;
+    page[kParameter + 7] = 0xFF;
+    page[sizeof page - 8 + 3] = kPhyBytes - 4;
+    size = sizeof page;
   }
+  putBigEndian(out, 2, size - 4, 2);
   const size_t allocation = size_t{s.cdb.u8(7)} << 8 | s.cdb.u8(8);
-  return s.reply(page, sizeof page, allocation);
+  return s.reply(page, size, allocation);
 }
 
 uint8_t logSelect(ScsiExchange &s) {
@@ -142,7 +187,7 @@ uint8_t ataPassThrough16(ScsiExchange &s) {
     for (const Json &e : *events) {
       const uint16_t id = static_cast<uint16_t>(getUnsigned(e, "id", 0, 0xFFFF));
       const size_t length = getUnsigned(e, "length", 2, 8) & ~size_t{1};
-      if (at + 2 + length > sizeof log) break;
+      if (at + 2 + length > sizeof log - 1) break; // the checksum ends the log
       const uint16_t word = static_cast<uint16_t>((id & 0x8FFF) | ((length / 2) << 12));
       log[at] = static_cast<uint8_t>(word);
       log[at + 1] = static_cast<uint8_t>(word >> 8);
@@ -156,6 +201,10 @@ uint8_t ataPassThrough16(ScsiExchange &s) {
     log[sizeof log - 4] = 0x0B;
     log[sizeof log - 3] = 0x40;
   }
+  // The checksum: all 512 bytes sum to zero.
+  uint8_t sum = 0;
+  for (size_t i = 0; i + 1 < sizeof log; ++i) sum = static_cast<uint8_t>(sum + log[i]);
+  log[sizeof log - 1] = static_cast<uint8_t>(-sum);
   const uint8_t reply = s.reply(log, sizeof log);
   const Json *events = findArray(*drive, "phy_events");
   if ((s.cdb.u8(4) & 1) != 0 && events != nullptr) {
@@ -177,19 +226,20 @@ uint8_t informationalExceptions(ScsiExchange &s) {
   page[3] = 8;
   page[7] = 4;  // parameter 0000, four bytes
   page[8] = static_cast<uint8_t>(getUnsigned(*s.drive->json, "smart_asc", 0, 255));
-  page[10] = static_cast<uint8_t>(getUnsigned(*s.drive->json, "temperature", 30, 255));
+  page[10] = driveLogTemperature(s.model, *s.drive); // the temperature page's
+
   for (size_t i = 12; i < sizeof page; ++i) page[i] = static_cast<uint8_t>(i * 7 + s.drive->deviceId);
   const size_t allocation = size_t{s.cdb.u8(7)} << 8 | s.cdb.u8(8);
   return s.reply(page, sizeof page, allocation);
 }
 
-// MODE SENSE(6) of the caching page (0x08): WCE from drive "write_cache" (default on).
+// MODE SENSE(6) of the caching page (0x08): WCE as the drive's write cache stands.
 uint8_t cachingPage(ScsiExchange &s) {
   if (s.drive == nullptr || s.drive->json == nullptr) return s.invalidField();
   uint8_t reply[4 + 20] = {sizeof reply - 1};
   reply[4] = 0x08;
   reply[5] = 18;
-  if (getBool(*s.drive->json, "write_cache", true)) reply[6] |= 0x04;
+  if (driveWriteCache(*s.drive)) reply[6] |= 0x04;
   return s.reply(reply, sizeof reply, s.cdb.u8(4));
 }
 

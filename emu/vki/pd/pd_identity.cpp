@@ -66,7 +66,7 @@ void buildAtaIdentify(const ConfigModel &m, const CfgDrive &d, uint8_t (&out)[kA
   putWord(out, 82, 0x746B);
   putWord(out, 83, 0x7D69);             // 48-bit addresses
   putWord(out, 84, 0x4163);
-  putWord(out, 85, 0x7469);
+  putWord(out, 85, static_cast<uint16_t>(0x7449 | (driveWriteCache(d) ? 0x0020 : 0))); // bit 5 write cache on
   putWord(out, 86, 0xBC49);
   putWord(out, 87, 0x4163);
   for (size_t w = 0; w < 4; ++w) {
@@ -83,6 +83,8 @@ void buildAtaIdentify(const ConfigModel &m, const CfgDrive &d, uint8_t (&out)[kA
     putWord(out, 118, static_cast<uint16_t>(words >> 16));
   }
   putWord(out, 106, sectors);
+  const uint64_t wwn = driveLogicalUnitName(d); // words 108-111, most significant first
+  for (size_t w = 0; w < 4; ++w) putWord(out, 108 + w, static_cast<uint16_t>(wwn >> (48 - 16 * w)));
   putWord(out, 169, d.medium ? 0x0001 : 0x0000); // TRIM
   putWord(out, 217, d.medium ? 0x0001 : 7200);   // nominal media rotation rate
   // Integrity word: signature 0xA5 and the checksum that makes all 512 bytes sum to zero.

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "emu/registry.h"
+#include "emu/vki/pd/pd_scsi.h"
 #include "emu/vki/ops/bg_ops.h"
 #include "wire/vki/fw_status.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/pd_progress.h"
+#include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_pd_list.h"
 
 namespace emu {
@@ -188,8 +190,8 @@ struct NamedBit {
   uint32_t bit;
 };
 const NamedBit kPropertyFlags[] = {
-    {"commissioned_spare", 7}, {"emergency_spare", 8}, {"write_cache", 6},
-    {"crypto_erase", 16},      {"unmap_for_lds", 22},  {"pi_eligible", 4},
+    {"commissioned_spare", 7}, {"emergency_spare", 8}, {"crypto_erase", 16},
+    {"unmap_for_lds", 22},     {"pi_eligible", 4},
 };
 const NamedBit kSanitizeKinds[] = {{"crypto", 17}, {"overwrite", 18}, {"block", 19}};
 
@@ -228,6 +230,7 @@ void addReportFields(const Json &j, const CfgDrive &d, VX_PD_INFO &info) {
       info.properties |= 1u << flag.bit;
     }
   }
+  if (driveWriteCache(d)) info.properties |= VX_PD_PROP_WRITE_CACHE;
   const uint32_t piType = static_cast<uint32_t>(getUnsigned(j, "pi_type", 0, 7));
   if (piType != 0) {
     info.properties |= VX_PD_PROP_PI_ELIGIBLE | VX_PD_PROP_PI_FORMATTED | piType;
@@ -329,6 +332,14 @@ const DcmdRegistration pdInfoExtRegistration(VX_DCMD_PD_GET_INFO_EXT, getPdInfoE
 
 } // namespace
 
+uint64_t driveLogicalUnitName(const CfgDrive &d) {
+  if (d.interface == VX_PD_INTERFACE_SAS) return d.sasAddress & ~uint64_t(3);
+  constexpr uint64_t kNaaRegistered = 5;
+  constexpr uint64_t kCompanyId = 0x001FC4;
+  constexpr uint64_t kVendorPart = (uint64_t(1) << 36) - 1;
+  return kNaaRegistered << 60 | kCompanyId << 36 | (d.sasAddress & kVendorPart);
+}
+
 void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
   std::memset(&info, 0, sizeof info);
   const Json &j = *d.json;
@@ -340,7 +351,7 @@ void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
              getString(j, "product", d.medium ? "VX-SSD-960" : "VX-HDD-1000"),
              getString(j, "revision", "V100"), getString(j, "serial", defaultSerial(d)));
   const uint64_t sas = d.sasAddress;
-  putIdentificationPage(info, deviceType, sas & ~uint64_t(3), d.interface == VX_PD_INTERFACE_SAS ? sas : 0);
+  putIdentificationPage(info, deviceType, driveLogicalUnitName(d), d.interface == VX_PD_INTERFACE_SAS ? sas : 0);
   info.not_supported = static_cast<uint8_t>(getUnsigned(j, "not_supported", 0, 255));
   info.scsi_dev_type = deviceType;
   const CfgEnclosure *e = m.enclosure(d.enclosure);
@@ -388,7 +399,7 @@ void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
   for (const CfgLd &ld : m.lds) {
     for (const CfgSpan &span : ld.spans) {
       if (span.arrayIndex == d.arrayIndex && d.arrayIndex >= 0 &&
-          (getUnsigned(*ld.json, "volume_flags", 0, 0xFF) & 0x4u) != 0) {
+          (getUnsigned(*ld.json, "volume_flags", 0, 0xFF) & VX_LD_VOLUME_EPD) != 0) {
         info.properties |= 1u << 15;
       }
     }
@@ -398,6 +409,31 @@ void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
   addReportFields(j, d, info);
   // A drive whose paths are all down reports "path_count": 0.
   info.path_count = static_cast<uint8_t>(getUnsigned(j, "path_count", info.path_count, 2));
+}
+
+uint8_t driveLogTemperature(const ConfigModel &m, const CfgDrive &d) {
+  VX_PD_INFO info;
+  buildPdInfo(m, d, info);
+  const uint8_t fallback = info.temperature == 255 ? 0 : info.temperature;
+  return static_cast<uint8_t>(getUnsigned(*d.json, "log_temperature", fallback, 255));
+}
+
+bool driveWriteCache(const CfgDrive &d) { return getBool(*d.json, "write_cache", false); }
+
+std::vector<uint8_t> readCapacityData(const CfgDrive &d, bool sixteen) {
+  const uint64_t last = d.rawBlocks > 0 ? d.rawBlocks - 1 : 0;
+  const uint64_t length = getUnsigned(*d.json, "reported_block_size", d.blockSize, UINT32_MAX);
+  std::vector<uint8_t> data(sixteen ? 32 : 8, 0);
+  Bytes out(data.data(), data.size());
+  if (sixteen) {
+    putBigEndian(out, 0, last, 8);
+    putBigEndian(out, 8, length, 4);
+    data[13] = d.emulatedShift & 0x0F;
+  } else {
+    putBigEndian(out, 0, std::min<uint64_t>(last, UINT32_MAX), 4);
+    putBigEndian(out, 4, length, 4);
+  }
+  return data;
 }
 
 void buildEnclosurePdInfo(const ConfigModel &m, const CfgEnclosure &e, VX_PD_INFO &info) {

@@ -30,12 +30,14 @@
 // nothing.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "emu/clock.h"
 #include "emu/registry.h"
 #include "emu/vki/cfg/cfg_model.h"
 #include "emu/vki/events/event_log.h"
 #include "emu/vki/ops/bg_ops.h"
+#include "emu/vki/pd/pd_takeover.h"
 #include "wire/vki/ctrl_prop.h"
 #include "wire/vki/fw_status.h"
 #include "wire/vki/opcodes.h"
@@ -102,38 +104,51 @@ const CfgDrive *takeoverSpare(const ConfigModel &m, const CfgDrive &member) {
   return nullptr;
 }
 
-// A member gone offline or failed under a virtual drive that keeps running degraded: while
-// the controller rebuilds on its own, a hot spare takes the member's row and rebuilds it; the
-// member leaves the array (a failed one unconfigured bad). All of it or nothing.
-void takeOverBySpare(DcmdExchange &x, uint16_t memberId) {
-  if (!autoRebuild(x.controller)) return;
-  ConfigChange change(x);
+} // namespace
+
+bool takeOverBySpare(ConfigChange &change, const Json &controller, uint16_t memberId) {
+  if (!autoRebuild(controller)) return false;
   const ConfigModel &m = change.model();
   const CfgDrive *member = m.drive(memberId);
-  if (member == nullptr || member->arrayIndex < 0) return;
+  if (member == nullptr || member->arrayIndex < 0) return false;
   const CfgArray &array = m.arrays[size_t(member->arrayIndex)];
   bool used = false;
   for (const CfgLd &ld : m.lds) {
     for (const CfgSpan &span : ld.spans) {
       if (span.arrayRef != array.ref) continue;
-      if (ld.state == VX_LD_STATE_OFFLINE) return; // nothing left to rebuild from
+      if (ld.state == VX_LD_STATE_OFFLINE) return false; // nothing left to rebuild from
       used = true;
     }
   }
   const CfgDrive *spare = used ? takeoverSpare(m, *member) : nullptr;
-  if (spare == nullptr) return;
+  if (spare == nullptr) return false;
   const size_t row = size_t(std::find(array.drives.begin(), array.drives.end(), memberId) - array.drives.begin());
   const uint16_t ref = array.ref, spareId = spare->deviceId;
   const bool failed = member->fwState == VX_PD_STATE_FAILED;
-  const uint32_t seconds = driveSeconds(x.controller, *spare);
-  if (change.markDriveMissing(memberId) != 0) return;
-  if (failed && change.setDriveState(memberId, VX_PD_STATE_UNCONFIGURED_BAD) != 0) return;
-  if (change.removeSpare(spareId) != 0 || change.fillMissingRow(ref, row, spareId, VX_PD_STATE_REBUILD) != 0 ||
-      change.startOperation(OpOwner::Drive, spareId, "rebuild", seconds) != 0) {
-    return;
-  }
-  change.commit();
+  const uint32_t seconds = driveSeconds(controller, *spare);
+  if (change.markDriveMissing(memberId) != 0) return false;
+  if (failed && change.setDriveState(memberId, VX_PD_STATE_UNCONFIGURED_BAD) != 0) return false;
+  return change.removeSpare(spareId) == 0 && change.fillMissingRow(ref, row, spareId, VX_PD_STATE_REBUILD) == 0 &&
+         change.startOperation(OpOwner::Drive, spareId, "rebuild", seconds) == 0;
 }
+
+bool takeOverFailedMembers(Json &machine, Json &controller) {
+  if (!autoRebuild(controller)) return false;
+  std::vector<uint16_t> members;
+  for (const CfgDrive &d : loadConfigModel(controller)->drives) {
+    if (d.arrayIndex >= 0 && (d.fwState == VX_PD_STATE_FAILED || d.fwState == VX_PD_STATE_OFFLINE)) {
+      members.push_back(d.deviceId);
+    }
+  }
+  bool changed = false;
+  for (uint16_t id : members) {
+    ConfigChange change(machine, controller);
+    if (takeOverBySpare(change, controller, id)) changed = change.commit() || changed;
+  }
+  return changed;
+}
+
+namespace {
 
 uint8_t stateSet(DcmdExchange &x) {
   ConfigChange change(x);
@@ -162,7 +177,10 @@ uint8_t stateSet(DcmdExchange &x) {
   }
   if ((status = change.setDriveState(id, static_cast<uint16_t>(wanted))) != 0) return status;
   change.commit();
-  if (wanted == VX_PD_STATE_OFFLINE || wanted == VX_PD_STATE_FAILED) takeOverBySpare(x, id);
+  if (wanted == VX_PD_STATE_OFFLINE || wanted == VX_PD_STATE_FAILED) {
+    ConfigChange takeover(x);
+    if (takeOverBySpare(takeover, x.controller, id)) takeover.commit();
+  }
   return 0;
 }
 

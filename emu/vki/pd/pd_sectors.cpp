@@ -1,4 +1,4 @@
-// READ(10) of a drive's blocks through the DCDB pass-through. A drive's (or a virtual drive's,
+// READ(10) and READ CAPACITY(10) and (16) of a drive's blocks through the DCDB pass-through. A drive's (or a virtual drive's,
 // emu/vki/ld/ld_scsi.cpp) contents are a sparse list of patches over zero blocks:
 //
 //   "sectors": [{"lba": 0, "offset": 446, "data": "80 00 00 00 07 ..."},
@@ -7,9 +7,11 @@
 // Each patch writes its bytes into one block at the offset (it must stay inside the block);
 // every block no patch touches reads as zeros.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "emu/vki/pd/pd_info.h"
 #include "emu/vki/pd/pd_scsi.h"
 #include "wire/scsi/cdb.h"
 
@@ -55,7 +57,27 @@ uint8_t read10(ScsiExchange &s) {
   return readPatchedBlocks(s, *s.drive->json, s.drive->rawBlocks, s.drive->blockSize);
 }
 
+// READ CAPACITY(10) and (16) of a disk (a tape or another device has no blocks to count).
+uint8_t readCapacity(ScsiExchange &s, bool sixteen, size_t allocation) {
+  if (s.drive == nullptr || s.drive->peripheralType != 0) {
+    return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscInvalidOpcode, 0);
+  }
+  const std::vector<uint8_t> data = readCapacityData(*s.drive, sixteen);
+  return s.reply(data.data(), data.size(), allocation);
+}
+
+uint8_t readCapacity10(ScsiExchange &s) { return readCapacity(s, false, SIZE_MAX); }
+
+uint8_t serviceActionIn16(ScsiExchange &s) {
+  if ((s.cdb.u8(1) & 0x1F) != scsi::kReadCapacity16Action) return s.invalidField();
+  const size_t allocation = size_t{s.cdb.u8(10)} << 24 | size_t{s.cdb.u8(11)} << 16 |
+                            size_t{s.cdb.u8(12)} << 8 | s.cdb.u8(13);
+  return readCapacity(s, true, allocation);
+}
+
 const ScsiCdbRegistration read10Registration(scsi::kRead10, kAnyScsiPage, read10);
+const ScsiCdbRegistration readCapacity10Registration(scsi::kReadCapacity10, kAnyScsiPage, readCapacity10);
+const ScsiCdbRegistration readCapacity16Registration(scsi::kServiceActionIn16, kAnyScsiPage, serviceActionIn16);
 
 } // namespace
 
