@@ -292,7 +292,8 @@ void itFlash(const std::string &folder, const std::string &filter) {
   const uint32_t mib = 64;
   nlohmann::json machine = emu::defaultMachine();
   for (nlohmann::json &port : machine["ports"]) {
-    if (port.contains("adapter")) port["adapter"]["flash_size"] = mib << 20;
+    // The firmware region is a quarter of the flash.
+    if (port.contains("adapter")) port["adapter"]["flash_size"] = uint64_t{mib} << 22;
   }
   const std::string path = folder + "/it-flash.json";
   std::ofstream(path) << machine.dump(1);
