@@ -637,12 +637,14 @@ bool Store::access(const std::function<bool(Json &)> &fn) {
 bool Store::peek(const std::function<bool(const Json &)> &fn) {
   Inside inside;
   std::lock_guard<std::mutex> guard(mutex_);
-  if (depth_ > 0 || !cached_ || lockFd_ < 0 || lockOwner_ != processId()) return false;
+  // Within a session of this process the machine in memory is the one: the lock is held.
+  const bool inSession = usableSession();
+  if (!inSession && (depth_ > 0 || !cached_ || lockFd_ < 0 || lockOwner_ != processId())) return false;
   std::string file, why;
-  if (statePath() != path_ || !followLinks(path_, &file, &why) || file != file_) return false;
+  if (!inSession && (statePath() != path_ || !followLinks(path_, &file, &why) || file != file_)) return false;
   struct stat st;
-  if (::stat(file_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(identityOf(st) == identity_) ||
-      readGeneration() != generation_) {
+  if (!inSession && (::stat(file_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(identityOf(st) == identity_) ||
+                     readGeneration() != generation_)) {
     return false;
   }
   bool settled = false;

@@ -7,6 +7,7 @@
 
 #include "tarnlib/config_pages.h"
 #include "tarnlib/enclosures.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/ir3_volumes.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_seam.h"
@@ -779,15 +780,23 @@ namespace {
 
 // The enclosure position byte of a drive from its enclosure's page 0.
 template <typename Copy> void enclosurePosition(uint32_t ctrlId, uint16_t enclIndex, VX_PD_INFO *info) {
-  std::vector<uint8_t> page;
   TLDebugLog<Copy>(kLogInfo, "GetPDInfoFunc : pdi->enclIndex = %x \n", enclIndex);
-  TL_STATUS status =
-      GetSasEnclosurePage0<Copy>(ctrlId, kMpiPgadEnclosureHandle | enclIndex, &page);
-  if (status != TL_SUCCESS) {
-    TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: GetSasEnclosurePage0 failed returned rval: %d\n", status);
-    return;
+  // Every drive of the enclosure asks for its page: it is read once while nothing changes
+  // the adapter (a position still pending is asked again).
+  HeldRead<Copy> held(ctrlId, HeldKind::EnclosurePage0, enclIndex);
+  std::vector<uint8_t> page = held.bytes();
+  TL_STATUS status = TL_SUCCESS;
+  if (!held.found()) {
+    status = GetSasEnclosurePage0<Copy>(ctrlId, kMpiPgadEnclosureHandle | enclIndex, &page);
+    if (status != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: GetSasEnclosurePage0 failed returned rval: %d\n", status);
+      return;
+    }
   }
   MPI_SAS_ENCLOSURE_PAGE0 p = pageAs<MPI_SAS_ENCLOSURE_PAGE0>(page);
+  const bool pending = (p.flags & kMpiEnclosureChassisSlotValid) == 0 && (p.flags & kMpiEnclosureLevelOem) != 0 &&
+                       (p.flags & kMpiEnclosureLevelPending) != 0;
+  if (!held.found() && !pending) held.hold(page.data(), page.size());
   if ((p.flags & kMpiEnclosureChassisSlotValid) != 0) {
     TLDebugLog<Copy>(kLogInfo, "GetPDInfoFunc: pSasEnclPg0->ChassisSlot = %d\n", p.chassisSlot);
     info->encl_position = p.chassisSlot;

@@ -17,6 +17,7 @@
 #include "tarnlib/enclosures.h"
 #include "tarnlib/events.h"
 #include "tarnlib/flash.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/ir3_volumes.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_disks.h"
@@ -228,6 +229,7 @@ template <typename Copy> void ReleaseLibrary() {
     dropPdCache<Copy>(i);
   }
   lib.count = 0;
+  DropHeldReads<Copy>();
   resetEnclosureMonitor<Copy>();
   for (platform::MutexHandle *m : {&lib.mutex, &lib.cacheUpdateMutex, &lib.eventMutex}) {
     if (*m != nullptr) TLDestroyMutex<Copy>(m);
@@ -248,6 +250,7 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
     return TL_SUCCESS;
   }
   CTLDebug_Reset<Copy>();
+  DropHeldReads<Copy>();
   ClearAenRegistrations<Copy>();
   ReadIniFile<Copy>();
   TL_STATUS status = TLInitMutex<Copy>(&debugLog<Copy>().mutex);
@@ -578,10 +581,18 @@ template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
   // An adapter discovery could not bring up answers why, but for the records of its port.
   const bool down = ctrl != nullptr && ctrl->downStatus != TL_SUCCESS &&
                     !(type == TL_CTRL_CMD_TYPE && (cmd == TL_GET_PCI_INFO || cmd == TL_GET_DRIVER_INFO));
+  // What is held of the adapters is read again after a command that may change one, and
+  // during it.
+  const bool changes = !down && handler != nullptr && !CommandOnlyReads(*plcp);
+  if (changes) NoteAdaptersChanged<Copy>();
+  // An entry that only reads (the start's discovery among them) asks each page once.
+  const bool readsOnly = type == TL_SYSTEM_CMD_TYPE ? cmd == TL_INIT_LIB || cmd == TL_GET_SYSTEM_HEALTH : !changes;
+  PageReadScope<Copy> pages(!down && handler != nullptr && readsOnly);
   if (down) {
     status = ctrl->downStatus;
   } else if (handler != nullptr) {
     status = handler(plcp);
+    if (changes) NoteAdaptersChanged<Copy>();
   } else if (knownType(type, Copy::kAcceptsVolumeCommands)) {
     if (type == TL_ENCL_CMD_TYPE) {
       TLDebugLog<Copy>(kLogError, "%s->TL_ENCL_CMD_TYPE: default hit!! cmdType 0x%X, cmd 0x%X\n",

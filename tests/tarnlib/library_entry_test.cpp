@@ -3,6 +3,7 @@
 // controller record, the configuration pages, the reset and the shut-down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -475,6 +476,32 @@ TEST_F(Library, ImageUploadAnswersTheSizeWithoutABuffer) {
   EXPECT_EQ(160u, b.dataSize) << "the NVDATA image of the adapter, as its extended header sizes it";
   b.cmdParam_1b[0] = 4; // not an image type of the command
   EXPECT_EQ(TL_ERR_INVALID_PARAM, ProcessLibCommandIT(&b));
+}
+
+// A buffer shorter than the image gets the image's start, and only that much is read: the
+// size, then one piece, however long the image.
+TEST_F(Library, ImageUploadReadsWhatTheBufferTakes) {
+  FakeAdapter &a = machine.addAdapter(0, 7);
+  std::vector<uint8_t> firmware(200 * 1024);
+  for (size_t i = 0; i < firmware.size(); ++i) firmware[i] = static_cast<uint8_t>(i * 7);
+  a.images[0] = firmware;
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  struct Case {
+    uint32_t buffer;
+    int exchanges;  // the size and the pieces of 64 KiB
+  };
+  for (const Case &c : {Case{36, 2}, Case{200 * 1024, 5}, Case{300 * 1024, 5}}) {
+    std::vector<uint8_t> out(c.buffer, 0xEE);
+    TL_LIB_CMD_PARAM_S b = block(TL_CTRL_CMD_TYPE, TL_UPLOAD_CTRL_IMAGE, kItFirst, out.data(), c.buffer);
+    const int before = a.exchanges;
+    EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b)) << c.buffer;
+    EXPECT_EQ(c.exchanges, a.exchanges - before) << c.buffer;
+    const size_t copied = std::min<size_t>(c.buffer, firmware.size());
+    EXPECT_TRUE(std::equal(firmware.begin(), firmware.begin() + copied, out.begin())) << c.buffer;
+    EXPECT_TRUE(std::all_of(out.begin() + copied, out.end(), [](uint8_t v) { return v == 0xEE; }))
+        << c.buffer << ": nothing past the image";
+  }
 }
 
 } // namespace
