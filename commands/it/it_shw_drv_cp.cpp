@@ -95,6 +95,8 @@ int32_t ITShwDrvCp::process(CpController *controller, CmdObject *command) {
   const uint8_t ctrl = getCtrlId();
   uint16_t nonDisks = 0;
   json::Array rows;
+  // The adapter's records every drive's report reads, read once for the command.
+  ITUtils::DetailReads shared;
   for (uint16_t i = 0; i < ids.getCount(); ++i) {
     const uint16_t id = ids.get(i);
     VX_PD_INFO info;
@@ -110,7 +112,7 @@ int32_t ITShwDrvCp::process(CpController *controller, CmdObject *command) {
     if (detailed) {
       appLog(AppLogLevel::EVERYTHING,
              "Entering ITShwDrvCp::process  processing show all for pdDeviceID=%d ", id);
-      const int32_t status = ITUtils::tlPdInfoDetail(device, *responseData, id);
+      const int32_t status = ITUtils::tlPdInfoDetail(device, *responseData, id, &shared, &info);
       buildDriveStatusRow(path, "-", static_cast<uint32_t>(status));
       overall.note(static_cast<uint32_t>(status));
       continue;

@@ -3,6 +3,7 @@
 // rows, what the boot drive writes into BIOS page 2 and what a drive download sends.
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/it_adapter_support.h"
 #include "tests/support/fake_library.h"
+#include "tests/support/fw_images.h"
 #include "wire/mpi/pages.h"
 #include "wire/vki/vx_encl_list.h"
 
@@ -25,6 +27,7 @@ using nlohmann::ordered_json;
 using test_support::fakeIt;
 
 constexpr uint32_t kItId = 0x05000000;
+const char kBrought[] = "N002";
 constexpr uint32_t kIr3Id = 0x04000000;
 const it_support::PageKey kBios2 = it_support::ordinaryPage(mpi_wire::kMpiPageTypeBios, 2);
 const it_support::PageKey kIoc8 = it_support::ordinaryPage(mpi_wire::kMpiPageTypeIoc, 8);
@@ -142,6 +145,12 @@ class ItDriveCmds : public command_test::CommandRun {
                                            record + block->dataSize)});
       head.scsiStatus = sent.size() > failFrom ? 2 : 0;
       std::memcpy(record, &head, TL_SCSI_PASSTHRU_HDR_LEN);
+      // A drive that takes its microcode shows its revision from then on.
+      for (Drive &d : adapter.drives) {
+        if (d.info.device_id == head.device && !takes.empty() && head.scsiStatus == 0) {
+          std::memcpy(d.info.inquiry_data + kVxInquiryRevisionOffset, takes.data(), kVxInquiryRevisionBytes);
+        }
+      }
       *status = 0;
       return true;
     }
@@ -180,7 +189,15 @@ class ItDriveCmds : public command_test::CommandRun {
   int prepares = 0;
   std::vector<Sent> sent;
   size_t failFrom = 1000;  // pass-through commands answered GOOD before CHECK CONDITION
+  std::string takes = kBrought;  // the revision a drive shows once sent a piece; empty: none
 };
+
+// Microcode of `size` bytes in all that brings kBrought.
+void writeMicrocode(const std::string &name, uint32_t size) {
+  const std::vector<uint8_t> code = fw_images::microcode("VX-HDD-A", kBrought, size - 64);
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char *>(code.data()),
+                                             static_cast<std::streamsize>(code.size()));
+}
 
 }  // namespace
 
@@ -568,7 +585,7 @@ TEST_F(ItDriveCmds, DownloadCommandsAsSent) {
     sent.clear();
     prepares = 0;
     failFrom = c.failFrom;
-    std::ofstream(file, std::ios::binary) << std::string(c.size, 'x');
+    writeMicrocode(file, c.size);
     run(c.line);
     EXPECT_EQ(c.prepares, prepares) << printed;
     ASSERT_EQ(c.commands.size(), sent.size()) << printed;
@@ -589,26 +606,44 @@ TEST_F(ItDriveCmds, DownloadRefusalsTouchNoDrive) {
   struct Case {
     const char *name;
     std::string line;
-    uint32_t size;
+    std::string contents;  // of mc.bin
     const char *description;
   };
   const std::string longName(50, 'm');
+  const std::vector<uint8_t> code = fw_images::microcode("VX-HDD-A", kBrought, 1000);
+  const std::string whole(code.begin(), code.end());
+  const std::string sas = "/c1/e2/s0 download src=";
+  ::mkdir("adir", 0700);
   const Case cases[] = {
-      {"more chunks than a byte counts", "/c1/e2/s0 download src=mc.bin", 255 * 32768 + 1,
+      {"more chunks than a byte counts", sas + "mc.bin", std::string(255 * 32768 + 1, 'x'),
        "The microcode file is too large for a drive download."},
-      {"mode 5 beyond 24 bits", "/c1/e2/s0 download src=mc.bin mode=5", 0x1000000,
+      {"mode 5 beyond 24 bits", sas + "mc.bin mode=5", std::string(0x1000000, 'x'),
        "The microcode file is too large for a drive download."},
-      {"a name the field would cut", "/c1/e2/s0 download src=" + longName, 1000,
-       "source file name is too long"},
-      {"mode 3", "/c1/e2/s0 download src=mc.bin mode=3", 1000, "Unsupported mode."},
-      {"mode 263 is no mode 7", "/c1/e2/s0 download src=mc.bin mode=263", 1000, "Unsupported mode."},
+      {"a name the field would cut", sas + longName, whole, "source file name is too long"},
+      {"mode 3", sas + "mc.bin mode=3", whole, "Unsupported mode."},
+      {"mode 263 is no mode 7", sas + "mc.bin mode=263", whole, "Unsupported mode."},
+      // What cannot be a whole microcode is never sent: drives take pieces without knowing
+      // where the microcode ends.
+      {"an empty file", sas + "mc.bin", "", "Empty File provided."},
+      {"one byte", sas + "mc.bin", "x", "The file is shorter than a microcode header."},
+      {"one byte in mode E", sas + "mc.bin mode=E offline", "x",
+       "The file is shorter than a microcode header."},
+      {"a header alone", sas + "mc.bin", whole.substr(0, 64),
+       "The file is shorter than the microcode its header describes."},
+      {"a microcode cut by a byte, mode 5", sas + "mc.bin mode=5", whole.substr(0, whole.size() - 1),
+       "The file is shorter than the microcode its header describes."},
+      {"a microcode cut short, mode E", sas + "mc.bin mode=E offline", whole.substr(0, 500),
+       "The file is shorter than the microcode its header describes."},
+      {"no microcode at all", sas + "mc.bin", std::string(1000, 'x'), "The file is not a drive microcode."},
+      {"a file that is not there", sas + "nothere.bin", whole, "File open failed."},
+      {"a directory", sas + "adir", whole, "File open failed."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     sent.clear();
     prepares = 0;
-    std::ofstream("mc.bin", std::ios::binary) << std::string(c.size, 'x');
-    std::ofstream(longName, std::ios::binary) << std::string(c.size, 'x');
+    std::ofstream("mc.bin", std::ios::binary | std::ios::trunc) << c.contents;
+    std::ofstream(longName, std::ios::binary) << c.contents;
     int status = -1;
     const ordered_json doc = runOrdered(c.line, &status);
     EXPECT_EQ(255, status) << printed;
@@ -618,9 +653,42 @@ TEST_F(ItDriveCmds, DownloadRefusalsTouchNoDrive) {
   }
 }
 
+// Every piece answered is not yet a drive that took the microcode: it must show the revision
+// the microcode brings, or its row fails. (Stored for later, mode E alone shows nothing.)
+TEST_F(ItDriveCmds, ADriveThatKeepsItsRevisionFailsItsRow) {
+  struct Case {
+    const char *name;
+    const char *line;
+    bool takes;
+    int status;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"mode 7, taken", "/c1/e2/s0 download src=mc.bin", true, 0, {}},
+      {"mode 7, the old revision still", "/c1/e2/s0 download src=mc.bin", false, 255,
+       {"/c1/e2/s0 PD firmware download failed. 255"}},
+      {"mode 5, the old revision still", "/c1/e2/s0 download src=mc.bin mode=5", false, 255,
+       {"/c1/e2/s0 PD firmware download failed. 255"}},
+      {"mode E activated at once, the old revision still",
+       "/c1/e2/s0 download src=mc.bin mode=E offline activatenow", false, 255,
+       {"/c1/e2/s0 Mode F activate failed. 255"}},
+      {"mode E, stored", "/c1/e2/s0 download src=mc.bin mode=E offline", false, 0, {}},
+  };
+  writeMicrocode("mc.bin", 1000);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    takes = c.takes ? kBrought : "";
+    for (Drive &d : adapter.drives) std::memcpy(d.info.inquiry_data + kVxInquiryRevisionOffset, "N001", 4);
+    int status = -1;
+    const ordered_json doc = runOrderedAfterConsole(c.line, &status);
+    EXPECT_EQ(c.status, status) << printed;
+    EXPECT_EQ(c.rows, statusRows(doc)) << printed;
+  }
+}
+
 TEST_F(ItDriveCmds, AnUpdateTheAdapterKeepsRefusingIsNotAllowed) {
   adapter.info.status_flags = 0;
-  std::ofstream("mc.bin", std::ios::binary) << std::string(1000, 'x');
+  writeMicrocode("mc.bin", 1000);
   EXPECT_EQ(255, run("/c1/e2/s0 download src=mc.bin"));
   EXPECT_EQ(10u, occurrences(printed, "MicroCode Update Operation not allowed. Retrying..."));
   EXPECT_NE(std::string::npos, printed.find("Operation not allowed.")) << printed;

@@ -93,8 +93,11 @@ TEST(VpdCompiler, LayoutsThatReadAlike) {
 
 TEST(VpdCompiler, QuotedValuesKeepTheirBlanks) {
   std::vector<uint8_t> image;
-  const std::string text = replaced(replaced(kExample, "VPD_LENGTH = 0x02", "VPD_LENGTH = 0x05"),
-                                    "VPD_DATA = XY", "VPD_DATA = \"AB CD\"");
+  // Five characters where two were: the section's length grows by three.
+  const std::string text =
+      replaced(replaced(replaced(kExample, "VPD_LENGTH = 0x02", "VPD_LENGTH = 0x05"), "VPD_DATA = XY",
+                        "VPD_DATA = \"AB CD\""),
+               "LR_VPD_LENGTH = 0x0009", "LR_VPD_LENGTH = 0x000C");
   ASSERT_TRUE(compile(text, &image));
   const std::vector<uint8_t> part(image.begin() + 11, image.begin() + 19);
   EXPECT_EQ((std::vector<uint8_t>{'P', 'N', 0x05, 'A', 'B', ' ', 'C', 'D'}), part);
@@ -148,6 +151,54 @@ TEST(VpdCompiler, BadSourcesFail) {
     EXPECT_FALSE(compile(c.text, &image));
     EXPECT_EQ(std::vector<uint8_t>{0xEE}, image);
   }
+}
+
+// The system's own reader walks the image by the lengths the text states: a text whose
+// lengths disagree with their data, whose keyword is no pair of characters, or whose read-only
+// section has no RV checksum that holds, is refused naming the line at fault, and nothing is
+// compiled.
+TEST(VpdCompiler, LengthsThatDisagreeWithTheirDataAreRefusedNamingTheLine) {
+  const struct {
+    const char *name;
+    std::string text;
+    const char *said;
+  } cases[] = {
+      {"an identifier length one short", replaced(kExample, "0x0005", "0x0004"),
+       "LR_ID_STRING_LENGTH 0x4 is not the 5 characters of LR_ID_STRING (line 2)"},
+      {"an identifier length of nothing", replaced(kExample, "0x0005", "0x0000"),
+       "LR_ID_STRING_LENGTH 0x0 is not the 5 characters of LR_ID_STRING (line 2)"},
+      {"a section length one long", replaced(kExample, "0x0009", "0x000A"),
+       "LR_VPD_LENGTH 0xA is not the 9 bytes of its section (line 5)"},
+      {"a section that runs to the end of the text",
+       replaced(kExample, "VPD_DATA = CHECKSUM\nSR_END_TAG\n", "VPD_DATA = CHECKSUM\nVPD_KEYWORD = V1 VPD_LENGTH = 0x01 VPD_DATA = Z\n"),
+       "LR_VPD_LENGTH 0x9 is not the 13 bytes of its section (line 5)"},
+      {"a keyword of three characters", replaced(kExample, "VPD_KEYWORD = PN", "VPD_KEYWORD = PNX"),
+       "VPD_KEYWORD PNX is not two characters (line 6)"},
+      {"a keyword of one", replaced(kExample, "VPD_KEYWORD = PN", "VPD_KEYWORD = P"),
+       "VPD_KEYWORD P is not two characters (line 6)"},
+      {"a read-only section without RV",
+       replaced(replaced(kExample, "VPD_KEYWORD = RV\nVPD_LENGTH = 0x01\nVPD_DATA = CHECKSUM\n", ""),
+                "0x0009", "0x0005"),
+       "The LR_VPD_TAG 0x90 section has no RV checksum that holds (line 4)"},
+      {"an RV byte given that does not sum", replaced(kExample, "VPD_DATA = CHECKSUM", "VPD_DATA = Q"),
+       "The LR_VPD_TAG 0x90 section has no RV checksum that holds (line 4)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> image = {0xEE};
+    testing::internal::CaptureStdout();
+    const bool compiled = compile(c.text, &image);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(compiled);
+    EXPECT_NE(std::string::npos, printed.find(c.said)) << printed;
+    EXPECT_EQ(std::vector<uint8_t>{0xEE}, image);
+  }
+  // A read-write section needs no checksum of its own.
+  std::vector<uint8_t> image;
+  EXPECT_TRUE(compile("LR_ID_STRING_TAG = 0x82 LR_ID_STRING_LENGTH = 0x0001 LR_ID_STRING = A\n"
+                      "LR_VPD_TAG = 0x91 LR_VPD_LENGTH = 0x0005\nVPD_KEYWORD = YA VPD_LENGTH = 0x02 VPD_DATA = RESERVED\n"
+                      "SR_END_TAG\n",
+                      &image));
 }
 
 TEST(VpdCompiler, AnImageOfExactlyTheAreaFits) {

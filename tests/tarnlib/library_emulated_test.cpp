@@ -547,11 +547,11 @@ TEST_F(EmulatedLibrary, PageLengthsAreKeptPerAdapterWithinTheCacheCells) {
   emu::startRequestTrace();
   ASSERT_EQ(TL_SUCCESS, init(kIt));
   const int ioc = mpi_wire::kMpiPageTypeIoc;
-  // Discovery and the record of the initialisation read IOC page 0; only the first asked its
-  // length.
+  // Discovery and the record of the initialisation need IOC page 0: the one entry reads it
+  // once, asking its length once.
   for (uint32_t port : {2u, 4u}) {
     EXPECT_EQ(1, configRequests(port, 0, ioc, 0)) << port;
-    EXPECT_EQ(2, configRequests(port, 1, ioc, 0)) << port;
+    EXPECT_EQ(1, configRequests(port, 1, ioc, 0)) << port;
   }
   TL_STATUS status = 0;
   for (int i = 0; i < 2; ++i) {
@@ -560,9 +560,10 @@ TEST_F(EmulatedLibrary, PageLengthsAreKeptPerAdapterWithinTheCacheCells) {
     controllerInfo(kIt, &status, kIt.first | 1);
     EXPECT_EQ(TL_SUCCESS, status);
   }
+  // Each record after it is an entry of its own: the page read again, its length kept.
   for (uint32_t port : {2u, 4u}) {
     EXPECT_EQ(1, configRequests(port, 0, ioc, 0)) << port;
-    EXPECT_EQ(4, configRequests(port, 1, ioc, 0)) << port;
+    EXPECT_EQ(3, configRequests(port, 1, ioc, 0)) << port;
   }
 
   // The emulation asks the header for itself; a cached page then goes straight to its read,
