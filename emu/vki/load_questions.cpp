@@ -85,6 +85,9 @@ const Question kControllerQuestions[] = {
     {VX_DCMD_CTRL_PROFILE_GET, {}},
     {VX_DCMD_CTRL_FLASH_IMAGE_INFO_GET, {0}},
     {VX_DCMD_CTRL_FLASH_IMAGE_INFO_GET, {1}},
+    {VX_DCMD_CTRL_FLASH_IMAGE_INFO_GET, {2}},
+    {VX_DCMD_CTRL_LOCK_KEY_SUGGEST_GET, {}},
+    {VX_DCMD_LD_VIEW_GET_LIST, {}},
     {VX_DCMD_CTRL_EVENT_GET_INFO, {}},
     {VX_DCMD_CFG_READ, {}},
     {VX_DCMD_CFG_FOREIGN_SCAN, {}},
@@ -148,6 +151,11 @@ class Asker {
 void checkAnswers(const Json &machine, const Json &port, const Json &controller) {
   Asker asker(machine, port);
   for (const Question &q : kControllerQuestions) asker.ask(q.opcode, q.mailbox, q.length);
+  // Each foreign configuration as an import reads it.
+  const Json *foreign = findArray(controller, "foreign_configs");
+  for (size_t i = 0; foreign != nullptr && i < foreign->size() && i < 255; ++i) {
+    asker.ask(VX_DCMD_CFG_FOREIGN_READ, {static_cast<uint8_t>(i)});
+  }
   // The event log's stored entries, as its reads take them (without making up its history).
   EventLogReader reader(controller);
   (void)eventEntries(controller);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,10 +19,17 @@ namespace device_load_check_test {
 
 using emu::Json;
 
+// A member's name as a JSON pointer holds it (page keys hold a "/").
+std::string escaped(const std::string &name) {
+  std::string out;
+  for (char c : name) out += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+  return out;
+}
+
 // Every scalar below a member of the built-in machine, as a JSON pointer.
 void leaves(const Json &value, const std::string &at, std::vector<std::string> *out) {
   if (value.is_object()) {
-    for (auto it = value.begin(); it != value.end(); ++it) leaves(*it, at + "/" + it.key(), out);
+    for (auto it = value.begin(); it != value.end(); ++it) leaves(*it, at + "/" + escaped(it.key()), out);
   } else if (value.is_array()) {
     for (size_t i = 0; i < value.size(); ++i) leaves(value[i], at + "/" + std::to_string(i), out);
   } else {
@@ -27,9 +38,7 @@ void leaves(const Json &value, const std::string &at, std::vector<std::string> *
 }
 
 // The paths whose value, made an object no reader takes, the load check lets through.
-std::vector<std::string> unchecked(const Json &machine, const std::string &under) {
-  std::vector<std::string> paths;
-  leaves(machine.at(Json::json_pointer(under)), under, &paths);
+std::vector<std::string> passing(const Json &machine, const std::vector<std::string> &paths) {
   std::vector<std::string> passed;
   for (const std::string &path : paths) {
     Json damaged = machine;
@@ -41,6 +50,37 @@ std::vector<std::string> unchecked(const Json &machine, const std::string &under
     }
   }
   return passed;
+}
+
+std::vector<std::string> unchecked(const Json &machine, const std::string &under) {
+  std::vector<std::string> paths;
+  leaves(machine.at(Json::json_pointer(under)), under, &paths);
+  return passing(machine, paths);
+}
+
+// Where `now` holds a member `base` lacks or holds otherwise, as JSON pointers.
+void addedMembers(const Json &base, const Json &now, const std::string &at, std::vector<std::string> *out) {
+  if (base.is_object() && now.is_object()) {
+    for (auto it = now.begin(); it != now.end(); ++it) {
+      const std::string path = at + "/" + escaped(it.key());
+      if (base.contains(it.key())) {
+        addedMembers(base.at(it.key()), *it, path, out);
+      } else {
+        out->push_back(path);
+      }
+    }
+  } else if (base.is_array() && now.is_array()) {
+    for (size_t i = 0; i < now.size(); ++i) {
+      const std::string path = at + "/" + std::to_string(i);
+      if (i < base.size()) {
+        addedMembers(base[i], now[i], path, out);
+      } else {
+        out->push_back(path);
+      }
+    }
+  } else if (base != now) {
+    out->push_back(at);
+  }
 }
 
 // The file's machine is refused when the IT adapter's port opens, and the file stays as it is.
@@ -111,6 +151,62 @@ TEST(DeviceLoadCheck, ADamagedStagedFirmwareIsRefusedBeforeARestart) {
       R"({"op": "add", "path": "/ports/2/adapter/staged_firmware", "value": )"
       R"({"version": [1], "image": "00a5"}}]})";
   expectRefusedAtLoad(file);
+}
+
+// The members the load check leaves to their readers: the host's view of its disks (their
+// partitions and whether the host sees them) is made when a command maps its disks, the scrub
+// patterns take any value (one that is no text reads as none), and an SGPIO enclosure has no
+// device that answers with its identity.
+bool readLater(const Json &machine, const std::string &path) {
+  for (const char *part : {"/partitions/", "/partition_style", "/host_visible", "/scrub_patterns/"}) {
+    if (path.find(part) != std::string::npos) return true;
+  }
+  const size_t identity = path.find_last_of('/');
+  const Json &owner = machine.at(Json::json_pointer(path.substr(0, identity)));
+  return path.find("/adapter/enclosures/") != std::string::npos && owner.is_object() &&
+         owner.value("management", "") == "sgpio";
+}
+
+// Every member a machine of the tests holds beyond the built-in machine's (or holds otherwise)
+// is checked the same way: the fixtures show the members the commands and the devices read.
+TEST(DeviceLoadCheck, EveryMemberTheFixturesAddIsChecked) {
+  const Json base = emu::defaultMachine();
+  std::vector<std::filesystem::path> files;
+  for (const auto &entry : std::filesystem::directory_iterator(KORB_FIXTURES_DIR)) {
+    if (entry.path().extension() == ".json") files.push_back(entry.path());
+  }
+  const std::filesystem::path cases = std::filesystem::path(KORB_FIXTURES_DIR) / ".." / "e2e" / "cases";
+  for (const auto &entry : std::filesystem::directory_iterator(cases)) {
+    if (std::filesystem::exists(entry.path() / "fixture.json")) files.push_back(entry.path() / "fixture.json");
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto &file : files) {
+    Json machine;
+    try {
+      machine = emu::expandMachine(Json::parse(test_support::fileText(file.string())));
+      emu::validateMachine(machine);
+      if (!machine.contains("ports")) continue;
+    } catch (const std::exception &) {
+      continue; // not a machine, or one damaged on purpose
+    }
+    SCOPED_TRACE(file.string());
+    std::vector<std::string> added;
+    addedMembers(base.at("ports"), machine.at("ports"), "/ports", &added);
+    // One member of each shape: the elements of a list are read alike.
+    std::vector<std::string> paths;
+    std::set<std::string> shapes;
+    for (const std::string &at : added) {
+      std::vector<std::string> under;
+      leaves(machine.at(Json::json_pointer(at)), at, &under);
+      for (const std::string &path : under) {
+        if (!readLater(machine, path) && shapes.insert(std::regex_replace(path, std::regex("/[0-9]+"), "/#")).second) {
+          paths.push_back(path);
+        }
+      }
+    }
+    const std::vector<std::string> passed = passing(machine, paths);
+    EXPECT_TRUE(passed.empty()) << joined(passed);
+  }
 }
 
 // The first access stamps a timeline's start: never into a file that is damaged.

@@ -2,6 +2,7 @@
 // (VX_DCMD_BBU_SET_PROPERTIES), sleep and seal (VX_DCMD_BBU_SLEEP, VX_DCMD_BBU_SEAL, kept as
 // "sleeping" and "sealed" of the module) and the learn cycle (VX_DCMD_BBU_LEARN,
 // emu/vki/bbu/bbu_learn.h). A refused request stores nothing.
+#include "emu/device_validation.h"
 #include "emu/vki/bbu/bbu_learn.h"
 
 #include "emu/clock.h"
@@ -112,6 +113,15 @@ const DcmdRegistration setRegistration(VX_DCMD_BBU_SET_PROPERTIES, setProperties
 const DcmdRegistration sleepRegistration(VX_DCMD_BBU_SLEEP, sleep);
 const DcmdRegistration sealRegistration(VX_DCMD_BBU_SEAL, seal);
 const DcmdRegistration learnRegistration(VX_DCMD_BBU_LEARN, startLearn);
+
+// The load check: what a learn reads of the module.
+void checkLearn(const Json &, const Json &, const Json &controller) {
+  if (const Json *module = findObject(controller, "battery")) {
+    (void)getUnsigned(*module, "learn_duration_s", kDefaultLearnSeconds, UINT32_MAX);
+  }
+}
+
+const DeviceValidationRegistration learnValidation(PortKind::RaidController, checkLearn);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "emu/device_validation.h"
 #include "emu/registry.h"
 #include "emu/vki/cfg/cfg_model.h"
 #include "emu/vki/cfg/cfg_write.h"
@@ -99,6 +100,17 @@ uint8_t clearConfig(DcmdExchange &x) {
 
 const DcmdRegistration deleteLdRegistration(VX_DCMD_LD_DELETE, deleteLd);
 const DcmdRegistration clearConfigRegistration(VX_DCMD_CFG_CLEAR, clearConfig);
+
+// The load check: what a delete reads of each virtual drive's cache.
+void checkCachedData(const Json &, const Json &, const Json &controller) {
+  const auto held = loadConfigModel(controller);
+  for (const CfgLd &ld : held->lds) {
+    (void)getUnsigned(*ld.json, "sscd", 0, 0xFF);
+    (void)getBool(*ld.json, "cached_data", false);
+  }
+}
+
+const DeviceValidationRegistration cachedDataValidation(PortKind::RaidController, checkCachedData);
 
 } // namespace
 

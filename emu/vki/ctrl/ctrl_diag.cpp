@@ -14,6 +14,7 @@
 #include <string>
 
 #include "emu/clock.h"
+#include "emu/device_validation.h"
 #include "emu/registry.h"
 #include "emu/vki/ctrl/ctrl_fields.h"
 #include "wire/vki/ctrl_diag.h"
@@ -101,6 +102,20 @@ uint8_t phyLoopback(DcmdExchange &x) {
 
 const DcmdRegistration diagRegistration(VX_DCMD_CTRL_DIAG_START, startDiag);
 const DcmdRegistration loopbackRegistration(VX_DCMD_CTRL_PHY_LOOPBACK_TEST, phyLoopback);
+
+// The load check: every test a diagnostic reports.
+void checkDiagTests(const Json &, const Json &, const Json &controller) {
+  const Json *listed = findArray(controller, "diag_tests");
+  for (size_t i = 0; listed != nullptr && i < listed->size(); ++i) {
+    const Json &test = (*listed)[i];
+    if (!test.is_object()) throw StateError("a \"diag_tests\" entry must be an object");
+    (void)getUnsigned(test, "result", 0, 255);
+    (void)getString(test, "name");
+    (void)getUnsigned(test, "type", 0, 255);
+  }
+}
+
+const DeviceValidationRegistration diagTestsValidation(PortKind::RaidController, checkDiagTests);
 
 } // namespace
 

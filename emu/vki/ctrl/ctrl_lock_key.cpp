@@ -11,6 +11,7 @@
 // which the key-id read must answer, is kept sealed with a key stream of its own salt. Without
 // "security" the controller's "adapter_operations" bit 26 and "status_flags" bit 1 say
 // whether security is on and a key is assigned.
+#include "emu/device_validation.h"
 #include "emu/vki/ctrl/ctrl_lock_key.h"
 
 #include <cstring>
@@ -266,6 +267,11 @@ const DcmdRegistration destroyRegistration(VX_DCMD_CTRL_LOCK_KEY_DESTROY, destro
 const DcmdRegistration keyIdRegistration(VX_DCMD_CTRL_LOCK_KEY_KEYID_SET, setKeyId);
 const DcmdRegistration escrowRegistration(VX_DCMD_CTRL_LOCK_KEY_FROM_ESCROW, keyFromEscrow);
 const CtrlInfoContribution infoContribution(securityInInfo);
+
+// The load check: the key id the controller names when no sealed one stands beside it.
+void checkKeyId(const Json &, const Json &, const Json &controller) { (void)getString(controller, "key_id", ""); }
+
+const DeviceValidationRegistration keyIdValidation(PortKind::RaidController, checkKeyId);
 
 } // namespace
 

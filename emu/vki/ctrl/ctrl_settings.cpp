@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "emu/clock.h"
+#include "emu/device_validation.h"
 #include "emu/registry.h"
 #include "emu/vki/ctrl/ctrl_fields.h"
 #include "emu/vki/ctrl/ctrl_profile_list.h"
@@ -260,6 +261,13 @@ const DcmdRegistration scrubRegistration(VX_DCMD_CTRL_MEM_SCRUB_PATTERN_SET, set
 const DcmdRegistration oobRegistration(VX_DCMD_OOB_SET_INFO, setOob);
 const DcmdRegistration ccRegistration(VX_DCMD_CTRL_CC_SCHED_PROPERTIES_SET, setCcSchedule);
 const DcmdRegistration prRegistration(VX_DCMD_CTRL_PR_SET_PROPERTIES, setPrProperties);
+
+// The load check: what a lane speed set answers.
+void checkLaneAnswer(const Json &, const Json &, const Json &controller) {
+  (void)getUnsigned(controller, "lane_speed_answer", 0, 255);
+}
+
+const DeviceValidationRegistration laneAnswerValidation(PortKind::RaidController, checkLaneAnswer);
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "emu/device_validation.h"
 #include "emu/registry.h"
 #include "emu/vki/cfg/cfg_model.h"
 #include "emu/vki/cfg/cfg_write.h"
@@ -173,6 +174,14 @@ uint8_t joinMirror(DcmdExchange &x) {
 const DcmdRegistration transportReadyRegistration(VX_DCMD_LD_TRANSPORT_READY, transportReady);
 const DcmdRegistration transportClearRegistration(VX_DCMD_LD_TRANSPORT_CLEAR, transportClear);
 const DcmdRegistration joinMirrorRegistration(VX_DCMD_LD_JOIN_MIRROR, joinMirror);
+
+// The load check: the split half a join reads of each virtual drive.
+void checkSplitHalves(const Json &, const Json &, const Json &controller) {
+  const auto held = loadConfigModel(controller);
+  for (const CfgLd &ld : held->lds) (void)getUnsigned(*ld.json, "split_half", kNoDevice, 0xFFFF);
+}
+
+const DeviceValidationRegistration splitHalfValidation(PortKind::RaidController, checkSplitHalves);
 
 } // namespace
 

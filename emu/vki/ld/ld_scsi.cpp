@@ -2,6 +2,7 @@
 // virtual drive answers READ(10) from its "sectors" patches over zero blocks
 // (emu/vki/pd/pd_sectors.cpp), in blocks of its drives' size, up to its own size; every other
 // command ends with CHECK CONDITION, ILLEGAL REQUEST / INVALID COMMAND OPERATION CODE.
+#include "emu/device_validation.h"
 #include "emu/machine.h"
 #include "emu/vki/pd/pd_scsi.h"
 #include "wire/scsi/cdb.h"
@@ -46,6 +47,14 @@ void ldScsi(FrameExchange &f) {
   }
   f.status = readPatchedBlocks(s, *ld->json, ld->size, ldBlockSize(*held, *ld));
 }
+
+// The load check: every virtual drive's patches, as its reads take them.
+void checkLdPatches(const Json &, const Json &, const Json &controller) {
+  const auto held = loadConfigModel(controller);
+  for (const CfgLd &ld : held->lds) (void)sectorPatches(*ld.json, ldBlockSize(*held, ld));
+}
+
+const DeviceValidationRegistration ldPatchesValidation(PortKind::RaidController, checkLdPatches);
 
 const FrameRegistration ldScsiRegistration(VKI_FRAME_LD_SCSI, ldScsi);
 

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "emu/device_validation.h"
 #include "emu/registry.h"
 #include "emu/vki/cfg/cfg_model.h"
 #include "emu/vki/ctrl/ctrl_fields.h"
@@ -261,6 +262,36 @@ const ScsiCdbRegistration cachingRegistration(scsi::kModeSense6, scsi::kModeCach
 const DcmdRegistration dpmRegistration(VX_DCMD_DPM_GET_DATA, dpmData);
 const ScsiCdbRegistration logSelectRegistration(scsi::kLogSelect, kAnyScsiPage, logSelect);
 const ScsiCdbRegistration ataRegistration(scsi::kAtaPassThrough16, kAnyScsiPage, ataPassThrough16);
+
+// The load check: the error counts of the drives and slots, and each drive's PHY counters and
+// events, as the log pages read them.
+void checkPhyLogs(const Json &, const Json &, const Json &controller) {
+  if (const Json *slots = findObject(controller, "slot_error_counts")) {
+    for (auto it = slots->begin(); it != slots->end(); ++it) (void)getUnsigned(*slots, it.key().c_str(), 0, 0xFFFF);
+  }
+  const auto held = loadConfigModel(controller);
+  for (const CfgDrive &d : held->drives) {
+    if (d.json == nullptr) continue;
+    (void)getUnsigned(*d.json, "error_count", 0, 0xFFFF);
+    (void)getBool(*d.json, "phy_log_overrun", false);
+    if (const Json *phys = findArray(*d.json, "phy_counters")) {
+      for (const Json &counters : *phys) {
+        if (!counters.is_array()) throw StateError("a drive's \"phy_counters\" entry is not a list");
+        for (const Json &c : counters) (void)asUnsigned(c, "phy_counters", UINT32_MAX);
+      }
+    }
+    if (const Json *events = findArray(*d.json, "phy_events")) {
+      for (const Json &e : *events) {
+        if (!e.is_object()) throw StateError("a drive's \"phy_events\" entry must be an object");
+        (void)getUnsigned(e, "id", 0, 0xFFFF);
+        (void)getUnsigned(e, "length", 2, 8);
+        (void)getUnsigned(e, "value", 0);
+      }
+    }
+  }
+}
+
+const DeviceValidationRegistration phyLogsValidation(PortKind::RaidController, checkPhyLogs);
 
 }  // namespace
 

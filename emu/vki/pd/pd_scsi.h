@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "emu/registry.h"
 #include "emu/vki/cfg/cfg_model.h"
@@ -58,6 +59,15 @@ struct ScsiCdbRegistration {
 // The drive a pass-through frame addresses: frames carry only the low byte of the device id,
 // and the first drive with that low byte answers. Null when there is none.
 const CfgDrive *driveByTarget(const ConfigModel &m, uint8_t target);
+
+// The "sectors" patches of a drive or virtual drive object, each inside its block of
+// `blockSize` bytes; StateError for one that is damaged.
+struct SectorPatch {
+  uint64_t lba = 0;
+  uint64_t offset = 0;
+  std::vector<uint8_t> bytes;
+};
+std::vector<SectorPatch> sectorPatches(const Json &owner, size_t blockSize);
 
 // READ(10) (the CDB of the exchange) of an owner's blocks: the "sectors" patches of the
 // drive or virtual drive object over zero blocks, of `blockCount` blocks of `blockSize` bytes.

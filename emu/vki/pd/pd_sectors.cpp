@@ -11,11 +11,30 @@
 #include <string>
 #include <vector>
 
+#include "emu/device_validation.h"
 #include "emu/vki/pd/pd_info.h"
 #include "emu/vki/pd/pd_scsi.h"
 #include "wire/scsi/cdb.h"
 
 namespace emu {
+
+std::vector<SectorPatch> sectorPatches(const Json &owner, size_t blockSize) {
+  std::vector<SectorPatch> all;
+  if (const Json *patches = findArray(owner, "sectors")) {
+    for (const Json &patch : *patches) {
+      SectorPatch p;
+      p.lba = getUnsigned(patch, "lba", 0);
+      p.offset = getUnsigned(patch, "offset", 0, blockSize);
+      p.bytes = hexBytes(getString(patch, "data"), "data");
+      if (p.offset + p.bytes.size() > blockSize) {
+        throw StateError("a sector patch runs past its block of " + std::to_string(blockSize) +
+                         " bytes");
+      }
+      all.push_back(std::move(p));
+    }
+  }
+  return all;
+}
 
 uint8_t readPatchedBlocks(ScsiExchange &s, const Json &owner, uint64_t blockCount,
                           size_t blockSize) {
@@ -29,21 +48,10 @@ uint8_t readPatchedBlocks(ScsiExchange &s, const Json &owner, uint64_t blockCoun
     return s.invalidField();
   }
   std::vector<uint8_t> blocks(static_cast<size_t>(count * blockSize), 0);
-  if (const Json *patches = findArray(owner, "sectors")) {
-    for (const Json &patch : *patches) {
-      const uint64_t lba = getUnsigned(patch, "lba", 0);
-      const uint64_t offset = getUnsigned(patch, "offset", 0, blockSize);
-      const std::vector<uint8_t> bytes = hexBytes(getString(patch, "data"), "data");
-      if (offset + bytes.size() > blockSize) {
-        throw StateError("a sector patch runs past its block of " + std::to_string(blockSize) +
-                         " bytes");
-      }
-      if (lba < first || lba >= first + count) {
-        continue;
-      }
-      std::copy(bytes.begin(), bytes.end(),
-                blocks.begin() + static_cast<std::ptrdiff_t>((lba - first) * blockSize + offset));
-    }
+  for (const SectorPatch &p : sectorPatches(owner, blockSize)) {
+    if (p.lba < first || p.lba >= first + count) continue;
+    std::copy(p.bytes.begin(), p.bytes.end(),
+              blocks.begin() + static_cast<std::ptrdiff_t>((p.lba - first) * blockSize + p.offset));
   }
   return s.reply(blocks.data(), blocks.size());
 }
@@ -74,6 +82,16 @@ uint8_t serviceActionIn16(ScsiExchange &s) {
                             size_t{s.cdb.u8(12)} << 8 | s.cdb.u8(13);
   return readCapacity(s, true, allocation);
 }
+
+// The load check: every drive's patches, as its reads take them.
+void checkDrivePatches(const Json &, const Json &, const Json &controller) {
+  const auto held = loadConfigModel(controller);
+  for (const CfgDrive &d : held->drives) {
+    if (d.json != nullptr) (void)sectorPatches(*d.json, d.blockSize);
+  }
+}
+
+const DeviceValidationRegistration drivePatchesValidation(PortKind::RaidController, checkDrivePatches);
 
 const ScsiCdbRegistration read10Registration(scsi::kRead10, kAnyScsiPage, read10);
 const ScsiCdbRegistration readCapacity10Registration(scsi::kReadCapacity10, kAnyScsiPage, readCapacity10);
