@@ -1,4 +1,4 @@
-// Device pass-through: the records of the four pass-through commands (6/0, 6/1, 6/2, 6/4)
+// Device pass-through: the records of the four pass-through commands (TL_SCSI_PASSTHRU, TL_SMP_PASSTHRU, TL_STP_PASSTHRU, TL_NVME_ENCAP_PASSTHRU)
 // and the builders the drive, enclosure and topology code call with records they fill
 // themselves. Records are the caller's, little-endian, with their data inline after a fixed
 // head; every length in them is checked against the record's size before anything is sent.

@@ -1,5 +1,5 @@
-// The controller's PHYs, PCIe lanes and the fabric behind them: the PHY reset (1/0x30), the
-// topology record (1/6), the firmware-command emulation of the PHY connections
+// The controller's PHYs, PCIe lanes and the fabric behind them: the PHY reset (TL_RESET_PHY), the
+// topology record (TL_GET_TOPOLOGY), the firmware-command emulation of the PHY connections
 // (VX_DCMD_SAS_CONFIG_GET_PHY_CONNECTIONS), the lane connections
 // (VX_DCMD_PCIE_GET_LANE_CONNECTIONS, IT) and the PHY loop-back test
 // (VX_DCMD_CTRL_PHY_LOOPBACK_TEST, IT), and the controller PHY through which a drive is reached.
@@ -10,9 +10,8 @@
 #include "tarnlib/tarnlib.h"
 #include "wire/vki/ctrl_sas.h"
 
-// The PHY reset: cmdParam byte 0 the IO UNIT CONTROL operation (6 link reset, 7 hard reset),
-// byte 1 the PHY.
-inline constexpr uint8_t TL_RESET_PHY = 0x30;
+// The PHY reset (TL_RESET_PHY): cmdParam byte 0 the IO UNIT CONTROL operation (6 link reset,
+// 7 hard reset), byte 1 the PHY.
 
 // Node types of the topology record.
 inline constexpr uint8_t TL_TOPO_NO_DEVICE = 0;
@@ -100,7 +99,7 @@ namespace tarnlib {
 // Handlers of the command entry.
 template <typename Copy> TL_STATUS ResetPhy(TL_LIB_CMD_PARAM_S *plcp);
 template <typename Copy> TL_STATUS GetTopologyInfo(TL_LIB_CMD_PARAM_S *plcp);
-// The firmware-command emulation (the TL_DCMD_INPUT_S of a 6/3 block).
+// The firmware-command emulation (the TL_DCMD_INPUT_S of a TL_DCMD_PASSTHRU block).
 template <typename Copy> TL_STATUS GetPhyConnections(const TL_LIB_CMD_PARAM_S *plcp);
 template <typename Copy> TL_STATUS GetCtrlPcieConfigLaneConnectionInfo(const TL_LIB_CMD_PARAM_S *plcp);
 template <typename Copy> TL_STATUS StartPhyLoopbackTest(const TL_LIB_CMD_PARAM_S *plcp);
