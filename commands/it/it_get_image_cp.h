@@ -1,6 +1,8 @@
 // ITGetImageCp: "korbcli /cx get bios|firmware|fwbackup|nvdata|mpb|flash file=<file>"
 // (command-processor id 75) on an adapter of the in-house library: one flash region uploaded
-// whole and written to the file. The bytes go to a new file beside the target, renamed over it
+// whole and written to the file. The output file is made before the adapter is asked anything
+// (a target that is no regular file, or a file that cannot be made, ends the run at once with
+// exit status 1); the bytes go to a new file of its own name beside the target, renamed over it
 // once complete, so a failure leaves an existing file as it was.
 #pragma once
 
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "core/list.h"
+#include "core/regular_file.h"
 #include "dispatch/root_cp.h"
 
 class CmdObject;
@@ -26,6 +29,8 @@ class ITGetImageCp : public VWCliRootCp {
   // 0, the failing library status, or -1.
   int32_t process(CpController *controller, CmdObject *command) override;
 
-  // The region of the image type into the file (written whole, then renamed over path).
-  int32_t uploadImage(CpController *controller, uint8_t imageType, const std::string &path);
+  // The region of the image type into the output file, committed over its target; path names
+  // it in the messages.
+  int32_t uploadImage(CpController *controller, uint8_t imageType, WholeOutputFile *output,
+                      const std::string &path);
 };
