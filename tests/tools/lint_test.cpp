@@ -65,6 +65,7 @@ const Snippet kSnippets[] = {
     {"tarnlib/x.cpp", "  if (status == TL_ERR_INVALID_CTRL) return status;\n", nullptr},
     {"data/it/x.h", "// 0x800A prints \"Invalid controller\"\n", nullptr},
     {"tarnlib/x.cpp", "constexpr uint32_t kLaneLinkValid = 0x8000;\n", nullptr},
+    {"access/x.cpp", "if (id == 0xFFFFu) return;\n", nullptr},
     {"commands/x.cpp", "if ((flags & 0x8000) != 0 && id == 0x8001a) f();\n", nullptr},
     {"emu/ioc/x.cpp", "  reply.status = 0x800A;\n", nullptr},
     {"wire/tarnlib/statuses.def", "TL_STATUS_ROW(TL_ERR_INVALID_CTRL, 0x800A, NoText)\n", nullptr},

@@ -253,7 +253,8 @@ std::string libraryStatusLiteral(const Line &line) {
       ++end;
     }
     if (end < s.size() && identifierChar(s[end])) continue;
-    if (value < 0x4000) continue; // small codes are everyone's: counts, bits, firmware bytes
+    // Small codes are everyone's (counts, bits, firmware bytes), and so is 0xFFFF ("none").
+    if (value < 0x4000 || value == 0xFFFF) continue;
     auto found = libraryStatuses().find(value);
     if (found == libraryStatuses().end()) continue;
     return s.substr(at, end - at) + " is library status " + found->second +
