@@ -101,6 +101,12 @@ const Snippet kSnippets[] = {
     {"emu/x.cpp", "// not #include \"data/x.h\": the records are in wire/\n", nullptr},
     {"wire/vki/x.h", "#include \"wire/vki/vx_common.h\"\n#include <cstdint>\n", nullptr},
     {"tools/lint/x.cpp", "#include \"wire/vki/opcodes.def\"\n", nullptr},
+    // The system reaches the library through its face alone.
+    {"data/it/x.cpp", "#include \"tarnlib/passthru.h\"\n", "library-face"},
+    {"access/x.cpp", "#include \"tarnlib/library.h\"\n", "library-face"},
+    {"data/it/x.cpp", "#include \"tarnlib/tarnlib.h\"\n", nullptr},
+    {"tarnlib/x.cpp", "#include \"tarnlib/passthru.h\"\n", nullptr},
+    {"bench/x.cpp", "#include \"tarnlib/library.h\"\n", nullptr},
     // A switch from firmware codes to words in data/ and commands/.
     {"data/vd/x.cpp", "    case 2: return \"Controller Based\";\n", "code-word-switch"},
     {"commands/x.cpp", "  case 0x11: return \"RAID1E\";\n", "code-word-switch"},

@@ -59,4 +59,4 @@ TEST(TarnlibTables, StatusesHaveOneNameAndTheSystemsText) {
 
 } // namespace
 
-} // namespace tarnlib_tables_test
+}  // namespace tarnlib_tables_test

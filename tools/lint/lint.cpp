@@ -116,6 +116,15 @@ bool besideTheLibrary(const std::string &path) {
   return false;
 }
 
+// The system above the library, which reaches it through its face.
+bool aboveTheLibrary(const std::string &path) {
+  for (const char *folder : {"access/", "cli/", "commands/", "data/", "dispatch/", "help/",
+                             "model/"}) {
+    if (under(path, folder)) return true;
+  }
+  return false;
+}
+
 bool inDataOrCommands(const std::string &path) {
   return under(path, "data/") || under(path, "commands/");
 }
@@ -336,6 +345,18 @@ std::string layerInclude(const Line &line) {
   return std::string();
 }
 
+// An include of the library's insides from the system: its face is tarnlib/tarnlib.h (and
+// what that includes) alone.
+std::string libraryFace(const Line &line) {
+  static const std::regex include(R"(^\s*#\s*include\s*"(tarnlib/[^"]+)\")");
+  std::smatch m;
+  if (!std::regex_search(line.raw, m, include) || m.str(1) == "tarnlib/tarnlib.h") {
+    return std::string();
+  }
+  return m.str(1) + " is inside the library: the system includes tarnlib/tarnlib.h alone; move "
+         "what it needs of the library there";
+}
+
 // A switch from a firmware code to a word (a number, a character or a wire name as the case,
 // a text as what it gives).
 std::string codeWordSwitch(const Line &line) {
@@ -537,6 +558,7 @@ const std::vector<Rule> &rules() {
       {"local-status-constant", outsideStatusTables, localStatusConstant},
       {"library-status-literal", besideTheLibrary, libraryStatusLiteral},
       {"layer-include", [](const std::string &) { return true; }, layerInclude},
+      {"library-face", aboveTheLibrary, libraryFace},
       {"code-word-switch", inDataOrCommands, codeWordSwitch},
       {"raid-arithmetic", outsideGeometry, raidArithmetic},
       {"local-state-constant", outsideWire, localStateConstant},
