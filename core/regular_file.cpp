@@ -207,11 +207,12 @@ bool refusedByRule(const FileCheck &check) {
 void reportRefusedFile(const char *name, const FileCheck &check, const char *consequence) {
   // No name is no file a user named (an output left unset).
   if (check.rule == FileRule::ACCEPTED || name == nullptr || name[0] == '\0') return;
-  static std::mutex guard;
-  static std::set<std::string> reported;
+  // Never destroyed: the library's exit handlers still log after static destruction began.
+  static std::mutex *guard = new std::mutex;
+  static std::set<std::string> *reported = new std::set<std::string>;
   {
-    std::lock_guard<std::mutex> lock(guard);
-    if (!reported.insert(name != nullptr ? name : "").second) return;
+    std::lock_guard<std::mutex> lock(*guard);
+    if (!reported->insert(name).second) return;
   }
   fprintf(stderr, "%s: %s\n", describeFileCheck(name, check).c_str(), consequence);
 }
