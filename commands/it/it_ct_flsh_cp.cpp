@@ -30,8 +30,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITCtFlshCp);
 
 namespace {
 
-constexpr uint16_t kLibraryKinds[] = {15, 16};
-constexpr uint16_t kIr3Kind = 16;
 constexpr uint32_t kCodedOpenFailed = 0x30009;
 constexpr uint32_t kImageComponents = 8;
 constexpr char kOlder[] =
@@ -138,18 +136,6 @@ uint16_t wordMajorMinor(uint32_t w) { return static_cast<uint16_t>(w >> 16); }
 
 }  // namespace
 
-ITCtFlshCp::ITCtFlshCp(uint16_t) {}
-
-ITCtFlshCp *ITCtFlshCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITCtFlshCp(kind);
-}
-
-ArrayList<unsigned short> *ITCtFlshCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_CTRL_FWFLASH};
-  return makeIdList(ids, 1);
-}
-
 int32_t ITCtFlshCp::getFileLength(const char *name, uint32_t *length) {
   FileIO *io = FileIO::getInstance();
   FileHandle *file = io->openInputFile(name, kImageFileLimit);
@@ -216,14 +202,14 @@ std::string ITCtFlshCp::flashStatusText(uint32_t status, int32_t *reportStatus, 
 
 int32_t ITCtFlshCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ITCtFlshCp::process");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  uint32_t type = 0;
-  uint32_t ctrlId = 0;
-  if (command == nullptr || !ITUtils::libraryIds(device, &type, &ctrlId) ||
-      !ITFlash::available(type)) {
-    return handleOuput(kStatusSignedFailure, "\nFailed to get TarnLibIt data provider");
+  kit::LibrarySession session;
+  if (!session.open(*this, controller, command, {"\nFailed to get TarnLibIt data provider", true})) {
+    return session.ended();
   }
-  const bool ir3 = type == kIr3Kind;
+  Controller *device = session.device;
+  const uint32_t type = session.type;
+  const uint32_t ctrlId = session.ctrlId;
+  const bool ir3 = session.ir3();
   const KeyValueList options(*command);
   if (options.countKey(TOKEN_FILEPATH) == 0) return handleOuput(kStatusSignedFailure, "File option is missing");
   const std::string path = options.findKey(TOKEN_FILEPATH, 0)->getValue();

@@ -8,22 +8,16 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
 class CmdObject;
 class CpController;
 
-class ITCtFlshCp : public VWCliRootCp {
+class ITCtFlshCp : public kit::LibraryProcessor<ITCtFlshCp, TOKEN_CPID_CTRL_FWFLASH> {
  public:
-  explicit ITCtFlshCp(uint16_t kind);
-  ~ITCtFlshCp() override {}
-
-  // A new processor for kinds 15 and 16, else null.
-  static ITCtFlshCp *create(uint16_t kind);
-  // {103}; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
-
   int32_t process(CpController *controller, CmdObject *command) override;
 
   // The file's length: 0, or -1 when it cannot be opened or sought.

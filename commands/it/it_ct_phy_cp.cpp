@@ -23,8 +23,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITCtPhyCp);
 
 namespace {
 
-constexpr uint16_t kLibraryKinds[] = {15, 16};
-constexpr uint32_t kItLibraryType = 15;
 constexpr uint32_t kAllObjects = 704;
 constexpr uint32_t kPcieSupported = 0x10;  // adapter_operations6 of the controller information
 constexpr uint32_t kPhyEntrySize = 20;     // SAS and PCIe IO unit page 0 entries
@@ -65,18 +63,6 @@ uint8_t rateByte(const std::vector<uint8_t> &page, uint32_t phy) {
 json::UnknownElement number(uint32_t value) { return json::Long(static_cast<int32_t>(value)); }
 
 }  // namespace
-
-ITCtPhyCp::ITCtPhyCp(uint16_t) {}
-
-ITCtPhyCp *ITCtPhyCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITCtPhyCp(kind);
-}
-
-ArrayList<unsigned short> *ITCtPhyCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_CTRL_PHYINFO};
-  return makeIdList(ids, 1);
-}
 
 std::string ITCtPhyCp::GetSASPhyLinkSpeed(uint8_t code) {
   return vxWordOf(mpi_wire::kMpiPhyRateWords, mpi_wire::kMpiRateSasView, code, kNotAvailable);
@@ -365,18 +351,21 @@ int32_t ITCtPhyCp::process(CpController *controller, CmdObject *command) {
   if (options.findKey(TOKEN_PHY_LINK_SPEED, 0) != nullptr && !compare) {
     return handleOuput(kStatusSignedFailure, kUnsupported);
   }
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
+  kit::LibrarySession session;
+  if (!session.open(*this, controller, command, {"Failed to get controller information."})) {
+    return session.ended();
+  }
+  type_ = session.type;
+  ctrlId_ = session.ctrlId;
   VX_CTRL_INFO info = {};
-  int32_t status = ITUtils::libraryIds(device, &type_, &ctrlId_)
-                       ? ITUtils::getTlCtrlInfo(type_, ctrlId_, &info)
-                       : kStatusSignedFailure;
+  int32_t status = ITUtils::getTlCtrlInfo(type_, ctrlId_, &info);
   if (status != 0) return handleOuput(status, "Failed to get controller information.");
   const bool pcieSupport = (info.adapter_operations6 & kPcieSupported) != 0;
 
   status = GetSasIoUnitPage0(&sasPage_);
   if (status != 0) return handleOuput(status, "Unable to retrieve SAS Phy information");
   sasPhys_ = entriesOf(sasPage_);
-  if (type_ == kItLibraryType && pcieSupport) {
+  if (type_ == CP_KIND_IT && pcieSupport) {
     status = GetPcieIoUnitPage0(&pciePage_);
     if (status != 0) return handleOuput(status, "Unable to retrieve PCIe Phy information");
     pcieRead_ = true;

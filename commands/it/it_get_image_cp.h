@@ -7,25 +7,19 @@
 #include <cstdint>
 #include <string>
 
-#include "core/list.h"
-#include "dispatch/root_cp.h"
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 
 class CmdObject;
 class CpController;
 
-class ITGetImageCp : public VWCliRootCp {
+class ITGetImageCp : public kit::LibraryProcessor<ITGetImageCp, TOKEN_CPID_GET_IMAGE> {
  public:
-  explicit ITGetImageCp(uint16_t kind);
-  ~ITGetImageCp() override {}
-
-  // A new processor for kinds 15 and 16, else null.
-  static ITGetImageCp *create(uint16_t kind);
-  // {75}; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
-
   // 0, the failing library status, or -1.
   int32_t process(CpController *controller, CmdObject *command) override;
 
-  // The region of the image type into the file (written whole, then renamed over path).
-  int32_t uploadImage(CpController *controller, uint8_t imageType, const std::string &path);
+  // The region of the image type of the session's adapter into the file (written whole, then
+  // renamed over path).
+  int32_t uploadImage(const kit::LibrarySession &session, uint8_t imageType,
+                      const std::string &path);
 };

@@ -22,7 +22,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITShwEncCp);
 
 namespace {
 
-constexpr uint16_t kLibraryKinds[] = {15, 16};
 constexpr uint32_t kExtEnclListBit = 28;     // VX_CTRL_INFO.adapter_operations3
 constexpr uint32_t kEnclEnumerationBit = 21; // VX_CTRL_INFO.adapter_operations
 constexpr uint32_t kOnBoardExpanderBit = 7;  // VX_CTRL_INFO.hw_present
@@ -66,18 +65,6 @@ const uint8_t *extEntryOf(const std::vector<uint8_t> &list, uint16_t enclId) {
 }
 
 }  // namespace
-
-ITShwEncCp::ITShwEncCp(uint16_t) {}
-
-ITShwEncCp *ITShwEncCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITShwEncCp(kind);
-}
-
-ArrayList<unsigned short> *ITShwEncCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_SHOW_ENCL_INFO};
-  return makeIdList(ids, 1);
-}
 
 std::string ITShwEncCp::getEnclLegend() {
   return "EID-Enclosure Device ID |PD-Physical drive count |PS-Power Supply count|\n"
@@ -181,13 +168,12 @@ int32_t ITShwEncCp::process(CpController *controller, CmdObject *command) {
     handleOuput(kStatusSignedFailure, "Un-supported command");
     return kStatusSignedFailure;
   }
-  uint32_t kind = 0;
-  uint32_t ctrlId = 0;
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (!ITUtils::libraryIds(device, &kind, &ctrlId)) {
-    handleOuput(kStatusSignedFailure, "Failed to get enclosure information");
-    return kStatusSignedFailure;
+  kit::LibrarySession session;
+  if (!session.open(*this, controller, command, {"Failed to get enclosure information"})) {
+    return session.ended();
   }
+  const uint32_t kind = session.type;
+  const uint32_t ctrlId = session.ctrlId;
   const bool detailed = options.getCount(TOKEN_ALL) > 0;
   auto list = std::make_unique<VX_ENCL_LIST>();
   int32_t status = ITUtils::GetEnclListFunc(kind, list.get(), ctrlId);

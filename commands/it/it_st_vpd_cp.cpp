@@ -28,7 +28,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITStVpdCp);
 
 namespace {
 
-constexpr uint16_t kLibraryKinds[] = {15, 16};
 constexpr uint8_t kMan1 = 1;
 constexpr uint32_t kMan1Dwords = sizeof(MPI_MANUFACTURING_PAGE1) / 4;
 constexpr size_t kPageHeader = offsetof(MPI_MANUFACTURING_PAGE1, vpd);
@@ -54,18 +53,6 @@ bool separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' 
 bool tokenEnd(char c) { return c == ' ' || c == '=' || c == '\r' || c == '\n'; }
 
 }  // namespace
-
-ITStVpdCp::ITStVpdCp(uint16_t) {}
-
-ITStVpdCp *ITStVpdCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITStVpdCp(kind);
-}
-
-ArrayList<unsigned short> *ITStVpdCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_SHOW_IT_VPD, TOKEN_CPID_SET_GD_VPD};
-  return makeIdList(ids, 2);
-}
 
 void ITStVpdCp::ClearOutNonStrings() {
   while (*vpdCursor != '\0') {
@@ -352,12 +339,10 @@ bool ITStVpdCp::PrintVPD(const uint8_t (&page)[260]) {
 
 int32_t ITStVpdCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ITStVpdCp::process");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  uint32_t type = 0;
-  uint32_t ctrlId = 0;
-  if (command == nullptr || !ITUtils::libraryIds(device, &type, &ctrlId)) {
-    return handleOuput(kStatusSignedFailure, "VPD read failed.\n");
-  }
+  kit::LibrarySession session;
+  if (!session.open(*this, controller, command, {"VPD read failed.\n"})) return session.ended();
+  const uint32_t type = session.type;
+  const uint32_t ctrlId = session.ctrlId;
   uint8_t page[sizeof(MPI_MANUFACTURING_PAGE1)] = {};
   std::vector<uint8_t> stored;
   const int32_t read = ITUtils::readMfgPage(type, ctrlId, kMan1,

@@ -31,7 +31,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITSwCtAlCp);
 
 namespace {
 
-constexpr uint16_t kLibraryKinds[] = {15, 16};
 constexpr uint32_t kImageComponents = 8;
 constexpr uint16_t kChipIdBase = 0x90;
 constexpr uint16_t kChipKeys = 87;  // device ids 0x90 to 0xE6
@@ -131,18 +130,6 @@ std::string statusText(int32_t status, const char *fallback) {
 }
 
 }  // namespace
-
-ITSwCtAlCp::ITSwCtAlCp(uint16_t) {}
-
-ITSwCtAlCp *ITSwCtAlCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITSwCtAlCp(kind);
-}
-
-ArrayList<unsigned short> *ITSwCtAlCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_CTRL_SWALL};
-  return makeIdList(ids, 1);
-}
 
 std::string ITSwCtAlCp::chipName(uint16_t deviceId) {
   if (deviceId < kChipIdBase || deviceId - kChipIdBase >= kChipKeys) return "UNKNOWN";
@@ -508,14 +495,15 @@ int32_t ITSwCtAlCp::getPDInfoTable(uint32_t type, uint32_t ctrlId, json::Object 
 
 int32_t ITSwCtAlCp::process(CpController *controller, CmdObject *) {
   appLog(AppLogLevel::INFO, "Entering ITSwCtAlCp::process");
-  uint32_t type = 0;
-  uint32_t ctrlId = 0;
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
   const uint8_t ctrl = getCtrlId();
-  if (!ITUtils::libraryIds(device, &type, &ctrlId)) {
+  kit::LibrarySession session;
+  if (!session.find(controller)) {
     buildStatusRow(ctrl, kStatusSignedFailure, "Failed to get Basic Info");
     return handleOuput(kStatusSignedFailure, "");
   }
+  Controller *device = session.device;
+  const uint32_t type = session.type;
+  const uint32_t ctrlId = session.ctrlId;
   pciFailed_ = false;
   bool failed = false;
   int32_t lastFailure = 0;

@@ -49,7 +49,7 @@ std::string replaced(std::string text, const std::string &from, const std::strin
 }
 
 bool compile(const std::string &text, std::vector<uint8_t> *image) {
-  ITStVpdCp compiler(15);
+  ITStVpdCp compiler;
   return compiler.parseVpd(text.c_str(), image);
 }
 
