@@ -9,6 +9,7 @@
 #include "core/system.h"
 #include "wire/nvme/admin.h"
 #include "wire/scsi/cdb.h"
+#include "wire/scsi/sas_smp.h"
 #include "wire/vki/frame.h"
 #include "wire/vki/opcodes.h"
 
@@ -16,49 +17,12 @@ namespace {
 
 using namespace vki_wire;
 
-// SCSI commands that only read what a drive or virtual drive holds.
-constexpr uint8_t kReadingCdbs[] = {
-    scsi::kTestUnitReady,    scsi::kRequestSense,      scsi::kInquiry,
-    scsi::kModeSense6,       scsi::kReceiveDiagnostic, scsi::kReadCapacity10,
-    scsi::kRead10,           scsi::kReadDefectData10,  scsi::kLogSense,
-    scsi::kModeSense10,      scsi::kRead16,            scsi::kServiceActionIn16,
-    scsi::kReportLuns,
-};
-
-// ATA commands that only read, and the SMART subcommands (features) that read.
-constexpr uint8_t kReadingAtaCommands[] = {ata::kIdentifyDevice, ata::kIdentifyPacketDevice,
-                                           ata::kReadLogExt, ata::kReadLogDmaExt,
-                                           ata::kCheckPowerMode};
-constexpr uint8_t kReadingSmartFeatures[] = {ata::kSmartReadData, ata::kSmartReadThresholds,
-                                             ata::kSmartReadLog, ata::kSmartReturnStatus};
-
-// NVMe admin commands that only read.
-constexpr uint8_t kReadingNvmeCommands[] = {nvme::kGetLogPage, nvme::kIdentify};
-
-// SMP functions from 0x80 on configure the expander; below they report.
-constexpr uint8_t kSmpFirstConfiguring = 0x80;
-
-template <class T, size_t N>
-bool listed(const T (&list)[N], T value) {
-  return std::find(std::begin(list), std::end(list), value) != std::end(list);
-}
-
-bool readingAta(uint8_t command, uint8_t features) {
-  return listed(kReadingAtaCommands, command) ||
-         (command == ata::kSmart && listed(kReadingSmartFeatures, features));
-}
-
 // A SCSI command to a drive or virtual drive: the reading ones and the ATA pass-through of a
 // reading ATA command leave the controller as it was.
 bool readingCdb(const VkiFrame &frame) {
-  const uint8_t operation = frame.getU8(kDcdbCdb);
-  if (operation == scsi::kAtaPassThrough12) {
-    return readingAta(frame.getU8(kDcdbCdb + 9), frame.getU8(kDcdbCdb + 3));
-  }
-  if (operation == scsi::kAtaPassThrough16) {
-    return readingAta(frame.getU8(kDcdbCdb + 14), frame.getU8(kDcdbCdb + 4));
-  }
-  return listed(kReadingCdbs, operation);
+  uint8_t cdb[16];  // the frame's CDB field
+  for (uint32_t i = 0; i < sizeof cdb; ++i) cdb[i] = frame.getU8(kDcdbCdb + i);
+  return scsi::cdbOnlyReads(cdb, sizeof cdb);
 }
 
 ReadCache::Kind kindOfCode(uint32_t code, bool driverCommand) {
@@ -109,20 +73,21 @@ ReadCache::Kind ReadCache::kindOf(const DpParams &request) {
       return readingCdb(*frame) ? Kind::FRESH : Kind::CHANGE;
     case DP_STP:
       // A host-to-device register FIS: the command at byte 2, the features at byte 3.
-      return readingAta(frame->getU8(kStpFis + 2), frame->getU8(kStpFis + 3)) ? Kind::FRESH
-                                                                              : Kind::CHANGE;
+      return ata::commandOnlyReads(frame->getU8(kStpFis + 2), frame->getU8(kStpFis + 3))
+                 ? Kind::FRESH
+                 : Kind::CHANGE;
     case DP_NVME: {
       const auto *nvme = dynamic_cast<const NvmeVkiDpParams *>(vki);
       const DpBuffer command = nvme != nullptr ? nvme->getCommand() : DpBuffer();
       const uint8_t opcode =
           command.data != nullptr && command.capacity > 0 ? *static_cast<uint8_t *>(command.data)
                                                           : 0xFF;
-      return listed(kReadingNvmeCommands, opcode) ? Kind::FRESH : Kind::CHANGE;
+      return nvme::adminOnlyReads(opcode) ? Kind::FRESH : Kind::CHANGE;
     }
     case DP_SMP: {
       const DpBuffer smp = request.getData();
       const bool reporting = smp.data != nullptr && smp.capacity > 1 &&
-                             static_cast<const uint8_t *>(smp.data)[1] < kSmpFirstConfiguring;
+                             smpFunctionOnlyReports(static_cast<const uint8_t *>(smp.data)[1]);
       return reporting ? Kind::FRESH : Kind::CHANGE;
     }
     default:

@@ -51,8 +51,8 @@ void deleteIds(ArrayList<ControllerId *> *ids) {
 }
 
 // The IR3 copy's adapters: an adapter whose controller information failed, or whose PCI
-// record failed other than in the recoverable invalid state, is left out. Null only when an
-// id cannot be made.
+// record failed other than in the recoverable invalid state, is listed down with that
+// status. Null only when an id cannot be made.
 ArrayList<ControllerId *> *exploreIr3(TarnlibItDp *dp, uint32_t *listed) {
   TL_CTRL_LIST_S list;
   TL_STATUS status = 0;
@@ -61,26 +61,28 @@ ArrayList<ControllerId *> *exploreIr3(TarnlibItDp *dp, uint32_t *listed) {
   std::unique_ptr<ArrayList<ControllerId *>> ids(
       new (std::nothrow) ArrayList<ControllerId *>(static_cast<uint16_t>(count)));
   if (!ids) return nullptr;
-  bool infoRead[TL_MAX_CONTROLLERS] = {};
+  TL_STATUS infoStatus[TL_MAX_CONTROLLERS] = {};
   std::unique_ptr<VX_CTRL_INFO> info(new (std::nothrow) VX_CTRL_INFO);
   if (!info) return nullptr;
   for (uint32_t i = 0; i < count; ++i) {
-    infoRead[i] = readCtrlInfo(dp, list.ctrlId[i], info.get()) == 0;
+    infoStatus[i] = readCtrlInfo(dp, list.ctrlId[i], info.get());
   }
   for (uint32_t i = 0; i < count; ++i) {
     VX_DRV_PCI_INFO pci;
     status = readPciInfo(dp, list.ctrlId[i], &pci);
     TlItCtrlId *id = nullptr;
-    if (status == 0 && infoRead[i]) {
+    if (status == 0) {
+      // An adapter whose information fails keeps its place, down with the status it answered.
+      const uint32_t adapterStatus = infoStatus[i] == 0 ? TlItCtrlId::kUsable : infoStatus[i];
       id = new (std::nothrow)
-          TlItCtrlId(list.ctrlId[i], pci.bus, pci.device, pci.function, TlItCtrlId::kUsable, 255);
+          TlItCtrlId(list.ctrlId[i], pci.bus, pci.device, pci.function, adapterStatus, 255);
     } else if (status == TL_ERR_CTRL_INVALID_STATE && !recoveryCommand()) {
       id = new (std::nothrow) TlItCtrlId(list.ctrlId[i], 0, 0, 0, TL_ERR_CTRL_INVALID_STATE, 255);
     } else if (status == TL_ERR_CTRL_INVALID_STATE) {
       id = new (std::nothrow)
           TlItCtrlId(list.ctrlId[i], pci.bus, pci.device, pci.function, TlItCtrlId::kUsable, 255);
     } else {
-      continue;
+      id = new (std::nothrow) TlItCtrlId(list.ctrlId[i], 0, 0, 0, status, 255);
     }
     if (id == nullptr) {
       deleteIds(ids.release());
@@ -93,7 +95,8 @@ ArrayList<ControllerId *> *exploreIr3(TarnlibItDp *dp, uint32_t *listed) {
 }
 
 // The IT copy's adapters: an adapter whose controller information fails other than in the
-// two invalid states is left out; a failed PCI record leaves its location at 0.
+// two invalid states is listed down with that status; a failed PCI record leaves its
+// location at 0.
 ArrayList<ControllerId *> *exploreIt(TarnlibItDp *dp, uint32_t *listed) {
   TL_CTRL_LIST_S list;
   TL_STATUS status = 0;
@@ -146,7 +149,8 @@ ArrayList<ControllerId *> *exploreIt(TarnlibItDp *dp, uint32_t *listed) {
                                 "invalid/tampered state but cannot be recovered");
       adapterStatus = TL_ERR_CTRL_TAMPERED;
     } else {
-      continue;
+      appLog(AppLogLevel::INFO, "TlItControllerExplorer::explore - Adapter could not be brought up");
+      adapterStatus = status;
     }
     TlItCtrlId *id =
         new (std::nothrow) TlItCtrlId(list.ctrlId[i], bus, device, function, adapterStatus, 255);
@@ -170,6 +174,12 @@ TlItCtrlId::TlItCtrlId(uint32_t ctrlId, uint32_t bus, uint8_t device, uint8_t fu
       adapterStatus_(adapterStatus) {}
 
 TlItCtrlId::~TlItCtrlId() = default;
+
+uint32_t TlItCtrlId::downStatus() const {
+  const bool down = adapterStatus_ != kUsable && adapterStatus_ != TL_ERR_CTRL_INVALID_STATE &&
+                    adapterStatus_ != TL_ERR_CTRL_TAMPERED;
+  return down ? adapterStatus_ : 0;
+}
 
 // --- TlItControllerExplorer ----------------------------------------------------------------
 
@@ -275,10 +285,16 @@ ArrayList<ControllerId *> *TlItControllerMgmt::getControllerIds() {
 
 Controller *TlItControllerMgmt::getController(ControllerId *id) {
   if (disabled_ != 0 || id == nullptr) return nullptr;
-  CddpData *data = TlItCddp::getInstance()->makeCddpData(id);
-  if (data == nullptr) return nullptr;
-  const uint16_t typeId = TlItController::detect(data);
-  delete data;
+  // An adapter the library could not bring up tells nothing to detect it by: it is the
+  // library's adapter all the same, and keeps its place.
+  const TlItCtrlId *library = dynamic_cast<const TlItCtrlId *>(id);
+  uint16_t typeId = TlItController::kTypeId;
+  if (library == nullptr || library->downStatus() == 0) {
+    CddpData *data = TlItCddp::getInstance()->makeCddpData(id);
+    if (data == nullptr) return nullptr;
+    typeId = TlItController::detect(data);
+    delete data;
+  }
   if (typeId == kNotDetected) return nullptr;
   Controller *controller = ControllerFactory::getInstance()->create(typeId, id);
   if (controller == nullptr) return nullptr;

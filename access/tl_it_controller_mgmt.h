@@ -1,7 +1,7 @@
 // Discovery of the in-house library's adapters: the explorer asks the IR3 copy and the IT
-// copy for their controller lists and makes one TlItCtrlId per usable adapter (IT adapters
-// first, then IR3); the manager turns an id into a TlItController with the copy's data
-// provider attached.
+// copy for their controller lists and makes one TlItCtrlId per adapter they list (IT adapters
+// first, then IR3), one the library could not bring up too; the manager turns an id into a
+// TlItController with the copy's data provider attached.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,12 @@ class TlItCtrlId : public ControllerId {
   uint32_t getBus() const { return bus_; }
   uint8_t getDevice() const { return device_; }
   uint8_t getFunction() const { return function_; }
-  // 1 usable; the library's invalid-state statuses otherwise.
+  // 1 usable; the library's invalid-state statuses, or the status the library answered when
+  // it could not bring the adapter up.
   uint32_t getAdapterStatus() const { return adapterStatus_; }
+  // Not 0 for an adapter the library could not bring up: the status it answers. It keeps its
+  // place among the controllers, and every command addressed to it fails naming that.
+  uint32_t downStatus() const;
 
  private:
   uint32_t ctrlId_;

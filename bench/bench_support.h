@@ -13,17 +13,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "access/controller_id.h"
+#include "access/dp_params.h"
+#include "access/vki_data_provider.h"
+#include "access/vki_requests.h"
 #include "cli/ct_main.h"
 #include "emu/default_machine.h"
 #include "emu/emulator.h"
 #include "emu/machine.h"
+#include "tarnlib/os_seam.h"
+#include "wire/vki/frame.h"
 
 namespace bench {
 
@@ -249,6 +257,216 @@ inline std::string benchFolder() {
   ::setenv("HOME", folder.c_str(), 1);
   if (::chdir(folder.c_str()) != 0) return std::string();
   return folder;
+}
+
+// The words of a command text (split at blanks).
+inline std::vector<std::string> wordsOf(const std::string &text) {
+  std::vector<std::string> words;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t to = text.find(' ', from);
+    if (to == std::string::npos) to = text.size();
+    if (to > from) words.push_back(text.substr(from, to - from));
+    from = to + 1;
+  }
+  return words;
+}
+
+// Instructions of one run of `program` with `words` under callgrind; 0 when they cannot be had.
+inline unsigned long long instructionsOf(const std::string &valgrind, const std::string &program,
+                                         const std::string &machine,
+                                         const std::vector<std::string> &words) {
+  if (valgrind.empty() || program.empty()) return 0;
+  std::vector<std::string> all = {valgrind, "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                                  program};
+  all.insert(all.end(), words.begin(), words.end());
+  std::string errors;
+  runProgram(all, machine, &errors);
+  const size_t at = errors.find("Collected : ");
+  return at == std::string::npos ? 0 : std::strtoull(errors.c_str() + at + 12, nullptr, 10);
+}
+
+// ---- Requests and the distinct ones among them ----
+
+// Each distinct request of a run (its key) and how often it was sent.
+inline std::unordered_map<std::string, unsigned> &requestsSeen() {
+  static std::unordered_map<std::string, unsigned> seen;
+  return seen;
+}
+
+inline void clearFrameBytes(uint8_t *frame, uint32_t at, uint32_t size) {
+  if (at + size <= VkiFrame::kSize) std::memset(frame + at, 0, size);
+}
+
+inline void appendBuffer(std::string &key, const DpBuffer &buffer, uint32_t length) {
+  if (buffer.data != nullptr && length <= buffer.capacity) {
+    key.append(static_cast<const char *>(buffer.data), length);
+  }
+}
+
+// A RAID controller's request as the controller is asked it: its port's path, then its frame
+// with what changes from one send to the next of the same request (the frame's own address,
+// the buffers' addresses) and what the answer writes into the frame (statuses, lengths moved)
+// masked, then the data it sends.
+inline std::string vkiRequestKey(const VkiDpParams &request) {
+  using namespace vki_wire;
+  std::string key;
+  if (WindowsCtrlId *id = dynamic_cast<WindowsCtrlId *>(request.getCtrlId())) {
+    id->getDevicePath(key);
+  }
+  uint8_t frame[VkiFrame::kSize];
+  std::memcpy(frame, request.getFrame()->getBuffer(), sizeof frame);
+  clearFrameBytes(frame, kFrameStatus, 1);
+  clearFrameBytes(frame, kFrameContext, 8);
+  const uint8_t command = frame[kFrameCmd];
+  if (command == VKI_FRAME_DCMD) {
+    clearFrameBytes(frame, kDcmdSgAddress, 8);
+  } else if (request.getType() == DP_DCDB) {
+    clearFrameBytes(frame, kDcdbScsiStatus, 1);
+    clearFrameBytes(frame, kDcdbSenseAddress, 8);
+    clearFrameBytes(frame, kDcdbSgAddress, 8);
+  } else if (request.getType() == DP_SMP) {
+    clearFrameBytes(frame, kSmpResponseAddress, 8);
+    clearFrameBytes(frame, kSmpRequestAddress, 8);
+  } else if (request.getType() == DP_STP) {
+    clearFrameBytes(frame, kStpReplyFisAddress, 8);
+    clearFrameBytes(frame, kStpDataAddress, 8);
+  } else if (request.getType() == DP_NVME) {
+    clearFrameBytes(frame, kNvmeReturnedLength, 4);
+    clearFrameBytes(frame, kNvmeCommandAddress, 8);
+    clearFrameBytes(frame, kNvmeDataAddress, 8);
+  }
+  key.append(reinterpret_cast<const char *>(frame), sizeof frame);
+  if (const auto *smp = dynamic_cast<const SMPVkiDpParams *>(&request)) {
+    appendBuffer(key, smp->getRequestBuffer(), smp->getRequestLength());
+  } else if (const auto *nvme = dynamic_cast<const NvmeVkiDpParams *>(&request)) {
+    appendBuffer(key, nvme->getCommand(), nvme->getCommandLength());
+  }
+  if ((request.getFlags() & kFlagToDevice) != 0 && request.getType() != DP_SMP) {
+    appendBuffer(key, request.getData(), request.getDataLength());
+  }
+  return key;
+}
+
+inline void noteVkiRequest(const VkiDpParams &request, uint32_t) {
+  ++requestsSeen()[vkiRequestKey(request)];
+}
+
+// The in-house library's requests: every exchange and block read of either copy goes through
+// its device seam, which this wraps. A request is the device's path, the control code and the
+// bytes sent (the library zeroes its buffers, so the same request is the same bytes); a read
+// is the path, its offset and size.
+struct LibraryWatch {
+  tarnlib::DeviceSeam inner{};
+  std::map<platform::DeviceHandle, std::string> paths;
+  unsigned long long hostDiskExchanges = 0;
+};
+
+inline LibraryWatch &libraryWatch() {
+  static LibraryWatch watch;
+  return watch;
+}
+
+inline platform::DeviceHandle watchedOpen(const char *path, uint32_t shareMode) {
+  LibraryWatch &w = libraryWatch();
+  const platform::DeviceHandle handle = w.inner.open(path, shareMode);
+  if (handle != platform::kInvalidDevice) w.paths[handle] = path;
+  return handle;
+}
+
+inline void watchedClose(platform::DeviceHandle device) {
+  LibraryWatch &w = libraryWatch();
+  w.paths.erase(device);
+  w.inner.close(device);
+}
+
+inline bool hostDiskPath(const std::string &path) {
+  return path.find("PhysicalDrive") != std::string::npos;
+}
+
+inline uint32_t watchedControl(platform::DeviceHandle device, uint32_t controlCode, const void *in,
+                               uint32_t inSize, void *out, uint32_t outSize,
+                               uint32_t *bytesReturned) {
+  LibraryWatch &w = libraryWatch();
+  std::string key = w.paths[device];
+  if (hostDiskPath(key)) ++w.hostDiskExchanges;
+  key.append(reinterpret_cast<const char *>(&controlCode), sizeof controlCode);
+  if (in != nullptr) key.append(static_cast<const char *>(in), inSize);
+  ++requestsSeen()[key];
+  return w.inner.control(device, controlCode, in, inSize, out, outSize, bytesReturned);
+}
+
+inline uint32_t watchedRead(platform::DeviceHandle device, uint64_t offset, void *buffer,
+                            uint32_t size, uint32_t *bytesRead) {
+  LibraryWatch &w = libraryWatch();
+  std::string key = w.paths[device] + "read";
+  key.append(reinterpret_cast<const char *>(&offset), sizeof offset);
+  key.append(reinterpret_cast<const char *>(&size), sizeof size);
+  ++requestsSeen()[key];
+  return w.inner.read != nullptr ? w.inner.read(device, offset, buffer, size, bytesRead)
+                                 : platform::readDevice(device, offset, buffer, size, bytesRead);
+}
+
+// Counts the requests of both sides from here on: the RAID controllers' frames and the
+// library's exchanges.
+inline void watchRequests() {
+  static tarnlib::DeviceSeam watched;
+  LibraryWatch &w = libraryWatch();
+  w.inner = tarnlib::deviceSeam();
+  watched = w.inner;
+  watched.open = watchedOpen;
+  watched.close = watchedClose;
+  watched.control = watchedControl;
+  watched.read = watchedRead;
+  tarnlib::setDeviceSeam(&watched);
+  setVkiExchangeObserver(noteVkiRequest);
+}
+
+// One command run in a child process as a fresh program runs it, its output to `output`:
+// `watch` runs in the child before the program, `count` after it and answers the plain
+// record the child sends back. The child's CPU seconds and peak memory come with it.
+template <class Counts>
+struct ChildRun {
+  Counts counts{};
+  double cpu = 0;
+  long peakKb = 0;
+  int status = -1;
+};
+
+template <class Counts, class Watch, class Count>
+ChildRun<Counts> runInChild(const std::string &machine, const std::string &text,
+                            const std::string &output, Watch watch, Count count) {
+  ChildRun<Counts> run;
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return run;
+  std::fflush(stdout);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    if (std::freopen(output.c_str(), "w", stdout) == nullptr) _exit(254);
+    ::setenv("ARVOCLI_EMULATOR", machine.c_str(), 1);
+    watch();
+    std::vector<std::string> args = wordsOf(text);
+    args.insert(args.begin(), "korbcli");
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const int exitStatus = runProgramMain(static_cast<int>(args.size()), argv.data());
+    std::fflush(stdout);
+    const Counts counts = count();
+    if (::write(pipeEnds[1], &counts, sizeof counts) != sizeof counts) _exit(254);
+    _exit(static_cast<unsigned>(exitStatus) & 0xFFu);
+  }
+  ::close(pipeEnds[1]);
+  int status = 0;
+  struct rusage usage = {};
+  ::wait4(child, &status, 0, &usage);
+  run.cpu = cpuSecondsOf(usage);
+  run.peakKb = usage.ru_maxrss;
+  if (::read(pipeEnds[0], &run.counts, sizeof run.counts) != sizeof run.counts) run.counts = Counts();
+  ::close(pipeEnds[0]);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
 }
 
 // Removes the folder, unless BENCH_KEEP asks to keep it.

@@ -82,25 +82,11 @@ const Command kCommands[] = {
     {"help", false, false},
 };
 
-std::vector<std::string> wordsOf(const std::string &text) {
-  std::vector<std::string> words;
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t to = text.find(' ', from);
-    if (to == std::string::npos) to = text.size();
-    if (to > from) words.push_back(text.substr(from, to - from));
-    from = to + 1;
-  }
-  return words;
-}
+using bench::wordsOf;
 
 // ---- distinct requests ----
 
-// Each distinct request and how often it was sent.
-std::unordered_map<std::string, unsigned> &requestsSeen() {
-  static std::unordered_map<std::string, unsigned> seen;
-  return seen;
-}
+using bench::requestsSeen;
 
 // The requests sent at least `least` times, on standard error (BENCH_REQUESTS set; "all"
 // lists every request, anything else those sent more than once): the device path,
@@ -127,58 +113,6 @@ void listRepeatedRequests(unsigned least) {
   }
 }
 
-void clearBytes(uint8_t *frame, uint32_t at, uint32_t size) {
-  if (at + size <= VkiFrame::kSize) std::memset(frame + at, 0, size);
-}
-
-void appendBuffer(std::string &key, const DpBuffer &buffer, uint32_t length) {
-  if (buffer.data != nullptr && length <= buffer.capacity) {
-    key.append(static_cast<const char *>(buffer.data), length);
-  }
-}
-
-// The request as the controller is asked it: what changes from one send to the next of the
-// same request (the frame's own address, the buffers' addresses) and what the answer writes
-// into the frame (statuses, lengths moved) are masked.
-void noteRequest(const VkiDpParams &request, uint32_t) {
-  std::string key;
-  if (WindowsCtrlId *id = dynamic_cast<WindowsCtrlId *>(request.getCtrlId())) {
-    id->getDevicePath(key);
-  }
-  uint8_t frame[VkiFrame::kSize];
-  std::memcpy(frame, request.getFrame()->getBuffer(), sizeof frame);
-  clearBytes(frame, kFrameStatus, 1);
-  clearBytes(frame, kFrameContext, 8);
-  const uint8_t command = frame[kFrameCmd];
-  if (command == VKI_FRAME_DCMD) {
-    clearBytes(frame, kDcmdSgAddress, 8);
-  } else if (request.getType() == DP_DCDB) {
-    clearBytes(frame, kDcdbScsiStatus, 1);
-    clearBytes(frame, kDcdbSenseAddress, 8);
-    clearBytes(frame, kDcdbSgAddress, 8);
-  } else if (request.getType() == DP_SMP) {
-    clearBytes(frame, kSmpResponseAddress, 8);
-    clearBytes(frame, kSmpRequestAddress, 8);
-  } else if (request.getType() == DP_STP) {
-    clearBytes(frame, kStpReplyFisAddress, 8);
-    clearBytes(frame, kStpDataAddress, 8);
-  } else if (request.getType() == DP_NVME) {
-    clearBytes(frame, kNvmeReturnedLength, 4);
-    clearBytes(frame, kNvmeCommandAddress, 8);
-    clearBytes(frame, kNvmeDataAddress, 8);
-  }
-  key.append(reinterpret_cast<const char *>(frame), sizeof frame);
-  if (const auto *smp = dynamic_cast<const SMPVkiDpParams *>(&request)) {
-    appendBuffer(key, smp->getRequestBuffer(), smp->getRequestLength());
-  } else if (const auto *nvme = dynamic_cast<const NvmeVkiDpParams *>(&request)) {
-    appendBuffer(key, nvme->getCommand(), nvme->getCommandLength());
-  }
-  if ((request.getFlags() & kFlagToDevice) != 0 && request.getType() != DP_SMP) {
-    appendBuffer(key, request.getData(), request.getDataLength());
-  }
-  ++requestsSeen()[key];
-}
-
 // ---- one run ----
 
 struct Counts {
@@ -188,55 +122,27 @@ struct Counts {
   unsigned long long diskExchanges = 0;
 };
 
-struct Run {
-  double cpu = 0;
-  Counts counts;
-  int status = -1;
-};
+using Run = bench::ChildRun<Counts>;
 
 // The command in a child process, as a fresh program runs it; its output goes to `output`.
 Run runCommand(const std::string &machine, const std::string &text, const std::string &output) {
-  Run run;
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return run;
-  std::fflush(stdout);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeEnds[0]);
-    if (std::freopen(output.c_str(), "w", stdout) == nullptr) _exit(254);
-    ::setenv("ARVOCLI_EMULATOR", machine.c_str(), 1);
+  const auto watch = [] {
     emu::resetEmulatorStats();
     emu::resetHostDiskStats();
-    setVkiExchangeObserver(noteRequest);
-    std::vector<std::string> args = wordsOf(text);
-    args.insert(args.begin(), "korbcli");
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    const int exitStatus = bench::runProgramMain(static_cast<int>(args.size()), argv.data());
+    setVkiExchangeObserver(bench::noteVkiRequest);
+  };
+  const auto count = [] {
     Counts counts;
     for (const auto &entry : requestsSeen()) counts.exchanges += entry.second;
     counts.distinct = requestsSeen().size();
     counts.diskOpens = emu::hostDiskStats().opens;
     counts.diskExchanges = emu::hostDiskStats().exchanges;
-    std::fflush(stdout);
     if (const char *list = std::getenv("BENCH_REQUESTS")) {
       listRepeatedRequests(std::strcmp(list, "all") == 0 ? 1 : 2);
     }
-    if (::write(pipeEnds[1], &counts, sizeof counts) != sizeof counts) _exit(254);
-    _exit(static_cast<unsigned>(exitStatus) & 0xFFu);
-  }
-  ::close(pipeEnds[1]);
-  int status = 0;
-  struct rusage usage = {};
-  ::wait4(child, &status, 0, &usage);
-  run.cpu = bench::cpuSecondsOf(usage);
-  if (::read(pipeEnds[0], &run.counts, sizeof run.counts) != sizeof run.counts) {
-    run.counts = Counts();
-  }
-  ::close(pipeEnds[0]);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+    return counts;
+  };
+  return bench::runInChild<Counts>(machine, text, output, watch, count);
 }
 
 // ---- other programs ----
@@ -248,17 +154,9 @@ double bestProgram(const std::vector<std::string> &words, const std::string &mac
   return bench::bestProgram(3, words, machine);
 }
 
-// Instructions of one run of the program under callgrind; 0 when they cannot be had.
 unsigned long long instructionsOf(const std::string &valgrind, const std::string &korbcli,
                                   const std::string &machine, const std::string &text) {
-  if (valgrind.empty() || korbcli.empty()) return 0;
-  std::vector<std::string> words = {valgrind, "--tool=callgrind", "--callgrind-out-file=/dev/null",
-                                    korbcli};
-  for (const std::string &w : wordsOf(text)) words.push_back(w);
-  std::string errors;
-  runProgram(words, machine, &errors);
-  const size_t at = errors.find("Collected : ");
-  return at == std::string::npos ? 0 : std::strtoull(errors.c_str() + at + 12, nullptr, 10);
+  return bench::instructionsOf(valgrind, korbcli, machine, wordsOf(text));
 }
 
 // ---- machines ----

@@ -4,7 +4,7 @@
 // of the same machine in the same run (the reference: the shared machine is noisy, the ratio
 // is the steadier figure). Target: under 2 s each.
 //
-//   korb_it_flash_bench [MiB]   (default 64)
+//   korb_it_flash_bench [MiB]   (default 64; the flash four times that: the firmware region is a quarter)
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,7 +30,8 @@ int main(int argc, char **argv) {
   if (folder.empty() || mib == 0 || mib > 120) return 1;
   nlohmann::json machine = emu::defaultMachine();
   for (nlohmann::json &port : machine["ports"]) {
-    if (port.contains("adapter")) port["adapter"]["flash_size"] = mib << 20;
+    // The firmware region is a quarter of the flash.
+    if (port.contains("adapter")) port["adapter"]["flash_size"] = uint64_t{mib} << 22;
   }
   const std::string machinePath = folder + "/it-flash.json";
   std::ofstream(machinePath) << machine.dump(1);

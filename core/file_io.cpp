@@ -120,11 +120,11 @@ FileHandle *FileIOLibStdC::openOutputFileReplacing(const char *name) {
   return handleOf(file);
 }
 
-FileHandle *FileIOLibStdC::openInputFile(const char *name, uint64_t limit) {
+FileHandle *FileIOLibStdC::openInputFile(const char *name, uint64_t limit, FileCheck *check) {
   if (name == nullptr) return nullptr;
-  FileCheck check;
-  FILE *file = openRegularFile(name, limit, &check);
-  if (file == nullptr) reportRefusedFile(name, check, "it is not read");
+  FileCheck own;
+  FILE *file = openRegularFile(name, limit, check != nullptr ? check : &own);
+  if (file == nullptr && check == nullptr) reportRefusedFile(name, own, "it is not read");
   return handleOf(file);
 }
 

@@ -52,8 +52,10 @@ class FileIO {
   // regular-file rule allows: links followed, only a regular file of at most limit bytes,
   // never a FIFO or a device waited on. A refusal, of the rule or of the system (a missing
   // file, a dangling link, a link loop, with the system's reason), is named on standard
-  // error, once per name; the caller still reports the failure in its own words.
-  virtual FileHandle *openInputFile(const char *name, uint64_t limit) = 0;
+  // error, once per name; the caller still reports the failure in its own words. With a
+  // check given, nothing is named: *check tells why, for a caller whose own words are all
+  // it prints.
+  virtual FileHandle *openInputFile(const char *name, uint64_t limit, FileCheck *check = nullptr) = 0;
   virtual int32_t close(FileHandle *handle) = 0;
   virtual uint64_t read(void *buffer, uint32_t itemSize, uint32_t itemCount,
                         FileHandle *handle) = 0;
@@ -88,7 +90,7 @@ class FileIOLibStdC : public FileIO {
   FileHandle *openLogForAppend(const char *name, FileCheck *check) override;
   FileHandle *openOutputFile(const char *name, bool readable) override;
   FileHandle *openOutputFileReplacing(const char *name) override;
-  FileHandle *openInputFile(const char *name, uint64_t limit) override;
+  FileHandle *openInputFile(const char *name, uint64_t limit, FileCheck *check) override;
   int32_t close(FileHandle *handle) override;
   uint64_t read(void *buffer, uint32_t itemSize, uint32_t itemCount,
                 FileHandle *handle) override;

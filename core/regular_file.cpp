@@ -106,6 +106,60 @@ FILE *openRegularOutputFileReplacing(const char *name, FileCheck *check) {
   return nullptr;
 }
 
+WholeOutputFile::~WholeOutputFile() { discard(); }
+
+void WholeOutputFile::discard() {
+  if (file_ != nullptr) fclose(file_);
+  file_ = nullptr;
+  if (!temp_.empty()) platform::removeFile(temp_.c_str());
+  temp_.clear();
+}
+
+bool WholeOutputFile::open(const char *name, FileCheck *check) {
+  discard();
+  *check = FileCheck();
+  failed_ = false;
+  int error = 0;
+  if (name == nullptr || !platform::followedName(name, &target_, &error)) {
+    check->rule = FileRule::UNOPENABLE;
+    check->error = error;
+    return false;
+  }
+  // What stands at the target is looked at before anything is made: only a regular file is
+  // ever replaced.
+  const FileFacts facts = platform::fileFactsOf(target_.c_str());
+  check->kind = facts.kind;
+  if (facts.kind != FileKind::ABSENT && facts.kind != FileKind::REGULAR) {
+    check->rule = FileRule::NOT_REGULAR;
+    return false;
+  }
+  file_ = platform::createUniqueFile(target_, &temp_, &error);
+  if (file_ == nullptr) {
+    check->rule = FileRule::UNOPENABLE;
+    check->error = error;
+    return false;
+  }
+  check->rule = FileRule::ACCEPTED;
+  return true;
+}
+
+bool WholeOutputFile::write(const void *bytes, size_t size) {
+  if (file_ == nullptr) failed_ = true;
+  if (!failed_ && size > 0 && fwrite(bytes, 1, size, file_) != size) failed_ = true;
+  return !failed_;
+}
+
+bool WholeOutputFile::commit() {
+  if (file_ == nullptr) return false;
+  bool good = !failed_ && platform::flushFile(file_) == 0;
+  good = fclose(file_) == 0 && good;
+  file_ = nullptr;
+  good = good && platform::renameFile(temp_.c_str(), target_.c_str()) == 0;
+  if (good) temp_.clear();
+  discard();
+  return good;
+}
+
 bool isRegularFile(const char *name, uint64_t *size) {
   FileFacts facts = platform::fileFactsOf(name);
   if (size != nullptr) *size = facts.size;
@@ -153,11 +207,12 @@ bool refusedByRule(const FileCheck &check) {
 void reportRefusedFile(const char *name, const FileCheck &check, const char *consequence) {
   // No name is no file a user named (an output left unset).
   if (check.rule == FileRule::ACCEPTED || name == nullptr || name[0] == '\0') return;
-  static std::mutex guard;
-  static std::set<std::string> reported;
+  // Never destroyed: the library's exit handlers still log after static destruction began.
+  static std::mutex *guard = new std::mutex;
+  static std::set<std::string> *reported = new std::set<std::string>;
   {
-    std::lock_guard<std::mutex> lock(guard);
-    if (!reported.insert(name != nullptr ? name : "").second) return;
+    std::lock_guard<std::mutex> lock(*guard);
+    if (!reported->insert(name).second) return;
   }
   fprintf(stderr, "%s: %s\n", describeFileCheck(name, check).c_str(), consequence);
 }

@@ -61,6 +61,35 @@ FILE *openRegularOutputFile(const char *name, bool readable, FileCheck *check);
 // away only once it is known to be a regular file. Null unless ACCEPTED.
 FILE *openRegularOutputFileReplacing(const char *name, FileCheck *check);
 
+// An output file a command writes whole and whose name it takes only once complete (an
+// upload): the bytes go to a new file of a name of its own beside the target (the file a link
+// names, followed as for every named output), which commit renames over the target; a write
+// that fails, or one never committed, leaves whatever stood there as it was and removes the
+// new file. The target must be a regular file or nothing.
+class WholeOutputFile {
+ public:
+  WholeOutputFile() = default;
+  ~WholeOutputFile();
+  WholeOutputFile(const WholeOutputFile &) = delete;
+  WholeOutputFile &operator=(const WholeOutputFile &) = delete;
+
+  // False, with the check saying why: the target (after links) exists and is no regular file
+  // (NOT_REGULAR), or no new file can be made beside it (UNOPENABLE, with the system's error).
+  bool open(const char *name, FileCheck *check);
+  // False once any bytes did not reach the file.
+  bool write(const void *bytes, size_t size);
+  // Flushes and closes the new file and renames it over the target; false, the new file
+  // removed and the target as it was, when any of that failed.
+  bool commit();
+
+ private:
+  void discard();
+  FILE *file_ = nullptr;
+  std::string target_;
+  std::string temp_;
+  bool failed_ = false;
+};
+
 // Whether the name itself (not a link's target) is a regular file; its size in *size.
 bool isRegularFile(const char *name, uint64_t *size = nullptr);
 

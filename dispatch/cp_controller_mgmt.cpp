@@ -138,6 +138,8 @@ CpControllerMgmt::Verdict CpControllerMgmt::keepController(Controller *controlle
   ControllerId *id = controller->getControllerId();
   uint8_t oem = 0;
   if (id != nullptr && isLibraryType(id->getType())) {
+    // One the library could not bring up tells no OEM code: it keeps its place all the same.
+    if (libraryAdapterDown(controller) != 0) return KEEP;
     if (!getLibraryAdapterOem(controller, &oem)) return STOP;
     return isBuildForVendor(oem) ? KEEP : DROP;
   }
@@ -416,7 +418,13 @@ bool CpControllerMgmt::runControllers(ArrayList<CpController *> *list, uint8_t n
       registerRaidProcessorSet();
     }
 
-    *status = cp->process();
+    const uint32_t down = library ? libraryAdapterDown(device) : 0;
+    if (down != 0) {
+      printRunStatus(static_cast<int32_t>(down), libraryAdapterDownText(down), lastNumber);
+      *status = static_cast<int32_t>(down);
+    } else {
+      *status = cp->process();
+    }
     noteFailure(*status);
     if (*status == 0) {
       if (cp->isComplete()) {

@@ -1,5 +1,6 @@
 #include "dispatch/library_link.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -41,6 +42,19 @@ bool getLibraryAdapterOem(Controller *adapter, uint8_t *oem) {
   const uint32_t status = dp->processLibCommand(&block);
   *oem = status == 0 && info->pci_sub_vendor_id == kOemPciVendorId ? kOemServed : 0;
   return true;
+}
+
+uint32_t libraryAdapterDown(Controller *adapter) {
+  ControllerId *id = adapter != nullptr ? adapter->getControllerId() : nullptr;
+  const TlItCtrlId *library = dynamic_cast<const TlItCtrlId *>(id);
+  return library != nullptr ? library->downStatus() : 0;
+}
+
+std::string libraryAdapterDownText(uint32_t status) {
+  char text[120];
+  std::snprintf(text, sizeof text,
+                "The library could not bring the adapter up: it answers 0x%X", status);
+  return text;
 }
 
 uint32_t exitLibraries() {

@@ -117,8 +117,9 @@ class VWCliRootCp : public CommandProcessor {
   // Object lists of the library's adapters (IT and IR3): the device ids of the drives the
   // command's enclosure and slot options name, in the order of the sorted drive table, with a
   // "Drive not found" or "Enclosure %d not found" row for each name that finds none. 0; -1
-  // when nothing was found (the document is printed); the library's status of a list that
-  // cannot be read, or of the last named enclosure's test.
+  // when nothing was found (the document is printed), or unprinted when the adapter lists no
+  // drive; the library's status of a list that cannot be read, or of the last named
+  // enclosure's test (unprinted when no named enclosure is there).
   int32_t tlExtractDriveList(CpController *controller, CmdObject *command,
                              ArrayList<unsigned short> *deviceIds);
   // Whether the enclosure answers its configuration page: the library's status, -1 without

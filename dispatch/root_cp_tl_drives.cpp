@@ -164,24 +164,28 @@ int32_t VWCliRootCp::tlExtractDriveList(CpController *controller, CmdObject *com
   }
 
   status = 0;
+  bool searched = false;
   for (int32_t value : enclosures) {
     const uint32_t encl = static_cast<uint32_t>(value);
     status = GetEnclConfigInfo(type, encl, ctrlId);
     enclNotFound = 0;
     if (status != 0) {
+      // Its row says it; none of its slots is searched.
       enclNotFound = 1;
       buildDriveStatusRow(allSlots || slots.empty() ? name("/c%d/e%d/sall", ctrl, value)
                                                     : name("/c%d/e%d/s%d", ctrl, value, slots[0]),
                           name("Enclosure %d not found", value), kNotFound);
       continue;
     }
+    searched = true;
     if (allSlots) {
       collect(static_cast<uint16_t>(encl), true, 0);
     } else {
       slotsOf(static_cast<uint16_t>(encl), true);
     }
   }
-  // Only after the last enclosure: the drives of every named enclosure count.
-  if (deviceIds->getCount() == startCount) return nothingFound("/c%d/sALL");
+  // Only after the last enclosure: the drives of every named enclosure count. Enclosures that
+  // are all missing leave their rows and the last one's status to the caller.
+  if (searched && deviceIds->getCount() == startCount) return nothingFound("/c%d/sALL");
   return status;
 }

@@ -15,6 +15,7 @@
 #include "emu/clock.h"
 #include "emu/faults.h"
 #include "emu/host/disk_device.h"
+#include "emu/ioc/ioc_timeline.h"
 #include "emu/machine.h"
 #include "emu/miniport.h"
 #include "emu/registry.h"
@@ -276,6 +277,47 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
   return 0;
 }
 
+bool runMachineClock(uint64_t milliseconds) {
+  // The wait adds its milliseconds to the clock's offset, in steps; the host's time moves the
+  // clock besides.
+  uint64_t left = milliseconds;
+  // A machine that changes at every look (it should not) still lets the wait end.
+  int changes = 0;
+  for (;;) {
+    const uint64_t next = settleStartedThreads();
+    uint64_t now = 0;
+    uint64_t change = UINT64_MAX;
+    bool changed = false;
+    // The machine at the clock's time, and its next scheduled change, a step of its own: what
+    // the change makes the library's threads do comes within the wait too.
+    if (!withMachine([&](Json &machine) {
+          now = clockMilliseconds(machine);
+          changed = advanceMachine(machine);
+          change = nextAdapterTimelineChange(machine);
+          return changed;
+        })) {
+      return false;
+    }
+    if (changed && ++changes < 64) continue;
+    if (next <= now) {
+      // A wait at its end (one of no time, or passed by the host's time): its thread runs first.
+      releaseClockWaits(now);
+      continue;
+    }
+    // Settled, and no wait is due: the wait is over once the clock has moved its milliseconds.
+    if (left == 0) return true;
+    const uint64_t step = std::min({next - now, change > now ? change - now : 1, left});
+    if (!withMachine([&](Json &machine) {
+          advanceClock(machine, step);
+          advanceMachine(machine);
+          return true;
+        })) {
+      return false;
+    }
+    left -= step;
+  }
+}
+
 void sleepMilliseconds(uint32_t milliseconds) {
   {
     Devices &d = devices();
@@ -284,13 +326,7 @@ void sleepMilliseconds(uint32_t milliseconds) {
     d.stats.sleptMilliseconds += milliseconds;
   }
   if (fastClock()) {
-    if (!withMachine([&](Json &machine) {
-          advanceClock(machine, milliseconds);
-          advanceMachine(machine);
-          return true;
-        })) {
-      reportStateError();
-    }
+    if (!runMachineClock(milliseconds)) reportStateError();
     return;
   }
   struct timespec left;

@@ -57,6 +57,10 @@ void reportStateError();
 
 // A wait: real, or on the emulated clock with ARVOCLI_EMULATOR_FAST_CLOCK=1.
 void sleepMilliseconds(uint32_t milliseconds);
+// Moves the machine's clock on by the milliseconds as the program's own wait does with the fast
+// clock (emu/clock.h): in steps to each started thread's wait that ends within them, the
+// started threads settled at each step and at the end. False when the state failed.
+bool runMachineClock(uint64_t milliseconds);
 
 // The adapters' driver events (emu/ioc/ioc_driver_events.h), for a watcher of the host build:
 // the count of events this process appended to any ring, a wait (real time) until it differs

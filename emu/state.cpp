@@ -157,7 +157,7 @@ uint64_t lockWaitMilliseconds() {
   if (refused != v) {
     refused = v;
     std::fprintf(stderr,
-                 "ARVOCLI_EMULATOR_LOCK_WAIT_MS=\"%s\" is not a number of milliseconds from 0 to "
+                 "ARVOCLI_EMULATOR_LOCK_WAIT_MS=%s is not a number of milliseconds from 0 to "
                  "%llu; waiting %llu ms\n",
                  shownText(refused).c_str(), static_cast<unsigned long long>(kMaxLockWaitMs),
                  static_cast<unsigned long long>(kDefaultLockWaitMs));
@@ -637,12 +637,14 @@ bool Store::access(const std::function<bool(Json &)> &fn) {
 bool Store::peek(const std::function<bool(const Json &)> &fn) {
   Inside inside;
   std::lock_guard<std::mutex> guard(mutex_);
-  if (depth_ > 0 || !cached_ || lockFd_ < 0 || lockOwner_ != processId()) return false;
+  // Within a session of this process the machine in memory is the one: the lock is held.
+  const bool inSession = usableSession();
+  if (!inSession && (depth_ > 0 || !cached_ || lockFd_ < 0 || lockOwner_ != processId())) return false;
   std::string file, why;
-  if (statePath() != path_ || !followLinks(path_, &file, &why) || file != file_) return false;
+  if (!inSession && (statePath() != path_ || !followLinks(path_, &file, &why) || file != file_)) return false;
   struct stat st;
-  if (::stat(file_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(identityOf(st) == identity_) ||
-      readGeneration() != generation_) {
+  if (!inSession && (::stat(file_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(identityOf(st) == identity_) ||
+                     readGeneration() != generation_)) {
     return false;
   }
   bool settled = false;

@@ -31,9 +31,10 @@ std::string statePath();
 // saved then); stateError() tells why, naming the file.
 bool withMachine(const std::function<bool(Json &machine)> &fn);
 
-// Runs fn on the machine this process read or saved last, without taking the lock, when no
-// session is open and the state file is still that machine (the identity and the save count a
-// load compares, looked at now: any process's save changes one of them). fn answers whether
+// Runs fn on the machine this process read or saved last, without taking the lock: within a
+// session of this process (it holds the lock), or when no session is open and the state file is
+// still that machine (the identity and the save count a load compares, looked at now: any
+// process's save changes one of them). fn answers whether
 // that settled its question; false, and a machine that may not be current, leave it to a
 // locked access (withMachine). For questions whose answer the time does not change, asked
 // often: whether the machine lacks a port.

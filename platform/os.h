@@ -117,6 +117,19 @@ FILE *openForAppending(const char *name, bool followLinks, bool readable, FileFa
 // be a regular file, so a FIFO or a device is neither waited on nor touched. Failures as above.
 FILE *openForReplacing(const char *name, FileFacts *facts, int *error);
 
+// The name a file written through `name` takes: a symbolic link is followed to what it names
+// (a dangling one to the name it would create), as far as the system follows links; any
+// other name stands for itself. False, with the system's error code, for a link loop.
+bool followedName(const char *name, std::string *followed, int *error);
+
+// Creates a new regular file of a name of its own that begins with prefix and opens it for
+// writing in binary mode; never an existing file or a link. Null with the system's error code
+// when none can be made.
+FILE *createUniqueFile(const std::string &prefix, std::string *name, int *error);
+
+// Removes a file; 0, or -1 on failure.
+int removeFile(const char *name);
+
 // The process's current directory; false when it cannot be had.
 bool currentDirectory(std::string *out);
 

@@ -16,6 +16,7 @@
 #include "platform/sync.h"
 #include "tarnlib/encl_monitor.h"
 #include "tarnlib/events.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_layer.h"
 #include "tarnlib/os_seam.h"
@@ -661,6 +662,7 @@ template <typename Copy> void ClearAenRegistrations() {
   platform::resetEvent(t.stop);
   t.logCleared.store(0);
   ResetDriverEventMapping<Copy>();
+  ResetFirmwareLogMapping<Copy>();
 }
 
 template <typename Copy> void CleanUpAenRegistrations() {
@@ -759,6 +761,8 @@ template <typename Copy> void RetrieveNewAens() {
       }
       done[index] = true;
       found[index] = n;
+      // What the events report may have changed what is held of the adapter.
+      if (n > 0) NoteAdaptersChanged<Copy>();
     }
   }
   for (uint32_t r = 0; r < t.m_count; ++r) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <new>
+#include <tuple>
 
 #include "tarnlib/os_layer.h"
 #include "wire/mpi/codes.h"
@@ -34,6 +36,41 @@ template <typename Copy> uint16_t *cacheCell(uint32_t ctrlId, const MPI_CONFIG_R
     return nullptr;
   }
   return &ctrl->pageLength[row][r.pageNumber];
+}
+
+// What a page read of the open scope answered: the request as it stood after the read, the
+// status and, on success, the page.
+struct ScopedPage {
+  TL_STATUS status = TL_SUCCESS;
+  MPI_CONFIG_REQUEST request = {};
+  uint32_t dataLen = 0;
+  std::vector<uint8_t> page;
+};
+
+// A read: the controller, the page's type, number, extended type and address, the action.
+using ScopedKey = std::tuple<uint32_t, uint8_t, uint8_t, uint8_t, uint32_t, uint8_t>;
+
+struct PageScopeData {
+  std::map<ScopedKey, ScopedPage> pages;
+};
+
+template <typename Copy> PageScopeData *&openScope() {
+  thread_local PageScopeData *scope = nullptr;
+  return scope;
+}
+
+ScopedKey scopedKey(const TL_CONFIG_PAGE_REQ_S &req, uint8_t action) {
+  const MPI_CONFIG_REQUEST &r = req.request;
+  const bool extended = (r.pageType & mpi_wire::kMpiPageTypeMask) == mpi_wire::kMpiPageTypeExtended;
+  return ScopedKey(req.ctrlId, r.pageType & mpi_wire::kMpiPageTypeMask, r.pageNumber, extended ? r.extPageType : 0,
+                   r.pageAddress, action);
+}
+
+// An answer the adapter gave (a page, or an IOC status): not a transport failure, which the
+// next read may not meet.
+bool adapterAnswer(TL_STATUS status) {
+  return status == TL_SUCCESS ||
+         (status >= TL_ERR_IOC_STATUS_BASE && status <= (TL_ERR_IOC_STATUS_BASE | kIocStatusMask));
 }
 
 TL_STATUS iocStatusResult(uint16_t iocStatus) {
@@ -135,7 +172,57 @@ template <typename Copy> TL_STATUS GetConfigPageSize(TL_CONFIG_PAGE_REQ_S *req) 
   return TL_SUCCESS;
 }
 
+template <typename Copy> PageReadScope<Copy>::PageReadScope(bool open) {
+  if (!open || openScope<Copy>() != nullptr) return;
+  openScope<Copy>() = new (std::nothrow) PageScopeData;
+  opened_ = openScope<Copy>() != nullptr;
+}
+
+template <typename Copy> PageReadScope<Copy>::~PageReadScope() {
+  if (!opened_) return;
+  delete openScope<Copy>();
+  openScope<Copy>() = nullptr;
+}
+
+namespace {
+
+template <typename Copy> TL_STATUS readConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint8_t action);
+
+} // namespace
+
 template <typename Copy> TL_STATUS GetConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint8_t action) {
+  PageScopeData *scope = openScope<Copy>();
+  const ScopedKey key = scopedKey(*req, action);
+  // The log page grows with the adapter's events: it is always asked.
+  const bool held = scope != nullptr && !(isExtended(req->request.pageType) &&
+                                          req->request.extPageType == kMpiExtPageTypeLog);
+  if (held) {
+    const auto it = scope->pages.find(key);
+    if (it != scope->pages.end()) {
+      const ScopedPage &a = it->second;
+      req->request = a.request;
+      req->dataLen = a.dataLen;
+      if (a.status == TL_SUCCESS) {
+        if (req->page.size() < a.dataLen) req->page.resize(a.dataLen, 0);
+        std::memcpy(req->page.data(), a.page.data(), a.dataLen);
+      }
+      return a.status;
+    }
+  }
+  const TL_STATUS status = readConfigPage<Copy>(req, action);
+  if (held && adapterAnswer(status)) {
+    ScopedPage &a = scope->pages[key];
+    a.status = status;
+    a.request = req->request;
+    a.dataLen = req->dataLen;
+    if (status == TL_SUCCESS) a.page.assign(req->page.begin(), req->page.begin() + std::min<size_t>(req->dataLen, req->page.size()));
+  }
+  return status;
+}
+
+namespace {
+
+template <typename Copy> TL_STATUS readConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint8_t action) {
   if (action != kMpiConfigActionHeader && action != kMpiConfigActionReadCurrent &&
       action != kMpiConfigActionReadDefault && action != kMpiConfigActionReadNvram) {
     TLDebugLog<Copy>(kLogError, "GetConfigPage: Invalid Action requested (0x%x) \n", action);
@@ -183,7 +270,7 @@ template <typename Copy> TL_STATUS GetConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint
     }
   } else {
     if (req->page.size() < req->dataLen) req->page.resize(req->dataLen, 0);
-    std::memcpy(req->page.data(), data.data(), req->dataLen);
+    if (req->dataLen > 0) std::memcpy(req->page.data(), data.data(), req->dataLen);
   }
   TLDebugLog<Copy>(status == TL_SUCCESS ? kLogDetail : kLogError,
                    status == TL_SUCCESS
@@ -195,7 +282,11 @@ template <typename Copy> TL_STATUS GetConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint
   return status;
 }
 
+} // namespace
+
 template <typename Copy> TL_STATUS WriteConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint8_t action) {
+  // A write may change any page the entry read.
+  if (PageScopeData *scope = openScope<Copy>()) scope->pages.clear();
   const uint32_t length = std::min<uint32_t>(req->dataLen, static_cast<uint32_t>(req->page.size()));
   if (Copy::kWriteConfigAsksHeader) {
     const uint32_t keep = req->dataLen;
@@ -345,11 +436,7 @@ TL_STATUS ReadPage(Page which, uint32_t ctrlId, std::vector<uint8_t> *page, uint
       TLDebugLog<Copy>(kLogError, "GetIOCPage6: pCtrl is NULL, ctrlId %d\n", ctrlId);
       return TL_ERR_INVALID_CTRL;
     }
-    const MPI_IOC_FACTS_REPLY &f = ctrl->iocFacts;
-    const bool supported =
-        ((f.msgVersion == 0x0105 && f.headerVersion >= 0x0D00) || f.msgVersion > 0x0105) &&
-        (f.iocCapabilities & kMpiIocCapIntegratedRaid) != 0;
-    if (!supported) return TL_ERR_INVALID_CONFIG_PAGE;
+    if (!IsIOCPage6Supported(ctrl->iocFacts)) return TL_ERR_INVALID_CONFIG_PAGE;
   }
   TL_CONFIG_PAGE_REQ_S req =
       pageRequest(ctrlId, row->type, row->number, row->extType, pageAddress, row->firstLength);
@@ -525,8 +612,17 @@ template <typename Copy> TL_STATUS GetSASConfigPageFunc(TL_LIB_CMD_PARAM_S *plcp
 
 const char *translateIOCStatus(uint32_t iocStatus) { return mpi_wire::iocStatusText(iocStatus); }
 
+bool IsIOCPage6Supported(const MPI_IOC_FACTS_REPLY &facts) {
+  return ((facts.msgVersion == 0x0105 && facts.headerVersion >= 0x0D00) || facts.msgVersion > 0x0105) &&
+         (facts.iocCapabilities & mpi_wire::kMpiIocCapIntegratedRaid) != 0;
+}
+
+// The adapters' metadata area is the same whatever the page's flags say.
+uint16_t GetMetadataSize(uint32_t) { return 512; }
+
 #define TARNLIB_CONFIG_PAGES(Copy)                                                             \
   template TL_STATUS GetConfigPage<Copy>(TL_CONFIG_PAGE_REQ_S *, uint8_t);                     \
+  template class PageReadScope<Copy>;                                                          \
   template TL_STATUS GetConfigPageSize<Copy>(TL_CONFIG_PAGE_REQ_S *);                          \
   template TL_STATUS WriteConfigPage<Copy>(TL_CONFIG_PAGE_REQ_S *, uint8_t);                   \
   template void setConfigPageSize<Copy>();                                                     \

@@ -26,6 +26,22 @@ TL_CONFIG_PAGE_REQ_S pageRequest(uint32_t ctrlId, uint8_t pageType, uint8_t page
                                  uint8_t extPageType, uint32_t pageAddress, uint32_t firstLength);
 
 template <typename Copy> TL_STATUS GetConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint8_t action);
+
+// The configuration pages one library entry reads: a command that only reads, the start's
+// discovery and a rebuild of a drive cache each ask the adapter for a page (or learn that it
+// has none) once, however often their steps read it; a page written during the entry has
+// every page read again. It lives on the entry's thread; one opened inside another leaves the
+// outer one in charge. `open` false opens none (an entry that may change the adapter).
+template <typename Copy> class PageReadScope {
+public:
+  explicit PageReadScope(bool open = true);
+  ~PageReadScope();
+  PageReadScope(const PageReadScope &) = delete;
+  PageReadScope &operator=(const PageReadScope &) = delete;
+
+private:
+  bool opened_ = false;
+};
 template <typename Copy> TL_STATUS GetConfigPageSize(TL_CONFIG_PAGE_REQ_S *req);
 template <typename Copy> TL_STATUS WriteConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint8_t action);
 template <typename Copy> void setConfigPageSize();
@@ -50,6 +66,12 @@ TL_STATUS GetSASDevicePage0(uint32_t ctrlId, uint32_t pageAddress, std::vector<u
 
 // The configuration-page emulation of the firmware opcode VX_DCMD_SAS_CONFIG_PAGE.
 template <typename Copy> TL_STATUS GetSASConfigPageFunc(TL_LIB_CMD_PARAM_S *plcp);
+
+// Whether the IOC facts promise IOC page 6: the integrated-RAID capability with message version
+// 0x0105 from header version 0x0D00 on, or any later message version.
+bool IsIOCPage6Supported(const MPI_IOC_FACTS_REPLY &facts);
+// The metadata (DDF) size of the IR3 copy's volumes, from manufacturing page 4's flags.
+uint16_t GetMetadataSize(uint32_t man4Flags);
 
 // The text of an IOC status (without the 0x4000 marker).
 const char *translateIOCStatus(uint32_t iocStatus);

@@ -10,6 +10,7 @@
 #include "tarnlib/config_pages.h"
 #include "tarnlib/encl_status.h"
 #include "tarnlib/os_layer.h"
+#include "tarnlib/pd_cache.h"
 #include "tarnlib/upload.h"
 #include "wire/mpi/driver_request.h"
 #include "wire/mpi/fw_image.h"
@@ -171,6 +172,7 @@ template <typename Copy> void addRaidCapabilities(CTLController *ctrl, VX_CTRL_I
   const bool have4 = ReadPage<Copy>(Page::Man4, ctrl->ctrlId, &page4) == TL_SUCCESS;
   const MPI_MANUFACTURING_PAGE4 m4 = pageAs<MPI_MANUFACTURING_PAGE4>(page4);
   info->ddf_size = 64;
+  if (const uint16_t metadata = GetMetadataSize(m4.flags); metadata != 0) info->ddf_size = metadata;
   if (have4) {
     info->pd_mix_support &= ~0x08u;
     if ((m4.flags & (1u << 22)) != 0) info->pd_mix_support |= 0x40;
@@ -204,10 +206,7 @@ template <typename Copy> void addRaidCapabilities(CTLController *ctrl, VX_CTRL_I
     info->pd_operations |= 0x7;
     uint16_t r0 = 130, r1 = 34, r1e = 131;
     uint8_t spares = 1, stripeMin = 7, stripeMax = 7;
-    const MPI_IOC_FACTS_REPLY &f = ctrl->iocFacts;
-    const bool page6 = ((f.msgVersion == 0x0105 && f.headerVersion >= 0x0D00) ||
-                        f.msgVersion > 0x0105) &&
-                       (f.iocCapabilities & kMpiIocCapIntegratedRaid) != 0;
+    const bool page6 = IsIOCPage6Supported(ctrl->iocFacts);
     std::vector<uint8_t> raw6;
     if (page6 && ReadPage<Copy>(Page::IOC6, ctrl->ctrlId, &raw6) == TL_SUCCESS) {
       const MPI_IOC_PAGE6 p6 = pageAs<MPI_IOC_PAGE6>(raw6);
@@ -459,7 +458,10 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
   info->max_sge_count = facts.maxChainDepth;
   info->max_data_transfer_size = facts.iocRequestFrameSize;
   info->max_array_drives = 256;
-  // Drive counts come from the drive cache, which this build does not keep yet: none.
+  // The drive cache's entries, and those that hold a device.
+  PdCache<Copy> *cache = pdCacheOf<Copy>(ctrlId);
+  put<uint16_t>(info, at::kPdCount, static_cast<uint16_t>(GetPdInfoCount<Copy>(cache)));
+  info->pd_present_count = static_cast<uint16_t>(GetPDCount<Copy>(cache));
   if (!Copy::kIt && ctrl->maxVolumes != 0) {
     status = countVolumes<Copy>(ctrlId, info);
     if (status != TL_SUCCESS) return status;
@@ -692,7 +694,8 @@ template <typename Copy> TL_STATUS GetCtrlHealth(TL_LIB_CMD_PARAM_S *plcp) {
     health->uncorrectableMemErrors = info->mem_uncorrectable_error_count;
   }
   delete info;
-  // The drive count comes with the drive cache's commands.
+  // The disks of the drive cache that no volume holds failed or offline.
+  health->pdCount = static_cast<uint16_t>(GetPdDiskCount<Copy>(pdCacheOf<Copy>(plcp->ctrlId), true));
   FillEnclHealth<Copy>(plcp->ctrlId, health);
   return TL_SUCCESS;
 }

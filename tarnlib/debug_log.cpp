@@ -49,7 +49,11 @@ template <typename Copy> void formTimeStamp(CTLDebug &log) {
 template <typename Copy> FILE *openLogFile(CTLDebug &log) {
   FileCheck check;
   FILE *file = openRegularFileForAppend(log.path, &check);
-  if (file == nullptr) return nullptr;
+  if (file == nullptr) {
+    // Said once: a link, a FIFO or a folder where the log should be is never written through.
+    reportRefusedFile(log.path, check, "nothing is logged");
+    return nullptr;
+  }
   // In 64 bits: a limit of 4 GiB or more must not wrap to a small one.
   const uint64_t limit = !Copy::kIt || log.rotateLogSize == 0
                              ? kDefaultRotateLimit

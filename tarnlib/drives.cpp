@@ -7,6 +7,7 @@
 
 #include "tarnlib/config_pages.h"
 #include "tarnlib/enclosures.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/ir3_volumes.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_seam.h"
@@ -779,15 +780,23 @@ namespace {
 
 // The enclosure position byte of a drive from its enclosure's page 0.
 template <typename Copy> void enclosurePosition(uint32_t ctrlId, uint16_t enclIndex, VX_PD_INFO *info) {
-  std::vector<uint8_t> page;
   TLDebugLog<Copy>(kLogInfo, "GetPDInfoFunc : pdi->enclIndex = %x \n", enclIndex);
-  TL_STATUS status =
-      GetSasEnclosurePage0<Copy>(ctrlId, kMpiPgadEnclosureHandle | enclIndex, &page);
-  if (status != TL_SUCCESS) {
-    TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: GetSasEnclosurePage0 failed returned rval: %d\n", status);
-    return;
+  // Every drive of the enclosure asks for its page: it is read once while nothing changes
+  // the adapter (a position still pending is asked again).
+  HeldRead<Copy> held(ctrlId, HeldKind::EnclosurePage0, enclIndex);
+  std::vector<uint8_t> page = held.bytes();
+  TL_STATUS status = TL_SUCCESS;
+  if (!held.found()) {
+    status = GetSasEnclosurePage0<Copy>(ctrlId, kMpiPgadEnclosureHandle | enclIndex, &page);
+    if (status != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: GetSasEnclosurePage0 failed returned rval: %d\n", status);
+      return;
+    }
   }
   MPI_SAS_ENCLOSURE_PAGE0 p = pageAs<MPI_SAS_ENCLOSURE_PAGE0>(page);
+  const bool pending = (p.flags & kMpiEnclosureChassisSlotValid) == 0 && (p.flags & kMpiEnclosureLevelOem) != 0 &&
+                       (p.flags & kMpiEnclosureLevelPending) != 0;
+  if (!held.found() && !pending) held.hold(page.data(), page.size());
   if ((p.flags & kMpiEnclosureChassisSlotValid) != 0) {
     TLDebugLog<Copy>(kLogInfo, "GetPDInfoFunc: pSasEnclPg0->ChassisSlot = %d\n", p.chassisSlot);
     info->encl_position = p.chassisSlot;
@@ -1012,7 +1021,7 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
   }
   // Its part in the RAID setup: kind 1 a member of an active volume or a hot spare, kind 2 a
   // member of an inactive (foreign) volume.
-  TL_PD_VOLUME_INFO_S volume;
+  TL_PD_VOLUME_INFO_S volume = {};
   uint32_t kind = 0;
   bool spare = false;
   MPI_RAID_PHYS_DISK_PAGE0 member = {};
@@ -1024,7 +1033,7 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
     if (IsPdHSPByTargetId<Copy>(ctrlId, e.targetId, &number) == 1 &&
         GetPhysDiskPage0<Copy>(ctrlId, number, 0, &member) == TL_SUCCESS) {
       spare = true;
-      kind = (member.physDiskStatusFlags & 0x4) != 0 ? 2 : 1;
+      kind = (member.physDiskStatusFlags & kMpiRaidPdStatusInactiveVolume) != 0 ? 2 : 1;
     }
   }
   info->fw_state = VX_PD_STATE_UNCONFIGURED_GOOD;
@@ -1043,6 +1052,8 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
     TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: FireSCSIInquiry VPD 0x83 failed for deviceId %d\n",
                      e.deviceId);
   }
+  info->bad_block_table_full = volume.inVolume != 0 && volume.badBlockTableFull != 0 ? 1 : 0;
+  info->certified = (member.physDiskStatusFlags & kMpiRaidPdStatusNotCertified) != 0 ? 1 : 0;
   std::vector<uint8_t> page;
   TL_STATUS status = GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceHandle | e.deviceHandle, &page);
   if (status != TL_SUCCESS) {
@@ -1088,8 +1099,10 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
   info->sas_address[0] = e.sasAddr[0];
   info->sas_address[1] = e.sasAddr[1];
   const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
-  info->allowed_ops = 0;
   const bool irMode = ctrl != nullptr && ctrl->protocol == kProtocolIr;
+  // A drive being rebuilt carries the rebuild's progress, as its volume shows it.
+  if (irMode && info->fw_state != VX_PD_STATE_FAILED) GetPdProgress<Copy>(ctrlId, e.deviceId, &info->progress, nullptr);
+  info->allowed_ops = 0;
   if (!irMode) info->allowed_ops |= TL_PD_ALLOWED_BASE;
   if (irMode && kind != 0 && !spare) {
     std::vector<uint8_t> volPage;

@@ -433,8 +433,13 @@ template <typename Copy> TL_STATUS monitorPdFwRev(uint32_t ctrlId, const std::ve
       }
       continue;
     }
-    TLDebugLog<Copy>(kLogInfo, "%s: Drive Firmware Revision stored %s   From INQ cmd %s ", kName, found->revision,
-                     disk.revision);
+    if (Copy::kIt) {
+      TLDebugLog<Copy>(kLogInfo, "%s: Drive Firmware Revision stored %s   From INQ cmd %s ", kName,
+                       found->revision, disk.revision);
+    } else {
+      TLDebugLog<Copy>(kLogInfo, "monitorPdFwRev: Firmware Revision stored %s", found->revision);
+      TLDebugLog<Copy>(kLogInfo, "monitorPdFwRev: Firmware Revision from INQ cmd %s", disk.revision);
+    }
     if (std::memcmp(found->revision, disk.revision, 4) == 0) {
       TLDebugLog<Copy>(kLogInfo, "monitorPdFwRev: Firmware Revision same as previous ");
       continue;

@@ -17,17 +17,18 @@
 #include "tarnlib/enclosures.h"
 #include "tarnlib/events.h"
 #include "tarnlib/flash.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/ir3_volumes.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_disks.h"
 #include "tarnlib/os_layer.h"
+#include "wire/mpi/driver_request.h"
 #include "tarnlib/passthru.h"
 #include "tarnlib/phy_topology.h"
 #include "tarnlib/pd_cache.h"
 #include "tarnlib/tarnlib.h"
 #include "tarnlib/upload.h"
 #include "platform/os.h"
-#include "wire/mpi/driver_request.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info_lib.h"
 #include "wire/vki/vx_driver_info.h"
@@ -106,6 +107,15 @@ template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list) {
     ctrl->iocFacts = MPI_IOC_FACTS_REPLY();
     MPI_IOC_FACTS_REPLY facts = {};
     status = GetIOCFacts<Copy>(ctrl->ctrlId, &facts);
+    // Facts cut short, or a reply frame the exchanges cannot carry: no request to the adapter
+    // could be read right, so none is sent.
+    if (status == TL_SUCCESS && (facts.replyFrameSize < sizeof(MPI_IOC_FACTS_REPLY) / 4 ||
+                                 facts.replyFrameSize > mpi_wire::kMpiLargestReplyFrameDwords)) {
+      TLDebugLog<Copy>(kLogError, "%s: ReplyFrameSize %u dwords cannot be taken; ctrlId %d",
+                       "DiscoverCtrl", facts.replyFrameSize, ctrl->ctrlId);
+      status = TL_ERR_INCORRECT_DATA_SIZE;
+    }
+    ctrl->downStatus = status;
     if (status != TL_SUCCESS) {
       TLDebugLog<Copy>(kLogError, "%s: GetIOCFacts failed rval 0x%x  ctrlId %d", "DiscoverCtrl",
                        status, ctrl->ctrlId);
@@ -219,6 +229,7 @@ template <typename Copy> void ReleaseLibrary() {
     dropPdCache<Copy>(i);
   }
   lib.count = 0;
+  DropHeldReads<Copy>();
   resetEnclosureMonitor<Copy>();
   for (platform::MutexHandle *m : {&lib.mutex, &lib.cacheUpdateMutex, &lib.eventMutex}) {
     if (*m != nullptr) TLDestroyMutex<Copy>(m);
@@ -239,6 +250,7 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
     return TL_SUCCESS;
   }
   CTLDebug_Reset<Copy>();
+  DropHeldReads<Copy>();
   ClearAenRegistrations<Copy>();
   ReadIniFile<Copy>();
   TL_STATUS status = TLInitMutex<Copy>(&debugLog<Copy>().mutex);
@@ -377,9 +389,6 @@ template <typename Copy> TL_STATUS SendDCMDPassthru(TL_LIB_CMD_PARAM_S *plcp) {
 // The handler of a command, or null when the copy does not know it.
 template <typename Copy> using Handler = TL_STATUS (*)(TL_LIB_CMD_PARAM_S *);
 
-template <typename Copy> TL_STATUS notBuilt(TL_LIB_CMD_PARAM_S *) {
-  return TL_ERR_CMD_NOT_SUPPORTED;
-}
 template <typename Copy> TL_STATUS unsupported(TL_LIB_CMD_PARAM_S *) {
   return TL_ERR_CMD_NOT_SUPPORTED;
 }
@@ -569,8 +578,21 @@ template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
                               ? handlerOf<Copy>(type, cmd, itController)
                               : nullptr;
   TL_STATUS status = TL_ERR_INVALID_CMD;
-  if (handler != nullptr) {
+  // An adapter discovery could not bring up answers why, but for the records of its port.
+  const bool down = ctrl != nullptr && ctrl->downStatus != TL_SUCCESS &&
+                    !(type == TL_CTRL_CMD_TYPE && (cmd == TL_GET_PCI_INFO || cmd == TL_GET_DRIVER_INFO));
+  // What is held of the adapters is read again after a command that may change one, and
+  // during it.
+  const bool changes = !down && handler != nullptr && !CommandOnlyReads(*plcp);
+  if (changes) NoteAdaptersChanged<Copy>();
+  // An entry that only reads (the start's discovery among them) asks each page once.
+  const bool readsOnly = type == TL_SYSTEM_CMD_TYPE ? cmd == TL_INIT_LIB || cmd == TL_GET_SYSTEM_HEALTH : !changes;
+  PageReadScope<Copy> pages(!down && handler != nullptr && readsOnly);
+  if (down) {
+    status = ctrl->downStatus;
+  } else if (handler != nullptr) {
     status = handler(plcp);
+    if (changes) NoteAdaptersChanged<Copy>();
   } else if (knownType(type, Copy::kAcceptsVolumeCommands)) {
     if (type == TL_ENCL_CMD_TYPE) {
       TLDebugLog<Copy>(kLogError, "%s->TL_ENCL_CMD_TYPE: default hit!! cmdType 0x%X, cmd 0x%X\n",

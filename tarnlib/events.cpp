@@ -9,12 +9,15 @@
 #include "platform/os.h"
 #include "tarnlib/aen.h"
 #include "tarnlib/config_pages.h"
+#include "tarnlib/ir3_volumes.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_seam.h"
 #include "tarnlib/pd_cache.h"
 #include "wire/mpi/codes.h"
 #include "wire/mpi/event_messages.h"
+#include "wire/mpi/log_codes.h"
 #include "wire/mpi/pages.h"
+#include "wire/mpi/raid_pages.h"
 #include "wire/product/event_catalogue.h"
 #include "wire/vki/ctrl_queries.h"
 
@@ -353,61 +356,272 @@ template <typename Copy> void FillDeviceAddress(uint32_t ctrlId, const uint8_t a
 
 namespace {
 
-// One firmware-log entry as records; false when the entry gives none.
-template <typename Copy>
-bool mapLogEntry(uint32_t ctrlId, const MPI_LOG_PAGE0_ENTRY &entry, VX_EVT_DETAIL *record, char *text) {
-  const uint8_t *L = entry.logData;
-  const uint32_t logCode = eventU32(L + kLogDataCodeAt);
-  uint32_t code = 0;
-  switch (logCode) {
-  case 1: {
-    code = 0;
-    std::memcpy(record->args, L + 8, 8);
-    const event_catalogue::EventRow *row = event_catalogue::eventRow(code);
-    std::snprintf(text, TL_DESC_TEXT_SIZE, row->format, eventU16(L + 10), eventU16(L + 8), eventU16(L + 14), eventU16(L + 12));
-    break;
-  }
-  case 2: code = 20; break;
-  case 3: {
-    code = 21;
-    char name[21] = {};
-    std::memcpy(name, L + 8, 20);
-    std::memcpy(record->args, name, 20);
-    std::snprintf(text, TL_DESC_TEXT_SIZE, event_catalogue::eventRow(code)->format, name);
-    break;
-  }
-  case 4: code = 22; break;
-  case 30: code = 222; break;
-  case 27: code = 189; break;
-  case 93: code = 299; break;
-  case 94: code = 300; break;
-  default:
-    // The IR3 firmware's drive events, each with the drive it names.
-    if (!Copy::kIt) {
-      struct Pair {
-        uint32_t log, event;
-      };
-      static const Pair kDriveCodes[] = {{13, 92}, {14, 96}, {36, 91}, {37, 112}};
-      for (const Pair &p : kDriveCodes) code = p.log == logCode ? p.event : code;
-      if (code != 0) break;
-    }
-    TLDebugLog<Copy>(kLogInfo, "MapFirmwareLog : Event not mapped; pLogDetail->EventCode = 0x%x\n", logCode);
-    return false;
-  }
-  const event_catalogue::EventRow *row = event_catalogue::eventRow(code);
-  if (row == nullptr) return false;
-  record->code = code;
-  if (row->argType == vx_evt_args::VX_EVT_ARGS_PD) {
-    FillDeviceAddress<Copy>(ctrlId, L + kLogDataArgsAt, record);
-    GenerateDescStr<Copy>(text, row->argType, row->format, 1, eventU32(record->args), 0, 0, 0);
-  } else if (text[0] == '\0') {
-    std::snprintf(text, TL_DESC_TEXT_SIZE, "%s", row->format);
-  }
-  if (!Copy::kIt && (logCode == 36 || logCode == 37)) RebuildCacheAndWait<Copy>(ctrlId);
-  return true;
+// Per copy, per controller table index: the firmware-log entry that last rebuilt the drive cache
+// (kept apart from the driver events' one; changed under that controller's mutex).
+template <typename Copy> struct LogRebuildState {
+  bool rebuilt[TL_MAX_CONTROLLERS] = {};
+  uint32_t rebuiltSeq[TL_MAX_CONTROLLERS] = {};
+};
+template <typename Copy> LogRebuildState<Copy> &logRebuilds() {
+  static LogRebuildState<Copy> state;
+  return state;
 }
 
+// A drive of the cache as the path events look it up: taken once per mapping.
+struct PathDrive {
+  uint16_t deviceId;
+  uint16_t targetId;
+  uint16_t partnerTargetId;
+  uint64_t sasAddr[2];
+};
+
+template <typename Copy> std::vector<PathDrive> pathDrives(uint32_t ctrlId) {
+  std::vector<PathDrive> out;
+  PdCache<Copy> *cache = pdCacheOf<Copy>(ctrlId);
+  for (const PdEntry<Copy> *e = GetFirstPd<Copy>(cache, false); e != nullptr; e = GetNextPd<Copy>(cache, e, false)) {
+    out.push_back({e->deviceId, e->targetId, e->partnerTargetId, {e->sasAddr[0], e->sasAddr[1]}});
+  }
+  return out;
+}
+
+// One firmware-log entry as a record and its text, by the row of its code.
+template <typename Copy> class LogEntryMapping {
+ public:
+  LogEntryMapping(uint32_t ctrlId, const MPI_LOG_PAGE0_ENTRY &entry, VX_EVT_DETAIL *record, char *text,
+                  const std::vector<PathDrive> &drives)
+      : ctrlId_(ctrlId), L_(entry.logData), seq_(entry.logSequence), r_(record), text_(text), drives_(drives) {}
+
+  // False when the entry gives no record.
+  bool map() {
+    const uint32_t logCode = eventU32(L_ + kLogDataCodeAt);
+    const mpi_wire::LogCodeRow *row = mpi_wire::logCodeRow(logCode);
+    if (row == nullptr || (Copy::kIt && !row->itCopy)) {
+      TLDebugLog<Copy>(kLogInfo, "MapFirmwareLog : Event not mapped; pLogDetail->EventCode = 0x%x\n", logCode);
+      return false;
+    }
+    event_ = event_catalogue::eventRow(row->event);
+    if (event_ == nullptr) return false;
+    r_->code = row->event;
+    if (row->cache == mpi_wire::LogCache::Before) rebuildOnce();
+    if (!arguments(row->args)) return false;
+    if (text_[0] == '\0' && row->args == mpi_wire::LogArgs::None) std::snprintf(text_, TL_DESC_TEXT_SIZE, "%s", event_->format);
+    if (row->cache == mpi_wire::LogCache::After) rebuildOnce();
+    if (row->cache == mpi_wire::LogCache::Always) RebuildCacheAndWait<Copy>(ctrlId_);
+    // The firmware's start: later entries of the same run rebuild the cache anew.
+    if (!Copy::kIt && logCode == 1) noteRebuilt();
+    return true;
+  }
+
+ private:
+  uint16_t u16(size_t at) const { return eventU16(L_ + at); }
+  uint32_t u32(size_t at) const { return eventU32(L_ + at); }
+  uint64_t u64(size_t at) const {
+    uint64_t v;
+    std::memcpy(&v, L_ + at, sizeof v);
+    return v;
+  }
+  // A record offset of the argument union (32 to 127).
+  void put(size_t recordOffset, const void *value, size_t n) {
+    std::memcpy(reinterpret_cast<uint8_t *>(r_) + recordOffset, value, n);
+  }
+  template <typename T> void put(size_t recordOffset, T value) { put(recordOffset, &value, sizeof value); }
+  template <typename T> T at(size_t recordOffset) const {
+    T v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t *>(r_) + recordOffset, sizeof v);
+    return v;
+  }
+  uint16_t volume(size_t handleAt) const { return volumeTargetOf<Copy>(ctrlId_, u16(handleAt)); }
+  // The drive of a device address of the log data, placed at a record offset.
+  uint32_t drive(size_t addressAt, size_t recordOffset) {
+    VX_EVT_DETAIL scratch = {};
+    FillDeviceAddress<Copy>(ctrlId_, L_ + addressAt, &scratch);
+    uint32_t ref;
+    std::memcpy(&ref, scratch.args, sizeof ref);
+    put(recordOffset, ref);
+    return ref;
+  }
+  // The enclosure index of the log data when an enclosure device of the cache has it, else 0.
+  uint8_t knownEnclosure(size_t at) const { return static_cast<uint8_t>(IsSepEnclIndex<Copy>(ctrlId_, L_[at])); }
+  void describe(int argc, uint32_t arg1, uint64_t arg2 = 0, uint64_t arg3 = 0, uint64_t arg4 = 0) {
+    GenerateDescStr<Copy>(text_, event_->argType, event_->format, argc, arg1, arg2, arg3, arg4);
+  }
+  uintptr_t block(size_t recordOffset) const { return reinterpret_cast<uintptr_t>(reinterpret_cast<const uint8_t *>(r_) + recordOffset); }
+
+  bool arguments(mpi_wire::LogArgs args) {
+    using mpi_wire::LogArgs;
+    switch (args) {
+    case LogArgs::None: return true;
+    case LogArgs::PciIds:
+      put(32, L_ + 8, 8);
+      std::snprintf(text_, TL_DESC_TEXT_SIZE, event_->format, u16(10), u16(8), u16(14), u16(12));
+      return true;
+    case LogArgs::ImageName: {
+      char name[21] = {};
+      std::memcpy(name, L_ + 8, 20);
+      put(32, name, 20);
+      std::snprintf(text_, TL_DESC_TEXT_SIZE, event_->format, name);
+      return true;
+    }
+    case LogArgs::DriveAt8:
+    case LogArgs::Spare: {
+      const uint32_t d = drive(8, 32);
+      if (args == LogArgs::Spare) put<uint8_t>(40, at<uint8_t>(40) & ~1u); // a global spare
+      describe(1, d);
+      return true;
+    }
+    case LogArgs::VolumeAt8:
+    case LogArgs::VolumeAt16: {
+      const uint16_t v = volume(args == LogArgs::VolumeAt8 ? 8 : 16);
+      put(32, v);
+      describe(1, v);
+      return true;
+    }
+    case LogArgs::BgiMedium: {
+      const uint16_t v = volume(24);
+      put(48, v);
+      put(32, u64(8));
+      const PdEntry<Copy> *e = GetPdInfoByEnclIndexAndSlot<Copy>(pdCacheOf<Copy>(ctrlId_), L_[26], L_[27], false);
+      const uint32_t d = uint32_t{e != nullptr ? e->deviceId : uint16_t{0}} | uint32_t{L_[26]} << 16 | uint32_t{L_[27]} << 24;
+      put(52, d);
+      describe(4, v, d, at<uint64_t>(32), at<uint64_t>(40));
+      return true;
+    }
+    case LogArgs::CcMedium: {
+      const uint16_t v = volume(20);
+      put(44, v);
+      put(32, u64(8));
+      const uint32_t d = uint32_t{u16(16)} | uint32_t{L_[18]} << 16 | uint32_t{L_[19]} << 24;
+      put(40, d);
+      describe(3, v, d, u64(8));
+      return true;
+    }
+    case LogArgs::CcLba: {
+      const uint16_t v = volume(16);
+      put(44, v);
+      put<uint32_t>(40, 0xFFFFFFFF);
+      put(32, u64(8));
+      describe(3, v, 0xFFFFFFFF, u64(8));
+      return true;
+    }
+    case LogArgs::Properties: {
+      const uint16_t v = volume(8);
+      put(32, v);
+      put<uint8_t>(36 + 22, L_[12]);
+      put<uint8_t>(68 + 22, L_[13]);
+      describe(3, v, block(36), block(68));
+      return true;
+    }
+    case LogArgs::VolumeState: {
+      const uint16_t v = volume(8);
+      put(32, v);
+      uint8_t before = 0, after = 0;
+      MapVolumeStateToLdState(static_cast<uint8_t>(u32(12)), &before);
+      MapVolumeStateToLdState(static_cast<uint8_t>(u32(16)), &after);
+      put<uint32_t>(36, before);
+      put<uint32_t>(40, after);
+      describe(3, v, before, after);
+      return true;
+    }
+    case LogArgs::DriveState: {
+      if (u32(16) == mpi_wire::kMpiRaidPdStateNotCompatible) {
+        TLDebugLog<Copy>(kLogInfo,
+                         "IOPI_LOG_CODE_PD_STATE_CHANGE: Pd state change from FAILED to MISSING, skipping this event "
+                         "seqNum %d since we cannot map MISSING state",
+                         seq_);
+        return false;
+      }
+      const uint32_t d = drive(8, 32);
+      const uint32_t before = MapPhysDiskStateToPdState(static_cast<uint8_t>(u32(12)), 0, 0);
+      const uint32_t after = MapPhysDiskStateToPdState(static_cast<uint8_t>(u32(16)), 0, 0);
+      put(36, before);
+      put(40, after);
+      describe(3, d, before, after);
+      return true;
+    }
+    case LogArgs::Reassigned: {
+      const uint32_t d = drive(24, 48);
+      put(32, u64(8));
+      put(40, u64(16));
+      describe(3, d, u64(8), u64(16));
+      return true;
+    }
+    case LogArgs::Sense: {
+      const uint32_t d = drive(8, 32);
+      put<uint8_t>(36, 16);
+      put<uint8_t>(37, 64);
+      put<uint8_t>(40, L_[12]);
+      put<uint8_t>(56, 0x70);
+      put<uint8_t>(58, L_[13] & 0x0F);
+      put<uint8_t>(68, L_[14]);
+      put<uint8_t>(69, L_[15]);
+      describe(2, d, block(32));
+      return true;
+    }
+    case LogArgs::BadBlocksFull: {
+      const uint32_t d = drive(24, 40);
+      put(32, u64(8));
+      describe(2, d, u64(8));
+      return true;
+    }
+    case LogArgs::RebuildMedium: {
+      const uint16_t target = u16(16);
+      const uint32_t d = uint32_t{GetDeviceIdByTargetId<Copy>(ctrlId_, target)} | uint32_t{knownEnclosure(18)} << 16 |
+                         uint32_t{L_[19]} << 24;
+      put(40, d);
+      put(32, u64(8));
+      describe(2, d, u64(8));
+      return true;
+    }
+    case LogArgs::Path: {
+      const uint16_t target = u16(8);
+      uint32_t d = TL_INVALID_DEVICE_ID;
+      uint32_t path = 0;
+      uint64_t address = 0;
+      for (const PathDrive &p : drives_) {
+        if (p.targetId == target || p.partnerTargetId == target) {
+          path = p.targetId == target ? 0 : 1;
+          d = p.deviceId;
+          address = p.sasAddr[path];
+          break;
+        }
+      }
+      d |= uint32_t{knownEnclosure(10)} << 16 | uint32_t{L_[11]} << 24;
+      put(32, d);
+      put(36, path);
+      put(40, address);
+      describe(3, d, path, address);
+      return true;
+    }
+    }
+    return false;
+  }
+
+  void rebuildOnce() {
+    const uint32_t index = ctrlId_ & 0xFFFFFF;
+    LogRebuildState<Copy> &s = logRebuilds<Copy>();
+    if (index >= TL_MAX_CONTROLLERS || (s.rebuilt[index] && s.rebuiltSeq[index] == seq_)) return;
+    noteRebuilt();
+    RebuildCacheAndWait<Copy>(ctrlId_);
+  }
+  void noteRebuilt() {
+    const uint32_t index = ctrlId_ & 0xFFFFFF;
+    if (index >= TL_MAX_CONTROLLERS) return;
+    logRebuilds<Copy>().rebuilt[index] = true;
+    logRebuilds<Copy>().rebuiltSeq[index] = seq_;
+  }
+
+  uint32_t ctrlId_;
+  const uint8_t *L_;
+  uint32_t seq_;
+  VX_EVT_DETAIL *r_;
+  char *text_;
+  const std::vector<PathDrive> &drives_;
+  const event_catalogue::EventRow *event_ = nullptr;
+};
+
 } // namespace
+
+template <typename Copy> void ResetFirmwareLogMapping() { logRebuilds<Copy>() = LogRebuildState<Copy>(); }
 
 template <typename Copy> CTLController *beginMapping(TL_EVT_MAP_CONTEXT_S *context, TL_EVT_MAP_START_S *start) {
   const CCircularQueue &queue = *context->queue;
@@ -429,6 +643,8 @@ template <typename Copy> void MapFirmwareLog(TL_EVT_MAP_CONTEXT_S *context, VX_E
   const uint16_t n = start.n;
   int16_t idx = start.idx;
   uint32_t produced = 0;
+  // The IR3 copy finds the drives of path events in the cache as it stood when the mapping began.
+  const std::vector<PathDrive> drives = Copy::kIt ? std::vector<PathDrive>() : pathDrives<Copy>(context->ctrlId);
   for (uint16_t i = 0; i < n && produced < capacity && idx >= 0; ++i) {
     const uint8_t *raw = queue.element(idx);
     idx = static_cast<int16_t>((idx + 1) % queue.count());
@@ -440,7 +656,7 @@ template <typename Copy> void MapFirmwareLog(TL_EVT_MAP_CONTEXT_S *context, VX_E
     char text[TL_DESC_TEXT_SIZE] = {};
     r.seqNum = entry.logSequence;
     r.timeStamp = convertLogTimeStamp(entry.timeStamp);
-    if (!mapLogEntry<Copy>(context->ctrlId, entry, &r, text)) continue;
+    if (!LogEntryMapping<Copy>(context->ctrlId, entry, &r, text, drives).map()) continue;
     const event_catalogue::EventRow *row = event_catalogue::eventRow(r.code);
     if (row->eventClass < context->eventClass || (row->locale & context->locale) == 0) continue;
     r.locale = row->locale;
@@ -558,6 +774,7 @@ template <typename Copy> TL_STATUS ClearEventLog(TL_LIB_CMD_PARAM_S *plcp) { ret
   template uint16_t GetQueueCount<Copy>(const CCircularQueue &, uint32_t *, uint32_t);        \
   template void RebuildCacheAndWait<Copy>(uint32_t);                                           \
   template CTLController *beginMapping<Copy>(TL_EVT_MAP_CONTEXT_S *, TL_EVT_MAP_START_S *);    \
+  template void ResetFirmwareLogMapping<Copy>();                                               \
   template TL_STATUS GetLogPage0<Copy>(uint32_t, std::vector<uint8_t> *);                      \
   template TL_STATUS GetFirmwareLogWithMutex<Copy>(uint32_t, std::vector<uint8_t> *);          \
   template void MapFirmwareLog<Copy>(TL_EVT_MAP_CONTEXT_S *, VX_EVT_DETAIL *);                 \

@@ -106,8 +106,10 @@ template <typename Copy>
 TL_STATUS MapDriverEventsWithMutex(uint32_t ctrlId, TL_EVT_MAP_CONTEXT_S *context, VX_EVT_DETAIL *records);
 // The event types the copy has the driver record.
 template <typename Copy> void LibraryEventTypes(uint32_t types[4]);
-// Forgets the sequence numbers of the last rebuilds (the library starts again).
+// Forget the sequence numbers of the last rebuilds of driver events and of firmware-log entries
+// (the library starts again).
 template <typename Copy> void ResetDriverEventMapping();
+template <typename Copy> void ResetFirmwareLogMapping();
 
 // The first steps of a mapping: the capacity taken from the context (whose count is then 0),
 // the index of the first entry and the entries to walk (an overflow moves the reader to the

@@ -399,11 +399,12 @@ TL_STATUS flashItFirmware(TL_LIB_CMD_PARAM_S *plcp, CTLController *ctrl, const W
   }
   status = doFwDownload<Copy>(ctrl->ctrlId, kMpiFwDownloadFirmware, image.p, image.n, 0);
   if (status == TL_SUCCESS && !noReset) {
-    // The new firmware runs only after the reset: a reset that fails is the command's failure.
+    // The new firmware runs only after the reset: a reset that fails is the command's failure,
+    // told apart from a failed download (the image is in the flash).
     const TL_STATUS reset = resetAdapter<Copy>(ctrl->ctrlId);
     if (reset != TL_SUCCESS) {
       TLDebugLog<Copy>(kLogError, "FlashCtrlFirmware: reset after the download failed 0x%x\n", reset);
-      return reset;
+      return TL_ERR_CTRL_INVALID_STATE;
     }
   }
   return status;

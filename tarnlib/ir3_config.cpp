@@ -2,6 +2,7 @@
 // configuration as VX_CONFIG_DATA, volume and hot-spare creation with the rollback of a call
 // that fails half-way, deletion, and the foreign volumes (scan, read, import, clear).
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -321,7 +322,8 @@ TL_STATUS AddLogicalDrive(uint32_t ctrlId, VX_LD_CONFIG *record, const VX_ARRAY 
   return status;
 }
 
-template <typename Copy> TL_STATUS AddConfigFunc(uint32_t ctrlId, const uint8_t *data, uint32_t dataSize) {
+// Each volume created writes its target id into byte 0 of the caller's volume record.
+template <typename Copy> TL_STATUS AddConfigFunc(uint32_t ctrlId, uint8_t *data, uint32_t dataSize) {
   VX_CONFIG_DATA head;
   std::memcpy(&head, data, kHead);
   // The counts are bounded by the bytes the caller gave, with the fixed record sizes.
@@ -364,6 +366,7 @@ template <typename Copy> TL_STATUS AddConfigFunc(uint32_t ctrlId, const uint8_t 
   if (asked + active.numHotSpares + active.numPhysDisks > p6.maxPhysDisks) return TL_ERR_TOO_MANY_DRIVES;
 
   std::vector<uint16_t> created;
+  const size_t firstVolumeAt = kHead + arrays.size() * kArray;
   for (VX_LD_CONFIG &v : volumes) {
     const VX_ARRAY *array = nullptr;
     for (const VX_ARRAY &a : arrays) {
@@ -396,6 +399,8 @@ template <typename Copy> TL_STATUS AddConfigFunc(uint32_t ctrlId, const uint8_t 
       return status;
     }
     created.push_back(target);
+    data[firstVolumeAt + (created.size() - 1) * kVolume + offsetof(VX_LD_CONFIG, properties.ld_ref.target_id)] =
+        v.properties.ld_ref.target_id;
   }
   std::vector<uint16_t> spareIds;
   for (const VX_SPARE &s : spares) spareIds.push_back(s.device_id);
@@ -591,7 +596,7 @@ template <typename Copy> TL_STATUS ConfigCommand(TL_LIB_CMD_PARAM_S *plcp) {
   case TL_ADD_CONFIG:
     if ((status = sized(TL_CONFIG_MIN_SIZE)) != TL_SUCCESS) return status;
     if (plcp->dataSize < kHead) return TL_ERR_INCORRECT_DATA_SIZE;
-    return AddConfigFunc<Copy>(ctrlId, static_cast<const uint8_t *>(plcp->pData), plcp->dataSize);
+    return AddConfigFunc<Copy>(ctrlId, static_cast<uint8_t *>(plcp->pData), plcp->dataSize);
   case TL_CLEAR_CONFIG: return ClearConfigFunc<Copy>(ctrlId);
   case TL_SCAN_FOREIGN_CONFIG:
     if ((status = sized(sizeof(TL_FRN_CFG_INFO_S))) != TL_SUCCESS) return status;

@@ -9,6 +9,7 @@
 #include "tarnlib/config_pages.h"
 #include "tarnlib/ctrl_info.h"
 #include "tarnlib/drives.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/ir3_volumes.h"
 #include "tarnlib/os_disks.h"
 #include "tarnlib/passthru.h"
@@ -158,7 +159,14 @@ template <typename Copy> int IsPdHSP(uint32_t ctrlId, uint16_t deviceId, uint8_t
 template <typename Copy> int IsDiskBootable(uint32_t ctrlId, uint16_t deviceId) {
   TL_DRIVE_MAP_INFO_S *map = new (std::nothrow) TL_DRIVE_MAP_INFO_S;
   if (map == nullptr) return 1;
-  int answer = GetDriveMapInfoFunc<Copy>(ctrlId, map) == TL_SUCCESS ? 0 : 1;
+  // The map asks every free drive and every host disk: it is made once while nothing
+  // changes the adapter, for every drive asked about.
+  HeldRead<Copy> held(ctrlId, HeldKind::DriveMap, 0);
+  int answer = 0;
+  if (!held.take(map)) {
+    answer = GetDriveMapInfoFunc<Copy>(ctrlId, map) == TL_SUCCESS ? 0 : 1;
+    if (answer == 0) held.hold(*map);
+  }
   for (uint32_t i = 0; answer == 0 && i < std::min(map->count, TL_MAX_OS_DISKS); ++i) {
     if (map->entry[i].id != deviceId) continue;
     uint8_t head[TL_PARTITION_HDR_LEN];
@@ -172,19 +180,85 @@ template <typename Copy> int IsDiskBootable(uint32_t ctrlId, uint16_t deviceId) 
   return answer;
 }
 
+namespace {
+
+// What a hot-spare check reads is the same for every drive asked about: the IOC and RAID
+// configuration pages, the volumes' pages, their first members' device pages and media and
+// the adapter's drive mix. Each is read once and held with the drive cache.
+enum class SpareRead : uint64_t { Ioc6 = 1, Config = 2, Volume = 3, Device = 4, Media = 5, Mix = 6 };
+
+template <typename Copy, class Read>
+TL_STATUS sparePage(uint32_t ctrlId, SpareRead what, uint32_t which, std::vector<uint8_t> *page, Read read) {
+  HeldRead<Copy> held(ctrlId, HeldKind::SparePage, static_cast<uint64_t>(what) << 32 | which);
+  if (held.found()) {
+    *page = held.bytes();
+    return TL_SUCCESS;
+  }
+  const TL_STATUS status = read(page);
+  if (status == TL_SUCCESS) held.hold(page->data(), page->size());
+  return status;
+}
+
+template <typename Copy> TL_STATUS spareIoc6(uint32_t ctrlId, std::vector<uint8_t> *page) {
+  return sparePage<Copy>(ctrlId, SpareRead::Ioc6, 0, page,
+                         [&](std::vector<uint8_t> *p) { return ReadPage<Copy>(Page::IOC6, ctrlId, p); });
+}
+
+template <typename Copy> TL_STATUS spareConfig(uint32_t ctrlId, std::vector<uint8_t> *page) {
+  return sparePage<Copy>(ctrlId, SpareRead::Config, 0, page, [&](std::vector<uint8_t> *p) {
+    return GetRaidConfigPage<Copy>(ctrlId, kMpiPgadRaidConfigActive, p);
+  });
+}
+
+// The media type of a drive (its record's), as one byte.
+template <typename Copy> TL_STATUS spareMedia(uint32_t ctrlId, uint16_t deviceId, uint8_t *media) {
+  std::vector<uint8_t> held;
+  const TL_STATUS status = sparePage<Copy>(ctrlId, SpareRead::Media, deviceId, &held, [&](std::vector<uint8_t> *p) {
+    VX_PD_INFO *other = new (std::nothrow) VX_PD_INFO;
+    if (other == nullptr) return TL_ERR_MEMORY_ALLOC_FAILED;
+    const TL_STATUS read = GetPDInfoFunc<Copy>(ctrlId, deviceId, other);
+    p->assign(1, other->phy_device_type);
+    delete other;
+    return read;
+  });
+  if (status == TL_SUCCESS && !held.empty()) *media = held[0];
+  return status;
+}
+
+// The drive-mix word of the controller record.
+template <typename Copy> TL_STATUS spareMix(uint32_t ctrlId, uint32_t *mix) {
+  std::vector<uint8_t> held;
+  const TL_STATUS status = sparePage<Copy>(ctrlId, SpareRead::Mix, 0, &held, [&](std::vector<uint8_t> *p) {
+    VX_CTRL_INFO *info = new (std::nothrow) VX_CTRL_INFO;
+    if (info == nullptr) return TL_ERR_MEMORY_ALLOC_FAILED;
+    const TL_STATUS got = GetCtrlInfoFunc<Copy>(ctrlId, info);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(info) + kCtrlInfoDriveMixOffset;
+    p->assign(bytes, bytes + sizeof(uint32_t));
+    delete info;
+    return got;
+  });
+  if (status == TL_SUCCESS && held.size() == sizeof *mix) std::memcpy(mix, held.data(), sizeof *mix);
+  return status;
+}
+
+} // namespace
+
 template <typename Copy> int IsSpareAllowed(uint32_t ctrlId, const VX_PD_INFO &drive, uint32_t deviceInfo) {
   std::vector<uint8_t> raw6;
-  if (ReadPage<Copy>(Page::IOC6, ctrlId, &raw6) != TL_SUCCESS) return 0;
+  if (spareIoc6<Copy>(ctrlId, &raw6) != TL_SUCCESS) return 0;
   const MPI_IOC_PAGE6 p6 = pageAs<MPI_IOC_PAGE6>(raw6);
   if (p6.maxVolumes == 0) return 0;
   std::vector<uint8_t> config;
-  if (GetRaidConfigPage<Copy>(ctrlId, kMpiPgadRaidConfigActive, &config) != TL_SUCCESS) return 0;
+  if (spareConfig<Copy>(ctrlId, &config) != TL_SUCCESS) return 0;
   bool qualifies = false;
   for (const MPI_RAIDCONFIG0_ELEMENT &e : configElements(config)) {
     if (qualifies) break;
     if ((e.elementFlags & kMpiRaidConfigElementTypeMask) != kMpiRaidConfigElementVolume) continue;
     std::vector<uint8_t> page0;
-    if (GetVolumePage0<Copy>(ctrlId, kMpiPgadRaidVolumeHandle | e.volDevHandle, &page0) != TL_SUCCESS) continue;
+    const auto volume = [&](std::vector<uint8_t> *p) {
+      return GetVolumePage0<Copy>(ctrlId, kMpiPgadRaidVolumeHandle | e.volDevHandle, p);
+    };
+    if (sparePage<Copy>(ctrlId, SpareRead::Volume, e.volDevHandle, &page0, volume) != TL_SUCCESS) continue;
     const MPI_RAID_VOLUME_PAGE0 v = pageAs<MPI_RAID_VOLUME_PAGE0>(page0);
     const uint64_t size = v.maxLba == 0 ? 0 : v.maxLba + 1;
     if (v.volumeType == kMpiRaidVolTypeRaid0 || size == 0 || v.numPhysDisks == 0) continue;
@@ -193,24 +267,22 @@ template <typename Copy> int IsSpareAllowed(uint32_t ctrlId, const VX_PD_INFO &d
     if (members.empty()) continue;
     const PdEntry<Copy> *first = GetPdInfoByPhysDiskNum<Copy>(pdCacheOf<Copy>(ctrlId), members[0], false);
     if (first == nullptr) continue;
+    const uint16_t firstHandle = first->deviceHandle;
+    const uint16_t firstId = first->deviceId;
     std::vector<uint8_t> dev;
-    if (GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceHandle | first->deviceHandle, &dev) != TL_SUCCESS) continue;
-    VX_CTRL_INFO *info = new (std::nothrow) VX_CTRL_INFO;
-    if (info == nullptr) continue;
-    const TL_STATUS got = GetCtrlInfoFunc<Copy>(ctrlId, info);
+    const auto device = [&](std::vector<uint8_t> *p) {
+      return GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceHandle | firstHandle, p);
+    };
+    if (sparePage<Copy>(ctrlId, SpareRead::Device, firstHandle, &dev, device) != TL_SUCCESS) continue;
     uint32_t mix = 0;
-    std::memcpy(&mix, reinterpret_cast<const uint8_t *>(info) + kCtrlInfoDriveMixOffset, sizeof mix);
-    delete info;
-    if (got != TL_SUCCESS) continue;
+    if (spareMix<Copy>(ctrlId, &mix) != TL_SUCCESS) continue;
     const uint32_t firstInfo = pageAs<MPI_SAS_DEVICE_PAGE0>(dev).deviceInfo;
     if ((mix & kMixInterfaces) == 0 && (firstInfo & deviceInfo & kSharedInterfaceBits) == 0) continue;
     if ((mix & kMixMedia) == 0) {
-      VX_PD_INFO *other = new (std::nothrow) VX_PD_INFO;
-      if (other == nullptr) continue;
-      const bool read = GetPDInfoFunc<Copy>(ctrlId, first->deviceId, other) == TL_SUCCESS;
-      const uint8_t media = other->phy_device_type;
-      delete other;
-      if (read && media != drive.phy_device_type) continue;
+      uint8_t media = 0;
+      const TL_STATUS read = spareMedia<Copy>(ctrlId, firstId, &media);
+      if (read == TL_ERR_MEMORY_ALLOC_FAILED) continue;
+      if (read == TL_SUCCESS && media != drive.phy_device_type) continue;
     }
     if ((drive.block_size == 4096 && v.blockSize == 4096) || (drive.block_size == 512 && v.blockSize == 512)) {
       TLDebugLog<Copy>(kLogInfo, drive.block_size == 4096
@@ -224,15 +296,13 @@ template <typename Copy> int IsSpareAllowed(uint32_t ctrlId, const VX_PD_INFO &d
   if (!qualifies) return 0;
   const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
   if (ctrl == nullptr) return 0;
-  const MPI_IOC_FACTS_REPLY &f = ctrl->iocFacts;
   uint32_t maxSpares = 1, maxDisks = 0;
-  if (((f.msgVersion == 0x0105 && f.headerVersion >= 0x0D00) || f.msgVersion >= 0x0106) &&
-      (f.iocCapabilities & kMpiIocCapIntegratedRaid) != 0) {
-    if (ReadPage<Copy>(Page::IOC6, ctrlId, &raw6) != TL_SUCCESS) return 0;
+  if (IsIOCPage6Supported(ctrl->iocFacts)) {
+    if (spareIoc6<Copy>(ctrlId, &raw6) != TL_SUCCESS) return 0;
     maxSpares = pageAs<MPI_IOC_PAGE6>(raw6).maxGlobalHotSpares;
     maxDisks = pageAs<MPI_IOC_PAGE6>(raw6).maxPhysDisks;
   }
-  if (GetRaidConfigPage<Copy>(ctrlId, kMpiPgadRaidConfigActive, &config) != TL_SUCCESS) return 0;
+  if (spareConfig<Copy>(ctrlId, &config) != TL_SUCCESS) return 0;
   const MPI_RAID_CONFIG_PAGE0 head = pageAs<MPI_RAID_CONFIG_PAGE0>(config);
   if (head.numHotSpares < maxSpares && uint32_t{head.numPhysDisks} + head.numHotSpares < maxDisks) {
     return IsDiskBootable<Copy>(ctrlId, drive.device_id) ? 0 : 1;

@@ -51,6 +51,10 @@ struct CTLController {
   uint16_t pageLength[mpi_wire::kMpiPageTypeRows][mpi_wire::kMpiPageLengthCacheNumbers] = {};
   // IT: a drive came or went while discovery ran (set and read under the controller mutex).
   bool topologyChanged = false;
+  // Not 0: discovery could not bring the adapter up (its IOC facts failed, or name a reply
+  // frame the library's exchanges cannot carry). It stays listed and answers this status to
+  // every command but its PCI and driver records.
+  TL_STATUS downStatus = 0;
 };
 
 struct CTLLibrary {

@@ -162,7 +162,11 @@ template <typename Copy> TL_STATUS GetPartitionInfoFunc(uint32_t disk, uint8_t *
 }
 
 template <typename Copy> TL_STATUS GetPartitionInfo(TL_LIB_CMD_PARAM_S *plcp) {
-  if (Copy::kIt) return TL_ERR_INVALID_CMD;
+  // The IT copy has no partition reader in use: the record stays empty.
+  if (Copy::kIt) {
+    if (plcp->pData != nullptr) std::memset(plcp->pData, 0, plcp->dataSize);
+    return TL_ERR_INVALID_CMD;
+  }
   if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
   if (plcp->dataSize < TL_PARTITION_HDR_LEN) return TL_ERR_INCORRECT_DATA_SIZE;
   const uint32_t disk = plcp->cmd == TL_GET_PARTITION_INFO_EXT ? plcp->cmdParam_2b[0] : plcp->cmdParam_1b[0];

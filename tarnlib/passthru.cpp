@@ -188,13 +188,10 @@ TL_STATUS FireScsiCmd(uint32_t ctrlId, uint16_t devHandle, TL_SCSI_PASSTHRU_S *r
       MPI_SCSI_IO_REPLY rep;
       std::memcpy(&rep, reply, sizeof rep);
       const uint16_t iocStatus = rep.iocStatus & mpi_wire::kIocStatusMask;
-      record->scsiStatus = rep.scsiStatus;
-      // The IR3 copy clears a good reply's SCSI status but keeps a CHECK CONDITION, which
-      // its caller must see.
-      if (!Copy::kIt && iocStatus == MPI_IOCSTATUS_SUCCESS &&
-          rep.scsiStatus != scsi::kStatusCheckCondition) {
-        record->scsiStatus = 0;
-      }
+      // The IR3 copy's answer follows the IOC status alone: a reply it took clears the SCSI
+      // status (the sense data still come back).
+      record->scsiStatus =
+          !Copy::kIt && iocStatus == MPI_IOCSTATUS_SUCCESS ? scsi::kStatusGood : rep.scsiStatus;
       if (record->direction == TL_DIR_READ && record->dataSize > 0) {
         std::memcpy(record->data, data.data(), record->dataSize);
       }

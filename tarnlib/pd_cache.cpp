@@ -6,8 +6,10 @@
 #include <mutex>
 #include <new>
 
+#include "tarnlib/config_pages.h"
 #include "tarnlib/drives.h"
 #include "tarnlib/enclosures.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_seam.h"
 
@@ -475,12 +477,12 @@ template <typename Copy> uint32_t GetPdInfoCount(PdCache<Copy> *cache) {
   return cache == nullptr ? 0 : liveCount<Copy>(cache);
 }
 
-template <typename Copy> uint32_t GetPdDiskCount(PdCache<Copy> *cache) {
+template <typename Copy> uint32_t GetPdDiskCount(PdCache<Copy> *cache, bool usable) {
   if (cache == nullptr || !WaitAndGetReadAccess<Copy>(false)) return 0;
   uint32_t n = 0;
   for (uint32_t i = 0; i < liveCount<Copy>(cache); ++i) {
     const PdEntry<Copy> &e = liveEntries(cache)[i];
-    n += valid<Copy>(e) && e.scsiDevType == 0;
+    n += valid<Copy>(e) && e.scsiDevType == 0 && (!usable || e.physDiskState == 0 || e.physDiskState > 2);
   }
   StopReadAccess<Copy>();
   return n;
@@ -641,6 +643,7 @@ template <typename Copy> uint32_t RemoveDeviceFromCtrlCache(uint32_t ctrlId, uin
         e->deviceHandle = TL_INVALID_HANDLE;
       }
     }
+    NoteAdaptersChanged<Copy>();
     TLDebugLog<Copy>(kLogDriveCache, "%s: Exit: primaryMatch:0x%x altPresent:0x%x ",
                      "RemoveDeviceFromCtrlCache", primary ? 1 : 0, altPresent ? 1 : 0);
     TLReleaseMutex<Copy>(&lib.cacheUpdateMutex);
@@ -674,6 +677,9 @@ template <typename Copy> TL_STATUS UpdateCtrlCache(uint32_t ctrlId) {
     return TL_ERR_DEVICE_BUSY;
   }
   StartCacheUpdate<Copy>();
+  NoteAdaptersChanged<Copy>();
+  // The walk asks the same pages for many devices: each once.
+  PageReadScope<Copy> pages;
   if (cache->m_pdRmvdCount >= TL_MAX_PDS) emptyRemovedList<Copy>(cache);
   SavePdInfo<Copy>(cache);
   InvalidatePdInfo<Copy>(cache);
@@ -695,6 +701,8 @@ template <typename Copy> TL_STATUS UpdateCtrlCache(uint32_t ctrlId) {
   } else if (walked == TL_ERR_INVALID_CTRL) {
     result = TL_ERR_INVALID_CTRL;
   }
+  // What was held of the devices the rebuild found anew is read again.
+  NoteAdaptersChanged<Copy>();
   TLReleaseMutex<Copy>(&lib.cacheUpdateMutex);
   releaseHold<Copy>();
   CompleteCacheUpdate<Copy>();
@@ -743,7 +751,7 @@ template <typename Copy> TL_STATUS UpdateCtrlCache(uint32_t ctrlId) {
   template PdEntry<Copy> *GetPdInfoForEventByPartnerTargetId<Copy>(PdCache<Copy> *, uint16_t); \
   template uint32_t GetPDCount<Copy>(PdCache<Copy> *);                                         \
   template uint32_t GetPdInfoCount<Copy>(PdCache<Copy> *);                                     \
-  template uint32_t GetPdDiskCount<Copy>(PdCache<Copy> *);                                     \
+  template uint32_t GetPdDiskCount<Copy>(PdCache<Copy> *, bool);                               \
   template uint16_t IsSepEnclIndex<Copy>(uint32_t, uint16_t);                                  \
   template PdEntry<Copy> *GetDeviceByTargetId<Copy>(uint32_t, uint16_t);                       \
   template uint16_t GetDeviceIdByTargetId<Copy>(uint32_t, uint16_t);                           \

@@ -224,7 +224,9 @@ template <typename Copy>
 PdEntry<Copy> *GetPdInfoForEventByPartnerTargetId(PdCache<Copy> *cache, uint16_t targetId);
 template <typename Copy> uint32_t GetPDCount(PdCache<Copy> *cache);
 template <typename Copy> uint32_t GetPdInfoCount(PdCache<Copy> *cache);
-template <typename Copy> uint32_t GetPdDiskCount(PdCache<Copy> *cache);
+// The valid entries that are disks; with `usable`, only those whose RAID physical disk state is
+// not 1 (not compatible) or 2 (offline).
+template <typename Copy> uint32_t GetPdDiskCount(PdCache<Copy> *cache, bool usable = false);
 template <typename Copy> uint16_t IsSepEnclIndex(uint32_t ctrlId, uint16_t enclIndex);
 
 // Controller-level wrappers (not found: null, 0xFFFF or 0xFF).

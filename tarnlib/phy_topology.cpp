@@ -7,6 +7,7 @@
 
 #include "tarnlib/config_pages.h"
 #include "tarnlib/drives.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_seam.h"
 #include "tarnlib/passthru.h"
@@ -933,10 +934,16 @@ bool subtreeHolds(const std::vector<uint8_t> &r, uint32_t node, uint16_t deviceI
 
 template <typename Copy>
 uint8_t GetConnectedPortBitmap(uint32_t ctrlId, uint16_t deviceId, uint8_t *bitmap) {
-  std::vector<uint8_t> record;
-  bool built = false;
-  buildTopology<Copy>(ctrlId, &record, &built);
-  if (!built) return kBitmapNotFound;
+  // Every drive's answer asks this of the whole fabric: it is walked once while nothing
+  // changes the adapter.
+  HeldRead<Copy> held(ctrlId, HeldKind::Topology, 0);
+  std::vector<uint8_t> record = held.bytes();
+  if (!held.found()) {
+    bool built = false;
+    buildTopology<Copy>(ctrlId, &record, &built);
+    if (!built) return kBitmapNotFound;
+    held.hold(record.data(), record.size());
+  }
   // The search reads as far as the buffer it would have had.
   if (record.size() > kBitmapBuffer) record.resize(kBitmapBuffer);
   if (record.size() < sizeof(TL_TOPO_ROOT_S)) return kBitmapNotFound;

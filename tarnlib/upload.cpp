@@ -20,7 +20,7 @@ namespace {
 using namespace mpi_wire;
 
 // Above any flash an adapter of the family has: a larger size from the adapter is refused.
-constexpr uint32_t kUploadLimit = 128u << 20;
+constexpr uint32_t kUploadLimit = kMpiLargestFlashBytes;
 constexpr uint32_t kRomBlock = 512;
 constexpr uint16_t kRomSignature = 0xAA55;
 constexpr uint16_t kRomBlankSignature = 0xBB55;
@@ -143,6 +143,19 @@ TL_STATUS UploadImage(uint32_t ctrlId, uint8_t imageType, uint8_t *buffer, uint3
   return TL_SUCCESS;
 }
 
+namespace {
+
+// How the caller's buffer fits the image.
+template <typename Copy> void logFit(uint32_t dataSize, uint32_t size) {
+  if (dataSize < size) {
+    TLDebugLog<Copy>(kLogFirmware, "UploadCtrlImage: Buffer UnderRun\n");
+  } else if (dataSize > size) {
+    TLDebugLog<Copy>(kLogFirmware, "UploadCtrlImage: Buffer OverRun\n");
+  }
+}
+
+} // namespace
+
 template <typename Copy> TL_STATUS UploadCtrlImage(TL_LIB_CMD_PARAM_S *plcp) {
   if (GetCtrl<Copy>(plcp->ctrlId) == nullptr) return TL_ERR_INVALID_CTRL;
   const uint8_t type = plcp->cmdParam_1b[0];
@@ -184,20 +197,17 @@ template <typename Copy> TL_STATUS UploadCtrlImage(TL_LIB_CMD_PARAM_S *plcp) {
       return TL_ERR_IMAGE_NOT_PRESENT;
     }
     if (size > kUploadLimit) return TL_ERR_MEMORY_ALLOC_FAILED;
-    try {
-      image.assign(size, 0);
-    } catch (const std::bad_alloc &) {
-      return TL_ERR_MEMORY_ALLOC_FAILED;
-    }
+    // What the caller's buffer takes is all that is copied out: a shorter buffer is filled
+    // with the image's start, so only that much is read, straight into it.
+    const uint32_t wanted = std::min(size, plcp->dataSize);
     uint32_t actual = 0;
-    const TL_STATUS read = UploadImage<Copy>(plcp->ctrlId, type, image.data(), size, 0, &actual);
+    const TL_STATUS read =
+        UploadImage<Copy>(plcp->ctrlId, type, static_cast<uint8_t *>(plcp->pData), wanted, 0, &actual);
     if (read != TL_SUCCESS) return read;
+    logFit<Copy>(plcp->dataSize, size);
+    return TL_SUCCESS;
   }
-  if (plcp->dataSize < size) {
-    TLDebugLog<Copy>(kLogFirmware, "UploadCtrlImage: Buffer UnderRun\n");
-  } else if (plcp->dataSize > size) {
-    TLDebugLog<Copy>(kLogFirmware, "UploadCtrlImage: Buffer OverRun\n");
-  }
+  logFit<Copy>(plcp->dataSize, size);
   std::memcpy(plcp->pData, image.data() + from, std::min(plcp->dataSize, size));
   return TL_SUCCESS;
 }

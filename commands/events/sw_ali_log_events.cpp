@@ -1,5 +1,6 @@
 // The full text report's event history: the log's sequence numbers, then every event from the
 // oldest, each time stamp in the report's own calendar.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -39,6 +40,30 @@ const char *const kClassWords[] = {"DEBUG", "BG Work", "Info", "WARNING", "CRITI
 
 }  // namespace
 
+namespace {
+
+// A number's decimal digits, at least `width` of them (leading zeros): the report writes one
+// stamp per event, and a formatting call per field would cost more than the rest of its line.
+void appendDecimal(std::string &text, uint32_t value, int width) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = n; i < width; ++i) text += '0';
+  while (n > 0) text += digits[--n];
+}
+
+// The text into a buffer of kEventTimeTextSize bytes, cut to fit.
+void copyText(const std::string &text, char *to, size_t room) {
+  const size_t n = std::min(text.size(), room - 1);
+  std::memcpy(to, text.data(), n);
+  to[n] = '\0';
+}
+
+}  // namespace
+
 bool SwAliLogCp::isLeapYear(int32_t year) {
   return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0);
 }
@@ -53,10 +78,15 @@ int32_t SwAliLogCp::formatEventTime(uint32_t timeStamp, char *text) {
   rest -= hours * 3600;
   const uint32_t minutes = rest / 60;
   const uint32_t secs = rest - minutes * 60;
+  std::string shown;
   if (sinceBoot) {
-    const std::string shown = printed("%d:%d:%d ", static_cast<int>(days), static_cast<int>(hours),
-                                      static_cast<int>(minutes));
-    std::snprintf(text, kEventTimeTextSize, "%s", shown.c_str());
+    appendDecimal(shown, days, 1);
+    shown += ':';
+    appendDecimal(shown, hours, 1);
+    shown += ':';
+    appendDecimal(shown, minutes, 1);
+    shown += ' ';
+    copyText(shown, text, kEventTimeTextSize);
     return 0;
   }
   int32_t year = 2000;
@@ -72,16 +102,21 @@ int32_t SwAliLogCp::formatEventTime(uint32_t timeStamp, char *text) {
     if (days < length) break;
     days -= length;
   }
-  const std::string shown =
-      printed("%02d-%02d-%02d,%02d:%02d:%02d ", static_cast<int>(year - 2000), month + 1,
-              static_cast<int>(days + 1), static_cast<int>(hours), static_cast<int>(minutes),
-              static_cast<int>(secs));
-  std::snprintf(text, kEventTimeTextSize, "%s", shown.c_str());
+  const uint32_t fields[] = {static_cast<uint32_t>(year - 2000), static_cast<uint32_t>(month + 1), days + 1,
+                             hours, minutes, secs};
+  const char separators[] = {'-', '-', ',', ':', ':', ' '};
+  for (size_t i = 0; i < 6; ++i) {
+    appendDecimal(shown, fields[i], 2);
+    shown += separators[i];
+  }
+  copyText(shown, text, kEventTimeTextSize);
   return 0;
 }
 
 std::string SwAliLogCp::eventLine(const VX_EVT_DETAIL &event) {
-  std::string line = printed("%u: ", event.seqNum);
+  std::string line;
+  appendDecimal(line, event.seqNum, 1);
+  line += ": ";
   char time[kEventTimeTextSize] = {0};
   formatEventTime(event.timeStamp, time);
   line += time;

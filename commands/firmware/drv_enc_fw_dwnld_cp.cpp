@@ -28,6 +28,7 @@
 #include "wire/vki/pd_microcode.h"
 #include "wire/vki/vx_ctrl_info.h"
 #include "wire/vki/vx_encl_list.h"
+#include "wire/vki/vx_pd_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, DrvOrEncFWDwnldCp);
 
@@ -109,6 +110,26 @@ namespace {
 const char kEmptyFileText[] = "Empty File provided.";
 const char kShortFileText[] = "The file is shorter than a microcode header.";
 }  // namespace
+
+const char *DrvOrEncFWDwnldCp::microcodeProblem(const std::vector<uint8_t> &bytes) {
+  if (bytes.empty()) return kEmptyFileText;
+  if (bytes.size() < kVxMicrocodeHeaderBytes) return kShortFileText;
+  VX_PD_MICROCODE_HEADER header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  if (header.magic != kVxMicrocodeMagic) return "The file is not a drive microcode.";
+  if (header.length < kVxMicrocodeHeaderBytes || header.length > bytes.size()) {
+    return "The file is shorter than the microcode its header describes.";
+  }
+  return nullptr;
+}
+
+std::string DrvOrEncFWDwnldCp::microcodeRevision(const std::vector<uint8_t> &bytes) {
+  VX_PD_MICROCODE_HEADER header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  std::string revision(header.revision, strnlen(header.revision, sizeof header.revision));
+  revision.resize(kVxInquiryRevisionBytes, ' ');
+  return revision;
+}
 
 const char *DrvOrEncFWDwnldCp::imageFitProblem(uint32_t size, uint8_t mode, bool sata,
                                                bool forceActivate) {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/token_ids.h"
 #include "commands/kit/processor_kit.h"
@@ -65,6 +66,13 @@ class DrvOrEncFWDwnldCp : public kit::RaidProcessor<DrvOrEncFWDwnldCp, TOKEN_CPI
   // Null when an image of size bytes fits the frames of the mode (and, for a SATA drive,
   // the ATA fields), else the refusal.
   static const char *imageFitProblem(uint32_t size, uint8_t mode, bool sata, bool forceActivate);
+  // Null when the bytes can be a whole microcode: a header with its magic and a length the
+  // bytes hold; else the refusal. For a road whose devices cannot tell where a transfer in
+  // pieces ends, so that a file cut short is never sent to be taken half.
+  static const char *microcodeProblem(const std::vector<uint8_t> &bytes);
+  // The revision the microcode's header says it brings, as a drive's INQUIRY data shows it
+  // (four characters, blank-padded); call only after microcodeProblem answered null.
+  static std::string microcodeRevision(const std::vector<uint8_t> &bytes);
   // A chunk at offset with length bytes (mode 0x07 or 0x0E; SATA: ATA PASS-THROUGH(12)
   // features 0x03, the length a whole number of blocks). Answers the CDB length.
   static uint8_t chunkCdb(bool sata, uint8_t mode, uint32_t offset, uint32_t length,

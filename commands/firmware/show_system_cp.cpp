@@ -22,6 +22,7 @@
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_controller_mgmt.h"
 #include "dispatch/cp_registration.h"
+#include "dispatch/library_link.h"
 #include "dispatch/processor_sets.h"
 #include "dispatch/run_status.h"
 #include "model/physical_device.h"
@@ -160,6 +161,12 @@ bool ShowSystemCp::addRows(json::Array &raid, json::Array &it, FirstFailure &fai
     ControllerId *id = device != nullptr ? device->getControllerId() : nullptr;
     if (id == nullptr ||
         (id->getType() != CTRL_ID_TARNLIB_IT && id->getType() != CTRL_ID_TARNLIB_IR3)) {
+      continue;
+    }
+    // An adapter the library could not bring up has no row to show: the view says why.
+    if (const uint32_t down = libraryAdapterDown(device)) {
+      failure.note(static_cast<int32_t>(down), "Controller " + std::to_string(id->getIndex()) + ": " +
+                                                   libraryAdapterDownText(down));
       continue;
     }
     const int32_t status = GetBasicCtrlInfo(id->getType(), controller, it);

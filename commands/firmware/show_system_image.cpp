@@ -12,6 +12,7 @@
 #include "commands/firmware/show_system_cp.h"
 #include "core/app_log.h"
 #include "core/ct_error.h"
+#include "core/regular_file.h"
 #include "core/status.h"
 
 namespace {
@@ -64,9 +65,17 @@ int32_t ShowSystemCp::ShowFirmwareImage(CmdObject *command) {
   if (option == nullptr) return refuseImage("File option is missing");
   const std::string path = option->getValue();
   if (path.empty()) return refuseImage("source file name is missing");
-  if (file_.loadFile(path.c_str()) != ImageHandler::LOADED) {
-    return refuseImage("Reading File failed");
+  uint32_t measured = 0;
+  const ImageHandler::LoadStatus loaded = file_.loadFile(path.c_str(), &measured);
+  if (loaded == ImageHandler::TOO_LARGE) {
+    // The open took it; the image's own limit is what refuses it, and the user is told which.
+    FileCheck check;
+    check.rule = FileRule::TOO_LARGE;
+    check.size = measured;
+    check.limit = ImageHandler::kMaxImageBytes;
+    reportRefusedFile(path.c_str(), check, "it is not read");
   }
+  if (loaded != ImageHandler::LOADED) return refuseImage("Reading File failed");
   const ImageView image(file_.buffer(), file_.bufferSize());
   appLog(AppLogLevel::INFO, "ShowSystemCp::ShowFirmwareImage file of %u bytes", image.size());
 

@@ -87,6 +87,7 @@ struct Recognised {
   bool mpiHeader = false;
   bool bootBlock = false;
   bool bounded = true; // every header offset read lies inside the file
+  uint32_t components = 0; // a package's component count
   uint32_t firmwareWord = 0;
   uint32_t nvdataWord = 0;
   uint32_t packageWord = 0;
@@ -98,14 +99,18 @@ Recognised recognise(const std::vector<uint8_t> &image, bool ir3) {
   const uint32_t w0 = word(image, 0);
   if (w0 == kComponentSignatureWord) {
     r.component = word(image, kComponentTag) == kComponentTagWord;
-    const uint32_t inner = word(image, kComponentHeaderLength);
-    r.bounded = has(image, inner, kComponentNvdataVersion + 4);
-    r.firmwareWord = word(image, uint64_t{inner} + kComponentFwVersion);
-    r.nvdataWord = word(image, uint64_t{inner} + kComponentNvdataVersion);
+    // The versions the adapter will run are the component header's, the ones the library
+    // compares: not those of the firmware header inside.
+    r.bounded = has(image, 0, kComponentNvdataVersion + 4);
+    r.firmwareWord = word(image, kComponentFwVersion);
+    r.nvdataWord = word(image, kComponentNvdataVersion);
     return r;
   }
   r.package = w0 == kPackageWord0 && word(image, 4) == kPackageWord1;
-  if (r.package) r.packageWord = word(image, kPackageVersion);
+  if (r.package) {
+    r.packageWord = word(image, kPackageVersion);
+    r.components = image.size() > kPackageComponentCount ? image[kPackageComponentCount] : 0;
+  }
   r.mpiHeader = w0 == kFwHeaderSignatureWord && word(image, 4) == kFwHeaderSignature0Word &&
                 word(image, 8) == kFwHeaderSignature1Word && word(image, 12) == kFwHeaderSignature2Word;
   r.bootBlock = has(image, 0, 8) && (word(image, 4) & kFwHeaderSignature0Mask) < 2;
@@ -115,6 +120,9 @@ Recognised recognise(const std::vector<uint8_t> &image, bool ir3) {
   } else if (r.bootBlock) {
     const uint32_t at = word(image, kFwHeaderOffsetWord);
     r.bounded = has(image, at, kFwHeaderNvdataVersion + 4);
+    // The firmware header the boot block names begins with its signature: a file of zeros, say,
+    // is no image at all, whatever versions its words would spell.
+    r.bootBlock = word(image, at) == kFwHeaderSignatureWord;
     r.firmwareWord = word(image, uint64_t{at} + kFwHeaderFwVersion);
     r.nvdataWord = word(image, uint64_t{at} + kFwHeaderNvdataVersion);
   }
@@ -284,7 +292,8 @@ int32_t ITCtFlshCp::process(CpController *controller, CmdObject *command) {
   Recognised rec;
   if (firmwareDownload) {
     rec = recognise(image, ir3);
-    if (rec.package && ir3) return handleOuput(kStatusSignedFailure, "Unsupported image.");
+    // A package that names no component would flash nothing and call it done.
+    if (rec.package && (ir3 || rec.components == 0)) return handleOuput(kStatusSignedFailure, "Unsupported image.");
     const bool signatureGood =
         (ir3 && rec.mpiHeader) || (!ir3 && (rec.bootBlock || rec.component || rec.package));
     if (!signatureGood || !rec.bounded) return handleOuput(kStatusSignedFailure, kBadSignature);

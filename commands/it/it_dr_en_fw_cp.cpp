@@ -4,7 +4,9 @@
 // DOWNLOAD MICROCODE through ATA PASS-THROUGH(12) (SATA), carried by the library's SCSI
 // pass-through. Modes 5 and 7 first have the library prepare the drive and wait until the
 // adapter allows a microcode update; a mode 7 failure without mode= falls back to mode 5 for
-// the rest of the command.
+// the rest of the command. A file that cannot be a whole microcode is refused before anything
+// is sent, and a download every piece of which was answered still fails the drive unless the
+// drive then shows the revision the microcode brings.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include "dispatch/processor_sets.h"
 #include "wire/scsi/cdb.h"
 #include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_pd_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITDrEnFwCp);
 
@@ -47,6 +50,7 @@ constexpr uint32_t kAllowedChecks = 10;
 constexpr uint16_t kUpdateAllowedBit = 0x1;  // VX_CTRL_INFO.status_flags
 constexpr uint32_t kMsgFileOpenFailed = 0x30009;
 constexpr uint32_t kActivationData = 32;
+const char kTooLarge[] = "The microcode file is too large for a drive download.";
 
 uint32_t roundUp(uint32_t value, uint32_t unit) { return (value + unit - 1) / unit * unit; }
 
@@ -239,21 +243,32 @@ int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
   }
   const bool activateNow = has(options, TOKEN_ACTIVATENOW);
 
-  if (mode != kModeF || source != nullptr) {
+  // The file is checked before the adapter is asked anything, and never read past what a
+  // download carries: sizes and offsets travel in 24 bits and the chunk count in 8, so a larger
+  // file would wrap. Drives take pieces without knowing where the microcode ends: a file that
+  // cannot be a whole microcode is never sent.
+  if (mode != kModeF) {
     std::string contents;
     FileCheck check;
-    file.fileReadable =
-        readRegularFile(file.name.c_str(), kImageFileLimit, &contents, &check) == FileRule::ACCEPTED;
-    file.bytes.assign(contents.begin(), contents.end());
-  }
-  // Sizes and offsets travel in 24 bits and the chunk count in 8: a larger file would wrap.
-  if (file.fileReadable && mode != kModeF) {
-    const uint64_t size = file.bytes.size();
-    const uint64_t chunks = (size + kChunkBytes - 1) / kChunkBytes;
-    if (size > kMaxCdbField || (mode != kMode5 && chunks > kMaxChunks)) {
-      return refuse("The microcode file is too large for a drive download.");
+    const FileRule read = readRegularFile(file.name.c_str(), kMaxCdbField, &contents, &check);
+    if (read == FileRule::TOO_LARGE) return refuse(kTooLarge);
+    if (read != FileRule::ACCEPTED) {
+      reportRefusedFile(file.name.c_str(), check, "nothing is sent");
+      return refuse("File open failed.");
     }
+    file.fileReadable = true;
+    file.bytes.assign(contents.begin(), contents.end());
+    const uint64_t chunks = (file.bytes.size() + kChunkBytes - 1) / kChunkBytes;
+    if (mode != kMode5 && chunks > kMaxChunks) return refuse(kTooLarge);
+    if (const char *problem = DrvOrEncFWDwnldCp::microcodeProblem(file.bytes)) return refuse(problem);
   }
+  // What a drive shows once it took the microcode.
+  const std::string brought = file.fileReadable ? DrvOrEncFWDwnldCp::microcodeRevision(file.bytes) : "";
+  auto took = [&](uint32_t kind, uint32_t ctrlId, uint16_t id) {
+    VX_PD_INFO now;
+    return ITUtils::getPdInfo(kind, ctrlId, id, &now) == 0 &&
+           std::memcmp(now.inquiry_data + kVxInquiryRevisionOffset, brought.data(), kVxInquiryRevisionBytes) == 0;
+  };
 
   kit::LibrarySession session;
   if (!session.open(*this, controller, command, {"No drive found!"})) return session.ended();
@@ -312,7 +327,11 @@ int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
         if (!activateNow) continue;
       }
       const int32_t status = ModeFPdFwdownLoad(id, ctrlId, interfaceType);
-      if (status != 0) failRow(path, "Mode F activate failed.", status);
+      if (status != 0) {
+        failRow(path, "Mode F activate failed.", status);
+      } else if (e && !took(kind, ctrlId, id)) {
+        failRow(path, "Mode F activate failed.", kStatusSignedFailure);
+      }
       continue;
     }
 
@@ -349,7 +368,12 @@ int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
       }
       status = DoPDFirmwareDownload(id, ctrlId, interfaceType, kMode5, descriptor, file);
     }
-    if (status != 0) failRow(path, "PD firmware download failed.", status);
+    if (status != 0) {
+      failRow(path, "PD firmware download failed.", status);
+    } else if (!took(kind, ctrlId, id)) {
+      // Every piece was answered, yet the drive runs the revision it had.
+      failRow(path, "PD firmware download failed.", kStatusSignedFailure);
+    }
   }
   return handleOuput(overall.get(), "");
 }

@@ -1,16 +1,19 @@
 #include "commands/it/it_get_image_cp.h"
 
+#include <cstdio>
 #include <new>
 #include <vector>
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
-#include "core/file_io.h"
+#include "core/regular_file.h"
+#include "core/run_end.h"
 #include "core/status.h"
 #include "data/it/it_flash.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
+#include "wire/mpi/fw_image.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITGetImageCp);
 
@@ -31,13 +34,10 @@ const UploadKind kUploadKinds[] = {
     {TOKEN_FLASH, 10, "Upload Flash Success"},
 };
 
-// The file the upload is written to before it takes the target's name.
-std::string partName(const std::string &path) { return path + ".part"; }
-
 }  // namespace
 
 int32_t ITGetImageCp::uploadImage(const kit::LibrarySession &session, uint8_t imageType,
-                                  const std::string &path) {
+                                  WholeOutputFile *output, const std::string &path) {
   const uint32_t type = session.type;
   const uint32_t ctrlId = session.ctrlId;
   uint32_t size = 0;
@@ -45,6 +45,11 @@ int32_t ITGetImageCp::uploadImage(const kit::LibrarySession &session, uint8_t im
   if (status != 0) {
     handleOuput(kStatusSignedFailure, "Failed to Get the Length of Image.\n");
     return status;
+  }
+  // No buffer for more than any flash of the family holds, whatever size the adapter says.
+  if (size > mpi_wire::kMpiLargestFlashBytes) {
+    handleOuput(kStatusSignedFailure, "Failed to Allocate memory.\n");
+    return kStatusSignedFailure;
   }
   std::vector<uint8_t> region;
   try {
@@ -57,19 +62,7 @@ int32_t ITGetImageCp::uploadImage(const kit::LibrarySession &session, uint8_t im
     handleOuput(kStatusSignedFailure, "Failed to upload the image \n");
     return status;
   }
-  FileIO *io = FileIO::getInstance();
-  const std::string part = partName(path);
-  // Made new: never written through a file or a link that stands there.
-  FileHandle *file = io->open(part.c_str(), "wbx");
-  if (file == nullptr) {
-    handleOuput(kStatusSignedFailure, "Unable to create temporary file '" + part + "'\n");
-    return kStatusSignedFailure;
-  }
-  const uint64_t written = region.empty() ? 0 : io->write(region.data(), 1, size, file);
-  const bool flushed = io->flush(file) == 0;
-  io->close(file);
-  if (written != size || !flushed || io->rename(part.c_str(), path.c_str()) != 0) {
-    io->remove(part.c_str());
+  if (!output->write(region.data(), region.size()) || !output->commit()) {
     handleOuput(kStatusSignedFailure, "Failed to write the image to '" + path + "'\n");
     return kStatusSignedFailure;
   }
@@ -85,11 +78,20 @@ int32_t ITGetImageCp::process(CpController *controller, CmdObject *command) {
   for (const UploadKind &kind : kUploadKinds) {
     if (options.countKey(kind.token) == 0) continue;
     if (path.empty()) return handleOuput(kStatusSignedFailure, "source file name is missing");
+    // The output file is made before the adapter is asked anything; when it cannot be, the
+    // whole run ends at once.
+    WholeOutputFile output;
+    FileCheck check;
+    if (!output.open(path.c_str(), &check)) {
+      reportRefusedFile(path.c_str(), check, "nothing is uploaded");
+      std::fprintf(stderr, "Unable to create temporary file '%s'\n", path.c_str());
+      endRunAtOnce(1);
+    }
     kit::LibrarySession session;
     if (!session.open(*this, controller, command, {"Failed to get TarnLIB data provider", true})) {
       return session.ended();
     }
-    const int32_t status = uploadImage(session, kind.imageType, path);
+    const int32_t status = uploadImage(session, kind.imageType, &output, path);
     if (status != 0) return status;
     return handleOuput(0, kind.done);
   }

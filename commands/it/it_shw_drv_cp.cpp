@@ -59,11 +59,10 @@ int32_t ITShwDrvCp::process(CpController *controller, CmdObject *command) {
   if (extracted != 0 && ids.getCount() == 0) {
     // A selection that found nothing has printed its own document.
     if (responsePrinted) return failureResult(extracted);
-    // An adapter without drives: all of nothing is no failure.
-    if (extracted == kStatusSignedFailure) {
-      return handleOuput(allEnclosures && allSlots ? 0 : kStatusByteFailure, kNoDrive);
-    }
-    // A list that could not be read is the library's failure, not an empty selection.
+    // An adapter without drives has none to show: no failure.
+    if (extracted == kStatusSignedFailure && detailedStatus->Empty()) return handleOuput(0, kNoDrive);
+    // A list that could not be read, or named enclosures that are all missing (their rows
+    // say so), is a failure, not an empty selection.
     handleOuput(extracted, kNoDrive);
     return failureResult(extracted);
   }
@@ -75,6 +74,8 @@ int32_t ITShwDrvCp::process(CpController *controller, CmdObject *command) {
   const uint8_t ctrl = getCtrlId();
   uint16_t nonDisks = 0;
   json::Array rows;
+  // The adapter's records every drive's report reads, read once for the command.
+  ITUtils::DetailReads shared;
   for (uint16_t i = 0; i < ids.getCount(); ++i) {
     const uint16_t id = ids.get(i);
     VX_PD_INFO info;
@@ -90,7 +91,7 @@ int32_t ITShwDrvCp::process(CpController *controller, CmdObject *command) {
     if (detailed) {
       appLog(AppLogLevel::EVERYTHING,
              "Entering ITShwDrvCp::process  processing show all for pdDeviceID=%d ", id);
-      const int32_t status = ITUtils::tlPdInfoDetail(device, *responseData, id);
+      const int32_t status = ITUtils::tlPdInfoDetail(device, *responseData, id, &shared, &info);
       buildDriveStatusRow(path, "-", static_cast<uint32_t>(status));
       overall.note(static_cast<uint32_t>(status));
       continue;

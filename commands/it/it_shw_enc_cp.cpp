@@ -73,7 +73,10 @@ std::string ITShwEncCp::getEnclLegend() {
 
 int32_t ITShwEncCp::GetEnclConfigInfo(uint32_t kind, uint32_t enclId, uint32_t ctrlId) {
   appLog(AppLogLevel::INFO, "Entering ITShwEncCp::GetEnclConfigInfo");
-  return VWCliRootCp::GetEnclConfigInfo(kind, enclId, ctrlId);
+  const int32_t status = VWCliRootCp::GetEnclConfigInfo(kind, enclId, ctrlId);
+  // Printed at once, with what the response holds by then; nothing later is printed.
+  if (status != 0) handleOuput(status, "Failed to get GetEnclConfigInfo.");
+  return status;
 }
 
 void ITShwEncCp::buildEnclStatusRow(uint8_t ctrl, uint32_t enclId, int32_t status,
@@ -256,9 +259,8 @@ int32_t ITShwEncCp::process(CpController *controller, CmdObject *command) {
       enclFailed = 0;
       status = GetEnclConfigInfo(kind, found->device_id, ctrlId);
       if (status != 0) {
-        // Its row says why; the other enclosures are still shown.
         enclFailed = 1;
-        errorRow(found->device_id, status, "Failed to get GetEnclConfigInfo.");
+        errorRow(found->device_id, kStatusSignedFailure, kNotFound);
         failed = true;
         continue;
       }

@@ -22,7 +22,8 @@ class ITShwEncCp : public kit::LibraryProcessor<ITShwEncCp, TOKEN_CPID_SHOW_ENCL
  public:
   int32_t process(CpController *controller, CmdObject *command) override;
 
-  static int32_t GetEnclConfigInfo(uint32_t kind, uint32_t enclId, uint32_t ctrlId);
+  // Whether the enclosure answers its configuration page; a failure is reported at once.
+  int32_t GetEnclConfigInfo(uint32_t kind, uint32_t enclId, uint32_t ctrlId);
   static void buildEnclRow(uint32_t kind, uint32_t ctrlId, const VX_ENCL_INFO &encl,
                            json::Object &row);
   // "Information" and "Inquiry Data" into the section: 0, or the status of the controller

@@ -19,6 +19,7 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITStBootDevCp);
 namespace {
 
 const char kReboot[] = "Please reboot the system for the changes to take effect.";
+constexpr uint16_t kNoEnclosure = 0xFFFF;
 
 template <typename T> T field(const uint8_t *page, size_t at) {
   T value{};
@@ -50,24 +51,51 @@ uint8_t formOf(const uint8_t *page, const BootEntry &e) {
   return page[e.form] & mpi_wire::kMpiBiosPage2FormMask;
 }
 
-// Whether the entry names the drive: by SAS address (form 5), or by its enclosure's logical
-// id and its slot together (form 6).
-bool names(const uint8_t *page, const BootEntry &e, const VX_PD_INFO &drive) {
+// The alternate entry names the drive by SAS address (form 5), or by its enclosure's logical
+// id and its slot together (form 6): the fields that name it are cleared; form 5 goes with
+// them, form 6 stays.
+bool withdrawAlternate(uint8_t *page, const VX_PD_INFO &drive) {
+  const BootEntry &e = kAlternate;
   const uint8_t form = formOf(page, e);
-  if (form == mpi_wire::kMpiBiosPage2FormSasWwid) {
-    return field<uint64_t>(page, e.device) == drive.sas_address[0];
+  if (form == mpi_wire::kMpiBiosPage2FormSasWwid &&
+      field<uint64_t>(page, e.device) == drive.sas_address[0]) {
+    put<uint64_t>(page, e.device, 0);
+    page[e.form] = mpi_wire::kMpiBiosPage2FormNoBootDevice;
+    return true;
   }
-  if (form == mpi_wire::kMpiBiosPage2FormEnclosureSlot) {
-    return field<uint64_t>(page, e.device) == drive.encl_logical_id &&
-           field<uint16_t>(page, e.slot) == drive.slot_number;
+  if (form == mpi_wire::kMpiBiosPage2FormEnclosureSlot &&
+      field<uint64_t>(page, e.device) == drive.encl_logical_id &&
+      field<uint16_t>(page, e.slot) == drive.slot_number) {
+    put<uint64_t>(page, e.device, 0);
+    put<uint16_t>(page, e.slot, 0);
+    return true;
   }
   return false;
 }
 
-void clear(uint8_t *page, const BootEntry &e) {
+// The requested entry names the drive by SAS address (form 5) or by enclosure and slot (form
+// 6; a drive in no enclosure by its slot alone): the fields that name it are cleared and the
+// form goes. False, and nothing changed, when it names another drive.
+bool withdrawRequested(uint8_t *page, const VX_PD_INFO &drive) {
+  const BootEntry &e = kRequested;
+  const uint8_t form = formOf(page, e);
+  const bool inEnclosure = drive.encl_device_id != kNoEnclosure;
+  if (form == mpi_wire::kMpiBiosPage2FormSasWwid &&
+      field<uint64_t>(page, e.device) == drive.sas_address[0]) {
+    put<uint64_t>(page, e.device, 0);
+  } else if (form == mpi_wire::kMpiBiosPage2FormEnclosureSlot && inEnclosure &&
+             field<uint64_t>(page, e.device) == drive.encl_logical_id &&
+             field<uint16_t>(page, e.slot) == drive.slot_number) {
+    put<uint64_t>(page, e.device, 0);
+    put<uint16_t>(page, e.slot, 0);
+  } else if (form == mpi_wire::kMpiBiosPage2FormEnclosureSlot && !inEnclosure &&
+             field<uint16_t>(page, e.slot) == drive.slot_number) {
+    put<uint16_t>(page, e.slot, 0);
+  } else {
+    return false;
+  }
   page[e.form] = mpi_wire::kMpiBiosPage2FormNoBootDevice;
-  put<uint64_t>(page, e.device, 0);
-  put<uint16_t>(page, e.slot, 0);
+  return true;
 }
 
 }  // namespace
@@ -111,19 +139,15 @@ int32_t ITStBootDevCp::process(CpController *controller, CmdObject *command) {
   }
 
   if (off) {
-    if (!names(page, kRequested, drive)) {
+    if (!withdrawRequested(page, drive)) {
       buildDriveStatusRow(path, "Not a valid boot device.", static_cast<uint32_t>(kStatusSignedFailure));
       return handleOuput(kStatusSignedFailure, "");
     }
-    clear(page, kRequested);
     status = ITDriveOps::setBiosPage2(kind, ctrlId, page);
-    if (status != 0) {
-      // Nothing changed: the reboot would not make it a change.
-      buildDriveStatusRow(path, "Unable to set BIOS pages.", static_cast<uint32_t>(status));
-      handleOuput(status, "");
-      return failureResult(status);
-    }
-    return handleOuput(0, kReboot);
+    buildDriveStatusRow(path, status != 0 ? "Unable to set BIOS pages." : "",
+                        static_cast<uint32_t>(status));
+    handleOuput(status, kReboot);
+    return status != 0 ? failureResult(status) : 0;
   }
 
   // The mapping mode first: a mode that names neither form changes nothing.
@@ -143,11 +167,10 @@ int32_t ITStBootDevCp::process(CpController *controller, CmdObject *command) {
   }
   // The drive stops being the alternate boot device, then becomes the requested one: one
   // write, so that a failure leaves the page as it was.
-  if (names(page, kAlternate, drive)) clear(page, kAlternate);
+  withdrawAlternate(page, drive);
   if (mapping == kMpiIoc8MappingSasAddress) {
     page[kRequested.form] = mpi_wire::kMpiBiosPage2FormSasWwid;
     put<uint64_t>(page, kRequested.device, drive.sas_address[0]);
-    put<uint16_t>(page, kRequested.slot, 0);
   } else {
     page[kRequested.form] = mpi_wire::kMpiBiosPage2FormEnclosureSlot;
     put<uint64_t>(page, kRequested.device, drive.encl_logical_id);

@@ -27,6 +27,7 @@ constexpr size_t kBoardFieldLength = 16;
 constexpr uint32_t kMan0Dwords = sizeof(MPI_MANUFACTURING_PAGE0) / 4;
 constexpr uint8_t kMan0 = 0, kMan2 = 2, kMan5 = 5;
 constexpr size_t kSasAddressDigits = 16;
+constexpr size_t kWordDigits = 8;
 constexpr size_t kHighPartDigits = 7;
 constexpr size_t kLowPartDigits = 9;
 constexpr size_t kMan5Entry = sizeof(MPI_MANUFACTURING_PAGE5) -
@@ -37,10 +38,6 @@ constexpr size_t kIoUnit1Ports = offsetof(MPI_SAS_IO_UNIT_PAGE1, phyData);
 constexpr size_t kIoUnit1Entry = sizeof(MPI_SAS_IO_UNIT1_PHY_DATA);
 // The form "htbparams=off" hands over the number of the word "off".
 constexpr int32_t kHtbOff = TOKEN_OFF;
-
-bool hasPrefix(const std::string &text) {
-  return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-}
 
 std::string optionText(const KeyValueList &options, uint32_t key) {
   const KeyValue *option = options.findKey(key, 0);
@@ -67,20 +64,24 @@ uint32_t stepHigh(uint32_t high) {
 bool ITStCtPrCp::ConvertHex(const char *text, uint32_t *low, uint32_t *high) {
   appLog(AppLogLevel::INFO, "Entering ITStCtPrCp::ConvertHex");
   if (text == nullptr) return false;
+  // The prefix counts in the text's length but is no digit.
+  size_t length = 0;
+  while (text[length] != '\0' && text[length] != ' ') ++length;
+  if (length > kSasAddressDigits) return false;
   const char *digits = text;
   if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits += 2;
-  size_t length = 0;
-  while (digits[length] != '\0' && digits[length] != ' ') ++length;
-  // The prefix is no digit: 16 digits may follow it.
-  if (length == 0 || length > kSasAddressDigits) return false;
-  uint64_t value = 0;
-  for (size_t i = 0; i < length; ++i) {
+  const size_t count = length - static_cast<size_t>(digits - text);
+  // Past 8 characters the first 8 digits are the high word, whatever follows is the low.
+  const size_t highDigits = length > kWordDigits ? std::min(count, kWordDigits) : 0;
+  uint32_t words[2] = {0, 0};
+  for (size_t i = 0; i < count; ++i) {
     const uint8_t digit = CommandProcessor::hexDigitValue(digits[i], 16);
     if (digit == 0xFF) return false;
-    value = value << 4 | digit;
+    uint32_t &word = words[i < highDigits ? 0 : 1];
+    word = word << 4 | digit;
   }
-  *low = static_cast<uint32_t>(value);
-  if (length > 8) *high = static_cast<uint32_t>(value >> 32);
+  if (highDigits > 0) *high = words[0];
+  *low = words[1];
   appLog(AppLogLevel::INFO, "Exiting ITStCtPrCp::ConvertHex");
   return true;
 }
@@ -149,8 +150,8 @@ int32_t ITStCtPrCp::SetManufacturingPage0(const KeyValueList &options) {
   appLog(AppLogLevel::INFO, "Entering ITStCtPrCp::SetManufacturingPage0");
   const bool assembly = present(options, TOKEN_ASSEMBLYNUMBER);
   const std::string value = optionText(options, assembly ? TOKEN_ASSEMBLYNUMBER : TOKEN_TRACERNUMBER);
-  // A text the 16-byte field cannot hold whole is refused, not stored cut.
-  if (value.size() > kBoardFieldLength) {
+  // A text of one character more than the field is stored without it; a longer one is refused.
+  if (value.size() > kBoardFieldLength + 1) {
     return handleOuput(kStatusSignedFailure,
                        assembly ? "Invalid Assembly Number. \n" : "Invalid Tracer Number. \n");
   }
@@ -162,7 +163,7 @@ int32_t ITStCtPrCp::SetManufacturingPage0(const KeyValueList &options) {
   const size_t at = assembly ? offsetof(MPI_MANUFACTURING_PAGE0, boardAssembly)
                              : offsetof(MPI_MANUFACTURING_PAGE0, boardTracerNumber);
   std::memset(page + at, 0, kBoardFieldLength);
-  if (!value.empty()) std::memcpy(page + at, value.data(), value.size());
+  std::memcpy(page + at, value.data(), std::min(value.size(), kBoardFieldLength));
   const std::vector<uint8_t> bytes(page, page + 4 * kMan0Dwords);
   if (ITUtils::writeMfgPage(type_, ctrlId_, kMan0, bytes) != 0) {
     printCtMessage(kMsgOperationFailed, getCtrlId());
@@ -191,25 +192,11 @@ int32_t ITStCtPrCp::SetManufacturingPage5(const KeyValueList &options) {
       ports.push_back(ioUnit1[at]);
     }
   }
-  const std::string text = getSASaddress(options);
-  uint64_t address = 0;
-  if (sasAddHiLow_) {
-    // Seven digits of the high part over up to nine of the low: joined at the 36th bit.
-    uint32_t hi = 0, lo = 0, unused = 0, lowHigh = 0;
-    const std::string highText = text.substr(0, kHighPartDigits);
-    const std::string lowText = text.substr(kHighPartDigits);
-    if (!ConvertHex(highText.c_str(), &hi, &unused) ||
-        (!lowText.empty() && !ConvertHex(lowText.c_str(), &lo, &lowHigh))) {
-      return handleOuput(kStatusSignedFailure, "Invalid SAS Address");
-    }
-    address = uint64_t{hi} << 36 | (uint64_t{lowHigh & 0xFu} << 32 | lo);
-  } else {
-    uint32_t hi = 0, lo = 0;
-    if (!ConvertHex(text.c_str(), &lo, &hi)) {
-      return handleOuput(kStatusSignedFailure, "Invalid SAS Address");
-    }
-    address = uint64_t{hi} << 32 | lo;
+  uint32_t high = 0, low = 0;
+  if (!ConvertHex(getSASaddress(options).c_str(), &low, &high)) {
+    return handleOuput(kStatusSignedFailure, "Invalid SAS Address");
   }
+  const uint64_t address = uint64_t{high} << 32 | low;
   fillSasAddresses(page.data(), page.size(), address, setDeviceName_,
                    methodPort_ ? ports.data() : nullptr, ports.size());
   const int32_t status = ITUtils::writeMfgPage(type_, ctrlId_, kMan5, page);
@@ -345,9 +332,8 @@ int32_t ITStCtPrCp::process(CpController *controller, CmdObject *command) {
     }
     sasAddHiLow_ = !present(options, TOKEN_SASADD);
     if (!sasAddHiLow_) {
-      std::string whole = optionText(options, TOKEN_SASADD);
-      if (hasPrefix(whole)) whole = whole.substr(2);
-      if (whole.size() != kSasAddressDigits) {
+      // The whole text, a prefix included, is the address's 16 characters.
+      if (optionText(options, TOKEN_SASADD).size() != kSasAddressDigits) {
         return handleOuput(kStatusSignedFailure, "Invalid SAS Address \n");
       }
     } else if (optionText(options, TOKEN_SASADDHI).size() != kHighPartDigits) {

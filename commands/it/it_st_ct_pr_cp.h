@@ -23,8 +23,10 @@ class ITStCtPrCp : public kit::LibraryProcessor<ITStCtPrCp, TOKEN_CPID_IT_SET_CT
  public:
   int32_t process(CpController *controller, CmdObject *command) override;
 
-  // A SAS address text: an optional 0x, then 1 to 16 hexadecimal digits up to the first blank
-  // or the end. False for anything else; the high word is left alone for 8 digits or fewer.
+  // A SAS address text of at most 16 characters up to the first blank or the end, an optional
+  // 0x among them: past 8 characters its first 8 digits are the high word and the rest the low
+  // word; of 8 or fewer all digits are the low word and the high word is left alone. False
+  // for a longer text or a character that is not a hexadecimal digit.
   static bool ConvertHex(const char *text, uint32_t *low, uint32_t *high);
   // 1 when the first `length` bytes agree, else 0.
   static int ComparePageData(const uint8_t *first, const uint8_t *second, size_t length);

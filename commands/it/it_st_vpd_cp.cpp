@@ -16,6 +16,7 @@
 #include "core/ct_message.h"
 #include "core/file_io.h"
 #include "core/format_check.h"
+#include "core/regular_file.h"
 #include "core/status.h"
 #include "data/it/it_utils.h"
 #include "dispatch/cp_controller.h"
@@ -34,6 +35,7 @@ constexpr size_t kPageHeader = offsetof(MPI_MANUFACTURING_PAGE1, vpd);
 constexpr uint8_t kIdStringTag = 0x82;
 constexpr uint8_t kEndTag = 0x78;
 constexpr uint8_t kLargeResource = 0x80;
+constexpr uint8_t kReadOnlySection = 0x90;
 // A VPD source text is a few hundred characters; a file far past that is no VPD source.
 constexpr uint64_t kMaxSourceBytes = 64 * 1024;
 const char kUtilityName[] = "Torvex SAS3 Management Utility";
@@ -69,6 +71,7 @@ void ITStVpdCp::ClearOutNonStrings() {
 
 bool ITStVpdCp::GetVPDString() {
   ClearOutNonStrings();
+  tokenAt_ = vpdCursor;
   std::memset(vpdToken, 0, sizeof vpdToken);
   if (*vpdCursor == '\0') return false;
   size_t n = 0;
@@ -100,6 +103,12 @@ bool ITStVpdCp::GetVPDString() {
 }
 
 bool ITStVpdCp::tokenIs(const char *key) const { return strcasecmp(vpdToken, key) == 0; }
+
+unsigned ITStVpdCp::tokenLine() const {
+  unsigned line = 1;
+  for (const char *c = text_; c != nullptr && c < tokenAt_; ++c) line += *c == '\n' ? 1 : 0;
+  return line;
+}
 
 bool ITStVpdCp::tokenNumber(size_t width, uint64_t *value) const {
   // "0x" first, then hexadecimal digits that fit the field.
@@ -166,6 +175,8 @@ bool ITStVpdCp::GetIDStringInfo() {
                 std::strlen(vpdToken) > 2 ? vpdToken + 2 : "");
       } else {
         appendNumber(value, 2);
+        idLength_.value = static_cast<uint32_t>(value);
+        idLength_.line = tokenLine();
         stage = 2;
       }
     } else if (stage == 2 && tokenIs("LR_ID_STRING")) {
@@ -173,6 +184,7 @@ bool ITStVpdCp::GetIDStringInfo() {
         console("Failed to find the value of LR_ID_STRING\n");
         return false;
       }
+      idStringBytes_ = static_cast<uint32_t>(std::strlen(vpdToken));
       return CopyVPDString();
     }
   }
@@ -189,13 +201,20 @@ bool ITStVpdCp::GetVPDTagInfo() {
         return false;
       }
       if (tokenNumber(1, &value)) {
+        if (!sections_.empty()) sections_.back().end = vpdImageLength;
         appendNumber(value, 1);
+        Section section;
+        section.tag = static_cast<uint8_t>(value);
+        section.tagLine = tokenLine();
+        sections_.push_back(section);
         stage = 1;
       }
     } else if (stage == 1 && tokenIs("LR_VPD_LENGTH")) {
       if (!GetVPDString()) return false;
       if (tokenNumber(2, &value)) {
         appendNumber(value, 2);
+        sections_.back().length = StatedLength{static_cast<uint32_t>(value), tokenLine()};
+        sections_.back().begin = vpdImageLength;
         return true;
       }
     } else {
@@ -208,12 +227,19 @@ bool ITStVpdCp::GetVPDTagInfo() {
 bool ITStVpdCp::LoadVPDKeywordInfo() {
   int stage = 0;
   uint64_t value = 0;
+  bool checksumKeyword = false;
   do {
     if (stage == 0 && tokenIs("VPD_KEYWORD")) {
       if (!GetVPDString()) {
         console("Failed to read the value of VPD_KEYWORD\n\n");
         return false;
       }
+      // A keyword is two characters: any other count shifts every entry after it.
+      if (std::strlen(vpdToken) != 2) {
+        console("VPD_KEYWORD %s is not two characters (line %u)\n", vpdToken, tokenLine());
+        return false;
+      }
+      checksumKeyword = tokenIs("RV");
       CopyVPDString();
       stage = 1;
     } else if (stage == 1 && tokenIs("VPD_LENGTH")) {
@@ -231,6 +257,7 @@ bool ITStVpdCp::LoadVPDKeywordInfo() {
         return false;
       }
       if (!GetVPDString()) return false;
+      if (checksumKeyword && !sections_.empty()) sections_.back().checksumAt = vpdImageLength;
       if (tokenIs("RESERVED")) {
         const uint8_t zeros[256] = {};
         append(zeros, vpdKeywordLength);
@@ -257,6 +284,10 @@ bool ITStVpdCp::parseVpd(const char *text, std::vector<uint8_t> *image) {
   vpdKeywordLength = 0;
   overflow_ = false;
   vpdCursor = text != nullptr ? text : "";
+  text_ = vpdCursor;
+  idLength_ = StatedLength();
+  idStringBytes_ = 0;
+  sections_.clear();
   if (!GetIDStringInfo()) {
     console("Failed to find LR_ID_STRING\n");
     return false;
@@ -274,13 +305,43 @@ bool ITStVpdCp::parseVpd(const char *text, std::vector<uint8_t> *image) {
         failed = true;
       }
     } else if (tokenIs("SR_END_TAG")) {
+      if (!sections_.empty()) sections_.back().end = vpdImageLength;
       append(&kEndTag, 1);
       break;
     }
   }
-  if (failed || overflow_) return false;
+  if (!sections_.empty() && sections_.back().end == 0) sections_.back().end = vpdImageLength;
+  if (failed || overflow_ || !lengthsHold()) return false;
   image->assign(vpdImage, vpdImage + vpdImageLength);
   return true;
+}
+
+bool ITStVpdCp::lengthsHold() const {
+  // The system's own reader walks the image by these lengths: one that disagrees with its data
+  // makes all after it unreadable.
+  bool hold = true;
+  if (idLength_.value != idStringBytes_) {
+    console("LR_ID_STRING_LENGTH 0x%X is not the %u characters of LR_ID_STRING (line %u)\n",
+            idLength_.value, idStringBytes_, idLength_.line);
+    hold = false;
+  }
+  for (const Section &s : sections_) {
+    const uint32_t bytes = s.end - s.begin;
+    if (s.length.value != bytes) {
+      console("LR_VPD_LENGTH 0x%X is not the %u bytes of its section (line %u)\n", s.length.value,
+              bytes, s.length.line);
+      hold = false;
+    }
+    // The bytes from the image's start through the RV keyword's first data byte add up to 0.
+    const bool summed = s.checksumAt != 0 && s.checksumAt < vpdImageLength &&
+                        calcVPDChecksum(vpdImage, s.checksumAt + 1) == 0;
+    if (s.tag == kReadOnlySection && !summed) {
+      console("The LR_VPD_TAG 0x%02X section has no RV checksum that holds (line %u)\n", s.tag,
+              s.tagLine);
+      hold = false;
+    }
+  }
+  return hold;
 }
 
 void ITStVpdCp::VpdParseResTag(size_t length, const uint8_t *data) {
@@ -369,7 +430,9 @@ int32_t ITStVpdCp::process(CpController *controller, CmdObject *command) {
   const KeyValue *path = options.findKey(TOKEN_FILEPATH, 0);
   const std::string name = path != nullptr ? path->getValue() : std::string();
   FileIO *io = FileIO::getInstance();
-  FileHandle *file = io != nullptr ? io->openInputFile(name.c_str(), kMaxSourceBytes) : nullptr;
+  // The console line below says why, alone.
+  FileCheck check;
+  FileHandle *file = io != nullptr ? io->openInputFile(name.c_str(), kMaxSourceBytes, &check) : nullptr;
   if (file == nullptr) {
     console("\n%s: File does not exists or not a regular file. Name: %s.\n", kUtilityName,
             name.c_str());
@@ -384,6 +447,13 @@ int32_t ITStVpdCp::process(CpController *controller, CmdObject *command) {
   io->close(file);
   // An empty file, or one that could not be read, is no VPD source.
   if (text.empty()) return handleOuput(kStatusSignedFailure, "Invalid VPD data.");
+  // The text ends at its terminator: a NUL byte inside it would cut the rest away unread.
+  const auto nul = std::find(text.begin(), text.end(), '\0');
+  if (nul != text.end()) {
+    console("The VPD file holds a NUL byte (line %u)\n",
+            static_cast<unsigned>(1 + std::count(text.begin(), nul, '\n')));
+    return handleOuput(kStatusSignedFailure, "VPD File parse failed.\n");
+  }
   text.push_back('\0');
   std::vector<uint8_t> image;
   if (!parseVpd(text.data(), &image)) {

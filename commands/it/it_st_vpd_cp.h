@@ -52,6 +52,27 @@ class ITStVpdCp
   bool tokenNumber(size_t width, uint64_t *value) const;
   bool tokenIs(const char *key) const;
   void VpdParseResTag(size_t length, const uint8_t *data);
+  // The line of the source text the current token stands on, from 1.
+  unsigned tokenLine() const;
+  // After a compilation: every length the text states holds its data, and a read-only section
+  // carries its RV checksum; else prints what does not and answers false.
+  bool lengthsHold() const;
+
+  // A length the text states, and the line it stands on.
+  struct StatedLength {
+    uint32_t value = 0;
+    unsigned line = 0;
+  };
+  // A section as compiled: its tag, the length stated, where its bytes begin and end in the
+  // image, and where its RV keyword's first data byte stands (0: it has none).
+  struct Section {
+    uint8_t tag = 0;
+    unsigned tagLine = 0;
+    StatedLength length;
+    uint32_t begin = 0;
+    uint32_t end = 0;
+    uint32_t checksumAt = 0;
+  };
 
   char vpdToken[kTokenRoom] = {};
   uint8_t vpdImage[kVpdArea] = {};
@@ -59,4 +80,9 @@ class ITStVpdCp
   uint32_t vpdImageLength = 0;
   uint32_t vpdKeywordLength = 0;
   bool overflow_ = false;
+  const char *text_ = nullptr;
+  const char *tokenAt_ = nullptr;
+  StatedLength idLength_;
+  uint32_t idStringBytes_ = 0;
+  std::vector<Section> sections_;
 };

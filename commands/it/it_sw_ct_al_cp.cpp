@@ -484,9 +484,11 @@ int32_t ITSwCtAlCp::getPDInfoTable(uint32_t type, uint32_t ctrlId, json::Object 
   const int32_t status = ITUtils::GetPdList(type, ctrlId, list, buffer.size());
   if (status != 0) return status;
   if (list->count != 0) {
+    // The adapter's records every drive's report reads, read once for the command.
+    ITUtils::DetailReads shared;
     for (const ITSwCtPrCp::SortedPdData &entry : ITSwCtPrCp::createSortedPdData(*list)) {
       // A drive whose report fails leaves the others theirs.
-      ITUtils::tlPdInfoDetail(controller, drives, entry.deviceId);
+      ITUtils::tlPdInfoDetail(controller, drives, entry.deviceId, &shared);
     }
   }
   if (!drives.Empty()) drivesAdded_ = true;

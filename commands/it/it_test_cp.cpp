@@ -51,21 +51,17 @@ int ITtestCp::parseHexValue(const char *text, uint64_t *value) {
   return 0;
 }
 
-bool ITtestCp::parseSsid(const std::string &text, uint64_t *vendor, uint64_t *device) {
-  std::vector<std::string> tokens;
-  size_t from = 0;
-  while (from <= text.size()) {
-    const size_t colon = text.find(':', from);
-    const std::string token = text.substr(from, colon == std::string::npos ? colon : colon - from);
-    if (!token.empty()) tokens.push_back(token);
-    if (colon == std::string::npos) break;
-    from = colon + 1;
-  }
+void ITtestCp::parseSsid(const std::string &text, uint64_t *vendor, uint64_t *device) {
+  uint64_t *const values[] = {vendor, device};
   *vendor = 0;
   *device = 0;
-  if (tokens.size() != 2) return false;
-  return parseHexValue(tokens[0].c_str(), vendor) == 0 &&
-         parseHexValue(tokens[1].c_str(), device) == 0;
+  size_t found = 0;
+  size_t from = 0;
+  while (found < 2 && from < text.size()) {
+    const size_t colon = std::min(text.find(':', from), text.size());
+    if (colon > from) parseHexValue(text.substr(from, colon - from).c_str(), values[found++]);
+    from = colon + 1;
+  }
 }
 
 int32_t ITtestCp::process(CpController *controller, CmdObject *command) {
@@ -105,8 +101,8 @@ int32_t ITtestCp::process(CpController *controller, CmdObject *command) {
     appLog(AppLogLevel::EVERYTHING, "ITtestCp::process - Testing SSID");
     uint64_t vendor = 0;
     uint64_t subDevice = 0;
-    const bool parsed = parseSsid(expected, &vendor, &subDevice);
-    return outcome(parsed && vendor == info.pci_sub_vendor_id && subDevice == info.pci_sub_device_id,
+    parseSsid(expected, &vendor, &subDevice);
+    return outcome(vendor == info.pci_sub_vendor_id && subDevice == info.pci_sub_device_id,
                    "Current adapter verified for SSVID:SSDID.", "SSVID:SSDID Version check Failed");
   }
   if (options.countKey(TOKEN_FWPRODID) > 0) {
@@ -121,10 +117,11 @@ int32_t ITtestCp::process(CpController *controller, CmdObject *command) {
       handleOuput(kStatusSignedFailure, "Failed to upload the image \n");
       return status;
     }
+    // Read as far as it is hexadecimal.
     uint64_t value = 0;
-    const bool parsed = parseHexValue(expected.c_str(), &value) == 0;
+    parseHexValue(expected.c_str(), &value);
     // An image too short to hold a product id matches none.
-    return outcome(status == 0 && parsed && value == productId,
+    return outcome(status == 0 && value == productId,
                    "Firmware Product ID Version check SUCCESSFUL.",
                    "Firmware Product ID Version check FAILED.");
   }

@@ -20,6 +20,7 @@ class ITtestCp : public kit::LibraryProcessor<ITtestCp, TOKEN_COMPARE, TOKEN_CPI
   // A hexadecimal text (x skipped, so a 0x prefix passes) into *value: 0, or 1 for a 17th
   // character or one that is no digit (*value then holds the digits read before it).
   static int parseHexValue(const char *text, uint64_t *value);
-  // "vendor:device" in hexadecimal: false unless both parse whole.
-  static bool parseSsid(const std::string &text, uint64_t *vendor, uint64_t *device);
+  // "vendor:device" in hexadecimal: the first two texts between colons (empty ones skipped),
+  // each read as far as parseHexValue reads it; a missing one reads 0.
+  static void parseSsid(const std::string &text, uint64_t *vendor, uint64_t *device);
 };

@@ -90,6 +90,11 @@ int32_t ITUtils::getAtaIdentifyStrings(uint32_t type, uint32_t ctrlId, uint16_t 
   uint8_t identify[kAtaIdentifyRead] = {};
   const int32_t status = readInquiryData(type, ctrlId, interfaceType, deviceId, identify);
   if (status != 0) return status;
+  ataIdentifyStrings(identify, out);
+  return 0;
+}
+
+void ITUtils::ataIdentifyStrings(const uint8_t (&identify)[128], uint8_t (&out)[68]) {
   struct Field {
     size_t from;
     size_t length;
@@ -102,7 +107,6 @@ int32_t ITUtils::getAtaIdentifyStrings(uint32_t type, uint32_t ctrlId, uint16_t 
       out[f.to + i + 1] = identify[f.from + i];
     }
   }
-  return 0;
 }
 
 int32_t ITUtils::getNvmeIdentifyController(uint32_t type, uint32_t ctrlId, uint16_t deviceId,

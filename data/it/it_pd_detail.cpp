@@ -99,25 +99,36 @@ std::string sizeWithSectors(uint64_t blocks, uint16_t blockSize) {
 }  // namespace
 
 int32_t ITUtils::tlPdInfoDetail(Controller *controller, json::Object &response,
-                                uint16_t deviceId) {
+                                uint16_t deviceId, DetailReads *shared, const VX_PD_INFO *record) {
   appLog(AppLogLevel::INFO, "Entering ITUtils::tlPdInfoDetail");
   uint32_t type = 0;
   uint32_t ctrlId = 0;
   if (!libraryIds(controller, &type, &ctrlId)) return kStatusSignedFailure;
-  VX_CTRL_INFO ctrlInfo;
-  int32_t status = getTlCtrlInfo(type, ctrlId, &ctrlInfo);
-  if (status != 0) return status;
+  DetailReads own;
+  DetailReads &reads = shared != nullptr ? *shared : own;
+  if (!reads.infoRead) {
+    reads.infoStatus = getTlCtrlInfo(type, ctrlId, &reads.info);
+    reads.infoRead = true;
+  }
+  if (reads.infoStatus != 0) return reads.infoStatus;
+  const VX_CTRL_INFO &ctrlInfo = reads.info;
   VX_PD_INFO info;
-  status = getPdInfo(type, ctrlId, deviceId, &info);
-  if (status != 0) return status;
+  if (record != nullptr) {
+    info = *record;
+  } else {
+    const int32_t status = getPdInfo(type, ctrlId, deviceId, &info);
+    if (status != 0) return status;
+  }
   uint8_t enclKind = 0;
   uint8_t chassisSlot = 0;
   bool enclFound = false;
   if ((ctrlInfo.adapter_operations3 & kExtEnclListSupported) != 0) {
-    std::vector<uint8_t> list;
-    status = GetExtEnclList(type, ctrlId, &list);
-    if (status != 0) return status;
-    enclFound = enclosureEntry(list, info.encl_device_id, &enclKind, &chassisSlot);
+    if (!reads.listRead) {
+      reads.listStatus = GetExtEnclList(type, ctrlId, &reads.list);
+      reads.listRead = true;
+    }
+    if (reads.listStatus != 0) return reads.listStatus;
+    enclFound = enclosureEntry(reads.list, info.encl_device_id, &enclKind, &chassisSlot);
   }
   if (info.encl_device_id == deviceId || info.scsi_dev_type == VX_PD_DEVICE_ENCLOSURE) return 0;
   const bool tape = info.scsi_dev_type == VX_PD_DEVICE_TAPE;
@@ -125,11 +136,14 @@ int32_t ITUtils::tlPdInfoDetail(Controller *controller, json::Object &response,
 
   PdDataVki pd(controller, new PdIdVki(0xFF, info.slot_number, deviceId, 0xFF));
   const uint8_t code = pdInterfaceCode(info);
-  uint8_t inquiry[kInquiryDump] = {};
-  readInquiryData(type, ctrlId, code, deviceId, inquiry);
-  uint8_t identify[4096] = {};
-  const bool identified = code == VX_PD_INTERFACE_NVME &&
-                          getNvmeIdentifyController(type, ctrlId, deviceId, identify) == 0;
+  DriveIdentity identity;
+  identity.inquiryStatus = readInquiryData(type, ctrlId, code, deviceId, identity.inquiry);
+  const uint8_t(&inquiry)[kInquiryDump] = identity.inquiry;
+  if (code == VX_PD_INTERFACE_NVME) {
+    identity.nvmeStatus = getNvmeIdentifyController(type, ctrlId, deviceId, identity.nvme);
+  }
+  const bool identified = identity.nvmeStatus == 0;
+  const uint8_t(&identify)[4096] = identity.nvme;
   char serialText[32] = {};
   pd.tlReadUnitSerialPage(serialText);
   const std::string unitSerial = serialText;
@@ -181,7 +195,7 @@ int32_t ITUtils::tlPdInfoDetail(Controller *controller, json::Object &response,
   json::Object attributes;
   attributes["Manufacturer Id"] = text(vendor);
   std::string model;
-  if (tlDriveModel(type, ctrlId, info, &model)) attributes["Model Number"] = text(model);
+  if (tlDriveModel(type, ctrlId, info, &model, &identity)) attributes["Model Number"] = text(model);
   attributes["NAND Vendor"] = text("NA");
   std::string serial;
   if (identified) {
@@ -270,11 +284,17 @@ int32_t ITUtils::tlPdInfoDetail(Controller *controller, json::Object &response,
   json::Object row;
   uint8_t isEnclosure = 0;
   uint64_t logicalId = 0;
-  tlGetPdInfo(type, ctrlId, deviceId, row, &isEnclosure, &logicalId);
+  tlPdRow(type, ctrlId, deviceId, info, 0, row, &isEnclosure, &logicalId, &identity);
   json::Array rows;
   rows.Insert(json::UnknownElement(row));
   response["Drive " + path] = rows;
-  response[json::kLegacyMessage] = text(pd.getLegend());
+  // One legend however many drives the report holds: set again, it keeps its first place.
+  const json::Object::iterator legend = response.Find(json::kLegacyMessage);
+  if (legend != response.end()) {
+    legend->element = text(pd.getLegend());
+  } else {
+    response[json::kLegacyMessage] = text(pd.getLegend());
+  }
   response["Drive " + path + " - Detailed Information"] = detail;
   appLog(AppLogLevel::INFO, "Exiting ITUtils::tlPdInfoDetail");
   return 0;

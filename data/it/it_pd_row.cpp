@@ -36,22 +36,34 @@ const char *rowInterfaceWord(uint8_t code) {
 }  // namespace
 
 bool ITUtils::tlDriveModel(uint32_t type, uint32_t ctrlId, const VX_PD_INFO &info,
-                           std::string *model) {
+                           std::string *model, const DriveIdentity *known) {
   *model = printable(info.inquiry_data + kVxInquiryProductOffset, kProductLength);
   const uint8_t code = pdInterfaceCode(info);
-  bool identified = false;
-  uint8_t identify[4096] = {};
-  if (code == VX_PD_INTERFACE_NVME) {
-    identified = ITUtils::getNvmeIdentifyController(type, ctrlId, info.device_id, identify) == 0;
+  if (code == VX_PD_INTERFACE_NVME && known != nullptr &&
+      known->nvmeStatus != DriveIdentity::kNotAsked) {
+    if (known->nvmeStatus == 0) *model = printable(known->nvme + kNvmeModelOffset, kModelLength);
+  } else if (code == VX_PD_INTERFACE_NVME) {
+    uint8_t identify[4096] = {};
+    if (ITUtils::getNvmeIdentifyController(type, ctrlId, info.device_id, identify) == 0) {
+      *model = printable(identify + kNvmeModelOffset, kModelLength);
+    }
   }
+  // Without Identify data the model is the INQUIRY product.
   if (code == VX_PD_INTERFACE_SAS || code == VX_PD_INTERFACE_NVME || info.sat_bridge_exists != 0) {
-    if (identified) *model = printable(identify + kNvmeModelOffset, kModelLength);
     return true;
   }
   if (code != VX_PD_INTERFACE_SATA) return false;
   uint8_t strings[68] = {};
-  if (ITUtils::getAtaIdentifyStrings(type, ctrlId, VX_PD_INTERFACE_SATA, info.device_id, strings) ==
-      0) {
+  bool named = false;
+  if (known != nullptr && known->inquiryStatus != DriveIdentity::kNotAsked) {
+    // A SATA drive's inquiry read is its IDENTIFY DEVICE data.
+    named = known->inquiryStatus == 0;
+    if (named) ataIdentifyStrings(known->inquiry, strings);
+  } else {
+    named = ITUtils::getAtaIdentifyStrings(type, ctrlId, VX_PD_INTERFACE_SATA, info.device_id,
+                                           strings) == 0;
+  }
+  if (named) {
     std::string ata = printable(strings + kAtaModelOffset, kModelLength);
     // Trailing blanks go, the first character stays even when blank.
     size_t end = ata.size();
@@ -67,11 +79,16 @@ int32_t ITUtils::tlGetPdInfo(uint32_t type, uint32_t ctrlId, uint16_t deviceId, 
   VX_PD_INFO info;
   std::memset(&info, 0, sizeof info);
   const int32_t status = getPdInfo(type, ctrlId, deviceId, &info);
+  const int32_t answered = tlPdRow(type, ctrlId, deviceId, info, status, row, isEnclosure, enclLogicalId);
+  appLog(AppLogLevel::INFO, "Exiting ITUtils::tlGetPdInfo");
+  return answered;
+}
+
+int32_t ITUtils::tlPdRow(uint32_t type, uint32_t ctrlId, uint16_t deviceId, VX_PD_INFO info,
+                         int32_t status, json::Object &row, uint8_t *isEnclosure,
+                         uint64_t *enclLogicalId, const DriveIdentity *known) {
   if (status != 0) std::memset(&info, 0, sizeof info);
-  if (info.scsi_dev_type == VX_PD_DEVICE_TAPE) {
-    appLog(AppLogLevel::INFO, "Exiting ITUtils::tlGetPdInfo");
-    return status;
-  }
+  if (info.scsi_dev_type == VX_PD_DEVICE_TAPE) return status;
   const bool enclosure = status == 0 && (info.encl_device_id == deviceId ||
                                          info.scsi_dev_type == VX_PD_DEVICE_ENCLOSURE);
   if (enclosure) *isEnclosure = 1;
@@ -104,8 +121,7 @@ int32_t ITUtils::tlGetPdInfo(uint32_t type, uint32_t ctrlId, uint16_t deviceId, 
   row["PI"] = text(pi ? "Y" : enclosure ? "-" : "N");
   row["SeSz"] = text(enclosure ? std::string("-") : sectorSizeText(info.block_size));
   std::string model;
-  if (tlDriveModel(type, ctrlId, info, &model)) row["Model"] = text(model);
+  if (tlDriveModel(type, ctrlId, info, &model, known)) row["Model"] = text(model);
   row["Sp"] = text(enclosure ? "-" : vxWordOf(kVxPdPowerWords, info.power_state, "-"));
-  appLog(AppLogLevel::INFO, "Exiting ITUtils::tlGetPdInfo");
   return status;
 }

@@ -237,11 +237,12 @@ int32_t ITUtils::getFirmwareProductId(uint32_t type, uint32_t ctrlId, uint16_t *
   int32_t status = send(type, &block);
   if (status != 0) return status;
   if (lengthRead != nullptr) *lengthRead = true;
-  const uint32_t size = block.dataSize;
-  // The product id lies in the image header: a shorter image names none.
-  if (size < mpi_wire::kFwHeaderProductId + sizeof(uint16_t)) return kStatusSignedFailure;
-  std::vector<uint8_t> image(size, 0);
-  block = makeTlBlock(TL_CTRL_CMD_TYPE, TL_UPLOAD_CTRL_IMAGE, ctrlId, image.data(), size);
+  // The product id lies in the image header: a shorter image names none, and of a longer one
+  // only the header's start is read.
+  constexpr uint32_t kHeaderStart = mpi_wire::kFwHeaderProductId + sizeof(uint16_t);
+  if (block.dataSize < kHeaderStart) return kStatusSignedFailure;
+  std::vector<uint8_t> image(kHeaderStart, 0);
+  block = makeTlBlock(TL_CTRL_CMD_TYPE, TL_UPLOAD_CTRL_IMAGE, ctrlId, image.data(), kHeaderStart);
   status = send(type, &block);
   if (status != 0) return status;
   std::memcpy(productId, image.data() + mpi_wire::kFwHeaderProductId, sizeof *productId);

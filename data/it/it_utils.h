@@ -71,8 +71,8 @@ class ITUtils {
   // The PCI record and the driver record (112 bytes each, zeroed first).
   static int32_t getCtrlPciIds(uint32_t type, uint32_t ctrlId, VX_DRV_PCI_INFO *out);
   static int32_t getDriverInfo(uint32_t type, uint32_t ctrlId, VX_DRV_VERSION_INFO *out);
-  // The firmware image's product id (the u16 at 34 of the uploaded image header): -1 for an
-  // image too short to hold one. *lengthRead, when given, tells whether the image's length
+  // The firmware image's product id (the u16 at 34 of the image header, the header's start
+  // uploaded): -1 for an image too short to hold one. *lengthRead, when given, tells whether the image's length
   // was had (a failure after it is the upload's).
   static int32_t getFirmwareProductId(uint32_t type, uint32_t ctrlId, uint16_t *productId,
                                       bool *lengthRead = nullptr);
@@ -112,6 +112,8 @@ class ITUtils {
   // data, each word's bytes exchanged; no terminator.
   static int32_t getAtaIdentifyStrings(uint32_t type, uint32_t ctrlId, uint16_t interfaceType,
                                        uint16_t deviceId, uint8_t (&out)[68]);
+  // The same strings from identify data already read.
+  static void ataIdentifyStrings(const uint8_t (&identify)[128], uint8_t (&out)[68]);
   // NVMe Identify Controller data.
   static int32_t getNvmeIdentifyController(uint32_t type, uint32_t ctrlId, uint16_t deviceId,
                                            uint8_t (&out)[4096]);
@@ -135,23 +137,56 @@ class ITUtils {
   static int32_t countPdsInEncl(uint32_t type, uint32_t ctrlId, uint64_t enclDeviceId,
                                 uint64_t *counter);
 
+  // What a drive answers of itself, read once for every text a report makes of it: 128
+  // bytes of its INQUIRY data (SATA: its IDENTIFY DEVICE data) and, for NVMe, its Identify
+  // Controller data, each with the status it was read with (kNotAsked: not read).
+  struct DriveIdentity {
+    static constexpr int32_t kNotAsked = 0x7FFFFFFF;
+    int32_t inquiryStatus = kNotAsked;
+    uint8_t inquiry[128] = {};
+    int32_t nvmeStatus = kNotAsked;
+    uint8_t nvme[4096] = {};
+  };
+
   // The drive's row of the drive tables ("EID:Slt", "DID", "State", "DG", "Size", "Intf",
   // "Med", "SED", "PI", "SeSz", "Model", "Sp"), into `row`. A tape gets no row. The record's
   // status is answered (a row built from a zeroed record on failure); *isEnclosure is set
   // when the device is an enclosure, *enclLogicalId receives its enclosure's logical id.
   static int32_t tlGetPdInfo(uint32_t type, uint32_t ctrlId, uint16_t deviceId, json::Object &row,
                              uint8_t *isEnclosure, uint64_t *enclLogicalId);
+  // The same row from a record already read with `status` (zeroed here on failure); what
+  // `known` holds of the drive is not asked again.
+  static int32_t tlPdRow(uint32_t type, uint32_t ctrlId, uint16_t deviceId, VX_PD_INFO info,
+                         int32_t status, json::Object &row, uint8_t *isEnclosure,
+                         uint64_t *enclLogicalId, const DriveIdentity *known = nullptr);
 
   // The drive's model text (NVMe Identify, ATA identify strings or the INQUIRY product, by its
-  // interface); false when the interface gives none.
+  // interface), from what `known` holds or else asked of the drive; false when the interface
+  // gives none.
   static bool tlDriveModel(uint32_t type, uint32_t ctrlId, const VX_PD_INFO &info,
-                           std::string *model);
+                           std::string *model, const DriveIdentity *known = nullptr);
+
+  // What the detailed reports of one command's drives share: the adapter's controller
+  // information and its extended enclosure list, each read at the first report that needs it
+  // and kept with its status for the others.
+  struct DetailReads {
+    bool infoRead = false;
+    int32_t infoStatus = 0;
+    VX_CTRL_INFO info;
+    bool listRead = false;
+    int32_t listStatus = 0;
+    std::vector<uint8_t> list;
+  };
   // The detailed report of one drive into `response`: "Drive <path>" (its row), the legend
-  // and "Drive <path> - Detailed Information", or "Tape Drive <path>" for a tape of the IT
+  // (once in a response, where the first report put it) and "Drive <path> - Detailed
+  // Information", or "Tape Drive <path>" for a tape of the IT
   // copy. 0 with nothing added for an enclosure device and an IR3 tape; the status of the
   // controller information, the drive record or the extended enclosure list when one fails.
+  // `shared` carries what the command's reports read once (null: read for this one);
+  // `record`, when given, is the drive's record as the caller read it.
   static int32_t tlPdInfoDetail(Controller *controller, json::Object &response,
-                                uint16_t deviceId);
+                                uint16_t deviceId, DetailReads *shared = nullptr,
+                                const VX_PD_INFO *record = nullptr);
 
   // Tests: forget the properties read so far.
   static void resetForTests();

@@ -92,6 +92,35 @@ bool CyBtldr_ParseHeader(const std::string &line, AppImage *app) {
   return true;
 }
 
+// A row line of an application image: ':', the array (2 digits), the row (4), the data length
+// (4), that many bytes (2 digits each) and the row checksum (2), nothing before or after.
+struct Row {
+  uint32_t array = 0;
+  uint32_t row = 0;
+  std::vector<uint8_t> bytes;
+};
+
+int32_t parseRow(const std::string &line, Row *out) {
+  uint32_t length = 0;
+  if (line.empty() || line[0] != ':' || !hexValue(line, 1, 2, &out->array) || !hexValue(line, 3, 4, &out->row) ||
+      !hexValue(line, 7, 4, &length) || line.size() != 11 + 2 * size_t{length} + 2) {
+    return kPsocErrData;
+  }
+  out->bytes.assign(length, 0);
+  uint8_t sum = static_cast<uint8_t>(out->array + (out->row >> 8) + out->row + (length >> 8) + length);
+  for (uint32_t i = 0; i < length; ++i) {
+    uint32_t b = 0;
+    if (!hexValue(line, 11 + 2 * size_t{i}, 2, &b)) return kPsocErrData;
+    out->bytes[i] = static_cast<uint8_t>(b);
+    sum = static_cast<uint8_t>(sum + b);
+  }
+  uint32_t check = 0;
+  if (!hexValue(line, 11 + 2 * size_t{length}, 2, &check) || static_cast<uint8_t>(sum + check) != 0) {
+    return kPsocErrChecksum;
+  }
+  return 0;
+}
+
 // The bootloader host: packets out, answers in, at most the transfer size at a time.
 struct Host {
   uint32_t maxTransfer = kTransferPlim;
@@ -126,25 +155,14 @@ struct Host {
     return 0;
   }
 
-  // One row line: its bytes checked by the row checksum and sent, then programmed.
+  // One row line, checked by parseRow, sent, then programmed.
   int32_t programRow(uint8_t appId, const std::string &line) {
-    uint32_t array = 0, row = 0, length = 0;
-    if (line.empty() || line[0] != ':' || !hexValue(line, 1, 2, &array) || !hexValue(line, 3, 4, &row) ||
-        !hexValue(line, 7, 4, &length) || line.size() < 11 + 2 * size_t{length} + 2) {
-      return kPsocErrData;
-    }
-    std::vector<uint8_t> bytes(length);
-    uint8_t sum = static_cast<uint8_t>(array + (row >> 8) + row + (length >> 8) + length);
-    for (uint32_t i = 0; i < length; ++i) {
-      uint32_t b = 0;
-      if (!hexValue(line, 11 + 2 * size_t{i}, 2, &b)) return kPsocErrData;
-      bytes[i] = static_cast<uint8_t>(b);
-      sum = static_cast<uint8_t>(sum + b);
-    }
-    uint32_t check = 0;
-    if (!hexValue(line, 11 + 2 * size_t{length}, 2, &check) || static_cast<uint8_t>(sum + check) != 0) {
-      return kPsocErrChecksum;
-    }
+    Row parsed;
+    const int32_t parsedStatus = parseRow(line, &parsed);
+    if (parsedStatus != 0) return parsedStatus;
+    const uint32_t array = parsed.array;
+    const uint32_t row = parsed.row;
+    const std::vector<uint8_t> &bytes = parsed.bytes;
     const size_t rowRoom = maxTransfer - kPacketOverhead - 4;
     const size_t dataRoom = maxTransfer - kPacketOverhead;
     size_t at = 0;
@@ -197,21 +215,37 @@ int32_t CyBtldr_ProcessImage(uint8_t appId, const char *text, uint32_t size, App
   return 0;
 }
 
-bool CyBtldr_ProgramImage(Host &host, uint8_t appId, const AppImage &app) {
+// Each row line of the application after its header line, in turn, until one answers other
+// than 0; answers that, or 0.
+template <class Visit> int32_t forEachRow(const AppImage &app, Visit visit) {
   PSOCHandler::LineReader reader;
   reader.open(app.text, app.size);
   std::string line;
   reader.readLine(&line); // the header line
   while (reader.readLine(&line) == 0) {
     if (line.empty()) continue;
-    const int32_t status = host.programRow(appId, line);
-    if (status != 0) {
-      appLog(kLogLevel, "PSOCHandler::CyBtldr_ProgramImage - program operation: failed with error %x\n",
-             static_cast<unsigned>(status));
-      return false;
-    }
+    const int32_t status = visit(line);
+    if (status != 0) return status;
   }
-  return true;
+  return 0;
+}
+
+// Every row line of the application, as CyBtldr_ProgramImage will read them: checked before
+// the bootloader is entered, so that a refused image never touches the device.
+int32_t rowsValid(const AppImage &app) {
+  return forEachRow(app, [](const std::string &line) {
+    Row row;
+    return parseRow(line, &row);
+  });
+}
+
+bool CyBtldr_ProgramImage(Host &host, uint8_t appId, const AppImage &app) {
+  const int32_t status = forEachRow(app, [&](const std::string &line) { return host.programRow(appId, line); });
+  if (status != 0) {
+    appLog(kLogLevel, "PSOCHandler::CyBtldr_ProgramImage - program operation: failed with error %x\n",
+           static_cast<unsigned>(status));
+  }
+  return status == 0;
 }
 
 // The text of an extension block at `at` (from the header): 64 bytes into it, its size less 64.
@@ -303,6 +337,7 @@ int32_t PSOCHandler::PSOCProgramming(uint32_t ctrlId, const uint8_t *image, uint
     }
     error = kFailed;
   }
+  for (int a = 0; a < count && error == 0; ++a) error = rowsValid(apps[a]);
   if (error != 0) {
     appLog(kLogLevel, "PSOCProgramming: error in cypress image file");
     return kFailed;

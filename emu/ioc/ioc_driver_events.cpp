@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "emu/clock.h"
 #include "emu/device_validation.h"
 #include "emu/emulator.h"
 #include "emu/ioc/ioc_exchange.h"
@@ -24,10 +25,14 @@ using namespace mpi_wire;
 // The ring's capacity: at most what a 16-bit count can name.
 constexpr uint64_t kMostCapacity = 0xFFFF;
 
+// The watchers waiting, and how many of them were handed on by the change that wakes them
+// (emu/clock.h): they count as running from that moment.
 struct Watch {
   std::mutex lock;
   std::condition_variable changed;
   uint64_t appended = 0;
+  uint32_t waiting = 0;
+  uint32_t handedOver = 0;
 };
 
 Watch &watch() {
@@ -35,11 +40,19 @@ Watch &watch() {
   return w;
 }
 
+// Under the watch's lock: every waiting watcher runs now.
+void handOverWatchers(Watch &w) {
+  if (w.waiting <= w.handedOver) return;
+  clockHandOver(w.waiting - w.handedOver);
+  w.handedOver = w.waiting;
+}
+
 void noteAppended() {
   Watch &w = watch();
   {
     std::lock_guard<std::mutex> guard(w.lock);
     ++w.appended;
+    handOverWatchers(w);
   }
   w.changed.notify_all();
 }
@@ -195,14 +208,31 @@ uint64_t driverEventsAppended() {
 uint64_t waitForDriverEvents(uint64_t seen, uint32_t timeoutMs, const std::atomic<bool> &stop) {
   Watch &w = watch();
   std::unique_lock<std::mutex> guard(w.lock);
-  w.changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                     [&] { return w.appended != seen || stop.load(); });
+  const auto done = [&] { return w.appended != seen || stop.load(); };
+  if (done()) return w.appended;
+  const bool counted = clockThreadCounted();
+  if (counted) {
+    ++w.waiting;
+    clockThreadBlocked();
+  }
+  w.changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), done);
+  if (counted) {
+    --w.waiting;
+    if (w.handedOver > 0) {
+      --w.handedOver;
+    } else {
+      clockThreadResumed();
+    }
+  }
   return w.appended;
 }
 
 void wakeDriverEventWaiters() {
   Watch &w = watch();
-  { std::lock_guard<std::mutex> guard(w.lock); }
+  {
+    std::lock_guard<std::mutex> guard(w.lock);
+    handOverWatchers(w);
+  }
   w.changed.notify_all();
 }
 

@@ -11,17 +11,20 @@
 
 #include "emu/clock.h"
 #include "emu/ioc/ioc_adapter.h"
+#include "emu/ioc/ioc_events.h"
 #include "emu/ioc/ioc_exchange.h"
 #include "emu/ioc/ioc_raid_model.h"
 #include "wire/mpi/codes.h"
 #include "wire/mpi/raid_action.h"
 #include "wire/mpi/raid_pages.h"
+#include "wire/product/event_catalogue.h"
 
 namespace emu {
 
 namespace {
 
 using namespace mpi_wire;
+using namespace event_catalogue;
 
 // Seconds each operation takes.
 constexpr uint64_t kOperationSeconds = 3600;
@@ -50,6 +53,16 @@ const RaidVolume *findVolume(const std::vector<RaidVolume> &volumes, uint16_t ha
 bool inUse(const Json &adapter, uint16_t drive) {
   const std::vector<uint16_t> disks = raidPhysDisks(adapter);
   return std::find(disks.begin(), disks.end(), drive) != disks.end();
+}
+
+uint64_t now(const MpiExchange &x) { return clockMilliseconds(x.io.machine); }
+
+// A member's MPI physical disk state.
+uint8_t memberState(const std::string &state) {
+  if (state == "offline") return kMpiRaidPdStateOffline;
+  if (state == "rebuilding") return kMpiRaidPdStateRebuilding;
+  if (state == "online") return kMpiRaidPdStateOnline;
+  return kMpiRaidPdStateOptimal;
 }
 
 void startOperation(Json &volume, const char *kind, const Json &machine) {
@@ -147,15 +160,17 @@ void createVolume(MpiExchange &x) {
   volume["blocks"] = asked;
   volume["write_cache"] = (data.u32(offsetof(MPI_RAID_VOLUME_CREATION_STRUCT, volumeSettings)) &
                            kMpiRaidVolSettingsWriteCacheMask) == kMpiRaidVolSettingsWriteCacheEnable;
-  if ((data.u32(offsetof(MPI_RAID_VOLUME_CREATION_STRUCT, volumeCreationFlags)) & kMpiRaidVolCreateBackgroundInit) != 0) {
-    startOperation(volume, "bgi", x.io.machine);
-  }
+  const bool bgi =
+      (data.u32(offsetof(MPI_RAID_VOLUME_CREATION_STRUCT, volumeCreationFlags)) & kMpiRaidVolCreateBackgroundInit) != 0;
+  if (bgi) startOperation(volume, "bgi", x.io.machine);
   for (const Json &m : members) {
     if (Json *d = raidDriveJson(x.adapter, m.get<uint16_t>())) d->erase("raid_state");
   }
   keepRaidPhysDiskNumbers(x.adapter);
   arrayMember(x.adapter, "volumes").push_back(volume);
   keepRaidPhysDiskNumbers(x.adapter);
+  logVolumeEvent(x.adapter, now(x), kEventVolumeCreated, handle);
+  if (bgi) logVolumeEvent(x.adapter, now(x), kEventBgiStarted, handle);
   x.reply.put16(offsetof(MPI_RAID_ACTION_REPLY, totalBlocks), handle);
   x.setChanged();
   x.status(MPI_IOCSTATUS_SUCCESS);
@@ -171,9 +186,12 @@ void deleteVolume(MpiExchange &x, uint16_t handle) {
         d->erase("raid_state");
       }
     }
+    const bool foreign = getBool(v, "foreign", false);
     keepRaidPhysDiskNumbers(x.adapter);
     volumes->erase(volumes->begin() + static_cast<std::ptrdiff_t>(i));
     keepRaidPhysDiskNumbers(x.adapter);
+    logVolumeEvent(x.adapter, now(x), kEventVolumeDeleted, handle);
+    if (foreign) logEvent(x.adapter, now(x), kEventForeignCleared);
     x.setChanged();
     return x.status(MPI_IOCSTATUS_SUCCESS);
   }
@@ -195,13 +213,18 @@ void memberAction(MpiExchange &x, const RaidVolume &v, Json &volume, uint8_t phy
   if (!online) {
     if (state == "offline") return x.status(MPI_IOCSTATUS_INVALID_STATE);
     (*d)["raid_state"] = "offline";
-    volume["state"] = v.type == kMpiRaidVolTypeRaid0 ? "failed" : "degraded";
+    const uint8_t after = v.type == kMpiRaidVolTypeRaid0 ? kMpiRaidVolStateFailed : kMpiRaidVolStateDegraded;
+    volume["state"] = after == kMpiRaidVolStateFailed ? "failed" : "degraded";
     if (v.operation == "resync") volume.erase("operation");
+    logDriveState(x.adapter, now(x), drive, memberState(state), kMpiRaidPdStateOffline);
+    logVolumeState(x.adapter, now(x), v.handle, v.state, after);
   } else {
     if (state != "offline") return x.status(MPI_IOCSTATUS_INVALID_STATE);
     if (v.type == kMpiRaidVolTypeRaid0 || !v.operation.empty()) return x.status(MPI_IOCSTATUS_INVALID_STATE);
     (*d)["raid_state"] = "rebuilding";
     startOperation(volume, "resync", x.io.machine);
+    logDriveState(x.adapter, now(x), drive, kMpiRaidPdStateOffline, kMpiRaidPdStateRebuilding);
+    logDriveEvent(x.adapter, now(x), kEventRebuildStarted, drive);
   }
   x.setChanged();
   x.status(MPI_IOCSTATUS_SUCCESS);
@@ -220,6 +243,7 @@ void createSpare(MpiExchange &x, uint32_t word) {
   keepRaidPhysDiskNumbers(x.adapter);
   arrayMember(x.adapter, "hot_spares").push_back(handle);
   keepRaidPhysDiskNumbers(x.adapter);
+  logDriveEvent(x.adapter, now(x), kEventSpareCreated, handle);
   x.setChanged();
   x.status(MPI_IOCSTATUS_SUCCESS);
 }
@@ -233,6 +257,7 @@ void deleteSpare(MpiExchange &x, uint8_t physDiskNum) {
     keepRaidPhysDiskNumbers(x.adapter);
     spares->erase(spares->begin() + static_cast<std::ptrdiff_t>(i));
     keepRaidPhysDiskNumbers(x.adapter);
+    logDriveEvent(x.adapter, now(x), kEventSpareDisabled, disks[physDiskNum]);
     x.setChanged();
     return x.status(MPI_IOCSTATUS_SUCCESS);
   }
@@ -249,9 +274,11 @@ void startFunction(MpiExchange &x, const RaidVolume &v, Json &volume, uint32_t w
       if (other.operation == "cc") return x.status(MPI_IOCSTATUS_INVALID_STATE); // one at a time
     }
     startOperation(volume, "cc", x.io.machine);
+    logVolumeEvent(x.adapter, now(x), kEventCcStarted, v.handle);
   } else if (word == kMpiRaidFunctionOce) {
     if (!v.oceAllowed) return x.status(MPI_IOCSTATUS_INVALID_STATE);
     startOperation(volume, "oce", x.io.machine);
+    logVolumeEvent(x.adapter, now(x), kEventReconStarted, v.handle);
   } else {
     return x.status(MPI_IOCSTATUS_INVALID_FIELD);
   }
@@ -263,6 +290,7 @@ void stopFunction(MpiExchange &x, const RaidVolume &v, Json &volume, uint32_t wo
   const char *kind = word == kMpiRaidFunctionConsistencyCheck ? "cc" : word == kMpiRaidFunctionOce ? "oce" : "";
   if (v.operation != kind) return x.status(MPI_IOCSTATUS_INVALID_STATE);
   volume.erase("operation");
+  if (word == kMpiRaidFunctionConsistencyCheck) logVolumeEvent(x.adapter, now(x), kEventCcAborted, v.handle);
   x.setChanged();
   x.status(MPI_IOCSTATUS_SUCCESS);
 }
@@ -315,6 +343,7 @@ void raidAction(MpiExchange &x) {
     if (!v->foreign) return x.status(MPI_IOCSTATUS_INVALID_STATE);
     if (native >= limit(x.adapter, "max_volumes", 2)) return x.status(MPI_IOCSTATUS_INSUFFICIENT_RESOURCES);
     volume->erase("foreign");
+    logEvent(x.adapter, now(x), kEventForeignImported);
     x.setChanged();
     return x.status(MPI_IOCSTATUS_SUCCESS);
   }

@@ -3,12 +3,15 @@
 //
 //   "volumes": [{"handle": 288, "raid_level": 1, "state": "optimal", "members": [9, 10],
 //                "name": "VX-IR1", "wwid": "0x600605B0091B2D20", "write_cache": false,
-//                "foreign": false, "oce_allowed": false, "blocks": 1953523120,
+//                "foreign": false, "oce_allowed": false, "bad_block_table_full": false,
+//                "blocks": 1953523120,
 //                "operation": {"kind": "cc", "started_ms": 0, "seconds": 3600}}],
 //   "hot_spares": [12]
 //
 // members and spares naming drives of the topology by device id (a drive's device handle);
-// a member's "raid_state" on its drive ("optimal" when absent). RAID levels: 0, 1, 10 and 17
+// a member's "raid_state" on its drive ("optimal" when absent; a rebuilding member is out of
+// sync), and "certified" not 0 on a drive the firmware does not certify (as a drive's record
+// says it). RAID levels: 0, 1, 10 and 17
 // (1E). A foreign volume is inactive, each in a configuration of its own after the active one.
 // Physical disk numbers stay with their disks, as the firmware keeps them: a disk that joins
 // takes the lowest free number, one that leaves frees its own ("phys_disk_numbers": the
@@ -43,6 +46,7 @@ struct RaidVolume {
   bool foreign = false;
   bool writeCache = false;
   bool oceAllowed = false;
+  bool badBlockTableFull = false;
   uint64_t blocks = 0; // 0: as the members give it
   std::string operation; // "", "cc", "bgi", "resync", "oce"
   uint64_t startedMs = 0;

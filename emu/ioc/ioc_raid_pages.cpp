@@ -8,11 +8,13 @@
 
 #include "emu/clock.h"
 #include "emu/ioc/ioc_adapter.h"
+#include "emu/ioc/ioc_events.h"
 #include "emu/ioc/ioc_exchange.h"
 #include "emu/ioc/ioc_raid_model.h"
 #include "emu/ioc/page_store.h"
 #include "wire/mpi/raid_action.h"
 #include "wire/mpi/raid_pages.h"
+#include "wire/product/event_catalogue.h"
 
 namespace emu {
 
@@ -75,6 +77,7 @@ std::vector<RaidVolume> raidVolumes(const Json &adapter) {
     vol.foreign = getBool(v, "foreign", false);
     vol.writeCache = getBool(v, "write_cache", false);
     vol.oceAllowed = getBool(v, "oce_allowed", false);
+    vol.badBlockTableFull = getBool(v, "bad_block_table_full", false);
     vol.blocks = getUnsigned(v, "blocks", 0);
     if (const Json *op = findObject(v, "operation")) {
       vol.operation = getString(*op, "kind", "");
@@ -180,6 +183,7 @@ uint16_t raidVolumeBlockSize(const Json &adapter, const RaidVolume &v) {
 uint32_t raidVolumeStatusFlags(const RaidVolume &v) {
   uint32_t flags = v.foreign ? kMpiRaidVolFlagInactive : kMpiRaidVolFlagEnabled;
   if (v.oceAllowed) flags |= kMpiRaidVolFlagOceAllowed;
+  if (v.badBlockTableFull) flags |= kMpiRaidVolFlagBadBlockTableFull;
   if (v.operation == "cc") flags |= kMpiRaidVolFlagConsistencyCheck;
   if (v.operation == "bgi") flags |= kMpiRaidVolFlagBackgroundInit;
   if (v.operation == "resync") flags |= kMpiRaidVolFlagResyncInProgress;
@@ -215,13 +219,24 @@ void raidEngineTick(MpiExchange &x) {
     if (op == nullptr) continue;
     const uint64_t end = getUnsigned(*op, "started_ms", 0) + getUnsigned(*op, "seconds", 3600) * 1000;
     if (now < end) continue;
-    if (getString(*op, "kind", "") == "resync") {
+    // The firmware logs the end when it came.
+    const std::string kind = getString(*op, "kind", "");
+    const uint16_t handle = static_cast<uint16_t>(getUnsigned(v, "handle", 0, 0xFFFF));
+    if (kind == "resync") {
       for (const Json &m : v.value("members", Json::array())) {
-        Json *d = raidDriveJson(x.adapter, static_cast<uint16_t>(asUnsigned(m, "volume member", 0xFFFF)));
-        if (d != nullptr && getString(*d, "raid_state", "") == "rebuilding") d->erase("raid_state");
+        const uint16_t member = static_cast<uint16_t>(asUnsigned(m, "volume member", 0xFFFF));
+        Json *d = raidDriveJson(x.adapter, member);
+        if (d == nullptr || getString(*d, "raid_state", "") != "rebuilding") continue;
+        d->erase("raid_state");
+        logDriveEvent(x.adapter, end, event_catalogue::kEventRebuildComplete, member);
+        logDriveState(x.adapter, end, member, kMpiRaidPdStateRebuilding, kMpiRaidPdStateOptimal);
       }
+      logVolumeState(x.adapter, end, handle, kMpiRaidVolStateDegraded, kMpiRaidVolStateOptimal);
       v["state"] = "optimal";
     }
+    if (kind == "cc") logVolumeEvent(x.adapter, end, event_catalogue::kEventCcDone, handle);
+    if (kind == "bgi") logVolumeEvent(x.adapter, end, event_catalogue::kEventBgiCompleted, handle);
+    if (kind == "oce") logVolumeEvent(x.adapter, end, event_catalogue::kEventReconComplete, handle);
     v.erase("operation");
     x.setChanged();
   }
@@ -332,11 +347,14 @@ bool raidPhysDiskPage0(const Json &, const Json &adapter, uint32_t address, Page
     p.coercedMaxLba = p.hostMaxLba;
     p.blockSize = d->blockSize;
     if (state == "offline") p.offlineReason = 0x05; // taken offline on request
+    // As a RAID controller's drive record says it: 0 certified.
+    if (getUnsigned(*d->json, "certified", 0, 255) != 0) p.physDiskStatusFlags |= kMpiRaidPdStatusNotCertified;
   } else {
     state = "offline"; // a member the adapter no longer finds
     p.offlineReason = kMpiRaidPdOfflineMissing;
   }
   p.physDiskState = named(state, kMemberStates, "member state");
+  if (p.physDiskState == kMpiRaidPdStateRebuilding) p.physDiskStatusFlags |= kMpiRaidPdStatusOutOfSync;
   keepPage(page, p, kMpiPageAttrReadOnly);
   return true;
 }

@@ -261,9 +261,29 @@ const DeviceValidationRegistration timelineValidation(PortKind::Adapter, checkTi
 
 } // namespace
 
+namespace {
+
+// When the timelines have nothing due before a time and the machine has not changed since,
+// an exchange does not walk them (they are looked at only when the clock has moved on to a
+// change, or the machine changed).
+struct TimelineDue {
+  uint64_t epoch = 0;
+  uint64_t nextMs = 0;
+};
+
+TimelineDue &timelineDue() {
+  static TimelineDue due;
+  return due;
+}
+
+} // namespace
+
 bool advanceAdapterTimelines(Json &machine) {
+  TimelineDue &cache = timelineDue();
+  if (cache.epoch == machineEpoch() && clockMilliseconds(machine) < cache.nextMs) return false;
   Json *ports = findArray(machine, "ports");
   bool changed = false;
+  uint64_t next = UINT64_MAX;
   for (size_t p = 0; ports != nullptr && p < ports->size(); ++p) {
     Json *adapter = (*ports)[p].is_object() ? portAdapter((*ports)[p]) : nullptr;
     Json *timeline = adapter != nullptr ? findObject(*adapter, "timeline") : nullptr;
@@ -278,7 +298,12 @@ bool advanceAdapterTimelines(Json &machine) {
     // Due changes in the order of their times; those of one time in the order written.
     std::vector<size_t> due;
     for (size_t i = 0; i < changes->size(); ++i) {
-      if (start + getUnsigned((*changes)[i], "at_ms", 0) <= now) due.push_back(i);
+      const uint64_t at = start + getUnsigned((*changes)[i], "at_ms", 0);
+      if (at <= now) {
+        due.push_back(i);
+      } else {
+        next = std::min(next, at);
+      }
     }
     std::stable_sort(due.begin(), due.end(), [&](size_t a, size_t b) {
       return getUnsigned((*changes)[a], "at_ms", 0) < getUnsigned((*changes)[b], "at_ms", 0);
@@ -294,7 +319,25 @@ bool advanceAdapterTimelines(Json &machine) {
     noteMachineChanged();
     changed = true;
   }
+  if (!changed) {
+    cache.epoch = machineEpoch();
+    cache.nextMs = next;
+  }
   return changed;
+}
+
+uint64_t nextAdapterTimelineChange(const Json &machine) {
+  const Json *ports = findArray(machine, "ports");
+  uint64_t next = UINT64_MAX;
+  for (size_t p = 0; ports != nullptr && p < ports->size(); ++p) {
+    const Json *adapter = (*ports)[p].is_object() ? findObject((*ports)[p], portKindMember(PortKind::Adapter)) : nullptr;
+    const Json *timeline = adapter != nullptr ? findObject(*adapter, "timeline") : nullptr;
+    const Json *changes = timeline != nullptr ? findArray(*timeline, "changes") : nullptr;
+    if (changes == nullptr || !timeline->contains("start_ms")) continue;
+    const uint64_t start = getUnsigned(*timeline, "start_ms", 0);
+    for (const Json &c : *changes) next = std::min(next, start + getUnsigned(c, "at_ms", 0));
+  }
+  return next;
 }
 
 } // namespace emu

@@ -23,5 +23,8 @@ namespace emu {
 
 // Applies the due changes of every adapter; true when it changed the machine.
 bool advanceAdapterTimelines(Json &machine);
+// The machine's time of the earliest change still to come (of a stamped timeline), UINT64_MAX
+// when none is.
+uint64_t nextAdapterTimelineChange(const Json &machine);
 
 } // namespace emu

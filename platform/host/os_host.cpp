@@ -12,7 +12,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -260,6 +262,60 @@ FILE *openForReplacing(const char *name, FileFacts *facts, int *error) {
 }
 
 std::string errorText(int error) { return std::strerror(error); }
+
+bool followedName(const char *name, std::string *followed, int *error) {
+  *error = 0;
+  std::string at = name != nullptr ? name : "";
+  // As the system does: a chain of more links than it follows is a loop.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *followed = at;
+      return true;
+    }
+    char target[4096];
+    const ssize_t n = readlink(at.c_str(), target, sizeof target - 1);
+    if (n < 0) {
+      *error = errno;
+      return false;
+    }
+    target[n] = '\0';
+    const size_t slash = at.rfind('/');
+    at = target[0] == '/' || slash == std::string::npos ? std::string(target)
+                                                        : at.substr(0, slash + 1) + target;
+  }
+  *error = ELOOP;
+  return false;
+}
+
+FILE *createUniqueFile(const std::string &prefix, std::string *name, int *error) {
+  static std::atomic<unsigned> counter{0};
+  *error = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".%ld.%u.%lx", static_cast<long>(getpid()), ++counter,
+                  static_cast<unsigned long>(std::time(nullptr)));
+    const std::string candidate = prefix + suffix;
+    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+      *error = errno;
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    FILE *file = fdopen(fd, "wb");
+    if (file == nullptr) {
+      *error = errno;
+      close(fd);
+      unlink(candidate.c_str());
+      return nullptr;
+    }
+    *name = candidate;
+    return file;
+  }
+  return nullptr;
+}
+
+int removeFile(const char *name) { return name != nullptr && unlink(name) == 0 ? 0 : -1; }
 
 int renameFile(const char *oldName, const char *newName) {
   return rename(oldName, newName) == 0 ? 0 : -1;

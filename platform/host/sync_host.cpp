@@ -33,12 +33,15 @@ bool onStartedThread() { return startedThread; }
 namespace {
 
 // A recursive mutex that knows its owner, so that a release by another thread fails as it
-// does on Windows instead of being undefined.
+// does on Windows instead of being undefined. Started threads waiting for it are handed on when
+// it is freed (emu/clock.h): `handedOver` of the `waiting` ones count as running.
 struct OwnedMutex {
   std::mutex guard;
   std::condition_variable freed;
   std::thread::id owner;
   unsigned depth = 0;
+  uint32_t waiting = 0;
+  uint32_t handedOver = 0;
 };
 
 } // namespace
@@ -54,7 +57,29 @@ bool acquireMutex(MutexHandle mutex) {
     ++m->depth;
     return true;
   }
-  m->freed.wait(lock, [m] { return m->depth == 0; });
+  if (m->depth != 0) {
+    const bool counted = emu::clockThreadCounted();
+    if (counted) {
+      ++m->waiting;
+      emu::clockThreadBlocked();
+    }
+    for (;;) {
+      m->freed.wait(lock);
+      if (!counted) {
+        if (m->depth == 0) break;
+        continue;
+      }
+      // A hand-over is this thread's to take when it gets the mutex, or to give back.
+      const bool handed = m->handedOver > 0;
+      if (handed) --m->handedOver;
+      if (m->depth == 0) {
+        if (!handed) emu::clockThreadResumed();
+        break;
+      }
+      if (handed) emu::clockHandBack();
+    }
+    if (counted) --m->waiting;
+  }
   m->owner = self;
   m->depth = 1;
   return true;
@@ -67,7 +92,12 @@ bool releaseMutex(MutexHandle mutex) {
   if (m->depth == 0 || m->owner != std::this_thread::get_id()) return false;
   if (--m->depth == 0) {
     m->owner = std::thread::id();
-    m->freed.notify_one();
+    // Every waiting started thread runs now, to take the mutex or to wait again.
+    if (m->waiting > m->handedOver) {
+      emu::clockHandOver(m->waiting - m->handedOver);
+      m->handedOver = m->waiting;
+    }
+    m->freed.notify_all();
   }
   return true;
 }
@@ -82,7 +112,9 @@ namespace {
 
 void runStarted(void (*fn)(void *), void *arg) {
   host::markStartedThread();
+  emu::clockThreadAdopted();
   fn(arg);
+  emu::clockThreadEnded();
 }
 
 // An event's waits run on the emulator's clock, which wakes them when the event is set.
@@ -92,16 +124,20 @@ struct HostEvent {
 
 } // namespace
 
+// The starting thread counts the new one as running before it runs (emu/clock.h).
 int startThread(void (*fn)(void *), void *arg) {
+  emu::clockThreadStarted();
   try {
     std::thread(runStarted, fn, arg).detach();
     return 0;
   } catch (const std::system_error &e) {
+    emu::clockThreadNotStarted();
     return e.code().value();
   }
 }
 
 ThreadHandle startJoinableThread(void (*fn)(void *), void *arg, int *error) {
+  emu::clockThreadStarted();
   try {
     return new std::thread(runStarted, fn, arg);
   } catch (const std::system_error &e) {
@@ -109,13 +145,18 @@ ThreadHandle startJoinableThread(void (*fn)(void *), void *arg, int *error) {
   } catch (const std::bad_alloc &) {
     *error = ENOMEM;
   }
+  emu::clockThreadNotStarted();
   return nullptr;
 }
 
 void joinThread(ThreadHandle thread) {
   if (thread == nullptr) return;
   auto *t = static_cast<std::thread *>(thread);
-  if (t->joinable()) t->join();
+  if (t->joinable()) {
+    emu::clockThreadBlocked();
+    t->join();
+    emu::clockThreadResumed();
+  }
   delete t;
 }
 

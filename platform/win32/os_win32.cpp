@@ -312,6 +312,42 @@ std::string errorText(int error) {
   return std::string(text, n);
 }
 
+bool followedName(const char *name, std::string *followed, int *error) {
+  // The system follows a link as it opens the name; the name itself is the one to replace.
+  *error = 0;
+  *followed = name != nullptr ? name : "";
+  return true;
+}
+
+FILE *createUniqueFile(const std::string &prefix, std::string *name, int *error) {
+  static LONG counter = 0;
+  *error = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".%lu.%ld.%lx", static_cast<unsigned long>(GetCurrentProcessId()),
+                  static_cast<long>(InterlockedIncrement(&counter)), static_cast<unsigned long>(GetTickCount()));
+    const std::string candidate = prefix + suffix;
+    HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      *error = static_cast<int>(GetLastError());
+      if (*error == ERROR_FILE_EXISTS || *error == ERROR_ALREADY_EXISTS) continue;
+      return nullptr;
+    }
+    FileFacts facts;
+    FILE *file = streamOf(handle, _O_WRONLY | _O_BINARY, "wb", &facts, error);
+    if (file == nullptr) {
+      DeleteFileA(candidate.c_str());
+      return nullptr;
+    }
+    *name = candidate;
+    return file;
+  }
+  return nullptr;
+}
+
+int removeFile(const char *name) { return name != nullptr && DeleteFileA(name) ? 0 : -1; }
+
 int renameFile(const char *oldName, const char *newName) {
   return MoveFileExA(oldName, newName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) ? 0 : -1;
 }

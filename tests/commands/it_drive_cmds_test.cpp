@@ -3,6 +3,7 @@
 // rows, what the boot drive writes into BIOS page 2 and what a drive download sends.
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "tests/commands/command_run.h"
 #include "tests/data/it_adapter_support.h"
 #include "tests/support/fake_library.h"
+#include "tests/support/fw_images.h"
 #include "wire/mpi/pages.h"
 #include "wire/vki/vx_encl_list.h"
 
@@ -25,6 +27,7 @@ using nlohmann::ordered_json;
 using test_support::fakeIt;
 
 constexpr uint32_t kItId = 0x05000000;
+const char kBrought[] = "N002";
 constexpr uint32_t kIr3Id = 0x04000000;
 const it_support::PageKey kBios2 = it_support::ordinaryPage(mpi_wire::kMpiPageTypeBios, 2);
 const it_support::PageKey kIoc8 = it_support::ordinaryPage(mpi_wire::kMpiPageTypeIoc, 8);
@@ -142,6 +145,12 @@ class ItDriveCmds : public command_test::CommandRun {
                                            record + block->dataSize)});
       head.scsiStatus = sent.size() > failFrom ? 2 : 0;
       std::memcpy(record, &head, TL_SCSI_PASSTHRU_HDR_LEN);
+      // A drive that takes its microcode shows its revision from then on.
+      for (Drive &d : adapter.drives) {
+        if (d.info.device_id == head.device && !takes.empty() && head.scsiStatus == 0) {
+          std::memcpy(d.info.inquiry_data + kVxInquiryRevisionOffset, takes.data(), kVxInquiryRevisionBytes);
+        }
+      }
       *status = 0;
       return true;
     }
@@ -180,7 +189,15 @@ class ItDriveCmds : public command_test::CommandRun {
   int prepares = 0;
   std::vector<Sent> sent;
   size_t failFrom = 1000;  // pass-through commands answered GOOD before CHECK CONDITION
+  std::string takes = kBrought;  // the revision a drive shows once sent a piece; empty: none
 };
+
+// Microcode of `size` bytes in all that brings kBrought.
+void writeMicrocode(const std::string &name, uint32_t size) {
+  const std::vector<uint8_t> code = fw_images::microcode("VX-HDD-A", kBrought, size - 64);
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char *>(code.data()),
+                                             static_cast<std::streamsize>(code.size()));
+}
 
 }  // namespace
 
@@ -199,6 +216,11 @@ TEST_F(ItDriveCmds, DrivePathsResolveToTheSortedDrivesOfEachName) {
       {"a drive in no enclosure", "/c1/s4 show", {}, {" :4"}, {}, 0},
       {"an empty slot", "/c1/e2/s5 show", {}, {}, {"/c1/e2/s5 Drive not found 255"}, 255},
       {"an enclosure that is not there", "/c1/e7/s0 show", {}, {}, {"/c1/e7/s0 Enclosure 7 not found 255"}, 255},
+      // A missing enclosure's slots are not searched: no row for all of them.
+      {"an enclosure that is not there, every slot", "/c1/e7/sall show", {}, {},
+       {"/c1/e7/sall Enclosure 7 not found 255"}, 255},
+      {"a missing enclosure, then an empty one", "/c1/e7,4/sall show", {4}, {},
+       {"/c1/e7/sall Enclosure 7 not found 255", "/c1/sALL Drives not found 255"}, 255},
       {"the first named enclosure empty, the second not", "/c1/e4,3/sall show", {4}, {"3:2"}, {}, 0},
   };
   for (const Case &c : cases) {
@@ -212,6 +234,19 @@ TEST_F(ItDriveCmds, DrivePathsResolveToTheSortedDrivesOfEachName) {
     if (!c.missing.empty()) {
       EXPECT_EQ(c.missing, statusRows(doc)) << printed;
     }
+  }
+}
+
+// An adapter without drives has none to show, whichever drives the command names.
+TEST_F(ItDriveCmds, AnAdapterWithoutDrivesShowsNoneAndSucceeds) {
+  adapter.drives.clear();
+  for (const char *line : {"/c1/eall/sall show", "/c1/e2/s0 show", "/c1/s4 show", "/c1/e7/sall show all"}) {
+    SCOPED_TRACE(line);
+    int status = -1;
+    const ordered_json doc = runOrdered(line, &status);
+    EXPECT_EQ(0, status) << printed;
+    EXPECT_EQ("Success", doc["Command Status"]["Status"]);
+    EXPECT_EQ("No drive found!", doc["Command Status"]["Description"]);
   }
 }
 
@@ -321,22 +356,32 @@ TEST_F(ItDriveCmds, EnclosureErrorRowsAndTheOthersStillShown) {
     const char *line;
     std::vector<int> shown;
     std::vector<std::string> rows;  // EID ErrCd ErrMsg
+    const char *description;
   };
   configStatus[3] = 0x800A;
+  // A configuration page that fails is printed at once, with what the response holds then.
   const Case cases[] = {
-      {"an id that is not there", "/c1/e9,2 show", {2}, {"9 255 Enclosure  not found"}},
-      {"a configuration page that fails", "/c1/e3,2 show", {2}, {"3 32778 Failed to get GetEnclConfigInfo."}},
+      {"an id that is not there", "/c1/e9,2 show", {2}, {"9 255 Enclosure  not found"}, "None"},
+      {"a configuration page that fails", "/c1/e3,2 show", {}, {}, "Failed to get GetEnclConfigInfo."},
+      {"a configuration page that fails after a shown one", "/c1/e2,3 show", {2}, {},
+       "Failed to get GetEnclConfigInfo."},
+      {"after an id not there", "/c1/e9,3,2 show", {}, {"9 255 Enclosure  not found"},
+       "Failed to get GetEnclConfigInfo."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     int status = -1;
     const ordered_json doc = runOrdered(c.line, &status);
     EXPECT_EQ(255, status) << printed;
+    EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
+    EXPECT_EQ(c.description, doc["Command Status"]["Description"]) << printed;
+    const ordered_json none = ordered_json::array();
     std::vector<int> shown;
-    for (const ordered_json &row : doc["Response Data"]["Properties"]) shown.push_back(row["EID"]);
+    const ordered_json data = doc.value("Response Data", ordered_json::object());
+    for (const ordered_json &row : data.value("Properties", none)) shown.push_back(row["EID"]);
     EXPECT_EQ(c.shown, shown) << printed;
     std::vector<std::string> rows;
-    for (const ordered_json &row : doc["Command Status"]["Detailed Status"]) {
+    for (const ordered_json &row : doc["Command Status"].value("Detailed Status", none)) {
       rows.push_back(std::to_string(row["EID"].get<int>()) + " " +
                      std::to_string(row["ErrCd"].get<int>()) + " " + row["ErrMsg"].get<std::string>());
     }
@@ -382,53 +427,82 @@ TEST_F(ItDriveCmds, BootDrivePageWrites) {
     if (d.info.encl_device_id == 2) d.info.encl_logical_id = logical;
   }
   const uint64_t sas11 = adapter.drives[2].info.sas_address[0];
+  const uint64_t sas12 = adapter.drives[1].info.sas_address[0];
+  struct Entry {
+    uint8_t form;
+    uint64_t device;
+    uint16_t slot;
+  };
   struct Case {
     const char *name;
     const char *line;
     uint8_t mapping;
-    // The page before: requested form, device, slot; alternate form, device, slot.
-    uint8_t form;
-    uint64_t device;
-    uint16_t slot;
-    uint8_t altForm;
-    uint64_t altDevice;
-    uint16_t altSlot;
+    Entry requested, alternate;  // the page before
     int status;
-    // The page after (unchanged when the command fails).
-    uint8_t formAfter;
-    uint64_t deviceAfter;
-    uint16_t slotAfter;
-    uint8_t altFormAfter;
+    Entry requestedAfter, alternateAfter;  // unchanged when the command fails
   };
   const Case cases[] = {
-      {"on, by SAS address", "/c1/e2/s0 set bootdrive=on", 0, 0, 0, 0, 0, 0, 0, 0, 5, sas11, 0, 0},
-      {"on, by enclosure and slot", "/c1/e2/s1 set bootdrive=on", 1, 0, 0, 0, 0, 0, 0, 0, 6, logical, 1, 0},
-      {"on, a mapping mode that names neither", "/c1/e2/s0 set bootdrive=on", 2, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0},
-      {"on, the drive was the alternate by address", "/c1/e2/s0 set bootdrive=on", 0, 0, 0, 0, 5, sas11, 0, 0, 5, sas11, 0, 0},
-      {"on, the drive was the alternate by slot", "/c1/e2/s1 set bootdrive=on", 0, 0, 0, 0, 6, logical, 1, 0, 5,
-       adapter.drives[1].info.sas_address[0], 0, 0},
-      {"off, the requested drive", "/c1/e2/s0 set bootdrive=off", 0, 5, sas11, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-      {"off, by enclosure and slot", "/c1/e2/s1 set bootdrive=off", 0, 6, logical, 1, 0, 0, 0, 0, 0, 0, 0, 0},
-      {"off, the slot alone does not name it", "/c1/e2/s1 set bootdrive=off", 0, 6, logical + 1, 1, 0, 0, 0, 255, 6,
-       logical + 1, 1, 0},
-      {"off, another drive", "/c1/e2/s1 set bootdrive=off", 0, 5, sas11, 0, 0, 0, 0, 255, 5, sas11, 0, 0},
+      {"on, by SAS address", "/c1/e2/s0 set bootdrive=on", 0, {0, 0, 0}, {0, 0, 0}, 0, {5, sas11, 0}, {0, 0, 0}},
+      {"on, by SAS address over a slot entry: its slot stays", "/c1/e2/s0 set bootdrive=on", 0,
+       {6, logical, 7}, {0, 0, 0}, 0, {5, sas11, 7}, {0, 0, 0}},
+      {"on, by enclosure and slot", "/c1/e2/s1 set bootdrive=on", 1, {0, 0, 0}, {0, 0, 0}, 0, {6, logical, 1}, {0, 0, 0}},
+      {"on, a mapping mode that names neither", "/c1/e2/s0 set bootdrive=on", 2, {0, 0, 0}, {0, 0, 0}, 255,
+       {0, 0, 0}, {0, 0, 0}},
+      {"on, the drive was the alternate by address", "/c1/e2/s0 set bootdrive=on", 0, {0, 0, 0},
+       {5, sas11, 3}, 0, {5, sas11, 0}, {0, 0, 3}},
+      {"on, the drive was the alternate by slot: the alternate keeps form 6", "/c1/e2/s1 set bootdrive=on",
+       0, {0, 0, 0}, {6, logical, 1}, 0, {5, sas12, 0}, {6, 0, 0}},
+      {"on, another drive is the alternate", "/c1/e2/s0 set bootdrive=on", 0, {0, 0, 0}, {5, sas12, 0}, 0,
+       {5, sas11, 0}, {5, sas12, 0}},
+      {"off, the requested drive: its slot bytes stay", "/c1/e2/s0 set bootdrive=off", 0, {5, sas11, 9},
+       {5, sas12, 0}, 0, {0, 0, 9}, {5, sas12, 0}},
+      {"off, by enclosure and slot", "/c1/e2/s1 set bootdrive=off", 0, {6, logical, 1}, {0, 0, 0}, 0,
+       {0, 0, 0}, {0, 0, 0}},
+      {"off, the slot alone does not name a drive in an enclosure", "/c1/e2/s1 set bootdrive=off", 0,
+       {6, logical + 1, 1}, {0, 0, 0}, 255, {6, logical + 1, 1}, {0, 0, 0}},
+      {"off, the slot alone names a drive in no enclosure", "/c1/s4 set bootdrive=off", 0,
+       {6, logical, 4}, {0, 0, 0}, 0, {0, logical, 0}, {0, 0, 0}},
+      {"off, a drive in no enclosure on another slot", "/c1/s4 set bootdrive=off", 0, {6, logical, 5},
+       {0, 0, 0}, 255, {6, logical, 5}, {0, 0, 0}},
+      {"off, another drive", "/c1/e2/s1 set bootdrive=off", 0, {5, sas11, 0}, {0, 0, 0}, 255, {5, sas11, 0},
+       {0, 0, 0}},
+  };
+  // Bytes of the page that no entry holds: written back as read.
+  const std::vector<std::pair<size_t, size_t>> fields = {{28, 1}, {32, 8}, {48, 2}, {56, 1}, {64, 8}, {80, 2}};
+  auto other = [&](size_t i) {
+    for (const auto &f : fields) {
+      if (i >= f.first && i < f.first + f.second) return false;
+    }
+    return i >= 4;
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> &page = adapter.pages[kBios2];
-    std::fill(page.begin() + 4, page.end(), 0);
-    page[28] = c.form;
-    put(page, 32, c.device);
-    put(page, 48, c.slot);
-    page[56] = c.altForm;
-    put(page, 64, c.altDevice);
-    put(page, 80, c.altSlot);
+    for (size_t i = 4; i < page.size(); ++i) page[i] = static_cast<uint8_t>(0xA0 + i);
+    // Each entry's form, device and slot.
+    const size_t requested[] = {28, 32, 48};
+    const size_t alternate[] = {56, 64, 80};
+    auto setEntry = [&](const size_t *at3, const Entry &e) {
+      page[at3[0]] = e.form;
+      put(page, at3[1], e.device);
+      put(page, at3[2], e.slot);
+    };
+    setEntry(requested, c.requested);
+    setEntry(alternate, c.alternate);
     adapter.pages[kIoc8][12] = static_cast<uint8_t>(c.mapping << 1);
     EXPECT_EQ(c.status, run(c.line)) << printed;
-    EXPECT_EQ(c.formAfter, page[28]);
-    EXPECT_EQ(c.deviceAfter, at<uint64_t>(page, 32));
-    EXPECT_EQ(c.slotAfter, at<uint16_t>(page, 48));
-    EXPECT_EQ(c.altFormAfter, page[56]);
+    auto expectEntry = [&](const size_t *at3, const Entry &e) {
+      EXPECT_EQ(e.form, page[at3[0]]) << at3[0];
+      EXPECT_EQ(e.device, at<uint64_t>(page, at3[1])) << at3[0];
+      EXPECT_EQ(e.slot, at<uint16_t>(page, at3[2])) << at3[0];
+    };
+    expectEntry(requested, c.requestedAfter);
+    expectEntry(alternate, c.alternateAfter);
+    for (size_t i = 0; i < page.size(); ++i) {
+      if (other(i)) {
+        EXPECT_EQ(static_cast<uint8_t>(0xA0 + i), page[i]) << i;
+      }
+    }
     if (c.status == 0) {
       EXPECT_NE(std::string::npos,
                 printed.find("Please reboot the system for the changes to take effect."));
@@ -453,10 +527,15 @@ TEST_F(ItDriveCmds, AFailedBootDriveWriteIsAFailure) {
   };
   int status = -1;
   const ordered_json doc = runOrdered("/c1/e2/s0 set bootdrive=off", &status);
-  EXPECT_NE(0, status);
+  EXPECT_EQ(255, status);
   EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
-  EXPECT_NE("Please reboot the system for the changes to take effect.",
+  EXPECT_EQ("Please reboot the system for the changes to take effect.",
             doc["Command Status"]["Description"]);
+  const ordered_json rows = doc["Command Status"]["Detailed Status"];
+  ASSERT_EQ(1u, rows.size()) << printed;
+  EXPECT_EQ("/c1/e2/s0", rows[0]["Drive"]);
+  EXPECT_EQ("Unable to set BIOS pages.", rows[0]["ErrMsg"]);
+  EXPECT_EQ(0x8111, rows[0]["ErrCd"]);
   EXPECT_EQ(5, page[28]);
 }
 
@@ -488,7 +567,7 @@ TEST_F(ItDriveCmds, DownloadCommandsAsSent) {
     sent.clear();
     prepares = 0;
     failFrom = c.failFrom;
-    std::ofstream(file, std::ios::binary) << std::string(c.size, 'x');
+    writeMicrocode(file, c.size);
     run(c.line);
     EXPECT_EQ(c.prepares, prepares) << printed;
     ASSERT_EQ(c.commands.size(), sent.size()) << printed;
@@ -509,26 +588,44 @@ TEST_F(ItDriveCmds, DownloadRefusalsTouchNoDrive) {
   struct Case {
     const char *name;
     std::string line;
-    uint32_t size;
+    std::string contents;  // of mc.bin
     const char *description;
   };
   const std::string longName(50, 'm');
+  const std::vector<uint8_t> code = fw_images::microcode("VX-HDD-A", kBrought, 1000);
+  const std::string whole(code.begin(), code.end());
+  const std::string sas = "/c1/e2/s0 download src=";
+  ::mkdir("adir", 0700);
   const Case cases[] = {
-      {"more chunks than a byte counts", "/c1/e2/s0 download src=mc.bin", 255 * 32768 + 1,
+      {"more chunks than a byte counts", sas + "mc.bin", std::string(255 * 32768 + 1, 'x'),
        "The microcode file is too large for a drive download."},
-      {"mode 5 beyond 24 bits", "/c1/e2/s0 download src=mc.bin mode=5", 0x1000000,
+      {"mode 5 beyond 24 bits", sas + "mc.bin mode=5", std::string(0x1000000, 'x'),
        "The microcode file is too large for a drive download."},
-      {"a name the field would cut", "/c1/e2/s0 download src=" + longName, 1000,
-       "source file name is too long"},
-      {"mode 3", "/c1/e2/s0 download src=mc.bin mode=3", 1000, "Unsupported mode."},
-      {"mode 263 is no mode 7", "/c1/e2/s0 download src=mc.bin mode=263", 1000, "Unsupported mode."},
+      {"a name the field would cut", sas + longName, whole, "source file name is too long"},
+      {"mode 3", sas + "mc.bin mode=3", whole, "Unsupported mode."},
+      {"mode 263 is no mode 7", sas + "mc.bin mode=263", whole, "Unsupported mode."},
+      // What cannot be a whole microcode is never sent: drives take pieces without knowing
+      // where the microcode ends.
+      {"an empty file", sas + "mc.bin", "", "Empty File provided."},
+      {"one byte", sas + "mc.bin", "x", "The file is shorter than a microcode header."},
+      {"one byte in mode E", sas + "mc.bin mode=E offline", "x",
+       "The file is shorter than a microcode header."},
+      {"a header alone", sas + "mc.bin", whole.substr(0, 64),
+       "The file is shorter than the microcode its header describes."},
+      {"a microcode cut by a byte, mode 5", sas + "mc.bin mode=5", whole.substr(0, whole.size() - 1),
+       "The file is shorter than the microcode its header describes."},
+      {"a microcode cut short, mode E", sas + "mc.bin mode=E offline", whole.substr(0, 500),
+       "The file is shorter than the microcode its header describes."},
+      {"no microcode at all", sas + "mc.bin", std::string(1000, 'x'), "The file is not a drive microcode."},
+      {"a file that is not there", sas + "nothere.bin", whole, "File open failed."},
+      {"a directory", sas + "adir", whole, "File open failed."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     sent.clear();
     prepares = 0;
-    std::ofstream("mc.bin", std::ios::binary) << std::string(c.size, 'x');
-    std::ofstream(longName, std::ios::binary) << std::string(c.size, 'x');
+    std::ofstream("mc.bin", std::ios::binary | std::ios::trunc) << c.contents;
+    std::ofstream(longName, std::ios::binary) << c.contents;
     int status = -1;
     const ordered_json doc = runOrdered(c.line, &status);
     EXPECT_EQ(255, status) << printed;
@@ -538,9 +635,42 @@ TEST_F(ItDriveCmds, DownloadRefusalsTouchNoDrive) {
   }
 }
 
+// Every piece answered is not yet a drive that took the microcode: it must show the revision
+// the microcode brings, or its row fails. (Stored for later, mode E alone shows nothing.)
+TEST_F(ItDriveCmds, ADriveThatKeepsItsRevisionFailsItsRow) {
+  struct Case {
+    const char *name;
+    const char *line;
+    bool takes;
+    int status;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"mode 7, taken", "/c1/e2/s0 download src=mc.bin", true, 0, {}},
+      {"mode 7, the old revision still", "/c1/e2/s0 download src=mc.bin", false, 255,
+       {"/c1/e2/s0 PD firmware download failed. 255"}},
+      {"mode 5, the old revision still", "/c1/e2/s0 download src=mc.bin mode=5", false, 255,
+       {"/c1/e2/s0 PD firmware download failed. 255"}},
+      {"mode E activated at once, the old revision still",
+       "/c1/e2/s0 download src=mc.bin mode=E offline activatenow", false, 255,
+       {"/c1/e2/s0 Mode F activate failed. 255"}},
+      {"mode E, stored", "/c1/e2/s0 download src=mc.bin mode=E offline", false, 0, {}},
+  };
+  writeMicrocode("mc.bin", 1000);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    takes = c.takes ? kBrought : "";
+    for (Drive &d : adapter.drives) std::memcpy(d.info.inquiry_data + kVxInquiryRevisionOffset, "N001", 4);
+    int status = -1;
+    const ordered_json doc = runOrderedAfterConsole(c.line, &status);
+    EXPECT_EQ(c.status, status) << printed;
+    EXPECT_EQ(c.rows, statusRows(doc)) << printed;
+  }
+}
+
 TEST_F(ItDriveCmds, AnUpdateTheAdapterKeepsRefusingIsNotAllowed) {
   adapter.info.status_flags = 0;
-  std::ofstream("mc.bin", std::ios::binary) << std::string(1000, 'x');
+  writeMicrocode("mc.bin", 1000);
   EXPECT_EQ(255, run("/c1/e2/s0 download src=mc.bin"));
   EXPECT_EQ(10u, occurrences(printed, "MicroCode Update Operation not allowed. Retrying..."));
   EXPECT_NE(std::string::npos, printed.find("Operation not allowed.")) << printed;

@@ -266,6 +266,21 @@ TEST_F(ItReportModel, NothingBehindTheAdapterLeavesTheLastTwoOut) {
   EXPECT_TRUE(ir3.contains("Physical Device Information"));
 }
 
+// The drive table's legend stands once in a report of several drives, after the first drive's
+// row, as a name set again keeps its first place.
+TEST_F(ItReportModel, OneLegendPerReportOfSeveralDrives) {
+  const char *const legend = "EID=Enclosure Device ID|Slt=Slot No.";
+  for (const char *line : {"/c1 show all", "/c1/eall/sall show all", "/c2 show all"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(0, run(line)) << printed;
+    EXPECT_EQ(1u, occurrences(printed, legend)) << printed;
+    const size_t first = printed.find("Drive /c");
+    const size_t second = printed.find("Drive /c", printed.find(" - Detailed Information"));
+    EXPECT_LT(first, printed.find(legend));
+    EXPECT_LT(printed.find(legend), second);
+  }
+}
+
 // Texts refused by their length are refused before the command reads any page; a digit that
 // is not hexadecimal is found once page 5 is read, and nothing is written.
 TEST_F(ItReportModel, RefusedSettingsChangeNothing) {
@@ -282,9 +297,10 @@ TEST_F(ItReportModel, RefusedSettingsChangeNothing) {
   const Case cases[] = {
       {"/c1 set sasadd=500605b01234567", "Invalid SAS Address \n", false},
       {"/c1 set sasadd=0x500605b01234567", "Invalid SAS Address \n", false},
+      {"/c1 set sasadd=0x500605b012345670", "Invalid SAS Address \n", false},
       {"/c1 set sasadd=500605b01234567z", "Invalid SAS Address", true},
-      {"/c1 set assemblynumber=ASM00123456789012", "Invalid Assembly Number. \n", false},
-      {"/c1 set tracernumber=TRC00123456789012", nullptr, false},
+      {"/c1 set assemblynumber=ASM001234567890123", "Invalid Assembly Number. \n", false},
+      {"/c1 set tracernumber=TRC001234567890123", nullptr, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -302,6 +318,56 @@ TEST_F(ItReportModel, RefusedSettingsChangeNothing) {
     EXPECT_EQ(state, stateText());
   }
   emu::stopRequestTrace();
+}
+
+// The address as page 5 stores it for the first PHY: a whole text of 16 characters (a prefix
+// among them) or a split one, read 8 digits high and the rest low.
+TEST_F(ItReportModel, SasAddressFormsGiveTheirAddress) {
+  struct Case {
+    const char *line;
+    const char *firstPhy;  // its u64 as the state file's bytes show it
+  };
+  const Case cases[] = {
+      {"/c1 set sasadd=500605b012345670", "70563412b0050650"},
+      {"/c1 set sasadd=0x500605b0123456", "56341200b0050650"},
+      {"/c1 set sasaddhi=500605b sasaddlow=012345678", "78563412b0050650"},
+      {"/c1 set sasaddhi=500605b sasaddlow=0123456789ab", "78563412b0050650"},
+      {"/c1 set sasaddhi=500605b sasaddlow=12345", "45230000b1050650"},
+  };
+  const json before = machine.state();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    int status = -1;
+    runJson(c.line, &status);
+    EXPECT_EQ(0, status) << printed;
+    const json pages = machine.state()["ports"][kItPort]["adapter"]["pages"];
+    EXPECT_EQ(c.firstPhy, pages["0x09/5"].value("nvram", std::string()).substr(2 * 16, 16));
+    machine.setState(before);
+  }
+}
+
+// A board number of one character more than its field stores its first 16, and the row shows it
+// as typed.
+TEST_F(ItReportModel, BoardNumbersOfSeventeenCharactersKeepSixteen) {
+  struct Case {
+    const char *keyword;
+    size_t offset;
+  };
+  const Case cases[] = {{"assemblynumber", 44}, {"tracernumber", 60}};
+  const json before = machine.state();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.keyword);
+    int status = -1;
+    const json doc = runJson(std::string("/c1 set ") + c.keyword + "=ABCDEFGHIJKLMNOPQ", &status);
+    EXPECT_EQ(0, status) << printed;
+    EXPECT_EQ("ABCDEFGHIJKLMNOPQ",
+              doc["Response Data"]["Controller Properties"][0]["Value"]) << printed;
+    const json pages = machine.state()["ports"][kItPort]["adapter"]["pages"];
+    const std::string nvram = pages["0x09/0"].value("nvram", std::string());
+    ASSERT_GE(nvram.size(), 2 * (c.offset + 16));
+    EXPECT_EQ("4142434445464748494a4b4c4d4e4f50", nvram.substr(2 * c.offset, 32));
+    machine.setState(before);
+  }
 }
 
 TEST_F(ItReportModel, SettingsFailuresNameTheUsersController) {
@@ -368,7 +434,12 @@ TEST_F(ItReportModel, CompareReadsTheAdapter) {
       {"/c1 compare bios ver=08.18.01.00_14.02.00.00", 0, "BIOS Version check SUCCESSFUL."},
       {"/c1 compare ssid ver=1fc5:30a2", 0, "Current adapter verified for SSVID:SSDID."},
       {"/c1 compare ssid ver=0x1FC5:0x30A2", 0, "Current adapter verified for SSVID:SSDID."},
+      // Read as far as the text is hexadecimal.
+      {"/c1 compare ssid ver=1fc5:30a2z", 0, "Current adapter verified for SSVID:SSDID."},
+      {"/c1 compare ssid ver=1fc5:30a2:77", 0, "Current adapter verified for SSVID:SSDID."},
+      {"/c1 compare ssid ver=1fc5", 255, "SSVID:SSDID Version check Failed"},
       {"/c1 compare fwprodid ver=0x2290", 0, "Firmware Product ID Version check SUCCESSFUL."},
+      {"/c1 compare fwprodid ver=2290q", 0, "Firmware Product ID Version check SUCCESSFUL."},
       {"/c2 compare fwprodid ver=0x2291", 0, "Firmware Product ID Version check SUCCESSFUL."},
   };
   for (const Case &c : cases) {
@@ -378,6 +449,15 @@ TEST_F(ItReportModel, CompareReadsTheAdapter) {
     EXPECT_EQ(c.status, status) << printed;
     EXPECT_EQ(c.description, doc["Command Status"]["Description"]);
   }
+}
+
+// A subsystem id given alone compares the subsystem device id with 0.
+TEST_F(ItReportModel, CompareSsidAloneMeansDeviceZero) {
+  machine.edit([](json &m) { m["ports"][kItPort]["adapter"]["pci_sub_device_id"] = "0x0000"; });
+  int status = -1;
+  const json doc = runJson("/c1 compare ssid ver=1fc5", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("Current adapter verified for SSVID:SSDID.", doc["Command Status"]["Description"]);
 }
 
 TEST_F(ItReportModel, CompareFailsWhenTheControllerInformationCannotBeRead) {

@@ -93,8 +93,11 @@ TEST(VpdCompiler, LayoutsThatReadAlike) {
 
 TEST(VpdCompiler, QuotedValuesKeepTheirBlanks) {
   std::vector<uint8_t> image;
-  const std::string text = replaced(replaced(kExample, "VPD_LENGTH = 0x02", "VPD_LENGTH = 0x05"),
-                                    "VPD_DATA = XY", "VPD_DATA = \"AB CD\"");
+  // Five characters where two were: the section's length grows by three.
+  const std::string text =
+      replaced(replaced(replaced(kExample, "VPD_LENGTH = 0x02", "VPD_LENGTH = 0x05"), "VPD_DATA = XY",
+                        "VPD_DATA = \"AB CD\""),
+               "LR_VPD_LENGTH = 0x0009", "LR_VPD_LENGTH = 0x000C");
   ASSERT_TRUE(compile(text, &image));
   const std::vector<uint8_t> part(image.begin() + 11, image.begin() + 19);
   EXPECT_EQ((std::vector<uint8_t>{'P', 'N', 0x05, 'A', 'B', ' ', 'C', 'D'}), part);
@@ -150,6 +153,54 @@ TEST(VpdCompiler, BadSourcesFail) {
   }
 }
 
+// The system's own reader walks the image by the lengths the text states: a text whose
+// lengths disagree with their data, whose keyword is no pair of characters, or whose read-only
+// section has no RV checksum that holds, is refused naming the line at fault, and nothing is
+// compiled.
+TEST(VpdCompiler, LengthsThatDisagreeWithTheirDataAreRefusedNamingTheLine) {
+  const struct {
+    const char *name;
+    std::string text;
+    const char *said;
+  } cases[] = {
+      {"an identifier length one short", replaced(kExample, "0x0005", "0x0004"),
+       "LR_ID_STRING_LENGTH 0x4 is not the 5 characters of LR_ID_STRING (line 2)"},
+      {"an identifier length of nothing", replaced(kExample, "0x0005", "0x0000"),
+       "LR_ID_STRING_LENGTH 0x0 is not the 5 characters of LR_ID_STRING (line 2)"},
+      {"a section length one long", replaced(kExample, "0x0009", "0x000A"),
+       "LR_VPD_LENGTH 0xA is not the 9 bytes of its section (line 5)"},
+      {"a section that runs to the end of the text",
+       replaced(kExample, "VPD_DATA = CHECKSUM\nSR_END_TAG\n", "VPD_DATA = CHECKSUM\nVPD_KEYWORD = V1 VPD_LENGTH = 0x01 VPD_DATA = Z\n"),
+       "LR_VPD_LENGTH 0x9 is not the 13 bytes of its section (line 5)"},
+      {"a keyword of three characters", replaced(kExample, "VPD_KEYWORD = PN", "VPD_KEYWORD = PNX"),
+       "VPD_KEYWORD PNX is not two characters (line 6)"},
+      {"a keyword of one", replaced(kExample, "VPD_KEYWORD = PN", "VPD_KEYWORD = P"),
+       "VPD_KEYWORD P is not two characters (line 6)"},
+      {"a read-only section without RV",
+       replaced(replaced(kExample, "VPD_KEYWORD = RV\nVPD_LENGTH = 0x01\nVPD_DATA = CHECKSUM\n", ""),
+                "0x0009", "0x0005"),
+       "The LR_VPD_TAG 0x90 section has no RV checksum that holds (line 4)"},
+      {"an RV byte given that does not sum", replaced(kExample, "VPD_DATA = CHECKSUM", "VPD_DATA = Q"),
+       "The LR_VPD_TAG 0x90 section has no RV checksum that holds (line 4)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> image = {0xEE};
+    testing::internal::CaptureStdout();
+    const bool compiled = compile(c.text, &image);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(compiled);
+    EXPECT_NE(std::string::npos, printed.find(c.said)) << printed;
+    EXPECT_EQ(std::vector<uint8_t>{0xEE}, image);
+  }
+  // A read-write section needs no checksum of its own.
+  std::vector<uint8_t> image;
+  EXPECT_TRUE(compile("LR_ID_STRING_TAG = 0x82 LR_ID_STRING_LENGTH = 0x0001 LR_ID_STRING = A\n"
+                      "LR_VPD_TAG = 0x91 LR_VPD_LENGTH = 0x0005\nVPD_KEYWORD = YA VPD_LENGTH = 0x02 VPD_DATA = RESERVED\n"
+                      "SR_END_TAG\n",
+                      &image));
+}
+
 TEST(VpdCompiler, AnImageOfExactlyTheAreaFits) {
   // 3 + 1 identifier bytes, 3 section bytes, 3 + 245 reserved bytes and the end tag: 256.
   const std::string text =
@@ -183,14 +234,19 @@ TEST(SasAddressText, ConvertHex) {
   };
   const Case cases[] = {
       {"500605b012345670", true, 0x12345670, 0x500605B0},
-      {"0x500605B012345670", true, 0x12345670, 0x500605B0},
-      {"0X500605B012345670", true, 0x12345670, 0x500605B0},
-      {"12345670", true, 0x12345670, 0xAAAAAAAA},  // the high word left as it was
-      {"123456789 trailing", true, 0x23456789, 0x1},
+      // The prefix counts among the 16 characters: the high word is the first 8 digits.
+      {"0x500605B0123456", true, 0x00123456, 0x500605B0},
+      {"0X500605B0123456", true, 0x00123456, 0x500605B0},
+      {"0x500605B012345670", false, 0, 0},
+      // A split address of 12 characters: 8 digits high, the last 4 low.
+      {"500605b12345", true, 0x2345, 0x500605B1},
+      {"500605b1", true, 0x500605B1, 0xAAAAAAAA},  // 8 or fewer: the high word left as it was
+      {"12345670", true, 0x12345670, 0xAAAAAAAA},
+      {"123456789 trailing", true, 0x9, 0x12345678},
+      {"0x1234567", true, 0x0, 0x1234567},  // 9 characters, 7 digits: all of them high
       {"500605b01234567g", false, 0, 0},
       {"500605b0123456701", false, 0, 0},  // 17 digits
-      {"0x", false, 0, 0},
-      {"", false, 0, 0},
+      {"0x50060g", false, 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
@@ -299,25 +355,27 @@ TEST(CompareTexts, ParseHexValue) {
 TEST(CompareTexts, SsidIsTwoHexadecimalNumbers) {
   struct Case {
     const char *text;
-    bool parsed;
     uint64_t vendor;
     uint64_t device;
   };
   const Case cases[] = {
-      {"12ab:1f3a", true, 0x12AB, 0x1F3A}, {"0x12AB:0x1F3A", true, 0x12AB, 0x1F3A},
-      {"::12ab::1f3a", true, 0x12AB, 0x1F3A}, {"12ab", false, 0, 0},
-      {"12ab:1g3a", false, 0, 0},          {"1:2:3", false, 0, 0},
-      {"", false, 0, 0},
+      {"12ab:1f3a", 0x12AB, 0x1F3A},
+      {"0x12AB:0x1F3A", 0x12AB, 0x1F3A},
+      {"::12ab::1f3a", 0x12AB, 0x1F3A},
+      {"12ab", 0x12AB, 0},  // the device id compares with 0
+      {"12ab:", 0x12AB, 0},
+      {"1fc5:30a2z", 0x1FC5, 0x30A2},  // the digits before the first that is none
+      {"12ab:1g3a", 0x12AB, 0x1},
+      {"1:2:3", 0x1, 0x2},  // the first two
+      {"", 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
     uint64_t vendor = 7;
     uint64_t device = 7;
-    EXPECT_EQ(c.parsed, ITtestCp::parseSsid(c.text, &vendor, &device));
-    if (c.parsed) {
-      EXPECT_EQ(c.vendor, vendor);
-      EXPECT_EQ(c.device, device);
-    }
+    ITtestCp::parseSsid(c.text, &vendor, &device);
+    EXPECT_EQ(c.vendor, vendor);
+    EXPECT_EQ(c.device, device);
   }
 }
 

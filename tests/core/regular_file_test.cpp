@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/core/output_test_support.h"
 
@@ -159,6 +162,82 @@ TEST_F(RegularFileTest, FilesWrittenWholeAreCutOnlyWhenRegular) {
   EXPECT_EQ("new", readFile(path("plain")));
   EXPECT_EQ("new", readFile(path("other")));
   EXPECT_EQ("new", readFile(path("missing")));
+}
+
+// A file written whole takes its target's name only once complete: links are followed as for
+// every named output, and only a regular file or nothing is ever replaced.
+TEST_F(RegularFileTest, FilesWrittenWholeReplaceTheirTargetOnlyWhenComplete) {
+  writeFile(path("other"), "abcdef");
+  ASSERT_EQ(0, symlink("other", path("to-other").c_str()));
+  ASSERT_EQ(0, symlink("chain-end", path("chain").c_str()));
+  ASSERT_EQ(0, symlink("plain", path("chain-end").c_str()));
+  ASSERT_EQ(0, symlink("loop-b", path("loop-a").c_str()));
+  ASSERT_EQ(0, symlink("loop-a", path("loop-b").c_str()));
+  struct Case {
+    const char *name;
+    FileRule rule;
+    FileKind kind;
+    const char *written;  // the file that then holds "new"
+  };
+  const Case cases[] = {
+      {"plain", FileRule::ACCEPTED, FileKind::REGULAR, "plain"},
+      {"to-other", FileRule::ACCEPTED, FileKind::REGULAR, "other"},
+      {"chain", FileRule::ACCEPTED, FileKind::REGULAR, "plain"},
+      {"dangling", FileRule::ACCEPTED, FileKind::ABSENT, "missing"},
+      {"fresh", FileRule::ACCEPTED, FileKind::ABSENT, "fresh"},
+      {"to-zero", FileRule::NOT_REGULAR, FileKind::DEVICE, nullptr},
+      {"folder", FileRule::NOT_REGULAR, FileKind::DIRECTORY, nullptr},
+      {"fifo", FileRule::NOT_REGULAR, FileKind::FIFO, nullptr},
+      {"loop-a", FileRule::UNOPENABLE, FileKind::ABSENT, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path("plain"), "12345678");
+    WholeOutputFile out;
+    FileCheck check;
+    ASSERT_EQ(c.rule == FileRule::ACCEPTED, out.open(path(c.name).c_str(), &check));
+    EXPECT_EQ(c.rule, check.rule);
+    if (c.rule != FileRule::UNOPENABLE) {
+      EXPECT_EQ(c.kind, check.kind);
+    }
+    if (c.written == nullptr) continue;
+    ASSERT_TRUE(out.write("new", 3));
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ("new", readFile(path(c.written)));
+  }
+  // Links stay links, the FIFO and the device untouched.
+  EXPECT_EQ(FileKind::LINK, platform::fileFactsOf(path("to-other").c_str()).kind);
+  EXPECT_EQ(FileKind::LINK, platform::fileFactsOf(path("chain").c_str()).kind);
+  EXPECT_EQ(FileKind::FIFO, platform::fileFactsOf(path("fifo").c_str()).kind);
+}
+
+// What is never committed, or fails, leaves the target as it was and no new file beside it;
+// a file left over from an earlier run, whatever its name, never blocks the next one.
+TEST_F(RegularFileTest, AFileWrittenWholeThatIsNotCommittedLeavesNoTrace) {
+  auto names = [this] {
+    std::vector<std::string> all;
+    for (const auto &e : std::filesystem::directory_iterator(dir.path())) all.push_back(e.path().filename());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  writeFile(path("plain.part"), "left over");
+  const std::vector<std::string> before = names();
+  {
+    WholeOutputFile out;
+    FileCheck check;
+    ASSERT_TRUE(out.open(path("plain").c_str(), &check));
+    ASSERT_TRUE(out.write("half", 4));
+  }
+  EXPECT_EQ("12345678", readFile(path("plain")));
+  EXPECT_EQ(before, names());
+  WholeOutputFile twice[2];
+  FileCheck check;
+  ASSERT_TRUE(twice[0].open(path("plain").c_str(), &check));
+  ASSERT_TRUE(twice[1].open(path("plain").c_str(), &check));
+  ASSERT_TRUE(twice[0].write("first", 5) && twice[0].commit());
+  ASSERT_TRUE(twice[1].write("second", 6) && twice[1].commit());
+  EXPECT_EQ("second", readFile(path("plain")));
+  EXPECT_EQ(before, names());
 }
 
 TEST_F(RegularFileTest, TheLimitHoldsForWhatIsReadNotOnlyForTheSizeShown) {

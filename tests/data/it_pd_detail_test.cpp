@@ -187,4 +187,53 @@ TEST_F(ItPdDetail, EnclosureListWalkStaysInsideTheList) {
   }
 }
 
+TEST_F(ItPdDetail, TheReportsOfOneCommandReadTheAdapterOnce) {
+  adapter.info.adapter_operations3 = 1u << 28;
+  std::vector<uint8_t> list(8 + 2 * 40, 0);
+  const uint32_t total = static_cast<uint32_t>(list.size()), count = 2, size = 40;
+  std::memcpy(list.data(), &total, 4);
+  std::memcpy(list.data() + 4, &count, 4);
+  std::memcpy(list.data() + 8, &size, 4);
+  std::memcpy(list.data() + 48, &size, 4);
+  list[8 + 6] = 2;
+  list[48 + 6] = 3;
+  adapter.extEnclList = list;
+  const Drive first = sas(11, 2, 0), second = sas(12, 3, 1);
+  adapter.drives = {first, second};
+  struct Case {
+    const char *name;
+    uint32_t infoStatus;  // of every controller information read
+    bool records;         // the caller hands each drive's record over
+  };
+  const Case cases[] = {
+      {"the caller's records", 0, true},
+      {"the reports read the records", 0, false},
+      {"a failed controller information fails every report, read once", 0x800A, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::fakeIt().blocks.clear();
+    adapter.infoStatus = c.infoStatus;
+    adapter.infoFailFrom = c.infoStatus != 0 ? 0 : -1;
+    ITUtils::DetailReads shared;
+    json::Object response;
+    for (const Drive &d : {first, second}) {
+      const int32_t status = ITUtils::tlPdInfoDetail(controller.get(), response, d.info.device_id,
+                                                     &shared, c.records ? &d.info : nullptr);
+      EXPECT_EQ(static_cast<int32_t>(c.infoStatus), status);
+    }
+    const test_support::FakeCopy &it = test_support::fakeIt();
+    EXPECT_EQ(1, it.count(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO));
+    // The extended list whole: its head, then all of it; none when the reports failed first.
+    EXPECT_EQ(c.infoStatus == 0 ? 2 : 0, it.count(TL_CTRL_CMD_TYPE, TL_GET_ENCL_LIST));
+    // Each drive's record once, by the caller or by its report (whose row takes it too).
+    EXPECT_EQ(c.records || c.infoStatus != 0 ? 0 : 2, it.count(TL_PD_CMD_TYPE, TL_GET_PD_INFO));
+    if (c.infoStatus == 0) {
+      const Json r = command_test::toJson(response);
+      EXPECT_TRUE(r.contains("Drive /c1/e2/s0 - Detailed Information")) << r.dump();
+      EXPECT_TRUE(r.contains("Drive /c1/e3/s1 - Detailed Information")) << r.dump();
+    }
+  }
+}
+
 }  // namespace it_pd_detail_test

@@ -107,7 +107,9 @@ TEST(StateLockWait, UnusableSettingsAreRefusedNamingTheWaitUsed) {
     EXPECT_EQ(0u, test_support::tryOpenDevice(kRaidPort)) << c.value;
     const std::string printed = testing::internal::GetCapturedStderr();
     if (c.refused) {
-      EXPECT_NE(std::string::npos, printed.find("ARVOCLI_EMULATOR_LOCK_WAIT_MS")) << c.value;
+      // The value once, in one pair of quotes.
+      EXPECT_NE(std::string::npos, printed.find("ARVOCLI_EMULATOR_LOCK_WAIT_MS=\"" + std::string(c.value) + "\" "))
+          << printed;
       EXPECT_NE(std::string::npos, printed.find("waiting 20000 ms")) << c.value << ": " << printed;
     } else {
       EXPECT_EQ("", printed) << c.value;

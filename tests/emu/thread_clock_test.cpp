@@ -1,11 +1,12 @@
 // The waits of threads the program starts, on the emulated clock: they last until the clock
 // the program's own thread moves has reached their end, move nothing themselves, and a set
-// event ends them at once.
+// event ends them at once; the program's own wait lets them do all that falls within it.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "emu/clock.h"
 #include "platform/clock.h"
@@ -58,7 +59,89 @@ template <typename Pred> bool within(double seconds, Pred pred) {
   return true;
 }
 
+// A started thread's waits one after the other, counting the ones it finished.
+struct Chain {
+  std::vector<uint32_t> waits;
+  std::atomic<size_t> finished{0};
+};
+
+void runChain(void *arg) {
+  auto *c = static_cast<Chain *>(arg);
+  for (uint32_t ms : c->waits) {
+    platform::sleepMilliseconds(ms);
+    ++c->finished;
+  }
+}
+
+struct Locker {
+  platform::MutexHandle mutex = nullptr;
+  std::atomic<bool> done{false};
+};
+
+void lockThenSleep(void *arg) {
+  auto *l = static_cast<Locker *>(arg);
+  platform::acquireMutex(l->mutex);
+  platform::sleepMilliseconds(500);
+  platform::releaseMutex(l->mutex);
+  l->done.store(true);
+}
+
 }  // namespace
+
+// A wait of the program's own thread lets the started threads do all the clock makes due
+// within it before it returns: no real time, no polling, whatever the load.
+TEST_F(ThreadClock, TheProgramsWaitPassesEveryStartedWaitThatEndsWithinIt) {
+  struct Case {
+    const char *what;
+    std::vector<uint32_t> threadWaits;
+    std::vector<uint32_t> programWaits;
+    std::vector<size_t> finishedAfter; // the thread's waits done after each program wait
+  };
+  const Case cases[] = {
+      {"three waits within one", {2000, 1000, 1500}, {5000}, {3}},
+      {"the end of a wait at the end of the program's", {2000, 3000}, {5000}, {2}},
+      {"one wait beyond", {3000, 3000}, {5000, 999, 1}, {1, 1, 2}},
+      {"short program waits", {1500}, {500, 500, 499, 1}, {0, 0, 0, 1}},
+      {"a wait of nothing", {0, 0}, {0}, {2}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Chain chain;
+    chain.waits = c.threadWaits;
+    int error = 0;
+    platform::ThreadHandle thread = platform::startJoinableThread(runChain, &chain, &error);
+    ASSERT_NE(nullptr, thread) << error;
+    for (size_t i = 0; i < c.programWaits.size(); ++i) {
+      platform::sleepMilliseconds(c.programWaits[i]);
+      EXPECT_EQ(c.finishedAfter[i], chain.finished.load()) << "after program wait " << i;
+    }
+    for (uint32_t guard = 0; chain.finished.load() < chain.waits.size() && guard < 100; ++guard) {
+      platform::sleepMilliseconds(1000);
+    }
+    platform::joinThread(thread);
+  }
+}
+
+// A started thread that waited for a mutex the program's own thread held runs on at once
+// when it is freed: the program's next wait sees what it did, not a thread still waking.
+TEST_F(ThreadClock, AThreadWaitingForAFreedMutexRunsBeforeTheProgramsWaitEnds) {
+  for (int round = 0; round < 20; ++round) {
+    Locker l;
+    l.mutex = platform::createMutex();
+    ASSERT_TRUE(platform::acquireMutex(l.mutex));
+    int error = 0;
+    platform::ThreadHandle thread = platform::startJoinableThread(lockThenSleep, &l, &error);
+    ASSERT_NE(nullptr, thread) << error;
+    platform::sleepMilliseconds(100); // the thread waits for the mutex now
+    EXPECT_FALSE(l.done.load());
+    ASSERT_TRUE(platform::releaseMutex(l.mutex));
+    platform::sleepMilliseconds(500);
+    EXPECT_TRUE(l.done.load()) << "round " << round;
+    for (uint32_t guard = 0; !l.done.load() && guard < 100; ++guard) platform::sleepMilliseconds(1000);
+    platform::joinThread(thread);
+    EXPECT_TRUE(platform::closeMutex(l.mutex));
+  }
+}
 
 TEST_F(ThreadClock, AStartedThreadsSleepWaitsForTheClockAndMovesNothing) {
   Sleeper sleeper;

@@ -131,13 +131,7 @@ void EmulatedMachine::addFault(const nlohmann::json &fault) {
 }
 
 void EmulatedMachine::stepClock(uint64_t milliseconds) {
-  if (!emu::withMachine([&](nlohmann::json &machine) {
-        emu::advanceClock(machine, milliseconds);
-        emu::advanceMachine(machine);
-        return true;
-      })) {
-    throw std::runtime_error(emu::stateError());
-  }
+  if (!emu::runMachineClock(milliseconds)) throw std::runtime_error(emu::stateError());
 }
 
 void EmulatedMachine::writeFile(const std::string &text) {

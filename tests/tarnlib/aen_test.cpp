@@ -112,12 +112,12 @@ TL_STATUS unregister(uint32_t regId, TL_ENTRY lib = ProcessLibCommandIT) {
   return lib(&b);
 }
 
-// Lets the emulated clock run (the command thread's waits move it) until the condition holds.
+// Lets the emulated clock run (the command thread's waits move it, and the library's threads
+// do all it makes due before each returns) until the condition holds: within 20 s of the clock.
 bool waitUntil(const std::function<bool()> &done, uint32_t stepMs = 50) {
   for (int i = 0; i < 400; ++i) {
     if (done()) return true;
     platform::sleepMilliseconds(stepMs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return done();
 }
@@ -362,6 +362,43 @@ TEST_F(Delivery, TheCallbackHearsEachSource) {
     EXPECT_EQ(kIt, e.ctrlId);
     EXPECT_EQ(out.regId, e.regId);
     EXPECT_EQ(0, e.status);
+  }
+}
+
+// A client that registers and lets the clock run once finds every event that came within that
+// wait delivered, and the registration free to go: the library's threads waited on the clock the
+// client moved, and did all of it before the client's wait returned.
+TEST_F(Delivery, OneWaitOfTheClientDeliversWhatCameWithinIt) {
+  struct Case {
+    const char *what;
+    bool postAtOnce;        // a predictive failure of drive 11 posted after the registration
+    bool insertOnTimeline;  // a drive inserted 5 s after the registration
+    std::vector<std::string> starts; // the texts, by their start
+  };
+  const Case cases[] = {
+      {"an event posted at once", true, false, {"Predictive failure: PD "}},
+      {"a drive inserted on the clock", false, true, {"Inserted: PD "}},
+      {"both", true, true, {"Predictive failure: PD ", "Inserted: PD "}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard<std::mutex> guard(received().lock);
+      received().events.clear();
+    }
+    TL_REG_AEN_OUTPUT_S out;
+    ASSERT_EQ(TL_SUCCESS, registerFor({entry(kIt)}, &out));
+    if (c.postAtOnce) post(mpi_wire::kMpiEventSasDeviceStatusChange, deviceStatus(mpi_wire::kDevStatusSmartData, 11));
+    if (c.insertOnTimeline) schedule({{{"at_ms", 5000}, {"action", "insert_drive"}, {"drive", drive(20, 5)}}});
+    platform::sleepMilliseconds(10000);
+    const std::vector<std::string> got = texts();
+    ASSERT_EQ(c.starts.size(), got.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(0u, got[i].find(c.starts[i])) << got[i];
+    EXPECT_EQ(TL_SUCCESS, unregister(out.regId)) << "no event thread runs any more";
+    if (c.insertOnTimeline) {
+      schedule({{{"at_ms", 0}, {"action", "remove_drive"}, {"device_id", 20}}});
+      platform::sleepMilliseconds(10000);
+    }
   }
 }
 
@@ -647,13 +684,13 @@ TEST_F(MonitoredDelivery, ExitEndsARetrievalsWaitAtOnce) {
       editAdapter([](json &a) {
         a["enclosures"][0]["ses"]["power_supplies"] = json::array({json{{"fail", true}}, json::object()});
       });
-      machine.stepClock(tarnlib::TL_ENCL_MONITOR_SCAN_EVERY_MS);
-      // The scan has raised the failure; the retrieval it then runs waits for the clock.
-      VX_EVT_DETAIL r;
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (tarnlib::copyLibraryEvents<tarnlib::ItCopy>(0, &r, 1, nullptr) == 0 &&
-             std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // A second at a time until the scan has raised the failure: the retrieval it then runs
+      // waits for the clock, a second of its wait at most gone.
+      VX_EVT_DETAIL r = {};
+      for (uint64_t waited = 0; tarnlib::copyLibraryEvents<tarnlib::ItCopy>(0, &r, 1, nullptr) == 0 &&
+                                waited <= tarnlib::TL_ENCL_MONITOR_SCAN_EVERY_MS;
+           waited += 1000) {
+        machine.stepClock(1000);
       }
       ASSERT_EQ(171u, r.code);
     } else {

@@ -21,6 +21,7 @@
 #include "tarnlib/encl_monitor.h"
 #include "tarnlib/library.h"
 #include "tarnlib/tarnlib.h"
+#include "tests/core/output_test_support.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/tarnlib/fake_adapter_support.h"
 #include "wire/vki/vx_evt.h"
@@ -238,6 +239,34 @@ TEST_F(EnclosureMonitor, IR3VolumeMembersRecordTheirRevisionWithoutAnEvent) {
   EXPECT_EQ(300u, records[0].code);
   EXPECT_TRUE(scanIr3().empty()) << "both new revisions were recorded";
   tarnlib_test::exitLibrary(ProcessLibCommandIR3);
+}
+
+// A stored revision that the next pass compares: one debug line in the IT copy, two in the IR3
+// copy.
+TEST_F(EnclosureMonitor, EachCopyLogsTheRevisionsItCompares) {
+  machine.edit([](json &m) { m["clock"] = {{"pinned_ms", 1709548215000}, {"offset_ms", 0}}; });
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIR3, &list));
+  testsupport::TempDir dir;
+  ASSERT_EQ(TL_SUCCESS, tarnlib::CTLDebug_SetDebugDir<ItCopy>(dir.path().c_str()));
+  ASSERT_EQ(TL_SUCCESS, tarnlib::CTLDebug_SetDebugDir<Ir3Copy>(dir.path().c_str()));
+  tarnlib::CTLDebug_SetDebugLevel<ItCopy>(1);
+  tarnlib::CTLDebug_SetDebugLevel<Ir3Copy>(1);
+  setDriveRevision(machine, 2, 11, "V200");
+  setDriveRevision(machine, 3, 11, "V301");
+  tarnlib::scanEnclosureFaults<ItCopy>();
+  tarnlib::scanEnclosureFaults<Ir3Copy>();
+  tarnlib::CTLDebug_SetDebugLevel<ItCopy>(0);
+  tarnlib::CTLDebug_SetDebugLevel<Ir3Copy>(0);
+  tarnlib_test::exitLibrary(ProcessLibCommandIR3);
+  const std::string it = testsupport::readFile(dir.file("tarnlibdebugit.txt"));
+  const std::string ir3 = testsupport::readFile(dir.file("tarnlibdebugir-3.txt"));
+  EXPECT_NE(std::string::npos, it.find("monitorPdFwRev: Drive Firmware Revision stored ")) << it;
+  EXPECT_NE(std::string::npos, it.find("   From INQ cmd V200 ")) << it;
+  EXPECT_EQ(std::string::npos, it.find("Firmware Revision from INQ cmd")) << it;
+  EXPECT_NE(std::string::npos, ir3.find("monitorPdFwRev: Firmware Revision stored ")) << ir3;
+  EXPECT_NE(std::string::npos, ir3.find("monitorPdFwRev: Firmware Revision from INQ cmd V301")) << ir3;
+  EXPECT_EQ(std::string::npos, ir3.find("From INQ cmd")) << ir3;
 }
 
 // What the monitor thread's scans delivered, in order: each controller's library events as

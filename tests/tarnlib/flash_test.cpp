@@ -503,6 +503,13 @@ TEST_F(LibraryFlash, TheCleanSendsTheFlagsOfItsOptionOrRefusesWithoutARequest) {
     EXPECT_EQ(c.expected, ProcessLibCommandIT(&b));
     EXPECT_EQ(c.sent ? 1 : 0, requests(kItPort, kToolbox));
   }
+  // An IOC status the clean does not expect is its failure, not a success over a region not
+  // erased.
+  machine.addFault({{"port", kItPort}, {"mpi_function", "toolbox"}, {"action", "ioc_status"},
+                    {"ioc_status", 4}, {"count", 1}});
+  TL_LIB_CMD_PARAM_S failed = tarnlib_test::block(TL_CTRL_CMD_TYPE, TL_CLEAR_CTRL_FLASH, kIt);
+  failed.cmdParam_1b[0] = 3;
+  EXPECT_EQ(TL_ERR_IOC_STATUS_BASE | 4, ProcessLibCommandIT(&failed));
   machine.edit([](json &m) { m["ports"][kItPort]["adapter"]["toolbox_clean"] = false; });
   TL_LIB_CMD_PARAM_S b = tarnlib_test::block(TL_CTRL_CMD_TYPE, TL_CLEAR_CTRL_FLASH, kIt);
   b.cmdParam_1b[0] = 3;

@@ -22,8 +22,10 @@
 #include "emu/request_trace.h"
 #include "platform/clock.h"
 #include "platform/device.h"
+#include "tarnlib/library.h"
 #include "tarnlib/os_seam.h"
 #include "tarnlib/tarnlib.h"
+#include "tests/core/output_test_support.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/tarnlib/fake_adapter_support.h"
 #include "wire/mpi/codes.h"
@@ -501,6 +503,40 @@ TEST_F(EmulatedLibrary, ControllerRecordFollowsTheAdapter) {
   }
 }
 
+// The PSoC version is read once and kept: later controller records show it and log no failure;
+// an adapter without a PSoC logs it every time.
+TEST_F(EmulatedLibrary, APsocVersionReadOnceIsKeptWithoutAFailureLine) {
+  struct Case {
+    const char *name;
+    const char *deviceId;
+    bool logged;
+  };
+  const Case cases[] = {{"a chip with a PSoC", "0x00B0", false}, {"a chip without one", "0x00A2", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EmulatedMachine fresh;
+    ShutBoth shut;
+    fresh.edit([&](json &m) {
+      m["ports"][kIt.port]["adapter"].merge_patch(
+          {{"pci_device_id", c.deviceId}, {"pci_revision", 0}, {"psoc_version", "0102000300040005"}});
+    });
+    ASSERT_EQ(TL_SUCCESS, init(kIt));
+    TL_STATUS status = 0;
+    const std::vector<std::string> first = images(controllerInfo(kIt, &status));
+    ASSERT_EQ(TL_SUCCESS, status);
+    testsupport::TempDir dir;
+    ASSERT_EQ(TL_SUCCESS, tarnlib::CTLDebug_SetDebugDir<tarnlib::ItCopy>(dir.path().c_str()));
+    tarnlib::CTLDebug_SetDebugLevel<tarnlib::ItCopy>(1);
+    const std::vector<std::string> later = images(controllerInfo(kIt, &status));
+    tarnlib::CTLDebug_SetDebugLevel<tarnlib::ItCopy>(0);
+    EXPECT_EQ(TL_SUCCESS, status);
+    EXPECT_EQ(first, later);
+    EXPECT_EQ(!c.logged, std::find(later.begin(), later.end(), "PSOC=12030405") != later.end());
+    const std::string log = testsupport::readFile(dir.file("tarnlibdebugit.txt"));
+    EXPECT_EQ(c.logged, log.find("GetCtrlInfoFunc: psocReadVersion failed rval1") != std::string::npos) << log;
+  }
+}
+
 // Each adapter asks a page's length once and keeps it for itself; a page outside the cache's
 // cells (a number of 16 or more) asks it every time.
 TEST_F(EmulatedLibrary, PageLengthsAreKeptPerAdapterWithinTheCacheCells) {
@@ -511,11 +547,11 @@ TEST_F(EmulatedLibrary, PageLengthsAreKeptPerAdapterWithinTheCacheCells) {
   emu::startRequestTrace();
   ASSERT_EQ(TL_SUCCESS, init(kIt));
   const int ioc = mpi_wire::kMpiPageTypeIoc;
-  // Discovery and the record of the initialisation read IOC page 0; only the first asked its
-  // length.
+  // Discovery and the record of the initialisation need IOC page 0: the one entry reads it
+  // once, asking its length once.
   for (uint32_t port : {2u, 4u}) {
     EXPECT_EQ(1, configRequests(port, 0, ioc, 0)) << port;
-    EXPECT_EQ(2, configRequests(port, 1, ioc, 0)) << port;
+    EXPECT_EQ(1, configRequests(port, 1, ioc, 0)) << port;
   }
   TL_STATUS status = 0;
   for (int i = 0; i < 2; ++i) {
@@ -524,9 +560,10 @@ TEST_F(EmulatedLibrary, PageLengthsAreKeptPerAdapterWithinTheCacheCells) {
     controllerInfo(kIt, &status, kIt.first | 1);
     EXPECT_EQ(TL_SUCCESS, status);
   }
+  // Each record after it is an entry of its own: the page read again, its length kept.
   for (uint32_t port : {2u, 4u}) {
     EXPECT_EQ(1, configRequests(port, 0, ioc, 0)) << port;
-    EXPECT_EQ(4, configRequests(port, 1, ioc, 0)) << port;
+    EXPECT_EQ(3, configRequests(port, 1, ioc, 0)) << port;
   }
 
   // The emulation asks the header for itself; a cached page then goes straight to its read,

@@ -3,7 +3,9 @@
 // controller record, the configuration pages, the reset and the shut-down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "tarnlib/tarnlib.h"
 #include "tests/tarnlib/fake_adapter_support.h"
 #include "wire/mpi/codes.h"
+#include "wire/mpi/driver_request.h"
 #include "wire/mpi/pages.h"
 #include "wire/vki/ctrl_sas.h"
 #include "wire/vki/opcodes.h"
@@ -98,6 +101,42 @@ TEST_F(Library, EachCopyFindsTheAdaptersOfItsTypeAndListsThemInPortOrder) {
   b.dataSize = sizeof list;
   EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b));
   EXPECT_EQ(2u, list.count);
+}
+
+// An adapter whose IOC facts fail, or name a reply frame the library's exchanges cannot carry,
+// stays listed and answers why to every command but its port's records; the others are
+// brought up as ever.
+TEST_F(Library, AnAdapterThatCannotBeBroughtUpStaysListedAndSaysWhy) {
+  const struct {
+    const char *name;
+    uint8_t replyDwords;
+    TL_STATUS status;
+  } cases[] = {
+      {"a reply frame shorter than the facts", 4, TL_ERR_INCORRECT_DATA_SIZE},
+      {"a reply frame no buffer holds", 200, TL_ERR_INCORRECT_DATA_SIZE},
+      {"the largest reply frame that fits", mpi_wire::kMpiLargestReplyFrameDwords, TL_SUCCESS},
+      {"an adapter as ever", 32, TL_SUCCESS},
+  };
+  for (uint32_t port = 0; port < std::size(cases); ++port) {
+    machine.addAdapter(port, 7).facts.replyFrameSize = cases[port].replyDwords;
+  }
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  ASSERT_EQ(std::size(cases), list.count);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    VX_CTRL_INFO info = {};
+    TL_LIB_CMD_PARAM_S ask = block(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO, list.ctrlId[i], &info, sizeof info);
+    EXPECT_EQ(cases[i].status, ProcessLibCommandIT(&ask));
+    uint8_t record[1024] = {};
+    TL_LIB_CMD_PARAM_S reset = block(TL_CTRL_CMD_TYPE, TL_RESET_CTRL, list.ctrlId[i]);
+    if (cases[i].status != TL_SUCCESS) {
+      EXPECT_EQ(cases[i].status, ProcessLibCommandIT(&reset));
+    }
+    // Its port's records still answer: where it sits, which driver runs it.
+    TL_LIB_CMD_PARAM_S where = block(TL_CTRL_CMD_TYPE, TL_GET_PCI_INFO, list.ctrlId[i], record, 112);
+    EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&where));
+  }
 }
 
 TEST_F(Library, ChecksComeInTheirOrder) {
@@ -437,6 +476,32 @@ TEST_F(Library, ImageUploadAnswersTheSizeWithoutABuffer) {
   EXPECT_EQ(160u, b.dataSize) << "the NVDATA image of the adapter, as its extended header sizes it";
   b.cmdParam_1b[0] = 4; // not an image type of the command
   EXPECT_EQ(TL_ERR_INVALID_PARAM, ProcessLibCommandIT(&b));
+}
+
+// A buffer shorter than the image gets the image's start, and only that much is read: the
+// size, then one piece, however long the image.
+TEST_F(Library, ImageUploadReadsWhatTheBufferTakes) {
+  FakeAdapter &a = machine.addAdapter(0, 7);
+  std::vector<uint8_t> firmware(200 * 1024);
+  for (size_t i = 0; i < firmware.size(); ++i) firmware[i] = static_cast<uint8_t>(i * 7);
+  a.images[0] = firmware;
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  struct Case {
+    uint32_t buffer;
+    int exchanges;  // the size and the pieces of 64 KiB
+  };
+  for (const Case &c : {Case{36, 2}, Case{200 * 1024, 5}, Case{300 * 1024, 5}}) {
+    std::vector<uint8_t> out(c.buffer, 0xEE);
+    TL_LIB_CMD_PARAM_S b = block(TL_CTRL_CMD_TYPE, TL_UPLOAD_CTRL_IMAGE, kItFirst, out.data(), c.buffer);
+    const int before = a.exchanges;
+    EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b)) << c.buffer;
+    EXPECT_EQ(c.exchanges, a.exchanges - before) << c.buffer;
+    const size_t copied = std::min<size_t>(c.buffer, firmware.size());
+    EXPECT_TRUE(std::equal(firmware.begin(), firmware.begin() + copied, out.begin())) << c.buffer;
+    EXPECT_TRUE(std::all_of(out.begin() + copied, out.end(), [](uint8_t v) { return v == 0xEE; }))
+        << c.buffer << ": nothing past the image";
+  }
 }
 
 } // namespace

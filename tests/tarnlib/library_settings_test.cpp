@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -279,6 +280,34 @@ TEST_F(LibrarySettings, DebugLogGoesWhereTheIniFileSays) {
     std::remove(dir.file(c.copy.log).c_str());
     std::remove(dir.file(c.copy.ini).c_str());
   }
+}
+
+// A link, a FIFO or a folder in the log's place is never written through, and standard error
+// says so once, naming it.
+TEST_F(LibrarySettings, ADebugLogThatIsNoRegularFileIsRefusedAndSaid) {
+  writeFile(dir.file("elsewhere"), "");
+  const struct {
+    const char *folder;
+    bool link;  // else a FIFO
+    const char *said;
+  } cases[] = {
+      {"linked", true, "is a symbolic link, not a regular file: nothing is logged"},
+      {"fifo", false, "is a FIFO, not a regular file: nothing is logged"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string logs = folder(c.folder);
+    const std::string at = logs + "/" + kIt.log;
+    ASSERT_EQ(0, c.link ? ::symlink(dir.file("elsewhere").c_str(), at.c_str()) : ::mkfifo(at.c_str(), 0600));
+    writeIni(kIt, "DEBUGLEVEL=1\nDEBUGDIR=" + logs + "\n");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(TL_SUCCESS, start(kIt));
+    tarnlib_test::exitLibrary(kIt.entry);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, printed.find("\"" + at + "\" " + c.said)) << printed;
+    EXPECT_EQ(printed.find(at), printed.rfind(at)) << "said once: " << printed;
+  }
+  EXPECT_EQ("", testsupport::readFile(dir.file("elsewhere")));
 }
 
 // Entry forms: the IT copy a line of time stamp, thread and class; the IR3 copy the time

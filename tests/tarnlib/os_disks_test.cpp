@@ -141,7 +141,7 @@ TEST_F(OsDisks, RecordRoomAndDisksWithoutTables) {
   const Case cases[] = {
       {ProcessLibCommandIR3, TL_GET_PARTITION_INFO_EXT, 21, TL_SUCCESS, TL_PARTITION_TYPE_NONE}, // no 0x55AA
       {ProcessLibCommandIR3, TL_GET_PARTITION_INFO_EXT, 300, TL_ERR_READ_FAILED, 0},             // no such disk
-      {ProcessLibCommandIT, TL_GET_PARTITION_INFO, 0, TL_ERR_INVALID_CMD, 0xEEEEEEEE},
+      {ProcessLibCommandIT, TL_GET_PARTITION_INFO, 0, TL_ERR_INVALID_CMD, 0}, // the record zeroed
   };
   for (const Case &c : cases) {
     const Partitions p = partitions(c.entry, c.cmd, c.disk);

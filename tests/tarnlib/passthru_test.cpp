@@ -157,8 +157,8 @@ TEST_F(Passthru, ANotReadyDriveIsAskedAgainEachSecondOnlyInTheItCopy) {
     EXPECT_EQ(c.left, d.notReady);
     const auto *r = reinterpret_cast<const TL_SCSI_PASSTHRU_S *>(raw.data());
     if (c.adapterType == 6) {
-      // The IR3 copy reports the CHECK CONDITION it got, with its sense data.
-      EXPECT_EQ(2, r->scsiStatus);
+      // The IR3 copy's answer follows the IOC status alone: no SCSI status, the sense data.
+      EXPECT_EQ(0, r->scsiStatus);
       EXPECT_EQ(0x70, r->senseData[0]);
       EXPECT_EQ(0x04, r->senseData[12]);
     }

@@ -49,6 +49,9 @@ inline constexpr uint32_t kMpiFrameOffset = 36;
 inline constexpr uint32_t kMpiReplyOffset = 28;
 // Room beside the larger data area: header, frame, reply and sense.
 inline constexpr uint32_t kMpiBufferExtra = 420;
+// The largest reply frame (IOC facts ReplyFrameSize, dwords) the data read still fits behind
+// in a buffer of that room.
+inline constexpr uint32_t kMpiLargestReplyFrameDwords = (kMpiBufferExtra - kMpiReplyOffset) / 4;
 
 // Directions (u16 at 28). Read forms carry the read size as the transfer size, write forms
 // the write size, both forms (write size << 16) | read size.

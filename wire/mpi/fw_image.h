@@ -15,6 +15,9 @@ inline constexpr uint8_t kMpiFwImageNvdata = 3;     // NVDATA inside the firmwar
 inline constexpr uint8_t kMpiFwImageBackup = 5;     // the firmware backup region
 inline constexpr uint8_t kMpiFwImageManufacturing = 6; // the manufacturing block
 inline constexpr uint8_t kMpiFwImageFlash = 10;     // the whole flash; its size only
+// The largest region an upload reads: the largest flash of the family. An adapter that reports
+// a larger one is not believed (nothing is allocated for it).
+inline constexpr uint32_t kMpiLargestFlashBytes = 128u << 20;
 
 // Firmware image header (offsets from the header start).
 inline constexpr uint32_t kFwHeaderSignature = 0;       // u32 kFwHeaderSignatureWord

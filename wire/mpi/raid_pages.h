@@ -45,6 +45,11 @@ inline constexpr uint8_t kMpiRaidPdStateDegraded = 0x05;
 inline constexpr uint8_t kMpiRaidPdStateRebuilding = 0x06;
 inline constexpr uint8_t kMpiRaidPdStateOptimal = 0x07;
 
+// PhysDiskStatusFlags of RAID physical disk page 0.
+inline constexpr uint32_t kMpiRaidPdStatusOutOfSync = 0x00000001;
+inline constexpr uint32_t kMpiRaidPdStatusInactiveVolume = 0x00000004;
+inline constexpr uint32_t kMpiRaidPdStatusNotCertified = 0x00000040;
+
 // Element types of RAID configuration page 0 (low four bits of the element flags).
 inline constexpr uint16_t kMpiRaidConfigElementTypeMask = 0x000F;
 inline constexpr uint16_t kMpiRaidConfigElementVolume = 0x0000;

@@ -10,6 +10,9 @@ namespace nvme {
 inline constexpr uint8_t kGetLogPage = 0x02;
 inline constexpr uint8_t kIdentify = 0x06;
 
+// The admin commands that only read.
+constexpr bool adminOnlyReads(uint8_t opcode) { return opcode == kGetLogPage || opcode == kIdentify; }
+
 // Identify's CNS value for the controller data structure (4096 bytes).
 inline constexpr uint32_t kCnsController = 1;
 

@@ -109,6 +109,25 @@ inline constexpr EventRow kRows[] = {
 inline constexpr uint32_t kDiagnosticTriggerCode = 0xFFFF;
 
 // The row of a code; null when the catalogue has none.
+// The codes the emulated IR3 firmware logs as its RAID engine works.
+inline constexpr uint32_t kEventBgiCompleted = 48;
+inline constexpr uint32_t kEventBgiStarted = 53;
+inline constexpr uint32_t kEventCcAborted = 56;
+inline constexpr uint32_t kEventCcDone = 58;
+inline constexpr uint32_t kEventCcStarted = 66;
+inline constexpr uint32_t kEventReconComplete = 74;
+inline constexpr uint32_t kEventReconStarted = 80;
+inline constexpr uint32_t kEventVolumeStateChange = 81;
+inline constexpr uint32_t kEventRebuildComplete = 100;
+inline constexpr uint32_t kEventRebuildStarted = 105;
+inline constexpr uint32_t kEventDriveStateChange = 114;
+inline constexpr uint32_t kEventSpareCreated = 135;
+inline constexpr uint32_t kEventSpareDisabled = 136;
+inline constexpr uint32_t kEventVolumeCreated = 138;
+inline constexpr uint32_t kEventVolumeDeleted = 139;
+inline constexpr uint32_t kEventForeignImported = 219;
+inline constexpr uint32_t kEventForeignCleared = 220;
+
 inline const EventRow *eventRow(uint32_t code) {
   for (const EventRow &r : kRows) {
     if (r.code == code) return &r;

@@ -5,6 +5,7 @@
 // same operation codes and pages. Multi-byte CDB fields are big-endian.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace scsi {
@@ -282,3 +283,50 @@ inline constexpr uint8_t kRegisterError = 0x01; // status register: ERR
 inline constexpr uint8_t kErrorAbort = 0x04;  // ABRT
 
 } // namespace ata
+
+// --- Commands that only read ---------------------------------------------------------------
+// What the read caches may hold an answer of: a command that leaves the device as it was.
+
+namespace ata {
+
+// ATA commands that only read, and the SMART subcommands (features) that read.
+inline constexpr uint8_t kReadingCommands[] = {kIdentifyDevice, kIdentifyPacketDevice, kReadLogExt,
+                                               kReadLogDmaExt, kCheckPowerMode};
+inline constexpr uint8_t kReadingSmartFeatures[] = {kSmartReadData, kSmartReadThresholds,
+                                                    kSmartReadLog, kSmartReturnStatus};
+
+template <size_t N>
+constexpr bool listedIn(const uint8_t (&list)[N], uint8_t value) {
+  for (uint8_t v : list) {
+    if (v == value) return true;
+  }
+  return false;
+}
+
+constexpr bool commandOnlyReads(uint8_t command, uint8_t features) {
+  return listedIn(kReadingCommands, command) ||
+         (command == kSmart && listedIn(kReadingSmartFeatures, features));
+}
+
+} // namespace ata
+
+namespace scsi {
+
+// SCSI commands that only read what a drive or virtual drive holds.
+inline constexpr uint8_t kReadingCdbs[] = {
+    kTestUnitReady,    kRequestSense,      kInquiry,          kModeSense6,
+    kReceiveDiagnostic, kReadCapacity10,   kRead10,           kReadDefectData10,
+    kLogSense,         kModeSense10,       kRead16,           kServiceActionIn16,
+    kReportLuns,
+};
+
+// A CDB of `length` bytes that only reads: a reading command, or an ATA PASS-THROUGH of a
+// reading ATA command.
+constexpr bool cdbOnlyReads(const uint8_t *cdb, size_t length) {
+  if (length == 0) return false;
+  if (cdb[0] == kAtaPassThrough12) return length >= 12 && ata::commandOnlyReads(cdb[9], cdb[3]);
+  if (cdb[0] == kAtaPassThrough16) return length >= 16 && ata::commandOnlyReads(cdb[14], cdb[4]);
+  return ata::listedIn(kReadingCdbs, cdb[0]);
+}
+
+} // namespace scsi

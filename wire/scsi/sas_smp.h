@@ -13,6 +13,10 @@ inline constexpr uint8_t kSmpReportGeneral = 0x00;
 inline constexpr uint8_t kSmpDiscover = 0x10;
 inline constexpr uint8_t kSmpReportPhyErrorLog = 0x11;
 
+// Functions from 0x80 on configure the expander; those below only report.
+inline constexpr uint8_t kSmpFirstConfiguring = 0x80;
+constexpr bool smpFunctionOnlyReports(uint8_t function) { return function < kSmpFirstConfiguring; }
+
 // Requests: frame type at 0, function at 1; the PHY identifier of the per-PHY functions at 9.
 inline constexpr uint32_t kSmpFunction = 1;
 inline constexpr uint32_t kSmpRequestPhy = 9;

@@ -11,6 +11,13 @@
 
 #pragma pack(push, 1)
 
+// Reply of VX_DCMD_PD_GET_PROGRESS (0x02060000), passed whole to the drive commands: u32 active
+// bits (bit 0 rebuild, 1 patrol read, 2 clear), then {u16 progress of 65535, u16 elapsed seconds}
+// per operation in that order.
+struct VX_PD_PROGRESS {
+  uint8_t data[32];
+};
+
 struct VX_PD_INFO {
   uint16_t device_id;         // 0: with seq_num the u32 drive reference
   uint16_t seq_num;           // 2
@@ -43,7 +50,9 @@ struct VX_PD_INFO {
   uint16_t encl_device_id;    // 256: 0xFFFF none; == device_id for the enclosure itself
   uint8_t encl_index;         // 258
   uint8_t slot_number;        // 259
-  uint8_t reserved_260[34];
+  VX_PD_PROGRESS progress;    // 260: the running operations, as the progress reply lays them out
+  uint8_t bad_block_table_full; // 292: the drive's volume's bad-block table is full (library adapters)
+  uint8_t reserved_293;
   uint8_t vpd_page83_ext[64]; // 294: second half of the page image
   uint8_t power_state;        // 358: VX_PD_POWER_*
   uint8_t encl_position;      // 359
@@ -130,11 +139,6 @@ struct VX_PD_SMART_INFO {
 struct VX_PD_ERROR_STATS {
   uint32_t header;        // 0
   uint16_t counter[256];  // 4
-};
-
-// Reply of VX_DCMD_PD_GET_PROGRESS (0x02060000), passed whole to the drive commands.
-struct VX_PD_PROGRESS {
-  uint8_t data[32];
 };
 
 #pragma pack(pop)
@@ -342,6 +346,8 @@ VX_PD_INFO_AT(coerced_size, 248);
 VX_PD_INFO_AT(encl_device_id, 256);
 VX_PD_INFO_AT(encl_index, 258);
 VX_PD_INFO_AT(slot_number, 259);
+VX_PD_INFO_AT(progress, 260);
+VX_PD_INFO_AT(bad_block_table_full, 292);
 VX_PD_INFO_AT(vpd_page83_ext, 294);
 VX_PD_INFO_AT(power_state, 358);
 VX_PD_INFO_AT(encl_position, 359);
@@ -380,6 +386,7 @@ inline constexpr unsigned kVxPdSasSpeedCodes = 4;
 inline constexpr size_t kVxInquiryVendorOffset = 8;   // 8 bytes (record bytes 12-19)
 inline constexpr size_t kVxInquiryProductOffset = 16; // 16 bytes (record bytes 20-35)
 inline constexpr size_t kVxInquiryRevisionOffset = 32; // 4 bytes (record bytes 36-39)
+inline constexpr size_t kVxInquiryRevisionBytes = 4;
 inline constexpr size_t kVxInquirySerialOffset = 36;  // 20 bytes (record bytes 40-59)
 
 static_assert(sizeof(VX_PD_INFO_EXT) == 256, "VX_PD_INFO_EXT is 256 bytes");

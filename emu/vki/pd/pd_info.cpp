@@ -293,8 +293,7 @@ uint8_t getPdInfo(DcmdExchange &x) {
     // out: the active bits, then rebuild, patrol read and clear.
     VX_PD_PROGRESS progress;
     buildPdProgress(x.machine, x.controller, m, *d, progress);
-    static_assert(sizeof info.reserved_260 >= 16, "the progress part fits");
-    std::memcpy(info.reserved_260, progress.data, 16);
+    std::memcpy(info.progress.data, progress.data, 16);
     if (!d->json->contains("allowed_ops")) info.allowed_ops |= runningOpsAllowed(progress);
   } else if (const CfgEnclosure *e = m.enclosure(id)) {
     buildEnclosurePdInfo(m, *e, info);

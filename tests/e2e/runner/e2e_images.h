@@ -13,7 +13,8 @@ namespace e2e_images {
 
 // Firmware images for the emulated adapters' flash: "it_fw_*" for the IT adapter, "ir3_fw_*"
 // for the IR3 adapter; "_old" ones carry firmware 15 and NVDATA 13 (older than what runs);
-// "it_fw_component" is the new image in the component form.
+// "it_fw_component" is the new image in the component form, "it_fw_component_older_header" the
+// same with an older firmware in its component header.
 inline bool makeFlashImage(const std::string &name, std::vector<uint8_t> *bytes) {
   const bool ir3 = name.rfind("ir3_fw_", 0) == 0;
   if (!ir3 && name.rfind("it_fw_", 0) != 0 && name != "zeros") return false;
@@ -38,6 +39,15 @@ inline bool makeFlashImage(const std::string &name, std::vector<uint8_t> *bytes)
   } else if (kind == "package") {
     *bytes = fw_images::flashPackage({{0, fw_images::flashImage(p)}});
     return true;
+  } else if (kind == "component_older_header") {
+    // The component header says firmware 15; the firmware header inside it the new image's.
+    *bytes = fw_images::componentFlashImage(p);
+    fw_images::putVersion(*bytes, 84, {15, 0, 0, 0});
+    fw_images::put32(*bytes, 56, fw_images::componentCrc(*bytes));
+    return true;
+  } else if (kind == "package_empty") {
+    *bytes = fw_images::flashPackage({});
+    return true;
   } else if (kind == "component" || kind == "component_bad_crc") {
     p.balanced = kind == "component";
     *bytes = fw_images::componentFlashImage(p);
@@ -49,8 +59,37 @@ inline bool makeFlashImage(const std::string &name, std::vector<uint8_t> *bytes)
   return true;
 }
 
-// PSoC images for a board whose PSoC has silicon id 0x2E133069, revision 0.
+// A row line whose length field says 0 and whose checksum holds for that, followed by 64 data
+// bytes all the same: a row no length describes.
+inline std::string psocRowOfNoLength(int row) {
+  const uint8_t head[] = {0, static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(row), 0, 0};
+  uint8_t sum = 0;
+  std::string line = ":";
+  char hex[3];
+  for (uint8_t b : head) {
+    sum = static_cast<uint8_t>(sum + b);
+    std::snprintf(hex, sizeof hex, "%02X", b);
+    line += hex;
+  }
+  std::snprintf(hex, sizeof hex, "%02X", static_cast<uint8_t>(0x100 - sum));
+  return line + hex + std::string(128, 'A') + "\r\n";
+}
+
+// PSoC images for a board whose PSoC has silicon id 0x2E133069, revision 0; "_row_length" with
+// an application whose last row carries bytes its length does not count, "_bad_row" with one
+// whose row checksum does not hold.
 inline bool makePsocImage(const std::string &name, std::vector<uint8_t> *bytes) {
+  if (name == "psoc_plim_row_length" || name == "psoc_plim_bad_row") {
+    const std::string app = fw_images::psocApplication(0x2E133069, 0, 0, 4, 64);
+    std::string broken = app;
+    if (name == "psoc_plim_row_length") {
+      broken += psocRowOfNoLength(4);
+    } else {
+      broken[broken.size() - 3] = broken[broken.size() - 3] == '0' ? '1' : '0';  // the last checksum
+    }
+    *bytes = fw_images::psocPlimImage(app, broken);
+    return true;
+  }
   if (name == "psoc_plim") {
     const std::string app = fw_images::psocApplication(0x2E133069, 0, 0, 4, 64);
     *bytes = fw_images::psocPlimImage(app, app);
@@ -152,6 +191,13 @@ inline bool make(const std::string &name, std::vector<uint8_t> *bytes) {
   for (const DriveMicrocode &m : kDriveMicrocodes) {
     if (name != m.name) continue;
     *bytes = fw_images::microcode(m.model, m.revision, 40000 - 64);
+    return true;
+  }
+  // The first one cut after its first whole chunk: every piece sent would be taken, and the
+  // drive would wait for the rest.
+  if (name == "it_hdd_microcode_cut") {
+    *bytes = fw_images::microcode("VX-HD4T-12S", "V200", 40000 - 64);
+    bytes->resize(32768);
     return true;
   }
   return false;

@@ -1,0 +1,67 @@
+// What a library copy reads of its adapters' fabric once and holds with their drive caches:
+// the records every drive's answer would otherwise read again, and that only a change of the
+// devices or of the RAID setup alters (the topology, the drives' map to the host's disks, the
+// enclosures' pages, what the hot-spare check reads). A rebuild of a drive cache, an event
+// retrieved from an adapter (the events that report such changes among them) and a command
+// that may change an adapter (every command but those that only read, below) move the copy's
+// change count; a record held at an older count is read again. The library's start and exit
+// drop everything held, so nothing outlives the library's session.
+//
+//   HeldRead<Copy> held(ctrlId, HeldKind::Topology, 0);
+//   if (held.found()) ... use held.bytes() ...
+//   ... else read it, then held.hold(bytes, size): kept only when nothing changed since
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "tarnlib/tarnlib.h"
+
+namespace tarnlib {
+
+// What is held, each by a key of its own (0 where a controller holds one).
+enum class HeldKind : uint8_t {
+  Topology,       // the topology record
+  DriveMap,       // the drives' map to the host's disks
+  EnclosurePage0, // SAS enclosure page 0, by enclosure handle
+  SparePage,      // what the IR3 hot-spare check reads, by a key of its own
+};
+
+// One lookup of something held, and the holding of what was read in its place.
+template <typename Copy> class HeldRead {
+public:
+  HeldRead(uint32_t ctrlId, HeldKind kind, uint64_t key);
+  bool found() const { return found_; }
+  const std::vector<uint8_t> &bytes() const { return bytes_; }
+  // Copies the record held into *record: false when none of its size is held.
+  template <class T> bool take(T *record) const {
+    if (!found_ || bytes_.size() != sizeof(T)) return false;
+    std::memcpy(record, bytes_.data(), sizeof(T));
+    return true;
+  }
+  // Holds a copy of what was read, unless an adapter changed since the lookup.
+  void hold(const void *bytes, size_t size);
+  template <class T> void hold(const T &record) { hold(&record, sizeof record); }
+
+private:
+  uint32_t ctrlId_;
+  HeldKind kind_;
+  uint64_t key_;
+  uint64_t count_ = 0;
+  bool found_ = false;
+  std::vector<uint8_t> bytes_;
+};
+
+// An adapter of the copy may have changed: whatever is held is read again.
+template <typename Copy> void NoteAdaptersChanged();
+// Drops everything held (the library starts or ends).
+template <typename Copy> void DropHeldReads();
+
+// Whether a command block only reads (it leaves every adapter as it was): the reading
+// commands of each type, the pass-through of a reading SCSI, ATA, SMP or NVMe command and the
+// emulated firmware commands that read. System commands name no adapter: they only read.
+bool CommandOnlyReads(const TL_LIB_CMD_PARAM_S &block);
+
+} // namespace tarnlib

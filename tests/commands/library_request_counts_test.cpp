@@ -1,0 +1,80 @@
+// What the host bus adapters' commands ask of an adapter as its drives grow: each command
+// runs on an adapter of 4, 8 and 12 drives (one more enclosure behind one more expander for
+// every 4 drives), and the exchanges of the whole run must grow by no more for the second
+// added group of drives than for the first (a cost at most linear in the drives), each added
+// drive within the bound of the case. A drive's report that reads again what the command read
+// for the drives before it, the enclosures of the adapter, its fabric or the host's disks,
+// grows faster.
+#include <cctype>
+#include <cstdint>
+#include <string>
+
+#include "emu/emulator.h"
+#include "tests/commands/command_run.h"
+#include "tests/support/adapter_machines.h"
+
+namespace library_request_counts_test {
+
+namespace {
+
+using adapter_machines::Kind;
+
+constexpr int kSlots = 4;
+constexpr int kSizes[] = {4, 8, 12};
+
+struct Case {
+  Kind kind;
+  const char *command;
+  // The most one added drive may cost (its enclosure's and expander's share included).
+  double perDrive;
+};
+
+const Case kCases[] = {
+    {Kind::It, "/c1/eall/sall show all J", 21},
+    {Kind::It, "/c1/eall/sall show J", 21},
+    {Kind::It, "/c1 show all J", 24},
+    {Kind::It, "/c1 show J", 15},
+    {Kind::Ir3, "/c1/eall/sall show all J", 53},
+    {Kind::Ir3, "/c1/eall/sall show J", 78},
+    {Kind::Ir3, "/c1 show all J", 67},
+    {Kind::Ir3, "/c1 show J", 53},
+};
+
+class LibraryRequestCounts : public command_test::CommandRun,
+                             public ::testing::WithParamInterface<Case> {
+ protected:
+  // The exchanges of one run of the command on an adapter of `drives` drives.
+  uint64_t exchanges(const Case &c, int drives) {
+    machine.setState(adapter_machines::machine(c.kind, 1, drives, kSlots));
+    emu::resetEmulatorStats();
+    const int status = run(c.command);
+    EXPECT_EQ(0, status) << c.command << " on " << drives << " drives: " << printed;
+    return emu::emulatorStats().exchanges;
+  }
+};
+
+TEST_P(LibraryRequestCounts, GrowLinearlyWithTheDrives) {
+  const Case &c = GetParam();
+  uint64_t counts[3] = {};
+  for (int i = 0; i < 3; ++i) counts[i] = exchanges(c, kSizes[i]);
+  const int64_t first = static_cast<int64_t>(counts[1] - counts[0]);
+  const int64_t second = static_cast<int64_t>(counts[2] - counts[1]);
+  EXPECT_LE(second, first) << c.command << ": " << counts[0] << ", " << counts[1] << ", "
+                           << counts[2] << " exchanges";
+  EXPECT_LE(static_cast<double>(second) / (kSizes[2] - kSizes[1]), c.perDrive)
+      << c.command << ": " << counts[0] << ", " << counts[1] << ", " << counts[2] << " exchanges";
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case> &info) {
+  std::string name = std::string(adapter_machines::kindName(info.param.kind)) + "_";
+  for (const char *p = info.param.command; *p != '\0'; ++p) {
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  }
+  return name + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, LibraryRequestCounts, ::testing::ValuesIn(kCases), caseName);
+
+}  // namespace
+
+}  // namespace library_request_counts_test

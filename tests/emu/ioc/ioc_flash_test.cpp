@@ -1,0 +1,110 @@
+// The emulated IT adapter's loader checks a firmware image when its last piece has come: a
+// table of images (sound, or spoilt in each way a check finds, or with their headers and
+// extended images far into the image) sent in pieces of several sizes, each taken or refused
+// on its last piece whatever the pieces.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/emu/ioc/ioc_exchange_support.h"
+#include "tests/support/emulated_machine.h"
+#include "tests/support/fw_images.h"
+#include "wire/mpi/codes.h"
+#include "wire/mpi/fw_download.h"
+#include "wire/mpi/messages.h"
+
+namespace ioc_flash_test {
+
+using ioc_support::OpenPort;
+
+namespace {
+
+constexpr uint32_t kItPort = 2;
+
+// Sends the image in pieces of `piece` bytes; answers the IOC status of the last one (or of the
+// first that was refused).
+uint16_t download(const OpenPort &port, const std::vector<uint8_t> &image, uint32_t piece) {
+  const uint32_t total = static_cast<uint32_t>(image.size());
+  for (uint32_t at = 0; at < total; at += piece) {
+    const uint32_t size = std::min(piece, total - at);
+    MPI_FW_DOWNLOAD_REQUEST r = {};
+    r.imageType = mpi_wire::kMpiFwDownloadFirmware;
+    r.function = MPI_FUNCTION_FW_DOWNLOAD;
+    r.msgFlags = at + size == total ? mpi_wire::kMpiFwDownloadLastSegment : 0;
+    r.totalImageSize = total;
+    r.imageOffset = at;
+    r.imageSize = size;
+    std::vector<uint8_t> frame(sizeof r);
+    std::memcpy(frame.data(), &r, sizeof r);
+    std::vector<uint8_t> buffer = ioc_support::mpiRequest(
+        {frame, mpi_wire::kMpiDirWrite, std::vector<uint8_t>(image.begin() + at, image.begin() + at + size)});
+    EXPECT_EQ(0u, ioc_support::sendRequest(port, buffer));
+    const uint16_t status = ioc_support::iocStatus(buffer);
+    if (status != MPI_IOCSTATUS_SUCCESS || at + size == total) return status;
+  }
+  return MPI_IOCSTATUS_INVALID_STATE;
+}
+
+// The firmware header and its extended images moved from where the image builder puts them to
+// `to`, the boot header's word at 44 pointing there and the word sum made whole again.
+std::vector<uint8_t> firmwareMovedTo(fw_images::FlashImageParts p, uint32_t to) {
+  const uint32_t from = fw_images::FlashImageParts::kItFirmwareAt;
+  const uint32_t span = 0x400;
+  std::vector<uint8_t> image = fw_images::flashImage(p);
+  std::vector<uint8_t> firmware(image.begin() + from, image.begin() + from + span);
+  std::fill(image.begin() + from, image.begin() + from + span, 0);
+  std::copy(firmware.begin(), firmware.end(), image.begin() + to);
+  fw_images::put32(image, 44, to);
+  fw_images::put32(image, image.size() - 4, 0);
+  fw_images::balanceWordSum(image, image.size() - 4);
+  return image;
+}
+
+}  // namespace
+
+TEST(IocFlash, TheLoaderChecksAnImageWhateverItsPieces) {
+  fw_images::FlashImageParts sound;
+  fw_images::FlashImageParts badSum = sound;
+  badSum.balanced = false;
+  fw_images::FlashImageParts otherProduct = sound;
+  otherProduct.productId = 0x2291;
+  fw_images::FlashImageParts otherChip = sound;
+  otherChip.devices = {{0x00B0, 0, 0, 0xFF}};
+  fw_images::FlashImageParts large = sound;
+  large.size = 1u << 20;
+  fw_images::FlashImageParts largeOtherChip = large;
+  largeOtherChip.devices = {{0x00B0, 0, 0, 0xFF}};
+  struct Case {
+    const char *name;
+    std::vector<uint8_t> image;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a sound image", fw_images::flashImage(sound), true},
+      {"a word sum that is not 0", fw_images::flashImage(badSum), false},
+      {"another product", fw_images::flashImage(otherProduct), false},
+      {"a chip the image does not name", fw_images::flashImage(otherChip), false},
+      {"the component form", fw_images::componentFlashImage(sound), true},
+      {"the component form with a CRC that does not hold", fw_images::componentFlashImage(badSum), false},
+      {"headers far past the image's start", firmwareMovedTo(large, 0xC0000), true},
+      {"headers far past the start naming another chip", firmwareMovedTo(largeOtherChip, 0xC0000), false},
+  };
+  for (const Case &c : cases) {
+    for (uint32_t piece : {16384u, 1000u, 4099u}) {
+      test_support::EmulatedMachine machine;
+      uint16_t status = 0;
+      {
+        OpenPort port(kItPort);
+        status = download(port, c.image, piece);
+      }
+      EXPECT_EQ(c.taken ? MPI_IOCSTATUS_SUCCESS : MPI_IOCSTATUS_INVALID_FIELD, status)
+          << c.name << ", pieces of " << piece;
+      EXPECT_EQ(c.taken, machine.state()["ports"][kItPort]["adapter"].contains("staged_firmware"))
+          << c.name << ", pieces of " << piece;
+    }
+  }
+}
+
+}  // namespace ioc_flash_test

@@ -1,0 +1,259 @@
+// What the library holds of an adapter and when it reads it again: the commands that only
+// read (a table of blocks, pass-through records among them), and against the emulated IT
+// adapter an enclosure's page read once for its drives until a command that may change the
+// adapter, or the library's restart, has it read again.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+#include "emu/emulator.h"
+#include "emu/request_trace.h"
+#include "tarnlib/config_pages.h"
+#include "tarnlib/copy_trait.h"
+#include "tarnlib/held_reads.h"
+#include "tarnlib/passthru.h"
+#include "tarnlib/tarnlib.h"
+#include "tests/support/emulated_machine.h"
+#include "tests/tarnlib/fake_adapter_support.h"
+#include "wire/mpi/pages.h"
+#include "wire/vki/ctrl_sas.h"
+#include "wire/vki/opcodes.h"
+#include "wire/vki/vx_pd_info.h"
+
+namespace held_reads_test {
+
+namespace {
+
+using tarnlib_test::block;
+
+constexpr uint32_t kItId = 0x05000000;
+
+// A pass-through block over a record of `size` bytes, its head filled by `fill`.
+struct Record {
+  std::vector<uint8_t> bytes;
+  TL_DCMD_INPUT_S input = {};
+  VX_SAS_CONFIG_PAGE page = {};
+};
+
+TL_LIB_CMD_PARAM_S passThrough(uint8_t cmd, Record &r) {
+  return block(TL_PASSTHRU_CMD_TYPE, cmd, kItId, r.bytes.data(), static_cast<uint32_t>(r.bytes.size()));
+}
+
+Record scsi(std::initializer_list<uint8_t> cdb) {
+  Record r;
+  r.bytes.assign(TL_SCSI_PASSTHRU_HDR_LEN, 0);
+  r.bytes[offsetof(TL_SCSI_PASSTHRU_S, cdbLength)] = static_cast<uint8_t>(cdb.size());
+  std::copy(cdb.begin(), cdb.end(), r.bytes.begin() + offsetof(TL_SCSI_PASSTHRU_S, cdb));
+  return r;
+}
+
+// An SMP record with 8 bytes of response room, then the request frame (type, function).
+Record smp(uint8_t function) {
+  Record r;
+  r.bytes.assign(TL_SMP_PASSTHRU_HDR_LEN + 8 + 4, 0);
+  const uint32_t room = 8, request = 4;
+  std::memcpy(&r.bytes[offsetof(TL_SMP_PASSTHRU_S, responseLength)], &room, 4);
+  std::memcpy(&r.bytes[offsetof(TL_SMP_PASSTHRU_S, requestLength)], &request, 4);
+  r.bytes[TL_SMP_PASSTHRU_HDR_LEN + room] = 0x40;
+  r.bytes[TL_SMP_PASSTHRU_HDR_LEN + room + 1] = function;
+  return r;
+}
+
+Record stp(uint8_t command) {
+  Record r;
+  r.bytes.assign(TL_STP_PASSTHRU_HDR_LEN, 0);
+  r.bytes[offsetof(TL_STP_PASSTHRU_S, commandFis)] = 0x27;
+  r.bytes[offsetof(TL_STP_PASSTHRU_S, commandFis) + 2] = command;
+  return r;
+}
+
+Record nvmeCommand(uint8_t opcode) {
+  Record r;
+  r.bytes.assign(TL_NVME_PASSTHRU_HDR_LEN, 0);
+  r.bytes[offsetof(TL_NVME_ENCAP_PASSTHRU_S, nvmeCmd)] = opcode;
+  return r;
+}
+
+// The emulated firmware command: the opcode, and for the page opcode the page action.
+Record firmware(uint32_t opcode, uint8_t action = 0) {
+  Record r;
+  r.page.action = action;
+  r.input.opcode = opcode;
+  r.input.dataTransferLength = sizeof r.page;
+  r.input.pData = &r.page;
+  r.bytes.assign(sizeof r.input, 0);
+  return r;
+}
+
+TL_LIB_CMD_PARAM_S firmwareBlock(Record &r) {
+  std::memcpy(r.bytes.data(), &r.input, sizeof r.input);
+  return passThrough(TL_DCMD_PASSTHRU, r);
+}
+
+TEST(HeldReads, TheCommandsThatOnlyRead) {
+  struct Case {
+    const char *name;
+    TL_LIB_CMD_PARAM_S block;
+    bool reads;
+  };
+  Record inquiry = scsi({0x12, 0, 0, 0, 0x60, 0}), writeBuffer = scsi({0x3B, 5, 0, 0, 0, 0, 0, 0, 0, 0});
+  Record identify = scsi({0xA1, 0x08, 0x0B, 0, 0, 0, 0, 0, 0, 0xEC, 0, 0});
+  Record microcode = scsi({0xA1, 0x0A, 0x06, 0x07, 0, 0, 0, 0, 0, 0x92, 0, 0});
+  Record noCdb = scsi({});
+  Record discover = smp(0x10), phyControl = smp(0x91);
+  Record ataIdentify = stp(0xEC), ataMicrocode = stp(0x92);
+  Record nvmeIdentify = nvmeCommand(0x06), nvmeCommit = nvmeCommand(0x10);
+  Record pageRead = firmware(VX_DCMD_SAS_CONFIG_PAGE, mpi_wire::kMpiConfigActionReadNvram);
+  Record pageWrite = firmware(VX_DCMD_SAS_CONFIG_PAGE, mpi_wire::kMpiConfigActionWriteNvram);
+  Record connectors = firmware(VX_DCMD_SAS_CONFIG_GET_CONNECTORS);
+  Record prepare = firmware(VX_DCMD_CTRL_DEV_FW_DOWNLOAD);
+  TL_LIB_CMD_PARAM_S shortScsi = passThrough(TL_SCSI_PASSTHRU, inquiry);
+  shortScsi.dataSize = TL_SCSI_PASSTHRU_HDR_LEN - 1;
+  const Case cases[] = {
+      {"library-wide commands name no adapter", block(TL_SYSTEM_CMD_TYPE, TL_SET_LIB_PARAMS), true},
+      {"the controller record", block(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO), true},
+      {"an image upload", block(TL_CTRL_CMD_TYPE, TL_UPLOAD_CTRL_IMAGE), true},
+      {"a flash", block(TL_CTRL_CMD_TYPE, TL_FLASH_CTRL), false},
+      {"a reset", block(TL_CTRL_CMD_TYPE, TL_RESET_CTRL), false},
+      {"a drive record", block(TL_PD_CMD_TYPE, TL_GET_PD_INFO), true},
+      {"a locate", block(TL_PD_CMD_TYPE, TL_START_LOCATE_PD), false},
+      {"a hot spare", block(TL_PD_CMD_TYPE, TL_MAKE_HOT_SPARE), false},
+      {"a volume's record", block(TL_LD_CMD_TYPE, TL_GET_LD_INFO), true},
+      {"a volume deleted", block(TL_LD_CMD_TYPE, TL_DELETE_LD), false},
+      {"the configuration read", block(TL_CONFIG_CMD_TYPE, TL_READ_CONFIG), true},
+      {"a configuration added", block(TL_CONFIG_CMD_TYPE, TL_ADD_CONFIG), false},
+      {"the event details", block(TL_EVENT_CMD_TYPE, TL_GET_EVENT_DETAILS), true},
+      {"the event log cleared", block(TL_EVENT_CMD_TYPE, TL_CLEAR_EVENT_LOG), false},
+      {"an enclosure's status", block(TL_ENCL_CMD_TYPE, TL_GET_ENCL_STATUS), true},
+      {"an enclosure element set", block(TL_ENCL_CMD_TYPE, TL_SET_ENCL_ELEMENT), false},
+      {"an unknown type", block(5, 0), false},
+      {"INQUIRY", passThrough(TL_SCSI_PASSTHRU, inquiry), true},
+      {"WRITE BUFFER", passThrough(TL_SCSI_PASSTHRU, writeBuffer), false},
+      {"ATA IDENTIFY through SCSI", passThrough(TL_SCSI_PASSTHRU, identify), true},
+      {"ATA DOWNLOAD MICROCODE through SCSI", passThrough(TL_SCSI_PASSTHRU, microcode), false},
+      {"a CDB of no bytes", passThrough(TL_SCSI_PASSTHRU, noCdb), false},
+      {"a SCSI record shorter than its head", shortScsi, false},
+      {"SMP DISCOVER", passThrough(TL_SMP_PASSTHRU, discover), true},
+      {"SMP PHY CONTROL", passThrough(TL_SMP_PASSTHRU, phyControl), false},
+      {"SATA IDENTIFY DEVICE", passThrough(TL_STP_PASSTHRU, ataIdentify), true},
+      {"SATA DOWNLOAD MICROCODE", passThrough(TL_STP_PASSTHRU, ataMicrocode), false},
+      {"NVMe Identify", passThrough(TL_NVME_ENCAP_PASSTHRU, nvmeIdentify), true},
+      {"NVMe firmware commit", passThrough(TL_NVME_ENCAP_PASSTHRU, nvmeCommit), false},
+      {"a configuration page read", firmwareBlock(pageRead), true},
+      {"a configuration page written", firmwareBlock(pageWrite), false},
+      {"the connector list", firmwareBlock(connectors), true},
+      {"a drive prepared for its microcode", firmwareBlock(prepare), false},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(c.reads, tarnlib::CommandOnlyReads(c.block)) << c.name;
+  }
+}
+
+class HeldReadsEmulated : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    emu::stopRequestTrace();
+    tarnlib_test::exitLibrary(ProcessLibCommandIT);
+  }
+  // The SAS enclosure page 0 reads of the drive records of the IT adapter's first two drives,
+  // both in its one enclosure.
+  int enclosurePageReads() {
+    emu::startRequestTrace();
+    for (uint16_t deviceId : {0, 1}) {
+      VX_PD_INFO info = {};
+      TL_LIB_CMD_PARAM_S b = block(TL_PD_CMD_TYPE, TL_GET_PD_INFO, kItId, &info, sizeof info);
+      b.devId = deviceId;
+      EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b)) << deviceId;
+    }
+    int reads = 0;
+    for (const emu::TracedRequest &r : emu::requestTrace()) {
+      reads += r.configAction == mpi_wire::kMpiConfigActionReadCurrent &&
+               r.pageType == mpi_wire::kMpiExtPageTypeEnclosure && r.pageNumber == 0;
+    }
+    emu::stopRequestTrace();
+    return reads;
+  }
+  test_support::EmulatedMachine machine;
+};
+
+TEST_F(HeldReadsEmulated, AnEnclosurePageIsReadOnceUntilACommandMayChangeTheAdapter) {
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  struct Case {
+    const char *name;
+    TL_LIB_CMD_PARAM_S before;  // sent before the two records
+    int reads;
+  };
+  uint8_t record[512] = {};
+  const Case cases[] = {
+      {"the drives' first records", block(TL_CTRL_CMD_TYPE, TL_GET_PCI_INFO, kItId, record, 112), 1},
+      {"after a command that reads", block(TL_CTRL_CMD_TYPE, TL_GET_PCI_INFO, kItId, record, 112), 0},
+      {"after a locate", block(TL_PD_CMD_TYPE, TL_START_LOCATE_PD, kItId), 1},
+      {"after a locate, held again", block(TL_CTRL_CMD_TYPE, TL_GET_PCI_INFO, kItId, record, 112), 0},
+  };
+  for (const Case &c : cases) {
+    TL_LIB_CMD_PARAM_S b = c.before;
+    ProcessLibCommandIT(&b);
+    EXPECT_EQ(c.reads, enclosurePageReads()) << c.name;
+  }
+  // A library that starts again reads its adapters afresh.
+  tarnlib_test::exitLibrary(ProcessLibCommandIT);
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  EXPECT_EQ(1, enclosurePageReads()) << "after a restart";
+}
+
+// Within one entry's scope a page is asked once, whatever its reads answer; a write has every
+// page asked again, and the log page is always asked.
+TEST(PageReads, AnEntryAsksEachPageOnce) {
+  tarnlib_test::FakeMachine fakes;
+  tarnlib_test::FakeAdapter &a = fakes.addAdapter(0, 7);
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  using Read = std::tuple<uint8_t, uint8_t, uint8_t>;  // the page's type or extended type, number
+  struct Case {
+    const char *name;
+    bool scope;
+    uint8_t type, number, extType;
+    bool writeBetween;
+    int asked;  // requests of the page's type and number, headers included
+  };
+  const uint8_t ioc = mpi_wire::kMpiPageTypeIoc, extended = mpi_wire::kMpiPageTypeExtended;
+  const Case cases[] = {
+      // The page's length is kept from the library's start: only the page is asked.
+      {"two reads outside a scope", false, ioc, 0, 0, false, 2},
+      {"two reads within one", true, ioc, 0, 0, false, 1},
+      {"a page the adapter lacks, within one", true, ioc, 9, 0, false, 1},
+      {"a page the adapter lacks, outside one", false, ioc, 9, 0, false, 2},
+      {"a write between the reads", true, ioc, 0, 0, true, 2},
+      {"the log page (this adapter lacks it)", true, extended, 0, mpi_wire::kMpiExtPageTypeLog, false, 2},
+  };
+  for (const Case &c : cases) {
+    a.configRequests.clear();
+    {
+      tarnlib::PageReadScope<tarnlib::ItCopy> scope(c.scope);
+      for (int i = 0; i < 2; ++i) {
+        tarnlib::TL_CONFIG_PAGE_REQ_S req = tarnlib::pageRequest(kItId, c.type, c.number, c.extType, 0, 28);
+        tarnlib::GetConfigPage<tarnlib::ItCopy>(&req, mpi_wire::kMpiConfigActionReadCurrent);
+        if (c.writeBetween && i == 0) {
+          tarnlib::WriteConfigPage<tarnlib::ItCopy>(&req, mpi_wire::kMpiConfigActionWriteCurrent);
+        }
+      }
+    }
+    int asked = 0;
+    const uint8_t row = c.type == extended ? c.extType : c.type;
+    for (const auto &entry : a.configRequests) {
+      const Read &r = entry.first;
+      if (std::get<0>(r) == row && std::get<1>(r) == c.number && std::get<2>(r) != mpi_wire::kMpiConfigActionWriteCurrent) {
+        asked += entry.second;
+      }
+    }
+    EXPECT_EQ(c.asked, asked) << c.name;
+  }
+  tarnlib_test::exitLibrary(ProcessLibCommandIT);
+}
+
+}  // namespace
+
+}  // namespace held_reads_test
