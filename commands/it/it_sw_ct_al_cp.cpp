@@ -16,6 +16,7 @@
 #include "core/ct_message.h"
 #include "core/size_format.h"
 #include "core/status.h"
+#include "data/controller/ctrl_report_rows.h"
 #include "data/it/it_utils.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
@@ -135,15 +136,6 @@ std::string ITSwCtAlCp::chipName(uint16_t deviceId) {
   if (deviceId < kChipIdBase || deviceId - kChipIdBase >= kChipKeys) return "UNKNOWN";
   const char *name = product::itChipName(deviceId);
   return name != nullptr ? name : "UNKNOWN";
-}
-
-std::string ITSwCtAlCp::stripSizeText(uint8_t code) {
-  if (code == 0) return "512Bytes";
-  // Codes past 32 would shift past the word: the size is taken as 32 bits.
-  const uint32_t kb = code - 1u < 32u ? (1u << (code - 1u)) : 0u;
-  char buffer[32];
-  sizeKBToString(kb, buffer);
-  return buffer;
 }
 
 void ITSwCtAlCp::buildStatusRow(uint8_t ctrl, int32_t status, const std::string &message) {
@@ -559,8 +551,8 @@ int32_t ITSwCtAlCp::process(CpController *controller, CmdObject *) {
   appLog(AppLogLevel::EVERYTHING, "ITSwCtAlCp::process - Retreiving controller capabilities");
   json::Object capabilities;
   note(getShowCapabilities(type, ctrlId, capabilities), "Failed to get Capabilities");
-  capabilities["Min Strip Size"] = text(stripSizeText(info.stripe_size_min));
-  capabilities["Max Strip Size"] = text(stripSizeText(info.stripe_size_max));
+  capabilities["Min Strip Size"] = text(report::stripSizeText(info.stripe_size_min));
+  capabilities["Max Strip Size"] = text(report::stripSizeText(info.stripe_size_max));
   (*responseData)["Capabilities"] = capabilities;
   (*responseData)["Scheduled Tasks"] = text("NA");
 

@@ -55,8 +55,6 @@ class ITSwCtAlCp : public kit::LibraryProcessor<ITSwCtAlCp, TOKEN_CPID_CTRL_SWAL
 
   // The chip name of a PCI device id (" UNKNOWN"-free: the name alone, "UNKNOWN" for none).
   static std::string chipName(uint16_t deviceId);
-  // A strip-size code as the Capabilities section shows it ("512Bytes", "64 KB", ...).
-  static std::string stripSizeText(uint8_t code);
 
  private:
   void buildStatusRow(uint8_t ctrl, int32_t status, const std::string &message);
