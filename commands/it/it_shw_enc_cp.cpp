@@ -9,6 +9,7 @@
 #include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/enclosure/encl_summary_row.h"
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
@@ -16,6 +17,7 @@
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
+#include "model/ext_encl_list.h"
 #include "wire/vki/vx_ctrl_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITShwEncCp);
@@ -91,15 +93,7 @@ void ITShwEncCp::buildEnclStatusRow(uint8_t ctrl, uint32_t enclId, int32_t statu
 
 void ITShwEncCp::buildEnclRow(uint32_t kind, uint32_t ctrlId, const VX_ENCL_INFO &encl,
                               json::Object &row) {
-  row["EID"] = number(encl.device_id);
-  row["State"] = text(encl.status != 0 ? "Fault" : "OK");
-  row["Slots"] = number(encl.slot_count);
-  row["PD"] = number(encl.pd_count);
-  row["PS"] = number(encl.psu_count);
-  row["Fans"] = number(encl.fan_count);
-  row["TSs"] = number(encl.temp_sensor_count);
-  row["Alms"] = number(encl.alarm_count);
-  row["SIM"] = number(encl.sim_count);
+  putEnclCounts(row, plainEnclEntry(encl));
   VX_PD_INFO info;
   if (ITUtils::getPdInfo(kind, ctrlId, encl.device_id, &info) != 0) {
     row["ProdID"] = text("-");
