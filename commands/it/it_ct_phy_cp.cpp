@@ -104,12 +104,11 @@ void ITCtPhyCp::fillOperationRow(int32_t status, uint32_t phy, const std::string
     successRow_["Description"] = json::String("Success");
     return;
   }
-  failureRow_.Clear();
-  failureRow_["PhyNo"] = number(phy);
-  failureRow_["Operation"] = json::String(operation);
-  failureRow_["Status"] = json::String("Failed");
-  failureRow_["ErrMsg"] = json::String(message);
-  failureRow_["ErrCd"] = json::Long(status);
+  kit::ResultRow(failureRow_)
+      .number("PhyNo", static_cast<int32_t>(phy))
+      .text("Operation", operation)
+      .status(false)
+      .failure(message, status);
 }
 
 void ITCtPhyCp::fillErrorCounterRow(uint32_t phy, const uint32_t (&counters)[4]) {
@@ -123,20 +122,21 @@ void ITCtPhyCp::fillErrorCounterRow(uint32_t phy, const uint32_t (&counters)[4])
 }
 
 void ITCtPhyCp::fillErrorCounterFailureRow(uint32_t phy, int32_t status) {
-  failureRow_.Clear();
-  failureRow_["PhyNo"] = number(phy);
-  failureRow_["Status"] = json::String("Failure");
-  failureRow_["ErrCd"] = json::Long(status);
-  failureRow_["ErrMsg"] = json::String(kCountersFailed);
+  kit::ResultRow(failureRow_)
+      .number("PhyNo", static_cast<int32_t>(phy))
+      .status(false, kit::kFailure)
+      .errCd(status)
+      .errMsg(kCountersFailed);
   failureRows_.Insert(json::UnknownElement(failureRow_));
 }
 
 void ITCtPhyCp::addPhyStatusRow(const std::string &name, const std::string &message, int32_t status) {
   json::Object row;
-  row["Phy"] = json::String(name);
-  row["Status"] = json::String(status == 0 ? "Success" : "Failure");
-  row["ErrCd"] = json::Long(status == 0 ? 0 : kStatusSignedFailure);
-  row["ErrMsg"] = json::String(status == 0 ? "-" : message);
+  kit::ResultRow(row)
+      .text("Phy", name)
+      .status(status == 0, kit::kFailure)
+      .errCd(status == 0 ? 0 : kStatusSignedFailure)
+      .errMsg(status == 0 ? std::string("-") : message);
   detailedStatus->Insert(json::UnknownElement(row));
 }
 
