@@ -230,12 +230,15 @@ int32_t ITCtFlshCp::process(CpController *controller, CmdObject *command) {
     if (!noVerChk) return handleOuput(kStatusSignedFailure, kOlder);
     request.downgrade = ir3;
   }
-  request.kind = bios ? kItFlashBios : efi ? kItFlashEfiBios : fcode ? kItFlashFCode : kItFlashFirmware;
+  request.kind = bios    ? TL_FLASH_KIND_X86_BIOS
+                 : efi   ? TL_FLASH_KIND_EFI_BIOS
+                 : fcode ? TL_FLASH_KIND_FCODE
+                         : TL_FLASH_KIND_FIRMWARE;
   if (cpld) {
     if (ir3 || running.productName != mpi_product::kCpldBoardName) {
       return handleOuput(kStatusSignedFailure, "CPLD download is un-supported");
     }
-    request.kind = kItFlashCpld;
+    request.kind = TL_FLASH_KIND_CPLD;
   }
   request.noReset = noReset;
   request.image = image;
