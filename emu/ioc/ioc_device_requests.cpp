@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "emu/device_validation.h"
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/ioc/ioc_devices.h"
 #include "emu/ioc/ioc_exchange.h"
@@ -192,6 +193,18 @@ void smpPassThrough(MpiExchange &x) {
   // A response longer than the room given is cut, and the adapter says so.
   answer(x, r, produced > x.read.size() ? MPI_IOCSTATUS_SAS_SMP_DATA_OVERRUN : MPI_IOCSTATUS_SUCCESS);
 }
+
+// The load check: the status words a SEP read answers from what was written.
+void checkSlotStatus(const Json &, const Json &, const Json &adapter) {
+  const auto view = iocDevices(adapter);
+  for (const IocEnclosure &e : view->enclosures) {
+    const Json *kept = e.enclosure != nullptr ? findObject(*e.enclosure->json, "slot_status") : nullptr;
+    if (kept == nullptr) continue;
+    for (auto it = kept->begin(); it != kept->end(); ++it) (void)getUnsigned(*kept, it.key().c_str(), 0, UINT32_MAX);
+  }
+}
+
+const DeviceValidationRegistration slotStatusValidation(PortKind::Adapter, checkSlotStatus);
 
 const MpiRegistration sataRegistration(MPI_FUNCTION_SATA_PASSTHROUGH, sataPassThrough);
 const MpiRegistration nvmeRegistration(MPI_FUNCTION_NVME_ENCAPSULATED, nvmeEncapsulated);

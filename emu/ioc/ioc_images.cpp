@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "emu/device_validation.h"
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/ioc/page_store.h"
 #include "wire/mpi/fw_download.h"
@@ -42,6 +43,11 @@ uint32_t word(const Json *object, const char *key, uint32_t fallback) {
                            : static_cast<uint32_t>(getUnsigned(*object, key, fallback, UINT32_MAX));
 }
 
+// The product a firmware object names: the 16 bits its header carries.
+uint16_t productId(const Json *fw) {
+  return fw == nullptr ? 0x2290 : static_cast<uint16_t>(getUnsigned(*fw, "product_id", 0x2290, 0xFFFF));
+}
+
 // A firmware image header with the versions and product of the adapter's firmware, signed as
 // its MPI version signs it (an IT adapter's 2.6, an IR3 adapter's 2.5).
 void putFirmwareHeader(Bytes h, const Json &adapter, const Json *fw) {
@@ -53,7 +59,7 @@ void putFirmwareHeader(Bytes h, const Json &adapter, const Json *fw) {
   h.put32(kFwHeaderFwVersion, word(fw, "version", 0x10000300));
   h.put32(kFwHeaderNvdataVersion, word(fw, "nvdata_version", 0x0E000003));
   h.put32(kFwHeaderPackageVersion, word(fw, "package_version", 0x10000200));
-  h.put16(kFwHeaderProductId, static_cast<uint16_t>(word(fw, "product_id", 0x2290)));
+  h.put16(kFwHeaderProductId, productId(fw));
 }
 
 // The extended images of a firmware image, behind the firmware header h: the adapter's chip
@@ -102,7 +108,7 @@ IocImage firmwareObjectImage(const Json &adapter, const Json *fw) {
     h.put32(kComponentFwVersion, word(fw, "version", 0x10000300));
     h.put32(kComponentNvdataVersion, word(fw, "nvdata_version", 0x0E000003));
     // The product id stands where the plain form has it too.
-    h.put16(kFwHeaderProductId, static_cast<uint16_t>(word(fw, "product_id", 0x2290)));
+    h.put16(kFwHeaderProductId, productId(fw));
     h.put32(kComponentCrc, iocComponentCrc(image.head, kComponentAreaBytes));
     Bytes header = h.sub(kComponentAreaBytes);
     putFirmwareHeader(header, adapter, fw);
@@ -206,6 +212,22 @@ IocImage manufacturingBlock(const Json &adapter) {
   image.size = static_cast<uint32_t>(image.head.size());
   return image;
 }
+
+// The load check: every member of each firmware object the flash keeps, also where the bytes
+// it was given stand in for the image its members make (a reset makes the staged one's
+// versions the adapter's, a download compares its product).
+void checkFirmwareObjects(const Json &, const Json &, const Json &adapter) {
+  for (const char *name : {"firmware", "staged_firmware", "firmware_backup"}) {
+    const Json *fw = findObject(adapter, name);
+    if (fw == nullptr) continue;
+    for (const char *key : {"version", "nvdata_version", "package_version", "size"}) (void)word(fw, key, 0);
+    (void)productId(fw);
+    (void)getString(*fw, "form", "plain");
+    if (fw->contains("image")) (void)hexBytes(getString(*fw, "image"), "firmware image");
+  }
+}
+
+const DeviceValidationRegistration firmwareValidation(PortKind::Adapter, checkFirmwareObjects);
 
 } // namespace
 

@@ -539,6 +539,24 @@ TEST_F(ItDriveCmds, AFailedBootDriveWriteIsAFailure) {
   EXPECT_EQ(5, page[28]);
 }
 
+// The drive stops being the alternate and becomes the requested device in one write: when IOC
+// page 8 cannot be read, the alternate it was stays as it was.
+TEST_F(ItDriveCmds, AnUnreadableMappingModeLeavesTheBootPageAsItWas) {
+  std::vector<uint8_t> &page = adapter.pages[kBios2];
+  page[56] = 5;
+  put(page, 64, adapter.drives[2].info.sas_address[0]);
+  const std::vector<uint8_t> before = page;
+  adapter.pageStatus[kIoc8] = 0x8111;
+  int status = -1;
+  const ordered_json doc = runOrdered("/c1/e2/s0 set bootdrive=on", &status);
+  EXPECT_EQ(255, status) << printed;
+  const ordered_json rows = doc["Command Status"]["Detailed Status"];
+  ASSERT_EQ(1u, rows.size()) << printed;
+  EXPECT_EQ("Cannot retreive IOC Page 8.", rows[0]["ErrMsg"]);
+  EXPECT_EQ(0x8111, rows[0]["ErrCd"]);
+  EXPECT_EQ(before, page);
+}
+
 TEST_F(ItDriveCmds, DownloadCommandsAsSent) {
   const std::string file = "mc.bin";
   struct Case {
