@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "tarnlib/passthru.h"
+#include "tarnlib/tarnlib.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ inline constexpr uint32_t TL_MAX_AEN_REGISTRATIONS = 128;
 // Whether an entry's mask (locale in bits 0-15, the lowest class in bits 24-31) can be served.
 bool IsEventMaskValid(uint32_t mask);
 
-// The command handlers of 0/1 and 0/2.
+// The command handlers of TL_REGISTER_AEN and TL_UNREGISTER_AEN.
 template <typename Copy> TL_STATUS RegisterForAEN(TL_LIB_CMD_PARAM_S *plcp);
 template <typename Copy> TL_STATUS UnRegisterForAEN(TL_LIB_CMD_PARAM_S *plcp);
 

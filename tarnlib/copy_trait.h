@@ -22,7 +22,6 @@ struct ItCopy {
   static constexpr uint32_t kPortCount = 128; // ports 0 to 127 are tried
   static constexpr uint8_t kPreInitVersionCmd = TL_GET_LIB_VERSION_EXT;
   static constexpr uint32_t kUploadPiece = 65536;
-  static constexpr bool kAcceptsVolumeCommands = false; // types 3 and 4
   static constexpr bool kNotReadyStatus = true; // config 0x20 with log info 0xF0001 answered so
   static constexpr bool kWriteConfigAsksHeader = false;
   static constexpr uint32_t kStpMinSize = 40;
@@ -47,7 +46,6 @@ struct Ir3Copy {
   static constexpr uint32_t kPortCount = 255; // ports 0 to 254
   static constexpr uint8_t kPreInitVersionCmd = TL_GET_LIB_VERSION;
   static constexpr uint32_t kUploadPiece = 16384;
-  static constexpr bool kAcceptsVolumeCommands = true;
   static constexpr bool kNotReadyStatus = false;
   static constexpr bool kWriteConfigAsksHeader = true;
   static constexpr uint32_t kStpMinSize = 24;

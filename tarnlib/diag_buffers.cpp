@@ -1,5 +1,6 @@
-// The IR3 copy's host diagnostic buffer and diagnostic triggers (controller commands 27 to
-// 43): requests to the adapter's miniport driver, answered in the header's ReturnCode.
+// The IR3 copy's host diagnostic buffer and diagnostic triggers (TL_DIAG_BUFFER_QUERY to
+// TL_CLEAR_MPI_TRIGGER): requests to the adapter's miniport driver, answered in the header's
+// ReturnCode.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -15,15 +16,6 @@ namespace tarnlib {
 using namespace mpi_wire;
 
 namespace {
-
-// Statuses of the diagnostic commands.
-constexpr TL_STATUS kBadBufferType = 0x8120;
-constexpr TL_STATUS kBadBufferSize = 0x8121;
-constexpr TL_STATUS kTriggerReturned2 = 0x8123;
-constexpr TL_STATUS kTriggerReturned3 = 0x8124;
-constexpr TL_STATUS kTriggerReturned1 = 0x8125;
-constexpr TL_STATUS kTriggerReturned4 = 0x8126;
-constexpr TL_STATUS kTriggerReturned5 = 0x8127;
 
 constexpr uint32_t kRegisterInputSize = 104;
 constexpr uint32_t kQueryRecordSize = 8;
@@ -114,11 +106,11 @@ TL_STATUS SendDiagnosticTriggerIoctl(uint32_t ctrlId, uint32_t action, uint32_t 
                   std::min<uint32_t>(size, kDiagTriggerRequestSize - kDiagTriggerGetOffset));
     }
     break;
-  case kDiagTriggerReturnInvalidType: result = kTriggerReturned1; break;
-  case kDiagTriggerReturnInvalidAction: result = kTriggerReturned2; break;
-  case kDiagTriggerReturnNotSet: result = kTriggerReturned3; break;
-  case kDiagTriggerReturnBadData: result = kTriggerReturned4; break;
-  case kDiagTriggerReturnBusy: result = kTriggerReturned5; break;
+  case kDiagTriggerReturnInvalidType: result = TL_ERR_TRIGGER_TYPE; break;
+  case kDiagTriggerReturnInvalidAction: result = TL_ERR_TRIGGER_ACTION; break;
+  case kDiagTriggerReturnNotSet: result = TL_ERR_TRIGGER_NOT_SET; break;
+  case kDiagTriggerReturnBadData: result = TL_ERR_TRIGGER_DATA; break;
+  case kDiagTriggerReturnBusy: result = TL_ERR_TRIGGER_BUSY; break;
   default:
     // A code the library does not know is no success.
     TLDebugLog<Copy>(kLogError, "SCSITriggerFunc: DEFAULT: ReturnCode 0x%x", code);
@@ -133,10 +125,10 @@ template <typename Copy> TL_STATUS registerBuffer(TL_LIB_CMD_PARAM_S *plcp) {
   if (plcp->dataSize < kRegisterInputSize) return TL_ERR_INCORRECT_DATA_SIZE;
   if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
   const auto *in = static_cast<const uint8_t *>(plcp->pData);
-  if (in[0] != kDiagBufferTypeTrace) return kBadBufferType;
+  if (in[0] != kDiagBufferTypeTrace) return TL_ERR_DIAG_BUFFER_TYPE;
   uint32_t size = 0;
   std::memcpy(&size, in + 4, 4);
-  if (size <= kDiagMinBufferSize || size % 4 != 0) return kBadBufferSize;
+  if (size <= kDiagMinBufferSize || size % 4 != 0) return TL_ERR_DIAG_BUFFER_SIZE;
   MPI_DIAG_REGISTER r = {};
   r.traceLevel = in[1];
   r.bufferType = kDiagBufferTypeTrace;
@@ -154,7 +146,7 @@ template <typename Copy> TL_STATUS queryBuffer(TL_LIB_CMD_PARAM_S *plcp) {
     return TL_ERR_MEMORY_ALLOC_FAILED;
   }
   auto *record = static_cast<uint8_t *>(plcp->pData);
-  if (record[0] != kDiagBufferTypeTrace) return kBadBufferType;
+  if (record[0] != kDiagBufferTypeTrace) return TL_ERR_DIAG_BUFFER_TYPE;
   MPI_DIAG_QUERY q = {};
   q.uniqueId = kDiagUniqueId;
   const TL_STATUS status = SendDiagnosticIoctl<Copy>(plcp->ctrlId, kDiagOpQuery, &q, sizeof q);
@@ -168,12 +160,12 @@ template <typename Copy> TL_STATUS readBuffer(TL_LIB_CMD_PARAM_S *plcp) {
   if (plcp->dataSize < kReadRecordSize) return TL_ERR_INCORRECT_DATA_SIZE;
   if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
   const auto *record = static_cast<const uint8_t *>(plcp->pData);
-  if (record[0] != kDiagBufferTypeTrace) return kBadBufferType;
+  if (record[0] != kDiagBufferTypeTrace) return TL_ERR_DIAG_BUFFER_TYPE;
   uint8_t *destination = nullptr;
   const uint32_t *countPointer = nullptr;
   std::memcpy(&destination, record + 8, sizeof destination);
   std::memcpy(&countPointer, record + 16, sizeof countPointer);
-  if (destination == nullptr || countPointer == nullptr || *countPointer == 0) return kBadBufferSize;
+  if (destination == nullptr || countPointer == nullptr || *countPointer == 0) return TL_ERR_DIAG_BUFFER_SIZE;
   const uint32_t count = *countPointer;
   std::vector<uint8_t> request;
   try {
@@ -201,7 +193,7 @@ template <typename Copy> TL_STATUS readBuffer(TL_LIB_CMD_PARAM_S *plcp) {
 template <typename Copy> TL_STATUS releaseBuffer(TL_LIB_CMD_PARAM_S *plcp, uint32_t operation) {
   if (plcp->dataSize == 0) return TL_ERR_INCORRECT_DATA_SIZE;
   if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
-  if (static_cast<const uint8_t *>(plcp->pData)[0] != kDiagBufferTypeTrace) return kBadBufferType;
+  if (static_cast<const uint8_t *>(plcp->pData)[0] != kDiagBufferTypeTrace) return TL_ERR_DIAG_BUFFER_TYPE;
   uint32_t id = kDiagUniqueId;
   return SendDiagnosticIoctl<Copy>(plcp->ctrlId, operation, &id, sizeof id);
 }
@@ -233,7 +225,9 @@ template <typename Copy> TL_STATUS DiagnosticCommand(TL_LIB_CMD_PARAM_S *plcp) {
   case TL_DIAG_BUFFER_UNREGISTER: return releaseBuffer<Copy>(plcp, kDiagOpUnregister);
   default: break;
   }
-  if (plcp->cmd < TL_SET_MASTER_TRIGGER || plcp->cmd > TL_DIAG_LAST) return TL_ERR_INVALID_CMD;
+  if (plcp->cmd < TL_SET_MASTER_TRIGGER || plcp->cmd > TL_CLEAR_MPI_TRIGGER) {
+    return TL_ERR_INVALID_CMD;
+  }
   const uint32_t index = plcp->cmd - TL_SET_MASTER_TRIGGER;
   return trigger<Copy>(plcp, kDiagTriggerMaster + index / 3, index % 3);
 }

@@ -1,4 +1,4 @@
-// Enclosure status and control (commands 8/1, 8/2, 8/4, 8/5): the short and the extended
+// Enclosure status and control (commands TL_GET_ENCL_STATUS, TL_SET_ENCL_ELEMENT, TL_SHUTDOWN_ENCL, TL_GET_ENCL_STATUS_EX): the short and the extended
 // element status records, the temperature thresholds and the shut-down of an enclosure.
 #pragma once
 
@@ -15,7 +15,7 @@ struct TL_ENCL_ELEMENT_S {
 };
 static_assert(sizeof(TL_ENCL_ELEMENT_S) == 8, "an element entry is 8 bytes");
 
-// The short record (8/1): this header, then slots, supplies, fans, sensors, alarms, SIMs.
+// The short record (TL_GET_ENCL_STATUS): this header, then slots, supplies, fans, sensors, alarms, SIMs.
 struct TL_ENCL_STATUS_HDR_S {
   uint32_t size; // 28 + 8 x the elements
   uint32_t slots;
@@ -28,7 +28,7 @@ struct TL_ENCL_STATUS_HDR_S {
 static_assert(sizeof(TL_ENCL_STATUS_HDR_S) == 28, "the short status header is 28 bytes");
 inline constexpr uint32_t TL_ENCL_STATUS_HDR_SIZE = 28;
 
-// The extended record (8/5): size at 0, the possible elements of SES type T (1 to 25) at
+// The extended record (TL_GET_ENCL_STATUS_EX): size at 0, the possible elements of SES type T (1 to 25) at
 // 5 + T, the entries from 132; element i of type T is entry (counts of types 1 .. T-1) + i.
 inline constexpr uint32_t TL_ENCL_STATUS_EX_HDR_SIZE = 132;
 inline constexpr uint32_t TL_ENCL_STATUS_EX_COUNTS_AT = 5; // + the type
@@ -36,7 +36,7 @@ inline constexpr uint8_t TL_ENCL_STATUS_EX_TYPES = 25;
 // The record the fault monitor keeps per enclosure.
 inline constexpr uint32_t TL_ENCL_STATUS_EX_MONITOR_SIZE = 4096;
 
-// 8/2: the new high and low warning thresholds (SES encoding, degrees Celsius + 20).
+// TL_SET_ENCL_ELEMENT: the new high and low warning thresholds (SES encoding, degrees Celsius + 20).
 struct TL_ENCL_SET_ELEM_DATA_S {
   uint8_t highWarning;
   uint8_t lowWarning;

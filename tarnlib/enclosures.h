@@ -1,6 +1,6 @@
 // Enclosures: SES diagnostic pages of the enclosure devices in the drive cache, the
-// configuration buffer and element offsets, the two enclosure lists (1/5), the configuration
-// command (8/0), the enclosure fix-up of a cache rebuild and the SCSI enclosure processor
+// configuration buffer and element offsets, the two enclosure lists (TL_GET_ENCL_LIST), the configuration
+// command (TL_GET_ENCL_CONFIG), the enclosure fix-up of a cache rebuild and the SCSI enclosure processor
 // request that drives slot indicators.
 #pragma once
 

@@ -297,7 +297,7 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
   return TL_SUCCESS;
 }
 
-template <typename Copy> TL_STATUS ExitLib() {
+template <typename Copy> TL_STATUS ExitLib(TL_LIB_CMD_PARAM_S *) {
   CTLLibrary &lib = library<Copy>();
   // The library's threads end in order before the handles close, each wait of theirs cut short
   // from here on: the enclosure monitor first (it retrieves events itself), then the event
@@ -386,139 +386,64 @@ template <typename Copy> TL_STATUS SendDCMDPassthru(TL_LIB_CMD_PARAM_S *plcp) {
   return TL_ERR_INVALID_CMD;
 }
 
-// The handler of a command, or null when the copy does not know it.
-template <typename Copy> using Handler = TL_STATUS (*)(TL_LIB_CMD_PARAM_S *);
-
-template <typename Copy> TL_STATUS unsupported(TL_LIB_CMD_PARAM_S *) {
+// The handlers the table names that have no function of their own elsewhere.
+template <typename Copy> TL_STATUS NotSupported(TL_LIB_CMD_PARAM_S *) {
   return TL_ERR_CMD_NOT_SUPPORTED;
 }
-template <typename Copy> TL_STATUS locateEnclosure(TL_LIB_CMD_PARAM_S *) {
+template <typename Copy> TL_STATUS LocateEnclosure(TL_LIB_CMD_PARAM_S *) {
   TLDebugLog<Copy>(kLogError, "Locate Encl: Command not supported\n");
   return TL_ERR_INVALID_CMD;
 }
-template <typename Copy> TL_STATUS exitLibrary(TL_LIB_CMD_PARAM_S *) { return ExitLib<Copy>(); }
-template <typename Copy> TL_STATUS getSystemHealth(TL_LIB_CMD_PARAM_S *p) {
-  return GetSystemHealth<Copy>(p);
+
+using Handler = TL_STATUS (*)(TL_LIB_CMD_PARAM_S *);
+
+// A row of wire/tarnlib/commands.def as the copy serves it: the handler is null for a row the
+// copy does not serve (its function may not even be built for that copy).
+struct Command {
+  uint8_t type;
+  uint8_t cmd;
+  tl_wire::Copies copies;
+  Handler handler;
+};
+
+template <typename Copy> constexpr bool copyServes(tl_wire::Copies copies) {
+  return tl_wire::served(copies, Copy::kIt, true);
 }
 
-template <typename Copy> Handler<Copy> systemHandler(uint8_t cmd) {
-  switch (cmd) {
-  case TL_INIT_LIB: return InitLib<Copy>;
-  case TL_REGISTER_AEN: return RegisterForAEN<Copy>;
-  case TL_UNREGISTER_AEN: return UnRegisterForAEN<Copy>;
-  case TL_GET_PARTITION_INFO: return GetPartitionInfo<Copy>;
-  case TL_GET_CTRL_LIST: return GetCtrlList<Copy>;
-  case TL_GET_LIB_VERSION: return GetLibVersion<Copy>;
-  case TL_GET_SYSTEM_HEALTH: return getSystemHealth<Copy>;
-  case TL_GET_LIB_PARAMS: return GetLibParams<Copy>;
-  case TL_SET_LIB_PARAMS: return SetLibParams<Copy>;
-  case TL_EXIT_LIB: return exitLibrary<Copy>;
-  case TL_GET_PARTITION_INFO_EXT: return Copy::kIt ? nullptr : GetPartitionInfo<Copy>;
-  case TL_GET_LIB_VERSION_EXT: return Copy::kIt ? GetLibVersionExt<Copy> : nullptr;
-  default: return nullptr;
+template <typename Copy> const std::vector<Command> &commandsOf() {
+  using tl_wire::Copies;
+  static const std::vector<Command> rows = {
+#define TL_COMMAND_TYPE(name, code)
+#define TL_COMMAND(type, name, code, copies, handler)                                             \
+  {TL_##type##_CMD_TYPE, name, Copies::copies, [] {                                               \
+     if constexpr (copyServes<Copy>(Copies::copies)) {                                            \
+       return static_cast<Handler>(handler<Copy>);                                                \
+     } else {                                                                                     \
+       return static_cast<Handler>(nullptr);                                                      \
+     }                                                                                            \
+   }()},
+#include "wire/tarnlib/commands.def"
+#undef TL_COMMAND_TYPE
+#undef TL_COMMAND
+  };
+  return rows;
+}
+
+// The handler of a command for this copy and controller, or null when it serves none.
+template <typename Copy> Handler handlerOf(uint8_t type, uint8_t cmd, bool itController) {
+  for (const Command &row : commandsOf<Copy>()) {
+    if (row.type != type || row.cmd != cmd) continue;
+    return tl_wire::served(row.copies, Copy::kIt, !itController) ? row.handler : nullptr;
   }
+  return nullptr;
 }
 
-template <typename Copy> Handler<Copy> ctrlHandler(uint8_t cmd) {
-  switch (cmd) {
-  case TL_GET_CTRL_INFO: return GetCtrlInfo<Copy>;
-  case TL_GET_CTRL_PROP: return GetCtrlProp<Copy>;
-  case TL_GET_PCI_INFO: return GetPciInfo<Copy>;
-  case TL_GET_DRIVER_INFO: return GetDriverInfo<Copy>;
-  case TL_GET_CTRL_HEALTH: return GetCtrlHealth<Copy>;
-  case TL_RESET_CTRL: return ResetController<Copy>;
-  case TL_UPLOAD_CTRL_IMAGE: return UploadCtrlImage<Copy>;
-  case TL_GET_PD_LIST: return GetPDListCmd<Copy>;
-  case TL_GET_ENCL_LIST: return GetEnclList<Copy>;
-  case TL_FLASH_CTRL: return DecideFlashCommand<Copy>;
-  case TL_GET_TOPOLOGY: return GetTopologyInfo<Copy>;
-  case TL_RESET_PHY: return ResetPhy<Copy>;
-  case TL_GET_DRIVE_MAP_INFO: return GetDriveMapInfo<Copy>;
-  case TL_GET_LD_DRIVE_MAP: return Copy::kIt ? nullptr : GetLDDriveMap<Copy>;
-  case TL_GET_LD_LIST: return Copy::kIt ? nullptr : GetLDListCmd<Copy>;
-  case TL_GET_ALL_LDS_ALLOWED_OPERATION: return Copy::kIt ? nullptr : GetAllLDsAllowedOperation<Copy>;
-  case TL_CLEAR_CTRL_FLASH: return Copy::kIt ? ClearCtrlFlash<Copy> : nullptr;
-  case TL_PSOC_OPERATION: return Copy::kIt ? PsocOperation<Copy> : nullptr;
-  case TL_CTRL_UNSUPPORTED_46:
-  case TL_CTRL_UNSUPPORTED_47: return Copy::kIt ? unsupported<Copy> : nullptr;
-  default:
-    if (!Copy::kIt && cmd >= TL_DIAG_FIRST && cmd <= TL_DIAG_LAST) return DiagnosticCommand<Copy>;
-    return nullptr;
+// Whether the copy serves any command of the type.
+template <typename Copy> bool knownType(uint8_t type) {
+  for (const Command &row : commandsOf<Copy>()) {
+    if (row.type == type && row.handler != nullptr) return true;
   }
-}
-
-template <typename Copy> Handler<Copy> pdHandler(uint8_t cmd, bool itController) {
-  switch (cmd) {
-  case TL_GET_PD_INFO: return GetPDInfo<Copy>;
-  case TL_START_LOCATE_PD:
-  case TL_STOP_LOCATE_PD: return LocatePDCmd<Copy>;
-  case TL_GET_PD_ALLOWED_OPERATION: return GetPDAllowedOperation<Copy>;
-  case TL_GET_PD_PROGRESS: return Copy::kIt || itController ? nullptr : GetPDProgressCmd<Copy>;
-  case TL_MAKE_PD_ONLINE:
-  case TL_MAKE_PD_OFFLINE:
-  case TL_START_PD_REBUILD:
-  case TL_MAKE_HOT_SPARE:
-  case TL_REMOVE_HOT_SPARE: return Copy::kIt || itController ? nullptr : DriveRaidCommand<Copy>;
-  case TL_GET_LD_OF_PD: return Copy::kIt || itController ? nullptr : GetLDofPDCmd<Copy>;
-  default: return nullptr;
-  }
-}
-
-template <typename Copy> Handler<Copy> handlerOf(uint8_t type, uint8_t cmd, bool itController) {
-  switch (type) {
-  case TL_SYSTEM_CMD_TYPE: return systemHandler<Copy>(cmd);
-  case TL_CTRL_CMD_TYPE: return ctrlHandler<Copy>(cmd);
-  case TL_PD_CMD_TYPE: return pdHandler<Copy>(cmd, itController);
-  case TL_LD_CMD_TYPE:
-    return Copy::kAcceptsVolumeCommands && (cmd <= TL_GET_LD_PROGRESS ||
-                                            (cmd >= TL_GET_PD_IN_LD && cmd <= TL_GET_LD_ALLOWED_OPERATION))
-               ? VolumeCommand<Copy>
-               : nullptr;
-  case TL_CONFIG_CMD_TYPE:
-    return Copy::kAcceptsVolumeCommands && cmd <= TL_GET_CONFIG_ALLOWED_OPERATION ? ConfigCommand<Copy>
-                                                                                  : nullptr;
-  case TL_PASSTHRU_CMD_TYPE:
-    if (cmd == TL_DCMD_PASSTHRU) return SendDCMDPassthru<Copy>;
-    if (cmd == TL_SCSI_PASSTHRU) return SendSCSIPassthru<Copy>;
-    if (cmd == TL_SMP_PASSTHRU) return SendSMPPassthru<Copy>;
-    if (cmd == TL_STP_PASSTHRU) return SendSTPPassthru<Copy>;
-    if constexpr (Copy::kIt) {
-      if (cmd == TL_NVME_ENCAP_PASSTHRU) return SendNVMEEncapPassthru<Copy>;
-    }
-    return nullptr;
-  case TL_EVENT_CMD_TYPE:
-    if (cmd == TL_GET_EVENT_SEQUENCE_INFO) return GetEventSequenceInfo<Copy>;
-    if (cmd == TL_GET_EVENT_DETAILS) return GetEventDetails<Copy>;
-    if (cmd == TL_CLEAR_EVENT_LOG) return ClearEventLog<Copy>;
-    return nullptr;
-  case TL_ENCL_CMD_TYPE:
-    if (cmd == TL_LOCATE_ENCL) return locateEnclosure<Copy>;
-    if (cmd == TL_GET_ENCL_CONFIG) return GetEnclConfig<Copy>;
-    if (cmd == TL_GET_ENCL_STATUS) return GetEnclStatus<Copy>;
-    if (cmd == TL_SET_ENCL_ELEMENT) return SetEnclElement<Copy>;
-    if (cmd == TL_SHUTDOWN_ENCL) return ShutdownEncl<Copy>;
-    if (cmd == TL_GET_ENCL_STATUS_EX) return GetEnclStatusEx<Copy>;
-    return nullptr;
-  default: return nullptr;
-  }
-}
-
-const char *typeName(uint8_t type) {
-  switch (type) {
-  case TL_SYSTEM_CMD_TYPE: return "TL_SYSTEM_CMD_TYPE";
-  case TL_CTRL_CMD_TYPE: return "TL_CTRL_CMD_TYPE";
-  case TL_PD_CMD_TYPE: return "TL_PD_CMD_TYPE";
-  case TL_LD_CMD_TYPE: return "TL_LD_CMD_TYPE";
-  case TL_CONFIG_CMD_TYPE: return "TL_CONFIG_CMD_TYPE";
-  case TL_PASSTHRU_CMD_TYPE: return "TL_PASSTHRU_CMD_TYPE";
-  case TL_EVENT_CMD_TYPE: return "TL_EVENT_CMD_TYPE";
-  default: return "TL_ENCL_CMD_TYPE";
-  }
-}
-
-bool knownType(uint8_t type, bool volumes) {
-  return type <= TL_PD_CMD_TYPE || type == TL_PASSTHRU_CMD_TYPE || type == TL_EVENT_CMD_TYPE ||
-         type == TL_ENCL_CMD_TYPE || (volumes && (type == TL_LD_CMD_TYPE || type == TL_CONFIG_CMD_TYPE));
+  return false;
 }
 
 template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
@@ -574,9 +499,8 @@ template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
   }
   const uint8_t type = plcp->cmdType;
   const uint8_t cmd = plcp->cmd;
-  Handler<Copy> handler = knownType(type, Copy::kAcceptsVolumeCommands)
-                              ? handlerOf<Copy>(type, cmd, itController)
-                              : nullptr;
+  const bool known = knownType<Copy>(type);
+  const Handler handler = known ? handlerOf<Copy>(type, cmd, itController) : nullptr;
   TL_STATUS status = TL_ERR_INVALID_CMD;
   // An adapter discovery could not bring up answers why, but for the records of its port.
   const bool down = ctrl != nullptr && ctrl->downStatus != TL_SUCCESS &&
@@ -593,7 +517,7 @@ template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
   } else if (handler != nullptr) {
     status = handler(plcp);
     if (changes) NoteAdaptersChanged<Copy>();
-  } else if (knownType(type, Copy::kAcceptsVolumeCommands)) {
+  } else if (known) {
     if (type == TL_ENCL_CMD_TYPE) {
       TLDebugLog<Copy>(kLogError, "%s->TL_ENCL_CMD_TYPE: default hit!! cmdType 0x%X, cmd 0x%X\n",
                        entry, type, cmd);
@@ -601,7 +525,8 @@ template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
       TLDebugLog<Copy>(kLogError, "%s->TL_PD_CMD_TYPE: default hit (IT path)!! cmd 0x%X\n", entry,
                        cmd);
     } else {
-      TLDebugLog<Copy>(kLogError, "%s->%s: default hit!! cmd 0x%X\n", entry, typeName(type), cmd);
+      TLDebugLog<Copy>(kLogError, "%s->%s: default hit!! cmd 0x%X\n", entry,
+                       tl_wire::commandTypeName(type), cmd);
     }
   }
   // The command may have shut the library: its slots are gone.

@@ -1,6 +1,6 @@
 // The library's events: the event queue over one source (the driver's ring, the firmware's
 // log, the library's own list), the firmware log and its mapping to event records, the event
-// texts and the event-log commands 7/0, 7/1 and 7/2.
+// texts and the event-log commands TL_GET_EVENT_SEQUENCE_INFO, TL_GET_EVENT_DETAILS and TL_CLEAR_EVENT_LOG.
 #pragma once
 
 #include <cstdint>

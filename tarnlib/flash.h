@@ -1,7 +1,7 @@
-// Writing an adapter's flash: command 1/3 (firmware, firmware packages, BIOS-region and CPLD
+// Writing an adapter's flash: command TL_FLASH_CTRL (firmware, firmware packages, BIOS-region and CPLD
 // images) with its image checks, the FW_DOWNLOAD transfer, the downgrade road that saves and
 // restores the manufacturing pages around the erase of the persistent region, and the toolbox
-// clean (command 1/45). Images are the caller's bytes: every offset, length and chain read
+// clean (command TL_CLEAR_CTRL_FLASH). Images are the caller's bytes: every offset, length and chain read
 // from one is bounded by the image before use.
 #pragma once
 
@@ -11,11 +11,11 @@
 
 namespace tarnlib {
 
-// Command 1/3.
+// Command TL_FLASH_CTRL.
 template <typename Copy> TL_STATUS DecideFlashCommand(TL_LIB_CMD_PARAM_S *plcp);
-// Command 1/45.
+// Command TL_CLEAR_CTRL_FLASH.
 template <typename Copy> TL_STATUS ClearCtrlFlash(TL_LIB_CMD_PARAM_S *plcp);
-// Command 1/49 (IT): the PSoC channel; operation 0 reserve, 1 release, 2 read, 3 write.
+// Command TL_PSOC_OPERATION (IT): the PSoC channel; operation 0 reserve, 1 release, 2 read, 3 write.
 template <typename Copy> TL_STATUS PsocOperation(TL_LIB_CMD_PARAM_S *plcp);
 
 // The transfer of `length` bytes in pieces of 16 KiB, the first at `offset`.

@@ -1,4 +1,4 @@
-// The IR3 copy's configuration commands (type 4) and the volume delete (3/3): the active
+// The IR3 copy's configuration commands (type 4) and the volume delete (TL_DELETE_LD): the active
 // configuration as VX_CONFIG_DATA, volume and hot-spare creation with the rollback of a call
 // that fails half-way, deletion, and the foreign volumes (scan, read, import, clear).
 #include <algorithm>

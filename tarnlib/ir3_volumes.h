@@ -1,5 +1,5 @@
 // The IR3 copy's RAID layer: the RAID page readers and the RAID action request, the volume
-// commands (type 3 and 1/13, 1/23, 2/16), the configuration commands (type 4) with volume and
+// commands (type 3 and TL_GET_LD_LIST, TL_GET_ALL_LDS_ALLOWED_OPERATION, TL_GET_LD_OF_PD), the configuration commands (type 4) with volume and
 // hot-spare creation, and the drive side (offline, online, rebuild, spares, the questions the
 // drive record asks). Volumes are known to callers by target id = MaxDevHandle - handle.
 #pragma once
@@ -17,18 +17,18 @@
 #include "wire/vki/vx_pd_info.h"
 
 // The records of the volume commands beside the firmware layouts.
-inline constexpr uint32_t TL_LD_INFO_SIZE = sizeof(VX_LD_INFO);        // 3/0
-inline constexpr uint32_t TL_LD_PROP_SIZE = sizeof(VX_LD_PROP);        // 3/1, 3/2
-inline constexpr uint32_t TL_LD_PROGRESS_SIZE = sizeof(VX_LD_PROGRESS); // 3/8
-inline constexpr uint32_t TL_LD_LIST_SIZE = sizeof(VX_LD_LIST);        // 1/13
-inline constexpr uint32_t TL_ALL_LDS_ALLOWED_SIZE = 2052;              // 1/23: count, {id, bits} x 256
-inline constexpr uint32_t TL_LD_OF_PD_SIZE = 260;                      // 2/16: count, 256 ids
-inline constexpr uint32_t TL_PD_IN_LD_SIZE = 516;                      // 3/11: count, 256 u16 ids
-inline constexpr uint32_t TL_RECON_PROGRESS_SIZE = sizeof(VX_LD_RECON); // 3/13
-inline constexpr uint32_t TL_RECON_INPUT_SIZE = 5;                     // 3/12
-inline constexpr uint32_t TL_LD_ALLOWED_SIZE = 4;                      // 3/14, 4/9
-inline constexpr uint32_t TL_CONFIG_MIN_SIZE = 16;                     // 4/0, 4/1, 4/4, 4/5
-inline constexpr uint32_t TL_ARRAY_INFO_SIZE = 6976;                   // 4/8
+inline constexpr uint32_t TL_LD_INFO_SIZE = sizeof(VX_LD_INFO);        // TL_GET_LD_INFO
+inline constexpr uint32_t TL_LD_PROP_SIZE = sizeof(VX_LD_PROP);        // TL_GET_LD_PROPERTIES, TL_SET_LD_PROPERTIES
+inline constexpr uint32_t TL_LD_PROGRESS_SIZE = sizeof(VX_LD_PROGRESS); // TL_GET_LD_PROGRESS
+inline constexpr uint32_t TL_LD_LIST_SIZE = sizeof(VX_LD_LIST);        // TL_GET_LD_LIST
+inline constexpr uint32_t TL_ALL_LDS_ALLOWED_SIZE = 2052;              // TL_GET_ALL_LDS_ALLOWED_OPERATION: count, {id, bits} x 256
+inline constexpr uint32_t TL_LD_OF_PD_SIZE = 260;                      // TL_GET_LD_OF_PD: count, 256 ids
+inline constexpr uint32_t TL_PD_IN_LD_SIZE = 516;                      // TL_GET_PD_IN_LD: count, 256 u16 ids
+inline constexpr uint32_t TL_RECON_PROGRESS_SIZE = sizeof(VX_LD_RECON); // TL_GET_RECON_PROGRESS
+inline constexpr uint32_t TL_RECON_INPUT_SIZE = 5;                     // TL_START_RECON
+inline constexpr uint32_t TL_LD_ALLOWED_SIZE = 4;                      // TL_GET_LD_ALLOWED_OPERATION, TL_GET_CONFIG_ALLOWED_OPERATION
+inline constexpr uint32_t TL_CONFIG_MIN_SIZE = 16;                     // TL_READ_CONFIG, TL_ADD_CONFIG, TL_READ_FOREIGN_CONFIG, TL_READ_CONFIG_AFTER_IMPORT
+inline constexpr uint32_t TL_ARRAY_INFO_SIZE = 6976;                   // TL_GET_ARRAY_INFO
 
 // Offsets in VX_LD_INFO the library fills beyond the named fields.
 inline constexpr size_t TL_LD_INFO_PI_OFFSET = 49;
@@ -41,22 +41,11 @@ inline constexpr uint32_t TL_LD_ALLOWED_CC_RUNNING = 1u << 3;
 inline constexpr uint32_t TL_LD_ALLOWED_RECON = 1u << 4;
 inline constexpr uint32_t TL_LD_ALLOWED_PRESENT = 1u << 5;
 
-// 4/9 bits.
+// TL_GET_CONFIG_ALLOWED_OPERATION bits.
 inline constexpr uint32_t TL_CONFIG_ALLOWED_CREATE = 1u << 0;
 inline constexpr uint32_t TL_CONFIG_ALLOWED_HAS_VOLUME = 1u << 1;
 
-// Statuses of the RAID layer.
-inline constexpr TL_STATUS TL_ERR_SPAN_DEPTH = 0x8101;
-inline constexpr TL_STATUS TL_ERR_TOO_MANY_DRIVES = 0x8103;
-inline constexpr TL_STATUS TL_ERR_PD_NOT_IN_LD = 0x8108;
-inline constexpr TL_STATUS TL_ERR_MIXED_BLOCK_SIZE = 0x8117;
-inline constexpr TL_STATUS TL_ERR_TOO_MANY_VOLUMES = 0x821A;
-inline constexpr TL_STATUS TL_ERR_RAID_LEVEL = 0x821E;
-inline constexpr TL_STATUS TL_ERR_WRONG_STATE = 0x8232;
-inline constexpr TL_STATUS TL_ERR_NO_HANDLE = 0xFFFF;
-inline constexpr TL_STATUS TL_ERR_NO_RECON = 50;
-
-// The foreign-configuration scan record (4/3).
+// The foreign-configuration scan record (TL_SCAN_FOREIGN_CONFIG).
 struct TL_FRN_CFG_ENTRY_S {
   uint16_t devHandle;
   uint8_t reserved_2[22];
@@ -140,7 +129,7 @@ TL_STATUS GetLDInfoFunc(uint32_t ctrlId, uint16_t targetId, uint16_t index,
 template <typename Copy> TL_STATUS GetLDofPD(uint32_t ctrlId, uint16_t deviceId, std::vector<uint16_t> *targets);
 template <typename Copy> TL_STATUS GetPDInLDFunc(uint32_t ctrlId, uint16_t targetId, std::vector<uint16_t> *devices);
 
-// The active configuration as the records of VX_CONFIG_DATA, and as the whole record (4/0).
+// The active configuration as the records of VX_CONFIG_DATA, and as the whole record (TL_READ_CONFIG).
 struct TL_IR3_CONFIG_S {
   std::vector<VX_ARRAY> arrays;
   std::vector<VX_LD_CONFIG> volumes;

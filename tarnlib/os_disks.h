@@ -1,5 +1,5 @@
-// The operating system's disks as the library sees them: which disk shows each drive (1/21)
-// and each IR3 volume (1/12), paired by their identification pages, and the partition table
+// The operating system's disks as the library sees them: which disk shows each drive (TL_GET_DRIVE_MAP_INFO)
+// and each IR3 volume (TL_GET_LD_DRIVE_MAP), paired by their identification pages, and the partition table
 // of a disk (system commands 8 and 11), read from its first blocks through the device seam.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include "tarnlib/tarnlib.h"
 #include "wire/disk/os_disk.h"
 
-// The drive map (1/21) and the volume map (1/12): up to 300 disks.
+// The drive map (TL_GET_DRIVE_MAP_INFO) and the volume map (TL_GET_LD_DRIVE_MAP): up to 300 disks.
 inline constexpr uint32_t TL_MAX_OS_DISKS = 300;
 inline constexpr uint32_t TL_OS_PAGE83_SIZE = 96;
 
@@ -59,13 +59,13 @@ template <typename Copy> TL_STATUS GetOSDriveFunc(uint32_t ctrlId, TL_DRIVE_MAP_
 template <typename Copy>
 TL_STATUS GetVpdPage83ByLdNumber(uint32_t ctrlId, uint16_t targetId, uint8_t page[TL_OS_PAGE83_SIZE],
                                  TL_DRIVE_MAP_INFO_S *map);
-// Handlers of 1/21 and 1/12.
+// Handlers of TL_GET_DRIVE_MAP_INFO and TL_GET_LD_DRIVE_MAP.
 template <typename Copy> TL_STATUS GetDriveMapInfo(TL_LIB_CMD_PARAM_S *plcp);
 template <typename Copy> TL_STATUS GetLDDriveMap(TL_LIB_CMD_PARAM_S *plcp);
 
 // The table of disk "\\.\PhysicalDrive<disk>" into record (dataSize bytes, cleared first).
 template <typename Copy> TL_STATUS GetPartitionInfoFunc(uint32_t disk, uint8_t *record, uint32_t dataSize);
-// Handlers of 0/8 (disk number in the first parameter byte) and 0/11 (a u16 parameter).
+// Handlers of TL_GET_PARTITION_INFO (disk number in the first parameter byte) and TL_GET_PARTITION_INFO_EXT (a u16 parameter).
 template <typename Copy> TL_STATUS GetPartitionInfo(TL_LIB_CMD_PARAM_S *plcp);
 
 } // namespace tarnlib

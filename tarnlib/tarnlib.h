@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wire/tarnlib/commands.h"
+#include "wire/tarnlib/statuses.h"
 #include "wire/vki/vx_evt.h"
-
-using TL_STATUS = uint32_t;
 
 // --- The command block --------------------------------------------------------------------
 
@@ -43,202 +43,28 @@ static_assert(offsetof(TL_LIB_CMD_PARAM_S, operation) == 24, "operation at 24");
 static_assert(offsetof(TL_LIB_CMD_PARAM_S, dataSize) == 28, "dataSize at 28");
 static_assert(offsetof(TL_LIB_CMD_PARAM_S, pData) == 32, "pData at 32");
 
-// Command types (cmdType). 5 and values above 8 are not used.
-enum TL_CMD_TYPE : uint8_t {
-  TL_SYSTEM_CMD_TYPE = 0,
-  TL_CTRL_CMD_TYPE = 1,
-  TL_PD_CMD_TYPE = 2,
-  TL_LD_CMD_TYPE = 3,     // IR3 copy only
-  TL_CONFIG_CMD_TYPE = 4, // IR3 copy only
-  TL_PASSTHRU_CMD_TYPE = 6,
-  TL_EVENT_CMD_TYPE = 7,
-  TL_ENCL_CMD_TYPE = 8,
-};
-
-// System commands.
-inline constexpr uint8_t TL_INIT_LIB = 0;
-inline constexpr uint8_t TL_REGISTER_AEN = 1;
-inline constexpr uint8_t TL_UNREGISTER_AEN = 2;
-inline constexpr uint8_t TL_GET_CTRL_LIST = 3;
-inline constexpr uint8_t TL_GET_LIB_VERSION = 4;
-inline constexpr uint8_t TL_GET_SYSTEM_HEALTH = 5;
-inline constexpr uint8_t TL_GET_LIB_PARAMS = 6;
-inline constexpr uint8_t TL_SET_LIB_PARAMS = 7;
-inline constexpr uint8_t TL_GET_PARTITION_INFO = 8;
-inline constexpr uint8_t TL_EXIT_LIB = 9;
-inline constexpr uint8_t TL_GET_PARTITION_INFO_EXT = 11; // IR3
-inline constexpr uint8_t TL_GET_LIB_VERSION_EXT = 12;    // IT
-
-// Controller commands.
-inline constexpr uint8_t TL_GET_CTRL_INFO = 0;
-inline constexpr uint8_t TL_GET_CTRL_PROP = 1;
-inline constexpr uint8_t TL_FLASH_CTRL = 3;
-inline constexpr uint8_t TL_GET_PD_LIST = 4;
-inline constexpr uint8_t TL_GET_ENCL_LIST = 5;
-inline constexpr uint8_t TL_GET_TOPOLOGY = 6;
-inline constexpr uint8_t TL_GET_PCI_INFO = 11;
-inline constexpr uint8_t TL_GET_LD_DRIVE_MAP = 12;  // IR3
-inline constexpr uint8_t TL_GET_LD_LIST = 13;       // IR3
-inline constexpr uint8_t TL_GET_DRIVER_INFO = 19;
-inline constexpr uint8_t TL_GET_CTRL_HEALTH = 20;
-inline constexpr uint8_t TL_GET_DRIVE_MAP_INFO = 21;
-inline constexpr uint8_t TL_GET_ALL_LDS_ALLOWED_OPERATION = 23; // IR3
-inline constexpr uint8_t TL_RESET_CTRL = 26;
-inline constexpr uint8_t TL_DIAG_FIRST = 27; // diagnostic buffers and triggers, IR3
-inline constexpr uint8_t TL_DIAG_LAST = 43;
-inline constexpr uint8_t TL_UPLOAD_CTRL_IMAGE = 44;
-inline constexpr uint8_t TL_CLEAR_CTRL_FLASH = 45;     // IT
-inline constexpr uint8_t TL_CTRL_UNSUPPORTED_46 = 46;  // IT
-inline constexpr uint8_t TL_CTRL_UNSUPPORTED_47 = 47;  // IT
-inline constexpr uint8_t TL_PSOC_OPERATION = 49;       // IT
-
-// Drive commands.
-inline constexpr uint8_t TL_GET_PD_INFO = 0;
-inline constexpr uint8_t TL_MAKE_PD_ONLINE = 1;   // IR3
-inline constexpr uint8_t TL_MAKE_PD_OFFLINE = 2;  // IR3
-inline constexpr uint8_t TL_START_PD_REBUILD = 5; // IR3
-inline constexpr uint8_t TL_GET_PD_PROGRESS = 7;  // IR3
-inline constexpr uint8_t TL_START_LOCATE_PD = 8;
-inline constexpr uint8_t TL_STOP_LOCATE_PD = 9;
-inline constexpr uint8_t TL_MAKE_HOT_SPARE = 10;   // IR3
-inline constexpr uint8_t TL_REMOVE_HOT_SPARE = 13; // IR3
-inline constexpr uint8_t TL_GET_LD_OF_PD = 16;     // IR3
-inline constexpr uint8_t TL_GET_PD_ALLOWED_OPERATION = 20;
-
-// RAID volume commands (IR3).
-inline constexpr uint8_t TL_GET_LD_INFO = 0;
-inline constexpr uint8_t TL_GET_LD_PROPERTIES = 1;
-inline constexpr uint8_t TL_SET_LD_PROPERTIES = 2;
-inline constexpr uint8_t TL_DELETE_LD = 3;
-inline constexpr uint8_t TL_START_LOCATE_LD = 4;
-inline constexpr uint8_t TL_STOP_LOCATE_LD = 5;
-inline constexpr uint8_t TL_START_CC = 6;
-inline constexpr uint8_t TL_STOP_CC = 7;
-inline constexpr uint8_t TL_GET_LD_PROGRESS = 8;
-inline constexpr uint8_t TL_GET_PD_IN_LD = 11;
-inline constexpr uint8_t TL_START_RECON = 12;
-inline constexpr uint8_t TL_GET_RECON_PROGRESS = 13;
-inline constexpr uint8_t TL_GET_LD_ALLOWED_OPERATION = 14;
-
-// Configuration commands (IR3).
-inline constexpr uint8_t TL_READ_CONFIG = 0;
-inline constexpr uint8_t TL_ADD_CONFIG = 1;
-inline constexpr uint8_t TL_CLEAR_CONFIG = 2;
-inline constexpr uint8_t TL_SCAN_FOREIGN_CONFIG = 3;
-inline constexpr uint8_t TL_READ_FOREIGN_CONFIG = 4;
-inline constexpr uint8_t TL_READ_CONFIG_AFTER_IMPORT = 5;
-inline constexpr uint8_t TL_IMPORT_FOREIGN_CONFIG = 6;
-inline constexpr uint8_t TL_CLEAR_FOREIGN_CONFIG = 7;
-inline constexpr uint8_t TL_GET_ARRAY_INFO = 8;
-inline constexpr uint8_t TL_GET_CONFIG_ALLOWED_OPERATION = 9;
-
-// Pass-through commands.
-inline constexpr uint8_t TL_SCSI_PASSTHRU = 0;
-inline constexpr uint8_t TL_SMP_PASSTHRU = 1;
-inline constexpr uint8_t TL_STP_PASSTHRU = 2;
-inline constexpr uint8_t TL_DCMD_PASSTHRU = 3;
-inline constexpr uint8_t TL_NVME_ENCAP_PASSTHRU = 4; // IT
-
-// Event commands.
-inline constexpr uint8_t TL_GET_EVENT_SEQUENCE_INFO = 0;
-inline constexpr uint8_t TL_GET_EVENT_DETAILS = 1;
-inline constexpr uint8_t TL_CLEAR_EVENT_LOG = 2;
-
-// Enclosure commands.
-inline constexpr uint8_t TL_GET_ENCL_CONFIG = 0;
-inline constexpr uint8_t TL_GET_ENCL_STATUS = 1;
-inline constexpr uint8_t TL_SET_ENCL_ELEMENT = 2;
-inline constexpr uint8_t TL_LOCATE_ENCL = 3;
-inline constexpr uint8_t TL_SHUTDOWN_ENCL = 4;
-inline constexpr uint8_t TL_GET_ENCL_STATUS_EX = 5;
-
-// --- Statuses -----------------------------------------------------------------------------
-
-inline constexpr TL_STATUS TL_SUCCESS = 0;
-inline constexpr TL_STATUS TL_ERR_AEN_NOT_INITIALIZED = 0x8001;
-inline constexpr TL_STATUS TL_ERR_WMI_CONNECT = 0x8003;
-inline constexpr TL_STATUS TL_ERR_AEN_REGISTER = 0x8004;
-inline constexpr TL_STATUS TL_ERR_AEN_INVALID_ID = 0x8005;
-inline constexpr TL_STATUS TL_ERR_COM_INIT = 0x8006;
-inline constexpr TL_STATUS TL_ERR_DEVICE_BUSY = 0x8009;
-inline constexpr TL_STATUS TL_ERR_INVALID_CTRL = 0x800A;
-inline constexpr TL_STATUS TL_ERR_NULL_DATA_PTR = 0x800B;
-inline constexpr TL_STATUS TL_ERR_INCORRECT_DATA_SIZE = 0x800C;
-inline constexpr TL_STATUS TL_ERR_CMD_NOT_SUPPORTED = 0x800D;
-inline constexpr TL_STATUS TL_ERR_INVALID_CMD = 0x800E;
-inline constexpr TL_STATUS TL_ERR_MEMORY_ALLOC_FAILED = 0x8015;
-inline constexpr TL_STATUS TL_ERR_IOCTL_FAILED = 0x8017;
-inline constexpr TL_STATUS TL_ERR_INVALID_PARAM = 0x8019;
-inline constexpr TL_STATUS TL_ERR_LIB_NOT_INITIALIZED = 0x801A;
-inline constexpr TL_STATUS TL_ERR_FEWER_OS_DISKS = 0x801C;
-inline constexpr TL_STATUS TL_ERR_AEN_NO_CTRL = 0x801D;
-inline constexpr TL_STATUS TL_ERR_READ_FAILED = 0x8023;
-inline constexpr TL_STATUS TL_ERR_MUTEX_DESTROY_FAILED = 0x8025;
-inline constexpr TL_STATUS TL_ERR_MUTEX_RELEASE_FAILED = 0x8026;
-inline constexpr TL_STATUS TL_ERR_MUTEX_ACQUIRE_FAILED = 0x8027;
-inline constexpr TL_STATUS TL_ERR_WMI_CONTEXT = 0x802A;
-inline constexpr TL_STATUS TL_ERR_PORT_ACCESS_DENIED = 0x802B;
-inline constexpr TL_STATUS TL_ERR_PSOC_PARAM = 0x8037;
-inline constexpr TL_STATUS TL_ERR_NO_SLOT_COUNT = 0x8042;
-inline constexpr TL_STATUS TL_ERR_INVALID_DIRECTION = 0x8104;
-inline constexpr TL_STATUS TL_ERR_CANNOT_LOCATE = 0x8107;
-inline constexpr TL_STATUS TL_ERR_INVALID_CONFIG_PAGE = 0x8111;
-inline constexpr TL_STATUS TL_ERR_IMAGE_NOT_PRESENT = 0x8128;
-// Statuses of adapters in a state the library cannot work with (answered by no library
-// command yet): recoverable, and invalid or tampered beyond recovery.
-inline constexpr TL_STATUS TL_ERR_CTRL_INVALID_STATE = 0x8135;
-inline constexpr TL_STATUS TL_ERR_CTRL_TAMPERED = 0x8161;
-inline constexpr TL_STATUS TL_ERR_NO_DEVICE = 0x820C;
-// Firmware download and flash maintenance.
-inline constexpr TL_STATUS TL_ERR_FLASH_RESET_REQUIRED = TL_ERR_INVALID_PARAM; // 0x8019 (IT)
-inline constexpr TL_STATUS TL_ERR_FLASH_KIND_NOT_ALLOWED = 0x8044;
-inline constexpr TL_STATUS TL_ERR_IMAGE_CHECKSUM = 0x8109;
-inline constexpr TL_STATUS TL_ERR_IMAGE_PRODUCT_ID = 0x810A;
-inline constexpr TL_STATUS TL_ERR_IMAGE_NVDATA = 0x810B;
-inline constexpr TL_STATUS TL_ERR_BIOS_SIGNATURE = 0x810C;
-inline constexpr TL_STATUS TL_ERR_BIOS_CHECKSUM = 0x810D;
-inline constexpr TL_STATUS TL_ERR_BIOS_IMAGE = 0x810E; // code type, device or structure offset
-inline constexpr TL_STATUS TL_ERR_IMAGE_NOT_FOR_CTRL = 0x810F;
-// A BIOS-region download with nothing to write: the image brought nothing and the flash holds
-// nothing to keep.
-inline constexpr TL_STATUS TL_BIOS_NOTHING_TO_WRITE = 1;
-inline constexpr TL_STATUS TL_ERR_FW_DOWNGRADE = 0x8113;
-inline constexpr TL_STATUS TL_ERR_CLEAN_FLAGS = 0x8146;
-inline constexpr TL_STATUS TL_ERR_ERASE_OPTION = 0x8148;
-inline constexpr TL_STATUS TL_ERR_IR_FW_ON_IT = 0x8149;
-inline constexpr TL_STATUS TL_ERR_IMAGE_SIGNATURE = 0x8155;
-inline constexpr TL_STATUS TL_ERR_EXT_IMAGE_NOT_FOUND = 0x8158;
-inline constexpr TL_STATUS TL_ERR_POWER_CYCLE_REQUIRED = 0x8160;
-// The manufacturing pages could not be saved before a downgrade, or not written back after it
-// (the backup file of the run then stays, holding them).
-inline constexpr TL_STATUS TL_ERR_MAN_PAGES_SAVE = 0x8162;
-inline constexpr TL_STATUS TL_ERR_MAN_PAGES_RESTORE = 0x8163;
-// An MPI request that completed with an IOC status error: this bit OR the status.
-inline constexpr TL_STATUS TL_ERR_IOC_STATUS_BASE = 0x4000;
-// A SCSI command that stayed busy (not ready, unit attention) through all its retries (IT).
-inline constexpr TL_STATUS TL_ERR_SCSI_BUSY = 0x404C;
-// A configuration read refused because the adapter is not ready yet (IT copy).
-inline constexpr TL_STATUS TL_STATUS_IOC_NOT_READY = 0xF0001;
+// The command types and commands are the rows of wire/tarnlib/commands.def, the statuses
+// those of wire/tarnlib/statuses.def.
 
 // --- Records of the library's own ---------------------------------------------------------
 
 inline constexpr uint32_t TL_MAX_CONTROLLERS = 64;
 
-// Controller list (0/0, 0/3): the count, then the ids in table order.
+// Controller list (TL_INIT_LIB, TL_GET_CTRL_LIST): the count, then the ids in table order.
 struct TL_CTRL_LIST_S {
   uint32_t count;                      // only the low 16 bits are written
   uint32_t ctrlId[TL_MAX_CONTROLLERS]; // bits 0-23 the slot, 24-31 the copy's family byte
 };
 static_assert(sizeof(TL_CTRL_LIST_S) == 260, "controller list is 260 bytes");
 
-// Library version (0/4): two zero-terminated texts.
+// Library version (TL_GET_LIB_VERSION): two zero-terminated texts.
 struct TL_LIB_VERSION_S {
   char major[7]; // 0
   char minor[8]; // 7
 };
 static_assert(sizeof(TL_LIB_VERSION_S) == 15, "library version is 15 bytes");
 
-// Library version, extended (0/12, IT copy): seven 4-byte texts.
+// Library version, extended (TL_GET_LIB_VERSION_EXT, IT copy): seven 4-byte texts.
 struct TL_LIB_VERSION_EXT_S {
   char part[7][4];
 };
@@ -246,7 +72,7 @@ static_assert(sizeof(TL_LIB_VERSION_EXT_S) == 28, "extended library version is 2
 
 #pragma pack(push, 1)
 
-// Library parameters (0/6, 0/7).
+// Library parameters (TL_GET_LIB_PARAMS, TL_SET_LIB_PARAMS).
 struct TL_LIB_PARAMS_S {
   uint8_t debugLevel;        // 0: 0, 1 or 2
   uint8_t flags;             // 1: bit 0 overwrite the old debug file at start-up
@@ -261,7 +87,7 @@ struct TL_LIB_PARAMS_S {
   uint8_t reserved_2089[480];
 };
 
-// The command input of TL_DCMD_PASSTHRU (6/3): an emulated firmware command.
+// The command input of TL_DCMD_PASSTHRU: an emulated firmware command.
 struct TL_DCMD_INPUT_S {
   uint32_t dataTransferLength; // 0: bytes at pData
   uint32_t opcode;             // 4
@@ -275,7 +101,7 @@ struct TL_ENCL_HEALTH_S {
   uint16_t counter[4][8];
 };
 
-// Controller health (1/20).
+// Controller health (TL_GET_CTRL_HEALTH).
 struct TL_CTRL_HEALTH_S {
   uint16_t optimalLds;   // 0
   uint16_t degradedLds;  // 2
@@ -290,7 +116,7 @@ struct TL_CTRL_HEALTH_S {
   uint16_t uncorrectableMemErrors; // 2068
 };
 
-// System health (0/5): the count (a u16 in a u32), then one record per controller.
+// System health (TL_GET_SYSTEM_HEALTH): the count (a u16 in a u32), then one record per controller.
 struct TL_SYSTEM_HEALTH_S {
   uint32_t count;
   TL_CTRL_HEALTH_S ctrl[TL_MAX_CONTROLLERS];
@@ -300,7 +126,7 @@ struct TL_AEN_CALLBACK_DATA_S;
 // A client's event callback; its result is only logged.
 using TL_AEN_CALLBACK = uint32_t (*)(TL_AEN_CALLBACK_DATA_S *data);
 
-// Event registration (0/1): the controllers and what of their events is wanted.
+// Event registration (TL_REGISTER_AEN): the controllers and what of their events is wanted.
 struct TL_REG_AEN_ENTRY_S {
   uint32_t ctrlId;      // 0
   uint16_t locale;      // 4: VX_EVT_DETAIL locale bits wanted; 0xFFFF all
@@ -375,6 +201,218 @@ inline constexpr uint32_t TL_DRIVER_INFO_SIZE = 112; // VX_DRV_VERSION_INFO
 inline constexpr uint32_t TL_PCI_INFO_SIZE = 112;    // VX_DRV_PCI_INFO
 inline constexpr uint32_t TL_CTRL_INFO_SIZE = 2384;  // VX_CTRL_INFO
 inline constexpr uint32_t TL_CTRL_PROP_SIZE = 64;    // VX_CTLR_PROP
+
+// --- The pass-through records -------------------------------------------------------------
+
+// The records of TL_SCSI_PASSTHRU, TL_SMP_PASSTHRU, TL_STP_PASSTHRU and TL_NVME_ENCAP_PASSTHRU:
+// the caller's, little-endian, with their data inline after a fixed head.
+#pragma pack(push, 1)
+
+// Directions of a pass-through record.
+inline constexpr uint8_t TL_DIR_NONE = 0;
+inline constexpr uint8_t TL_DIR_WRITE = 1;
+inline constexpr uint8_t TL_DIR_READ = 2;
+inline constexpr uint8_t TL_DIR_INVALID = 3;
+
+// SCSI pass-through record: this 64-byte head, then dataSize bytes.
+struct TL_SCSI_PASSTHRU_S {
+  uint16_t device;      // 0: in, the device id; the command puts the target id (IR3: the
+                        //    RAID physical disk number for a volume member) here
+  uint8_t readControl;  // 2: a read carries the READ control only when this is 0 or 1
+  uint8_t lun;          // 3: LUN byte 1
+  uint8_t direction;    // 4: TL_DIR_*
+  uint8_t reserved_5[3];
+  uint16_t timeout;     // 8: seconds
+  uint8_t scsiStatus;   // 10: out
+  uint8_t cdbLength;    // 11: at most 16
+  uint8_t cdb[16];      // 12
+  uint8_t senseData[32]; // 28: out, when the reply carries autosense
+  uint32_t dataSize;    // 60: in, the data length; out, the count after an underrun
+  uint8_t data[1];      // 64: dataSize bytes
+};
+
+// SATA (STP) pass-through record: this 40-byte head, then statusLength returned status
+// bytes, then dataSize bytes.
+struct TL_STP_PASSTHRU_S {
+  uint8_t device;        // 0: in, the device id; the command puts the target id's low byte
+  uint8_t direction;     // 1: TL_DIR_*
+  uint8_t timeout;       // 2: seconds
+  uint8_t reserved_3;
+  uint16_t flags;        // 4: the request's pass-through flags
+  uint8_t reserved_6[2];
+  uint8_t commandFis[20]; // 8
+  uint8_t sasStatus;     // 28: out
+  uint8_t reserved_29[3];
+  uint32_t statusLength; // 32: reply bytes from the status FIS on (at most 28)
+  uint32_t dataSize;     // 36
+  uint8_t data[1];       // 40: the returned status bytes, then the data
+};
+
+// SMP pass-through record: this 24-byte head, room for the response, then the request frame.
+struct TL_SMP_PASSTHRU_S {
+  uint64_t sasAddress;     // 0: the expander
+  uint8_t smpFunction;     // 8: not read by the library
+  uint8_t sasStatus;       // 9: out
+  uint16_t timeout;        // 10: seconds
+  uint8_t reserved_12[4];
+  uint32_t responseLength; // 16
+  uint32_t requestLength;  // 20
+  uint8_t data[1];         // 24: responseLength bytes, then requestLength bytes
+};
+
+// NVMe encapsulated record (IT copy): this 228-byte head, then dataSize bytes.
+struct TL_NVME_ENCAP_PASSTHRU_S {
+  uint16_t device;            // 0: in, the device id; the command puts the target id
+  uint8_t direction;          // 2: TL_DIR_*
+  uint8_t reserved_3[3];
+  uint16_t timeout;           // 6: seconds
+  uint16_t cmdLength;         // 8: at most 128
+  uint8_t nvmeCmd[128];       // 10
+  uint16_t flags;             // 138: the request's flags
+  uint16_t errorResponseLength; // 140: at most 32
+  uint8_t errorResponse[32];  // 142: out, the completion queue entry
+  uint8_t reserved_174[2];
+  uint8_t mpiReply[24];       // 176: out, the MPI error reply
+  uint8_t reserved_200[24];
+  uint32_t dataSize;          // 224
+  uint8_t data[1];            // 228: dataSize bytes
+};
+
+#pragma pack(pop)
+
+inline constexpr uint32_t TL_SCSI_PASSTHRU_HDR_LEN = 64;
+inline constexpr uint32_t TL_STP_PASSTHRU_HDR_LEN = 40;
+inline constexpr uint32_t TL_SMP_PASSTHRU_HDR_LEN = 24;
+inline constexpr uint32_t TL_NVME_PASSTHRU_HDR_LEN = 228;
+inline constexpr uint32_t TL_SCSI_MAX_CDB_LENGTH = 16;
+inline constexpr uint32_t TL_SCSI_SENSE_LENGTH = 32;
+inline constexpr uint32_t TL_STP_MAX_STATUS_LENGTH = 28;
+inline constexpr uint32_t TL_NVME_MAX_CMD_LENGTH = 128;
+inline constexpr uint32_t TL_NVME_MAX_ERR_RSP_LENGTH = 32;
+// The timeout of the library's own SCSI requests, seconds.
+inline constexpr uint16_t TL_SCSI_DEFAULT_TIMEOUT = 180;
+
+static_assert(offsetof(TL_SCSI_PASSTHRU_S, readControl) == 2, "read control at 2");
+static_assert(offsetof(TL_SCSI_PASSTHRU_S, lun) == 3, "LUN at 3");
+static_assert(offsetof(TL_SCSI_PASSTHRU_S, direction) == 4, "direction at 4");
+static_assert(offsetof(TL_SCSI_PASSTHRU_S, timeout) == 8, "timeout at 8");
+static_assert(offsetof(TL_SCSI_PASSTHRU_S, scsiStatus) == 10, "SCSI status at 10");
+static_assert(offsetof(TL_SCSI_PASSTHRU_S, cdbLength) == 11, "CDB length at 11");
+static_assert(offsetof(TL_SCSI_PASSTHRU_S, cdb) == 12, "CDB at 12");
+static_assert(offsetof(TL_SCSI_PASSTHRU_S, senseData) == 28, "sense at 28");
+static_assert(offsetof(TL_SCSI_PASSTHRU_S, dataSize) == 60, "data length at 60");
+static_assert(offsetof(TL_SCSI_PASSTHRU_S, data) == TL_SCSI_PASSTHRU_HDR_LEN, "data at 64");
+static_assert(offsetof(TL_STP_PASSTHRU_S, direction) == 1, "direction at 1");
+static_assert(offsetof(TL_STP_PASSTHRU_S, timeout) == 2, "timeout at 2");
+static_assert(offsetof(TL_STP_PASSTHRU_S, flags) == 4, "flags at 4");
+static_assert(offsetof(TL_STP_PASSTHRU_S, commandFis) == 8, "command FIS at 8");
+static_assert(offsetof(TL_STP_PASSTHRU_S, sasStatus) == 28, "SAS status at 28");
+static_assert(offsetof(TL_STP_PASSTHRU_S, statusLength) == 32, "status length at 32");
+static_assert(offsetof(TL_STP_PASSTHRU_S, dataSize) == 36, "data length at 36");
+static_assert(offsetof(TL_STP_PASSTHRU_S, data) == TL_STP_PASSTHRU_HDR_LEN, "data at 40");
+static_assert(offsetof(TL_SMP_PASSTHRU_S, sasStatus) == 9, "SAS status at 9");
+static_assert(offsetof(TL_SMP_PASSTHRU_S, timeout) == 10, "timeout at 10");
+static_assert(offsetof(TL_SMP_PASSTHRU_S, responseLength) == 16, "response length at 16");
+static_assert(offsetof(TL_SMP_PASSTHRU_S, requestLength) == 20, "request length at 20");
+static_assert(offsetof(TL_SMP_PASSTHRU_S, data) == TL_SMP_PASSTHRU_HDR_LEN, "data at 24");
+static_assert(offsetof(TL_NVME_ENCAP_PASSTHRU_S, direction) == 2, "direction at 2");
+static_assert(offsetof(TL_NVME_ENCAP_PASSTHRU_S, timeout) == 6, "timeout at 6");
+static_assert(offsetof(TL_NVME_ENCAP_PASSTHRU_S, cmdLength) == 8, "command length at 8");
+static_assert(offsetof(TL_NVME_ENCAP_PASSTHRU_S, nvmeCmd) == 10, "command at 10");
+static_assert(offsetof(TL_NVME_ENCAP_PASSTHRU_S, flags) == 138, "flags at 138");
+static_assert(offsetof(TL_NVME_ENCAP_PASSTHRU_S, errorResponseLength) == 140, "length at 140");
+static_assert(offsetof(TL_NVME_ENCAP_PASSTHRU_S, errorResponse) == 142, "CQE at 142");
+static_assert(offsetof(TL_NVME_ENCAP_PASSTHRU_S, mpiReply) == 176, "reply at 176");
+static_assert(offsetof(TL_NVME_ENCAP_PASSTHRU_S, dataSize) == 224, "data length at 224");
+static_assert(offsetof(TL_NVME_ENCAP_PASSTHRU_S, data) == TL_NVME_PASSTHRU_HDR_LEN,
+              "data at 228");
+
+// --- The topology record ------------------------------------------------------------------
+
+// The PHY reset (TL_RESET_PHY): cmdParam byte 0 the IO UNIT CONTROL operation (6 link reset,
+// 7 hard reset), byte 1 the PHY.
+
+// The record of TL_GET_TOPOLOGY: the root, then the nodes it and the expanders point at.
+// Node types of the topology record.
+inline constexpr uint8_t TL_TOPO_NO_DEVICE = 0;
+inline constexpr uint8_t TL_TOPO_CONTROLLER = 1;
+inline constexpr uint8_t TL_TOPO_EDGE_EXPANDER = 2;
+inline constexpr uint8_t TL_TOPO_FANOUT_EXPANDER = 3;
+inline constexpr uint8_t TL_TOPO_END_DEVICE = 4;
+
+// Limits of the walk: the root's PHYs, expanders and their PHYs, the paths of a drive.
+inline constexpr uint32_t TL_TOPO_MAX_ROOT_PHYS = 24;
+inline constexpr uint32_t TL_TOPO_MAX_EXPANDERS = 128;
+inline constexpr uint32_t TL_TOPO_MAX_EXPANDER_PHYS = 128;
+inline constexpr uint32_t TL_TOPO_MAX_PATHS = 2;
+// The record buffer's size in each copy.
+inline constexpr uint32_t TL_TOPO_BUFFER_IT = 45096;
+inline constexpr uint32_t TL_TOPO_BUFFER_IR3 = 145608;
+
+#pragma pack(push, 1)
+
+struct TL_TOPO_ROOT_PHY_S {
+  uint8_t attachedPhy;  // 0: 0xFF for a PCIe lane
+  uint8_t attachedType; // 1: TL_TOPO_*
+  uint16_t offset;      // 2: of the attached node
+  uint8_t reserved_4[4];
+};
+
+struct TL_TOPO_ROOT_S {
+  uint8_t type;         // 0: TL_TOPO_CONTROLLER
+  uint8_t reserved_1;
+  uint16_t totalSize;   // 2: of the whole record
+  uint8_t reserved_4[3];
+  uint8_t numPhys;      // 7
+  TL_TOPO_ROOT_PHY_S phy[TL_TOPO_MAX_ROOT_PHYS]; // 8
+};
+
+struct TL_TOPO_EXPANDER_PHY_S {
+  uint8_t attachedType; // 0
+  uint8_t attachedPhy;  // 1
+  uint8_t reserved_2[2];
+  uint16_t offset;      // 4
+  uint8_t reserved_6[2];
+};
+
+struct TL_TOPO_EXPANDER_S {
+  uint8_t type;         // 0: edge or fanout
+  uint8_t numPhys;      // 1
+  uint8_t reserved_2[2];
+  uint32_t protocol;    // 4: the protocol byte in bits 0-7
+  uint64_t sasAddress;  // 8
+  TL_TOPO_EXPANDER_PHY_S phy[1]; // 16: numPhys entries
+};
+
+struct TL_TOPO_PATH_S {
+  uint64_t sasAddress;
+  uint8_t reserved_8[8];
+};
+
+struct TL_TOPO_END_DEVICE_S {
+  uint8_t type;         // 0: TL_TOPO_END_DEVICE
+  uint8_t numPaths;     // 1
+  uint16_t deviceId;    // 2: 0xFFFF none
+  uint32_t protocol;    // 4
+  uint8_t reserved_8[4];
+  TL_TOPO_PATH_S path[TL_TOPO_MAX_PATHS]; // 12
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(TL_TOPO_ROOT_PHY_S) == 8, "a root PHY is 8 bytes");
+static_assert(sizeof(TL_TOPO_ROOT_S) == 200, "the root node is 200 bytes");
+static_assert(offsetof(TL_TOPO_ROOT_S, totalSize) == 2, "total size at 2");
+static_assert(offsetof(TL_TOPO_ROOT_S, numPhys) == 7, "PHY count at 7");
+static_assert(offsetof(TL_TOPO_ROOT_S, phy) == 8, "PHYs from 8");
+static_assert(sizeof(TL_TOPO_EXPANDER_PHY_S) == 8, "an expander PHY is 8 bytes");
+static_assert(offsetof(TL_TOPO_EXPANDER_PHY_S, offset) == 4, "node offset at 4");
+static_assert(offsetof(TL_TOPO_EXPANDER_S, sasAddress) == 8, "SAS address at 8");
+static_assert(offsetof(TL_TOPO_EXPANDER_S, phy) == 16, "PHYs from 16");
+static_assert(sizeof(TL_TOPO_END_DEVICE_S) == 44, "an end-device node is 44 bytes");
+static_assert(offsetof(TL_TOPO_END_DEVICE_S, path) == 12, "paths from 12");
+
+inline constexpr uint32_t TL_TOPO_EXPANDER_HDR_LEN = 16;
 
 // --- The entries --------------------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-// The toolbox clean: the erase of flash regions (command 1/45 and the firmware downgrade).
+// The toolbox clean: the erase of flash regions (command TL_CLEAR_CTRL_FLASH and the firmware downgrade).
 #include <iterator>
 
 #include "tarnlib/flash.h"

@@ -1,4 +1,4 @@
-// Images uploaded from an adapter's flash: the FW_UPLOAD exchange, library command 1/44 and
+// Images uploaded from an adapter's flash: the FW_UPLOAD exchange, library command TL_UPLOAD_CTRL_IMAGE and
 // the versions read out of the uploaded images.
 #pragma once
 

@@ -24,6 +24,8 @@
 #include "wire/mpi/fw_download.h"
 #include "wire/mpi/fw_image.h"
 #include "wire/product/mpi_product.h"
+#include "wire/tarnlib/statuses.h"
+#include "wire/vki/fw_status.h"
 #include "wire/vki/vx_ctrl_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITCtFlshCp);
@@ -171,37 +173,24 @@ int32_t ITCtFlshCp::getFileLength(const char *name, uint32_t *length) {
 }
 
 std::string ITCtFlshCp::flashStatusText(uint32_t status, int32_t *reportStatus, int32_t *result) {
+  // The firmware's statuses of a flash, passed on by the library; the firmware's own
+  // description comes first where it has one.
   struct Row {
     uint32_t status;
     const char *text;
-    bool described; // the firmware's description comes first when it has one
+    bool described;
   };
   static const Row kRows[] = {
-      {3, "User specified size > whole image size", true},
-      {14, "Cannot allocate memory", true},
-      {15, "Flash download already in progress", true},
-      {16, "Flash operation failed; See event log for details", true},
-      {17, "Corrupt Image\n", true},
-      {18, "Firmware Image download not complete", true},
-      {19, "Firmware OPEN was not done", true},
-      {20, "Flash not issued", true},
-      {105, "newly flashed FW doesn\x92t support OFU and a system reboot is required....", false},
-      {TL_ERR_IOC_STATUS_BASE | 2, "Controller is busy. Please retry after sometime", false},
-      {TL_ERR_INVALID_CTRL, "Invalid controller", false},
-      {0x800F, "The firmware flash image is invalid", false},
-      {0x8010, "Invalid Flash Image Signature", false},
-      {0x8011, "Invalid Flash Image Size", false},
-      {0x8012, "Invalid Flash Image FW Section", false},
-      {0x8013, "Invalid Flash Image BIOS Section", false},
-      {0x8014, "Invalid Flash Image Boot Block Section", false},
-      {TL_ERR_IMAGE_CHECKSUM, "Invalid Flash Image Check Sum", false},
-      {TL_ERR_IMAGE_PRODUCT_ID, "Invalid Flash Image Product Id", false},
-      {TL_ERR_IMAGE_NVDATA, "Invalid Flash Image NVDATA", false},
-      {0x810C, "Invalid Flash Image BIOS Signature", false},
-      {0x810D, "Invalid Flash Image BIOS Check Sum", false},
-      {0x810E, "Invalid BIOS Flash Image. Possible reasons may be due to invalid PCI Device Id, "
-               "PCI type or PCIR offset", false},
-      {TL_ERR_CTRL_INVALID_STATE, "Reset controller failed.Please restart the system.", false},
+      {kFwInvalidArguments, "User specified size > whole image size", true},
+      {kFwNoFlashMemory, "Cannot allocate memory", true},
+      {kFwFlashInUse, "Flash download already in progress", true},
+      {kFwFlashError, "Flash operation failed; See event log for details", true},
+      {kFwImageCorrupted, "Corrupt Image\n", true},
+      {kFwImageIncomplete, "Firmware Image download not complete", true},
+      {kFwSequenceIncorrect, "Firmware OPEN was not done", true},
+      {kFwFlashNotStarted, "Flash not issued", true},
+      {kFwNoOnlineReset, "newly flashed FW doesn\x92t support OFU and a system reboot is required....",
+       false},
   };
   *reportStatus = static_cast<int32_t>(status);
   *result = static_cast<int32_t>(status);
@@ -218,6 +207,8 @@ std::string ITCtFlshCp::flashStatusText(uint32_t status, int32_t *reportStatus, 
     }
     return row.text;
   }
+  // The library's own statuses, in the system's words.
+  if (const char *text = tl_wire::statusText(status)) return text;
   *result = kStatusSignedFailure;
   return "Flash failed.\n";
 }

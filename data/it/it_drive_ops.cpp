@@ -6,7 +6,7 @@
 #include "access/tarnlib_it_dp.h"
 #include "core/app_log.h"
 #include "core/status.h"
-#include "tarnlib/passthru.h"
+#include "tarnlib/tarnlib.h"
 #include "wire/vki/opcodes.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// What the flash commands ask of an in-house library adapter: command 1/3 with an image in
-// memory, the flash clean of command 1/45 and the upload of a flash region (command 1/44).
+// What the flash commands ask of an in-house library adapter: command TL_FLASH_CTRL with an image in
+// memory, the flash clean of command TL_CLEAR_CTRL_FLASH and the upload of a flash region (command TL_UPLOAD_CTRL_IMAGE).
 // Statuses: 0, the library's status, or -1 without a provider for the type.
 #pragma once
 

@@ -10,7 +10,7 @@
 #include "core/app_log.h"
 #include "core/status.h"
 #include "data/it/it_utils.h"
-#include "tarnlib/passthru.h"
+#include "tarnlib/tarnlib.h"
 #include "wire/nvme/admin.h"
 #include "wire/scsi/cdb.h"
 

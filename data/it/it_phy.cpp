@@ -8,7 +8,7 @@
 #include "core/status.h"
 #include "data/controller/loopback_rows.h"
 #include "data/it/it_utils.h"
-#include "tarnlib/phy_topology.h"
+#include "tarnlib/tarnlib.h"
 #include "wire/mpi/pages.h"
 #include "wire/mpi/phy_pages.h"
 #include "wire/vki/ctrl_diag.h"

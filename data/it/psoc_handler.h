@@ -2,7 +2,7 @@
 // ("PSOC": one application; "PBLP": a bootloader with two applications, of which the inactive
 // one is written, made active and verified), the application texts are read line by line from
 // memory and sent as bootloader packets (wire/psoc/bootloader.h) through the library's PSoC
-// channel (command 1/49). One programming at a time.
+// channel (command TL_PSOC_OPERATION). One programming at a time.
 #pragma once
 
 #include <cstdint>

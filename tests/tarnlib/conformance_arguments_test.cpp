@@ -177,7 +177,7 @@ std::vector<RefusalRow> refusalRows() {
         {"a configuration command, IT controller", {TL_CONFIG_CMD_TYPE, cmd}, kOnIr3It, TL_ERR_CMD_NOT_SUPPORTED});
   }
   // The diagnostic buffers and triggers are the IR3 copy's.
-  for (uint8_t cmd = TL_DIAG_FIRST; cmd <= TL_DIAG_LAST; ++cmd) {
+  for (uint8_t cmd = TL_DIAG_BUFFER_QUERY; cmd <= TL_CLEAR_MPI_TRIGGER; ++cmd) {
     rows.push_back({"a diagnostic command", {TL_CTRL_CMD_TYPE, cmd}, kOnIt, TL_ERR_INVALID_CMD});
   }
   return rows;

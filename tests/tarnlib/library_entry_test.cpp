@@ -174,6 +174,39 @@ TEST_F(Library, ChecksComeInTheirOrder) {
   EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b));
 }
 
+// Each copy refuses the other's own commands as it refuses an unknown code, before any
+// handler runs.
+TEST_F(Library, EachCopyRefusesTheOthersOwnCommands) {
+  machine.addAdapter(0, 7);
+  machine.addAdapter(1, 6);
+  TL_CTRL_LIST_S it = {}, ir3 = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &it));
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIR3, &ir3));
+  struct Code {
+    uint8_t type, cmd;
+  };
+  const Code itOnly[] = {{TL_SYSTEM_CMD_TYPE, 12}, {TL_CTRL_CMD_TYPE, 45}, {TL_CTRL_CMD_TYPE, 46},
+                         {TL_CTRL_CMD_TYPE, 47},   {TL_CTRL_CMD_TYPE, 49}, {TL_PASSTHRU_CMD_TYPE, 4}};
+  std::vector<Code> ir3Only = {{TL_SYSTEM_CMD_TYPE, 11}, {TL_CTRL_CMD_TYPE, 12},
+                               {TL_CTRL_CMD_TYPE, 13},   {TL_CTRL_CMD_TYPE, 23},
+                               {TL_PD_CMD_TYPE, 1},      {TL_PD_CMD_TYPE, 2},
+                               {TL_PD_CMD_TYPE, 5},      {TL_PD_CMD_TYPE, 7},
+                               {TL_PD_CMD_TYPE, 10},     {TL_PD_CMD_TYPE, 13},
+                               {TL_PD_CMD_TYPE, 16},     {TL_LD_CMD_TYPE, 0},
+                               {TL_CONFIG_CMD_TYPE, 0}};
+  for (uint8_t cmd = 27; cmd <= 43; ++cmd) ir3Only.push_back({TL_CTRL_CMD_TYPE, cmd});
+  const int before = machine.adapter(0).exchanges + machine.adapter(1).exchanges;
+  for (const Code &c : itOnly) {
+    TL_LIB_CMD_PARAM_S b = block(c.type, c.cmd, ir3.ctrlId[0], nullptr, 0);
+    EXPECT_EQ(TL_ERR_INVALID_CMD, ProcessLibCommandIR3(&b)) << int(c.type) << "/" << int(c.cmd);
+  }
+  for (const Code &c : ir3Only) {
+    TL_LIB_CMD_PARAM_S b = block(c.type, c.cmd, it.ctrlId[0], nullptr, 0);
+    EXPECT_EQ(TL_ERR_INVALID_CMD, ProcessLibCommandIT(&b)) << int(c.type) << "/" << int(c.cmd);
+  }
+  EXPECT_EQ(before, machine.adapter(0).exchanges + machine.adapter(1).exchanges);
+}
+
 TEST_F(Library, ABusyDriverIsTriedThreeTimesAndAPortWithoutRightsStopsDiscovery) {
   FakeAdapter &a = machine.addAdapter(0, 7);
   TL_CTRL_LIST_S list = {};

@@ -56,6 +56,19 @@ const Snippet kSnippets[] = {
     // A firmware state is no status: the state rule finds it, not the status rule.
     {"commands/x.cpp", "constexpr uint8_t kFwStateJbod = 0x40;\n", "local-state-constant"},
     {"commands/x.cpp", "constexpr uint32_t kRetries = 3;\n", nullptr},
+    // A library status written as a number in code outside its table.
+    {"commands/it/x.cpp", "      {0x800F, \"The firmware flash image is invalid\", false},\n",
+     "library-status-literal"},
+    {"tarnlib/x.cpp", "  if (in[0] != 0) return 0x8120u;\n", "library-status-literal"},
+    {"access/x.cpp", "} else if (status == 0x8135) {\n", "library-status-literal"},
+    {"data/it/x.cpp", "constexpr TL_STATUS kNotReady = 0xF0001;\n", "library-status-literal"},
+    {"tarnlib/x.cpp", "  if (status == TL_ERR_INVALID_CTRL) return status;\n", nullptr},
+    {"data/it/x.h", "// 0x800A prints \"Invalid controller\"\n", nullptr},
+    {"tarnlib/x.cpp", "constexpr uint32_t kLaneLinkValid = 0x8000;\n", nullptr},
+    {"access/x.cpp", "if (id == 0xFFFFu) return;\n", nullptr},
+    {"commands/x.cpp", "if ((flags & 0x8000) != 0 && id == 0x8001a) f();\n", nullptr},
+    {"emu/ioc/x.cpp", "  reply.status = 0x800A;\n", nullptr},
+    {"wire/tarnlib/statuses.def", "TL_STATUS_ROW(TL_ERR_INVALID_CTRL, 0x800A, NoText)\n", nullptr},
     // The floors' include arrows: never up a floor, a folder with its own reachers from
     // those alone.
     {"emu/vki/ctrl/x.cpp", "#include \"data/config/list_views.h\"\n", "layer-include"},
@@ -88,6 +101,12 @@ const Snippet kSnippets[] = {
     {"emu/x.cpp", "// not #include \"data/x.h\": the records are in wire/\n", nullptr},
     {"wire/vki/x.h", "#include \"wire/vki/vx_common.h\"\n#include <cstdint>\n", nullptr},
     {"tools/lint/x.cpp", "#include \"wire/vki/opcodes.def\"\n", nullptr},
+    // The system reaches the library through its face alone.
+    {"data/it/x.cpp", "#include \"tarnlib/passthru.h\"\n", "library-face"},
+    {"access/x.cpp", "#include \"tarnlib/library.h\"\n", "library-face"},
+    {"data/it/x.cpp", "#include \"tarnlib/tarnlib.h\"\n", nullptr},
+    {"tarnlib/x.cpp", "#include \"tarnlib/passthru.h\"\n", nullptr},
+    {"bench/x.cpp", "#include \"tarnlib/library.h\"\n", nullptr},
     // A switch from firmware codes to words in data/ and commands/.
     {"data/vd/x.cpp", "    case 2: return \"Controller Based\";\n", "code-word-switch"},
     {"commands/x.cpp", "  case 0x11: return \"RAID1E\";\n", "code-word-switch"},

@@ -55,6 +55,22 @@ const std::map<uint32_t, const char *> &fwStatuses() {
   return table;
 }
 
+const std::map<uint32_t, const char *> &libraryStatuses() {
+  static const std::map<uint32_t, const char *> table = [] {
+    std::map<uint32_t, const char *> t;
+    const Named rows[] = {
+#define TL_STATUS_ROW(name, code, text) {code, #name},
+#define TL_STATUS_ALIAS(name, of)
+#include "wire/tarnlib/statuses.def"
+#undef TL_STATUS_ROW
+#undef TL_STATUS_ALIAS
+    };
+    for (const Named &row : rows) t[row.code] = row.name;
+    return t;
+  }();
+  return table;
+}
+
 // The system's own statuses (core/status.h): -1, -2 and the busy controller's 250.
 bool isSystemStatus(int64_t value) {
   return value == -1 || value == 0xFFFFFFFFLL || value == -2 || value == 0xFFFFFFFELL ||
@@ -89,6 +105,24 @@ bool aboveTheDataObjects(const std::string &path) {
 bool besideTheWriters(const std::string &path) {
   return under(path, "access/") || under(path, "commands/") || under(path, "data/") ||
          under(path, "help/") || under(path, "model/") || under(path, "tarnlib/");
+}
+
+// The library and the system above it, which hand the library's statuses on.
+bool besideTheLibrary(const std::string &path) {
+  for (const char *folder : {"access/", "cli/", "commands/", "core/", "data/", "dispatch/",
+                             "help/", "model/", "tarnlib/"}) {
+    if (under(path, folder)) return true;
+  }
+  return false;
+}
+
+// The system above the library, which reaches it through its face.
+bool aboveTheLibrary(const std::string &path) {
+  for (const char *folder : {"access/", "cli/", "commands/", "data/", "dispatch/", "help/",
+                             "model/"}) {
+    if (under(path, folder)) return true;
+  }
+  return false;
 }
 
 bool inDataOrCommands(const std::string &path) {
@@ -214,6 +248,30 @@ std::string statusLiteral(const Line &line) {
   return std::string();
 }
 
+// A library status written as a hex number in code (a comment may cite it): the library's own
+// range, the IOC-status errors it names and the adapter's not-ready answer.
+std::string libraryStatusLiteral(const Line &line) {
+  const std::string &s = line.code;
+  for (size_t at = s.find("0x"); at != std::string::npos; at = s.find("0x", at + 2)) {
+    if (at > 0 && identifierChar(s[at - 1])) continue;
+    size_t end = at + 2;
+    while (end < s.size() && std::isxdigit(static_cast<unsigned char>(s[end]))) ++end;
+    if (end == at + 2 || end - at - 2 > 8) continue;
+    const uint32_t value = static_cast<uint32_t>(std::strtoul(s.c_str() + at + 2, nullptr, 16));
+    while (end < s.size() && (s[end] == 'u' || s[end] == 'U' || s[end] == 'l' || s[end] == 'L')) {
+      ++end;
+    }
+    if (end < s.size() && identifierChar(s[end])) continue;
+    // Small codes are everyone's (counts, bits, firmware bytes), and so is 0xFFFF ("none").
+    if (value < 0x4000 || value == 0xFFFF) continue;
+    auto found = libraryStatuses().find(value);
+    if (found == libraryStatuses().end()) continue;
+    return s.substr(at, end - at) + " is library status " + found->second +
+           ": write the name (wire/tarnlib/statuses.def)";
+  }
+  return std::string();
+}
+
 // A status named again outside its table: a firmware status, or one of the system's own.
 std::string localStatusConstant(const Line &line) {
   if (line.code.find("const") == std::string::npos) return std::string();
@@ -285,6 +343,18 @@ std::string layerInclude(const Line &line) {
            ", Floors), not from " + from + " (" + target + ")";
   }
   return std::string();
+}
+
+// An include of the library's insides from the system: its face is tarnlib/tarnlib.h (and
+// what that includes) alone.
+std::string libraryFace(const Line &line) {
+  static const std::regex include(R"(^\s*#\s*include\s*"(tarnlib/[^"]+)\")");
+  std::smatch m;
+  if (!std::regex_search(line.raw, m, include) || m.str(1) == "tarnlib/tarnlib.h") {
+    return std::string();
+  }
+  return m.str(1) + " is inside the library: the system includes tarnlib/tarnlib.h alone; move "
+         "what it needs of the library there";
 }
 
 // A switch from a firmware code to a word (a number, a character or a wire name as the case,
@@ -486,7 +556,9 @@ const std::vector<Rule> &rules() {
       {"opcode-literal", outsideWire, opcodeLiteral},
       {"status-literal", outsideStatusTables, statusLiteral},
       {"local-status-constant", outsideStatusTables, localStatusConstant},
+      {"library-status-literal", besideTheLibrary, libraryStatusLiteral},
       {"layer-include", [](const std::string &) { return true; }, layerInclude},
+      {"library-face", aboveTheLibrary, libraryFace},
       {"code-word-switch", inDataOrCommands, codeWordSwitch},
       {"raid-arithmetic", outsideGeometry, raidArithmetic},
       {"local-state-constant", outsideWire, localStateConstant},
