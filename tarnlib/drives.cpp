@@ -1006,6 +1006,35 @@ template <typename Copy> TL_STATUS pdInfoIt(uint32_t ctrlId, PdEntry<Copy> *live
   return TL_SUCCESS;
 }
 
+// The rebuild progress of a drive (by target id) in the volume that holds it.
+template <typename Copy>
+TL_STATUS progressInVolume(uint32_t ctrlId, uint16_t targetId, uint16_t volumeTargetId, VX_PD_PROGRESS *progress,
+                           bool *notOutOfSync) {
+  bool rebuilding = false;
+  TL_STATUS status = IsLdRebuildActive<Copy>(ctrlId, volumeTargetId, &rebuilding);
+  if (status != TL_SUCCESS || !rebuilding) return status;
+  bool outOfSync = false;
+  status = IsPdOutOfSync<Copy>(ctrlId, volumeTargetId, targetId, &outOfSync);
+  if (status != TL_SUCCESS) return status;
+  if (!outOfSync) {
+    if (notOutOfSync != nullptr) *notOutOfSync = true;
+    return TL_SUCCESS;
+  }
+  MPI_RAID_ACTION_REPLY reply = {};
+  status = SimpleRaidAction<Copy>(ctrlId, mpi_wire::kMpiRaidActionIndicatorStruct,
+                                  volumeHandleOf<Copy>(ctrlId, volumeTargetId), 0, 0, &reply);
+  if (status != TL_SUCCESS) return status;
+  const uint32_t active = 1;
+  const uint16_t done = indicatorProgress(reply);
+  const uint16_t elapsed = (reply.flags & mpi_wire::kMpiRaidIndicatorElapsedValid) != 0
+                               ? static_cast<uint16_t>(std::min<uint32_t>(reply.elapsedSeconds, 65535))
+                               : 0;
+  std::memcpy(progress->data, &active, sizeof active);
+  std::memcpy(progress->data + 4, &done, sizeof done);
+  std::memcpy(progress->data + 6, &elapsed, sizeof elapsed);
+  return TL_SUCCESS;
+}
+
 template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *live, VX_PD_INFO *info) {
   const PdEntry<Copy> e = *live;
   const TL_DEVICE_ADDRESS_S address = addressOf<Copy>(ctrlId, e);
@@ -1100,8 +1129,11 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
   info->sas_address[1] = e.sasAddr[1];
   const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
   const bool irMode = ctrl != nullptr && ctrl->protocol == kProtocolIr;
-  // A drive being rebuilt carries the rebuild's progress, as its volume shows it.
-  if (irMode && info->fw_state != VX_PD_STATE_FAILED) GetPdProgress<Copy>(ctrlId, e.deviceId, &info->progress, nullptr);
+  // A drive being rebuilt carries the rebuild's progress, as its volume shows it: only a
+  // member of an active volume has one, and the volume is the one found above.
+  if (irMode && kind == 1 && !spare && info->fw_state != VX_PD_STATE_FAILED) {
+    progressInVolume<Copy>(ctrlId, e.targetId, volume.volumeTargetId, &info->progress, nullptr);
+  }
   info->allowed_ops = 0;
   if (!irMode) info->allowed_ops |= TL_PD_ALLOWED_BASE;
   if (irMode && kind != 0 && !spare) {
@@ -1294,29 +1326,7 @@ TL_STATUS GetPdProgress(uint32_t ctrlId, uint16_t deviceId, VX_PD_PROGRESS *prog
   std::vector<uint16_t> volumes;
   TL_STATUS status = GetLDofPD<Copy>(ctrlId, deviceId, &volumes);
   if (status != TL_SUCCESS || volumes.empty()) return status;
-  bool rebuilding = false;
-  status = IsLdRebuildActive<Copy>(ctrlId, volumes[0], &rebuilding);
-  if (status != TL_SUCCESS || !rebuilding) return status;
-  bool outOfSync = false;
-  status = IsPdOutOfSync<Copy>(ctrlId, volumes[0], targetId, &outOfSync);
-  if (status != TL_SUCCESS) return status;
-  if (!outOfSync) {
-    if (notOutOfSync != nullptr) *notOutOfSync = true;
-    return TL_SUCCESS;
-  }
-  MPI_RAID_ACTION_REPLY reply = {};
-  status = SimpleRaidAction<Copy>(ctrlId, mpi_wire::kMpiRaidActionIndicatorStruct,
-                                  volumeHandleOf<Copy>(ctrlId, volumes[0]), 0, 0, &reply);
-  if (status != TL_SUCCESS) return status;
-  const uint32_t active = 1;
-  const uint16_t done = indicatorProgress(reply);
-  const uint16_t elapsed = (reply.flags & mpi_wire::kMpiRaidIndicatorElapsedValid) != 0
-                               ? static_cast<uint16_t>(std::min<uint32_t>(reply.elapsedSeconds, 65535))
-                               : 0;
-  std::memcpy(progress->data, &active, sizeof active);
-  std::memcpy(progress->data + 4, &done, sizeof done);
-  std::memcpy(progress->data + 6, &elapsed, sizeof elapsed);
-  return TL_SUCCESS;
+  return progressInVolume<Copy>(ctrlId, targetId, volumes[0], progress, notOutOfSync);
 }
 
 template <typename Copy> TL_STATUS PrepareForPDFirmwareDownload(TL_LIB_CMD_PARAM_S *plcp) {

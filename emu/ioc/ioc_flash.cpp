@@ -176,7 +176,7 @@ bool completeImage(MpiExchange &x, const Download &d) {
     Json staged = Json::object();
     if (!firmwareImageGood(x.adapter, d.bytes, &staged)) return false;
     // The flash keeps the image as written; what it held is the backup now.
-    staged["image"] = hexOfBytes(d.bytes.data(), d.bytes.size());
+    staged["image"] = iocImageText(d.bytes);
     x.adapter["firmware_backup"] = iocFlashFirmware(x.adapter);
     x.adapter["staged_firmware"] = staged;
   } else if (d.type == kMpiFwDownloadBiosRegion) {

@@ -4,6 +4,7 @@
 //
 //   "staged_firmware": {"version": "0x11000000", "nvdata_version": "0x0F000000",
 //                       "package_version": "0x11000000", "form": "component", "image": "<hex>"}
+//   (the image as iocImageText writes it: hex, runs of equal bytes counted, emu/ioc/ioc_images.h)
 //
 // The IT firmware takes the plain form (a boot header whose word at 44 points at the firmware
 // header) and the component form (a header area with its CRC before the firmware header);

@@ -92,8 +92,9 @@ void putExtendedImages(Bytes h, const Json &adapter, const Json *fw) {
 IocImage firmwareObjectImage(const Json &adapter, const Json *fw) {
   IocImage image;
   if (fw != nullptr && fw->contains("image")) {
-    image.head = hexBytes(getString(*fw, "image"), "firmware image");
-    image.size = static_cast<uint32_t>(image.head.size());
+    image.written = getString(*fw, "image");
+    image.size = static_cast<uint32_t>(
+        iocImageLength(image.written, "firmware image", getUnsigned(adapter, "flash_size", 16u << 20, UINT32_MAX)));
     return image;
   }
   image.size = word(fw, "size", 0x100000);
@@ -223,7 +224,10 @@ void checkFirmwareObjects(const Json &, const Json &, const Json &adapter) {
     for (const char *key : {"version", "nvdata_version", "package_version", "size"}) (void)word(fw, key, 0);
     (void)productId(fw);
     (void)getString(*fw, "form", "plain");
-    if (fw->contains("image")) (void)hexBytes(getString(*fw, "image"), "firmware image");
+    if (fw->contains("image")) {
+      (void)iocImageLength(getString(*fw, "image"), "firmware image",
+                           getUnsigned(adapter, "flash_size", 16u << 20, UINT32_MAX));
+    }
   }
 }
 
@@ -293,11 +297,124 @@ IocImage iocImage(const Json &adapter, uint8_t imageType) {
   }
 }
 
+std::string iocImageText(const std::vector<uint8_t> &bytes) {
+  std::string text;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = at + 1;
+    while (end < bytes.size() && bytes[end] == bytes[at]) ++end;
+    if (end - at >= kImageRunBytes) {
+      char run[32];
+      std::snprintf(run, sizeof run, "(%zxx%02x)", end - at, bytes[at]);
+      text += run;
+    } else {
+      text += hexOfBytes(bytes.data() + at, end - at);
+    }
+    at = end;
+  }
+  return text;
+}
+
+namespace {
+
+// Where the bytes of an image text go: appended to `all`, and those from image offset `from`
+// on copied into `window` (as far as it goes); none kept without either.
+struct ImageSink {
+  std::vector<uint8_t> *all = nullptr;
+  const Bytes *window = nullptr;
+  uint64_t from = 0;
+};
+
+// The part of the `length` bytes at image offset `at` that falls into the sink's window: its
+// start in the window and in the bytes, and its length (0: none).
+struct Overlap {
+  size_t windowAt = 0;
+  size_t bytesAt = 0;
+  size_t length = 0;
+};
+Overlap overlapOf(const ImageSink &sink, uint64_t at, uint64_t length) {
+  Overlap o;
+  if (sink.window == nullptr) return o;
+  const uint64_t begin = std::max(at, sink.from);
+  const uint64_t end = std::min(at + length, sink.from + sink.window->size());
+  if (begin >= end) return o;
+  o.windowAt = static_cast<size_t>(begin - sink.from);
+  o.bytesAt = static_cast<size_t>(begin - at);
+  o.length = static_cast<size_t>(end - begin);
+  return o;
+}
+
+// Reads an image text into the sink; answers the count of its bytes.
+uint64_t readImageText(const std::string &text, const char *member, uint64_t limit, const ImageSink &sink) {
+  const auto bad = [member](const char *why) {
+    return StateError(std::string("member \"") + member + "\" " + why);
+  };
+  uint64_t total = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t open = text.find('(', at);
+    const size_t plainEnd = open == std::string::npos ? text.size() : open;
+    if (plainEnd > at) {
+      const std::vector<uint8_t> plain = hexBytes(text.substr(at, plainEnd - at), member);
+      const Overlap o = overlapOf(sink, total, plain.size());
+      if (o.length > 0) sink.window->putBytes(o.windowAt, plain.data() + o.bytesAt, o.length);
+      total += plain.size();
+      if (total > limit) throw bad("is longer than the adapter's flash");
+      if (sink.all != nullptr) sink.all->insert(sink.all->end(), plain.begin(), plain.end());
+    }
+    if (open == std::string::npos) break;
+    const size_t close = text.find(')', open);
+    const size_t times = text.find('x', open);
+    if (close == std::string::npos || times == std::string::npos || times > close || times == open + 1 ||
+        close != times + 3) {
+      throw bad("holds a run that is not \"(<count>x<byte>)\"");
+    }
+    uint64_t count = 0;
+    for (size_t i = open + 1; i < times; ++i) {
+      const char c = text[i];
+      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (d < 0) throw bad("holds a run whose count is not hex");
+      count = count * 16 + static_cast<uint64_t>(d);
+      if (count > limit) throw bad("is longer than the adapter's flash");
+    }
+    const std::vector<uint8_t> value = hexBytes(text.substr(times + 1, 2), member);
+    if (count == 0 || value.size() != 1) throw bad("holds a run that is not \"(<count>x<byte>)\"");
+    if (total + count > limit) throw bad("is longer than the adapter's flash");
+    const Overlap o = overlapOf(sink, total, count);
+    if (o.length > 0) sink.window->fill(o.windowAt, o.length, value[0]);
+    total += count;
+    if (sink.all != nullptr) sink.all->insert(sink.all->end(), count, value[0]);
+    at = close + 1;
+  }
+  return total;
+}
+
+} // namespace
+
+std::vector<uint8_t> iocImageBytes(const std::string &text, const char *member, uint64_t limit) {
+  std::vector<uint8_t> bytes;
+  ImageSink sink;
+  sink.all = &bytes;
+  readImageText(text, member, limit, sink);
+  return bytes;
+}
+
+uint64_t iocImageLength(const std::string &text, const char *member, uint64_t limit) {
+  return readImageText(text, member, limit, ImageSink());
+}
+
 size_t readIocImage(const IocImage &image, uint32_t offset, Bytes out) {
   if (offset >= image.size) return 0;
   const size_t count = std::min<size_t>(out.size(), image.size - offset);
   out.fill(0, count, 0xFF);
-  if (offset < image.head.size()) {
+  if (!image.written.empty()) {
+    // The text was checked when the image was made.
+    ImageSink sink;
+    const Bytes window = out.sub(0, count);
+    sink.window = &window;
+    sink.from = offset;
+    readImageText(image.written, "firmware image", image.size, sink);
+  } else if (offset < image.head.size()) {
     out.putBytes(0, image.head.data() + offset, std::min(count, image.head.size() - offset));
   }
   return count;

@@ -20,7 +20,9 @@
 // manufacturing pages, one after the other.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "emu/bytes.h"
@@ -38,6 +40,8 @@ IocBiosVersions iocBiosVersions(const Json &adapter);
 struct IocImage {
   std::vector<uint8_t> head;
   uint32_t size = 0; // 0: the adapter has no such image
+  // A written image: its text (iocImageText), read where a request asks instead of the head.
+  std::string written;
 };
 IocImage iocImage(const Json &adapter, uint8_t imageType);
 
@@ -53,6 +57,16 @@ inline constexpr const char *kFlashedFirmwareMembers[] = {"form", "image"};
 // The CRC-32 of the component form (reflected, from 0, not inverted), bit by bit, over the
 // first `area` bytes but the CRC word itself.
 uint32_t iocComponentCrc(const std::vector<uint8_t> &bytes, uint32_t area);
+
+// A written firmware image as the adapter's model keeps it ("image"): hex digits, each run of
+// at least kImageRunBytes equal bytes written as "(<count>x<byte>)", both in hex, so that an
+// image of mostly erased or zeroed flash keeps the state file small. Plain hex reads as it is.
+inline constexpr size_t kImageRunBytes = 64;
+std::string iocImageText(const std::vector<uint8_t> &bytes);
+// The bytes of such a text, at most `limit` of them; another text throws StateError.
+std::vector<uint8_t> iocImageBytes(const std::string &text, const char *member, uint64_t limit);
+// The count of such a text's bytes, checked as iocImageBytes does, none of them kept.
+uint64_t iocImageLength(const std::string &text, const char *member, uint64_t limit);
 
 // Copies the image's bytes from offset into out (as far as the image goes); answers the count.
 size_t readIocImage(const IocImage &image, uint32_t offset, Bytes out);

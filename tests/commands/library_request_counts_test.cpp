@@ -34,10 +34,10 @@ const Case kCases[] = {
     {Kind::It, "/c1/eall/sall show J", 21},
     {Kind::It, "/c1 show all J", 24},
     {Kind::It, "/c1 show J", 15},
-    {Kind::Ir3, "/c1/eall/sall show all J", 53},
-    {Kind::Ir3, "/c1/eall/sall show J", 78},
-    {Kind::Ir3, "/c1 show all J", 67},
-    {Kind::Ir3, "/c1 show J", 53},
+    {Kind::Ir3, "/c1/eall/sall show all J", 44},
+    {Kind::Ir3, "/c1/eall/sall show J", 58},
+    {Kind::Ir3, "/c1 show all J", 52},
+    {Kind::Ir3, "/c1 show J", 41},
 };
 
 class LibraryRequestCounts : public command_test::CommandRun,

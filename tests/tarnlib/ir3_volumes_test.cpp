@@ -305,6 +305,16 @@ TEST_F(Ir3Volumes, RebuildOfAMemberShowsProgressAndOtherDrivesAreRefused) {
   std::memcpy(&done, progress.data + 4, 2);
   EXPECT_EQ(1u, active);
   EXPECT_GT(done, 0);
+  // The drive's record carries the rebuild as well; a drive in no volume carries none.
+  const VX_PD_INFO rebuilding = drive(member);
+  uint32_t recordActive = 0;
+  uint16_t recordDone = 0;
+  std::memcpy(&recordActive, rebuilding.progress.data, 4);
+  std::memcpy(&recordDone, rebuilding.progress.data + 4, 2);
+  EXPECT_EQ(1u, recordActive);
+  EXPECT_GE(recordDone, done);
+  const VX_PD_PROGRESS none = {};
+  EXPECT_EQ(0, std::memcmp(none.data, drive(deviceOf(kDisk12)).progress.data, sizeof none.data));
 
   // The volume is degraded now: its other, online member is never taken offline.
   const uint16_t other = deviceOf(0x5000C500A1B20002);

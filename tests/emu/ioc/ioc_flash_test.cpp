@@ -4,15 +4,19 @@
 // on its last piece whatever the pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "emu/ioc/ioc_images.h"
+#include "emu/json_access.h"
 #include "tests/emu/ioc/ioc_exchange_support.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/support/fw_images.h"
 #include "wire/mpi/codes.h"
 #include "wire/mpi/fw_download.h"
+#include "wire/mpi/fw_image.h"
 #include "wire/mpi/messages.h"
 
 namespace ioc_flash_test {
@@ -104,6 +108,69 @@ TEST(IocFlash, TheLoaderChecksAnImageWhateverItsPieces) {
       EXPECT_EQ(c.taken, machine.state()["ports"][kItPort]["adapter"].contains("staged_firmware"))
           << c.name << ", pieces of " << piece;
     }
+  }
+}
+
+namespace {
+
+std::string repeated(const char *text, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+}  // namespace
+
+TEST(IocFlash, AWrittenImageKeepsItsRunsCountedAndReadsBackAsWritten) {
+  std::vector<uint8_t> mixed = {1, 2, 3};
+  mixed.insert(mixed.end(), emu::kImageRunBytes, 0xFF);
+  mixed.insert(mixed.end(), emu::kImageRunBytes - 1, 0);
+  mixed.push_back(7);
+  struct Case {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no bytes", {}, ""},
+      {"a shorter run stays hex", std::vector<uint8_t>(emu::kImageRunBytes - 1, 0xAB), repeated("ab", emu::kImageRunBytes - 1)},
+      {"a run of the least length", std::vector<uint8_t>(emu::kImageRunBytes, 0), "(40x00)"},
+      {"runs among hex", mixed, "010203(40xff)" + repeated("00", emu::kImageRunBytes - 1) + "07"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(c.text, emu::iocImageText(c.bytes)) << c.name;
+    EXPECT_EQ(c.bytes, emu::iocImageBytes(emu::iocImageText(c.bytes), "image", 1u << 20)) << c.name;
+  }
+  // Plain hex reads as it is; a run that is not of the form, or more bytes than the flash, is
+  // no image.
+  EXPECT_EQ((std::vector<uint8_t>{0xAB, 0xCD}), emu::iocImageBytes("abcd", "image", 2));
+  for (const char *bad : {"(x00)", "(10x0)", "(10x000)", "(0x00)", "(10y00", "(1gx00)", "(11x00)", "ab(10x00)"}) {
+    EXPECT_THROW(emu::iocImageBytes(bad, "image", 16), emu::StateError) << bad;
+  }
+}
+
+TEST(IocFlash, ALargeImageOfZeroedFlashKeepsTheStateSmall) {
+  fw_images::FlashImageParts big;
+  big.size = 8u << 20;
+  const std::vector<uint8_t> image = fw_images::flashImage(big);
+  test_support::EmulatedMachine machine;
+  machine.edit([](nlohmann::json &m) { m["ports"][kItPort]["adapter"]["flash_size"] = 32u << 20; });
+  {
+    OpenPort port(kItPort);
+    EXPECT_EQ(MPI_IOCSTATUS_SUCCESS, download(port, image, 1u << 16));
+  }
+  const nlohmann::json adapter = machine.state()["ports"][kItPort]["adapter"];
+  EXPECT_LT(adapter["staged_firmware"]["image"].get<std::string>().size(), 4096u);
+  // The flash reads back what was written, whatever the window a request asks for.
+  const emu::IocImage flashed = emu::iocImage(adapter, mpi_wire::kMpiFwImageFirmware);
+  ASSERT_EQ(image.size(), flashed.size);
+  for (const uint32_t piece : {4096u, 1000u, 65537u}) {
+    std::vector<uint8_t> back(image.size());
+    for (uint32_t at = 0; at < back.size(); at += piece) {
+      const uint32_t size = std::min<uint32_t>(piece, static_cast<uint32_t>(back.size()) - at);
+      EXPECT_EQ(size, emu::readIocImage(flashed, at, emu::Bytes(back.data() + at, size)));
+    }
+    EXPECT_TRUE(back == image) << "pieces of " << piece;
   }
 }
 
