@@ -4,7 +4,8 @@
 // of the same machine in the same run (the reference: the shared machine is noisy, the ratio
 // is the steadier figure). Target: under 2 s each.
 //
-//   korb_it_flash_bench [MiB]   (default 64; the flash four times that: the firmware region is a quarter)
+//   korb_it_flash_bench [MiB]   (default 64; the download's flash four times that, the firmware
+//   region being a quarter; the upload's flash the image's size)
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -35,6 +36,13 @@ int main(int argc, char **argv) {
   }
   const std::string machinePath = folder + "/it-flash.json";
   std::ofstream(machinePath) << machine.dump(1);
+  // The upload reads a flash of the image's size: four times it may be more than any adapter
+  // of the family holds, which the command refuses.
+  for (nlohmann::json &port : machine["ports"]) {
+    if (port.contains("adapter")) port["adapter"]["flash_size"] = uint64_t{mib} << 20;
+  }
+  const std::string uploadPath = folder + "/it-upload.json";
+  std::ofstream(uploadPath) << machine.dump(1);
   fw_images::FlashImageParts parts;
   parts.size = mib << 20;
   const std::string image = folder + "/fw.bin";
@@ -45,7 +53,7 @@ int main(int argc, char **argv) {
   const bench::RunResult download =
       bench::runCommand(machinePath, {"/c1", "download", "file=" + image, "noreset"});
   const bench::RunResult upload =
-      bench::runCommand(machinePath, {"/c1", "get", "flash", "file=" + folder + "/flash.bin"});
+      bench::runCommand(uploadPath, {"/c1", "get", "flash", "file=" + folder + "/flash.bin"});
   report("download file=<image> noreset", download);
   report("get flash file=<file>", upload);
   report("show (reference)", reference);
