@@ -86,18 +86,10 @@ TL_STATUS sendConfig(TL_CONFIG_PAGE_REQ_S *req, uint8_t action, const void *writ
   frame.vp_id = 0;
   frame.vf_id = 0;
   uint8_t replyBuffer[kConfigReplySize] = {};
-  TL_MPI_IOCTL_S mpi;
-  mpi.ctrlId = req->ctrlId;
-  mpi.pMessageFrame = &frame;
-  mpi.messageFrameSize = sizeof frame;
-  mpi.pReplyFrame = replyBuffer;
-  mpi.replyFrameSize = sizeof replyBuffer;
-  mpi.pDataWrite = write;
-  mpi.dataWriteSize = writeSize;
-  mpi.pDataRead = read;
-  mpi.dataReadSize = readSize;
-  mpi.direction = write != nullptr ? mpi_wire::kMpiDirWrite : mpi_wire::kMpiDirRead;
-  const TL_STATUS status = SendMpiIoctl<Copy>(&mpi);
+  MpiOptions options;
+  options.direction = write != nullptr ? mpi_wire::kMpiDirWrite : mpi_wire::kMpiDirRead;
+  const TL_STATUS status = mpiExchange<Copy>(req->ctrlId, frame, &replyBuffer, {write, writeSize},
+                                             {read, readSize}, options);
   std::memcpy(reply, replyBuffer, sizeof *reply);
   return status;
 }
@@ -326,17 +318,9 @@ template <typename Copy> TL_STATUS GetIOCFacts(uint32_t ctrlId, MPI_IOC_FACTS_RE
   request.function = MPI_FUNCTION_IOC_FACTS;
   MPI_IOC_FACTS_REPLY reply = {};
   uint8_t sense[kSenseSize] = {};
-  TL_MPI_IOCTL_S mpi;
-  mpi.ctrlId = ctrlId;
-  mpi.pMessageFrame = &request;
-  mpi.messageFrameSize = sizeof request;
-  mpi.pReplyFrame = &reply;
-  mpi.replyFrameSize = sizeof reply;
-  if (!Copy::kIt) {
-    mpi.pSenseData = sense;
-    mpi.senseDataSize = sizeof sense;
-  }
-  const TL_STATUS status = SendMpiIoctl<Copy>(&mpi);
+  MpiOptions options;
+  if (!Copy::kIt) options.sense = {sense, sizeof sense};
+  const TL_STATUS status = mpiExchange<Copy>(ctrlId, request, &reply, {}, {}, options);
   if (status != TL_SUCCESS) return status;
   *facts = reply;
   // A refused request has no facts to offer.
@@ -365,13 +349,7 @@ template <typename Copy> TL_STATUS GetIOCFacts(uint32_t ctrlId, MPI_IOC_FACTS_RE
 template <typename Copy> TL_STATUS GetPortFacts(uint32_t ctrlId, MPI_PORT_FACTS_REPLY *facts) {
   MPI_PORT_FACTS_REQUEST request = {};
   request.function = MPI_FUNCTION_PORT_FACTS;
-  TL_MPI_IOCTL_S mpi;
-  mpi.ctrlId = ctrlId;
-  mpi.pMessageFrame = &request;
-  mpi.messageFrameSize = sizeof request;
-  mpi.pReplyFrame = facts;
-  mpi.replyFrameSize = sizeof *facts;
-  return SendMpiIoctl<Copy>(&mpi);
+  return mpiExchange<Copy>(ctrlId, request, facts);
 }
 
 template <typename Copy>
@@ -386,15 +364,9 @@ TL_STATUS DoIoUnitControlRequestResponse(uint8_t phy, uint32_t ctrlId, uint8_t o
     request.phyNum = phy;
   }
   uint8_t sense[kSenseSize] = {};
-  TL_MPI_IOCTL_S mpi;
-  mpi.ctrlId = ctrlId;
-  mpi.pMessageFrame = &request;
-  mpi.messageFrameSize = sizeof request;
-  mpi.pReplyFrame = reply;
-  mpi.replyFrameSize = sizeof *reply;
-  mpi.pSenseData = sense;
-  mpi.senseDataSize = sizeof sense;
-  return SendMpiIoctl<Copy>(&mpi);
+  MpiOptions options;
+  options.sense = {sense, sizeof sense};
+  return mpiExchange<Copy>(ctrlId, request, reply, {}, {}, options);
 }
 
 template <typename Copy> TL_STATUS SetIOUnitPage1(uint32_t ctrlId, std::vector<uint8_t> *page) {
@@ -420,6 +392,13 @@ template <typename Copy> TL_STATUS SetIOUnitPage1(uint32_t ctrlId, std::vector<u
     }
   }
   TLDebugLog<Copy>(kLogInfo, "SetIOUnitPage1: rval: 0x%X\n", status);
+  return status;
+}
+
+template <typename Copy> TL_STATUS ReadIocPage6(uint32_t ctrlId, MPI_IOC_PAGE6 *page) {
+  std::vector<uint8_t> raw;
+  const TL_STATUS status = ReadPage<Copy>(Page::IOC6, ctrlId, &raw);
+  *page = pageAs<MPI_IOC_PAGE6>(raw);
   return status;
 }
 
@@ -632,6 +611,7 @@ uint16_t GetMetadataSize(uint32_t) { return 512; }
                                                           MPI_IO_UNIT_CONTROL_REPLY *);        \
   template TL_STATUS SetIOUnitPage1<Copy>(uint32_t, std::vector<uint8_t> *);                   \
   template TL_STATUS ReadPage<Copy>(Page, uint32_t, std::vector<uint8_t> *, uint32_t);         \
+  template TL_STATUS ReadIocPage6<Copy>(uint32_t, MPI_IOC_PAGE6 *);                            \
   template TL_STATUS GetSASDevicePage0<Copy>(uint32_t, uint32_t, std::vector<uint8_t> *);      \
   template TL_STATUS GetSASConfigPageFunc<Copy>(TL_LIB_CMD_PARAM_S *);
 TARNLIB_CONFIG_PAGES(ItCopy)

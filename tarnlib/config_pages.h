@@ -61,6 +61,9 @@ enum class Page {
 template <typename Copy>
 TL_STATUS ReadPage(Page which, uint32_t ctrlId, std::vector<uint8_t> *page,
                    uint32_t pageAddress = 0);
+// IOC page 6, the adapter's RAID limits, as its record (zero where the page is shorter, all
+// zero when the read failed): 0 or the read's status.
+template <typename Copy> TL_STATUS ReadIocPage6(uint32_t ctrlId, MPI_IOC_PAGE6 *page);
 template <typename Copy>
 TL_STATUS GetSASDevicePage0(uint32_t ctrlId, uint32_t pageAddress, std::vector<uint8_t> *page);
 

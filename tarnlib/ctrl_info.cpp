@@ -207,9 +207,8 @@ template <typename Copy> void addRaidCapabilities(CTLController *ctrl, VX_CTRL_I
     uint16_t r0 = 130, r1 = 34, r1e = 131;
     uint8_t spares = 1, stripeMin = 7, stripeMax = 7;
     const bool page6 = IsIOCPage6Supported(ctrl->iocFacts);
-    std::vector<uint8_t> raw6;
-    if (page6 && ReadPage<Copy>(Page::IOC6, ctrl->ctrlId, &raw6) == TL_SUCCESS) {
-      const MPI_IOC_PAGE6 p6 = pageAs<MPI_IOC_PAGE6>(raw6);
+    MPI_IOC_PAGE6 p6;
+    if (page6 && ReadIocPage6<Copy>(ctrl->ctrlId, &p6) == TL_SUCCESS) {
       r0 = static_cast<uint16_t>(p6.maxDrivesRaid0 * 16 + p6.minDrivesRaid0);
       r1 = static_cast<uint16_t>(p6.maxDrivesRaid1 * 16 + p6.minDrivesRaid1);
       r1e = static_cast<uint16_t>(p6.maxDrivesRaid1E * 16 + p6.minDrivesRaid1E);
@@ -416,10 +415,10 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
   }
 
   if (!Copy::kIt) {
-    std::vector<uint8_t> raw6;
-    status = ReadPage<Copy>(Page::IOC6, ctrlId, &raw6);
+    MPI_IOC_PAGE6 p6;
+    status = ReadIocPage6<Copy>(ctrlId, &p6);
     if (status == TL_SUCCESS) {
-      info->max_lds = pageAs<MPI_IOC_PAGE6>(raw6).maxVolumes;
+      info->max_lds = p6.maxVolumes;
     } else {
       TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: GetIOCPage6 failed rval %d\n", status);
     }

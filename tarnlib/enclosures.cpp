@@ -609,22 +609,15 @@ template <typename Copy> TL_STATUS FireSEPRequest(uint32_t ctrlId, MPI_SEP_REQUE
     return TL_ERR_MEMORY_ALLOC_FAILED;
   }
   MPI_SEP_REPLY reply = {};
-  TL_MPI_IOCTL_S mpi;
-  mpi.ctrlId = ctrlId;
-  mpi.pMessageFrame = request;
-  mpi.messageFrameSize = sizeof *request;
-  mpi.pReplyFrame = &reply;
-  mpi.replyFrameSize = sizeof reply;
+  // A status read brings the element data back; a write sends it.
+  MpiBytes in;
+  MpiRoom out;
   if (request->action == kMpiSepActionReadStatus) {
-    mpi.direction = kMpiDirRead;
-    mpi.pDataRead = data.data();
-    mpi.dataReadSize = kSepDataSize;
+    out = {data.data(), kSepDataSize};
   } else {
-    mpi.direction = kMpiDirWrite;
-    mpi.pDataWrite = data.data();
-    mpi.dataWriteSize = kSepDataSize;
+    in = {data.data(), kSepDataSize};
   }
-  const TL_STATUS status = SendMpiIoctl<Copy>(&mpi);
+  const TL_STATUS status = mpiExchange<Copy>(ctrlId, *request, &reply, in, out);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(0x4, "FireSEPRequest: SendMpiIoctl returned rval = %d", status);
     return status;

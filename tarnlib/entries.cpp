@@ -128,10 +128,9 @@ template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list) {
         continue;
       }
       ctrl->protocol = kProtocolIt;
-      std::vector<uint8_t> raw6;
-      status = ReadPage<Copy>(Page::IOC6, ctrl->ctrlId, &raw6);
+      MPI_IOC_PAGE6 p6;
+      status = ReadIocPage6<Copy>(ctrl->ctrlId, &p6);
       if (status == TL_SUCCESS) {
-        const MPI_IOC_PAGE6 p6 = pageAs<MPI_IOC_PAGE6>(raw6);
         ctrl->ioc6Flags = p6.capabilitiesFlags;
         ctrl->maxVolumes = p6.maxVolumes;
         ctrl->maxPhysDisks = p6.maxPhysDisks;

@@ -495,17 +495,10 @@ TL_STATUS doFwDownload(uint32_t ctrlId, uint8_t imageType, const uint8_t *buffer
     request.imageOffset = offset + sent;
     request.imageSize = piece;
     MPI_DEFAULT_REPLY reply = {};
-    TL_MPI_IOCTL_S mpi;
-    mpi.ctrlId = ctrlId;
-    mpi.pMessageFrame = &request;
-    mpi.messageFrameSize = sizeof request;
-    mpi.pReplyFrame = &reply;
-    mpi.replyFrameSize = sizeof reply;
-    mpi.pDataWrite = buffer + sent;
-    mpi.dataWriteSize = piece;
-    mpi.direction = kMpiDirWrite;
-    if (Copy::kIt) mpi.timeout = debugLog<Copy>().fwDownloadTimeout;
-    const TL_STATUS status = SendMpiIoctl<Copy>(&mpi);
+    MpiOptions options;
+    if (Copy::kIt) options.timeout = debugLog<Copy>().fwDownloadTimeout;
+    const TL_STATUS status =
+        mpiExchange<Copy>(ctrlId, request, &reply, {buffer + sent, piece}, {}, options);
     if (status != TL_SUCCESS) return status;
     const uint16_t iocStatus = reply.iocStatus & kIocStatusMask;
     if (Copy::kIt && iocStatus == MPI_IOCSTATUS_BUSY) return TL_ERR_IOC_STATUS_BASE | iocStatus;

@@ -244,9 +244,8 @@ TL_STATUS AddLogicalDrive(uint32_t ctrlId, VX_LD_CONFIG *record, const VX_ARRAY 
   if ((prl == VX_PRL_RAID1E && record->parameters.rlq != 0) || (prl == VX_PRL_RAID1 && drives >= 3)) {
     return TL_ERR_INVALID_PARAM;
   }
-  std::vector<uint8_t> raw6;
-  ReadPage<Copy>(Page::IOC6, ctrlId, &raw6);
-  const MPI_IOC_PAGE6 p6 = pageAs<MPI_IOC_PAGE6>(raw6);
+  MPI_IOC_PAGE6 p6;
+  ReadIocPage6<Copy>(ctrlId, &p6);
   uint8_t type = 0;
   if (prl == VX_PRL_RAID0 && drives >= p6.minDrivesRaid0) {
     type = kMpiRaidVolTypeRaid0;
@@ -339,10 +338,9 @@ template <typename Copy> TL_STATUS AddConfigFunc(uint32_t ctrlId, uint8_t *data,
   for (VX_LD_CONFIG &v : volumes) std::memcpy(&v, data + at, kVolume), at += kVolume;
   for (VX_SPARE &s : spares) std::memcpy(&s, data + at, kSpare), at += kSpare;
 
-  std::vector<uint8_t> raw6;
-  TL_STATUS status = ReadPage<Copy>(Page::IOC6, ctrlId, &raw6);
+  MPI_IOC_PAGE6 p6;
+  TL_STATUS status = ReadIocPage6<Copy>(ctrlId, &p6);
   if (status != TL_SUCCESS) return status;
-  const MPI_IOC_PAGE6 p6 = pageAs<MPI_IOC_PAGE6>(raw6);
   uint32_t native = 0, foreign = 0;
   status = volumeCounts<Copy>(ctrlId, &native, &foreign);
   if (status != TL_SUCCESS) return status;

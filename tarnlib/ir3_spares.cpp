@@ -87,10 +87,10 @@ TL_STATUS GetPDVolumeInfo(uint32_t ctrlId, uint16_t targetId, TL_PD_VOLUME_INFO_
   std::memset(record, 0, sizeof *record);
   record->volumeTargetId = 0xFFFF;
   record->volumeType = 0xFF;
-  std::vector<uint8_t> raw6;
-  TL_STATUS status = ReadPage<Copy>(Page::IOC6, ctrlId, &raw6);
+  MPI_IOC_PAGE6 p6;
+  TL_STATUS status = ReadIocPage6<Copy>(ctrlId, &p6);
   if (status != TL_SUCCESS) return status;
-  if (pageAs<MPI_IOC_PAGE6>(raw6).maxVolumes == 0) return TL_SUCCESS;
+  if (p6.maxVolumes == 0) return TL_SUCCESS;
   uint16_t handle = kMpiFirstHandle;
   for (int walked = 0; walked < 256; ++walked) {
     std::vector<uint8_t> page0;

@@ -363,22 +363,17 @@ template <typename Copy> TL_STATUS RaidActionRequest(TL_RAID_ACTION_S *action) {
     std::memcpy(data.data(), action->data, action->dataLength);
   }
   uint8_t reply[256] = {};
-  TL_MPI_IOCTL_S mpi;
-  mpi.ctrlId = action->ctrlId;
-  mpi.pMessageFrame = &request;
-  mpi.messageFrameSize = sizeof request;
-  mpi.pReplyFrame = reply;
-  mpi.replyFrameSize = sizeof reply;
+  MpiBytes in;
+  MpiRoom out;
+  MpiOptions options;
   if (action->direction == 1) {
-    mpi.direction = kMpiDirWrite;
-    mpi.pDataWrite = data.empty() ? nullptr : data.data();
-    mpi.dataWriteSize = action->dataLength;
+    options.direction = kMpiDirWrite;
+    in = {data.empty() ? nullptr : data.data(), action->dataLength};
   } else {
-    mpi.direction = kMpiDirRead;
-    mpi.pDataRead = data.empty() ? nullptr : data.data();
-    mpi.dataReadSize = action->dataLength;
+    options.direction = kMpiDirRead;
+    out = {data.empty() ? nullptr : data.data(), action->dataLength};
   }
-  const TL_STATUS status = SendMpiIoctl<Copy>(&mpi);
+  const TL_STATUS status = mpiExchange<Copy>(action->ctrlId, request, &reply, in, out, options);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "RaidActionRequest: SendMpiIoctl failed rval 0x%x\n", status);
     return status;
@@ -508,10 +503,10 @@ template <typename Copy> bool IsCcAllowed(const MPI_RAID_VOLUME_PAGE0 &page, uin
 
 template <typename Copy> TL_STATUS GetLDListFunc(uint32_t ctrlId, VX_LD_LIST *list) {
   std::memset(list, 0, sizeof *list);
-  std::vector<uint8_t> raw6;
-  TL_STATUS status = ReadPage<Copy>(Page::IOC6, ctrlId, &raw6);
+  MPI_IOC_PAGE6 p6;
+  TL_STATUS status = ReadIocPage6<Copy>(ctrlId, &p6);
   if (status != TL_SUCCESS) return status;
-  if (pageAs<MPI_IOC_PAGE6>(raw6).maxVolumes == 0) return TL_SUCCESS;
+  if (p6.maxVolumes == 0) return TL_SUCCESS;
   std::vector<uint8_t> config;
   status = GetRaidConfigPage<Copy>(ctrlId, kMpiPgadRaidConfigActive, &config);
   if (status != TL_SUCCESS) {

@@ -218,6 +218,32 @@ template <typename Copy> TL_STATUS SendMpiIoctl(TL_MPI_IOCTL_S *mpi) {
   return TL_SUCCESS;
 }
 
+template <typename Copy>
+TL_STATUS mpiExchange(uint32_t ctrlId, MpiBytes request, MpiRoom reply, MpiBytes in, MpiRoom out,
+                      const MpiOptions &options) {
+  TL_MPI_IOCTL_S mpi;
+  mpi.ctrlId = ctrlId;
+  mpi.pMessageFrame = request.data;
+  mpi.messageFrameSize = request.size;
+  mpi.pReplyFrame = reply.data;
+  mpi.replyFrameSize = reply.size;
+  mpi.pDataWrite = in.data;
+  mpi.dataWriteSize = in.size;
+  mpi.pDataRead = out.data;
+  mpi.dataReadSize = out.size;
+  mpi.pSenseData = options.sense.data;
+  mpi.senseDataSize = options.sense.size;
+  mpi.timeout = options.timeout;
+  if (options.direction >= 0) {
+    mpi.direction = static_cast<uint16_t>(options.direction);
+  } else if (in.data != nullptr) {
+    mpi.direction = out.data != nullptr ? mpi_wire::kMpiDirBoth : mpi_wire::kMpiDirWrite;
+  } else {
+    mpi.direction = mpi_wire::kMpiDirRead;
+  }
+  return SendMpiIoctl<Copy>(&mpi);
+}
+
 template <typename Copy> TL_STATUS ResetControllerFunc(uint32_t ctrlId) {
   TLDebugLog<Copy>(kLogInfo, "ResetControllerFunc Entry");
   uint8_t request[mpi_wire::kResetRequestSize] = {};
@@ -420,6 +446,8 @@ template <typename Copy> void TLJoinEventThreadForEncl() {
   template TL_STATUS GetAdapterInfo<Copy>(uint32_t, MPI_ADAPTER_INFO_PAGE *);                  \
   template TL_STATUS GetPCIConfigSpace<Copy>(uint32_t, uint8_t *, uint32_t);                   \
   template TL_STATUS SendMpiIoctl<Copy>(TL_MPI_IOCTL_S *);                                     \
+  template TL_STATUS mpiExchange<Copy>(uint32_t, MpiBytes, MpiRoom, MpiBytes, MpiRoom,           \
+                                       const MpiOptions &);                                    \
   template TL_STATUS ResetControllerFunc<Copy>(uint32_t);                                      \
   template TL_STATUS FireScsiInquiryByDevNum<Copy>(uint32_t, uint8_t, uint8_t, uint8_t *);     \
   template TL_STATUS OSSpecificInitialize<Copy>();                                             \

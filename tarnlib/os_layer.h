@@ -9,7 +9,8 @@
 
 namespace tarnlib {
 
-// One MPI message exchange; the pointers are the caller's.
+// One MPI message exchange as the driver request carries it; the pointers are the caller's.
+// The library fills it in one place, mpiExchange.
 struct TL_MPI_IOCTL_S {
   const void *pDataWrite = nullptr;
   const void *pMessageFrame = nullptr;
@@ -36,6 +37,37 @@ template <typename Copy> TL_STATUS GetAdapterInfo(uint32_t ctrlId, MPI_ADAPTER_I
 template <typename Copy>
 TL_STATUS GetPCIConfigSpace(uint32_t ctrlId, uint8_t *buffer, uint32_t size);
 template <typename Copy> TL_STATUS SendMpiIoctl(TL_MPI_IOCTL_S *mpi);
+
+// The caller's bytes an exchange sends, and the caller's room for bytes it brings back.
+struct MpiBytes {
+  const void *data = nullptr;
+  uint32_t size = 0;
+};
+struct MpiRoom {
+  void *data = nullptr;
+  uint32_t size = 0;
+};
+
+// What some exchanges add to their frames and data.
+struct MpiOptions {
+  uint32_t timeout = 0;   // seconds; the driver's minimum when shorter
+  MpiRoom sense;          // the sense data or error response that follows the data read
+  int32_t direction = -1; // the data's when -1: both ways, a write, else a read
+};
+
+// The one road of an MPI exchange on a controller's port: the request frame, the room for its
+// reply frame, the data written with the request (in) and the room for the data read (out).
+template <typename Copy>
+TL_STATUS mpiExchange(uint32_t ctrlId, MpiBytes request, MpiRoom reply, MpiBytes in = {},
+                      MpiRoom out = {}, const MpiOptions &options = {});
+
+// The same with the request record and the reply record whole.
+template <typename Copy, typename Request, typename Reply>
+TL_STATUS mpiExchange(uint32_t ctrlId, const Request &request, Reply *reply, MpiBytes in = {},
+                      MpiRoom out = {}, const MpiOptions &options = {}) {
+  return mpiExchange<Copy>(ctrlId, MpiBytes{&request, sizeof request},
+                           MpiRoom{reply, sizeof *reply}, in, out, options);
+}
 template <typename Copy> TL_STATUS ResetControllerFunc(uint32_t ctrlId);
 // SCSI INQUIRY (page 0: the standard data; another page: that VPD page) of length bytes to
 // the operating system's disk "\\.\PhysicalDrive<disk>", through the disk's own device.

@@ -122,7 +122,9 @@ TL_STATUS FireScsiCmd(uint32_t ctrlId, uint16_t devHandle, TL_SCSI_PASSTHRU_S *r
   std::memcpy(request.cdb, record->cdb, record->cdbLength);
   request.sglOffset0 = mpi_wire::kMpiScsiIoSglOffset;
 
-  TL_MPI_IOCTL_S mpi;
+  MpiBytes in;
+  MpiRoom out;
+  MpiOptions options;
   std::vector<uint8_t> data;
   switch (record->direction) {
   case TL_DIR_READ:
@@ -132,9 +134,8 @@ TL_STATUS FireScsiCmd(uint32_t ctrlId, uint16_t devHandle, TL_SCSI_PASSTHRU_S *r
       TLDebugLog<Copy>(kLogError, "FireScsiCmd: Memory alloc failed\n");
       return TL_ERR_MEMORY_ALLOC_FAILED;
     }
-    mpi.direction = mpi_wire::kMpiDirRead | mpi_wire::kMpiDirFlag4000;
-    mpi.pDataRead = data.data();
-    mpi.dataReadSize = record->dataSize;
+    options.direction = mpi_wire::kMpiDirRead | mpi_wire::kMpiDirFlag4000;
+    out = {data.data(), record->dataSize};
     break;
   case TL_DIR_WRITE:
     request.control = mpi_wire::kMpiScsiIoControlWrite;
@@ -143,14 +144,13 @@ TL_STATUS FireScsiCmd(uint32_t ctrlId, uint16_t devHandle, TL_SCSI_PASSTHRU_S *r
       return TL_ERR_MEMORY_ALLOC_FAILED;
     }
     if (record->dataSize > 0) std::memcpy(data.data(), record->data, record->dataSize);
-    mpi.direction = mpi_wire::kMpiDirWrite | mpi_wire::kMpiDirFlag4000;
-    mpi.pDataWrite = data.data();
-    mpi.dataWriteSize = record->dataSize;
+    options.direction = mpi_wire::kMpiDirWrite | mpi_wire::kMpiDirFlag4000;
+    in = {data.data(), record->dataSize};
     break;
   case TL_DIR_NONE:
     request.control = mpi_wire::kMpiScsiIoControlNoData;
     request.dataLength = 0;
-    mpi.direction = mpi_wire::kMpiDirRead | mpi_wire::kMpiDirFlag4000;
+    options.direction = mpi_wire::kMpiDirRead | mpi_wire::kMpiDirFlag4000;
     break;
   default:
     TLDebugLog<Copy>(kLogError,
@@ -160,14 +160,8 @@ TL_STATUS FireScsiCmd(uint32_t ctrlId, uint16_t devHandle, TL_SCSI_PASSTHRU_S *r
   }
   uint8_t reply[kReplySize];
   uint8_t sense[kSenseSize];
-  mpi.ctrlId = ctrlId;
-  mpi.pMessageFrame = &request;
-  mpi.messageFrameSize = sizeof request;
-  mpi.pReplyFrame = reply;
-  mpi.replyFrameSize = sizeof reply;
-  mpi.pSenseData = sense;
-  mpi.senseDataSize = sizeof sense;
-  mpi.timeout = record->timeout;
+  options.sense = {sense, sizeof sense};
+  options.timeout = record->timeout;
 
   const uint32_t retryLimit = debugLog<Copy>().scsiCommandRetryCount;
   uint32_t retries = 0;
@@ -176,7 +170,7 @@ TL_STATUS FireScsiCmd(uint32_t ctrlId, uint16_t devHandle, TL_SCSI_PASSTHRU_S *r
   for (;;) {
     std::memset(reply, 0, sizeof reply);
     std::memset(sense, 0, sizeof sense);
-    const TL_STATUS sent = SendMpiIoctl<Copy>(&mpi);
+    const TL_STATUS sent = mpiExchange<Copy>(ctrlId, request, &reply, in, out, options);
     if (sent != TL_SUCCESS) {
       if (Copy::kIt) {
         TLDebugLog<Copy>(kLogError, "busy_state = %d, retry=%d, rval=%d\n", busy ? 1 : 0,
@@ -257,7 +251,9 @@ TL_STATUS FireSATACmd(uint32_t ctrlId, TL_STP_PASSTHRU_S *record, uint32_t recor
   std::memcpy(request.commandFis, record->commandFis, sizeof request.commandFis);
   uint8_t *payload = record->data + record->statusLength;
 
-  TL_MPI_IOCTL_S mpi;
+  MpiBytes in;
+  MpiRoom out;
+  MpiOptions options;
   std::vector<uint8_t> data;
   switch (record->direction) {
   case TL_DIR_READ:
@@ -267,9 +263,8 @@ TL_STATUS FireSATACmd(uint32_t ctrlId, TL_STP_PASSTHRU_S *record, uint32_t recor
       TLDebugLog<Copy>(kLogError, "FireSATACmd: Memory alloc failed\n");
       return TL_ERR_MEMORY_ALLOC_FAILED;
     }
-    mpi.direction = mpi_wire::kMpiDirRead;
-    mpi.pDataRead = data.data();
-    mpi.dataReadSize = request.dataLength;
+    options.direction = mpi_wire::kMpiDirRead;
+    out = {data.data(), request.dataLength};
     break;
   case TL_DIR_WRITE:
     if (!allocate(&data, record->dataSize)) {
@@ -277,9 +272,8 @@ TL_STATUS FireSATACmd(uint32_t ctrlId, TL_STP_PASSTHRU_S *record, uint32_t recor
       return TL_ERR_MEMORY_ALLOC_FAILED;
     }
     if (record->dataSize > 0) std::memcpy(data.data(), payload, record->dataSize);
-    mpi.direction = mpi_wire::kMpiDirWrite;
-    mpi.pDataWrite = data.data();
-    mpi.dataWriteSize = record->dataSize;
+    options.direction = mpi_wire::kMpiDirWrite;
+    in = {data.data(), record->dataSize};
     break;
   default:
     TLDebugLog<Copy>(kLogError,
@@ -288,13 +282,8 @@ TL_STATUS FireSATACmd(uint32_t ctrlId, TL_STP_PASSTHRU_S *record, uint32_t recor
     return TL_ERR_INVALID_DIRECTION;
   }
   MPI_SATA_PASSTHROUGH_REPLY reply = {};
-  mpi.ctrlId = ctrlId;
-  mpi.pMessageFrame = &request;
-  mpi.messageFrameSize = sizeof request;
-  mpi.pReplyFrame = &reply;
-  mpi.replyFrameSize = sizeof reply;
-  mpi.timeout = record->timeout;
-  status = SendMpiIoctl<Copy>(&mpi);
+  options.timeout = record->timeout;
+  status = mpiExchange<Copy>(ctrlId, request, &reply, in, out, options);
   if (status != TL_SUCCESS) return status;
   record->sasStatus = reply.sasStatus;
   const uint16_t iocStatus = reply.iocStatus & mpi_wire::kIocStatusMask;
@@ -334,19 +323,14 @@ TL_STATUS FireSMPCmd(uint32_t ctrlId, TL_SMP_PASSTHRU_S *record, uint32_t record
   TLDebugHexDump<Copy>(kLogFirmware, "MSG_SMP_PASSTHROUGH_REQUEST", frame, record->requestLength);
   TLDebugHexDump<Copy>(kLogFirmware, "MSG_SMP_PASSTHROUGH_REQUEST", &request, sizeof request);
   MPI_SMP_PASSTHROUGH_REPLY reply = {};
-  TL_MPI_IOCTL_S mpi;
-  mpi.ctrlId = ctrlId;
-  mpi.direction = mpi_wire::kMpiDirBoth;
-  mpi.pMessageFrame = &request;
-  mpi.messageFrameSize = sizeof request;
-  mpi.pDataWrite = frame;
-  mpi.dataWriteSize = record->requestLength;
-  mpi.pDataRead = response.data();
-  mpi.dataReadSize = record->responseLength;
-  mpi.pReplyFrame = &reply;
-  mpi.replyFrameSize = sizeof reply;
-  mpi.timeout = record->timeout;
-  const TL_STATUS status = SendMpiIoctl<Copy>(&mpi);
+  MpiBytes in;
+  MpiRoom out;
+  MpiOptions options;
+  options.direction = mpi_wire::kMpiDirBoth;
+  in = {frame, record->requestLength};
+  out = {response.data(), record->responseLength};
+  options.timeout = record->timeout;
+  const TL_STATUS status = mpiExchange<Copy>(ctrlId, request, &reply, in, out, options);
   if (status != TL_SUCCESS) return status;
   TLDebugHexDump<Copy>(kLogFirmware, "MPI2_SMP_PASSTHROUGH_REPLY", &reply, sizeof reply);
   const uint16_t iocStatus = reply.iocStatus & mpi_wire::kIocStatusMask;
@@ -409,7 +393,9 @@ TL_STATUS FireNVMECmd(uint32_t ctrlId, TL_NVME_ENCAP_PASSTHRU_S *record, uint32_
   std::memcpy(frame.data(), &request, sizeof request);
   std::memcpy(frame.data() + mpi_wire::kMpiNvmeRequestHead, record->nvmeCmd, record->cmdLength);
 
-  TL_MPI_IOCTL_S mpi;
+  MpiBytes in;
+  MpiRoom out;
+  MpiOptions options;
   std::vector<uint8_t> data;
   switch (record->direction) {
   case TL_DIR_READ:
@@ -418,11 +404,10 @@ TL_STATUS FireNVMECmd(uint32_t ctrlId, TL_NVME_ENCAP_PASSTHRU_S *record, uint32_
       TLDebugLog<Copy>(kLogError, "FireNVMECmd: Memory alloc failed\n");
       return TL_ERR_MEMORY_ALLOC_FAILED;
     }
-    mpi.direction = record->direction == TL_DIR_READ
+    options.direction = record->direction == TL_DIR_READ
                         ? mpi_wire::kMpiDirRead | mpi_wire::kMpiDirFlag2000
                         : mpi_wire::kMpiDirRead;
-    mpi.pDataRead = data.data();
-    mpi.dataReadSize = record->dataSize;
+    out = {data.data(), record->dataSize};
     break;
   case TL_DIR_WRITE:
     if (!allocate(&data, record->dataSize)) {
@@ -430,9 +415,8 @@ TL_STATUS FireNVMECmd(uint32_t ctrlId, TL_NVME_ENCAP_PASSTHRU_S *record, uint32_
       return TL_ERR_MEMORY_ALLOC_FAILED;
     }
     if (record->dataSize > 0) std::memcpy(data.data(), record->data, record->dataSize);
-    mpi.direction = mpi_wire::kMpiDirWrite | mpi_wire::kMpiDirFlag2000;
-    mpi.pDataWrite = data.data();
-    mpi.dataWriteSize = record->dataSize;
+    options.direction = mpi_wire::kMpiDirWrite | mpi_wire::kMpiDirFlag2000;
+    in = {data.data(), record->dataSize};
     break;
   default:
     TLDebugLog<Copy>(kLogError,
@@ -442,15 +426,11 @@ TL_STATUS FireNVMECmd(uint32_t ctrlId, TL_NVME_ENCAP_PASSTHRU_S *record, uint32_
   }
   MPI_NVME_ENCAPSULATED_ERROR_REPLY reply = {};
   uint8_t errorResponse[TL_NVME_MAX_ERR_RSP_LENGTH] = {};
-  mpi.ctrlId = ctrlId;
-  mpi.pMessageFrame = frame.data();
-  mpi.messageFrameSize = static_cast<uint32_t>(frame.size());
-  mpi.pReplyFrame = &reply;
-  mpi.replyFrameSize = sizeof reply;
-  mpi.pSenseData = errorResponse;
-  mpi.senseDataSize = record->errorResponseLength;
-  mpi.timeout = record->timeout;
-  const TL_STATUS status = SendMpiIoctl<Copy>(&mpi);
+  options.sense = {errorResponse, record->errorResponseLength};
+  options.timeout = record->timeout;
+  const MpiBytes message = {frame.data(), static_cast<uint32_t>(frame.size())};
+  const TL_STATUS status =
+      mpiExchange<Copy>(ctrlId, message, MpiRoom{&reply, sizeof reply}, in, out, options);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "FireNVMECmd : NVME Encapsulated passthru failed\n");
     return status;

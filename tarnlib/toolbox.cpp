@@ -43,15 +43,10 @@ template <typename Copy> TL_STATUS UseToolBoxToClean(uint32_t ctrlId, uint32_t f
   request.function = MPI_FUNCTION_TOOLBOX;
   request.flags = flags;
   MPI_DEFAULT_REPLY reply = {};
-  TL_MPI_IOCTL_S mpi;
-  mpi.ctrlId = ctrlId;
-  mpi.pMessageFrame = &request;
-  mpi.messageFrameSize = sizeof request;
-  mpi.pReplyFrame = &reply;
-  mpi.replyFrameSize = sizeof reply;
-  mpi.direction = kMpiDirWrite;
-  if (Copy::kIt) mpi.timeout = kCleanTimeout;
-  const TL_STATUS status = SendMpiIoctl<Copy>(&mpi);
+  MpiOptions options;
+  options.direction = kMpiDirWrite;
+  if (Copy::kIt) options.timeout = kCleanTimeout;
+  const TL_STATUS status = mpiExchange<Copy>(ctrlId, request, &reply, {}, {}, options);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "UseToolBoxToClean : Failed to erase man pages in persistent region\n");
     return status;
@@ -118,25 +113,21 @@ TL_STATUS psocChannel(const char *name, TL_LIB_CMD_PARAM_S *plcp, uint8_t action
   if (action == kMpiIstwiWrite) request.txDataLength = static_cast<uint16_t>(plcp->dataSize);
   if (action == kMpiIstwiRead) request.rxDataLength = static_cast<uint16_t>(plcp->dataSize);
   MPI_TOOLBOX_ISTWI_REPLY reply = {};
-  TL_MPI_IOCTL_S mpi;
-  mpi.ctrlId = plcp->ctrlId;
-  mpi.pMessageFrame = &request;
-  mpi.messageFrameSize = data ? kMpiToolboxIstwiSendSize : kMpiToolboxIstwiBusRequestSize;
-  mpi.pReplyFrame = &reply;
-  mpi.replyFrameSize = sizeof reply;
+  MpiBytes in;
+  MpiRoom out;
+  MpiOptions options;
   if (action == kMpiIstwiRead) {
-    mpi.direction = kMpiDirRead;
-    mpi.pDataRead = plcp->pData;
-    mpi.dataReadSize = plcp->dataSize;
+    options.direction = kMpiDirRead;
+    out = {plcp->pData, plcp->dataSize};
     deviceSeam().sleepMilliseconds(kPsocReadWaitMs);
   } else {
-    mpi.direction = kMpiDirWrite;
-    if (action == kMpiIstwiWrite) {
-      mpi.pDataWrite = plcp->pData;
-      mpi.dataWriteSize = plcp->dataSize;
-    }
+    options.direction = kMpiDirWrite;
+    if (action == kMpiIstwiWrite) in = {plcp->pData, plcp->dataSize};
   }
-  const TL_STATUS status = SendMpiIoctl<Copy>(&mpi);
+  const MpiBytes frame = {&request,
+                          data ? kMpiToolboxIstwiSendSize : kMpiToolboxIstwiBusRequestSize};
+  const TL_STATUS status =
+      mpiExchange<Copy>(plcp->ctrlId, frame, MpiRoom{&reply, sizeof reply}, in, out, options);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "%s: failed while programming PSOC\n", name);
     return status;

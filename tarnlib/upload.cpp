@@ -116,16 +116,9 @@ TL_STATUS UploadImage(uint32_t ctrlId, uint8_t imageType, uint8_t *buffer, uint3
     request.imageOffset = offset + received;
     request.imageSize = piece;
     MPI_FW_UPLOAD_REPLY reply = {};
-    TL_MPI_IOCTL_S mpi;
-    mpi.ctrlId = ctrlId;
-    mpi.pMessageFrame = &request;
-    mpi.messageFrameSize = sizeof request;
-    mpi.pReplyFrame = &reply;
-    mpi.replyFrameSize = sizeof reply;
-    mpi.pDataRead = buffer != nullptr ? buffer + received : nullptr;
-    mpi.dataReadSize = buffer != nullptr ? piece : 0;
-    mpi.direction = kMpiDirRead;
-    const TL_STATUS status = SendMpiIoctl<Copy>(&mpi);
+    const MpiRoom out = {buffer != nullptr ? buffer + received : nullptr,
+                         buffer != nullptr ? piece : 0};
+    const TL_STATUS status = mpiExchange<Copy>(ctrlId, request, &reply, {}, out);
     if (status != TL_SUCCESS) return status;
     const uint16_t iocStatus = reply.iocStatus & kIocStatusMask;
     if (iocStatus != 0) {
@@ -312,16 +305,10 @@ template <typename Copy> TL_STATUS psocReadVersion(uint32_t ctrlId, uint8_t vers
   request.rxDataLength = kMpiPsocVersionSize;
   request.deviceAddress = kMpiIstwiAddressPsocVersion;
   MPI_TOOLBOX_ISTWI_REPLY reply = {};
-  TL_MPI_IOCTL_S mpi;
-  mpi.ctrlId = ctrlId;
-  mpi.pMessageFrame = &request;
-  mpi.messageFrameSize = kMpiToolboxIstwiSendSize;
-  mpi.pReplyFrame = &reply;
-  mpi.replyFrameSize = sizeof reply;
-  mpi.pDataRead = version;
-  mpi.dataReadSize = kMpiPsocVersionSize;
-  mpi.direction = kMpiDirRead;
-  const TL_STATUS status = SendMpiIoctl<Copy>(&mpi);
+  // The request frame ends where the data it sends would begin.
+  const TL_STATUS status =
+      mpiExchange<Copy>(ctrlId, MpiBytes{&request, kMpiToolboxIstwiSendSize},
+                        MpiRoom{&reply, sizeof reply}, {}, {version, kMpiPsocVersionSize});
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "%s: failed while programming PSOC\n", kName);
     return status;

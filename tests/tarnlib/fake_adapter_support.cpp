@@ -263,6 +263,8 @@ uint32_t FakeMachine::control(uint32_t port, uint8_t *buffer, uint32_t size, uin
   } else if (code == kMpiPassThruCode && size >= 36) {
     const uint32_t frameBytes = get16(buffer + kMpiFrameWordsOffset) * 4u;
     const uint32_t transfer = get32(buffer + kMpiTransferSizeOffset);
+    // Taken before the reply, which shares the header's room, is written.
+    const uint16_t sentDirection = get16(buffer + kMpiDirectionOffset);
     std::vector<uint8_t> frame(buffer + 36, buffer + 36 + std::min(frameBytes, size - 36));
     frame.resize(std::max<size_t>(frame.size(), 48), 0);
     uint8_t *reply = buffer + kMpiReplyOffset;
@@ -371,7 +373,7 @@ uint32_t FakeMachine::control(uint32_t port, uint8_t *buffer, uint32_t size, uin
         const uint32_t dataSize = std::min(readSize, room);
         const FakeAdapter::Message m{frame,         written, writable,
                                      reply,         data,    dataSize,
-                                     data + dataSize, room - dataSize};
+                                     data + dataSize, room - dataSize, sentDirection};
         status = a->onMessage(m);
       }
       break;

@@ -62,6 +62,7 @@ struct FakeAdapter {
     uint32_t dataSize;
     uint8_t *sense;
     uint32_t senseSize;
+    uint16_t direction; // as the driver request carries it
   };
   std::function<uint16_t(const Message &)> onMessage;
 };
