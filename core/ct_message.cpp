@@ -72,6 +72,15 @@ void printCtMessage(uint32_t id, ...) {
   va_end(args);
 }
 
+void printCtText(const char *format, ...) {
+  char buffer[2048];
+  va_list args;
+  va_start(args, format);
+  if (std::vsnprintf(buffer, sizeof buffer, format, args) < 0) buffer[0] = '\0';
+  va_end(args);
+  printCtMessage(CT_MSG_TEXT, buffer);
+}
+
 int32_t vfprintCtMessage(FileHandle *file, uint32_t id, va_list args) {
   FileIO *io = FileIO::getInstance();
   const char *format = messageText(id);

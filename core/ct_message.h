@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/file_io.h"
+#include "core/format_check.h"
 
 enum : uint32_t {
   CT_MSG_SUCCESS = 0x0,
@@ -33,6 +34,9 @@ class CtMessage {
 // Formats the text (at most 2047 characters, cut beyond) and prints it through the console
 // print service; the exit-code message ends the print batch.
 void printCtMessage(uint32_t id, ...);
+// A text of the system's own, printf-style (at most 2047 characters, cut beyond), printed as
+// CT_MSG_TEXT prints it.
+void printCtText(const char *format, ...) KORB_PRINTF_LIKE(1, 2);
 // Formats the text (at most 1023 characters) into an open file: 0, or -1 when the write
 // failed. An id without a text writes nothing and gives 0.
 int32_t fprintCtMessage(FileHandle *file, uint32_t id, ...);

@@ -11,16 +11,13 @@
 
 template <uint8_t MaxCreators>
 void CpCreatorTable<MaxCreators>::registerCreator(uint16_t id, const CpCreator &creator) {
-  char text[96];
   if (id >= MAX_FIRST_OPTION_TOKENS) {
-    std::snprintf(text, sizeof text, "TokenID %d exceeded MAX_FIRST_OPTION_TOKENS\n", id);
-    printCtMessage(CT_MSG_TEXT, text);
+    printCtText("TokenID %d exceeded MAX_FIRST_OPTION_TOKENS\n", id);
     return;
   }
   Entry &entry = entries_[id];
   if (entry.count >= MaxCreators) {
-    std::snprintf(text, sizeof text, "Count %d exceeded for token id %d\n", MaxCreators, id);
-    printCtMessage(CT_MSG_TEXT, text);
+    printCtText("Count %d exceeded for token id %d\n", MaxCreators, id);
     return;
   }
   entry.creators[entry.count++] = creator;

@@ -39,12 +39,6 @@ ExtEnclEntry sharedFields(const Record &r) {
   return e;
 }
 
-ExtEnclEntry fromPlain(const VX_ENCL_INFO &r) {
-  ExtEnclEntry e = sharedFields(r);
-  e.enclLevel = r.encl_level;
-  return e;
-}
-
 ExtEnclEntry fromExtended(const VX_ENCL_EXT_INFO &r) {
   ExtEnclEntry e = sharedFields(r);
   e.enclLevel = r.position;
@@ -53,6 +47,12 @@ ExtEnclEntry fromExtended(const VX_ENCL_EXT_INFO &r) {
 }
 
 } // namespace
+
+ExtEnclEntry plainEnclEntry(const VX_ENCL_INFO &r) {
+  ExtEnclEntry e = sharedFields(r);
+  e.enclLevel = r.encl_level;
+  return e;
+}
 
 // The controller's enclosure records as entries, in its order, whichever format it uses.
 struct ExtEnclList::Records {
@@ -96,7 +96,7 @@ int32_t ExtEnclList::readRecords(Controller *controller, Records *records) {
              view.statedCount(), view.count());
     }
     for (uint32_t i = 0; i < view.count() && records->count < kMaxEntries; ++i) {
-      records->entries[records->count++] = fromPlain(*view.entry(i));
+      records->entries[records->count++] = plainEnclEntry(*view.entry(i));
     }
     return 0;
   }

@@ -17,6 +17,7 @@
 #include <memory>
 
 class Controller;
+struct VX_ENCL_INFO;
 
 struct ExtEnclEntry {
   uint16_t deviceId = 0;
@@ -34,6 +35,9 @@ struct ExtEnclEntry {
   uint8_t typeDetail = 0;  // extended records only (0 from the plain list)
   uint16_t pdCount = 0;
 };
+
+// The entry of a plain enclosure record (the library's adapters list them so too).
+ExtEnclEntry plainEnclEntry(const VX_ENCL_INFO &record);
 
 class ExtEnclList {
  public:

@@ -214,10 +214,10 @@ TL_STATUS doBiosFcodeDownload(uint32_t ctrlId, uint8_t kind, const uint8_t *imag
                               uint16_t device, bool component) {
   uint8_t codeType = 0;
   switch (kind) {
-  case 1: codeType = kRomCodeTypeX86; break;
-  case 2: codeType = kRomCodeTypeFCode; break;
-  case 3: codeType = kRomCodeTypeEfi; break;
-  case 6:
+  case TL_FLASH_KIND_X86_BIOS: codeType = kRomCodeTypeX86; break;
+  case TL_FLASH_KIND_FCODE: codeType = kRomCodeTypeFCode; break;
+  case TL_FLASH_KIND_EFI_BIOS: codeType = kRomCodeTypeEfi; break;
+  case TL_FLASH_KIND_BIOS_REGION:
     if (Copy::kIt) {
       codeType = kCodeTypeBiosRegion;
       break;
@@ -230,7 +230,7 @@ TL_STATUS doBiosFcodeDownload(uint32_t ctrlId, uint8_t kind, const uint8_t *imag
   if (Copy::kIt && codeType == kCodeTypeBiosRegion) {
     return doFwDownload<Copy>(ctrlId, kMpiFwDownloadBiosRegion, image, length, 0);
   }
-  if (Copy::kIt && kind == 1 && component) {
+  if (Copy::kIt && kind == TL_FLASH_KIND_X86_BIOS && component) {
     if (!IsImageCrcGood(image, length)) {
       TLDebugLog<Copy>(kLogError, "doBiosFcodeDownload: CRC check failed");
       return TL_ERR_BIOS_CHECKSUM;

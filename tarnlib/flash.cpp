@@ -21,14 +21,8 @@ namespace {
 
 using namespace mpi_wire;
 
-// Image kinds of the command (parameter byte 0).
-constexpr uint8_t kKindFirmware = 0;
-constexpr uint8_t kKindX86Bios = 1;
-constexpr uint8_t kKindFCode = 2;
-constexpr uint8_t kKindEfiBios = 3;
+// The image kinds of the command are the interface's (tarnlib.h); this one no image has.
 constexpr uint8_t kKindUnused = 4;
-constexpr uint8_t kKindCpld = 5;
-constexpr uint8_t kKindBiosRegion = 6;
 
 // A package names at most this many components; a chain of extended images at most this many.
 constexpr uint32_t kMaxPackageComponents = 16;
@@ -261,7 +255,7 @@ template <typename Copy> TL_STATUS flashIr3(TL_LIB_CMD_PARAM_S *plcp, CTLControl
   Identity id;
   TL_STATUS status = readIdentity<Copy>(ctrl->ctrlId, &id);
   if (status != TL_SUCCESS) return status;
-  if (kind != kKindFirmware) {
+  if (kind != TL_FLASH_KIND_FIRMWARE) {
     status = biosDownload<Copy>(ctrl, kind, image.p, image.n, id.device, false);
     if (status == TL_SUCCESS) std::memset(ctrl->biosVersion, 0, sizeof ctrl->biosVersion);
     return status;
@@ -317,12 +311,12 @@ struct WorkEntry {
 uint8_t kindOfComponent(uint8_t type) {
   switch (type) {
   case 0:
-  case 1: return kKindFirmware;
-  case 2: return kKindX86Bios;
+  case 1: return TL_FLASH_KIND_FIRMWARE;
+  case 2: return TL_FLASH_KIND_X86_BIOS;
   case 3:
-  case 4: return kKindEfiBios;
-  case 5: return kKindFCode;
-  default: return kKindBiosRegion;
+  case 4: return TL_FLASH_KIND_EFI_BIOS;
+  case 5: return TL_FLASH_KIND_FCODE;
+  default: return TL_FLASH_KIND_BIOS_REGION;
   }
 }
 
@@ -414,7 +408,7 @@ template <typename Copy> TL_STATUS flashIt(TL_LIB_CMD_PARAM_S *plcp, CTLControll
   const Image whole{static_cast<const uint8_t *>(plcp->pData), plcp->dataSize};
   std::vector<WorkEntry> entries;
   TL_STATUS status = TL_SUCCESS;
-  if (plcp->cmdParam_1b[0] == kKindFirmware && isPackage(whole)) {
+  if (plcp->cmdParam_1b[0] == TL_FLASH_KIND_FIRMWARE && isPackage(whole)) {
     TLDebugLog<Copy>(kLogFirmware, "FlashCtrlFirmware: FMP image\n");
     status = ValidateFirmwarePackage<Copy>(whole, &entries);
     if (status != TL_SUCCESS) return status;
@@ -427,11 +421,11 @@ template <typename Copy> TL_STATUS flashIt(TL_LIB_CMD_PARAM_S *plcp, CTLControll
   bool anyComponent = false;
   for (const WorkEntry &entry : entries) {
     const uint8_t kind = entry.kind;
-    if (kind > kKindBiosRegion || kind == kKindUnused) {
+    if (kind > TL_FLASH_KIND_BIOS_REGION || kind == kKindUnused) {
       TLDebugLog<Copy>(kLogError, "FlashCtrlFirmware : Unsupported flash type 0x%x \n", kind);
       continue;
     }
-    if (kind == kKindFirmware) {
+    if (kind == TL_FLASH_KIND_FIRMWARE) {
       bool component = false;
       bool done = false;
       status = flashItFirmware<Copy>(plcp, ctrl, entry, &component, &done);
@@ -440,13 +434,13 @@ template <typename Copy> TL_STATUS flashIt(TL_LIB_CMD_PARAM_S *plcp, CTLControll
       if (status != TL_SUCCESS && status != TL_ERR_POWER_CYCLE_REQUIRED) return status;
       continue;
     }
-    if (kind == kKindCpld) {
+    if (kind == TL_FLASH_KIND_CPLD) {
       TLDebugLog<Copy>(kLogInfo, "FlashCtrlFirmware: Programming CPLD...\n");
       status = doFwDownload<Copy>(ctrl->ctrlId, kMpiFwDownloadCpld, entry.data, entry.length, 0);
       continue;
     }
     anyComponent = anyComponent || isComponent(Image{entry.data, entry.length});
-    if (kind != kKindX86Bios && anyComponent) {
+    if (kind != TL_FLASH_KIND_X86_BIOS && anyComponent) {
       TLDebugLog<Copy>(kLogError, "FlashCtrlFirmware : Unsupported flash type 0x%x \n", kind);
       return TL_ERR_FLASH_KIND_NOT_ALLOWED;
     }
@@ -473,7 +467,7 @@ template <typename Copy> TL_STATUS DecideFlashCommand(TL_LIB_CMD_PARAM_S *plcp) 
     TLDebugLog<Copy>(kLogInfo, "DecideFlashCommand:CommandParam cmdParam_1b[%d] received:%d", i, p[i]);
   }
   const uint8_t kind = p[0];
-  if (kind <= kKindEfiBios || (Copy::kIt && kind == kKindCpld)) return FlashCtrlFirmware<Copy>(plcp);
+  if (kind <= TL_FLASH_KIND_EFI_BIOS || (Copy::kIt && kind == TL_FLASH_KIND_CPLD)) return FlashCtrlFirmware<Copy>(plcp);
   return TL_SUCCESS;
 }
 

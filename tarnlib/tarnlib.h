@@ -425,3 +425,12 @@ using TL_ENTRY = TL_STATUS (*)(TL_LIB_CMD_PARAM_S *);
 // The entry a library name binds: "tarnlibit" the IT copy, "tarnlibir-3" the IR3 copy; null
 // for any other name.
 TL_ENTRY tarnlibEntryByName(const char *libraryName);
+
+// --- The flash command's image kinds (TL_FLASH_CTRL, cmdParam_1b[0]) ----------------------
+
+inline constexpr uint8_t TL_FLASH_KIND_FIRMWARE = 0;     // a firmware image or package
+inline constexpr uint8_t TL_FLASH_KIND_X86_BIOS = 1;
+inline constexpr uint8_t TL_FLASH_KIND_FCODE = 2;
+inline constexpr uint8_t TL_FLASH_KIND_EFI_BIOS = 3;
+inline constexpr uint8_t TL_FLASH_KIND_CPLD = 5;         // IT
+inline constexpr uint8_t TL_FLASH_KIND_BIOS_REGION = 6;  // a package's other components

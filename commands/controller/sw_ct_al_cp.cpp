@@ -118,13 +118,6 @@ void logResult(const char *step, int32_t status) {
 
 SwCtAlCp::~SwCtAlCp() { delete foreignCp_; }
 
-std::string SwCtAlCp::stripSizeText(uint8_t code) {
-  if (code == 0) return "512Bytes";
-  char text[32] = {0};
-  sizeKBToString(report::stripSizeKb(code), text);
-  return text;
-}
-
 bool SwCtAlCp::refreshModel(RaidManager *manager, Adapter **adapter) {
   *adapter = nullptr;
   if (manager == nullptr) return false;
@@ -156,8 +149,8 @@ void SwCtAlCp::runReportSections(Adapter *adapter, const VX_CTRL_INFO &info,
                     "Failed to get Dual Images Information");
     }
     if (s.extra == Extra::STRIP_SIZES) {
-      section["Min Strip Size"] = json::String(stripSizeText(info.stripe_size_min));
-      section["Max Strip Size"] = json::String(stripSizeText(info.stripe_size_max));
+      section["Min Strip Size"] = json::String(report::stripSizeText(info.stripe_size_min));
+      section["Max Strip Size"] = json::String(report::stripSizeText(info.stripe_size_max));
     }
     if (status == 0 || s.writtenOnFailure) (*responseData)[member] = section;
   }

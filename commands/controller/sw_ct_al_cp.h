@@ -45,8 +45,6 @@ class SwCtAlCp : public kit::RaidProcessor<SwCtAlCp, TOKEN_CPID_CTRL_SWALL> {
   int32_t getPDInfoTable(RaidManager *manager);
   int32_t getBBUInfoTable(CpController *controller);
 
-  // The text of a strip-size code: "512Bytes" for 0, else 2^(code - 1) KB as a size text.
-  static std::string stripSizeText(uint8_t code);
 
  private:
   // The report sections of the controller data, in their order.

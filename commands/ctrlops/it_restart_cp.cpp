@@ -1,8 +1,5 @@
 #include "commands/ctrlops/it_restart_cp.h"
 
-#include <new>
-
-#include "cli/token_ids.h"
 #include "core/app_log.h"
 #include "data/it/it_utils.h"
 #include "dispatch/cp_controller.h"
@@ -10,24 +7,6 @@
 #include "dispatch/processor_sets.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITRestartCp);
-
-namespace {
-
-constexpr uint16_t kLibraryKinds[] = {15, 16};
-
-}  // namespace
-
-ITRestartCp::ITRestartCp(uint16_t) {}
-
-ITRestartCp *ITRestartCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITRestartCp(kind);
-}
-
-ArrayList<unsigned short> *ITRestartCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_CTRL_RESTART};
-  return makeIdList(ids, 1);
-}
 
 void ITRestartCp::buildSuccessRow(uint8_t ctrl, json::Object &row) {
   row["Ctrl"] = json::Long(ctrl);

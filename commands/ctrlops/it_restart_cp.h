@@ -5,23 +5,15 @@
 
 #include <cstdint>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
-#include "core/list.h"
-#include "dispatch/root_cp.h"
 
 class CmdObject;
 class CpController;
 
-class ITRestartCp : public VWCliRootCp {
+class ITRestartCp : public kit::LibraryProcessor<ITRestartCp, TOKEN_CPID_CTRL_RESTART> {
  public:
-  explicit ITRestartCp(uint16_t kind);
-  ~ITRestartCp() override {}
-
-  // A new processor for kinds 15 and 16, else null.
-  static ITRestartCp *create(uint16_t kind);
-  // {51}; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
-
   // 0 after a reset; the library's status (or -1 without a library copy) otherwise, with
   // "Reset Controller failed\n" already printed.
   int32_t process(CpController *controller, CmdObject *command) override;

@@ -28,8 +28,7 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, StartDiagCp);
 
 namespace {
 
-constexpr uint16_t kDiagKinds[] = {7, 15, 16};
-constexpr uint16_t kRaidKind = 7;
+constexpr uint16_t kRaidKind = CP_KIND_QEN_SAS_HWR;
 constexpr uint8_t kTypeDefault = 0;
 constexpr uint8_t kTypeLoopback = 1;
 constexpr uint32_t kDefaultDurationS = 20;
@@ -42,18 +41,6 @@ const char kDiagnosticLabel[] = "Adapter Diagnostic";
 
 }  // namespace
 
-StartDiagCp::StartDiagCp(uint16_t) {}
-
-StartDiagCp *StartDiagCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kDiagKinds, kind)) return nullptr;
-  return new (std::nothrow) StartDiagCp(kind);
-}
-
-ArrayList<unsigned short> *StartDiagCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_CTRL_START_DIAG};
-  return makeIdList(ids, 1);
-}
-
 void StartDiagCp::fillSuccessRow(uint8_t ctrl, uint32_t duration, json::Object &row) {
   row["Ctrl"] = json::Long(ctrl);
   row["Property"] = json::String(kDiagnosticLabel);
@@ -62,17 +49,15 @@ void StartDiagCp::fillSuccessRow(uint8_t ctrl, uint32_t duration, json::Object &
 
 int32_t StartDiagCp::libraryLoopback(CpController *controller, uint32_t duration) {
   const uint8_t ctrl = getCtrlId();
-  uint32_t type = 0;
-  uint32_t ctrlId = 0;
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (!ITUtils::libraryIds(device, &type, &ctrlId)) return -1;
+  kit::LibrarySession session;
+  if (!session.find(controller)) return -1;
   if (getOutputMode() == OUTPUT_MODE_TEXT) {
     printCtMessage(kMsgPerformingLoopback, static_cast<int>(ctrl), static_cast<int>(duration));
   }
   json::Array rows;
   uint8_t allAt12G = 1;
   bool noTransport = false;
-  const int32_t status = ITPhyData::phyLoopback(type, ctrlId, static_cast<uint8_t>(duration), &rows,
+  const int32_t status = ITPhyData::phyLoopback(session.type, session.ctrlId, static_cast<uint8_t>(duration), &rows,
                                                 &allAt12G, &noTransport);
   // Without the library the root processor prints the failure.
   if (noTransport) return -1;

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
-#include "core/list.h"
-#include "dispatch/root_cp.h"
 
 class CmdObject;
 class CpController;
@@ -18,17 +18,12 @@ class CpController;
 // (KORB_PHY_LOOPBACK_DIAG=1 turns it on); tests switch it.
 extern bool phyLoopbackDiagEnabled;
 
-class StartDiagCp : public VWCliRootCp {
+// The firmware-frame RAID controllers and the library's adapters.
+using DiagKinds = kit::KindSet<CP_KIND_QEN_SAS_HWR, kit::kLibraryKinds[0], kit::kLibraryKinds[1]>;
+
+class StartDiagCp : public kit::KindsProcessor<StartDiagCp, DiagKinds, TOKEN_CPID_CTRL_START_DIAG> {
  public:
   static constexpr uint32_t kMaxDurationS = 180;
-
-  explicit StartDiagCp(uint16_t kind);
-  ~StartDiagCp() override {}
-
-  // A new processor for kinds 7, 15 and 16, else null.
-  static StartDiagCp *create(uint16_t kind);
-  // The command-processor id 57; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   // The test's status, or -1 for a refusal.
   int32_t process(CpController *controller, CmdObject *command) override;

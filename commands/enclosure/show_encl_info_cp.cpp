@@ -7,6 +7,7 @@
 
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/enclosure/encl_summary_row.h"
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
@@ -269,15 +270,7 @@ int32_t ShowEncInfoCp::getEnclSummaryRow(const ExtEnclEntry &entry, json::Array 
     }
   }
   json::Object row;
-  row["EID"] = number(eid);
-  row["State"] = text(entry.status != 0 ? "Fault" : "OK");
-  row["Slots"] = number(entry.slotCount);
-  row["PD"] = number(entry.pdCount);
-  row["PS"] = number(entry.psuCount);
-  row["Fans"] = number(entry.fanCount);
-  row["TSs"] = number(entry.tempSensorCount);
-  row["Alms"] = number(entry.alarmCount);
-  row["SIM"] = number(entry.simCount);
+  putEnclCounts(row, entry);
   row["Port#"] = text(port);
 
   std::unique_ptr<VX_PD_INFO> info(new (std::nothrow) VX_PD_INFO());

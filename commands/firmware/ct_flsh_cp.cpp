@@ -304,9 +304,7 @@ int32_t CtFlshCp::downloadFile(FileHandle *file, uint32_t size) {
     while (reached < 95 && uint64_t{sent} * 100 > uint64_t{reached + 5} * size) reached += 5;
     if (reached != shown) {
       shown = reached;
-      char line[64];
-      std::snprintf(line, sizeof line, "\r%u %%  Download Completed", shown);
-      printCtMessage(CT_MSG_TEXT, line);
+      printCtText("\r%u %%  Download Completed", shown);
       std::fflush(stdout);
     }
   }

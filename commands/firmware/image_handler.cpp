@@ -10,9 +10,12 @@
 #include "core/output_mode.h"
 #include "core/regular_file.h"
 #include "core/status.h"
+#include "commands/firmware/it_image_layout.h"
 #include "commands/kit/processor_kit.h"
 #include "model/adapter.h"
 #include "dispatch/cp_controller.h"
+#include "wire/mpi/fw_download.h"
+#include "wire/mpi/fw_image.h"
 
 ImageHandler::ImageHandler() { std::memset(records_, 0, sizeof records_); }
 
@@ -65,6 +68,54 @@ const uint8_t *ImageHandler::readFile2Buffer(const char *path) {
   }
   std::fflush(consoleNoteStream());
   return nullptr;
+}
+
+ImageHandler::ItImage ImageHandler::itImage(bool ir3) const {
+  using namespace mpi_wire;
+  const ImageView image = view();
+  const auto word = [&image](uint64_t at) { return image.u32Or(at, 0); };
+  ItImage r;
+  const uint32_t w0 = word(0);
+  if (w0 == kComponentSignatureWord) {
+    r.component = word(kComponentTag) == kComponentTagWord;
+    // The versions the adapter will run are the component header's, the ones the library
+    // compares: not those of the firmware header inside.
+    r.bounded = image.has(0, kComponentNvdataVersion + 4);
+    r.firmwareWord = word(kComponentFwVersion);
+    r.nvdataWord = word(kComponentNvdataVersion);
+    return r;
+  }
+  r.package = w0 == kPackageWord0 && word(4) == kPackageWord1;
+  if (r.package) {
+    r.packageWord = word(kPackageVersion);
+    uint8_t count = 0;
+    image.u8(kPackageComponentCount, &count);
+    r.components = count;
+  }
+  r.mpiHeader = w0 == kFwHeaderSignatureWord && word(4) == kFwHeaderSignature0Word &&
+                word(8) == kFwHeaderSignature1Word && word(12) == kFwHeaderSignature2Word;
+  r.bootBlock = image.has(0, 8) && (word(4) & kFwHeaderSignature0Mask) < 2;
+  if (ir3) {
+    r.firmwareWord = word(kFwHeaderFwVersion);
+    r.nvdataWord = word(kFwHeaderNvdataVersion);
+  } else if (r.bootBlock) {
+    const uint32_t at = word(kFwHeaderOffsetWord);
+    r.bounded = image.has(at, kFwHeaderNvdataVersion + 4);
+    // The firmware header the boot block names begins with its signature: a file of zeros, say,
+    // is no image at all, whatever versions its words would spell.
+    r.bootBlock = word(at) == kFwHeaderSignatureWord;
+    r.firmwareWord = word(uint64_t{at} + kFwHeaderFwVersion);
+    r.nvdataWord = word(uint64_t{at} + kFwHeaderNvdataVersion);
+  }
+  return r;
+}
+
+bool ImageHandler::sumsToZero(bool bytes) const {
+  const ImageView image = view();
+  if (!bytes) return it_image::wordSum(image) == 0;
+  uint8_t sum = 0;
+  for (uint32_t i = 0; i < image.size(); ++i) sum = static_cast<uint8_t>(sum + image.data()[i]);
+  return sum == 0;
 }
 
 uint32_t ImageHandler::getFlashHeadersInMem() {

@@ -6,12 +6,16 @@
 //   if (image.readFile2Buffer(path) == nullptr) ...           // the reason is printed
 //   if (image.getFlashHeadersInMem() == 0) ...
 //   int32_t status = image.FlashImage(image.record(0), controller);
+//
+// The flash of a library adapter reads its image here too and asks itImage what it is; the
+// library checks it whole when it flashes it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "commands/firmware/flash_hdr.h"
+#include "commands/firmware/image_view.h"
 
 class CpController;
 
@@ -34,6 +38,26 @@ class ImageHandler {
   // Reads the file whole: the buffer, or null after printing why (the file cannot be opened,
   // is empty, is larger than kMaxImageBytes, cannot be allocated or read).
   const uint8_t *readFile2Buffer(const char *path);
+  // What an image for a library adapter is, by its first words: a signed component, a
+  // firmware package, an image with the published MPI header or one with a boot block, with
+  // the versions it carries (0 where a field is not in the file).
+  struct ItImage {
+    bool component = false;
+    bool package = false;
+    bool mpiHeader = false;
+    bool bootBlock = false;
+    bool bounded = true;  // every header field read lies inside the file
+    uint32_t components = 0;  // a package's component count
+    uint32_t firmwareWord = 0;
+    uint32_t nvdataWord = 0;
+    uint32_t packageWord = 0;
+  };
+  // The loaded image as the IT copy (ir3 false) or the IR3 copy reads it.
+  ItImage itImage(bool ir3) const;
+  // Whether the image's bytes (a package: each byte; else each whole 32-bit word) sum to 0.
+  bool sumsToZero(bool bytes) const;
+  ImageView view() const { return ImageView(buffer_.get(), size_); }
+
   // The in-memory scan with the image component types: the header count (0 to 64).
   uint32_t getFlashHeadersInMem();
   // The in-memory scan with the caller's type table: the header count (0 to 64).

@@ -38,6 +38,13 @@ constexpr uint8_t kExtFlashLayout = 6;
 // A chain longer than this is no image's: the walk ends there.
 constexpr uint32_t kMaxChainHeaders = 64;
 
+// The 32-bit sum of the file's whole words.
+inline uint32_t wordSum(const ImageView &image) {
+  uint32_t sum = 0;
+  for (uint64_t at = 0; at + 4 <= image.size(); at += 4) sum += image.u32Or(at, 0);
+  return sum;
+}
+
 // The header at `at` carries the MPI 2.6 signature.
 inline bool carriesMpi26(const ImageView &image, uint64_t at) {
   uint32_t word = 0;

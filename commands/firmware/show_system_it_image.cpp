@@ -54,17 +54,6 @@ std::string versionBytes(const ImageView &image, uint64_t at, bool zeroIsNone) {
   return dottedDecimal(p[3], p[2], p[1], p[0]);
 }
 
-// The 32-bit sum of the file's whole words.
-uint32_t wordSum(const ImageView &image) {
-  uint32_t sum = 0;
-  const uint8_t *p = image.data();
-  for (uint64_t at = 0; at + 4 <= image.size(); at += 4, p += 4) {
-    sum += static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-  }
-  return sum;
-}
-
 int digitAt(const char *text, size_t length, size_t position) {
   if (position >= length) return 0;
   const char c = text[position];

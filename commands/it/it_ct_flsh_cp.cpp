@@ -4,15 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/firmware/image_handler.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
-#include "core/file_io.h"
-#include "core/regular_file.h"
 #include "core/status.h"
 #include "data/it/it_flash.h"
 #include "data/it/psoc_handler.h"
@@ -32,25 +30,11 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITCtFlshCp);
 
 namespace {
 
-constexpr uint16_t kLibraryKinds[] = {15, 16};
-constexpr uint16_t kIr3Kind = 16;
-constexpr uint32_t kCodedOpenFailed = 0x30009;
 constexpr uint32_t kImageComponents = 8;
 constexpr char kOlder[] =
     "The image file has older version than that of the controller. The firmware is not flashed.";
 constexpr char kBadSignature[] = "The image signature is invalid.";
 constexpr char kDownloading[] = "Downloading image.Please wait...\n\n";
-
-uint32_t word(const std::vector<uint8_t> &image, uint64_t at) {
-  if (at > image.size() || image.size() - at < 4) return 0;
-  uint32_t v;
-  std::memcpy(&v, image.data() + at, 4);
-  return v;
-}
-
-bool has(const std::vector<uint8_t> &image, uint64_t at, uint64_t bytes) {
-  return at <= image.size() && bytes <= image.size() - at;
-}
 
 // Major and minor of a version text "16.00.03.00" (the numbers before the first two dots).
 uint16_t majorMinor(const char *text, size_t room) {
@@ -84,93 +68,9 @@ Running runningVersions(const VX_CTRL_INFO &info) {
   return r;
 }
 
-// What the image is, by its words.
-struct Recognised {
-  bool component = false;
-  bool package = false;
-  bool mpiHeader = false;
-  bool bootBlock = false;
-  bool bounded = true; // every header offset read lies inside the file
-  uint32_t components = 0; // a package's component count
-  uint32_t firmwareWord = 0;
-  uint32_t nvdataWord = 0;
-  uint32_t packageWord = 0;
-};
-
-Recognised recognise(const std::vector<uint8_t> &image, bool ir3) {
-  using namespace mpi_wire;
-  Recognised r;
-  const uint32_t w0 = word(image, 0);
-  if (w0 == kComponentSignatureWord) {
-    r.component = word(image, kComponentTag) == kComponentTagWord;
-    // The versions the adapter will run are the component header's, the ones the library
-    // compares: not those of the firmware header inside.
-    r.bounded = has(image, 0, kComponentNvdataVersion + 4);
-    r.firmwareWord = word(image, kComponentFwVersion);
-    r.nvdataWord = word(image, kComponentNvdataVersion);
-    return r;
-  }
-  r.package = w0 == kPackageWord0 && word(image, 4) == kPackageWord1;
-  if (r.package) {
-    r.packageWord = word(image, kPackageVersion);
-    r.components = image.size() > kPackageComponentCount ? image[kPackageComponentCount] : 0;
-  }
-  r.mpiHeader = w0 == kFwHeaderSignatureWord && word(image, 4) == kFwHeaderSignature0Word &&
-                word(image, 8) == kFwHeaderSignature1Word && word(image, 12) == kFwHeaderSignature2Word;
-  r.bootBlock = has(image, 0, 8) && (word(image, 4) & kFwHeaderSignature0Mask) < 2;
-  if (ir3) {
-    r.firmwareWord = word(image, kFwHeaderFwVersion);
-    r.nvdataWord = word(image, kFwHeaderNvdataVersion);
-  } else if (r.bootBlock) {
-    const uint32_t at = word(image, kFwHeaderOffsetWord);
-    r.bounded = has(image, at, kFwHeaderNvdataVersion + 4);
-    // The firmware header the boot block names begins with its signature: a file of zeros, say,
-    // is no image at all, whatever versions its words would spell.
-    r.bootBlock = word(image, at) == kFwHeaderSignatureWord;
-    r.firmwareWord = word(image, uint64_t{at} + kFwHeaderFwVersion);
-    r.nvdataWord = word(image, uint64_t{at} + kFwHeaderNvdataVersion);
-  }
-  return r;
-}
-
-bool sumsToZero(const std::vector<uint8_t> &image, bool bytes) {
-  if (bytes) {
-    uint8_t sum = 0;
-    for (uint8_t b : image) sum = static_cast<uint8_t>(sum + b);
-    return sum == 0;
-  }
-  uint32_t sum = 0;
-  for (size_t i = 0; i + 4 <= image.size(); i += 4) sum += word(image, i);
-  return sum == 0;
-}
-
 uint16_t wordMajorMinor(uint32_t w) { return static_cast<uint16_t>(w >> 16); }
 
 }  // namespace
-
-ITCtFlshCp::ITCtFlshCp(uint16_t) {}
-
-ITCtFlshCp *ITCtFlshCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITCtFlshCp(kind);
-}
-
-ArrayList<unsigned short> *ITCtFlshCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_CTRL_FWFLASH};
-  return makeIdList(ids, 1);
-}
-
-int32_t ITCtFlshCp::getFileLength(const char *name, uint32_t *length) {
-  FileIO *io = FileIO::getInstance();
-  FileHandle *file = io->openInputFile(name, kImageFileLimit);
-  if (file == nullptr) return kStatusSignedFailure;
-  const bool sought = io->seek(file, 0, 2) == 0;
-  const int32_t at = io->tell(file);
-  io->close(file);
-  if (!sought || at < 0) return kStatusSignedFailure;
-  *length = static_cast<uint32_t>(at);
-  return 0;
-}
 
 std::string ITCtFlshCp::flashStatusText(uint32_t status, int32_t *reportStatus, int32_t *result) {
   // The firmware's statuses of a flash, passed on by the library; the firmware's own
@@ -215,14 +115,14 @@ std::string ITCtFlshCp::flashStatusText(uint32_t status, int32_t *reportStatus, 
 
 int32_t ITCtFlshCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ITCtFlshCp::process");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  uint32_t type = 0;
-  uint32_t ctrlId = 0;
-  if (command == nullptr || !ITUtils::libraryIds(device, &type, &ctrlId) ||
-      !ITFlash::available(type)) {
-    return handleOuput(kStatusSignedFailure, "\nFailed to get TarnLibIt data provider");
+  kit::LibrarySession session;
+  if (!session.open(*this, controller, command, {"\nFailed to get TarnLibIt data provider", true})) {
+    return session.ended();
   }
-  const bool ir3 = type == kIr3Kind;
+  Controller *device = session.device;
+  const uint32_t type = session.type;
+  const uint32_t ctrlId = session.ctrlId;
+  const bool ir3 = session.ir3();
   const KeyValueList options(*command);
   if (options.countKey(TOKEN_FILEPATH) == 0) return handleOuput(kStatusSignedFailure, "File option is missing");
   const std::string path = options.findKey(TOKEN_FILEPATH, 0)->getValue();
@@ -231,31 +131,23 @@ int32_t ITCtFlshCp::process(CpController *controller, CmdObject *command) {
     return handleOuput(kStatusSignedFailure, ir3 ? "ForceHCB option is unsupported."
                                                  : "ForceHCB option is unsupported in this platform.");
   }
-  uint32_t length = 0;
-  if (getFileLength(path.c_str(), &length) != 0) {
-    char text[600];
-    std::snprintf(text, sizeof text, "\nFile doesn't exists or not a regular file. Name %s.\n\n",
-                  path.c_str());
-    return handleOuput(kStatusSignedFailure, text);
-  }
-  std::vector<uint8_t> image;
-  try {
-    image.assign(length, 0);
-  } catch (const std::bad_alloc &) {
-    return handleOuput(kStatusSignedFailure, "Memory allocation failed.");
-  }
-  {
-    FileIO *io = FileIO::getInstance();
-    FileHandle *file = io->openInputFile(path.c_str(), kImageFileLimit);
-    if (file == nullptr) {
-      printCtMessage(kCodedOpenFailed, path.c_str());
-      return kStatusSignedFailure;
+  ImageHandler file;
+  uint32_t measured = 0;
+  switch (file.loadFile(path.c_str(), &measured)) {
+    case ImageHandler::LOADED: break;
+    case ImageHandler::OPEN_FAILED: {
+      char text[600];
+      std::snprintf(text, sizeof text, "\nFile doesn't exists or not a regular file. Name %s.\n\n",
+                    path.c_str());
+      return handleOuput(kStatusSignedFailure, text);
     }
-    const uint64_t read = length == 0 ? 0 : io->read(image.data(), 1, length, file);
-    io->close(file);
-    // The whole file or nothing: a short read is no image.
-    if (read == 0 || read != length) return handleOuput(kStatusSignedFailure, "File read failed.");
+    case ImageHandler::TOO_LARGE:
+    case ImageHandler::NO_MEMORY: return handleOuput(kStatusSignedFailure, "Memory allocation failed.");
+    // The whole file or nothing: an empty file or a short read is no image.
+    case ImageHandler::READ_FAILED: return handleOuput(kStatusSignedFailure, "File read failed.");
   }
+  const uint8_t *image = file.buffer();
+  const uint32_t length = file.bufferSize();
 
   VX_CTRL_INFO info;
   const int32_t infoStatus = ITUtils::getTlCtrlInfo(type, ctrlId, &info);
@@ -272,7 +164,7 @@ int32_t ITCtFlshCp::process(CpController *controller, CmdObject *command) {
       return handleOuput(kStatusSignedFailure, text);
     }
     printCtMessage(CT_MSG_TEXT, kDownloading);
-    const int32_t r = PSOCHandler::PSOCProgramming(ctrlId, image.data(), length);
+    const int32_t r = PSOCHandler::PSOCProgramming(ctrlId, image, length);
     if (r == 0) {
       return handleOuput(0, "CRITICAL! PSoC programming successful. Please power cycle the system "
                             "for changes to take effect.");
@@ -294,15 +186,15 @@ int32_t ITCtFlshCp::process(CpController *controller, CmdObject *command) {
   bool downgrade = false;
   bool sameMajor = false;
   bool packageDowngrade = false;
-  Recognised rec;
+  ImageHandler::ItImage rec;
   if (firmwareDownload) {
-    rec = recognise(image, ir3);
+    rec = file.itImage(ir3);
     // A package that names no component would flash nothing and call it done.
     if (rec.package && (ir3 || rec.components == 0)) return handleOuput(kStatusSignedFailure, "Unsupported image.");
     const bool signatureGood =
         (ir3 && rec.mpiHeader) || (!ir3 && (rec.bootBlock || rec.component || rec.package));
     if (!signatureGood || !rec.bounded) return handleOuput(kStatusSignedFailure, kBadSignature);
-    if (!rec.component && !sumsToZero(image, rec.package)) {
+    if (!rec.component && !file.sumsToZero(rec.package)) {
       return handleOuput(kStatusSignedFailure, "The image checksum is invalid.");
     }
     if (!invalidState) {
@@ -338,15 +230,18 @@ int32_t ITCtFlshCp::process(CpController *controller, CmdObject *command) {
     if (!noVerChk) return handleOuput(kStatusSignedFailure, kOlder);
     request.downgrade = ir3;
   }
-  request.kind = bios ? kItFlashBios : efi ? kItFlashEfiBios : fcode ? kItFlashFCode : kItFlashFirmware;
+  request.kind = bios    ? TL_FLASH_KIND_X86_BIOS
+                 : efi   ? TL_FLASH_KIND_EFI_BIOS
+                 : fcode ? TL_FLASH_KIND_FCODE
+                         : TL_FLASH_KIND_FIRMWARE;
   if (cpld) {
     if (ir3 || running.productName != mpi_product::kCpldBoardName) {
       return handleOuput(kStatusSignedFailure, "CPLD download is un-supported");
     }
-    request.kind = kItFlashCpld;
+    request.kind = TL_FLASH_KIND_CPLD;
   }
   request.noReset = noReset;
-  request.image = image.data();
+  request.image = image;
   request.size = length;
 
   printCtMessage(CT_MSG_TEXT, kDownloading);

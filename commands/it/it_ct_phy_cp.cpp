@@ -23,8 +23,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITCtPhyCp);
 
 namespace {
 
-constexpr uint16_t kLibraryKinds[] = {15, 16};
-constexpr uint32_t kItLibraryType = 15;
 constexpr uint32_t kAllObjects = 704;
 constexpr uint32_t kPcieSupported = 0x10;  // adapter_operations6 of the controller information
 constexpr uint32_t kPhyEntrySize = 20;     // SAS and PCIe IO unit page 0 entries
@@ -66,18 +64,6 @@ json::UnknownElement number(uint32_t value) { return json::Long(static_cast<int3
 
 }  // namespace
 
-ITCtPhyCp::ITCtPhyCp(uint16_t) {}
-
-ITCtPhyCp *ITCtPhyCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITCtPhyCp(kind);
-}
-
-ArrayList<unsigned short> *ITCtPhyCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_CTRL_PHYINFO};
-  return makeIdList(ids, 1);
-}
-
 std::string ITCtPhyCp::GetSASPhyLinkSpeed(uint8_t code) {
   return vxWordOf(mpi_wire::kMpiPhyRateWords, mpi_wire::kMpiRateSasView, code, kNotAvailable);
 }
@@ -118,12 +104,11 @@ void ITCtPhyCp::fillOperationRow(int32_t status, uint32_t phy, const std::string
     successRow_["Description"] = json::String("Success");
     return;
   }
-  failureRow_.Clear();
-  failureRow_["PhyNo"] = number(phy);
-  failureRow_["Operation"] = json::String(operation);
-  failureRow_["Status"] = json::String("Failed");
-  failureRow_["ErrMsg"] = json::String(message);
-  failureRow_["ErrCd"] = json::Long(status);
+  kit::ResultRow(failureRow_)
+      .number("PhyNo", static_cast<int32_t>(phy))
+      .text("Operation", operation)
+      .status(false)
+      .failure(message, status);
 }
 
 void ITCtPhyCp::fillErrorCounterRow(uint32_t phy, const uint32_t (&counters)[4]) {
@@ -137,20 +122,21 @@ void ITCtPhyCp::fillErrorCounterRow(uint32_t phy, const uint32_t (&counters)[4])
 }
 
 void ITCtPhyCp::fillErrorCounterFailureRow(uint32_t phy, int32_t status) {
-  failureRow_.Clear();
-  failureRow_["PhyNo"] = number(phy);
-  failureRow_["Status"] = json::String("Failure");
-  failureRow_["ErrCd"] = json::Long(status);
-  failureRow_["ErrMsg"] = json::String(kCountersFailed);
+  kit::ResultRow(failureRow_)
+      .number("PhyNo", static_cast<int32_t>(phy))
+      .status(false, kit::kFailure)
+      .errCd(status)
+      .errMsg(kCountersFailed);
   failureRows_.Insert(json::UnknownElement(failureRow_));
 }
 
 void ITCtPhyCp::addPhyStatusRow(const std::string &name, const std::string &message, int32_t status) {
   json::Object row;
-  row["Phy"] = json::String(name);
-  row["Status"] = json::String(status == 0 ? "Success" : "Failure");
-  row["ErrCd"] = json::Long(status == 0 ? 0 : kStatusSignedFailure);
-  row["ErrMsg"] = json::String(status == 0 ? "-" : message);
+  kit::ResultRow(row)
+      .text("Phy", name)
+      .status(status == 0, kit::kFailure)
+      .errCd(status == 0 ? 0 : kStatusSignedFailure)
+      .errMsg(status == 0 ? std::string("-") : message);
   detailedStatus->Insert(json::UnknownElement(row));
 }
 
@@ -365,18 +351,21 @@ int32_t ITCtPhyCp::process(CpController *controller, CmdObject *command) {
   if (options.findKey(TOKEN_PHY_LINK_SPEED, 0) != nullptr && !compare) {
     return handleOuput(kStatusSignedFailure, kUnsupported);
   }
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
+  kit::LibrarySession session;
+  if (!session.open(*this, controller, command, {"Failed to get controller information."})) {
+    return session.ended();
+  }
+  type_ = session.type;
+  ctrlId_ = session.ctrlId;
   VX_CTRL_INFO info = {};
-  int32_t status = ITUtils::libraryIds(device, &type_, &ctrlId_)
-                       ? ITUtils::getTlCtrlInfo(type_, ctrlId_, &info)
-                       : kStatusSignedFailure;
+  int32_t status = ITUtils::getTlCtrlInfo(type_, ctrlId_, &info);
   if (status != 0) return handleOuput(status, "Failed to get controller information.");
   const bool pcieSupport = (info.adapter_operations6 & kPcieSupported) != 0;
 
   status = GetSasIoUnitPage0(&sasPage_);
   if (status != 0) return handleOuput(status, "Unable to retrieve SAS Phy information");
   sasPhys_ = entriesOf(sasPage_);
-  if (type_ == kItLibraryType && pcieSupport) {
+  if (type_ == CP_KIND_IT && pcieSupport) {
     status = GetPcieIoUnitPage0(&pciePage_);
     if (status != 0) return handleOuput(status, "Unable to retrieve PCIe Phy information");
     pcieRead_ = true;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -21,16 +23,8 @@ class CmdObject;
 class CpController;
 class KeyValueList;
 
-class ITCtPhyCp : public VWCliRootCp {
+class ITCtPhyCp : public kit::LibraryProcessor<ITCtPhyCp, TOKEN_CPID_CTRL_PHYINFO> {
  public:
-  explicit ITCtPhyCp(uint16_t kind);
-  ~ITCtPhyCp() override {}
-
-  // A new processor for kinds 15 and 16, else null.
-  static ITCtPhyCp *create(uint16_t kind);
-  // {108}; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
-
   int32_t process(CpController *controller, CmdObject *command) override;
 
   // The texts of a SAS and of a PCIe rate code.

@@ -11,9 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 
-#include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/firmware/drv_enc_fw_dwnld_cp.h"
@@ -24,7 +22,6 @@
 #include "core/status.h"
 #include "core/system.h"
 #include "data/it/it_utils.h"
-#include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "wire/scsi/cdb.h"
@@ -35,7 +32,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITDrEnFwCp);
 
 namespace {
 
-constexpr uint16_t kLibraryKinds[] = {15, 16};
 constexpr uint32_t kChunkBytes = DrvOrEncFWDwnldCp::kChunkBytes;
 constexpr uint32_t kBlockBytes = DrvOrEncFWDwnldCp::kBlockBytes;
 constexpr uint8_t kModeE = DrvOrEncFWDwnldCp::kModeE;
@@ -63,18 +59,6 @@ bool has(const KeyValueList &options, uint16_t key) { return options.getCount(ke
 bool isSata(uint8_t interfaceType) { return interfaceType == VX_PD_INTERFACE_SATA; }
 
 }  // namespace
-
-ITDrEnFwCp::ITDrEnFwCp(uint16_t) {}
-
-ITDrEnFwCp *ITDrEnFwCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITDrEnFwCp(kind);
-}
-
-ArrayList<unsigned short> *ITDrEnFwCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_PD_FW_DOWNLOAD};
-  return makeIdList(ids, 1);
-}
 
 int32_t ITDrEnFwCp::IssueSCSIPassthroughCmd(uint32_t ctrlId, uint16_t deviceId,
                                             const uint8_t (&cdb)[16], uint8_t cdbLength,
@@ -286,12 +270,10 @@ int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
            std::memcmp(now.inquiry_data + kVxInquiryRevisionOffset, brought.data(), kVxInquiryRevisionBytes) == 0;
   };
 
-  uint32_t kind = 0;
-  uint32_t ctrlId = 0;
-  if (!ITUtils::libraryIds(controller != nullptr ? controller->getController() : nullptr, &kind,
-                           &ctrlId)) {
-    return refuse("No drive found!");
-  }
+  kit::LibrarySession session;
+  if (!session.open(*this, controller, command, {"No drive found!"})) return session.ended();
+  const uint32_t kind = session.type;
+  const uint32_t ctrlId = session.ctrlId;
   setCtrlType(kind);
   ArrayList<unsigned short> ids(4);
   if (tlExtractDriveList(controller, command, &ids) != 0 && ids.getCount() == 0) {

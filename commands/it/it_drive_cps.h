@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "data/it/it_drive_ops.h"
 #include "dispatch/root_cp.h"
@@ -41,11 +43,8 @@ std::string drivePath(uint8_t ctrl, const VX_PD_INFO &info);
 
 }  // namespace it_drive
 
-class ITShwDrvCp : public VWCliRootCp {
+class ITShwDrvCp : public kit::LibraryProcessor<ITShwDrvCp, TOKEN_CPID_SHOW_DRIVE_INFO> {
  public:
-  explicit ITShwDrvCp(uint16_t kind);
-  static ITShwDrvCp *create(uint16_t kind);
-  static ArrayList<unsigned short> *getSubTokenIdList();
   int32_t process(CpController *controller, CmdObject *command) override;
 };
 
@@ -56,37 +55,28 @@ class ITLocateCp : public VWCliRootCp {
   virtual int32_t pdlocate(uint32_t kind, uint32_t ctrlId, uint16_t deviceId) = 0;
 };
 
-class ITStopDrCp : public ITLocateCp {
+class ITStopDrCp : public kit::ProcessorOn<ITStopDrCp, kit::LibraryKinds, ITLocateCp,
+                                           TOKEN_CPID_STOP_DRV_OPERATION> {
  public:
-  explicit ITStopDrCp(uint16_t kind);
-  static ITStopDrCp *create(uint16_t kind);
-  static ArrayList<unsigned short> *getSubTokenIdList();
   int32_t process(CpController *controller, CmdObject *command) override;
   int32_t pdlocate(uint32_t kind, uint32_t ctrlId, uint16_t deviceId) override;
 };
 
-class ITDrlocateCp : public ITLocateCp {
+class ITDrlocateCp
+    : public kit::ProcessorOn<ITDrlocateCp, kit::LibraryKinds, ITLocateCp,
+                              TOKEN_CPID_START_DRV_OPERATION, TOKEN_CPID_STOP_DRV_OPERATION> {
  public:
-  explicit ITDrlocateCp(uint16_t kind);
-  static ITDrlocateCp *create(uint16_t kind);
-  static ArrayList<unsigned short> *getSubTokenIdList();
   int32_t process(CpController *controller, CmdObject *command) override;
   int32_t pdlocate(uint32_t kind, uint32_t ctrlId, uint16_t deviceId) override;
 };
 
-class ITStBootDevCp : public VWCliRootCp {
+class ITStBootDevCp : public kit::LibraryProcessor<ITStBootDevCp, TOKEN_CPID_SET_DRV_STATE> {
  public:
-  explicit ITStBootDevCp(uint16_t kind);
-  static ITStBootDevCp *create(uint16_t kind);
-  static ArrayList<unsigned short> *getSubTokenIdList();
   int32_t process(CpController *controller, CmdObject *command) override;
 };
 
-class ITDrEnFwCp : public VWCliRootCp {
+class ITDrEnFwCp : public kit::LibraryProcessor<ITDrEnFwCp, TOKEN_CPID_PD_FW_DOWNLOAD> {
  public:
-  explicit ITDrEnFwCp(uint16_t kind);
-  static ITDrEnFwCp *create(uint16_t kind);
-  static ArrayList<unsigned short> *getSubTokenIdList();
   int32_t process(CpController *controller, CmdObject *command) override;
 
   void setCtrlType(uint32_t kind) { ctrlType = kind; }

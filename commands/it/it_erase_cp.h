@@ -5,22 +5,14 @@
 
 #include <cstdint>
 
-#include "core/list.h"
-#include "dispatch/root_cp.h"
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 
 class CmdObject;
 class CpController;
 
-class ITEraseCp : public VWCliRootCp {
+class ITEraseCp : public kit::LibraryProcessor<ITEraseCp, TOKEN_CPID_CTRL_ERASE> {
  public:
-  explicit ITEraseCp(uint16_t kind);
-  ~ITEraseCp() override {}
-
-  // A new processor for kinds 15 and 16, else null.
-  static ITEraseCp *create(uint16_t kind);
-  // {77}; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
-
   // 0 after the erase, -1 otherwise.
   int32_t process(CpController *controller, CmdObject *command) override;
 };

@@ -4,7 +4,6 @@
 #include <new>
 #include <vector>
 
-#include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
@@ -12,8 +11,6 @@
 #include "core/run_end.h"
 #include "core/status.h"
 #include "data/it/it_flash.h"
-#include "data/it/it_utils.h"
-#include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "wire/mpi/fw_image.h"
@@ -21,8 +18,6 @@
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITGetImageCp);
 
 namespace {
-
-constexpr uint16_t kLibraryKinds[] = {15, 16};
 
 struct UploadKind {
   uint32_t token;
@@ -41,27 +36,10 @@ const UploadKind kUploadKinds[] = {
 
 }  // namespace
 
-ITGetImageCp::ITGetImageCp(uint16_t) {}
-
-ITGetImageCp *ITGetImageCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITGetImageCp(kind);
-}
-
-ArrayList<unsigned short> *ITGetImageCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_GET_IMAGE};
-  return makeIdList(ids, 1);
-}
-
-int32_t ITGetImageCp::uploadImage(CpController *controller, uint8_t imageType,
+int32_t ITGetImageCp::uploadImage(const kit::LibrarySession &session, uint8_t imageType,
                                   WholeOutputFile *output, const std::string &path) {
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  uint32_t type = 0;
-  uint32_t ctrlId = 0;
-  if (!ITUtils::libraryIds(device, &type, &ctrlId) || !ITFlash::available(type)) {
-    handleOuput(kStatusSignedFailure, "Failed to get TarnLIB data provider");
-    return kStatusSignedFailure;
-  }
+  const uint32_t type = session.type;
+  const uint32_t ctrlId = session.ctrlId;
   uint32_t size = 0;
   int32_t status = ITFlash::regionSize(type, ctrlId, imageType, &size);
   if (status != 0) {
@@ -109,7 +87,11 @@ int32_t ITGetImageCp::process(CpController *controller, CmdObject *command) {
       std::fprintf(stderr, "Unable to create temporary file '%s'\n", path.c_str());
       endRunAtOnce(1);
     }
-    const int32_t status = uploadImage(controller, kind.imageType, &output, path);
+    kit::LibrarySession session;
+    if (!session.open(*this, controller, command, {"Failed to get TarnLIB data provider", true})) {
+      return session.ended();
+    }
+    const int32_t status = uploadImage(session, kind.imageType, &output, path);
     if (status != 0) return status;
     return handleOuput(0, kind.done);
   }

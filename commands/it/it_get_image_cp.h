@@ -9,28 +9,21 @@
 #include <cstdint>
 #include <string>
 
-#include "core/list.h"
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/regular_file.h"
-#include "dispatch/root_cp.h"
 
 class CmdObject;
 class CpController;
 
-class ITGetImageCp : public VWCliRootCp {
+class ITGetImageCp : public kit::LibraryProcessor<ITGetImageCp, TOKEN_CPID_GET_IMAGE> {
  public:
-  explicit ITGetImageCp(uint16_t kind);
-  ~ITGetImageCp() override {}
-
-  // A new processor for kinds 15 and 16, else null.
-  static ITGetImageCp *create(uint16_t kind);
-  // {75}; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
-
   // 0, the failing library status, or -1.
   int32_t process(CpController *controller, CmdObject *command) override;
 
-  // The region of the image type into the output file, committed over its target; path names
-  // it in the messages.
-  int32_t uploadImage(CpController *controller, uint8_t imageType, WholeOutputFile *output,
+  // The region of the image type of the session's adapter into the output file, committed
+  // over its target; path names it in the messages.
+  int32_t uploadImage(const kit::LibrarySession &session, uint8_t imageType,
+                      WholeOutputFile *output,
                       const std::string &path);
 };

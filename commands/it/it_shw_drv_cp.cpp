@@ -1,9 +1,7 @@
 // The drive show and the locate commands of the library's adapters.
 #include <cstdio>
 #include <memory>
-#include <new>
 
-#include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/it/it_drive_cps.h"
@@ -11,7 +9,6 @@
 #include "core/status.h"
 #include "data/drive/pd_data_vki.h"
 #include "data/it/it_utils.h"
-#include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "model/pd_id.h"
@@ -22,7 +19,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITDrlocateCp);
 
 namespace {
 
-constexpr uint16_t kLibraryKinds[] = {15, 16};
 constexpr uint16_t kNoEnclosure = 0xFFFF;
 const char kNoDrive[] = "No drive found!";
 const char kPdInfoFailed[] = "Failed to get PD Info!";
@@ -37,10 +33,6 @@ bool firstIsAll(CmdObject *command, uint16_t key) {
   return value != nullptr && value->getIntValue() == TOKEN_OBJ_ALL;
 }
 
-Controller *deviceOf(CpController *controller) {
-  return controller != nullptr ? controller->getController() : nullptr;
-}
-
 }  // namespace
 
 std::string it_drive::drivePath(uint8_t ctrl, const VX_PD_INFO &info) {
@@ -49,30 +41,17 @@ std::string it_drive::drivePath(uint8_t ctrl, const VX_PD_INFO &info) {
 
 // --- show ------------------------------------------------------------------------------
 
-ITShwDrvCp::ITShwDrvCp(uint16_t) {}
-
-ITShwDrvCp *ITShwDrvCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITShwDrvCp(kind);
-}
-
-ArrayList<unsigned short> *ITShwDrvCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_SHOW_DRIVE_INFO};
-  return makeIdList(ids, 1);
-}
-
 int32_t ITShwDrvCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ITShwDrvCp::process");
   *operationName = "Show Drive Information";
   if (hasOption(command, TOKEN_KEYID) || hasOption(command, TOKEN_POH)) {
     return handleOuput(kStatusSignedFailure, "Un-supported command");
   }
-  Controller *device = deviceOf(controller);
-  uint32_t type = 0;
-  uint32_t ctrlId = 0;
-  if (!ITUtils::libraryIds(device, &type, &ctrlId)) {
-    return handleOuput(kStatusSignedFailure, kNoDrive);
-  }
+  kit::LibrarySession session;
+  if (!session.open(*this, controller, command, {kNoDrive})) return session.ended();
+  Controller *device = session.device;
+  const uint32_t type = session.type;
+  const uint32_t ctrlId = session.ctrlId;
   ArrayList<unsigned short> ids(4);
   const int32_t extracted = tlExtractDriveList(controller, command, &ids);
   const bool allEnclosures = firstIsAll(command, TOKEN_OBJ_ENCLOSURE);
@@ -156,11 +135,10 @@ int32_t ITLocateCp::locateDrives(CpController *controller, CmdObject *command, b
   if (!hasOption(command, TOKEN_LOCATE)) {
     return handleOuput(kStatusSignedFailure, "Unsupported command");
   }
-  uint32_t type = 0;
-  uint32_t ctrlId = 0;
-  if (!ITUtils::libraryIds(deviceOf(controller), &type, &ctrlId)) {
-    return handleOuput(kStatusSignedFailure, kNoDrive);
-  }
+  kit::LibrarySession session;
+  if (!session.open(*this, controller, command, {kNoDrive})) return session.ended();
+  const uint32_t type = session.type;
+  const uint32_t ctrlId = session.ctrlId;
   ArrayList<unsigned short> ids(4);
   const int32_t extracted = tlExtractDriveList(controller, command, &ids);
   if (extracted != 0 && ids.getCount() == 0) {
@@ -200,36 +178,12 @@ int32_t ITDrlocateCp::process(CpController *controller, CmdObject *command) {
   return locateDrives(controller, command, true);
 }
 
-ITStopDrCp::ITStopDrCp(uint16_t) {}
-
-ITStopDrCp *ITStopDrCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITStopDrCp(kind);
-}
-
-ArrayList<unsigned short> *ITStopDrCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_STOP_DRV_OPERATION};
-  return makeIdList(ids, 1);
-}
-
 int32_t ITStopDrCp::pdlocate(uint32_t kind, uint32_t ctrlId, uint16_t deviceId) {
   *operationName = "Stop Drive Locate";
   appLog(AppLogLevel::EVERYTHING, "ITStopDrCp::pdlocate - Issuing locate on device id:%d", deviceId);
   const int32_t status = ITDriveOps::locateDrive(kind, ctrlId, deviceId, false);
   appLog(AppLogLevel::INFO, "Exiting ITStopDrCp::pdlocate");
   return status;
-}
-
-ITDrlocateCp::ITDrlocateCp(uint16_t) {}
-
-ITDrlocateCp *ITDrlocateCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITDrlocateCp(kind);
-}
-
-ArrayList<unsigned short> *ITDrlocateCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_START_DRV_OPERATION, TOKEN_CPID_STOP_DRV_OPERATION};
-  return makeIdList(ids, 2);
 }
 
 int32_t ITDrlocateCp::pdlocate(uint32_t kind, uint32_t ctrlId, uint16_t deviceId) {

@@ -9,6 +9,7 @@
 #include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
+#include "commands/enclosure/encl_summary_row.h"
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
@@ -16,13 +17,13 @@
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
+#include "model/ext_encl_list.h"
 #include "wire/vki/vx_ctrl_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITShwEncCp);
 
 namespace {
 
-constexpr uint16_t kLibraryKinds[] = {15, 16};
 constexpr uint32_t kExtEnclListBit = 28;     // VX_CTRL_INFO.adapter_operations3
 constexpr uint32_t kEnclEnumerationBit = 21; // VX_CTRL_INFO.adapter_operations
 constexpr uint32_t kOnBoardExpanderBit = 7;  // VX_CTRL_INFO.hw_present
@@ -67,18 +68,6 @@ const uint8_t *extEntryOf(const std::vector<uint8_t> &list, uint16_t enclId) {
 
 }  // namespace
 
-ITShwEncCp::ITShwEncCp(uint16_t) {}
-
-ITShwEncCp *ITShwEncCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITShwEncCp(kind);
-}
-
-ArrayList<unsigned short> *ITShwEncCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_SHOW_ENCL_INFO};
-  return makeIdList(ids, 1);
-}
-
 std::string ITShwEncCp::getEnclLegend() {
   return "EID-Enclosure Device ID |PD-Physical drive count |PS-Power Supply count|\n"
          "TSs-Temperature sensor count |Alms-Alarm count |SIM-SIM Count \n";
@@ -104,15 +93,7 @@ void ITShwEncCp::buildEnclStatusRow(uint8_t ctrl, uint32_t enclId, int32_t statu
 
 void ITShwEncCp::buildEnclRow(uint32_t kind, uint32_t ctrlId, const VX_ENCL_INFO &encl,
                               json::Object &row) {
-  row["EID"] = number(encl.device_id);
-  row["State"] = text(encl.status != 0 ? "Fault" : "OK");
-  row["Slots"] = number(encl.slot_count);
-  row["PD"] = number(encl.pd_count);
-  row["PS"] = number(encl.psu_count);
-  row["Fans"] = number(encl.fan_count);
-  row["TSs"] = number(encl.temp_sensor_count);
-  row["Alms"] = number(encl.alarm_count);
-  row["SIM"] = number(encl.sim_count);
+  putEnclCounts(row, plainEnclEntry(encl));
   VX_PD_INFO info;
   if (ITUtils::getPdInfo(kind, ctrlId, encl.device_id, &info) != 0) {
     row["ProdID"] = text("-");
@@ -184,13 +165,12 @@ int32_t ITShwEncCp::process(CpController *controller, CmdObject *command) {
     handleOuput(kStatusSignedFailure, "Un-supported command");
     return kStatusSignedFailure;
   }
-  uint32_t kind = 0;
-  uint32_t ctrlId = 0;
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (!ITUtils::libraryIds(device, &kind, &ctrlId)) {
-    handleOuput(kStatusSignedFailure, "Failed to get enclosure information");
-    return kStatusSignedFailure;
+  kit::LibrarySession session;
+  if (!session.open(*this, controller, command, {"Failed to get enclosure information"})) {
+    return session.ended();
   }
+  const uint32_t kind = session.type;
+  const uint32_t ctrlId = session.ctrlId;
   const bool detailed = options.getCount(TOKEN_ALL) > 0;
   auto list = std::make_unique<VX_ENCL_LIST>();
   int32_t status = ITUtils::GetEnclListFunc(kind, list.get(), ctrlId);

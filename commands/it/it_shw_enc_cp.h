@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -16,11 +18,8 @@
 class CmdObject;
 class CpController;
 
-class ITShwEncCp : public VWCliRootCp {
+class ITShwEncCp : public kit::LibraryProcessor<ITShwEncCp, TOKEN_CPID_SHOW_ENCL_INFO> {
  public:
-  explicit ITShwEncCp(uint16_t kind);
-  static ITShwEncCp *create(uint16_t kind);
-  static ArrayList<unsigned short> *getSubTokenIdList();
   int32_t process(CpController *controller, CmdObject *command) override;
 
   // Whether the enclosure answers its configuration page; a failure is reported at once.

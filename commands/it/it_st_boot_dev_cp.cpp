@@ -3,16 +3,13 @@
 // and slot as IOC page 8's device mapping mode says. The page is written to NVRAM: the adapter
 // uses it from its next reset on.
 #include <cstring>
-#include <new>
 
-#include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/it/it_drive_cps.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "data/it/it_utils.h"
-#include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "wire/mpi/pages.h"
@@ -21,7 +18,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITStBootDevCp);
 
 namespace {
 
-constexpr uint16_t kLibraryKinds[] = {15, 16};
 const char kReboot[] = "Please reboot the system for the changes to take effect.";
 constexpr uint16_t kNoEnclosure = 0xFFFF;
 
@@ -104,30 +100,17 @@ bool withdrawRequested(uint8_t *page, const VX_PD_INFO &drive) {
 
 }  // namespace
 
-ITStBootDevCp::ITStBootDevCp(uint16_t) {}
-
-ITStBootDevCp *ITStBootDevCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITStBootDevCp(kind);
-}
-
-ArrayList<unsigned short> *ITStBootDevCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_SET_DRV_STATE};
-  return makeIdList(ids, 1);
-}
-
 int32_t ITStBootDevCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ITStBootDevCp::process");
   const KeyValueList options(*command);
   if (options.getCount(TOKEN_BOOTDRIVE) == 0) {
     return handleOuput(kStatusSignedFailure, "Un-supported command");
   }
-  uint32_t kind = 0;
-  uint32_t ctrlId = 0;
-  if (!ITUtils::libraryIds(controller != nullptr ? controller->getController() : nullptr, &kind,
-                           &ctrlId)) {
-    return kStatusSignedFailure;
-  }
+  // A controller that is no library adapter has nothing to say here.
+  kit::LibrarySession session;
+  if (!session.open(*this, controller, command, {nullptr})) return session.ended();
+  const uint32_t kind = session.type;
+  const uint32_t ctrlId = session.ctrlId;
   ArrayList<unsigned short> ids(4);
   if (tlExtractDriveList(controller, command, &ids) != 0 || ids.getCount() == 0) {
     return kStatusSignedFailure;

@@ -22,7 +22,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITStCtPrCp);
 
 namespace {
 
-constexpr uint16_t kLibraryKinds[] = {15, 16};
 constexpr uint32_t kMsgOperationFailed = 0x36113;  // "Adapter %d: Operation failed.\n"
 constexpr size_t kBoardFieldLength = 16;
 constexpr uint32_t kMan0Dwords = sizeof(MPI_MANUFACTURING_PAGE0) / 4;
@@ -61,18 +60,6 @@ uint32_t stepHigh(uint32_t high) {
 }
 
 }  // namespace
-
-ITStCtPrCp::ITStCtPrCp(uint16_t) {}
-
-ITStCtPrCp *ITStCtPrCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITStCtPrCp(kind);
-}
-
-ArrayList<unsigned short> *ITStCtPrCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_IT_SET_CTRL_PROPS};
-  return makeIdList(ids, 1);
-}
 
 bool ITStCtPrCp::ConvertHex(const char *text, uint32_t *low, uint32_t *high) {
   appLog(AppLogLevel::INFO, "Entering ITStCtPrCp::ConvertHex");
@@ -307,10 +294,12 @@ int32_t ITStCtPrCp::process(CpController *controller, CmdObject *command) {
   sasAddHiLow_ = false;
   validationFailed_ = false;
   validation_.Clear();
-  controller_ = controller != nullptr ? controller->getController() : nullptr;
-  if (command == nullptr || !ITUtils::libraryIds(controller_, &type_, &ctrlId_)) {
-    return handleOuput(kStatusSignedFailure, "Un-supported Command");
-  }
+  kit::LibrarySession session;
+  const bool opened = session.open(*this, controller, command, {"Un-supported Command"});
+  controller_ = session.device;
+  type_ = session.type;
+  ctrlId_ = session.ctrlId;
+  if (!opened) return session.ended();
   const KeyValueList options(*command);
   int32_t status = 0;
   if (present(options, TOKEN_ASSEMBLYNUMBER) || present(options, TOKEN_TRACERNUMBER)) {

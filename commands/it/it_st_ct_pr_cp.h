@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -17,16 +19,8 @@ class Controller;
 class CpController;
 class KeyValueList;
 
-class ITStCtPrCp : public VWCliRootCp {
+class ITStCtPrCp : public kit::LibraryProcessor<ITStCtPrCp, TOKEN_CPID_IT_SET_CTRL_PROPS> {
  public:
-  explicit ITStCtPrCp(uint16_t kind);
-  ~ITStCtPrCp() override {}
-
-  // A new processor for kinds 15 and 16, else null.
-  static ITStCtPrCp *create(uint16_t kind);
-  // {28}; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
-
   int32_t process(CpController *controller, CmdObject *command) override;
 
   // A SAS address text of at most 16 characters up to the first blank or the end, an optional

@@ -1,7 +1,6 @@
 #include "commands/it/it_st_vpd_cp.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -29,7 +28,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITStVpdCp);
 
 namespace {
 
-constexpr uint16_t kLibraryKinds[] = {15, 16};
 constexpr uint8_t kMan1 = 1;
 constexpr uint32_t kMan1Dwords = sizeof(MPI_MANUFACTURING_PAGE1) / 4;
 constexpr size_t kPageHeader = offsetof(MPI_MANUFACTURING_PAGE1, vpd);
@@ -42,32 +40,10 @@ constexpr uint64_t kMaxSourceBytes = 64 * 1024;
 const char kUtilityName[] = "Torvex SAS3 Management Utility";
 const char kRule[] = "\n-----------------------------------------------------------";
 
-void console(const char *format, ...) KORB_PRINTF_LIKE(1, 2);
-void console(const char *format, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  printCtMessage(CT_MSG_TEXT, line);
-}
-
 bool separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '='; }
 bool tokenEnd(char c) { return c == ' ' || c == '=' || c == '\r' || c == '\n'; }
 
 }  // namespace
-
-ITStVpdCp::ITStVpdCp(uint16_t) {}
-
-ITStVpdCp *ITStVpdCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITStVpdCp(kind);
-}
-
-ArrayList<unsigned short> *ITStVpdCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_SHOW_IT_VPD, TOKEN_CPID_SET_GD_VPD};
-  return makeIdList(ids, 2);
-}
 
 void ITStVpdCp::ClearOutNonStrings() {
   while (*vpdCursor != '\0') {
@@ -108,7 +84,7 @@ bool ITStVpdCp::GetVPDString() {
   }
   if (tooLong) {
     // Never stored cut: a token the buffer cannot hold fails the compilation.
-    console("VPD token longer than %u characters: %.20s...\n",
+    printCtText("VPD token longer than %u characters: %.20s...\n",
             static_cast<unsigned>(sizeof vpdToken - 1), vpdToken);
     overflow_ = true;
   }
@@ -141,7 +117,7 @@ bool ITStVpdCp::tokenNumber(size_t width, uint64_t *value) const {
 
 bool ITStVpdCp::append(const uint8_t *bytes, size_t count) {
   if (count > kVpdArea - vpdImageLength) {
-    if (!overflow_) console("VPD image longer than %u bytes\n", static_cast<unsigned>(kVpdArea));
+    if (!overflow_) printCtText("VPD image longer than %u bytes\n", static_cast<unsigned>(kVpdArea));
     overflow_ = true;
     return false;
   }
@@ -172,9 +148,9 @@ bool ITStVpdCp::GetIDStringInfo() {
   while (GetVPDString()) {
     if (stage == 0 && tokenIs("LR_ID_STRING_TAG")) {
       if (!GetVPDString()) {
-        console("Failed to find the value of LR_ID_STRING_TAG\n");
+        printCtText("Failed to find the value of LR_ID_STRING_TAG\n");
       } else if (!tokenNumber(1, &value)) {
-        console("Failed to convert LR_ID_STRING_TAG value to a number %s\n",
+        printCtText("Failed to convert LR_ID_STRING_TAG value to a number %s\n",
                 std::strlen(vpdToken) > 2 ? vpdToken + 2 : "");
       } else {
         appendNumber(value, 1);
@@ -182,9 +158,9 @@ bool ITStVpdCp::GetIDStringInfo() {
       }
     } else if (stage == 1 && tokenIs("LR_ID_STRING_LENGTH")) {
       if (!GetVPDString()) {
-        console("Failed to find the value of LR_ID_STRING_LENGTH\n");
+        printCtText("Failed to find the value of LR_ID_STRING_LENGTH\n");
       } else if (!tokenNumber(2, &value)) {
-        console("Failed to convert LR_ID_STRING_LENGTH value to a number%s\n",
+        printCtText("Failed to convert LR_ID_STRING_LENGTH value to a number%s\n",
                 std::strlen(vpdToken) > 2 ? vpdToken + 2 : "");
       } else {
         appendNumber(value, 2);
@@ -194,7 +170,7 @@ bool ITStVpdCp::GetIDStringInfo() {
       }
     } else if (stage == 2 && tokenIs("LR_ID_STRING")) {
       if (!GetVPDString()) {
-        console("Failed to find the value of LR_ID_STRING\n");
+        printCtText("Failed to find the value of LR_ID_STRING\n");
         return false;
       }
       idStringBytes_ = static_cast<uint32_t>(std::strlen(vpdToken));
@@ -210,7 +186,7 @@ bool ITStVpdCp::GetVPDTagInfo() {
   do {
     if (stage == 0 && tokenIs("LR_VPD_TAG")) {
       if (!GetVPDString()) {
-        console("Failed to read LR_VPD_TAG value\n");
+        printCtText("Failed to read LR_VPD_TAG value\n");
         return false;
       }
       if (tokenNumber(1, &value)) {
@@ -231,7 +207,7 @@ bool ITStVpdCp::GetVPDTagInfo() {
         return true;
       }
     } else {
-      console("Failed to find LR_VPD_LENGTH\n");
+      printCtText("Failed to find LR_VPD_LENGTH\n");
     }
   } while (GetVPDString());
   return false;
@@ -244,12 +220,12 @@ bool ITStVpdCp::LoadVPDKeywordInfo() {
   do {
     if (stage == 0 && tokenIs("VPD_KEYWORD")) {
       if (!GetVPDString()) {
-        console("Failed to read the value of VPD_KEYWORD\n\n");
+        printCtText("Failed to read the value of VPD_KEYWORD\n\n");
         return false;
       }
       // A keyword is two characters: any other count shifts every entry after it.
       if (std::strlen(vpdToken) != 2) {
-        console("VPD_KEYWORD %s is not two characters (line %u)\n", vpdToken, tokenLine());
+        printCtText("VPD_KEYWORD %s is not two characters (line %u)\n", vpdToken, tokenLine());
         return false;
       }
       checksumKeyword = tokenIs("RV");
@@ -257,7 +233,7 @@ bool ITStVpdCp::LoadVPDKeywordInfo() {
       stage = 1;
     } else if (stage == 1 && tokenIs("VPD_LENGTH")) {
       if (!GetVPDString()) {
-        console("Failed to read the value of VPD_LENGTH\n\n");
+        printCtText("Failed to read the value of VPD_LENGTH\n\n");
         return false;
       }
       // A length that is no 8-bit "0x" number is none: VPD_DATA refuses it.
@@ -266,7 +242,7 @@ bool ITStVpdCp::LoadVPDKeywordInfo() {
       stage = 2;
     } else if (stage == 2 && tokenIs("VPD_DATA")) {
       if (vpdKeywordLength == 0) {
-        console("Invalid VPD LENGTH \n\n");
+        printCtText("Invalid VPD LENGTH \n\n");
         return false;
       }
       if (!GetVPDString()) return false;
@@ -280,7 +256,7 @@ bool ITStVpdCp::LoadVPDKeywordInfo() {
       } else {
         const size_t actual = std::strlen(vpdToken);
         if (actual != vpdKeywordLength) {
-          console("Mismatch in length for VPD Value %s Expected Length %X Actual Length %X\n",
+          printCtText("Mismatch in length for VPD Value %s Expected Length %X Actual Length %X\n",
                   vpdToken, vpdKeywordLength, static_cast<unsigned>(actual));
           return false;
         }
@@ -302,19 +278,19 @@ bool ITStVpdCp::parseVpd(const char *text, std::vector<uint8_t> *image) {
   idStringBytes_ = 0;
   sections_.clear();
   if (!GetIDStringInfo()) {
-    console("Failed to find LR_ID_STRING\n");
+    printCtText("Failed to find LR_ID_STRING\n");
     return false;
   }
   bool failed = false;
   while (GetVPDString()) {
     if (tokenIs("VPD_KEYWORD")) {
       if (!LoadVPDKeywordInfo()) {
-        console("Failed to parse VPD_KEYWORD %s\n", vpdToken);
+        printCtText("Failed to parse VPD_KEYWORD %s\n", vpdToken);
         failed = true;
       }
     } else if (tokenIs("LR_VPD_TAG")) {
       if (!GetVPDTagInfo()) {
-        console("Failed to parse LR_VPD_TAG %s\n", vpdToken);
+        printCtText("Failed to parse LR_VPD_TAG %s\n", vpdToken);
         failed = true;
       }
     } else if (tokenIs("SR_END_TAG")) {
@@ -334,14 +310,14 @@ bool ITStVpdCp::lengthsHold() const {
   // makes all after it unreadable.
   bool hold = true;
   if (idLength_.value != idStringBytes_) {
-    console("LR_ID_STRING_LENGTH 0x%X is not the %u characters of LR_ID_STRING (line %u)\n",
+    printCtText("LR_ID_STRING_LENGTH 0x%X is not the %u characters of LR_ID_STRING (line %u)\n",
             idLength_.value, idStringBytes_, idLength_.line);
     hold = false;
   }
   for (const Section &s : sections_) {
     const uint32_t bytes = s.end - s.begin;
     if (s.length.value != bytes) {
-      console("LR_VPD_LENGTH 0x%X is not the %u bytes of its section (line %u)\n", s.length.value,
+      printCtText("LR_VPD_LENGTH 0x%X is not the %u bytes of its section (line %u)\n", s.length.value,
               bytes, s.length.line);
       hold = false;
     }
@@ -349,7 +325,7 @@ bool ITStVpdCp::lengthsHold() const {
     const bool summed = s.checksumAt != 0 && s.checksumAt < vpdImageLength &&
                         calcVPDChecksum(vpdImage, s.checksumAt + 1) == 0;
     if (s.tag == kReadOnlySection && !summed) {
-      console("The LR_VPD_TAG 0x%02X section has no RV checksum that holds (line %u)\n", s.tag,
+      printCtText("The LR_VPD_TAG 0x%02X section has no RV checksum that holds (line %u)\n", s.tag,
               s.tagLine);
       hold = false;
     }
@@ -367,9 +343,9 @@ void ITStVpdCp::VpdParseResTag(size_t length, const uint8_t *data) {
     char value[260] = {};
     std::memcpy(value, data + at + 3, n);
     if (k0 == 'R' && k1 == 'V') {
-      console("\n %c%c             : 0x%02x ", k0, k1, static_cast<uint8_t>(value[0]));
+      printCtText("\n %c%c             : 0x%02x ", k0, k1, static_cast<uint8_t>(value[0]));
     } else {
-      console("\n %c%c             : %s", k0, k1, value);
+      printCtText("\n %c%c             : %s", k0, k1, value);
     }
     at += 3 + n;
   }
@@ -390,7 +366,7 @@ bool ITStVpdCp::PrintVPD(const uint8_t (&page)[260]) {
   printCtMessage(CT_MSG_TEXT, kRule);
   printCtMessage(CT_MSG_TEXT, "\n                      VPD Information                      ");
   printCtMessage(CT_MSG_TEXT, kRule);
-  console("\n Product Name   : %s ", product);
+  printCtText("\n Product Name   : %s ", product);
   size_t at = 3 + idLength;
   bool complete = false;
   while (at < kVpdArea) {
@@ -407,18 +383,16 @@ bool ITStVpdCp::PrintVPD(const uint8_t (&page)[260]) {
   }
   printCtMessage(CT_MSG_TEXT, kRule);
   printCtMessage(CT_MSG_NEWLINE);
-  if (!complete) console("\n%s: VPD information incomplete.\n", kUtilityName);
+  if (!complete) printCtText("\n%s: VPD information incomplete.\n", kUtilityName);
   return complete;
 }
 
 int32_t ITStVpdCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ITStVpdCp::process");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  uint32_t type = 0;
-  uint32_t ctrlId = 0;
-  if (command == nullptr || !ITUtils::libraryIds(device, &type, &ctrlId)) {
-    return handleOuput(kStatusSignedFailure, "VPD read failed.\n");
-  }
+  kit::LibrarySession session;
+  if (!session.open(*this, controller, command, {"VPD read failed.\n"})) return session.ended();
+  const uint32_t type = session.type;
+  const uint32_t ctrlId = session.ctrlId;
   uint8_t page[sizeof(MPI_MANUFACTURING_PAGE1)] = {};
   std::vector<uint8_t> stored;
   const int32_t read = ITUtils::readMfgPage(type, ctrlId, kMan1,
@@ -426,9 +400,9 @@ int32_t ITStVpdCp::process(CpController *controller, CmdObject *command) {
                                             &stored);
   if (read != 0) {
     if (static_cast<uint32_t>(read) == TL_ERR_INVALID_CTRL) {
-      console("GetConfigPageInfo: Invalid controller\n");
+      printCtText("GetConfigPageInfo: Invalid controller\n");
     } else {
-      console("GetConfigPageInfo: ProcessLibCommandCall failed; rval = 0x%X\n",
+      printCtText("GetConfigPageInfo: ProcessLibCommandCall failed; rval = 0x%X\n",
               static_cast<uint32_t>(read));
     }
     // Neither shown nor written over: a page that was not read holds nothing of the adapter.
@@ -449,7 +423,7 @@ int32_t ITStVpdCp::process(CpController *controller, CmdObject *command) {
   FileCheck check;
   FileHandle *file = io != nullptr ? io->openInputFile(name.c_str(), kMaxSourceBytes, &check) : nullptr;
   if (file == nullptr) {
-    console("\n%s: File does not exists or not a regular file. Name: %s.\n", kUtilityName,
+    printCtText("\n%s: File does not exists or not a regular file. Name: %s.\n", kUtilityName,
             name.c_str());
     return kStatusSignedFailure;
   }
@@ -465,7 +439,7 @@ int32_t ITStVpdCp::process(CpController *controller, CmdObject *command) {
   // The text ends at its terminator: a NUL byte inside it would cut the rest away unread.
   const auto nul = std::find(text.begin(), text.end(), '\0');
   if (nul != text.end()) {
-    console("The VPD file holds a NUL byte (line %u)\n",
+    printCtText("The VPD file holds a NUL byte (line %u)\n",
             static_cast<unsigned>(1 + std::count(text.begin(), nul, '\n')));
     return handleOuput(kStatusSignedFailure, "VPD File parse failed.\n");
   }

@@ -15,21 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
 class CmdObject;
 class CpController;
 
-class ITStVpdCp : public VWCliRootCp {
+class ITStVpdCp
+    : public kit::LibraryProcessor<ITStVpdCp, TOKEN_CPID_SHOW_IT_VPD, TOKEN_CPID_SET_GD_VPD> {
  public:
-  explicit ITStVpdCp(uint16_t kind);
-  ~ITStVpdCp() override {}
-
-  static ITStVpdCp *create(uint16_t kind);
-  // {87, 91}; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
-
   int32_t process(CpController *controller, CmdObject *command) override;
 
   // Compiles the source text into *image: true when every part compiled and the image fits

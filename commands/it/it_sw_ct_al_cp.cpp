@@ -16,6 +16,7 @@
 #include "core/ct_message.h"
 #include "core/size_format.h"
 #include "core/status.h"
+#include "data/controller/ctrl_report_rows.h"
 #include "data/it/it_utils.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
@@ -31,7 +32,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITSwCtAlCp);
 
 namespace {
 
-constexpr uint16_t kLibraryKinds[] = {15, 16};
 constexpr uint32_t kImageComponents = 8;
 constexpr uint16_t kChipIdBase = 0x90;
 constexpr uint16_t kChipKeys = 87;  // device ids 0x90 to 0xE6
@@ -132,31 +132,10 @@ std::string statusText(int32_t status, const char *fallback) {
 
 }  // namespace
 
-ITSwCtAlCp::ITSwCtAlCp(uint16_t) {}
-
-ITSwCtAlCp *ITSwCtAlCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITSwCtAlCp(kind);
-}
-
-ArrayList<unsigned short> *ITSwCtAlCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_CTRL_SWALL};
-  return makeIdList(ids, 1);
-}
-
 std::string ITSwCtAlCp::chipName(uint16_t deviceId) {
   if (deviceId < kChipIdBase || deviceId - kChipIdBase >= kChipKeys) return "UNKNOWN";
   const char *name = product::itChipName(deviceId);
   return name != nullptr ? name : "UNKNOWN";
-}
-
-std::string ITSwCtAlCp::stripSizeText(uint8_t code) {
-  if (code == 0) return "512Bytes";
-  // Codes past 32 would shift past the word: the size is taken as 32 bits.
-  const uint32_t kb = code - 1u < 32u ? (1u << (code - 1u)) : 0u;
-  char buffer[32];
-  sizeKBToString(kb, buffer);
-  return buffer;
 }
 
 void ITSwCtAlCp::buildStatusRow(uint8_t ctrl, int32_t status, const std::string &message) {
@@ -510,14 +489,15 @@ int32_t ITSwCtAlCp::getPDInfoTable(uint32_t type, uint32_t ctrlId, json::Object 
 
 int32_t ITSwCtAlCp::process(CpController *controller, CmdObject *) {
   appLog(AppLogLevel::INFO, "Entering ITSwCtAlCp::process");
-  uint32_t type = 0;
-  uint32_t ctrlId = 0;
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
   const uint8_t ctrl = getCtrlId();
-  if (!ITUtils::libraryIds(device, &type, &ctrlId)) {
+  kit::LibrarySession session;
+  if (!session.find(controller)) {
     buildStatusRow(ctrl, kStatusSignedFailure, "Failed to get Basic Info");
     return handleOuput(kStatusSignedFailure, "");
   }
+  Controller *device = session.device;
+  const uint32_t type = session.type;
+  const uint32_t ctrlId = session.ctrlId;
   pciFailed_ = false;
   bool failed = false;
   int32_t lastFailure = 0;
@@ -571,8 +551,8 @@ int32_t ITSwCtAlCp::process(CpController *controller, CmdObject *) {
   appLog(AppLogLevel::EVERYTHING, "ITSwCtAlCp::process - Retreiving controller capabilities");
   json::Object capabilities;
   note(getShowCapabilities(type, ctrlId, capabilities), "Failed to get Capabilities");
-  capabilities["Min Strip Size"] = text(stripSizeText(info.stripe_size_min));
-  capabilities["Max Strip Size"] = text(stripSizeText(info.stripe_size_max));
+  capabilities["Min Strip Size"] = text(report::stripSizeText(info.stripe_size_min));
+  capabilities["Max Strip Size"] = text(report::stripSizeText(info.stripe_size_max));
   (*responseData)["Capabilities"] = capabilities;
   (*responseData)["Scheduled Tasks"] = text("NA");
 

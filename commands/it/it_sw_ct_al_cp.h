@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/root_cp.h"
@@ -20,16 +22,8 @@ class CpController;
 struct VX_DRV_PCI_INFO;
 struct VX_DRV_VERSION_INFO;
 
-class ITSwCtAlCp : public VWCliRootCp {
+class ITSwCtAlCp : public kit::LibraryProcessor<ITSwCtAlCp, TOKEN_CPID_CTRL_SWALL> {
  public:
-  explicit ITSwCtAlCp(uint16_t kind);
-  ~ITSwCtAlCp() override {}
-
-  // A new processor for kinds 15 and 16, else null.
-  static ITSwCtAlCp *create(uint16_t kind);
-  // {48}; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
-
   int32_t process(CpController *controller, CmdObject *command) override;
 
   // The section builders: each reads its own records and answers the status of the first
@@ -61,8 +55,6 @@ class ITSwCtAlCp : public VWCliRootCp {
 
   // The chip name of a PCI device id (" UNKNOWN"-free: the name alone, "UNKNOWN" for none).
   static std::string chipName(uint16_t deviceId);
-  // A strip-size code as the Capabilities section shows it ("512Bytes", "64 KB", ...).
-  static std::string stripSizeText(uint8_t code);
 
  private:
   void buildStatusRow(uint8_t ctrl, int32_t status, const std::string &message);

@@ -25,7 +25,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITSwCtPrCp);
 
 namespace {
 
-constexpr uint16_t kLibraryKinds[] = {15, 16};
 constexpr size_t kBoardFieldLength = 16;
 constexpr uint32_t kImageComponents = 8;
 constexpr uint32_t kMsgHexWord = 4;  // "%.4x "
@@ -77,18 +76,6 @@ std::string orNA(const std::string &value) { return value.empty() ? std::string(
 
 }  // namespace
 
-ITSwCtPrCp::ITSwCtPrCp(uint16_t) {}
-
-ITSwCtPrCp *ITSwCtPrCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITSwCtPrCp(kind);
-}
-
-ArrayList<unsigned short> *ITSwCtPrCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_CPID_CTRL_INFO};
-  return makeIdList(ids, 1);
-}
-
 std::string ITSwCtPrCp::getLegend() {
   return "EID-Enclosure Device ID|Slt-Slot No.|DID-Device ID|DG-DriveGroup\n"
          "DHS-Dedicated Hot Spare|UGood-Unconfigured Good|GHS-Global Hotspare\n"
@@ -120,13 +107,13 @@ void ITSwCtPrCp::propertyRow(const std::string &name, const std::string &value) 
 
 int32_t ITSwCtPrCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ITSwCtPrCp::process");
-  uint32_t type = 0;
-  uint32_t ctrlId = 0;
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  if (command == nullptr || !ITUtils::libraryIds(device, &type, &ctrlId)) {
+  kit::LibrarySession session;
+  if (command == nullptr || !session.find(controller)) {
     failureRow(kStatusSignedFailure, kCtrlInfoFailed);
     return handleOuput(kStatusSignedFailure, kCtrlInfoFailed);
   }
+  const uint32_t type = session.type;
+  const uint32_t ctrlId = session.ctrlId;
   const KeyValueList options(*command);
   uint32_t n = options.size();
   if (n > 0 && options.countKey(TOKEN_LOG_FILE) > 0) --n;

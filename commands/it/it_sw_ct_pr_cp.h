@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 #include "core/json.h"
 #include "core/list.h"
 #include "data/it/it_drive_ops.h"
@@ -19,18 +21,12 @@ class CmdObject;
 class CpController;
 class KeyValueList;
 
-class ITSwCtPrCp : public VWCliRootCp {
+class ITSwCtPrCp : public kit::LibraryProcessor<ITSwCtPrCp, TOKEN_CPID_CTRL_INFO> {
  public:
   // One entry of the drive table, in the order the table is sorted.
   using SortedPdData = TlDriveRecord;
 
-  explicit ITSwCtPrCp(uint16_t kind);
-  ~ITSwCtPrCp() override {}
 
-  // A new processor for kinds 15 and 16, else null.
-  static ITSwCtPrCp *create(uint16_t kind);
-  // {12}; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
 
   int32_t process(CpController *controller, CmdObject *command) override;
 

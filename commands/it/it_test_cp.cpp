@@ -2,17 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
-#include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/status.h"
 #include "data/it/it_utils.h"
-#include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/processor_sets.h"
 #include "model/raid_manager.h"
@@ -22,7 +19,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITtestCp);
 
 namespace {
 
-constexpr uint16_t kLibraryKinds[] = {15, 16};
 constexpr uint32_t kImageComponents = 8;
 constexpr size_t kMaxHexCharacters = 16;
 
@@ -40,18 +36,6 @@ std::string componentVersion(const VX_CTRL_INFO &info, const char *keyword) {
 }
 
 }  // namespace
-
-ITtestCp::ITtestCp(uint16_t) {}
-
-ITtestCp *ITtestCp::create(uint16_t kind) {
-  if (!isAcceptedKind(kLibraryKinds, kind)) return nullptr;
-  return new (std::nothrow) ITtestCp(kind);
-}
-
-ArrayList<unsigned short> *ITtestCp::getSubTokenIdList() {
-  const uint16_t ids[] = {TOKEN_COMPARE, TOKEN_CPID_CTRL_TEST};
-  return makeIdList(ids, 2);
-}
 
 int ITtestCp::parseHexValue(const char *text, uint64_t *value) {
   *value = 0;
@@ -82,15 +66,13 @@ void ITtestCp::parseSsid(const std::string &text, uint64_t *vendor, uint64_t *de
 
 int32_t ITtestCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ITtestCp::process");
-  Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  uint32_t type = 0;
-  uint32_t ctrlId = 0;
-  if (command == nullptr || !ITUtils::libraryIds(device, &type, &ctrlId)) {
-    return handleOuput(kStatusSignedFailure, "Failed to get Ctrl info");
-  }
+  kit::LibrarySession session;
+  if (!session.open(*this, controller, command, {"Failed to get Ctrl info"})) return session.ended();
+  const uint32_t type = session.type;
+  const uint32_t ctrlId = session.ctrlId;
   VX_CTRL_INFO info;
   const int32_t infoStatus = ITUtils::getTlCtrlInfo(type, ctrlId, &info);
-  if (RaidManager::getInstance(device) == nullptr) {
+  if (RaidManager::getInstance(session.device) == nullptr) {
     return handleOuput(kStatusSignedFailure, "Failed to get RAID Manager Instance");
   }
   const KeyValueList options(*command);

@@ -7,21 +7,14 @@
 #include <cstdint>
 #include <string>
 
-#include "core/list.h"
-#include "dispatch/root_cp.h"
+#include "cli/token_ids.h"
+#include "commands/kit/processor_kit.h"
 
 class CmdObject;
 class CpController;
 
-class ITtestCp : public VWCliRootCp {
+class ITtestCp : public kit::LibraryProcessor<ITtestCp, TOKEN_COMPARE, TOKEN_CPID_CTRL_TEST> {
  public:
-  explicit ITtestCp(uint16_t kind);
-  ~ITtestCp() override {}
-
-  static ITtestCp *create(uint16_t kind);
-  // {155, 82}; the caller deletes the list.
-  static ArrayList<unsigned short> *getSubTokenIdList();
-
   int32_t process(CpController *controller, CmdObject *command) override;
 
   // A hexadecimal text (x skipped, so a 0x prefix passes) into *value: 0, or 1 for a 17th

@@ -1,6 +1,9 @@
 #include "commands/kit/processor_kit.h"
 
+#include "access/controller.h"
 #include "core/status.h"
+#include "data/it/it_flash.h"
+#include "data/it/it_utils.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/root_cp.h"
 #include "model/adapter.h"
@@ -51,6 +54,22 @@ Adapter *adapterOf(CpController *controller) {
   Session session;
   if (session.find(controller)) session.askAdapter();
   return session.adapter;
+}
+
+bool LibrarySession::find(CpController *controller) {
+  *this = LibrarySession{};
+  device = controller != nullptr ? controller->getController() : nullptr;
+  return ITUtils::libraryIds(device, &type, &ctrlId);
+}
+
+bool LibrarySession::open(VWCliRootCp &cp, CpController *controller, const CmdObject *command,
+                          const LibraryPrologue &prologue) {
+  if (command != nullptr && find(controller) && (!prologue.flash || ITFlash::available(type))) {
+    return true;
+  }
+  ended_ = prologue.failure != nullptr ? cp.handleOuput(kStatusSignedFailure, prologue.failure)
+                                       : kStatusSignedFailure;
+  return false;
 }
 
 json::Object &Targets::row() {

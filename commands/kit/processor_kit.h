@@ -12,7 +12,11 @@
 //                           the command answers, and the rule that a command whose status
 //                           block says "Failure" never exits 0.
 //   RaidProcessor           a processor's root, with its factory and command-processor ids
-//                           (KindProcessor: the same for another controller kind).
+//                           (KindProcessor: the same for another controller kind;
+//                           LibraryProcessor: for the in-house library's adapters, kinds
+//                           kLibraryKinds).
+//   LibrarySession          the prologue of a library adapter's processor: the controller, its
+//                           library copy and the copy's controller id.
 //   Targets                 the targets' course: the rows (mostly the command's "Detailed
 //                           Status") and the Outcome; each target's step puts its row there
 //                           and the failed ones fail the Outcome.
@@ -40,6 +44,7 @@
 #include "dispatch/root_cp.h"
 
 class Adapter;
+class CmdObject;
 class Controller;
 class CpController;
 class RaidManager;
@@ -88,15 +93,26 @@ Adapter *adapterOf(CpController *controller);
 // The same of a manager already had (null: none).
 Adapter *adapterOf(RaidManager *manager);
 
-// The root of a processor of one controller kind, with the registration parts it would
-// otherwise write: create answers a new T for that kind (null for any other, and when memory
-// runs out; T is made with the kind when it takes one, else with no arguments),
-// getSubTokenIdList a new list of the command-processor ids (the caller deletes it).
-template <class T, uint16_t Kind, uint16_t... Ids>
-class KindProcessor : public VWCliRootCp {
+// The controller kinds a processor serves.
+template <uint16_t... Kinds>
+struct KindSet {
+  static bool has(uint16_t kind) { return ((kind == Kinds) || ...); }
+};
+
+// The adapters of the in-house library: its IT copy and its IR3 copy.
+inline constexpr uint16_t kLibraryKinds[] = {CP_KIND_IT, CP_KIND_IR3};
+using LibraryKinds = KindSet<kLibraryKinds[0], kLibraryKinds[1]>;
+
+// The root of a processor of a set of controller kinds, on Base (VWCliRootCp, or a base class
+// several processors share), with the registration parts it would otherwise write: create
+// answers a new T for a kind of the set (null for any other, and when memory runs out; T is
+// made with the kind when it takes one, else with no arguments), getSubTokenIdList a new list
+// of the command-processor ids (the caller deletes it).
+template <class T, class Kinds, class Base, uint16_t... Ids>
+class ProcessorOn : public Base {
  public:
   static T *create(uint16_t kind) {
-    if (kind != Kind) return nullptr;
+    if (!Kinds::has(kind)) return nullptr;
     if constexpr (std::is_constructible<T, uint16_t>::value) {
       return new (std::nothrow) T(kind);
     } else {
@@ -109,12 +125,51 @@ class KindProcessor : public VWCliRootCp {
   }
 };
 
+template <class T, class Kinds, uint16_t... Ids>
+using KindsProcessor = ProcessorOn<T, Kinds, VWCliRootCp, Ids...>;
+
+// The root of a processor of one controller kind.
+template <class T, uint16_t Kind, uint16_t... Ids>
+using KindProcessor = KindsProcessor<T, KindSet<Kind>, Ids...>;
+
+// The root of a processor of the library's adapters (IT and IR3):
+//
+//   class ITEraseCp : public kit::LibraryProcessor<ITEraseCp, TOKEN_CPID_CTRL_ERASE> { ... };
+template <class T, uint16_t... Ids>
+using LibraryProcessor = KindsProcessor<T, LibraryKinds, Ids...>;
+
 // The root of a processor of the firmware-frame RAID controllers. A processor derives from it
 // instead of VWCliRootCp:
 //
 //   class SwBbuCp : public kit::RaidProcessor<SwBbuCp, TOKEN_CPID_CTRL_BBUINFO> { ... };
 template <class T, uint16_t... Ids>
 class RaidProcessor : public KindProcessor<T, CP_KIND_QEN_SAS_HWR, Ids...> {};
+
+// What a library adapter's processor asks first: the library copy that serves the controller
+// and the copy's id for it, with the failure text the processor prints without them.
+struct LibraryPrologue {
+  const char *failure;  // printed with status -1; null: nothing is printed
+  bool flash = false;   // the copy's flash service must be up too
+};
+
+struct LibrarySession {
+  Controller *device = nullptr;
+  uint32_t type = 0;    // the library copy: CP_KIND_IT or CP_KIND_IR3
+  uint32_t ctrlId = 0;  // the copy's id for the controller
+
+  // The prologue. False without a command, for a controller that is no library adapter, or
+  // when the prologue asks for the copy's flash and it is not up: the failure is printed and
+  // ended() is what process answers (-1).
+  bool open(VWCliRootCp &cp, CpController *controller, const CmdObject *command,
+            const LibraryPrologue &prologue);
+  int32_t ended() const { return ended_; }
+  // The parts alone, for the processors that report their absence in their own way.
+  bool find(CpController *controller);
+  bool ir3() const { return type == CP_KIND_IR3; }
+
+ private:
+  int32_t ended_ = 0;
+};
 
 // The result rows are the status block's (dispatch/result_rows.h), shared with the root
 // processor's own rows.

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "core/resource.h"
+#include "core/size_format.h"
+#include "wire/raid/raid_geometry.h"
 
 namespace report {
 
@@ -26,9 +28,11 @@ std::string formatted(const char *format, int value) {
   return text;
 }
 
-uint64_t stripSizeKb(uint8_t code) {
-  const unsigned shift = code == 0 ? 0 : code - 1u;
-  return uint64_t{1} << (shift < 63 ? shift : 63);
+std::string stripSizeText(uint8_t code) {
+  if (code == 0) return "512Bytes";
+  char text[32] = {0};
+  sizeKBToString(raid_geometry::stripKB(code), text);
+  return text;
 }
 
 uint32_t infoWord(const VX_CTRL_INFO &info, InfoWord word) {

@@ -47,9 +47,10 @@ std::string dateTimeText(const std::tm &time);
 // One integer formatted by a fixed format ("%d sec", "%dKB").
 std::string formatted(const char *format, int value);
 
-// The size in KB of a strip-size code above 0: 2 to the power code - 1 (codes beyond 64 do
-// not fit and count as 64).
-uint64_t stripSizeKb(uint8_t code);
+// A strip-size code as the controller views show it, the RAID controllers' and the library
+// adapters' alike: "512Bytes" for 0, else its size (raid_geometry::stripKB) as sizeKBToString
+// writes it ("64 KB", "1.000 MB").
+std::string stripSizeText(uint8_t code);
 
 // A firmware image component's row label, found by the first `compared` characters of the
 // component's name.

@@ -7,6 +7,7 @@
 #include "core/run_flags.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "data/controller/ctrl_report_rows.h"
+#include "wire/raid/raid_geometry.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_mfc_oem.h"
 
@@ -54,10 +55,11 @@ void addFlagRows(json::Object &section, const VX_MFC_DEFAULTS &mfc, const FlagRo
   }
 }
 
-std::string stripSizeText(uint8_t code) {
+// The defaults' strip size, in KB whatever its size.
+std::string defaultStripText(uint8_t code) {
   if (code == 0) return "512Bytes";
   char text[100] = {0};
-  std::snprintf(text, sizeof text, "%" PRIu64 " KB", report::stripSizeKb(code));
+  std::snprintf(text, sizeof text, "%" PRIu64 " KB", raid_geometry::stripKB(code));
   return text;
 }
 
@@ -94,7 +96,7 @@ uint32_t AdapterDataVki::getShowDefaults(json::Object &section) {
   const VX_MFC_DEFAULTS &mfc = *mfcDefaults();
   section["Phy Polarity"] = json::Long(mfc.phy_polarity);
   section["Phy PolaritySplit"] = json::Long(mfc.phy_polarity_split);
-  section["Strip Size"] = report::text(stripSizeText(mfc.default_strip_size));
+  section["Strip Size"] = report::text(defaultStripText(mfc.default_strip_size));
   const uint8_t write = mfc.default_write_policy;
   section["Write Policy"] = json::String(vxWordOf(kVxMfcWritePolicyWords, write, "WB"));
   const uint8_t read = mfc.default_read_policy;

@@ -7,12 +7,7 @@
 #include <string>
 #include <vector>
 
-// Image kinds of the flash command.
-inline constexpr uint8_t kItFlashFirmware = 0;
-inline constexpr uint8_t kItFlashBios = 1;
-inline constexpr uint8_t kItFlashFCode = 2;
-inline constexpr uint8_t kItFlashEfiBios = 3;
-inline constexpr uint8_t kItFlashCpld = 5;
+#include "tarnlib/tarnlib.h"
 
 // Erase options of the flash clean.
 inline constexpr uint8_t kItErasePersistentPages = 3;
@@ -22,7 +17,7 @@ class ITFlash {
   // Whether the library copy of the type is up.
   static bool available(uint32_t type);
   struct Request {
-    uint8_t kind = kItFlashFirmware;
+    uint8_t kind = TL_FLASH_KIND_FIRMWARE;  // the library's image kinds (tarnlib.h)
     bool downgrade = false; // an older firmware may be flashed (IR3)
     bool noReset = false;
     const uint8_t *image = nullptr;

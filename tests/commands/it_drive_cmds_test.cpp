@@ -11,9 +11,7 @@
 
 #include "commands/it/it_shw_enc_cp.h"
 #include "tarnlib/passthru.h"
-#include "tests/commands/command_run.h"
-#include "tests/data/it_adapter_support.h"
-#include "tests/support/fake_library.h"
+#include "tests/support/it_command_test.h"
 #include "tests/support/fw_images.h"
 #include "wire/mpi/pages.h"
 #include "wire/vki/vx_encl_list.h"
@@ -26,9 +24,7 @@ using it_support::Drive;
 using nlohmann::ordered_json;
 using test_support::fakeIt;
 
-constexpr uint32_t kItId = 0x05000000;
 const char kBrought[] = "N002";
-constexpr uint32_t kIr3Id = 0x04000000;
 const it_support::PageKey kBios2 = it_support::ordinaryPage(mpi_wire::kMpiPageTypeBios, 2);
 const it_support::PageKey kIoc8 = it_support::ordinaryPage(mpi_wire::kMpiPageTypeIoc, 8);
 
@@ -40,21 +36,12 @@ struct Sent {
   std::vector<uint8_t> data;
 };
 
-class ItDriveCmds : public command_test::CommandRun {
+class ItDriveCmds : public test_support::ItCommandTest {
  protected:
   void SetUp() override {
-    CommandRun::SetUp();
-    resetControllerMgmts();
-    registerControllerMgmts();
-    test_support::installFakeLibrary();
-    test_support::FakeAdapter it{kItId};
-    it.bus = 0x41;
-    fakeIt().adapters = {it};
-    test_support::FakeAdapter ir3{kIr3Id};
-    ir3.bus = 0x42;
-    test_support::fakeIr3().adapters = {ir3};
-    it_support::install(15, kItId, &adapter);
-    it_support::install(16, kIr3Id, &ir3Adapter);
+    ItCommandTest::SetUp();
+    addIt(&adapter);
+    addIr3(&ir3Adapter);
     fakeIt().more = [this](TL_LIB_CMD_PARAM_S *block, TL_STATUS *status) {
       return answer(block, status) || adapter.answer(block, status);
     };
@@ -78,12 +65,6 @@ class ItDriveCmds : public command_test::CommandRun {
                       tape,
                       it_support::disk(20, 0xFFFF, 4, VX_PD_INTERFACE_SATA, "VX-SATA")};
     enclosures = {enclosure(2), enclosure(3)};
-  }
-  void TearDown() override {
-    test_support::removeFakeLibrary();
-    resetControllerMgmts();
-    registerControllerMgmts();
-    CommandRun::TearDown();
   }
 
   static VX_ENCL_INFO enclosure(uint16_t id) {

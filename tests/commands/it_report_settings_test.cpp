@@ -12,6 +12,7 @@
 #include "commands/it/it_st_vpd_cp.h"
 #include "commands/it/it_sw_ct_al_cp.h"
 #include "commands/it/it_test_cp.h"
+#include "data/controller/ctrl_report_rows.h"
 
 namespace it_report_settings_test {
 
@@ -49,7 +50,7 @@ std::string replaced(std::string text, const std::string &from, const std::strin
 }
 
 bool compile(const std::string &text, std::vector<uint8_t> *image) {
-  ITStVpdCp compiler(15);
+  ITStVpdCp compiler;
   return compiler.parseVpd(text.c_str(), image);
 }
 
@@ -386,10 +387,10 @@ TEST(ShowAllTexts, ChipNamesAndStripSizes) {
   for (uint16_t id : {0x0093, 0x008F, 0x00E7, 0x1000, 0x0000}) {
     EXPECT_EQ("UNKNOWN", ITSwCtAlCp::chipName(id)) << id;
   }
-  EXPECT_EQ("512Bytes", ITSwCtAlCp::stripSizeText(0));
-  EXPECT_EQ("1 KB", ITSwCtAlCp::stripSizeText(1));
-  EXPECT_EQ("64 KB", ITSwCtAlCp::stripSizeText(7));
-  EXPECT_EQ("1.000 MB", ITSwCtAlCp::stripSizeText(11));
+  EXPECT_EQ("512Bytes", report::stripSizeText(0));
+  EXPECT_EQ("1 KB", report::stripSizeText(1));
+  EXPECT_EQ("64 KB", report::stripSizeText(7));
+  EXPECT_EQ("1.000 MB", report::stripSizeText(11));
 }
 
 TEST(LibraryProcessors, AcceptTheLibraryKindsOnly) {

@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "data/it/it_utils.h"
-#include "tests/commands/command_run.h"
-#include "tests/data/it_adapter_support.h"
-#include "tests/support/fake_library.h"
+#include "tests/support/it_command_test.h"
 #include "wire/mpi/pages.h"
 
 namespace it_show_all_test {
@@ -20,8 +18,6 @@ using it_support::Drive;
 using command_test::keysOf;
 using nlohmann::ordered_json;
 using test_support::fakeIt;
-
-constexpr uint32_t kItId = 0x05000000;
 
 const std::vector<std::string> kSections = {
     "Basics", "Version", "PCI Version", "Pending Images in Flash", "Status",
@@ -48,17 +44,11 @@ VX_ENCL_INFO enclosure(uint16_t id, uint8_t fault) {
   return e;
 }
 
-class ItShowAll : public command_test::CommandRun {
+class ItShowAll : public test_support::ItCommandTest {
  protected:
   void SetUp() override {
-    CommandRun::SetUp();
-    resetControllerMgmts();
-    registerControllerMgmts();
-    test_support::installFakeLibrary();
-    test_support::FakeAdapter it{kItId};
-    it.bus = 0x41;
-    fakeIt().adapters = {it};
-    it_support::install(15, kItId, &adapter);
+    ItCommandTest::SetUp();
+    addIt(&adapter);
     adapter.ownInfo = true;
     VX_CTRL_INFO &info = adapter.info;
     std::strcpy(info.product_name, "VX-9300-8i");
@@ -91,12 +81,6 @@ class ItShowAll : public command_test::CommandRun {
     std::vector<uint8_t> man5 = it_support::page(mpi_wire::kMpiPageTypeManufacturing, 5, 48);
     man5[4] = 2;
     adapter.pages[kMan5] = man5;
-  }
-  void TearDown() override {
-    test_support::removeFakeLibrary();
-    resetControllerMgmts();
-    registerControllerMgmts();
-    CommandRun::TearDown();
   }
 
   // The controller-information reads discovery makes before the processor's first.

@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/commands/command_run.h"
-#include "tests/data/it_adapter_support.h"
-#include "tests/support/fake_library.h"
+#include "tests/support/it_command_test.h"
 #include "wire/mpi/pages.h"
 
 namespace it_show_test {
@@ -16,9 +14,6 @@ namespace {
 using it_support::Drive;
 using nlohmann::ordered_json;
 using test_support::fakeIt;
-
-constexpr uint32_t kItId = 0x05000000;
-constexpr uint32_t kIr3Id = 0x04000000;
 
 std::vector<std::string> keysOf(const ordered_json &object) {
   std::vector<std::string> keys;
@@ -31,22 +26,12 @@ const it_support::PageKey kMan5 = it_support::ordinaryPage(mpi_wire::kMpiPageTyp
 const it_support::PageKey kMan11 = it_support::ordinaryPage(mpi_wire::kMpiPageTypeManufacturing, 11);
 const it_support::PageKey kBios2 = it_support::ordinaryPage(mpi_wire::kMpiPageTypeBios, 2);
 
-class ItShow : public command_test::CommandRun {
+class ItShow : public test_support::ItCommandTest {
  protected:
   void SetUp() override {
-    CommandRun::SetUp();
-    resetControllerMgmts();
-    registerControllerMgmts();
-    test_support::installFakeLibrary();
-    test_support::FakeAdapter it{kItId};
-    it.bus = 0x41;
-    fakeIt().adapters = {it};
-    test_support::FakeAdapter ir3{kIr3Id};
-    ir3.bus = 0x42;
-    ir3.productName = "VX-9361-8i";
-    test_support::fakeIr3().adapters = {ir3};
-    it_support::install(15, kItId, &adapter);
-    it_support::install(16, kIr3Id, &ir3Adapter);
+    ItCommandTest::SetUp();
+    addIt(&adapter);
+    addIr3(&ir3Adapter).productName = "VX-9361-8i";
     for (it_support::Adapter *a : {&adapter, &ir3Adapter}) {
       a->ownInfo = true;
       std::strcpy(a->info.product_name, "VX-9300-8i");
@@ -93,12 +78,6 @@ class ItShow : public command_test::CommandRun {
                       tape,
                       it_support::disk(10, 1, 5, VX_PD_INTERFACE_SAS, "VX-HDD-C")};
     ir3Adapter.drives = {it_support::disk(30, 0xFFFF, 0, VX_PD_INTERFACE_SAS, "VX-IR3")};
-  }
-  void TearDown() override {
-    test_support::removeFakeLibrary();
-    resetControllerMgmts();
-    registerControllerMgmts();
-    CommandRun::TearDown();
   }
 
   void bootForm(it_support::Adapter &a, uint8_t form, uint64_t device, uint16_t slot) {

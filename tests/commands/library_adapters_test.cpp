@@ -8,8 +8,7 @@
 #include "access/controller_mgmt.h"
 #include "commands/ctrlops/it_restart_cp.h"
 #include "commands/firmware/show_system_cp.h"
-#include "tests/commands/command_run.h"
-#include "tests/support/fake_library.h"
+#include "tests/support/it_command_test.h"
 
 namespace library_adapters_test {
 
@@ -26,32 +25,19 @@ std::vector<std::string> keysOf(const ordered_json &object) {
   return keys;
 }
 
-class LibraryAdapters : public command_test::CommandRun {
+class LibraryAdapters : public test_support::ItCommandTest {
  protected:
   void SetUp() override {
-    CommandRun::SetUp();
-    resetControllerMgmts();
-    registerControllerMgmts();
-    test_support::installFakeLibrary();
-    FakeAdapter it{0x05000000};
-    it.bus = 0x41;
+    ItCommandTest::SetUp();
+    FakeAdapter &it = addIt();
     it.device = 0;
     it.function = 0;
-    fakeIt().adapters = {it};
-    FakeAdapter ir3{0x04000000};
-    ir3.bus = 0x42;
+    FakeAdapter &ir3 = addIr3();
     ir3.device = 3;
     ir3.function = 1;
     ir3.deviceId = 0x00AC;
     ir3.productName = "VX-9361-8i";
     ir3.revision = "B1";
-    fakeIr3().adapters = {ir3};
-  }
-  void TearDown() override {
-    test_support::removeFakeLibrary();
-    resetControllerMgmts();
-    registerControllerMgmts();
-    CommandRun::TearDown();
   }
 };
 
@@ -180,7 +166,7 @@ TEST_F(LibraryAdapters, RestartResetsTheAdapterThroughTheLibrary) {
   TL_LIB_CMD_PARAM_S expected{};
   expected.cmdType = 1;
   expected.cmd = 26;
-  expected.ctrlId = 0x05000000;
+  expected.ctrlId = kItId;
   EXPECT_EQ(0, std::memcmp(&expected, &reset, sizeof reset));
   EXPECT_EQ(0, fakeIr3().count(TL_CTRL_CMD_TYPE, TL_RESET_CTRL));
 

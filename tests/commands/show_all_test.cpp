@@ -10,6 +10,7 @@
 #include "core/resource.h"
 #include "core/run_flags.h"
 #include "data/config/rm_data_factory.h"
+#include "data/controller/ctrl_report_rows.h"
 #include "dispatch/cp_controller.h"
 #include "emu/default_machine.h"
 #include "emu/emulator.h"
@@ -108,7 +109,7 @@ TEST(ShowAllStripSizes, CodesToTexts) {
     uint8_t code;
     const char *text;
   } cases[] = {{0, "512Bytes"}, {1, "1 KB"}, {7, "64 KB"}, {8, "128 KB"}, {11, "1.000 MB"}};
-  for (const auto &c : cases) EXPECT_EQ(c.text, SwCtAlCp::stripSizeText(c.code)) << int(c.code);
+  for (const auto &c : cases) EXPECT_EQ(c.text, report::stripSizeText(c.code)) << int(c.code);
 }
 
 TEST_F(ShowAll, TheJsonReportHoldsTheSectionsInOrder) {
