@@ -46,19 +46,6 @@ uint32_t driveRef(uint16_t deviceId, uint8_t enclIndex, uint8_t slot) {
   return uint32_t{deviceId} | uint32_t{enclIndex} << 16 | uint32_t{slot} << 24;
 }
 
-// The removed-list lookups of the IR3 copy (the removed drives only).
-template <typename Copy> PdEntry<Copy> *removedByTarget(PdCache<Copy> *cache, uint16_t target, bool partner) {
-  if (cache == nullptr || !WaitAndGetReadAccess<Copy>(false)) return nullptr;
-  PdEntry<Copy> *found = nullptr;
-  const uint32_t n = std::min<uint32_t>(cache->m_pdRmvdCount, TL_MAX_PDS);
-  for (uint32_t i = 0; i < n && found == nullptr; ++i) {
-    PdEntry<Copy> &e = cache->m_removed_pdInfo[i];
-    if (e.deviceHandle != TL_INVALID_HANDLE && (partner ? e.partnerTargetId : e.targetId) == target) found = &e;
-  }
-  StopReadAccess<Copy>();
-  return found;
-}
-
 // The event records of one mapping, and the controller's state it works on.
 template <typename Copy> struct Mapping {
   TL_EVT_MAP_CONTEXT_S *context;
@@ -159,8 +146,8 @@ template <typename Copy> struct Mapping {
       e = GetPdInfoForEventByTargetId<Copy>(cache, target);
       if (e == nullptr) e = GetPdInfoForEventByPartnerTargetId<Copy>(cache, target);
     } else {
-      e = removedByTarget<Copy>(cache, target, false);
-      if (e == nullptr) e = removedByTarget<Copy>(cache, target, true);
+      e = GetRemovedPdInfoByTargetId<Copy>(cache, target);
+      if (e == nullptr) e = GetRemovedPdInfoByPartnerTargetId<Copy>(cache, target);
     }
     return e == nullptr ? kNoDrive : driveRef(TL_INVALID_DEVICE_ID, static_cast<uint8_t>(e->enclIndex), e->slotNumber);
   }
@@ -395,8 +382,12 @@ template <typename Copy> void diagnosticTrigger(Mapping<Copy> &m, uint32_t seq, 
   m.keep(event_catalogue::kDiagnosticTriggerCode);
 }
 
-// The member being rebuilt of an IR3 volume: the first whose physical disk is rebuilding.
+// The member being rebuilt of an IR3 volume: the one the cache holds rebuilding, else the first
+// whose physical disk the adapter reports rebuilding.
 template <typename Copy> const PdEntry<Copy> *GetPhysDiskNumOfRbldDrive(uint32_t ctrlId, uint16_t volumeHandle) {
+  PdEntry<Copy> *cached =
+      GetRebuildingPdFromCache<Copy>(pdCacheOf<Copy>(ctrlId), volumeTargetOf<Copy>(ctrlId, volumeHandle));
+  if (cached != nullptr) return cached;
   std::vector<uint8_t> page;
   if (GetActiveRaidVolumePage0<Copy>(ctrlId, volumeHandle, &page) != TL_SUCCESS) return nullptr;
   for (uint8_t number : volumeMembers(page)) {

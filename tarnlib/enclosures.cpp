@@ -651,11 +651,11 @@ template <typename Copy> TL_STATUS GetEnclConfig(TL_LIB_CMD_PARAM_S *plcp) {
                      plcp->dataSize, TL_ENCL_CONFIG_HDR_LEN);
     return TL_ERR_INCORRECT_DATA_SIZE;
   }
-  EnclConfig config;
-  const TL_STATUS status = readConfig<Copy>(plcp->ctrlId, plcp->devId, &config);
+  uint8_t buffer[TL_ENCL_CONFIG_SIZE];
+  const TL_STATUS status = FireEnclConfig<Copy>(plcp->ctrlId, plcp->devId, buffer);
   if (status != TL_SUCCESS) return status;
   const uint32_t n = plcp->dataSize >= TL_ENCL_CONFIG_SIZE ? TL_ENCL_CONFIG_SIZE : TL_ENCL_CONFIG_HDR_LEN;
-  std::memcpy(plcp->pData, config.buffer, n);
+  std::memcpy(plcp->pData, buffer, n);
   return TL_SUCCESS;
 }
 

@@ -498,7 +498,7 @@ TL_STATUS doFwDownload(uint32_t ctrlId, uint8_t imageType, const uint8_t *buffer
     if (Copy::kIt && iocStatus == MPI_IOCSTATUS_BUSY) return TL_ERR_IOC_STATUS_BASE | iocStatus;
     if (iocStatus != 0) {
       TLDebugLog<Copy>(kLogFirmware, "Download failed, maskedIOCStatus = %04x (%s)\n", iocStatus,
-                       iocStatusText(iocStatus));
+                       translateIOCStatus(iocStatus));
       return TL_ERR_IOC_STATUS_BASE | iocStatus;
     }
     if (Copy::kIt && reply.iocLogInfo == kLogInfoPowerCycleRequired) {

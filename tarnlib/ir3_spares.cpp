@@ -123,7 +123,7 @@ TL_STATUS GetPDVolumeInfo(uint32_t ctrlId, uint16_t targetId, TL_PD_VOLUME_INFO_
 
 template <typename Copy> int IsPdHSPByTargetId(uint32_t ctrlId, uint16_t targetId, uint8_t *physDiskNum) {
   *physDiskNum = TL_INVALID_PHYS_DISK;
-  if (targetId == TL_INVALID_HANDLE) return 0;
+  if (targetId == TL_INVALID_HANDLE) return static_cast<int>(TL_ERR_INVALID_PARAM);
   uint32_t number = 0xFF;
   for (int walked = 0; walked < 256; ++walked) {
     std::vector<uint8_t> config;
@@ -148,7 +148,7 @@ template <typename Copy> int IsPdHSPByTargetId(uint32_t ctrlId, uint16_t targetI
 template <typename Copy> int IsPdHSP(uint32_t ctrlId, uint16_t deviceId, uint8_t *physDiskNum) {
   *physDiskNum = TL_INVALID_PHYS_DISK;
   const uint16_t target = GetTargetIdByDeviceId<Copy>(ctrlId, deviceId);
-  if (target == TL_INVALID_HANDLE) return 0;
+  if (target == TL_INVALID_HANDLE) return static_cast<int>(TL_ERR_INVALID_PARAM);
   if (IsPdHSPByTargetId<Copy>(ctrlId, target, physDiskNum) == 1) return 1;
   *physDiskNum = GetPhysDiskNumByDeviceId<Copy>(ctrlId, deviceId);
   return 0;

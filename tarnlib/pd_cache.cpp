@@ -12,6 +12,7 @@
 #include "tarnlib/held_reads.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_seam.h"
+#include "wire/mpi/raid_pages.h"
 
 namespace {
 
@@ -465,6 +466,30 @@ PdEntry<Copy> *GetPdInfoForEventByPartnerTargetId(PdCache<Copy> *cache, uint16_t
   return removed;
 }
 
+template <typename Copy>
+PdEntry<Copy> *GetRebuildingPdFromCache(PdCache<Copy> *cache, uint16_t volumeTargetId) {
+  return findLive<Copy>(cache, false, true, [&](const PdEntry<Copy> &e) {
+    return e.volumeTargetId == volumeTargetId && e.physDiskState == mpi_wire::kMpiRaidPdStateRebuilding;
+  });
+}
+
+template <typename Copy> PdEntry<Copy> *GetRemovedPdInfoByTargetId(PdCache<Copy> *cache, uint16_t targetId) {
+  if (cache == nullptr || !WaitAndGetReadAccess<Copy>(false)) return nullptr;
+  PdEntry<Copy> *removed =
+      findRemoved<Copy>(cache, [&](const PdEntry<Copy> &e) { return e.targetId == targetId; });
+  StopReadAccess<Copy>();
+  return removed;
+}
+
+template <typename Copy>
+PdEntry<Copy> *GetRemovedPdInfoByPartnerTargetId(PdCache<Copy> *cache, uint16_t targetId) {
+  if (cache == nullptr || !WaitAndGetReadAccess<Copy>(false)) return nullptr;
+  PdEntry<Copy> *removed = findRemoved<Copy>(
+      cache, [&](const PdEntry<Copy> &e) { return e.partnerTargetId == targetId; });
+  StopReadAccess<Copy>();
+  return removed;
+}
+
 template <typename Copy> uint32_t GetPDCount(PdCache<Copy> *cache) {
   if (cache == nullptr || !WaitAndGetReadAccess<Copy>(false)) return 0;
   uint32_t n = 0;
@@ -637,10 +662,7 @@ template <typename Copy> uint32_t RemoveDeviceFromCtrlCache(uint32_t ctrlId, uin
         e->pathCount = 1;
         e->sasAddr[1] = 0;
       } else {
-        const uint16_t keepId = e->deviceId;
         emptyEntry(e);
-        e->deviceId = keepId;
-        e->deviceHandle = TL_INVALID_HANDLE;
       }
     }
     NoteAdaptersChanged<Copy>();
@@ -749,6 +771,9 @@ template <typename Copy> TL_STATUS UpdateCtrlCache(uint32_t ctrlId) {
                                                                uint8_t, bool);                 \
   template PdEntry<Copy> *GetPdInfoForEventByTargetId<Copy>(PdCache<Copy> *, uint16_t);        \
   template PdEntry<Copy> *GetPdInfoForEventByPartnerTargetId<Copy>(PdCache<Copy> *, uint16_t); \
+  template PdEntry<Copy> *GetRebuildingPdFromCache<Copy>(PdCache<Copy> *, uint16_t);           \
+  template PdEntry<Copy> *GetRemovedPdInfoByTargetId<Copy>(PdCache<Copy> *, uint16_t);         \
+  template PdEntry<Copy> *GetRemovedPdInfoByPartnerTargetId<Copy>(PdCache<Copy> *, uint16_t);  \
   template uint32_t GetPDCount<Copy>(PdCache<Copy> *);                                         \
   template uint32_t GetPdInfoCount<Copy>(PdCache<Copy> *);                                     \
   template uint32_t GetPdDiskCount<Copy>(PdCache<Copy> *, bool);                               \

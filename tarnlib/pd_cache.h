@@ -222,6 +222,14 @@ template <typename Copy>
 PdEntry<Copy> *GetPdInfoForEventByTargetId(PdCache<Copy> *cache, uint16_t targetId);
 template <typename Copy>
 PdEntry<Copy> *GetPdInfoForEventByPartnerTargetId(PdCache<Copy> *cache, uint16_t targetId);
+// The first valid entry of the volume whose cached RAID state is rebuilding (IR3).
+template <typename Copy>
+PdEntry<Copy> *GetRebuildingPdFromCache(PdCache<Copy> *cache, uint16_t volumeTargetId);
+// The removed list only (IR3 event attribution after a removal).
+template <typename Copy>
+PdEntry<Copy> *GetRemovedPdInfoByTargetId(PdCache<Copy> *cache, uint16_t targetId);
+template <typename Copy>
+PdEntry<Copy> *GetRemovedPdInfoByPartnerTargetId(PdCache<Copy> *cache, uint16_t targetId);
 template <typename Copy> uint32_t GetPDCount(PdCache<Copy> *cache);
 template <typename Copy> uint32_t GetPdInfoCount(PdCache<Copy> *cache);
 // The valid entries that are disks; with `usable`, only those whose RAID physical disk state is

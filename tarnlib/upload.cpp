@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "tarnlib/config_pages.h"
 #include "tarnlib/flash.h"
 #include "tarnlib/os_layer.h"
 #include "wire/mpi/codes.h"
@@ -126,7 +127,7 @@ TL_STATUS UploadImage(uint32_t ctrlId, uint8_t imageType, uint8_t *buffer, uint3
         return TL_ERR_INCORRECT_DATA_SIZE;
       }
       TLDebugLog<Copy>(kLogFirmware, "Upload failed, maskedIOCStatus = %04x (%s)\n", iocStatus,
-                       iocStatusText(iocStatus));
+                       translateIOCStatus(iocStatus));
       return TL_ERR_IOC_STATUS_BASE | iocStatus;
     }
     if (actualSize != nullptr) *actualSize = reply.actualImageSize;

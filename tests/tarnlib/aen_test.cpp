@@ -166,10 +166,10 @@ int rebuilds() {
   return n;
 }
 
-std::vector<VX_PD_ADDRESS> driveList() {
+std::vector<VX_PD_ADDRESS> driveList(TL_ENTRY lib = ProcessLibCommandIT, uint32_t ctrlId = kIt) {
   std::vector<uint8_t> raw(8 + 256 * sizeof(VX_PD_ADDRESS), 0);
-  TL_LIB_CMD_PARAM_S b = block(TL_CTRL_CMD_TYPE, TL_GET_PD_LIST, kIt, raw.data(), static_cast<uint32_t>(raw.size()));
-  EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b));
+  TL_LIB_CMD_PARAM_S b = block(TL_CTRL_CMD_TYPE, TL_GET_PD_LIST, ctrlId, raw.data(), static_cast<uint32_t>(raw.size()));
+  EXPECT_EQ(TL_SUCCESS, lib(&b));
   uint32_t count;
   std::memcpy(&count, &raw[4], sizeof count);
   std::vector<VX_PD_ADDRESS> out(count);
@@ -849,6 +849,140 @@ TEST(DriverEventNotifications, AChangeSavedByAnotherRunWakesTheWatcher) {
   const auto cancelled = std::chrono::steady_clock::now();
   EXPECT_EQ(0, platform::cancelDriverEvents(s));
   EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(500)) << "the cancel is prompt";
+}
+
+// An enclosure the adapter reports added is named by its own device; one it does not know, an
+// enclosure handle of 0 and other reasons give no record.
+TEST_F(Mapping, AnEnclosureAddedIsNamedByItsOwnDevice) {
+  std::optional<VX_PD_ADDRESS> sep;
+  for (const VX_PD_ADDRESS &a : driveList()) {
+    if (a.device_id == a.encl_device_id) sep = a;
+  }
+  ASSERT_TRUE(sep) << "the adapter has an enclosure";
+  const auto status = [](uint16_t handle, uint8_t reason) {
+    std::vector<uint8_t> d(12, 0);
+    std::memcpy(&d[mpi_wire::kEnclStatusHandleAt], &handle, sizeof handle);
+    d[mpi_wire::kEnclStatusReasonAt] = reason;
+    return d;
+  };
+  const uint32_t code = mpi_wire::kMpiEventSasEnclDeviceStatusChange;
+  const std::vector<VX_EVT_DETAIL> r = map({{code, status(sep->encl_index, mpi_wire::kEnclStatusAdded)},
+                                            {code, status(0, mpi_wire::kEnclStatusAdded)},
+                                            {code, status(0x7F, mpi_wire::kEnclStatusAdded)},
+                                            {code, status(sep->encl_index, 7)}});
+  ASSERT_EQ(1u, r.size());
+  EXPECT_EQ(164u, r[0].code);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "Enclosure (SES) discovered on PD %02x(e%d/s%d)", sep->device_id,
+                sep->encl_index, sep->slot_number);
+  EXPECT_STREQ(expected, r[0].description);
+}
+
+// A PCIe topology change list names the NVMe drive it adds or loses, and no other change.
+TEST_F(Mapping, APcieTopologyChangeNamesTheDriveAddedOrGone) {
+  const auto change = [](uint16_t handle, uint8_t portStatus) {
+    std::vector<uint8_t> d(mpi_wire::kPcieTclEntriesAt + mpi_wire::kPcieTclEntrySize, 0);
+    d[mpi_wire::kPcieTclEntryCountAt] = 1;
+    std::memcpy(&d[mpi_wire::kPcieTclEntriesAt], &handle, sizeof handle);
+    d[mpi_wire::kPcieTclEntriesAt + mpi_wire::kPcieTclPortStatusAt] = portStatus;
+    return d;
+  };
+  const uint32_t code = mpi_wire::kMpiEventPcieTopologyChangeList;
+  const std::vector<VX_EVT_DETAIL> r = map({{code, change(17, mpi_wire::kPciePortDeviceAdded)},
+                                            {code, change(17, 4)}, // no change
+                                            {code, change(17, mpi_wire::kPciePortNotResponding)}});
+  ASSERT_EQ(2u, r.size());
+  EXPECT_EQ(91u, r[0].code);
+  EXPECT_EQ(0u, std::string(r[0].description).find("Inserted: PD ")) << r[0].description;
+  EXPECT_EQ(std::string::npos, std::string(r[0].description).find("PD ffff")) << "the drive is known";
+  EXPECT_EQ(112u, r[1].code);
+  EXPECT_EQ(0u, std::string(r[1].description).find("Removed: PD ")) << r[1].description;
+}
+
+constexpr uint32_t kIr3Port = 3;
+
+// The IR3 copy's mapping of its adapter's driver events (port 3), as its readers map them.
+class Ir3Mapping : public Delivery {
+ protected:
+  void SetUp() override {
+    Delivery::SetUp();
+    TL_CTRL_LIST_S list = {};
+    ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIR3, &list));
+  }
+  void TearDown() override {
+    tarnlib_test::exitLibrary(ProcessLibCommandIR3);
+    Delivery::TearDown();
+  }
+  std::vector<VX_EVT_DETAIL> map(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> &posted) {
+    std::vector<uint8_t> ring(200 * 200, 0);
+    EXPECT_EQ(TL_SUCCESS, tarnlib::GetDriverEventsWithMutex<tarnlib::Ir3Copy>(kIr3, ring.data(), 200 * 200));
+    const tarnlib::CCircularQueue before(tarnlib::CCircularQueue::kDriverEvents, ring.data(), 200);
+    const uint32_t first = before.count() == 0 ? 0 : before.seqAt(before.GetNewestElementIndex()) + 1;
+    for (const auto &p : posted) {
+      bool kept = false;
+      EXPECT_TRUE(emu::postDriverEvent(kIr3Port, p.first, p.second, &kept));
+      EXPECT_TRUE(kept);
+    }
+    EXPECT_EQ(TL_SUCCESS, tarnlib::GetDriverEventsWithMutex<tarnlib::Ir3Copy>(kIr3, ring.data(), 200 * 200));
+    const tarnlib::CCircularQueue queue(tarnlib::CCircularQueue::kDriverEvents, ring.data(), 200);
+    std::vector<VX_EVT_DETAIL> records(16);
+    tarnlib::TL_EVT_MAP_CONTEXT_S context = {&queue, kIr3, 0xFFFF, -2, first, 16};
+    EXPECT_EQ(TL_SUCCESS, tarnlib::MapDriverEventsWithMutex<tarnlib::Ir3Copy>(kIr3, &context, records.data()));
+    records.resize(context.count);
+    return records;
+  }
+  // The IR3 copy's device id of a drive by its SAS address.
+  uint16_t ir3Device(uint64_t sas) {
+    for (const VX_PD_ADDRESS &a : driveList(ProcessLibCommandIR3, kIr3)) {
+      if (a.sas_address == sas) return a.device_id;
+    }
+    return 0xFFFF;
+  }
+};
+
+std::vector<uint8_t> irOperation(uint8_t operation, uint8_t percent) {
+  std::vector<uint8_t> status(12, 0);
+  const uint16_t handle = 0x120; // the IR3 adapter's volume
+  std::memcpy(&status[mpi_wire::kIrOpVolumeHandleAt], &handle, sizeof handle);
+  status[mpi_wire::kIrOpOperationAt] = operation;
+  status[mpi_wire::kIrOpPercentAt] = percent;
+  return status;
+}
+
+// A resynchronisation's progress names the member being rebuilt; with none, there is no record.
+TEST_F(Ir3Mapping, AResyncNamesTheMemberBeingRebuilt) {
+  const uint32_t code = mpi_wire::kMpiEventIrOperationStatus;
+  EXPECT_TRUE(map({{code, irOperation(mpi_wire::kIrOpResync, 25)}}).empty()) << "no member is rebuilt";
+  const uint16_t member = ir3Device(0x5000C500A1B20001);
+  TL_LIB_CMD_PARAM_S b = block(TL_PD_CMD_TYPE, TL_START_PD_REBUILD, kIr3);
+  b.devId = member;
+  ASSERT_EQ(TL_SUCCESS, ProcessLibCommandIR3(&b));
+  const std::vector<VX_EVT_DETAIL> r = map({{code, irOperation(mpi_wire::kIrOpResync, 25)}});
+  ASSERT_EQ(1u, r.size());
+  EXPECT_EQ(103u, r[0].code);
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "Rebuild progress on PD %02x(", member);
+  EXPECT_EQ(0u, std::string(r[0].description).find(expected)) << r[0].description;
+}
+
+// A drive the adapter no longer finds is named from the drive cache's removed list: its
+// enclosure and slot, no device id.
+TEST_F(Ir3Mapping, ADriveGoneIsNamedFromTheRemovedList) {
+  machine.edit([](json &m) {
+    for (json &p : m["ports"]) {
+      if (p.value("port", -1) != static_cast<int>(kIr3Port)) continue;
+      json &drives = p["adapter"]["drives"];
+      for (size_t i = 0; i < drives.size(); ++i) {
+        if (drives[i].value("device_id", 0) == 12) drives.erase(i);
+      }
+    }
+  });
+  const std::vector<VX_EVT_DETAIL> r =
+      map({{mpi_wire::kMpiEventSasTopologyChangeList, phyChange(0, 3, 12, 0x00, mpi_wire::kTclPhyTargetNotResponding)}});
+  ASSERT_EQ(1u, r.size());
+  EXPECT_EQ(112u, r[0].code);
+  EXPECT_EQ(0u, std::string(r[0].description).find("Removed: PD ffff(")) << r[0].description;
+  EXPECT_EQ(0xFFFF, ir3Device(0x5000C500A1B20004)) << "the drive is no longer listed";
 }
 
 }  // namespace aen_test

@@ -485,4 +485,102 @@ TEST(DrivesOfABareAdapter, TheDriveListIsAHeaderWithCountZeroInBothCopies) {
 
 } // namespace
 
+// The lookups by partner target and by enclosure device and slot, which the event side and
+// callers beyond the commands use, find the drive the cache holds there.
+TEST_F(Drives, ADriveIsFoundByItsSecondPathAndByItsEnclosureSlot) {
+  init(ProcessLibCommandIT);
+  auto *cache = tarnlib::pdCacheOf<ItCopy>(kIt);
+  const TL_IT_PD_ENTRY_S *second = tarnlib::GetPdInfoByPartnerTargetId<ItCopy>(cache, 0x16, false);
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(4, second->deviceId);
+  EXPECT_EQ(nullptr, tarnlib::GetPdInfoByPartnerTargetId<ItCopy>(cache, 0x15, false)) << "the first path";
+  struct Case {
+    uint16_t enclDeviceId;
+    uint8_t slot;
+    uint16_t expected; // 0xFFFF: none
+  };
+  const Case cases[] = {{0, 1, 2}, {0, 3, 4}, {0, 12, 0}, {0, 9, 0xFFFF}, {5, 1, 0xFFFF}};
+  for (const Case &c : cases) {
+    const TL_IT_PD_ENTRY_S *e = tarnlib::GetPdInfoByEnclDeviceIdAndSlot<ItCopy>(cache, c.enclDeviceId, c.slot, false);
+    EXPECT_EQ(c.expected, e == nullptr ? 0xFFFF : e->deviceId) << c.enclDeviceId << "/" << int(c.slot);
+  }
+  EXPECT_EQ(0u, tarnlib::GetPdInfoReaderCount<ItCopy>());
+}
+
+// Removing one handle from the IT cache: the second path goes, the first path hands over to
+// the second, and a drive of one path is emptied; an invalid handle is refused.
+TEST_F(Drives, RemovingAHandleDropsAPathOrTheDrive) {
+  init(ProcessLibCommandIT);
+  auto *cache = tarnlib::pdCacheOf<ItCopy>(kIt);
+  const auto dual = [&] { return tarnlib::GetPdInfoByDeviceId<ItCopy>(cache, 4, false); };
+  EXPECT_EQ(65535u, tarnlib::RemoveDeviceFromCtrlCache<ItCopy>(kIt, 0xFFFF));
+  EXPECT_EQ(0u, tarnlib::RemoveDeviceFromCtrlCache<ItCopy>(kIt, 0x77)) << "no drive has it";
+  EXPECT_EQ(6u, tarnlib::GetPDCount<ItCopy>(cache));
+
+  ASSERT_EQ(0u, tarnlib::RemoveDeviceFromCtrlCache<ItCopy>(kIt, 0x16));
+  ASSERT_NE(nullptr, dual());
+  EXPECT_EQ(0x15, dual()->deviceHandle);
+  EXPECT_EQ(1, dual()->pathCount);
+  EXPECT_EQ(0xFFFF, dual()->altDeviceHandle);
+  EXPECT_EQ(0xFFFF, dual()->partnerTargetId);
+  EXPECT_EQ(0u, dual()->sasAddr[1]);
+
+  ASSERT_EQ(TL_SUCCESS, tarnlib::UpdateCtrlCache<ItCopy>(kIt));
+  ASSERT_EQ(0u, tarnlib::RemoveDeviceFromCtrlCache<ItCopy>(kIt, 0x15));
+  ASSERT_NE(nullptr, dual()) << "the drive keeps its second path";
+  EXPECT_EQ(0x16, dual()->deviceHandle);
+  EXPECT_EQ(0x16, dual()->targetId);
+  EXPECT_EQ(0x500A000000000016ull, dual()->sasAddr[0]);
+  EXPECT_EQ(1, dual()->pathCount);
+  EXPECT_EQ(0xFFFF, dual()->altDeviceHandle);
+
+  ASSERT_EQ(0u, tarnlib::RemoveDeviceFromCtrlCache<ItCopy>(kIt, 0x12));
+  EXPECT_EQ(nullptr, tarnlib::GetPdInfoByDeviceId<ItCopy>(cache, 1, false)) << "a drive of one path is gone";
+  EXPECT_EQ(5u, tarnlib::GetPDCount<ItCopy>(cache));
+  EXPECT_EQ(nullptr, tarnlib::GetPdInfoBySasAddress<ItCopy>(cache, 0x500A000000000012ull, false));
+  // The IR3 copy has no such removal.
+  EXPECT_EQ(0u, tarnlib::RemoveDeviceFromCtrlCache<Ir3Copy>(kIr3, 0x12));
+}
+
+// The update flags of the cache state: a request to abort and a start hold until the update
+// completes.
+TEST(DriveCacheState, TheUpdateFlagsHoldUntilTheUpdateCompletes) {
+  tarnlib::CompleteCacheUpdate<ItCopy>();
+  EXPECT_FALSE(tarnlib::IsCacheUpdateStarted<ItCopy>());
+  EXPECT_FALSE(tarnlib::IsCacheAbortRequested<ItCopy>());
+  tarnlib::StartCacheUpdate<ItCopy>();
+  tarnlib::RequestAbortCacheUpdate<ItCopy>();
+  EXPECT_TRUE(tarnlib::IsCacheUpdateStarted<ItCopy>());
+  EXPECT_TRUE(tarnlib::IsCacheAbortRequested<ItCopy>());
+  EXPECT_FALSE(tarnlib::IsCacheUpdateComplete<ItCopy>());
+  EXPECT_FALSE(tarnlib::IsCacheAbortRequested<Ir3Copy>()) << "each copy has its own state";
+  tarnlib::CompleteCacheUpdate<ItCopy>();
+  EXPECT_FALSE(tarnlib::IsCacheUpdateStarted<ItCopy>());
+  EXPECT_FALSE(tarnlib::IsCacheAbortRequested<ItCopy>());
+  EXPECT_TRUE(tarnlib::IsCacheUpdateComplete<ItCopy>());
+}
+
+// The slot count of an enclosure from its configuration page; a device that is no enclosure
+// has none.
+TEST_F(Drives, TheSlotCountOfAnEnclosure) {
+  init(ProcessLibCommandIT);
+  EXPECT_EQ(12, tarnlib::GetEnclSlotCount<ItCopy>(kIt, 0));
+  EXPECT_EQ(0, tarnlib::GetEnclSlotCount<ItCopy>(kIt, 1));
+  EXPECT_EQ(0, tarnlib::GetEnclSlotCount<ItCopy>(kIt, 0x77));
+}
+
+// A copy of an IR3 cache holds its live entries only.
+TEST(DriveCacheCopy, AnIr3CacheCopiesItsLiveEntriesOnly) {
+  auto cache = std::make_unique<CTLIRPDInfo>();
+  cache->m_count = 2;
+  cache->m_irPdInfo[1].deviceId = 7;
+  cache->m_pdRmvdCount = 1;
+  cache->m_removed_pdInfo[0].deviceId = 9;
+  const auto copy = std::make_unique<CTLIRPDInfo>(*cache);
+  EXPECT_EQ(2u, copy->m_count);
+  EXPECT_EQ(0, std::memcmp(cache->m_irPdInfo, copy->m_irPdInfo, sizeof copy->m_irPdInfo));
+  EXPECT_EQ(0u, copy->m_pdRmvdCount);
+  EXPECT_NE(9, copy->m_removed_pdInfo[0].deviceId);
+}
+
 }  // namespace drive_cache_test

@@ -564,4 +564,42 @@ TEST_F(Ir3Volumes, AMemberIsHeldInFirmwareUpdateModeBeforeAMicrocodeDownload) {
 
 } // namespace
 
+// The hot-spare and size questions asked of one drive, by device id, disk number or handle.
+TEST_F(Ir3Volumes, TheHotSpareAndSizeQuestionsOfADrive) {
+  edit([](json &a) { a["hot_spares"] = {12}; });
+  restart();
+  struct Spare {
+    uint64_t sas;
+    int answer;
+  };
+  for (const Spare &s : {Spare{kDisk12, 1}, Spare{kMember9, 0}, Spare{kDisk13, 0}}) {
+    SCOPED_TRACE(s.sas);
+    const uint16_t id = deviceOf(s.sas);
+    uint8_t number = 0;
+    EXPECT_EQ(s.answer, tarnlib::IsPdHSP<tarnlib::Ir3Copy>(kCtrl, id, &number));
+    // A spare names its disk; any other drive the number the cache holds for it.
+    EXPECT_EQ(tarnlib::GetPhysDiskNumByDeviceId<tarnlib::Ir3Copy>(kCtrl, id), number);
+  }
+  uint8_t number = 0;
+  EXPECT_EQ(int(TL_ERR_INVALID_PARAM), tarnlib::IsPdHSP<tarnlib::Ir3Copy>(kCtrl, 0x777, &number)) << "no such drive";
+  EXPECT_EQ(255, number);
+
+  // A member's sizes, by its disk number and by its handle: the adapter keeps its metadata at
+  // the end of the drive.
+  const uint8_t member = tarnlib::GetPhysDiskNumByDeviceId<tarnlib::Ir3Copy>(kCtrl, deviceOf(kMember9));
+  uint64_t coerced = 0, host = 0, device = 0;
+  ASSERT_EQ(TL_SUCCESS, tarnlib::GetCoercedSize<tarnlib::Ir3Copy>(kCtrl, member, true, &coerced, &host, &device));
+  EXPECT_EQ(1953525168u - 1, device);
+  EXPECT_LT(host, device);
+  EXPECT_EQ(host, coerced);
+  uint64_t again[3] = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib::GetCoercedSize<tarnlib::Ir3Copy>(kCtrl, 9, false, &again[0], &again[1], &again[2]));
+  EXPECT_EQ(coerced, again[0]);
+  EXPECT_EQ(host, again[1]);
+  EXPECT_EQ(device, again[2]);
+  // A drive in no volume has no RAID disk page: nothing is known.
+  EXPECT_NE(TL_SUCCESS, tarnlib::GetCoercedSize<tarnlib::Ir3Copy>(kCtrl, 13, false, &again[0], &again[1], &again[2]));
+  EXPECT_EQ(0u, again[0] | again[1] | again[2]);
+}
+
 }  // namespace ir3_volumes_test

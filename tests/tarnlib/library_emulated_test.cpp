@@ -22,6 +22,7 @@
 #include "emu/request_trace.h"
 #include "platform/clock.h"
 #include "platform/device.h"
+#include "tarnlib/config_pages.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_seam.h"
 #include "tarnlib/tarnlib.h"
@@ -844,6 +845,31 @@ TEST_F(EmulatedLibrary, LocateSetsAndClearsTheSlotsIdentifyBitInTheStateFile) {
   kept = keptSlotStatus(machine.state(), kIt.port);
   ASSERT_TRUE(kept.contains("0")) << kept.dump();
   EXPECT_EQ(0u, kept["0"].get<uint32_t>() & kSlotIdentify);
+}
+
+// The port facts each copy asks of its adapter, and the texts the flash paths log for IOC
+// statuses.
+TEST_F(EmulatedLibrary, PortFactsOfEachCopyAndTheIocStatusTexts) {
+  for (const Copy &c : kCopies) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(TL_SUCCESS, init(c));
+    MPI_PORT_FACTS_REPLY facts = {};
+    const TL_STATUS status = c.entry == ProcessLibCommandIT ? tarnlib::GetPortFacts<tarnlib::ItCopy>(c.first, &facts)
+                                                             : tarnlib::GetPortFacts<tarnlib::Ir3Copy>(c.first, &facts);
+    ASSERT_EQ(TL_SUCCESS, status);
+    EXPECT_EQ(MPI_FUNCTION_PORT_FACTS, facts.function);
+    EXPECT_EQ(0, facts.portNumber);
+    EXPECT_EQ(0, facts.iocStatus);
+    tarnlib_test::exitLibrary(c.entry);
+  }
+  struct Text {
+    uint32_t status;
+    const char *text;
+  };
+  const Text texts[] = {{0x00, "Success"},       {0x02, "IOC Busy"},     {0x05, ""},
+                        {0x22, "Invalid Page"}, {0x4B, "IOC Terminated"}, {0xA0, "Diagnostic Buffer Released"},
+                        {0x4022, ""}};
+  for (const Text &t : texts) EXPECT_STREQ(t.text, tarnlib::translateIOCStatus(t.status)) << std::hex << t.status;
 }
 
 }  // namespace library_emulated_test

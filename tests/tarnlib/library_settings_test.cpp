@@ -523,4 +523,29 @@ TEST_F(LibrarySettings, LongDirectoryIsTakenOnlyWhileTheLogPathFits) {
   }
 }
 
+// The setters of the level and of overwriting: a level above 2 is refused and changes nothing;
+// only 1 overwrites the old log.
+TEST_F(LibrarySettings, LevelAndOverwriteSetters) {
+  tarnlib::CTLDebug &log = tarnlib::debugLog<tarnlib::ItCopy>();
+  const uint8_t level = log.level;
+  const uint8_t keep = log.keep;
+  const uint8_t ir3Keep = tarnlib::debugLog<tarnlib::Ir3Copy>().keep;
+  for (uint8_t l : {0, 1, 2}) {
+    EXPECT_EQ(TL_SUCCESS, tarnlib::CTLDebug_SetDebugLevel<tarnlib::ItCopy>(l));
+    EXPECT_EQ(l, log.level);
+  }
+  EXPECT_EQ(TL_ERR_INVALID_PARAM, tarnlib::CTLDebug_SetDebugLevel<tarnlib::ItCopy>(3));
+  EXPECT_EQ(2, log.level);
+  struct Case {
+    uint8_t overwrite, keep;
+  };
+  for (const Case &c : {Case{1, 0}, Case{0, 1}, Case{7, 1}}) {
+    EXPECT_EQ(TL_SUCCESS, tarnlib::CTLDebug_SetOverwrite<tarnlib::Ir3Copy>(c.overwrite));
+    EXPECT_EQ(c.keep, tarnlib::debugLog<tarnlib::Ir3Copy>().keep) << int(c.overwrite);
+  }
+  log.level = level;
+  log.keep = keep;
+  tarnlib::debugLog<tarnlib::Ir3Copy>().keep = ir3Keep;
+}
+
 }  // namespace library_settings_test
