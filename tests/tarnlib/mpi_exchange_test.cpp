@@ -9,6 +9,7 @@
 #include "tarnlib/os_layer.h"
 #include "tarnlib/tarnlib.h"
 #include "tests/tarnlib/fake_adapter_support.h"
+#include "wire/mpi/codes.h"
 #include "wire/mpi/device_messages.h"
 #include "wire/mpi/messages.h"
 
