@@ -20,3 +20,5 @@ void setOutputMode(uint32_t mode);
 // coded messages): standard error in JSON mode, where standard output holds the one document
 // a script parses; standard output otherwise.
 std::FILE *consoleNoteStream();
+// Writes one note there whole, flushed, so that it stands in order with the other streams.
+void printConsoleNote(const char *text);

@@ -43,11 +43,6 @@ std::string fieldText(const char *field, size_t size) {
   return std::string(field, strnlen(field, size));
 }
 
-void console(const char *text) {
-  std::fputs(text, consoleNoteStream());
-  std::fflush(consoleNoteStream());
-}
-
 // Closes the file when the command leaves.
 class OpenFile {
  public:
@@ -309,7 +304,7 @@ int32_t CtFlshCp::downloadFile(FileHandle *file, uint32_t size) {
     }
   }
   if (readError || sent != size) {
-    console("\nFile Read Error!!!!!!\n");
+    printConsoleNote("\nFile Read Error!!!!!!\n");
     printCtMessage(0x3180C);
     std::fflush(stdout);
     return kStatusSignedFailure;
@@ -403,7 +398,7 @@ int32_t CtFlshCp::process(CpController *controller, CmdObject *command) {
   for (uint32_t attempt = 0; attempt < kOpenAttempts; ++attempt) {
     status = logged("open", adapter->openFlash(static_cast<uint32_t>(size)));
     if (status == 0) break;
-    console("Controller FLASH Open Failed. Retrying...\n");
+    printConsoleNote("Controller FLASH Open Failed. Retrying...\n");
     System::getInstance()->sleep(kOpenRetrySeconds);
   }
   if (status != 0) {

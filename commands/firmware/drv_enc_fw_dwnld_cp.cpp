@@ -46,11 +46,6 @@ const char kStarting[] = "Starting microcode update .....please wait...\n";
 const char kFlashing[] = "Flashing PD image .....please wait...\n";
 const char kNotAllowed[] = "MicroCode Update Operation not allowed. Retrying...\n";
 
-void console(const char *text) {
-  std::fputs(text, consoleNoteStream());
-  std::fflush(consoleNoteStream());
-}
-
 uint32_t roundUp(uint32_t size, uint32_t unit) {
   return static_cast<uint32_t>((uint64_t{size} + unit - 1) / unit * unit);
 }
@@ -230,7 +225,7 @@ int32_t DrvOrEncFWDwnldCp::sendPrepare(CpController *controller, const Preparati
         what.parallel ? adapter->prepareParallelFwDownload(what.force, record, kPrepareRecordBytes)
                       : adapter->prepareDeviceFwDownload(what.deviceId, record, kPrepareRecordBytes));
     if (status != kFwWrongState) break;
-    console("A MicroCode Update is already in progress. Retrying...\n");
+    printConsoleNote("A MicroCode Update is already in progress. Retrying...\n");
     System::getInstance()->sleep(kRetrySeconds);
   }
   if (status == 0) return 0;
@@ -440,7 +435,7 @@ bool DrvOrEncFWDwnldCp::waitUntilAllowed(PhysicalDevice *drive) {
     uint8_t notAllowed = 0;
     if (drive->isPdFwDownloadNotAllowed(&notAllowed) != 0) notAllowed = 0;
     if (notAllowed == 0) return true;
-    console(kNotAllowed);
+    printConsoleNote(kNotAllowed);
     System::getInstance()->sleep(kRetrySeconds);
   }
   return false;
@@ -510,7 +505,7 @@ int32_t DrvOrEncFWDwnldCp::oneByOne(CpController *controller,
   for (uint16_t i = 0; i < drives->getCount(); ++i) {
     PhysicalDevice *drive = drives->get(i);
     const std::string path = drivePath(drive);
-    console(kStarting);
+    printConsoleNote(kStarting);
     if (!waitUntilAllowed(drive)) {
       row(path, "Operation not allowed.", -1);
       result = 255;
@@ -577,7 +572,7 @@ int32_t DrvOrEncFWDwnldCp::oneByOne(CpController *controller,
       result = 255;
       continue;
     }
-    console(kFlashing);
+    printConsoleNote(kFlashing);
     int32_t downloaded = 0;
     if (mode == 7) {
       downloaded = chunkedDownload(controller, deviceId, r.path, sata, r.forceActivate, 7, &message);
@@ -616,7 +611,7 @@ int32_t DrvOrEncFWDwnldCp::parallel(CpController *controller, Adapter *adapter,
   if (!adapter->isParallelPDFwUpdateSupported()) {
     return handleOuput(-1, "FW doesnot support Parallel Drive FW Update.");
   }
-  console(kStarting);
+  printConsoleNote(kStarting);
   // One interface for all: checked before anything is asked of any drive.
   uint8_t reference = 0;
   for (uint16_t i = 0; i < drives->getCount(); ++i) {
@@ -679,7 +674,7 @@ int32_t DrvOrEncFWDwnldCp::parallel(CpController *controller, Adapter *adapter,
   }
   status = readinessCheck(controller);
   if (status != 0) return handleOuput(status, "Controller not yet ready for download.");
-  console(kFlashing);
+  printConsoleNote(kFlashing);
   const uint16_t target = static_cast<uint16_t>(lastAccepted);
   status = r.mode == 5 ? mode5Download(controller, target, r.path, sata, &message)
                        : chunkedDownload(controller, target, r.path, sata, false, 7, &message);
