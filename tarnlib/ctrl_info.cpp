@@ -192,7 +192,7 @@ template <typename Copy> void addRaidCapabilities(CTLController *ctrl, VX_CTRL_I
         else info->adapter_operations &= ~(1u << 25);
         if ((m10.oemFlags & 0x1) == 0) info->adapter_operations |= 1u << 28;
         else info->adapter_operations &= ~(1u << 28);
-        if ((m10.oemFlags & 0x100) != 0) {
+        if ((m10.oemFlags & kMpiMan10PiCapable) != 0) {
           info->adapter_operations3 |= 0x1;
           TLDebugLog<Copy>(kLogInfo, "GetCtrlInfoFunc: Controller is PI Supported, %d\n", 1);
         } else {
@@ -602,7 +602,7 @@ template <typename Copy> TL_STATUS GetCtrlProp(TL_LIB_CMD_PARAM_S *plcp) {
       std::vector<uint8_t> page10;
       status = ReadPage<Copy>(Page::Man10, plcp->ctrlId, &page10);
       if (status == TL_SUCCESS &&
-          (pageAs<MPI_MANUFACTURING_PAGE10>(page10).oemFlags & 0x100) != 0) {
+          (pageAs<MPI_MANUFACTURING_PAGE10>(page10).oemFlags & kMpiMan10PiCapable) != 0) {
         prop.on_off_properties |= 1u << 16;
       }
     }

@@ -41,6 +41,12 @@ constexpr uint32_t kRotationRateAt = 4;
 constexpr uint16_t kSolidStateRotation = 1;
 constexpr uint8_t kZonedBlockDevice = 0x14;
 constexpr uint16_t kDirectAttachedEnclosure = 1; // the IR3 copy's test for a drive on a PHY
+constexpr uint16_t kSmallBlock = 512;
+constexpr uint16_t kLargeBlock = 4096;
+// The protection-information bits of a drive record's properties (type, formatted, eligible),
+// and the type the IR3 copy reports for a drive that carries it.
+constexpr uint32_t kPdPiProperties = VX_PD_PROP_PI_TYPE_MASK | VX_PD_PROP_PI_FORMATTED | VX_PD_PROP_PI_ELIGIBLE;
+constexpr uint32_t kPdPiType2 = 2;
 
 template <typename Copy> constexpr uint16_t queryTimeout() {
   return Copy::kIt ? TL_SCSI_DEFAULT_TIMEOUT : kShortTimeout;
@@ -309,28 +315,40 @@ TL_STATUS FireReadCapacity(const TL_DEVICE_ADDRESS_S &address, uint64_t *size,
     if (blockLength != nullptr) *blockLength = static_cast<uint16_t>(be32(cap10 + 4));
     return TL_SUCCESS;
   } else {
+    // The short form first; the long one only for a drive larger than it can say.
     const TL_STATUS st10 =
         scsiRead<Copy>(address, scsi::readCapacity10(), kReadCap10Length, cap10, timeout);
     if (st10 != TL_SUCCESS) return st10;
-    if (blockLength != nullptr) *blockLength = static_cast<uint16_t>(be32(cap10 + 4));
     if (be32(cap10) != 0xFFFFFFFF) {
       *size = be32(cap10);
-    } else {
-      const TL_STATUS st16 = scsiRead<Copy>(address, scsi::readCapacity16(kReadCap16Length),
-                                            kReadCap16Length, cap16, timeout);
-      if (st16 != TL_SUCCESS) return st16;
-      *size = be64(cap16);
-      if (exponent != nullptr) *exponent = cap16[13] & 0x0F;
+      return TL_SUCCESS;
     }
-    if (exponent != nullptr && *size != 0 && be32(cap10) != 0xFFFFFFFF) {
-      // The blocks-per-physical-block exponent is only in the long form's answer.
-      if (scsiRead<Copy>(address, scsi::readCapacity16(kReadCap16Length), kReadCap16Length,
-                         cap16, timeout) == TL_SUCCESS) {
-        *exponent = cap16[13] & 0x0F;
-      }
-    }
+    const TL_STATUS st16 = scsiRead<Copy>(address, scsi::readCapacity16(kReadCap16Length),
+                                          kReadCap16Length, cap16, timeout);
+    if (st16 != TL_SUCCESS) return st16;
+    *size = be64(cap16);
     return TL_SUCCESS;
   }
+}
+
+template <typename Copy>
+TL_STATUS GetBlockSizeUsingReadCapacity(const TL_DEVICE_ADDRESS_S &address, uint16_t *blockLength) {
+  uint8_t cap10[kReadCap10Length];
+  *blockLength = 0;
+  const TL_STATUS status =
+      scsiRead<Copy>(address, scsi::readCapacity10(), kReadCap10Length, cap10, queryTimeout<Copy>());
+  if (status == TL_SUCCESS) *blockLength = static_cast<uint16_t>(be32(cap10 + 4));
+  return status;
+}
+
+template <typename Copy>
+TL_STATUS GetEmulatedBlockSizeUsingReadCap16(const TL_DEVICE_ADDRESS_S &address, uint8_t *exponent) {
+  uint8_t cap16[kReadCap16Length];
+  *exponent = 0;
+  const TL_STATUS status = scsiRead<Copy>(address, scsi::readCapacity16(kReadCap16Length), kReadCap16Length,
+                                          cap16, queryTimeout<Copy>());
+  if (status == TL_SUCCESS) *exponent = cap16[13] & 0x0F;
+  return status;
 }
 
 template <typename Copy>
@@ -1035,19 +1053,39 @@ TL_STATUS progressInVolume(uint32_t ctrlId, uint16_t targetId, uint16_t volumeTa
   return TL_SUCCESS;
 }
 
+// Protection information, when the adapter's maker offers it (manufacturing page 10), as the
+// drive's compatibility check answers it; else none.
+template <typename Copy> void driveProtectionInformation(uint32_t ctrlId, const PdEntry<Copy> &e, VX_PD_INFO *info) {
+  std::vector<uint8_t> raw;
+  const bool read = ReadPage<Copy>(Page::Man10, ctrlId, &raw) == TL_SUCCESS;
+  const MPI_MANUFACTURING_PAGE10 page = read ? pageAs<MPI_MANUFACTURING_PAGE10>(raw) : MPI_MANUFACTURING_PAGE10{};
+  if (read && page.valid == 0) TLDebugLog<Copy>(kLogInfo, "GetPdInfoFunc: OEM identifier not found.\n");
+  if (!read || page.valid == 0) {
+    info->properties &= ~kPdPiProperties;
+    return;
+  }
+  if ((page.oemFlags & kMpiMan10PiCapable) == 0) return;
+  TL_RAID_COMPATIBILITY_S answer;
+  if (RaidCompatibilityCheck<Copy>(ctrlId, e.deviceHandle, e.deviceHandle, kMpiRaidCompatibilityCandidateAlone,
+                                   &answer) != TL_SUCCESS ||
+      (answer.oem & kMpiRaidCompatibilityPiCapable) == 0) {
+    info->properties &= ~kPdPiProperties;
+    return;
+  }
+  info->properties = (info->properties & ~VX_PD_PROP_PI_TYPE_MASK) | kPdPiType2 | VX_PD_PROP_PI_FORMATTED |
+                     VX_PD_PROP_PI_ELIGIBLE;
+  TLDebugLog<Copy>(kLogInfo, (answer.oem & kMpiRaidCompatibilityPiEnabled) != 0 ? "GetPdInfoFunc: PD is PI Enabled, %d\n"
+                                                                              : "GetPdInfoFunc: PD is PI Disabled, %d\n",
+                   e.deviceId);
+}
+
 template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *live, VX_PD_INFO *info) {
   const PdEntry<Copy> e = *live;
   const TL_DEVICE_ADDRESS_S address = addressOf<Copy>(ctrlId, e);
   const bool disk = e.scsiDevType == VX_PD_DEVICE_DISK;
   info->device_id = e.deviceId;
-  uint64_t size = 0;
-  uint16_t blockSize = 0;
-  uint8_t exponent = 0;
-  TL_STATUS sized = TL_SUCCESS;
-  if (disk) {
-    sized = FireReadCapacity<Copy>(address, &size, &blockSize, &exponent);
-    if (sized == TL_SUCCESS) info->block_size = blockSize;
-  }
+  const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+  const bool irMode = ctrl != nullptr && ctrl->protocol == kProtocolIr;
   // Its part in the RAID setup: kind 1 a member of an active volume or a hot spare, kind 2 a
   // member of an inactive (foreign) volume.
   TL_PD_VOLUME_INFO_S volume = {};
@@ -1063,6 +1101,24 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
         GetPhysDiskPage0<Copy>(ctrlId, number, 0, &member) == TL_SUCCESS) {
       spare = true;
       kind = (member.physDiskStatusFlags & kMpiRaidPdStatusInactiveVolume) != 0 ? 2 : 1;
+    }
+  }
+  if (disk) {
+    // An adapter that takes drives of 4096-byte blocks names a drive's block size itself.
+    if (irMode && (ctrl->ioc6Flags & kMpiIoc6Capability4kDrives) != 0) {
+      TL_RAID_COMPATIBILITY_S answer;
+      if (RaidCompatibilityCheck<Copy>(ctrlId, e.deviceHandle, e.deviceHandle, kMpiRaidCompatibilityCandidateAlone,
+                                       &answer) == TL_SUCCESS) {
+        const bool large = (answer.generic & kMpiRaidCompatibility4kBlocks) != 0;
+        info->block_size = large ? kLargeBlock : kSmallBlock;
+        TLDebugLog<Copy>(kLogInfo,
+                         large ? "GetPdInfoFunc: PD is 4K Supported, %d\n" : "GetPdInfoFunc: PD is 512 Supported, %x\n",
+                         large ? kLargeBlock : kSmallBlock);
+      }
+    } else {
+      uint16_t blockSize = 0;
+      GetBlockSizeUsingReadCapacity<Copy>(address, &blockSize);
+      info->block_size = blockSize;
     }
   }
   info->fw_state = VX_PD_STATE_UNCONFIGURED_GOOD;
@@ -1115,20 +1171,32 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
     if (kind != 0 && !spare) info->ddf_type = static_cast<uint16_t>(info->ddf_type | VX_PD_DDF_PART_OF_VD);
     if (spare) info->ddf_type = static_cast<uint16_t>(info->ddf_type | VX_PD_DDF_GLOBAL_SPARE);
     if (kind == 2 && !spare) info->ddf_type = static_cast<uint16_t>(info->ddf_type | VX_PD_DDF_FOREIGN);
+    // An adapter in IT mode has only the drive's own size; an IR one its coerced sizes, a
+    // volume member's by its disk number.
+    uint64_t raw = 0, nonCoerced = 0, coerced = 0;
+    TL_STATUS sized;
+    if (!irMode) {
+      sized = FireReadCapacity<Copy>(address, &raw, nullptr, nullptr);
+      nonCoerced = coerced = raw;
+    } else {
+      const bool byNumber = kind != 0 && !spare;
+      sized = GetCoercedSize<Copy>(ctrlId, byNumber ? member.physDiskNum : e.deviceHandle, byNumber, &coerced,
+                                   &nonCoerced, &raw);
+    }
     if (sized != TL_SUCCESS) {
       TLDebugLog<Copy>(kLogError, "GetPdInfoFunc: GetSize : Failed to get size, rawSize = %d, rval = %d\n",
-                       0, sized);
+                       static_cast<int>(raw), sized);
     }
-    info->raw_size = info->non_coerced_size = info->coerced_size = size;
-    if (size == 0) info->fw_state = VX_PD_STATE_UNCONFIGURED_BAD;
+    info->raw_size = raw;
+    info->non_coerced_size = nonCoerced;
+    info->coerced_size = coerced;
+    if (raw == 0) info->fw_state = VX_PD_STATE_UNCONFIGURED_BAD;
   }
   info->path_count = e.pathCount;
   info->second_link_speed = info->link_speed;
   info->path_flags = static_cast<uint8_t>((info->path_flags & ~0x0F) | (e.brokenPathMask & 0x0F));
   info->sas_address[0] = e.sasAddr[0];
   info->sas_address[1] = e.sasAddr[1];
-  const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
-  const bool irMode = ctrl != nullptr && ctrl->protocol == kProtocolIr;
   // A drive being rebuilt carries the rebuild's progress, as its volume shows it: only a
   // member of an active volume has one, and the volume is the one found above.
   if (irMode && kind == 1 && !spare && info->fw_state != VX_PD_STATE_FAILED) {
@@ -1162,8 +1230,12 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
     info->allowed_ops |= TL_PD_ALLOWED_MAKE_SPARE;
   }
   if (irMode && spare) info->allowed_ops |= TL_PD_ALLOWED_REMOVE_SPARE;
-  info->properties &= ~0x1Fu;
-  if (disk && sized == TL_SUCCESS) info->emulated_block_size = exponent;
+  driveProtectionInformation<Copy>(ctrlId, e, info);
+  if (disk) {
+    uint8_t exponent = 0;
+    GetEmulatedBlockSizeUsingReadCap16<Copy>(address, &exponent);
+    info->emulated_block_size = exponent;
+  }
   enclosurePosition<Copy>(ctrlId, e.enclIndex, info);
   TLDebugLog<Copy>(kLogInfo, "GetPDInfoFunc: End GetPDInfoFunc");
   return TL_SUCCESS;
@@ -1430,6 +1502,10 @@ template <typename Copy> TL_STATUS LocatePDCmd(TL_LIB_CMD_PARAM_S *plcp) {
                                            uint8_t);                                           \
   template TL_STATUS FireReadCapacity<Copy>(const TL_DEVICE_ADDRESS_S &, uint64_t *,           \
                                             uint16_t *, uint8_t *);                            \
+  template TL_STATUS GetBlockSizeUsingReadCapacity<Copy>(const TL_DEVICE_ADDRESS_S &,          \
+                                                         uint16_t *);                          \
+  template TL_STATUS GetEmulatedBlockSizeUsingReadCap16<Copy>(const TL_DEVICE_ADDRESS_S &,     \
+                                                              uint8_t *);                      \
   template TL_STATUS FireSCSIModesense<Copy>(const TL_DEVICE_ADDRESS_S &, uint32_t, uint8_t *, \
                                              uint8_t);                                         \
   template TL_STATUS GetPDMediaType<Copy>(const TL_DEVICE_ADDRESS_S &, uint8_t *);             \

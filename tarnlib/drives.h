@@ -98,6 +98,12 @@ TL_STATUS FireSCSIInquiry(const TL_DEVICE_ADDRESS_S &address, uint32_t length, u
 template <typename Copy>
 TL_STATUS FireReadCapacity(const TL_DEVICE_ADDRESS_S &address, uint64_t *size,
                            uint16_t *blockLength, uint8_t *exponent);
+// IR3: the block length of READ CAPACITY(10) and the logical blocks per physical block
+// exponent of READ CAPACITY(16).
+template <typename Copy>
+TL_STATUS GetBlockSizeUsingReadCapacity(const TL_DEVICE_ADDRESS_S &address, uint16_t *blockLength);
+template <typename Copy>
+TL_STATUS GetEmulatedBlockSizeUsingReadCap16(const TL_DEVICE_ADDRESS_S &address, uint8_t *exponent);
 template <typename Copy>
 TL_STATUS FireSCSIModesense(const TL_DEVICE_ADDRESS_S &address, uint32_t length,
                             uint8_t *buffer, uint8_t interfaceType);

@@ -306,7 +306,7 @@ TL_STATUS AddLogicalDrive(uint32_t ctrlId, VX_LD_CONFIG *record, const VX_ARRAY 
   uint32_t dataWord = 0;
   std::vector<uint8_t> man10;
   if (ReadPage<Copy>(Page::Man10, ctrlId, &man10) == TL_SUCCESS &&
-      (pageAs<MPI_MANUFACTURING_PAGE10>(man10).oemFlags & 0x100) != 0 &&
+      (pageAs<MPI_MANUFACTURING_PAGE10>(man10).oemFlags & kMpiMan10PiCapable) != 0 &&
       reinterpret_cast<const uint8_t *>(record)[TL_LD_INFO_PI_OFFSET] == 8) {
     TLDebugLog<Copy>(kLogInfo, "AddLogicalDrive: Setting actionDataWord indicating create PI volume");
     dataWord = kMpiRaidCreateWithPi;

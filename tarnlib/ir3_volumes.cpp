@@ -134,7 +134,7 @@ template <typename Copy> uint8_t protectionInformation(uint32_t ctrlId, const MP
   std::vector<uint8_t> man10;
   if (ReadPage<Copy>(Page::Man10, ctrlId, &man10) != TL_SUCCESS) return 0;
   const MPI_MANUFACTURING_PAGE10 m = pageAs<MPI_MANUFACTURING_PAGE10>(man10);
-  if (m.valid == 0 || (m.oemFlags & 0x100) == 0) return 0;
+  if (m.valid == 0 || (m.oemFlags & kMpiMan10PiCapable) == 0) return 0;
   if ((p.volumeStatusFlags & kMpiRaidVolFlagEnabled) == 0 || (p.volumeStatusFlags & kMpiRaidVolFlagInactive) != 0) {
     TLDebugLog<Copy>(kLogInfo, "GetLDInfoFunc: LD is Inactive Defaulting to Type None");
     return 0;
@@ -143,20 +143,12 @@ template <typename Copy> uint8_t protectionInformation(uint32_t ctrlId, const MP
   if (members.empty()) return 0;
   const PdEntry<Copy> *drive = GetPdInfoByPhysDiskNum<Copy>(pdCacheOf<Copy>(ctrlId), members[0], false);
   if (drive == nullptr) return 0;
-  MPI_RAID_COMPATIBILITY_INPUT input = {};
-  input.sourceDevHandle = p.devHandle;
-  input.candidateDevHandle = drive->deviceHandle;
-  input.flags = kMpiRaidCompatibilityCandidateVolume;
-  TL_RAID_ACTION_S action;
-  action.ctrlId = ctrlId;
-  action.data = &input;
-  action.dataLength = sizeof input;
-  action.direction = 1;
-  action.request.action = kMpiRaidActionCompatibilityCheck;
-  if (RaidActionRequest<Copy>(&action) != TL_SUCCESS) return 0;
-  uint8_t attributes = 0;
-  std::memcpy(&attributes, reinterpret_cast<const uint8_t *>(&action.reply) + 28, 1);
-  return (attributes & kMpiRaidCompatibilityPiBits) == kMpiRaidCompatibilityPiBits ? 2 : 0;
+  TL_RAID_COMPATIBILITY_S result;
+  if (RaidCompatibilityCheck<Copy>(ctrlId, p.devHandle, drive->deviceHandle, kMpiRaidCompatibilityCandidateVolume,
+                                   &result) != TL_SUCCESS) {
+    return 0;
+  }
+  return (result.oem & kMpiRaidCompatibilityPiBits) == kMpiRaidCompatibilityPiBits ? 2 : 0;
 }
 
 template <typename Copy>
@@ -346,6 +338,28 @@ uint16_t indicatorProgress(const MPI_RAID_ACTION_REPLY &reply) {
   if (reply.totalBlocks == 0 || reply.blocksRemaining > reply.totalBlocks) return 0;
   const unsigned __int128 done = static_cast<unsigned __int128>(reply.totalBlocks - reply.blocksRemaining) * 65535u;
   return static_cast<uint16_t>(done / reply.totalBlocks);
+}
+
+template <typename Copy>
+TL_STATUS RaidCompatibilityCheck(uint32_t ctrlId, uint16_t source, uint16_t candidate, uint32_t flags,
+                                 TL_RAID_COMPATIBILITY_S *result) {
+  *result = TL_RAID_COMPATIBILITY_S();
+  MPI_RAID_COMPATIBILITY_INPUT input = {};
+  input.sourceDevHandle = source;
+  input.candidateDevHandle = candidate;
+  input.flags = flags;
+  TL_RAID_ACTION_S action;
+  action.ctrlId = ctrlId;
+  action.data = &input;
+  action.dataLength = sizeof input;
+  action.direction = 1;
+  action.request.action = kMpiRaidActionCompatibilityCheck;
+  const TL_STATUS status = RaidActionRequest<Copy>(&action);
+  if (status != TL_SUCCESS) return status;
+  const auto *reply = reinterpret_cast<const uint8_t *>(&action.reply);
+  std::memcpy(&result->generic, reply + kMpiRaidCompatibilityGenericAt, sizeof result->generic);
+  result->oem = reply[kMpiRaidCompatibilityOemAt];
+  return TL_SUCCESS;
 }
 
 template <typename Copy> TL_STATUS RaidActionRequest(TL_RAID_ACTION_S *action) {
@@ -787,6 +801,8 @@ template <typename Copy> TL_STATUS VolumeCommand(TL_LIB_CMD_PARAM_S *plcp) {
   template uint16_t volumeTargetOf<Copy>(uint32_t, uint16_t);                                      \
   template uint16_t volumeHandleOf<Copy>(uint32_t, uint16_t);                                      \
   template TL_STATUS RaidActionRequest<Copy>(TL_RAID_ACTION_S *);                                  \
+  template TL_STATUS RaidCompatibilityCheck<Copy>(uint32_t, uint16_t, uint16_t, uint32_t,         \
+                                                  TL_RAID_COMPATIBILITY_S *);              \
   template TL_STATUS SimpleRaidAction<Copy>(uint32_t, uint8_t, uint16_t, uint8_t, uint32_t,        \
                                             MPI_RAID_ACTION_REPLY *);                              \
   template TL_STATUS GetRaidConfigPage<Copy>(uint32_t, uint32_t, std::vector<uint8_t> *);          \

@@ -85,6 +85,16 @@ struct TL_RAID_ACTION_S {
 };
 
 template <typename Copy> TL_STATUS RaidActionRequest(TL_RAID_ACTION_S *action);
+// The compatibility check (RAID action 0x23) of a candidate drive by device handle against a
+// volume (kMpiRaidCompatibilityCandidateVolume) or alone, its own handle the source
+// (kMpiRaidCompatibilityCandidateAlone): the answer's attributes.
+struct TL_RAID_COMPATIBILITY_S {
+  uint32_t generic = 0; // kMpiRaidCompatibility4kBlocks
+  uint8_t oem = 0;      // kMpiRaidCompatibilityPi...
+};
+template <typename Copy>
+TL_STATUS RaidCompatibilityCheck(uint32_t ctrlId, uint16_t source, uint16_t candidate, uint32_t flags,
+                                 TL_RAID_COMPATIBILITY_S *result);
 // One action without data on a volume handle / physical disk.
 template <typename Copy>
 TL_STATUS SimpleRaidAction(uint32_t ctrlId, uint8_t code, uint16_t volHandle, uint8_t physDiskNum,

@@ -295,6 +295,34 @@ void stopFunction(MpiExchange &x, const RaidVolume &v, Json &volume, uint32_t wo
   x.status(MPI_IOCSTATUS_SUCCESS);
 }
 
+// The compatibility check of a candidate disk against a volume, or alone (its own handle the
+// source): its block size, and protection information only on drives that carry it, on
+// unless the drive was formatted without it.
+void compatibilityCheck(MpiExchange &x) {
+  Bytes input = x.written();
+  if (input.size() < sizeof(MPI_RAID_COMPATIBILITY_INPUT)) return x.status(MPI_IOCSTATUS_INVALID_FIELD);
+  const uint16_t source = input.u16(offsetof(MPI_RAID_COMPATIBILITY_INPUT, sourceDevHandle));
+  const uint16_t candidate = input.u16(offsetof(MPI_RAID_COMPATIBILITY_INPUT, candidateDevHandle));
+  const uint32_t flags = input.u32(offsetof(MPI_RAID_COMPATIBILITY_INPUT, flags));
+  const bool againstVolume = (flags & kMpiRaidCompatibilityCandidateVolume) != 0;
+  const std::vector<RaidVolume> volumes = raidVolumes(x.adapter);
+  if (againstVolume ? findVolume(volumes, source) == nullptr : source != candidate) {
+    return x.status(MPI_IOCSTATUS_INVALID_FIELD);
+  }
+  const Json *d = raidDriveJson(x.adapter, candidate);
+  const auto topology = iocTopology(x.adapter);
+  const TopoDrive *drive = topology->drive(candidate);
+  if (d == nullptr || drive == nullptr || drive->peripheralType != 0) return x.status(MPI_IOCSTATUS_INVALID_FIELD);
+  uint8_t pi = 0;
+  if (getBool(*d, "protection_information", false)) {
+    pi = kMpiRaidCompatibilityPiCapable;
+    if (getBool(*d, "protection_enabled", true)) pi |= kMpiRaidCompatibilityPiEnabled;
+  }
+  x.reply.put32(kMpiRaidCompatibilityGenericAt, drive->blockSize == 4096 ? kMpiRaidCompatibility4kBlocks : 0);
+  x.reply.put8(kMpiRaidCompatibilityOemAt, pi);
+  x.status(MPI_IOCSTATUS_SUCCESS);
+}
+
 void raidAction(MpiExchange &x) {
   Bytes request = x.frame();
   const uint8_t action = request.u8(offsetof(MPI_RAID_ACTION_REQUEST, action));
@@ -316,15 +344,7 @@ void raidAction(MpiExchange &x) {
                             raidPhysDisks(x.adapter)[physDiskNum] != kRaidFreeNumber
                         ? MPI_IOCSTATUS_SUCCESS
                         : MPI_IOCSTATUS_INVALID_FIELD);
-  case kMpiRaidActionCompatibilityCheck: {
-    // Protection information only on drives that carry it.
-    const uint16_t candidate = x.written().u16(offsetof(MPI_RAID_COMPATIBILITY_INPUT, candidateDevHandle));
-    const Json *d = raidDriveJson(x.adapter, candidate);
-    if (d == nullptr) return x.status(MPI_IOCSTATUS_INVALID_FIELD);
-    x.reply.put8(offsetof(MPI_RAID_ACTION_REPLY, blocksRemaining),
-                 getBool(*d, "protection_information", false) ? kMpiRaidCompatibilityPiBits : 0);
-    return x.status(MPI_IOCSTATUS_SUCCESS);
-  }
+  case kMpiRaidActionCompatibilityCheck: return compatibilityCheck(x);
   default:
     break;
   }

@@ -10,8 +10,9 @@
 //
 // members and spares naming drives of the topology by device id (a drive's device handle);
 // a member's "raid_state" on its drive ("optimal" when absent; a rebuilding member is out of
-// sync), and "certified" not 0 on a drive the firmware does not certify (as a drive's record
-// says it). RAID levels: 0, 1, 10 and 17
+// sync), "certified" not 0 on a drive the firmware does not certify (as a drive's record
+// says it), and "protection_information" true on a drive that carries it ("protection_enabled"
+// false: formatted without it). RAID levels: 0, 1, 10 and 17
 // (1E). A foreign volume is inactive, each in a configuration of its own after the active one.
 // Physical disk numbers stay with their disks, as the firmware keeps them: a disk that joins
 // takes the lowest free number, one that leaves frees its own ("phys_disk_numbers": the

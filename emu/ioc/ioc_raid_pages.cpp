@@ -8,6 +8,7 @@
 
 #include "emu/clock.h"
 #include "emu/ioc/ioc_adapter.h"
+#include "emu/ioc/ioc_devices.h"
 #include "emu/ioc/ioc_events.h"
 #include "emu/ioc/ioc_exchange.h"
 #include "emu/ioc/ioc_raid_model.h"
@@ -324,10 +325,43 @@ size_t diskIndex(const std::vector<uint16_t> &disks, uint32_t address) {
   return index < disks.size() && disks[index] != kRaidFreeNumber ? index : disks.size();
 }
 
+// The drive's identity as its INQUIRY data name it.
+void identify(const TopoDrive &d, MPI_RAID_PHYS_DISK_PAGE0 *p) {
+  text(p->vendorId, sizeof p->vendorId, getString(*d.json, "vendor", ""));
+  text(p->productId, sizeof p->productId, getString(*d.json, "product", ""));
+  text(p->productRevLevel, sizeof p->productRevLevel, getString(*d.json, "revision", ""));
+  text(p->serialNum, sizeof p->serialNum, getString(*d.json, "serial", ""));
+}
+
+// A disk the adapter sees that is no physical disk of its RAID setup: asked by its handle, the
+// firmware answers its page too, not configured and without a number, its whole size the
+// host's (nothing of it is kept for a configuration yet).
+bool freeDiskPage0(const Json &adapter, uint16_t handle, PageImage *page) {
+  const IocDevice *seen = iocDevices(adapter)->byHandle(handle);
+  if (seen == nullptr || seen->kind != IocDeviceKind::Drive || seen->nvme || !seen->attached) return false;
+  const auto topology = iocTopology(adapter);
+  const TopoDrive *d = topology->drive(handle);
+  if (d == nullptr || d->peripheralType != 0) return false;
+  MPI_RAID_PHYS_DISK_PAGE0 p = {};
+  p.devHandle = handle;
+  p.physDiskNum = 0xFF;
+  identify(*d, &p);
+  p.physDiskState = kMpiRaidPdStateNotConfigured;
+  p.deviceMaxLba = d->rawBlocks == 0 ? 0 : d->rawBlocks - 1;
+  p.hostMaxLba = p.coercedMaxLba = p.deviceMaxLba;
+  p.blockSize = d->blockSize;
+  keepPage(page, p, kMpiPageAttrReadOnly);
+  return true;
+}
+
 bool raidPhysDiskPage0(const Json &, const Json &adapter, uint32_t address, PageImage *page) {
   const std::vector<uint16_t> disks = raidPhysDisks(adapter);
   const size_t index = diskIndex(disks, address);
-  if (index >= disks.size()) return false;
+  if (index >= disks.size()) {
+    const bool byHandle = (address & kMpiPgadFormMask) == kMpiPgadPhysDiskHandle;
+    return byHandle && iocFamily(adapter) == IocFamily::Ir3 &&
+           freeDiskPage0(adapter, static_cast<uint16_t>(address & kMpiPgadHandleMask), page);
+  }
   const std::vector<uint16_t> spares = raidHotSpares(adapter);
   const bool spare = std::find(spares.begin(), spares.end(), disks[index]) != spares.end();
   const auto topology = iocTopology(adapter);
@@ -338,10 +372,7 @@ bool raidPhysDiskPage0(const Json &, const Json &adapter, uint32_t address, Page
   std::string state = spare ? "hot_spare" : raidMemberState(adapter, disks[index]);
   if (spare) p.physDiskSettings[2] = kMpiRaidHotSparePoolGlobal; // HotSparePool
   if (d != nullptr) {
-    text(p.vendorId, sizeof p.vendorId, getString(*d->json, "vendor", ""));
-    text(p.productId, sizeof p.productId, getString(*d->json, "product", ""));
-    text(p.productRevLevel, sizeof p.productRevLevel, getString(*d->json, "revision", ""));
-    text(p.serialNum, sizeof p.serialNum, getString(*d->json, "serial_number", ""));
+    identify(*d, &p);
     p.deviceMaxLba = d->rawBlocks == 0 ? 0 : d->rawBlocks - 1;
     p.hostMaxLba = d->rawBlocks > kRaidMetadataBlocks ? d->rawBlocks - kRaidMetadataBlocks - 1 : 0;
     p.coercedMaxLba = p.hostMaxLba;

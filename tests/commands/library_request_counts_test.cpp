@@ -34,10 +34,13 @@ const Case kCases[] = {
     {Kind::It, "/c1/eall/sall show J", 21},
     {Kind::It, "/c1 show all J", 24},
     {Kind::It, "/c1 show J", 15},
-    {Kind::Ir3, "/c1/eall/sall show all J", 44},
-    {Kind::Ir3, "/c1/eall/sall show J", 58},
-    {Kind::Ir3, "/c1 show all J", 52},
-    {Kind::Ir3, "/c1 show J", 41},
+    // An IR3 drive's record asks the drive's coerced sizes (a RAID page, measured afresh) and
+    // manufacturing page 10 (protection information): 3 more a disk's record, 1 more a SES
+    // device's.
+    {Kind::Ir3, "/c1/eall/sall show all J", 47},
+    {Kind::Ir3, "/c1/eall/sall show J", 64},
+    {Kind::Ir3, "/c1 show all J", 55.5},
+    {Kind::Ir3, "/c1 show J", 44.25},
 };
 
 class LibraryRequestCounts : public command_test::CommandRun,

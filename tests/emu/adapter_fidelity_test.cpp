@@ -404,6 +404,142 @@ TEST(AdapterFidelity, PhysicalDiskNumbersStayWithTheirDisks) {
   EXPECT_EQ(1, diskNumber(11));
 }
 
+// Physical disk page 0 by a handle: a member's keeps the configuration's blocks at the end of
+// the drive, a disk in no volume is not configured, has no number and is the host's whole; a
+// handle of no disk has no page, and an IT adapter has none at all.
+TEST(AdapterFidelity, EveryDiskTheAdapterSeesHasAPhysicalDiskPage) {
+  EmulatedMachine machine;
+  machine.edit([](json &m) {
+    m["ports"][3]["adapter"]["drives"].push_back({{"device_id", 13}, {"interface", "SAS"}, {"medium", "HDD"},
+                                                   {"host_phy", 4}, {"sas_address", "0x5000C500A1B2000D"},
+                                                   {"blocks", 488378646}, {"block_size", 4096},
+                                                   {"vendor", "VANTORIX"}, {"product", "VX-HD2T-4KN"},
+                                                   {"serial", "VXH2A1B2000D"}});
+  });
+  struct Case {
+    const char *what;
+    uint32_t port;
+    uint16_t handle;
+    uint16_t status;
+    uint8_t number;
+    uint8_t state;
+    uint64_t device, host;
+    uint16_t blockSize;
+    const char *serial;
+  };
+  const Case cases[] = {
+      {"a member", kIr3, 9, 0, 0, kMpiRaidPdStateOptimal, 1953525168u - 1, 1953525168u - 2048 - 1, 512, "VXH2A1B20001"},
+      {"a free SSD", kIr3, 11, 0, 0xFF, kMpiRaidPdStateNotConfigured, 937703088u - 1, 937703088u - 1, 512, "VXD48B2D02"},
+      {"a free disk", kIr3, 12, 0, 0xFF, kMpiRaidPdStateNotConfigured, 3907029168u - 1, 3907029168u - 1, 512,
+       "VXH2A1B20004"},
+      {"a free 4Kn disk", kIr3, 13, 0, 0xFF, kMpiRaidPdStateNotConfigured, 488378646u - 1, 488378646u - 1, 4096,
+       "VXH2A1B2000D"},
+      {"no device", kIr3, 0x77, MPI_IOCSTATUS_CONFIG_INVALID_PAGE, 0, 0, 0, 0, 0, ""},
+      {"an IT adapter's disk", kIt, 11, MPI_IOCSTATUS_CONFIG_INVALID_PAGE, 0, 0, 0, 0, 0, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenPort port(c.port);
+    uint16_t status = 0xFFFF;
+    const std::vector<uint8_t> raw = ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiPageTypeRaidPhysDisk, 0,
+                                                           kMpiPgadPhysDiskHandle | c.handle, &status);
+    ASSERT_EQ(c.status, status);
+    if (status != 0) continue;
+    const auto page = recordAt<MPI_RAID_PHYS_DISK_PAGE0>(raw, 0);
+    EXPECT_EQ(c.handle, page.devHandle);
+    EXPECT_EQ(c.number, page.physDiskNum);
+    EXPECT_EQ(c.state, page.physDiskState);
+    EXPECT_EQ(c.device, page.deviceMaxLba);
+    EXPECT_EQ(c.host, page.hostMaxLba);
+    EXPECT_EQ(c.host, page.coercedMaxLba);
+    EXPECT_EQ(c.blockSize, page.blockSize);
+    EXPECT_EQ(c.serial, std::string(page.serialNum, sizeof page.serialNum).substr(0, std::strlen(c.serial)));
+  }
+  // The walk by number still meets the configuration's disks alone.
+  OpenPort port(kIr3);
+  uint16_t status = 0;
+  const auto second = recordAt<MPI_RAID_PHYS_DISK_PAGE0>(
+      ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiPageTypeRaidPhysDisk, 0,
+                            kMpiPgadPhysDiskGetNextNumber | 0, &status),
+      0);
+  ASSERT_EQ(0, status);
+  EXPECT_EQ(10, second.devHandle);
+  ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiPageTypeRaidPhysDisk, 0,
+                        kMpiPgadPhysDiskGetNextNumber | 1, &status);
+  EXPECT_EQ(MPI_IOCSTATUS_CONFIG_INVALID_PAGE, status);
+}
+
+struct Compatibility {
+  uint16_t status = 0xFFFF;
+  uint32_t generic = 0;
+  uint8_t oem = 0;
+};
+
+Compatibility compatibility(uint16_t source, uint16_t candidate, uint32_t flags) {
+  OpenPort port(kIr3);
+  MPI_RAID_ACTION_REQUEST q = {};
+  q.action = kMpiRaidActionCompatibilityCheck;
+  q.function = MPI_FUNCTION_RAID_ACTION;
+  MPI_RAID_COMPATIBILITY_INPUT in = {};
+  in.sourceDevHandle = source;
+  in.candidateDevHandle = candidate;
+  in.flags = flags;
+  std::vector<uint8_t> b = ioc_support::mpiRequest({frameOf(q), kMpiDirWrite, frameOf(in), 64});
+  EXPECT_EQ(0u, sendRequest(port, b));
+  Compatibility c;
+  c.status = ioc_support::iocStatus(b);
+  c.generic = le32(b, kMpiReplyOffset + kMpiRaidCompatibilityGenericAt);
+  c.oem = b.at(kMpiReplyOffset + kMpiRaidCompatibilityOemAt);
+  return c;
+}
+
+// The compatibility check of a disk alone (its own handle the source) or against a volume:
+// the disk's block size in the generic attributes, protection information in the OEM ones
+// (capable, and on unless the drive was formatted without it); a source or candidate that is
+// not what the flags say is refused. The check changes nothing.
+TEST(AdapterFidelity, TheCompatibilityCheckNamesBlockSizeAndProtectionInformation) {
+  EmulatedMachine machine;
+  machine.edit([](json &m) {
+    json &drives = m["ports"][3]["adapter"]["drives"];
+    drives[0]["protection_information"] = true;
+    drives[2]["protection_information"] = true;
+    drives[2]["protection_enabled"] = false;
+    drives.push_back({{"device_id", 13}, {"interface", "SAS"}, {"medium", "HDD"}, {"host_phy", 4},
+                      {"sas_address", "0x5000C500A1B2000D"}, {"blocks", 488378646}, {"block_size", 4096},
+                      {"vendor", "VANTORIX"}, {"product", "VX-HD2T-4KN"}});
+  });
+  const std::string state = test_support::fileText(machine.path());
+  struct Case {
+    const char *what;
+    uint16_t source, candidate;
+    uint32_t flags;
+    uint16_t status;
+    uint32_t generic;
+    uint8_t oem;
+  };
+  const Case cases[] = {
+      {"a member with protection information", 9, 9, kMpiRaidCompatibilityCandidateAlone, 0, 0,
+       kMpiRaidCompatibilityPiCapable | kMpiRaidCompatibilityPiEnabled},
+      {"the member against its volume", 0x0120, 9, kMpiRaidCompatibilityCandidateVolume, 0, 0,
+       kMpiRaidCompatibilityPiCapable | kMpiRaidCompatibilityPiEnabled},
+      {"a disk without", 10, 10, kMpiRaidCompatibilityCandidateAlone, 0, 0, 0},
+      {"capable, formatted without", 11, 11, kMpiRaidCompatibilityCandidateAlone, 0, 0, kMpiRaidCompatibilityPiCapable},
+      {"a 4Kn disk", 13, 13, kMpiRaidCompatibilityCandidateAlone, 0, kMpiRaidCompatibility4kBlocks, 0},
+      {"a volume that is none", 0x0077, 9, kMpiRaidCompatibilityCandidateVolume, MPI_IOCSTATUS_INVALID_FIELD, 0, 0},
+      {"alone with another source", 10, 9, kMpiRaidCompatibilityCandidateAlone, MPI_IOCSTATUS_INVALID_FIELD, 0, 0},
+      {"no disk", 0x0077, 0x0077, kMpiRaidCompatibilityCandidateAlone, MPI_IOCSTATUS_INVALID_FIELD, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Compatibility got = compatibility(c.source, c.candidate, c.flags);
+    EXPECT_EQ(c.status, got.status);
+    if (c.status != 0) continue;
+    EXPECT_EQ(c.generic, got.generic);
+    EXPECT_EQ(c.oem, got.oem);
+  }
+  EXPECT_EQ(state, test_support::fileText(machine.path()));
+}
+
 // --- The PSoC, microcode, the built-in data -------------------------------------------------
 
 std::vector<uint8_t> psoc(uint8_t code, const std::vector<uint8_t> &data) {

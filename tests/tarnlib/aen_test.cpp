@@ -488,6 +488,56 @@ TEST_F(Delivery, AFailedReadDuringARetrievalLeavesTheTableFree) {
   waiter.join();
 }
 
+// The registration reads both sources once and, the log holding a new entry, starts its event
+// thread at once; the fault lets that first read pass and fails the thread's, so nothing else
+// reaches it. The client hears the failure with its status and the other source goes on.
+TEST_F(Delivery, AFailedReadOfTheEventThreadIsToldToTheClient) {
+  struct Case {
+    const char *what;
+    json fault;
+    std::vector<uint8_t> sources;  // of the records after the failure
+  };
+  const Case cases[] = {
+      {"the driver's events",
+       {{"driver_function", 12}},
+       {TL_AEN_SOURCE_FIRMWARE_LOG}},
+      {"the firmware log",
+       {{"mpi_function", "config"}, {"page", mpi_wire::kMpiExtPageTypeLog},
+        {"config_action", mpi_wire::kMpiConfigActionReadCurrent}},
+       {}},
+  };
+  editAdapter([](json &a) {
+    a["firmware_log"] = {{"entries", {{{"sequence", 7}, {"timestamp", 0}, {"code", 4}},
+                                      {{"sequence", 8}, {"timestamp", 0}, {"code", 2}}}}};
+  });
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard<std::mutex> guard(received().lock);
+      received().events.clear();
+    }
+    json fault = c.fault;
+    fault.update({{"port", kItPort}, {"action", "os_error"}, {"error", 31}, {"after", 1}, {"count", 1}});
+    machine.addFault(fault);
+    TL_REG_AEN_OUTPUT_S out;
+    ASSERT_EQ(TL_SUCCESS, registerFor({entry(kIt, 0xFFFF, -2, 8)}, &out));
+    // The registration goes once its event thread has ended.
+    ASSERT_TRUE(waitUntil([&] { return unregister(out.regId) == TL_SUCCESS; }));
+    EXPECT_TRUE(machine.state()["faults"].empty()) << "the thread's read failed";
+    const std::vector<TL_AEN_CALLBACK_DATA_S> got = events();
+    ASSERT_EQ(1 + c.sources.size(), got.size());
+    EXPECT_EQ(TL_ERR_IOCTL_FAILED, got[0].status);
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(kIt, got[i].ctrlId);
+      EXPECT_EQ(out.regId, got[i].regId);
+      if (i > 0) {
+        EXPECT_EQ(0, got[i].status);
+        EXPECT_EQ(c.sources[i - 1], got[i].source);
+      }
+    }
+  }
+}
+
 TEST_F(Delivery, TheDriverRecordsTheLibrarysTypesOnly) {
   // A driver that records nothing yet is told the library's types by its first registration.
   tarnlib_test::exitLibrary(ProcessLibCommandIT);

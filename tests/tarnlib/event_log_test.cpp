@@ -133,13 +133,29 @@ TEST(EventQueue, DriverEventsEndAtTheFirstEmptyEvent) {
   EXPECT_EQ(0, q.GetOldestElementIndex());
 }
 
+// No source, or a buffer type the queue does not know (whatever the buffer holds), gives an
+// empty queue.
 TEST(EventQueue, AnEmptySourceHasNoElements) {
-  const CCircularQueue q(CCircularQueue::kFirmwareLog, nullptr, 0);
-  EXPECT_EQ(0, q.count());
-  EXPECT_EQ(-1, q.GetNewestElementIndex());
-  EXPECT_EQ(-1, q.GetOldestElementIndex());
-  EXPECT_EQ(-1, q.GetElementIndex(5));
-  EXPECT_EQ(nullptr, q.element(0));
+  const std::vector<uint8_t> raw = logEntries(range(100, 4));
+  struct Case {
+    const char *what;
+    uint8_t type;
+    const uint8_t *data;
+    uint16_t events;
+  };
+  const Case cases[] = {
+      {"no events", CCircularQueue::kFirmwareLog, nullptr, 0},
+      {"another buffer type", 3, raw.data(), 4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const CCircularQueue q(c.type, c.data, c.events);
+    EXPECT_EQ(0, q.count());
+    EXPECT_EQ(-1, q.GetNewestElementIndex());
+    EXPECT_EQ(-1, q.GetOldestElementIndex());
+    EXPECT_EQ(-1, q.GetElementIndex(100));
+    EXPECT_EQ(nullptr, q.element(0));
+  }
 }
 
 TEST(EventQueue, FindsNewestAndOldestAcrossAWrap) {

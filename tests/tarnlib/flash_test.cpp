@@ -568,7 +568,63 @@ std::vector<uint8_t> hexBytes(const std::string &hex) {
   return out;
 }
 
+std::string hexText(const std::vector<uint8_t> &bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0x0F];
+  }
+  return out;
+}
+
+// A vendor extension image: the tag at 4, the form byte at 52 and its owner in the high four
+// bits of byte 59 (0x10 the x86 BIOS, 0x30 the EFI BIOS), its bytes summed to 0 again.
+std::vector<uint8_t> extensionImage(uint8_t owner, bool tagged = true, uint8_t form = 2) {
+  std::vector<uint8_t> rom = romImage(0xFF, 0x0100, 0x00A2, 1);
+  if (tagged) std::memcpy(&rom[4], "QENL", 4);
+  rom[52] = form;
+  rom[59] = static_cast<uint8_t>(owner | 0x05);
+  rom.back() = 0;
+  uint8_t sum = 0;
+  for (uint8_t b : rom) sum = static_cast<uint8_t>(sum + b);
+  rom.back() = static_cast<uint8_t>(0x100 - sum);
+  return rom;
+}
+
 }  // namespace
+
+// The x86 and EFI images fetched from the flash bring the vendor extension images that belong
+// to them (tagged, of the form, naming their owner), after the rebuilt chain; any other vendor
+// image of the region is not kept.
+TEST_F(LibraryFlash, TheExtensionsOfTheBiosImagesTravelWithThem) {
+  std::vector<uint8_t> region;
+  const std::vector<std::vector<uint8_t>> parts = {
+      romImage(0, 0x0913, 0x00A2), extensionImage(0x10), extensionImage(0x10, false), romImage(3, 0x0E02, 0x00A2),
+      extensionImage(0x30), extensionImage(0x20), extensionImage(0x30, true, 3), romImage(1, 0x0407, 0x00A2)};
+  for (const std::vector<uint8_t> &p : parts) region.insert(region.end(), p.begin(), p.end());
+  // The last image of the chain is flagged so, its sum made 0 again.
+  const size_t fcode = region.size() - parts.back().size();
+  region[fcode + 0x1C + 21] |= 0x80;
+  region.back() = static_cast<uint8_t>(region.back() - 0x80);
+  machine.edit([&](json &m) { m["ports"][kItPort]["adapter"]["bios_region"] = hexText(region); });
+
+  std::vector<uint8_t> image = romImage(1, 0x0408, 0x00A2);
+  ASSERT_EQ(TL_SUCCESS, flash(ProcessLibCommandIT, kIt, image, 2));
+  const std::vector<uint8_t> written = hexBytes(adapter(kItPort).value("bios_region", std::string()));
+  const std::vector<RomInRegion> roms = romsOf(written);
+  ASSERT_EQ(5u, roms.size());
+  const uint8_t types[] = {0, 3, 1, 0xFF, 0xFF};
+  for (size_t i = 0; i < roms.size(); ++i) {
+    EXPECT_EQ(types[i], roms[i].codeType) << i;
+    EXPECT_EQ(i == 2, roms[i].last) << i;
+  }
+  EXPECT_EQ(0x0408, roms[2].revision) << "the new FCode image";
+  const size_t firstExtension = 3 * 512 * 4;
+  ASSERT_EQ(firstExtension + 2 * 512, written.size());
+  EXPECT_EQ(0x15, written[firstExtension + 59]) << "the x86 BIOS's extension first";
+  EXPECT_EQ(0x35, written[firstExtension + 512 + 59]) << "then the EFI BIOS's";
+}
 
 TEST_F(LibraryFlash, ABiosImageRebuildsTheRegionWithTheImagesOfTheFlashKept) {
   machine.edit([](json &m) { m["ports"][kItPort]["adapter"]["bios"]["fcode"] = "0x040A0307"; });

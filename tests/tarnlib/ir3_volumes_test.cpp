@@ -597,8 +597,13 @@ TEST_F(Ir3Volumes, TheHotSpareAndSizeQuestionsOfADrive) {
   EXPECT_EQ(coerced, again[0]);
   EXPECT_EQ(host, again[1]);
   EXPECT_EQ(device, again[2]);
-  // A drive in no volume has no RAID disk page: nothing is known.
-  EXPECT_NE(TL_SUCCESS, tarnlib::GetCoercedSize<tarnlib::Ir3Copy>(kCtrl, 13, false, &again[0], &again[1], &again[2]));
+  // A drive in no volume, asked by its handle, has nothing kept for a configuration yet: its
+  // whole size is the host's. A handle of no disk has no page, and nothing is known.
+  ASSERT_EQ(TL_SUCCESS, tarnlib::GetCoercedSize<tarnlib::Ir3Copy>(kCtrl, 13, false, &again[0], &again[1], &again[2]));
+  EXPECT_EQ(1953525168u - 1, again[2]);
+  EXPECT_EQ(again[2], again[1]);
+  EXPECT_EQ(again[2], again[0]);
+  EXPECT_NE(TL_SUCCESS, tarnlib::GetCoercedSize<tarnlib::Ir3Copy>(kCtrl, 0x77, false, &again[0], &again[1], &again[2]));
   EXPECT_EQ(0u, again[0] | again[1] | again[2]);
 }
 

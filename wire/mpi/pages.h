@@ -275,6 +275,8 @@ struct MPI_MANUFACTURING_PAGE10 {
   uint32_t oemFlags;    // 12: bit 0, 1, 2 (R1E as R10), 8 (protection information)
   uint8_t reserved_16[88];
 };
+// Manufacturing page 10's flags: the adapter's maker offers protection information.
+inline constexpr uint32_t kMpiMan10PiCapable = 0x100;
 
 // Pages read whole and not looked into by the library: their size, header and reserved bytes.
 struct MPI_IOC_PAGE8 {

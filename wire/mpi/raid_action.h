@@ -40,10 +40,12 @@ inline constexpr uint32_t kMpiRaidFunctionOce = 1;               // online capac
 inline constexpr uint32_t kMpiRaidFunctionConsistencyCheck = 2;
 inline constexpr uint32_t kMpiRaidHotSparePoolGlobal = 1;         // bits 0-7; the handle in 16-31
 
-// IOC page 6 capability bits: the volume types the adapter creates.
+// IOC page 6 capability bits: the volume types the adapter creates, and whether its
+// compatibility check names a drive's block size (drives of 4096-byte blocks supported).
 inline constexpr uint32_t kMpiIoc6CapabilityStripe = 0x2;         // type 0
 inline constexpr uint32_t kMpiIoc6CapabilityMirrorEnhanced = 0x4; // type 1 (1E)
 inline constexpr uint32_t kMpiIoc6CapabilityMirror = 0x8;         // type 2
+inline constexpr uint32_t kMpiIoc6Capability4kDrives = 0x20;
 
 // Volume status flags (RAID volume page 0).
 inline constexpr uint32_t kMpiRaidVolFlagEnabled = 0x00000001;
@@ -89,10 +91,18 @@ inline constexpr uint32_t kMpiRaidOpConsistencyCheck = 2;
 inline constexpr uint32_t kMpiRaidOpResync = 3;
 inline constexpr uint32_t kMpiRaidOpMakeDataConsistent = 4;
 
-// Compatibility-check flags, and the reply's attribute bits that together mean protection
-// information.
+// Compatibility-check flags (the source a volume, or the candidate drive checked alone with
+// itself as the source), and the result in the reply's action data: the generic attributes
+// (u32 at 24) and the OEM-specific attributes (byte 28), whose two protection-information bits
+// together mean a drive that carries it and has it on.
 inline constexpr uint32_t kMpiRaidCompatibilityCandidateVolume = 2;
-inline constexpr uint8_t kMpiRaidCompatibilityPiBits = 0x03;
+inline constexpr uint32_t kMpiRaidCompatibilityCandidateAlone = 0;
+inline constexpr size_t kMpiRaidCompatibilityGenericAt = 24;
+inline constexpr size_t kMpiRaidCompatibilityOemAt = 28;
+inline constexpr uint32_t kMpiRaidCompatibility4kBlocks = 0x00000001; // generic: 4096-byte blocks
+inline constexpr uint8_t kMpiRaidCompatibilityPiCapable = 0x01;
+inline constexpr uint8_t kMpiRaidCompatibilityPiEnabled = 0x02;
+inline constexpr uint8_t kMpiRaidCompatibilityPiBits = kMpiRaidCompatibilityPiCapable | kMpiRaidCompatibilityPiEnabled;
 
 } // namespace mpi_wire
 
@@ -128,8 +138,9 @@ struct MPI_RAID_ACTION_REPLY {
   uint8_t reserved_10[4];
   uint16_t iocStatus;      // 14
   uint32_t iocLogInfo;     // 16
-  uint64_t totalBlocks;    // 20: indicator; a created volume's handle in its low 16 bits
-  uint64_t blocksRemaining; // 28: indicator; byte 28 the compatibility attributes
+  uint64_t totalBlocks;    // 20: indicator; a created volume's handle in its low 16 bits; the
+                           // compatibility check's generic attributes at 24
+  uint64_t blocksRemaining; // 28: indicator; byte 28 the compatibility check's OEM attributes
   uint32_t flags;          // 36: indicator
   uint32_t elapsedSeconds; // 40: indicator
 };
@@ -213,6 +224,9 @@ static_assert(offsetof(MPI_RAID_VOLUME_CREATION_STRUCT, stripeSize) == 24, "stri
 static_assert(offsetof(MPI_RAID_VOLUME_CREATION_STRUCT, name) == 28, "name at 28");
 static_assert(offsetof(MPI_RAID_VOLUME_CREATION_STRUCT, physDisk) == 44, "drives from 44");
 static_assert(sizeof(MPI_RAID_COMPATIBILITY_INPUT) == 16, "compatibility input is 16 bytes");
+static_assert(mpi_wire::kMpiRaidCompatibilityGenericAt + 4 <= mpi_wire::kMpiRaidCompatibilityOemAt &&
+                  mpi_wire::kMpiRaidCompatibilityOemAt < sizeof(MPI_RAID_ACTION_REPLY),
+              "compatibility result inside the reply");
 static_assert(sizeof(MPI_RAID_VOLUME_PAGE1) == 64, "RAID volume page 1 is 64 bytes");
 static_assert(offsetof(MPI_RAID_VOLUME_PAGE1, name) == 32, "volume name at 32");
 static_assert(offsetof(MPI_RAID_VOLUME_PAGE1, wwid) == 48, "volume WWID at 48");
