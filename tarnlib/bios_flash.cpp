@@ -181,18 +181,21 @@ TL_STATUS doBiosFcodeUpload(uint32_t ctrlId, std::vector<uint8_t> *out, uint8_t 
   size_t pos = 0;
   if (Copy::kIt && size >= 4 && region[0] == 0x42 && region[3] == 0xEB) pos = kComponentBiosHeaderSize;
   bool found = false;
+  // The walk goes to the region's end: the vendor extension images stand after the image
+  // flagged last, and what follows them may be the flash's erased bytes.
+  bool pastLast = false;
   while (pos < size) {
     const uint16_t signature = size - pos >= 2 ? get16(&region[pos]) : 0;
     if (signature != kRomSignature && signature != kRomBlankSignature) {
       TLDebugLog<Copy>(kLogError, "doBiosFcodeUpload: Image's ROM signature %04x is invalid, retVal = 0x%x\n",
                        signature, TL_ERR_BIOS_SIGNATURE);
-      return found ? TL_SUCCESS : TL_ERR_BIOS_SIGNATURE;
+      return found || pastLast ? TL_SUCCESS : TL_ERR_BIOS_SIGNATURE;
     }
     size_t pcir = 0;
     if (!pcirOf(region.data(), size, pos, &pcir)) {
       TLDebugLog<Copy>(kLogError, "doBiosFcodeUpload: Image's PCIR signature is invalid, retVal = 0x%x\n",
                        TL_ERR_BIOS_SIGNATURE);
-      return found ? TL_SUCCESS : TL_ERR_BIOS_SIGNATURE;
+      return found || pastLast ? TL_SUCCESS : TL_ERR_BIOS_SIGNATURE;
     }
     const size_t bytes = std::min<size_t>(size_t{get16(&region[pcir + kPcirImageLength])} * kRomBlock, size - pos);
     if (bytes == 0) break;
@@ -203,7 +206,7 @@ TL_STATUS doBiosFcodeUpload(uint32_t ctrlId, std::vector<uint8_t> *out, uint8_t 
     } else if (found && type == kRomCodeTypeVendor && extensionOf(&region[pos], bytes, codeType)) {
       out->insert(out->end(), region.begin() + pos, region.begin() + pos + bytes);
     }
-    if ((region[pcir + kPcirIndicator] & kPcirLastImage) != 0) break;
+    if ((region[pcir + kPcirIndicator] & kPcirLastImage) != 0) pastLast = true;
     pos += bytes;
   }
   return TL_SUCCESS;

@@ -624,6 +624,19 @@ TEST_F(LibraryFlash, TheExtensionsOfTheBiosImagesTravelWithThem) {
   ASSERT_EQ(firstExtension + 2 * 512, written.size());
   EXPECT_EQ(0x15, written[firstExtension + 59]) << "the x86 BIOS's extension first";
   EXPECT_EQ(0x35, written[firstExtension + 512 + 59]) << "then the EFI BIOS's";
+
+  // Standing after the image flagged last, they are fetched again by the next flash (and the
+  // erased bytes after them end the walk), so no flash loses them.
+  std::vector<uint8_t> padded = written;
+  padded.insert(padded.end(), 512, 0xFF);
+  machine.edit([&](json &m) { m["ports"][kItPort]["adapter"]["bios_region"] = hexText(padded); });
+  image = romImage(1, 0x0409, 0x00A2);
+  ASSERT_EQ(TL_SUCCESS, flash(ProcessLibCommandIT, kIt, image, 2));
+  const std::vector<uint8_t> again = hexBytes(adapter(kItPort).value("bios_region", std::string()));
+  ASSERT_EQ(written.size(), again.size());
+  EXPECT_EQ(0x0409, romsOf(again)[2].revision);
+  EXPECT_EQ(0x15, again[firstExtension + 59]);
+  EXPECT_EQ(0x35, again[firstExtension + 512 + 59]);
 }
 
 TEST_F(LibraryFlash, ABiosImageRebuildsTheRegionWithTheImagesOfTheFlashKept) {
