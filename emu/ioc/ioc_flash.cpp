@@ -1,7 +1,6 @@
 #include "emu/ioc/ioc_flash.h"
 
 #include <cstddef>
-#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -130,10 +129,20 @@ bool sumHolds(Stream &s, Sum sum) {
   return s.componentCrc() == s.u32(kComponentCrc);
 }
 
-// The BIOS region's own check: a chain of ROM images from `pos`, each signed, with its PCI data
-// structure and a byte sum of 0, the last one flagged.
-bool romChainGood(Stream &s, uint64_t pos) {
-  while (pos < s.total()) {
+// Where the BIOS region's check of its ROM chain stands: the next image to check, and whether
+// the chain has ended with its last image. A check stopped for bytes still to come takes up
+// again at the image it stopped at; the images behind it are not read again.
+struct RomWalk {
+  bool started = false;
+  bool ended = false;
+  uint64_t at = 0;
+};
+
+// The BIOS region's own check: a chain of ROM images, each signed, with its PCI data structure
+// and a byte sum of 0, the last one flagged.
+bool romChainGood(Stream &s, RomWalk *walk) {
+  while (walk->at < s.total()) {
+    const uint64_t pos = walk->at;
     s.want(pos, kRomPcirPointer + 2);
     const uint16_t signature = s.u16(pos);
     if (signature != kRomSignature && signature != kRomBlankSignature) return false;
@@ -145,20 +154,32 @@ bool romChainGood(Stream &s, uint64_t pos) {
     if (bytes == 0 || pos + bytes > s.total()) return false;
     if (signature == kRomSignature && s.byteSum(pos, pos + bytes) != 0) return false;
     const bool last = (s.u8(pcir + kPcirIndicator) & kPcirLastImage) != 0;
-    pos += bytes;
+    walk->at = pos + bytes;
+    s.forget(walk->at);
     if (last) return true;
   }
   return false;
 }
 
 // A BIOS region: the ROM chain, or on an IT adapter the component form, a header area whose
-// CRC holds before the chain; the adapter keeps either as it was written.
-bool biosRegionGood(const Json &adapter, Stream &s) {
-  if (s.u32(0) != kComponentSignatureWord) return romChainGood(s, 0);
-  if (iocFamily(adapter) != IocFamily::It) return false;
-  const uint32_t area = s.u32(kComponentHeaderLength);
-  if (area < kComponentCrc + 4 || area > s.total() || s.componentCrc() != s.u32(kComponentCrc)) return false;
-  return romChainGood(s, kComponentBiosHeaderSize);
+// CRC holds (known once the area has come) before the chain; the adapter keeps either as it
+// was written.
+bool biosRegionGood(const Json &adapter, Stream &s, RomWalk *walk) {
+  const bool component = s.u32(0) == kComponentSignatureWord;
+  if (component) {
+    if (iocFamily(adapter) != IocFamily::It) return false;
+    const uint32_t area = s.u32(kComponentHeaderLength);
+    if (area < kComponentCrc + 4 || area > s.total()) return false;
+  }
+  if (!walk->started) {
+    walk->started = true;
+    walk->at = component ? kComponentBiosHeaderSize : 0;
+  }
+  if (!walk->ended) {
+    if (!romChainGood(s, walk)) return false;
+    walk->ended = true;
+  }
+  return !component || s.componentCrc() == s.u32(kComponentCrc);
 }
 
 bool flashRefuses(const Json &adapter) { return getBool(adapter, "flash_refuses", false); }
@@ -193,7 +214,7 @@ struct Download {
         }
         good = headerGood && sumHolds(stream, sum);
       } else if (type == kMpiFwDownloadBiosRegion) {
-        good = biosRegionGood(adapter, stream);
+        good = biosRegionGood(adapter, stream, &rom);
       }
       verdict = good ? Verdict::Good : Verdict::Bad;
     } catch (const Stream::Later &later) {
@@ -210,6 +231,7 @@ struct Download {
   std::string hex;
   Json staged = Json::object();
   Sum sum = Sum::Words;
+  RomWalk rom;
   bool headerChecked = false;
   bool headerGood = false;
   uint64_t resumeAt = 0;

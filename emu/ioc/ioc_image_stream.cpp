@@ -128,6 +128,12 @@ void IocImageStream::want(uint64_t at, uint64_t length) {
   spans_.push_back(std::move(span));
 }
 
+void IocImageStream::forget(uint64_t before) {
+  spans_.erase(std::remove_if(spans_.begin(), spans_.end(),
+                              [before](const Span &s) { return s.at + s.bytes.size() <= before; }),
+               spans_.end());
+}
+
 uint32_t IocImageStream::field(uint64_t at, uint32_t width) {
   if (!inside(at, width)) return 0;
   want(at, width);

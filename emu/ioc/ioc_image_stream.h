@@ -51,6 +51,8 @@ class IocImageStream {
   // Keeps the bytes of [at, at + length) (the part inside the image) as they pass; Unreadable
   // when some of them passed unkept.
   void want(uint64_t at, uint64_t length);
+  // Drops the spans that end at or before `before`: a check that reads on from there only.
+  void forget(uint64_t before);
   uint8_t u8(uint64_t at) { return static_cast<uint8_t>(field(at, 1)); }
   uint16_t u16(uint64_t at) { return static_cast<uint16_t>(field(at, 2)); }
   uint32_t u32(uint64_t at) { return static_cast<uint32_t>(field(at, 4)); }

@@ -151,12 +151,14 @@ fw_images::OptionRom rom(uint8_t codeType, uint16_t units, bool last, uint16_t s
   return r;
 }
 
-// The component form: a 256-byte header area whose CRC holds (unless spoilt), then the chain.
-std::vector<uint8_t> componentRegion(const std::vector<Rom> &roms, bool crcHolds) {
+// The component form: a 256-byte header, a CRC over its header area (unless spoilt; the area
+// may run on into the chain), then the chain.
+std::vector<uint8_t> componentRegion(const std::vector<Rom> &roms, bool crcHolds,
+                                     uint32_t area = mpi_wire::kComponentBiosHeaderSize) {
   std::vector<uint8_t> b = biosRegion(mpi_wire::kComponentBiosHeaderSize, roms);
   fw_images::put32(b, 0, mpi_wire::kComponentSignatureWord);
   fw_images::putText(b, mpi_wire::kComponentTag, "CBB ");
-  fw_images::put32(b, mpi_wire::kComponentHeaderLength, mpi_wire::kComponentBiosHeaderSize);
+  fw_images::put32(b, mpi_wire::kComponentHeaderLength, area);
   fw_images::put32(b, mpi_wire::kComponentCrc, fw_images::componentCrc(b) + (crcHolds ? 0 : 1));
   return b;
 }
@@ -172,6 +174,8 @@ TEST(IocFlash, TheLoaderChecksABiosRegionWhateverItsPieces) {
   std::vector<Rom> blank = {{rom(0, 2, false)}, {rom(0, 1, true, 0xBB55), false}};
   std::vector<Rom> badSignature = sound;
   badSignature[2].rom.signature = 0x55AA;
+  std::vector<Rom> many(300, Rom{rom(0, 1, false)});
+  many.back().rom.last = true;
   struct Case {
     const char *name;
     std::vector<uint8_t> region;
@@ -186,6 +190,8 @@ TEST(IocFlash, TheLoaderChecksABiosRegionWhateverItsPieces) {
       {"the component form", componentRegion(sound, true), true},
       {"the component form with a CRC that does not hold", componentRegion(sound, false), false},
       {"the component form of a spoilt chain", componentRegion(badSum, true), false},
+      {"the component form whose header area runs into the chain", componentRegion(sound, true, 0x900), true},
+      {"three hundred images", biosRegion(0, many), true},
   };
   for (const Case &c : cases) {
     for (uint32_t piece : {16384u, 1000u, 4099u, 100u}) {
