@@ -12,8 +12,8 @@
 //   the bytes it sends, and its disk reads), the host-disk and SMP exchanges among them, and
 //   the exchanges each added drive costs from 8 to 32 and from 32 to 128 drives an adapter;
 // - the adapters' share of a RAID command's exchanges (`/c0 show` against `/c0 show VXONLY`);
-// - the IT flash of a 64 MiB image: its peak memory beyond the adapter summary's (both run as
-//   the others, without their request watch);
+// - the IT flash of a 64 MiB image: its peak memory beyond the adapter summary's and its CPU
+//   time (both run as the others, without their request watch);
 // - under callgrind (valgrind installed, BENCH_KORBCLI set): the instructions of the summary
 //   and of `lsblk -J`, of each adapter command at 8, 32 and 128 drives, and of `/call show J`
 //   on 8 RAID controllers of 240 drives and 64 virtual drives (the emulator's share of the
@@ -309,8 +309,8 @@ void itFlash(const std::string &folder, const std::string &filter) {
   const double beyond = (flash.peakKb - reference.peakKb) / 1024.0;
   const bool ok = beyond <= mib + 16;
   if (!ok) ++g_misses;
-  std::printf("  IT flash of a %u MiB image: peak %.1f MB, %.1f MB beyond the summary's (%s); %llu exchanges\n",
-              mib, flash.peakKb / 1024.0, beyond, verdict(ok), flash.exchanges);
+  std::printf("  IT flash of a %u MiB image: peak %.1f MB, %.1f MB beyond the summary's (%s); CPU %.3f s; %llu exchanges\n",
+              mib, flash.peakKb / 1024.0, beyond, verdict(ok), flash.cpuSeconds, flash.exchanges);
 }
 
 // The RAID wing's summary on its large machine, under callgrind.

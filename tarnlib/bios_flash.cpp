@@ -11,6 +11,7 @@
 #include "tarnlib/upload.h"
 #include "wire/mpi/fw_download.h"
 #include "wire/mpi/fw_image.h"
+#include "wire/mpi/fw_image_words.h"
 #include "wire/product/mpi_product.h"
 
 namespace tarnlib {
@@ -24,11 +25,8 @@ constexpr uint8_t kCodeTypeBiosRegion = 6;
 constexpr uint32_t kPcirHead = 24; // the bytes of the PCI data structure read
 constexpr uint32_t kRegionLimit = 16u << 20;
 
-uint16_t get16(const uint8_t *p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
+// A field the caller has bounded.
+uint16_t get16(const uint8_t *p) { return FwImageBytes::half(p); }
 
 // The PCI data structure of the ROM image at `at` (inside n bytes), or none.
 bool pcirOf(const uint8_t *bytes, size_t n, size_t at, size_t *pcir) {
@@ -58,12 +56,6 @@ uint16_t biosFamily(uint16_t id, bool it) {
     return kBiosFamilyIr3[0];
   }
   return static_cast<uint16_t>(id + 100);
-}
-
-uint8_t byteSum(const uint8_t *bytes, size_t n) {
-  uint8_t sum = 0;
-  for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
-  return sum;
 }
 
 // Whether a vendor-extension image belongs to the x86 (0x10) or the EFI (0x30) BIOS.
@@ -112,7 +104,7 @@ void fixupBiosFcodeImage(uint16_t device, Bytes *rom, bool last) {
   if (bytes != 0 && bytes <= kRegionLimit) rom->resize(bytes, 0);
   if (rom->empty()) return;
   rom->back() = 0;
-  rom->back() = static_cast<uint8_t>(0x100 - byteSum(rom->data(), rom->size()));
+  rom->back() = static_cast<uint8_t>(0x100 - fwImageByteSum(rom->data(), rom->size()));
 }
 
 } // namespace
@@ -134,7 +126,7 @@ TL_STATUS verifyBiosFcodeImage(uint16_t device, const uint8_t *image, uint32_t l
   }
   const auto sum = [&]() -> TL_STATUS {
     const bool summed = codeType == kRomCodeTypeX86 || hasText(image, length, "@(#)");
-    if (!summed || (Copy::kIt && component) || byteSum(image, length) == 0) return TL_SUCCESS;
+    if (!summed || (Copy::kIt && component) || fwImageByteSum(image, length) == 0) return TL_SUCCESS;
     TLDebugLog<Copy>(kLogError, "verifyBiosFcodeImage: Image's checksum is invalid!\n");
     TLDebugLog<Copy>(kLogError, "The image appears to be corrupted, proceed with caution\n");
     return TL_ERR_BIOS_CHECKSUM;
@@ -179,7 +171,7 @@ TL_STATUS doBiosFcodeUpload(uint32_t ctrlId, std::vector<uint8_t> *out, uint8_t 
   // A region that came back shorter than it was announced is no region to rebuild from.
   if (actual < size) return TL_ERR_INCORRECT_DATA_SIZE;
   size_t pos = 0;
-  if (Copy::kIt && size >= 4 && region[0] == 0x42 && region[3] == 0xEB) pos = kComponentBiosHeaderSize;
+  if (Copy::kIt && isComponentImage(FwImageBytes(region.data(), size))) pos = kComponentBiosHeaderSize;
   bool found = false;
   // The walk goes to the region's end: the vendor extension images stand after the image
   // flagged last, and what follows them may be the flash's erased bytes.

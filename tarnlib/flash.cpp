@@ -12,6 +12,7 @@
 #include "wire/mpi/codes.h"
 #include "wire/mpi/fw_download.h"
 #include "wire/mpi/fw_image.h"
+#include "wire/mpi/fw_image_words.h"
 #include "wire/mpi/messages.h"
 #include "wire/product/mpi_product.h"
 
@@ -28,49 +29,21 @@ constexpr uint8_t kKindUnused = 4;
 constexpr uint32_t kMaxPackageComponents = 16;
 constexpr uint32_t kMaxExtendedImages = 64;
 
-// The bytes of an image, read only inside it: a read beyond the end answers 0 and has()
-// tells beforehand.
-struct Image {
-  const uint8_t *p;
-  uint32_t n;
-  bool has(uint64_t at, uint64_t bytes) const { return at <= n && bytes <= n - at; }
-  uint32_t u32(uint64_t at) const {
-    if (!has(at, 4)) return 0;
-    uint32_t v;
-    std::memcpy(&v, p + at, 4);
-    return v;
-  }
-  uint16_t u16(uint64_t at) const {
-    if (!has(at, 2)) return 0;
-    uint16_t v;
-    std::memcpy(&v, p + at, 2);
-    return v;
-  }
-  uint8_t u8(uint64_t at) const { return has(at, 1) ? p[at] : 0; }
-};
+// The caller's image, read only inside it (wire/mpi/fw_image_words.h).
+using Image = FwImageBytes;
 
-uint32_t wordSum(const Image &image) {
-  uint32_t sum = 0;
-  for (uint32_t i = 0; i + 4 <= image.n; i += 4) sum += image.u32(i);
-  return sum;
+// A firmware header the library reads up to its word at 124.
+bool wholeHeader(const Image &image, uint32_t at) {
+  return image.has(at, kFwHeaderExtendedImagesOffset + 4);
 }
 
 bool plainSignature(const Image &image, uint32_t at) {
-  return image.has(at, kFwHeaderExtendedImagesOffset + 4) &&
-         (image.u32(at + kFwHeaderSignature0) & kFwHeaderSignature0Mask) < 2;
+  return wholeHeader(image, at) && fwHeaderMasked(image, at);
 }
 
 // Either form of the header: the published signature words, or the second form.
 bool anySignature(const Image &image, uint32_t at) {
-  return plainSignature(image, at) || (image.has(at, kFwHeaderExtendedImagesOffset + 4) &&
-                                       image.u32(at + kFwHeaderSignature0) == kFwHeaderSignature0Word &&
-                                       image.u32(at + kFwHeaderSignature1) == kFwHeaderSignature1Word &&
-                                       image.u32(at + kFwHeaderSignature2) == kFwHeaderSignature2Word);
-}
-
-bool isComponent(const Image &image) { return image.u32(0) == kComponentSignatureWord; }
-bool isPackage(const Image &image) {
-  return image.u32(0) == kPackageWord0 && image.u32(4) == kPackageWord1;
+  return wholeHeader(image, at) && (fwHeaderMasked(image, at) || fwHeaderWords(image, at));
 }
 
 // The adapter's identity as IOC page 0 gives it.
@@ -99,7 +72,7 @@ bool inFamily(const uint16_t *ids, size_t count, uint16_t id) {
 // when the image has no firmware header where it should.
 bool chainStart(const Image &image, bool component, uint32_t *base, uint32_t *first) {
   if (component) {
-    if (image.u32(kComponentTag) != kComponentTagWord) return false;
+    if (!componentTagged(image)) return false;
     *base = image.u32(kComponentHeaderLength);
     if (!image.has(*base, kFwHeaderExtendedImagesOffset + 4)) return false;
     *first = image.u32(uint64_t{*base} + kFwHeaderExtendedImagesOffset);
@@ -138,7 +111,7 @@ bool findExtended(const Image &image, uint32_t base, uint32_t first, uint8_t wan
         (wanted != kExtImageNvdata || nvdataFor == nullptr ||
          nvdataMatches(image, static_cast<uint32_t>(pos), *nvdataFor, component, it))) {
       *at = static_cast<uint32_t>(pos);
-      *size = std::min<uint64_t>(imageSize, image.n - pos);
+      *size = std::min<uint64_t>(imageSize, image.size - pos);
       return true;
     }
     const uint32_t following = image.u32(pos + kExtNextImageOffset);
@@ -179,7 +152,7 @@ template <typename Copy> TL_STATUS flashVersions(uint32_t ctrlId, bool component
     status = UploadImage<Copy>(ctrlId, kMpiFwImageFirmware, head, sizeof head, at, &actual);
     if (status != TL_SUCCESS) return status;
   }
-  *v = versionsAt(Image{head, sizeof head}, component);
+  *v = versionsAt(Image(head, sizeof head), component);
   return TL_SUCCESS;
 }
 
@@ -209,7 +182,7 @@ TL_STATUS biosDownload(CTLController *ctrl, uint8_t kind, const uint8_t *image, 
 template <typename Copy>
 TL_STATUS ir3Checks(uint32_t ctrlId, const Image &image, const Identity &id) {
   uint64_t pos = image.u32(kFwHeaderNextImageOffset);
-  for (uint32_t i = 0; i < kMaxExtendedImages && pos != 0 && pos + kExtHeaderBytes <= image.n; ++i) {
+  for (uint32_t i = 0; i < kMaxExtendedImages && pos != 0 && pos + kExtHeaderBytes <= image.size; ++i) {
     const uint8_t type = image.u8(pos + kExtImageType);
     if (type == kExtImageSupportedDevices) {
       const uint32_t count = image.u8(pos + kSupportedDeviceCount);
@@ -251,16 +224,16 @@ TL_STATUS ir3Checks(uint32_t ctrlId, const Image &image, const Identity &id) {
 
 template <typename Copy> TL_STATUS flashIr3(TL_LIB_CMD_PARAM_S *plcp, CTLController *ctrl) {
   const uint8_t kind = plcp->cmdParam_1b[0];
-  const Image image{static_cast<const uint8_t *>(plcp->pData), plcp->dataSize};
+  const Image image(static_cast<const uint8_t *>(plcp->pData), plcp->dataSize);
   Identity id;
   TL_STATUS status = readIdentity<Copy>(ctrl->ctrlId, &id);
   if (status != TL_SUCCESS) return status;
   if (kind != TL_FLASH_KIND_FIRMWARE) {
-    status = biosDownload<Copy>(ctrl, kind, image.p, image.n, id.device, false);
+    status = biosDownload<Copy>(ctrl, kind, image.data, image.size, id.device, false);
     if (status == TL_SUCCESS) std::memset(ctrl->biosVersion, 0, sizeof ctrl->biosVersion);
     return status;
   }
-  if (!image.has(0, kFwHeaderExtendedImagesOffset + 4) || wordSum(image) != 0) {
+  if (!image.has(0, kFwHeaderExtendedImagesOffset + 4) || fwImageWordSum(image) != 0) {
     TLDebugLog<Copy>(kLogError, "FlashCtrlFirmware: Image's checksum is invalid!\n");
     return TL_ERR_IMAGE_CHECKSUM;
   }
@@ -282,7 +255,7 @@ template <typename Copy> TL_STATUS flashIr3(TL_LIB_CMD_PARAM_S *plcp, CTLControl
                                   "firmware image\n");
       return TL_ERR_FW_DOWNGRADE;
     }
-    status = DownloadFirmware<Copy>(ctrl->ctrlId, image.p, image.n);
+    status = DownloadFirmware<Copy>(ctrl->ctrlId, image.data, image.size);
     deleteBackupFile<Copy>();
     return status;
   }
@@ -296,7 +269,7 @@ template <typename Copy> TL_STATUS flashIr3(TL_LIB_CMD_PARAM_S *plcp, CTLControl
   }
   status = ir3Checks<Copy>(ctrl->ctrlId, image, id);
   if (status != TL_SUCCESS) return status;
-  return doFwDownload<Copy>(ctrl->ctrlId, kMpiFwDownloadFirmware, image.p, image.n, 0);
+  return doFwDownload<Copy>(ctrl->ctrlId, kMpiFwDownloadFirmware, image.data, image.size, 0);
 }
 
 // --- The IT copy ----------------------------------------------------------------------------
@@ -322,8 +295,7 @@ uint8_t kindOfComponent(uint8_t type) {
 
 template <typename Copy>
 TL_STATUS ValidateFirmwarePackage(const Image &package, std::vector<WorkEntry> *entries) {
-  uint8_t sum = 0;
-  for (uint32_t i = 0; i < package.n; ++i) sum = static_cast<uint8_t>(sum + package.p[i]);
+  const uint8_t sum = fwImageByteSum(package);
   const uint8_t type = package.u8(kPackageType);
   if (sum != 0 || (type != kPackageTypeGen3 && type != kPackageTypeGen35)) {
     TLDebugLog<Copy>(kLogError, "ValidateFirmwarePackage: invalid package checksum or type %d\n", type);
@@ -351,7 +323,7 @@ TL_STATUS ValidateFirmwarePackage(const Image &package, std::vector<WorkEntry> *
       TLDebugLog<Copy>(kLogError, "ValidateFirmwarePackage: component %u lies outside the image\n", c);
       return TL_ERR_IMAGE_CHECKSUM;
     }
-    const WorkEntry entry{kindOfComponent(componentType), package.p + offset, length};
+    const WorkEntry entry{kindOfComponent(componentType), package.data + offset, length};
     if (componentType == kPackageComponentLast) {
       last = entry;
       haveLast = true;
@@ -366,14 +338,14 @@ TL_STATUS ValidateFirmwarePackage(const Image &package, std::vector<WorkEntry> *
 template <typename Copy>
 TL_STATUS flashItFirmware(TL_LIB_CMD_PARAM_S *plcp, CTLController *ctrl, const WorkEntry &entry,
                           bool *component, bool *done) {
-  const Image image{entry.data, entry.length};
-  TL_STATUS status = ValidateFirmwareImage<Copy>(ctrl->ctrlId, image.p, image.n, component);
+  const Image image(entry.data, entry.length);
+  TL_STATUS status = ValidateFirmwareImage<Copy>(ctrl->ctrlId, image.data, image.size, component);
   if (status != TL_SUCCESS) return status;
   Versions current;
   status = flashVersions<Copy>(ctrl->ctrlId, *component, &current);
   if (status != TL_SUCCESS) return status;
   const uint32_t at = *component ? 0 : image.u32(kFwHeaderOffsetWord);
-  const Versions fresh = versionsAt(Image{image.p + at, image.n - at}, *component);
+  const Versions fresh = versionsAt(image.from(at), *component);
   const bool noReset = plcp->cmdParam_1b[2] != 0;
   if (plcp->cmdParam_1b[1] != 0 && current.major <= fresh.major) {
     TLDebugLog<Copy>(kLogError,
@@ -387,11 +359,11 @@ TL_STATUS flashItFirmware(TL_LIB_CMD_PARAM_S *plcp, CTLController *ctrl, const W
       return TL_ERR_FLASH_RESET_REQUIRED;
     }
     TLDebugLog<Copy>(kLogInfo, "FlashCtrlFirmware: Downgrading !!!");
-    status = DownloadFirmware<Copy>(ctrl->ctrlId, image.p, image.n);
+    status = DownloadFirmware<Copy>(ctrl->ctrlId, image.data, image.size);
     deleteBackupFile<Copy>();
     return status;
   }
-  status = doFwDownload<Copy>(ctrl->ctrlId, kMpiFwDownloadFirmware, image.p, image.n, 0);
+  status = doFwDownload<Copy>(ctrl->ctrlId, kMpiFwDownloadFirmware, image.data, image.size, 0);
   if (status == TL_SUCCESS && !noReset) {
     // The new firmware runs only after the reset: a reset that fails is the command's failure,
     // told apart from a failed download (the image is in the flash).
@@ -405,15 +377,15 @@ TL_STATUS flashItFirmware(TL_LIB_CMD_PARAM_S *plcp, CTLController *ctrl, const W
 }
 
 template <typename Copy> TL_STATUS flashIt(TL_LIB_CMD_PARAM_S *plcp, CTLController *ctrl) {
-  const Image whole{static_cast<const uint8_t *>(plcp->pData), plcp->dataSize};
+  const Image whole(static_cast<const uint8_t *>(plcp->pData), plcp->dataSize);
   std::vector<WorkEntry> entries;
   TL_STATUS status = TL_SUCCESS;
-  if (plcp->cmdParam_1b[0] == TL_FLASH_KIND_FIRMWARE && isPackage(whole)) {
+  if (plcp->cmdParam_1b[0] == TL_FLASH_KIND_FIRMWARE && isPackageImage(whole)) {
     TLDebugLog<Copy>(kLogFirmware, "FlashCtrlFirmware: FMP image\n");
     status = ValidateFirmwarePackage<Copy>(whole, &entries);
     if (status != TL_SUCCESS) return status;
   } else {
-    entries.push_back({plcp->cmdParam_1b[0], whole.p, whole.n});
+    entries.push_back({plcp->cmdParam_1b[0], whole.data, whole.size});
   }
   Identity id;
   status = readIdentity<Copy>(ctrl->ctrlId, &id);
@@ -439,7 +411,7 @@ template <typename Copy> TL_STATUS flashIt(TL_LIB_CMD_PARAM_S *plcp, CTLControll
       status = doFwDownload<Copy>(ctrl->ctrlId, kMpiFwDownloadCpld, entry.data, entry.length, 0);
       continue;
     }
-    anyComponent = anyComponent || isComponent(Image{entry.data, entry.length});
+    anyComponent = anyComponent || isComponentImage(Image(entry.data, entry.length));
     if (kind != TL_FLASH_KIND_X86_BIOS && anyComponent) {
       TLDebugLog<Copy>(kLogError, "FlashCtrlFirmware : Unsupported flash type 0x%x \n", kind);
       return TL_ERR_FLASH_KIND_NOT_ALLOWED;
@@ -547,7 +519,7 @@ TL_STATUS GetFirmwareExtendedImage(uint32_t ctrlId, const uint8_t *image, uint32
   Identity id;
   const TL_STATUS status = readIdentity<Copy>(ctrlId, &id);
   if (status != TL_SUCCESS) return status;
-  const Image img{image, length};
+  const Image img(image, length);
   uint32_t base = 0;
   uint32_t first = 0;
   if (!chainStart(img, component, &base, &first) ||
@@ -576,7 +548,7 @@ bool DoesImageMatchController(uint32_t ctrlId, const uint8_t *image, uint32_t le
                                      component) != TL_SUCCESS) {
     return false;
   }
-  const Image img{image, std::min<uint32_t>(length, at + size)};
+  const Image img(image, std::min<uint32_t>(length, at + size));
   const uint32_t count = img.u8(uint64_t{at} + kSupportedDeviceCount);
   for (uint32_t e = 0; e < count; ++e) {
     const uint64_t entry = uint64_t{at} + kSupportedDeviceList + uint64_t{e} * kSupportedDeviceBytes;
@@ -591,7 +563,7 @@ bool DoesImageMatchController(uint32_t ctrlId, const uint8_t *image, uint32_t le
 }
 
 bool IsImageCrcGood(const uint8_t *image, uint32_t length) {
-  const Image img{image, length};
+  const Image img(image, length);
   const uint32_t end = img.u32(kComponentHeaderLength);
   if (end < kComponentCrc + 4 || end > length) return false;
   static const auto table = [] {
@@ -615,14 +587,14 @@ bool IsImageCrcGood(const uint8_t *image, uint32_t length) {
 template <typename Copy>
 TL_STATUS ValidateFirmwareImage(uint32_t ctrlId, const uint8_t *image, uint32_t length,
                                 bool *component) {
-  const Image img{image, length};
-  *component = isComponent(img);
+  const Image img(image, length);
+  *component = isComponentImage(img);
   if (!*component) {
     if (!plainSignature(img, 0) || !plainSignature(img, img.u32(kFwHeaderOffsetWord))) {
       TLDebugLog<Copy>(kLogError, "ValidateFirmwareImage: invalid image signature\n");
       return TL_ERR_IMAGE_SIGNATURE;
     }
-    if (wordSum(img) != 0) {
+    if (fwImageWordSum(img) != 0) {
       TLDebugLog<Copy>(kLogError, "ValidateFirmwareImage: invalid checksum\n");
       return TL_ERR_IMAGE_CHECKSUM;
     }
@@ -633,7 +605,7 @@ TL_STATUS ValidateFirmwareImage(uint32_t ctrlId, const uint8_t *image, uint32_t 
       return TL_ERR_IR_FW_ON_IT;
     }
   } else {
-    if (img.u32(kComponentTag) != kComponentTagWord) return TL_ERR_IMAGE_SIGNATURE;
+    if (!componentTagged(img)) return TL_ERR_IMAGE_SIGNATURE;
     if (!IsImageCrcGood(image, length)) {
       TLDebugLog<Copy>(kLogError, "ValidateFirmwareImage: CRC check failed");
       return TL_ERR_IMAGE_CHECKSUM;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -177,27 +178,29 @@ template <typename Copy> TL_STATUS SendMpiIoctl(TL_MPI_IOCTL_S *mpi) {
   const uint32_t total = std::max(std::max(mpi->dataWriteSize, mpi->dataReadSize) +
                                       mpi_wire::kMpiBufferExtra,
                                   writeAt + mpi->dataWriteSize);
-  std::vector<uint8_t> buffer;
-  try {
-    buffer.assign(total, 0);
-  } catch (const std::bad_alloc &) {
+  // The data written is copied in once; only the rest of the buffer is cleared (a download's
+  // pieces are most of what the library sends).
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[total]);
+  if (!buffer) {
     TLDebugLog<Copy>(kLogError, "SendMpiIoctl: Memory alloc failed\n");
     return TL_ERR_NULL_DATA_PTR;
   }
+  const bool writes = mpi->dataWriteSize > 0 && mpi->pDataWrite != nullptr;
+  const uint32_t dataEnd = writes ? writeAt + mpi->dataWriteSize : writeAt;
+  std::memset(buffer.get(), 0, writeAt);
+  std::memset(buffer.get() + dataEnd, 0, total - dataEnd);
   if (mpi->messageFrameSize > 0) {
     std::memcpy(&buffer[mpi_wire::kMpiFrameOffset], mpi->pMessageFrame, mpi->messageFrameSize);
   }
-  if (mpi->dataWriteSize > 0 && mpi->pDataWrite != nullptr) {
-    std::memcpy(&buffer[writeAt], mpi->pDataWrite, mpi->dataWriteSize);
-  }
-  putHeader(buffer.data(), mpi_wire::kMpiPassThruSignature,
+  if (writes) std::memcpy(&buffer[writeAt], mpi->pDataWrite, mpi->dataWriteSize);
+  putHeader(buffer.get(), mpi_wire::kMpiPassThruSignature,
             std::max(mpi->timeout, mpi_wire::kMpiMinTimeout), mpi_wire::kMpiPassThruCode, total);
   put16(&buffer[mpi_wire::kMpiDirectionOffset], mpi->direction);
   put16(&buffer[mpi_wire::kMpiFrameWordsOffset], static_cast<uint16_t>(mpi->messageFrameSize / 4));
   put32(&buffer[mpi_wire::kMpiTransferSizeOffset], transfer);
 
   uint32_t returned = 0;
-  const TL_STATUS status = DoIoControl<Copy>(mpi->ctrlId, buffer.data(), total, &returned);
+  const TL_STATUS status = DoIoControl<Copy>(mpi->ctrlId, buffer.get(), total, &returned);
   mpi->bytesReturned = returned;
   if (status != TL_SUCCESS) return status;
 

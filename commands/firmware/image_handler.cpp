@@ -10,12 +10,12 @@
 #include "core/output_mode.h"
 #include "core/regular_file.h"
 #include "core/status.h"
-#include "commands/firmware/it_image_layout.h"
 #include "commands/kit/processor_kit.h"
 #include "model/adapter.h"
 #include "dispatch/cp_controller.h"
 #include "wire/mpi/fw_download.h"
 #include "wire/mpi/fw_image.h"
+#include "wire/mpi/fw_image_words.h"
 
 ImageHandler::ImageHandler() { std::memset(records_, 0, sizeof records_); }
 
@@ -72,50 +72,50 @@ const uint8_t *ImageHandler::readFile2Buffer(const char *path) {
 
 ImageHandler::ItImage ImageHandler::itImage(bool ir3) const {
   using namespace mpi_wire;
-  const ImageView image = view();
-  const auto word = [&image](uint64_t at) { return image.u32Or(at, 0); };
+  const FwImageBytes image = bytes();
   ItImage r;
-  const uint32_t w0 = word(0);
-  if (w0 == kComponentSignatureWord) {
-    r.component = word(kComponentTag) == kComponentTagWord;
+  r.ir3 = ir3;
+  if (isComponentImage(image)) {
+    r.component = componentTagged(image);
     // The versions the adapter will run are the component header's, the ones the library
     // compares: not those of the firmware header inside.
     r.bounded = image.has(0, kComponentNvdataVersion + 4);
-    r.firmwareWord = word(kComponentFwVersion);
-    r.nvdataWord = word(kComponentNvdataVersion);
+    r.firmwareWord = image.u32(kComponentFwVersion);
+    r.nvdataWord = image.u32(kComponentNvdataVersion);
     return r;
   }
-  r.package = w0 == kPackageWord0 && word(4) == kPackageWord1;
+  r.package = isPackageImage(image);
   if (r.package) {
-    r.packageWord = word(kPackageVersion);
-    uint8_t count = 0;
-    image.u8(kPackageComponentCount, &count);
-    r.components = count;
+    r.packageWord = image.u32(kPackageVersion);
+    r.components = image.u8(kPackageComponentCount);
   }
-  r.mpiHeader = w0 == kFwHeaderSignatureWord && word(4) == kFwHeaderSignature0Word &&
-                word(8) == kFwHeaderSignature1Word && word(12) == kFwHeaderSignature2Word;
-  r.bootBlock = image.has(0, 8) && (word(4) & kFwHeaderSignature0Mask) < 2;
+  r.mpiHeader = image.u32(kFwHeaderSignature) == kFwHeaderSignatureWord && fwHeaderWords(image, 0);
+  r.bootBlock = fwHeaderMasked(image, 0);
   if (ir3) {
-    r.firmwareWord = word(kFwHeaderFwVersion);
-    r.nvdataWord = word(kFwHeaderNvdataVersion);
+    r.firmwareWord = image.u32(kFwHeaderFwVersion);
+    r.nvdataWord = image.u32(kFwHeaderNvdataVersion);
   } else if (r.bootBlock) {
-    const uint32_t at = word(kFwHeaderOffsetWord);
+    const uint32_t at = image.u32(kFwHeaderOffsetWord);
     r.bounded = image.has(at, kFwHeaderNvdataVersion + 4);
     // The firmware header the boot block names begins with its signature: a file of zeros, say,
     // is no image at all, whatever versions its words would spell.
-    r.bootBlock = word(at) == kFwHeaderSignatureWord;
-    r.firmwareWord = word(uint64_t{at} + kFwHeaderFwVersion);
-    r.nvdataWord = word(uint64_t{at} + kFwHeaderNvdataVersion);
+    r.bootBlock = image.u32(at) == kFwHeaderSignatureWord;
+    r.firmwareWord = image.u32(uint64_t{at} + kFwHeaderFwVersion);
+    r.nvdataWord = image.u32(uint64_t{at} + kFwHeaderNvdataVersion);
   }
   return r;
 }
 
-bool ImageHandler::sumsToZero(bool bytes) const {
-  const ImageView image = view();
-  if (!bytes) return it_image::wordSum(image) == 0;
-  uint8_t sum = 0;
-  for (uint32_t i = 0; i < image.size(); ++i) sum = static_cast<uint8_t>(sum + image.data()[i]);
-  return sum == 0;
+bool ImageHandler::ItImage::signatureAccepted() const {
+  const bool taken = ir3 ? mpiHeader : bootBlock || component || package;
+  return taken && bounded;
+}
+
+bool ImageHandler::checksumHolds(const ItImage &image) const {
+  // A signed component carries no sum of its own: the library checks its CRC.
+  if (image.component) return true;
+  if (image.package) return mpi_wire::fwImageByteSum(bytes()) == 0;
+  return mpi_wire::fwImageWordSum(bytes()) == 0;
 }
 
 uint32_t ImageHandler::getFlashHeadersInMem() {

@@ -7,15 +7,17 @@
 //   if (image.getFlashHeadersInMem() == 0) ...
 //   int32_t status = image.FlashImage(image.record(0), controller);
 //
-// The flash of a library adapter reads its image here too and asks itImage what it is; the
-// library checks it whole when it flashes it.
+// The flash of a library adapter reads its image here too, asks itImage what it is and
+// checksumHolds whether its sum holds (the checks the command makes before it calls the
+// library); the library then validates it by its own rules, with the same readers and sums
+// (wire/mpi/fw_image_words.h).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "commands/firmware/flash_hdr.h"
-#include "commands/firmware/image_view.h"
+#include "wire/mpi/fw_image_words.h"
 
 class CpController;
 
@@ -42,6 +44,7 @@ class ImageHandler {
   // firmware package, an image with the published MPI header or one with a boot block, with
   // the versions it carries (0 where a field is not in the file).
   struct ItImage {
+    bool ir3 = false;  // as the IR3 copy reads it, else as the IT copy does
     bool component = false;
     bool package = false;
     bool mpiHeader = false;
@@ -51,12 +54,16 @@ class ImageHandler {
     uint32_t firmwareWord = 0;
     uint32_t nvdataWord = 0;
     uint32_t packageWord = 0;
+    // Whether the adapter's copy takes this signature: an IR3 adapter the published header, an
+    // IT adapter a boot block, a signed component or a package.
+    bool signatureAccepted() const;
   };
   // The loaded image as the IT copy (ir3 false) or the IR3 copy reads it.
   ItImage itImage(bool ir3) const;
-  // Whether the image's bytes (a package: each byte; else each whole 32-bit word) sum to 0.
-  bool sumsToZero(bool bytes) const;
-  ImageView view() const { return ImageView(buffer_.get(), size_); }
+  // Whether the image's sum holds for its kind: a package's bytes, another image's whole
+  // 32-bit words sum to 0; a signed component has no sum (one pass over the image).
+  bool checksumHolds(const ItImage &image) const;
+  mpi_wire::FwImageBytes bytes() const { return mpi_wire::FwImageBytes(buffer_.get(), size_); }
 
   // The in-memory scan with the image component types: the header count (0 to 64).
   uint32_t getFlashHeadersInMem();

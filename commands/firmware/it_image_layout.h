@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "commands/firmware/image_view.h"
+#include "wire/mpi/fw_image_words.h"
 
 namespace it_image {
 
@@ -40,9 +41,7 @@ constexpr uint32_t kMaxChainHeaders = 64;
 
 // The 32-bit sum of the file's whole words.
 inline uint32_t wordSum(const ImageView &image) {
-  uint32_t sum = 0;
-  for (uint64_t at = 0; at + 4 <= image.size(); at += 4) sum += image.u32Or(at, 0);
-  return sum;
+  return mpi_wire::fwImageWordSum(mpi_wire::FwImageBytes(image.data(), image.size()));
 }
 
 // The header at `at` carries the MPI 2.6 signature.

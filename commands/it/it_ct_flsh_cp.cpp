@@ -191,10 +191,8 @@ int32_t ITCtFlshCp::process(CpController *controller, CmdObject *command) {
     rec = file.itImage(ir3);
     // A package that names no component would flash nothing and call it done.
     if (rec.package && (ir3 || rec.components == 0)) return handleOuput(kStatusSignedFailure, "Unsupported image.");
-    const bool signatureGood =
-        (ir3 && rec.mpiHeader) || (!ir3 && (rec.bootBlock || rec.component || rec.package));
-    if (!signatureGood || !rec.bounded) return handleOuput(kStatusSignedFailure, kBadSignature);
-    if (!rec.component && !file.sumsToZero(rec.package)) {
+    if (!rec.signatureAccepted()) return handleOuput(kStatusSignedFailure, kBadSignature);
+    if (!file.checksumHolds(rec)) {
       return handleOuput(kStatusSignedFailure, "The image checksum is invalid.");
     }
     if (!invalidState) {

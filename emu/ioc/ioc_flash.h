@@ -1,6 +1,8 @@
-// The adapter's firmware download (FW_DOWNLOAD): pieces gathered in order, the image checked
-// by the adapter's own rules when the last one arrives, and a good firmware image staged in
-// the adapter's model until the next reset runs it:
+// The adapter's firmware download (FW_DOWNLOAD): pieces taken in order and read as they come,
+// without a copy of the image (emu/ioc/ioc_image_stream.h: its head, the fields its checks ask
+// for and its running sums; the firmware's compact text and the BIOS region's hex grow with the
+// pieces), the image judged by the adapter's own rules when its last piece arrives, and a good
+// firmware image staged in the adapter's model until the next reset runs it:
 //
 //   "staged_firmware": {"version": "0x11000000", "nvdata_version": "0x0F000000",
 //                       "package_version": "0x11000000", "form": "component", "image": "<hex>"}

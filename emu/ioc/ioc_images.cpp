@@ -1,6 +1,7 @@
 #include "emu/ioc/ioc_images.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -235,12 +236,24 @@ const DeviceValidationRegistration firmwareValidation(PortKind::Adapter, checkFi
 
 } // namespace
 
+uint32_t iocComponentCrcByte(uint32_t crc, uint8_t byte) {
+  static const auto table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ ((c & 1) != 0 ? 0xEDB88320u : 0);
+      t[i] = c;
+    }
+    return t;
+  }();
+  return table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+}
+
 uint32_t iocComponentCrc(const std::vector<uint8_t> &b, uint32_t area) {
   uint32_t crc = 0;
   for (uint32_t i = 0; i < area && i < b.size(); ++i) {
     if (i >= kComponentCrc && i < kComponentCrc + 4) continue;
-    crc ^= b[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) != 0 ? 0xEDB88320u : 0);
+    crc = iocComponentCrcByte(crc, b[i]);
   }
   return crc;
 }
@@ -298,20 +311,54 @@ IocImage iocImage(const Json &adapter, uint8_t imageType) {
 }
 
 std::string iocImageText(const std::vector<uint8_t> &bytes) {
-  std::string text;
+  IocImageTextWriter writer;
+  writer.add(bytes.data(), bytes.size());
+  return writer.finish();
+}
+
+void IocImageTextWriter::add(const uint8_t *bytes, size_t size) {
   size_t at = 0;
-  while (at < bytes.size()) {
-    size_t end = at + 1;
-    while (end < bytes.size() && bytes[end] == bytes[at]) ++end;
-    if (end - at >= kImageRunBytes) {
-      char run[32];
-      std::snprintf(run, sizeof run, "(%zxx%02x)", end - at, bytes[at]);
-      text += run;
-    } else {
-      text += hexOfBytes(bytes.data() + at, end - at);
+  while (at < size) {
+    if (run_ == 0) {
+      value_ = bytes[at++];
+      run_ = 1;
+      continue;
     }
+    if (bytes[at] != value_) {
+      endRun();
+      continue;
+    }
+    // Erased or zeroed flash is most of a large image: its runs are measured a word at a time.
+    size_t end = at;
+    const uint8_t value = value_;
+    const uint64_t pattern = 0x0101010101010101ull * value;
+    for (uint64_t w = 0; end + 8 <= size; end += 8) {
+      std::memcpy(&w, bytes + end, 8);
+      if (w != pattern) break;
+    }
+    while (end < size && bytes[end] == value) ++end;
+    run_ += end - at;
     at = end;
   }
+}
+
+void IocImageTextWriter::endRun() {
+  if (run_ >= kImageRunBytes) {
+    char run[32];
+    std::snprintf(run, sizeof run, "(%zxx%02x)", run_, value_);
+    text_ += run;
+  } else if (run_ > 0) {
+    uint8_t same[kImageRunBytes];
+    std::memset(same, value_, run_);
+    text_ += hexOfBytes(same, run_);
+  }
+  run_ = 0;
+}
+
+std::string IocImageTextWriter::finish() {
+  endRun();
+  std::string text;
+  text.swap(text_);
   return text;
 }
 

@@ -54,15 +54,29 @@ inline constexpr const char *kFlashedFirmwareMembers[] = {"form", "image"};
 // The upload image types the adapter has: the firmware, the BIOS region and the flash
 // (wire/mpi/fw_image.h); other types have size 0.
 
-// The CRC-32 of the component form (reflected, from 0, not inverted), bit by bit, over the
-// first `area` bytes but the CRC word itself.
+// The CRC-32 of the component form (reflected, from 0, not inverted) over the first `area`
+// bytes but the CRC word itself; and the CRC after one byte more.
 uint32_t iocComponentCrc(const std::vector<uint8_t> &bytes, uint32_t area);
+uint32_t iocComponentCrcByte(uint32_t crc, uint8_t byte);
 
 // A written firmware image as the adapter's model keeps it ("image"): hex digits, each run of
 // at least kImageRunBytes equal bytes written as "(<count>x<byte>)", both in hex, so that an
 // image of mostly erased or zeroed flash keeps the state file small. Plain hex reads as it is.
 inline constexpr size_t kImageRunBytes = 64;
 std::string iocImageText(const std::vector<uint8_t> &bytes);
+// The same text made as an image comes, piece by piece (a run may span pieces).
+class IocImageTextWriter {
+ public:
+  void add(const uint8_t *bytes, size_t size);
+  // The text of everything added.
+  std::string finish();
+
+ private:
+  void endRun();
+  std::string text_;
+  uint8_t value_ = 0;
+  size_t run_ = 0;
+};
 // The bytes of such a text, at most `limit` of them; another text throws StateError.
 std::vector<uint8_t> iocImageBytes(const std::string &text, const char *member, uint64_t limit);
 // The count of such a text's bytes, checked as iocImageBytes does, none of them kept.

@@ -66,7 +66,8 @@ inline constexpr uint32_t kRomBlock = 512;
 inline constexpr uint16_t kRomSignature = 0xAA55;      // u16 at 0
 inline constexpr uint16_t kRomBlankSignature = 0xBB55; // the non-functional (blank) image
 inline constexpr uint32_t kRomPcirPointer = 24;        // u16: offset of the PCI data structure
-// The PCI data structure ("PCIR" at 0), offsets within it.
+// The PCI data structure ("PCIR" at 0, kPcirSignatureWord read as a u32), offsets within it.
+inline constexpr uint32_t kPcirSignatureWord = 0x52494350;
 inline constexpr uint32_t kPcirDeviceId = 6;       // u16
 inline constexpr uint32_t kPcirRevision = 12;      // structure revision
 inline constexpr uint32_t kPcirImageLength = 16;   // u16, units of 512 bytes

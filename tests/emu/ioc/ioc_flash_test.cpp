@@ -1,7 +1,8 @@
-// The emulated IT adapter's loader checks a firmware image when its last piece has come: a
-// table of images (sound, or spoilt in each way a check finds, or with their headers and
-// extended images far into the image) sent in pieces of several sizes, each taken or refused
-// on its last piece whatever the pieces.
+// The emulated IT adapter's loader checks a firmware image or a BIOS region as its pieces come
+// and answers on the last one: tables of images (sound, or spoilt in each way a check finds,
+// or with their headers and extended images far into the image) sent in pieces of several
+// sizes, each taken or refused on its last piece whatever the pieces, a refused one leaving
+// the state file as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "emu/json_access.h"
 #include "tests/emu/ioc/ioc_exchange_support.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/files.h"
 #include "tests/support/fw_images.h"
 #include "wire/mpi/codes.h"
 #include "wire/mpi/fw_download.h"
@@ -29,12 +31,13 @@ constexpr uint32_t kItPort = 2;
 
 // Sends the image in pieces of `piece` bytes; answers the IOC status of the last one (or of the
 // first that was refused).
-uint16_t download(const OpenPort &port, const std::vector<uint8_t> &image, uint32_t piece) {
+uint16_t download(const OpenPort &port, const std::vector<uint8_t> &image, uint32_t piece,
+                  uint8_t type = mpi_wire::kMpiFwDownloadFirmware) {
   const uint32_t total = static_cast<uint32_t>(image.size());
   for (uint32_t at = 0; at < total; at += piece) {
     const uint32_t size = std::min(piece, total - at);
     MPI_FW_DOWNLOAD_REQUEST r = {};
-    r.imageType = mpi_wire::kMpiFwDownloadFirmware;
+    r.imageType = type;
     r.function = MPI_FUNCTION_FW_DOWNLOAD;
     r.msgFlags = at + size == total ? mpi_wire::kMpiFwDownloadLastSegment : 0;
     r.totalImageSize = total;
@@ -98,6 +101,8 @@ TEST(IocFlash, TheLoaderChecksAnImageWhateverItsPieces) {
   for (const Case &c : cases) {
     for (uint32_t piece : {16384u, 1000u, 4099u}) {
       test_support::EmulatedMachine machine;
+      machine.state();  // the state file as the built-in machine writes it
+      const std::string before = test_support::fileText(machine.path());
       uint16_t status = 0;
       {
         OpenPort port(kItPort);
@@ -107,6 +112,105 @@ TEST(IocFlash, TheLoaderChecksAnImageWhateverItsPieces) {
           << c.name << ", pieces of " << piece;
       EXPECT_EQ(c.taken, machine.state()["ports"][kItPort]["adapter"].contains("staged_firmware"))
           << c.name << ", pieces of " << piece;
+      if (!c.taken) {
+        EXPECT_EQ(before, test_support::fileText(machine.path())) << c.name << ", pieces of " << piece;
+      }
+    }
+  }
+}
+
+namespace {
+
+// A BIOS region: `lead` bytes, then the ROM images one after the other, each of its units of
+// 512 bytes with a body of mixed bytes and (unless `balanced` is false) a last byte that makes
+// its bytes sum to 0.
+struct Rom {
+  fw_images::OptionRom rom;
+  bool balanced = true;
+};
+std::vector<uint8_t> biosRegion(size_t lead, const std::vector<Rom> &roms) {
+  std::vector<uint8_t> b(lead, 0);
+  for (const Rom &r : roms) {
+    const size_t at = b.size();
+    b.resize(at + size_t{r.rom.units} * mpi_wire::kRomBlock, 0);
+    for (size_t i = at + 0x80; i + 1 < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 7 + 3);
+    fw_images::putOptionRom(b, at, r.rom);
+    uint8_t sum = 0;
+    for (size_t i = at; i + 1 < b.size(); ++i) sum = static_cast<uint8_t>(sum + b[i]);
+    b.back() = static_cast<uint8_t>(r.balanced ? 0x100 - sum : 0x101 - sum);
+  }
+  return b;
+}
+
+fw_images::OptionRom rom(uint8_t codeType, uint16_t units, bool last, uint16_t signature = 0xAA55) {
+  fw_images::OptionRom r;
+  r.codeType = codeType;
+  r.units = units;
+  r.last = last;
+  r.signature = signature;
+  return r;
+}
+
+// The component form: a 256-byte header, a CRC over its header area (unless spoilt; the area
+// may run on into the chain), then the chain.
+std::vector<uint8_t> componentRegion(const std::vector<Rom> &roms, bool crcHolds,
+                                     uint32_t area = mpi_wire::kComponentBiosHeaderSize) {
+  std::vector<uint8_t> b = biosRegion(mpi_wire::kComponentBiosHeaderSize, roms);
+  fw_images::put32(b, 0, mpi_wire::kComponentSignatureWord);
+  fw_images::putText(b, mpi_wire::kComponentTag, "CBB ");
+  fw_images::put32(b, mpi_wire::kComponentHeaderLength, area);
+  fw_images::put32(b, mpi_wire::kComponentCrc, fw_images::componentCrc(b) + (crcHolds ? 0 : 1));
+  return b;
+}
+
+}  // namespace
+
+TEST(IocFlash, TheLoaderChecksABiosRegionWhateverItsPieces) {
+  const std::vector<Rom> sound = {{rom(0, 3, false)}, {rom(3, 5, false)}, {rom(1, 2, true)}};
+  std::vector<Rom> badSum = sound;
+  badSum[1].balanced = false;
+  std::vector<Rom> noLast = sound;
+  noLast[2].rom.last = false;
+  std::vector<Rom> blank = {{rom(0, 2, false)}, {rom(0, 1, true, 0xBB55), false}};
+  std::vector<Rom> badSignature = sound;
+  badSignature[2].rom.signature = 0x55AA;
+  std::vector<Rom> many(300, Rom{rom(0, 1, false)});
+  many.back().rom.last = true;
+  struct Case {
+    const char *name;
+    std::vector<uint8_t> region;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"three images, the last one flagged", biosRegion(0, sound), true},
+      {"the second image's bytes do not sum to 0", biosRegion(0, badSum), false},
+      {"no image flagged the last", biosRegion(0, noLast), false},
+      {"a blank image, whose bytes need not sum to 0", biosRegion(0, blank), true},
+      {"an image without its signature", biosRegion(0, badSignature), false},
+      {"the component form", componentRegion(sound, true), true},
+      {"the component form with a CRC that does not hold", componentRegion(sound, false), false},
+      {"the component form of a spoilt chain", componentRegion(badSum, true), false},
+      {"the component form whose header area runs into the chain", componentRegion(sound, true, 0x900), true},
+      {"three hundred images", biosRegion(0, many), true},
+  };
+  for (const Case &c : cases) {
+    for (uint32_t piece : {16384u, 1000u, 4099u, 100u}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      test_support::EmulatedMachine machine;
+      machine.state();  // the state file as the built-in machine writes it
+      const std::string before = test_support::fileText(machine.path());
+      uint16_t status = 0;
+      {
+        OpenPort port(kItPort);
+        status = download(port, c.region, piece, mpi_wire::kMpiFwDownloadBiosRegion);
+      }
+      EXPECT_EQ(c.taken ? MPI_IOCSTATUS_SUCCESS : MPI_IOCSTATUS_INVALID_FIELD, status);
+      const nlohmann::json adapter = machine.state()["ports"][kItPort]["adapter"];
+      if (c.taken) {
+        EXPECT_EQ(emu::hexOfBytes(c.region.data(), c.region.size()), adapter.value("bios_region", std::string()));
+      } else {
+        EXPECT_EQ(before, test_support::fileText(machine.path()));
+      }
     }
   }
 }
