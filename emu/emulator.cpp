@@ -224,10 +224,10 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
   if ((in == nullptr && inSize != 0) || (out == nullptr && outSize != 0)) {
     return kErrorInvalidParameter;
   }
-  std::vector<uint8_t> system(std::max(inSize, outSize), 0);
-  if (inSize != 0) {
-    std::memcpy(system.data(), in, inSize);
-  }
+  // The driver's system buffer: the input, then zeros up to the output's size.
+  const uint8_t *input = static_cast<const uint8_t *>(in);
+  std::vector<uint8_t> system(input, input + inSize);
+  system.resize(std::max(inSize, outSize), 0);
   Bytes buffer(system.data(), system.size());
 
   FaultPoint point;
