@@ -109,7 +109,7 @@ Json ir3Drives() {
                        {"sas_address", "0x5000C500A1B20001"}, {"blocks", 1953525168},
                        {"vendor", "VANTORIX"}, {"product", "VX-HD2T-12S"}, {"serial", "VXH2A1B20001"}},
                       {{"device_id", 10}, {"interface", "SAS"}, {"medium", "HDD"}, {"host_phy", 1},
-                       {"sas_address", "0x5000C500A1B20002"}, {"blocks", 1953525168},
+                       {"sas_address", "0x5000C500A1B20009"}, {"blocks", 1953525168},
                        {"vendor", "VANTORIX"}, {"product", "VX-HD2T-12S"}, {"serial", "VXH2A1B20002"}},
                       {{"device_id", 11}, {"interface", "SATA"}, {"medium", "SSD"}, {"host_phy", 2},
                        {"sas_address", "0x500605B0091B2D02"}, {"blocks", 937703088},

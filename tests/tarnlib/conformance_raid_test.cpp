@@ -28,7 +28,7 @@ using nlohmann::json;
 
 // The built-in adapter's drives by SAS address: the volume's members and two free drives.
 constexpr uint64_t kMemberA = 0x5000C500A1B20001;
-constexpr uint64_t kMemberB = 0x5000C500A1B20002;
+constexpr uint64_t kMemberB = 0x5000C500A1B20009;
 constexpr uint64_t kFreeSsd = 0x500605B0091B2D02;
 constexpr uint64_t kFreeDisk = 0x5000C500A1B20004;
 constexpr uint16_t kVolume = 1;    // handle 0x0120 below the highest device handle 0x0121

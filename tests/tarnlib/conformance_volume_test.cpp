@@ -145,7 +145,7 @@ TEST_F(Volumes, ARebuildingDriveShowsItsProgressAsItsVolumeDoes) {
   EXPECT_EQ(done, volume.recon.progress);
   EXPECT_EQ(elapsed, volume.recon.elapsed);
   // Its other member is not rebuilt: nothing runs on it.
-  const VX_PD_INFO other = drive(device(0x5000C500A1B20002));
+  const VX_PD_INFO other = drive(device(0x5000C500A1B20009));
   std::memcpy(&active, other.progress.data, 4);
   EXPECT_EQ(0u, active);
   clockOn(3600000);

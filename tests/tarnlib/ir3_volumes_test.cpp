@@ -317,7 +317,7 @@ TEST_F(Ir3Volumes, RebuildOfAMemberShowsProgressAndOtherDrivesAreRefused) {
   EXPECT_EQ(0, std::memcmp(none.data, drive(deviceOf(kDisk12)).progress.data, sizeof none.data));
 
   // The volume is degraded now: its other, online member is never taken offline.
-  const uint16_t other = deviceOf(0x5000C500A1B20002);
+  const uint16_t other = deviceOf(0x5000C500A1B20009);
   const std::string degraded = fileBytes(machine.path());
   EXPECT_EQ(TL_ERR_INVALID_PARAM, run(TL_PD_CMD_TYPE, TL_MAKE_PD_OFFLINE, nullptr, 0, other));
   EXPECT_EQ(TL_ERR_INVALID_PARAM, run(TL_PD_CMD_TYPE, TL_START_PD_REBUILD, nullptr, 0, other));
@@ -439,7 +439,7 @@ TEST_F(Ir3Volumes, PassThroughReachesAMemberByItsPhysicalDiskNumber) {
   struct Case {
     uint64_t drive;
     uint16_t device;
-  } cases[] = {{kMember9, 0}, {0x5000C500A1B20002, 1}, {kDisk12, 12}};
+  } cases[] = {{kMember9, 0}, {0x5000C500A1B20009, 1}, {kDisk12, 12}};
   for (const Case &c : cases) {
     std::vector<uint8_t> raw(TL_SCSI_PASSTHRU_HDR_LEN + 96, 0);
     auto *rec = reinterpret_cast<TL_SCSI_PASSTHRU_S *>(raw.data());

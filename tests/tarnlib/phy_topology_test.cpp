@@ -554,7 +554,7 @@ TEST(PortBitmap, ADriveBehindAWidePortIsReachedThroughItsFirstPhy) {
 TEST(PortBitmap, TheIr3DriveRecordNamesThePhyOfItsDrive) {
   EmulatedMachine machine;  // the IR3 adapter's four drives on PHYs 0-3
   Library ir3(ProcessLibCommandIR3);
-  const uint64_t addresses[] = {0x5000C500A1B20001ull, 0x5000C500A1B20002ull,
+  const uint64_t addresses[] = {0x5000C500A1B20001ull, 0x5000C500A1B20009ull,
                                 0x500605B0091B2D02ull, 0x5000C500A1B20004ull};
   for (size_t phy = 0; phy < 4; ++phy) {
     const uint16_t id = deviceIdOf(ProcessLibCommandIR3, kIr3, addresses[phy]);

@@ -272,7 +272,7 @@ TEST(IocEmulator, PhyPageLeadsToTheAttachedDevice) {
     uint32_t phy;
     uint16_t handle;
     uint64_t address;
-  } cases[] = {{0, 9, 0x5000C500A1B20001ull}, {1, 10, 0x5000C500A1B20002ull}, {5, 0, 0}};
+  } cases[] = {{0, 9, 0x5000C500A1B20001ull}, {1, 10, 0x5000C500A1B20009ull}, {5, 0, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.phy);
     const auto phy = recordAt<MPI_SAS_PHY_PAGE0>(
