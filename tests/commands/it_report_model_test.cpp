@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "emu/ioc/ioc_defaults.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 #include "wire/mpi/codes.h"
@@ -18,8 +19,8 @@ using command_test::keysOf;
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-constexpr size_t kItPort = 2;  // "/c1"
-constexpr size_t kIr3Port = 3; // "/c2"
+constexpr size_t kItPort = emu::kDefaultItPort;  // "/c1"
+constexpr size_t kIr3Port = emu::kDefaultIr3Port; // "/c2"
 constexpr int kManufacturing = mpi_wire::kMpiPageTypeManufacturing;
 
 const std::vector<std::string> kSections = {
