@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "emu/ioc/ioc_defaults.h"
 #include "emu/request_trace.h"
-#include "tests/commands/command_run.h"
+#include "tests/support/adapter_command_test.h"
 #include "wire/mpi/codes.h"
 #include "wire/mpi/pages.h"
 
@@ -19,8 +18,9 @@ using command_test::keysOf;
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-constexpr size_t kItPort = emu::kDefaultItPort;  // "/c1"
-constexpr size_t kIr3Port = emu::kDefaultIr3Port; // "/c2"
+using test_support::AdapterCommandTest;
+constexpr size_t kItPort = AdapterCommandTest::kItPort;  // "/c1"
+constexpr size_t kIr3Port = AdapterCommandTest::kIr3Port; // "/c2"
 constexpr int kManufacturing = mpi_wire::kMpiPageTypeManufacturing;
 
 const std::vector<std::string> kSections = {
@@ -33,30 +33,8 @@ json pageFault(size_t port, int number) {
           {"page_number", number}, {"action", "os_error"}};
 }
 
-class ItReportModel : public command_test::CommandRun {
+class ItReportModel : public test_support::AdapterCommandTest {
  protected:
-  // How many requests a fault matches while a command finds the adapters: a run whose own
-  // work reads only manufacturing page 1.
-  uint64_t matchedByDiscovery(json fault) {
-    const uint64_t plenty = 1000000;
-    fault["after"] = plenty;
-    machine.edit([&](json &m) { m["faults"] = json::array({fault}); });
-    run("/c1 show vpd");
-    uint64_t left = plenty;
-    machine.edit([&](json &m) {
-      left = m["faults"][0]["after"].get<uint64_t>();
-      m["faults"] = json::array();
-    });
-    return plenty - left;
-  }
-
-  // The fault for the command's own requests: the ones discovery makes pass.
-  void faultAfterDiscovery(json fault, int count = 0) {
-    fault["after"] = matchedByDiscovery(fault);
-    if (count != 0) fault["count"] = count;
-    machine.addFault(fault);
-  }
-
   // Configuration requests for a manufacturing page on the IT adapter's port.
   static size_t pageRequests(int number) {
     size_t n = 0;
