@@ -62,7 +62,8 @@ std::vector<TappedPage> TappedCopy::pages() const {
     if (input.opcode != VX_DCMD_SAS_CONFIG_PAGE) continue;
     VX_SAS_CONFIG_PAGE head;
     std::memcpy(&head, b.dcmd.data(), sizeof head);
-    found.push_back({head.action, head.page_type, head.ext_page_type, head.page_number});
+    found.push_back({head.action, head.page_type, head.ext_page_type, head.page_number,
+                     std::vector<uint8_t>(b.dcmd.begin() + sizeof head, b.dcmd.end())});
   }
   return found;
 }

@@ -26,6 +26,7 @@ struct TappedPage {
   uint8_t type;  // an extended page: 0x0F, and its extended type
   uint8_t extType;
   uint8_t number;
+  std::vector<uint8_t> bytes;  // what followed the request's head: a page written
 };
 
 struct TappedCopy {
