@@ -467,14 +467,12 @@ class ItBootDrive : public ItDriveCmds {
     ioc8[3] = mpi_wire::kMpiPageTypeIoc;
     ioc8[12] = static_cast<uint8_t>(mapping << 1);
     editAdapter(kItPort, [&](Json &a) {
-      a["pages"]["0x02/2"] = {{"nvram", emu::hexOfBytes(bios2.data(), bios2.size())}};
-      a["pages"]["0x01/8"] = {{"nvram", emu::hexOfBytes(ioc8.data(), ioc8.size())}};
+      test_support::storePage(a, "0x02/2", "nvram", bios2);
+      test_support::storePage(a, "0x01/8", "nvram", ioc8);
     });
   }
   // BIOS page 2 as the adapter's NVRAM holds it now.
-  std::vector<uint8_t> bootPage() {
-    return emu::hexBytes(adapter()["pages"]["0x02/2"].value("nvram", std::string()), "nvram");
-  }
+  std::vector<uint8_t> bootPage() { return test_support::storedPage(adapter(), "0x02/2", "nvram"); }
 
   static constexpr uint64_t kLogical = 0x500605B000AA0000ull;
   static constexpr uint64_t kSas0 = 0x5000C500D4E50001ull;  // /c1/e0/s0

@@ -12,10 +12,10 @@ void AdapterCommandTest::TearDown() {
   CommandRun::TearDown();
 }
 
-nlohmann::json AdapterCommandTest::adapter(size_t port) { return machine.state()["ports"][port]["adapter"]; }
+nlohmann::json AdapterCommandTest::adapter(size_t port) { return adapterState(machine, port); }
 
 void AdapterCommandTest::editAdapter(size_t port, const std::function<void(nlohmann::json &)> &change) {
-  machine.edit([&](nlohmann::json &m) { change(m["ports"][port]["adapter"]); });
+  editAdapterState(machine, port, change);
 }
 
 uint64_t AdapterCommandTest::matchedByDiscovery(nlohmann::json fault) {

@@ -18,20 +18,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "emu/ioc/ioc_defaults.h"
 #include "tests/commands/command_run.h"
+#include "tests/support/library_machine_test.h"
 #include "tests/support/library_tap.h"
 
 namespace test_support {
 
-class AdapterCommandTest : public command_test::CommandRun {
- public:
-  static constexpr size_t kItPort = emu::kDefaultItPort;
-  static constexpr size_t kIr3Port = emu::kDefaultIr3Port;
-  // The copies' ids for their first adapter.
-  static constexpr uint32_t kItId = 0x05000000;
-  static constexpr uint32_t kIr3Id = 0x04000000;
-
+class AdapterCommandTest : public command_test::CommandRun, public LibraryAdapterNames {
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -16,6 +16,7 @@
 #include "emu/ioc/ioc_defaults.h"
 #include "tarnlib/tarnlib.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/library_machine_test.h"
 #include "wire/vki/vx_pd_list.h"
 
 namespace conformance {
@@ -24,8 +25,8 @@ namespace conformance {
 inline constexpr uint32_t kItPort = emu::kDefaultItPort;
 inline constexpr uint32_t kIr3Port = emu::kDefaultIr3Port;
 inline constexpr uint32_t kIr3ItPort = 4;
-inline constexpr uint32_t kItCtrl = 0x05000000;
-inline constexpr uint32_t kIr3Ctrl = 0x04000000;
+inline constexpr uint32_t kItCtrl = test_support::LibraryAdapterNames::kItId;
+inline constexpr uint32_t kIr3Ctrl = test_support::LibraryAdapterNames::kIr3Id;
 inline constexpr uint32_t kIr3ItCtrl = 0x04000001;
 // An id of the copy's family that names no controller.
 inline constexpr uint32_t kNoItCtrl = 0x05000033;

@@ -1,0 +1,47 @@
+#include "tests/support/library_machine_test.h"
+
+#include "dispatch/library_link.h"
+#include "emu/json_access.h"
+#include "tests/support/command_state.h"
+
+namespace test_support {
+
+nlohmann::json adapterState(const EmulatedMachine &machine, size_t port) {
+  return machine.state()["ports"][port]["adapter"];
+}
+
+void editAdapterState(EmulatedMachine &machine, size_t port,
+                      const std::function<void(nlohmann::json &)> &change) {
+  machine.edit([&](nlohmann::json &m) { change(m["ports"][port]["adapter"]); });
+}
+
+std::vector<uint8_t> storedPage(const nlohmann::json &adapter, const std::string &key,
+                                const std::string &copy) {
+  const nlohmann::json pages = adapter.value("pages", nlohmann::json::object());
+  const nlohmann::json page = pages.value(key, nlohmann::json::object());
+  return emu::hexBytes(page.value(copy, std::string()), copy.c_str());
+}
+
+void storePage(nlohmann::json &adapter, const std::string &key, const std::string &copy,
+               const std::vector<uint8_t> &bytes) {
+  adapter["pages"][key][copy] = emu::hexOfBytes(bytes.data(), bytes.size());
+}
+
+void LibraryMachineTest::SetUp() {
+  resetCommandState();
+  installLibraryTap();
+}
+
+void LibraryMachineTest::TearDown() {
+  exitLibraries();
+  removeLibraryTap();
+  resetCommandState();
+}
+
+void LibraryMachineTest::restartLibraries() {
+  exitLibraries();
+  resetCommandState();
+  installLibraryTap();
+}
+
+}  // namespace test_support
