@@ -28,16 +28,8 @@ using Json = nlohmann::json;
 
 constexpr uint32_t kId = 0x05000000;
 
-// A library adapter's controller as discovery would make it, and a drive's report through it.
-struct OpenAdapter {
-  void open(uint8_t type, uint32_t ctrlId, uint32_t bus) {
-    controller.reset();
-    id = std::make_unique<TlItCtrlId>(ctrlId, bus, 0, 0, TlItCtrlId::kUsable, 1);
-    id->setType(type);
-    id->setIndex(1);
-    controller.reset(TlItControllerMgmt::getInstance()->getController(id.get()));
-    ASSERT_NE(nullptr, controller);
-  }
+// A library adapter's controller, and a drive's report through it.
+struct OpenAdapter : test_support::LibraryController {
   // The report of the drive as JSON (empty when nothing was added) and the status.
   Json report(uint16_t device, int32_t *status) {
     json::Object response;
@@ -45,9 +37,6 @@ struct OpenAdapter {
     if (status != nullptr) *status = result;
     return command_test::toJson(response);
   }
-
-  std::unique_ptr<TlItCtrlId> id;
-  std::unique_ptr<Controller> controller;
 };
 
 class ScriptedItPdDetail : public testing::Test {

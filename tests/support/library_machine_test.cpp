@@ -27,6 +27,15 @@ void storePage(nlohmann::json &adapter, const std::string &key, const std::strin
   adapter["pages"][key][copy] = emu::hexOfBytes(bytes.data(), bytes.size());
 }
 
+void LibraryController::open(uint8_t type, uint32_t ctrlId, uint32_t bus) {
+  controller.reset();
+  id = std::make_unique<TlItCtrlId>(ctrlId, bus, 0, 0, TlItCtrlId::kUsable, 1);
+  id->setType(type);
+  id->setIndex(1);
+  controller.reset(TlItControllerMgmt::getInstance()->getController(id.get()));
+  ASSERT_NE(nullptr, controller);
+}
+
 void LibraryMachineTest::SetUp() {
   resetCommandState();
   installLibraryTap();

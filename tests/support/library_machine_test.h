@@ -14,12 +14,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "access/controller.h"
+#include "access/tl_it_controller_mgmt.h"
 #include "emu/ioc/ioc_defaults.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/support/library_tap.h"
@@ -48,6 +51,15 @@ struct LibraryAdapterNames {
   static constexpr uint32_t kIr3 = 16;
   static constexpr uint32_t kItId = 0x05000000;
   static constexpr uint32_t kIr3Id = 0x04000000;
+};
+
+// A library adapter's controller as discovery makes it (index 1), with its id, which the
+// controller needs while it lives.
+struct LibraryController {
+  void open(uint8_t type, uint32_t ctrlId, uint32_t bus);
+
+  std::unique_ptr<TlItCtrlId> id;
+  std::unique_ptr<Controller> controller;
 };
 
 class LibraryMachineTest : public testing::Test, public LibraryAdapterNames {
