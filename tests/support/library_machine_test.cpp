@@ -1,5 +1,6 @@
 #include "tests/support/library_machine_test.h"
 
+#include "access/tarnlib_it_dp.h"
 #include "dispatch/library_link.h"
 #include "emu/json_access.h"
 #include "tests/support/command_state.h"
@@ -37,6 +38,12 @@ void LibraryController::open(uint8_t type, uint32_t ctrlId, uint32_t bus) {
 }
 
 void LibraryMachineTest::SetUp() {
+  // An earlier test of the process may have left a copy up on its own machine, with providers
+  // dropped: shut both down, so that each comes up on this test's machine.
+  for (TL_ENTRY entry : {&ProcessLibCommandIT, &ProcessLibCommandIR3}) {
+    TL_LIB_CMD_PARAM_S exit = makeTlBlock(TL_SYSTEM_CMD_TYPE, TL_EXIT_LIB);
+    (void)entry(&exit);
+  }
   resetCommandState();
   installLibraryTap();
 }
