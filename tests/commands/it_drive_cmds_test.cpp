@@ -1,7 +1,11 @@
-// The drive and enclosure commands of the library's adapters over a scripted library: how a
-// drive path resolves, the statuses the drive commands end with, the enclosure table's error
-// rows, what the boot drive writes into BIOS page 2 and what a drive download sends.
-#include <cstdio>
+// The drive and enclosure commands of the library's adapters: how a drive path resolves, which
+// drives a locate reaches, what the boot drive writes into BIOS page 2 and what a drive download
+// sends, through the library on the emulated adapters (what the system hands the library seen
+// through its tap). What no adapter answers is scripted: drive records and lists the library
+// cannot read, enclosure ids past a byte, chosen library statuses, the enclosure table's error
+// rows with an enclosure page that fails, a drive that answers every piece and keeps its
+// revision, an adapter that keeps refusing updates.
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 #include <fstream>
@@ -10,10 +14,13 @@
 #include <vector>
 
 #include "commands/it/it_shw_enc_cp.h"
+#include "emu/json_access.h"
 #include "tarnlib/passthru.h"
+#include "tests/support/adapter_command_test.h"
 #include "tests/support/it_command_test.h"
 #include "tests/support/fw_images.h"
 #include "wire/mpi/pages.h"
+#include "wire/vki/opcodes.h"
 #include "wire/vki/vx_encl_list.h"
 
 namespace it_drive_cmds_test {
@@ -21,12 +28,34 @@ namespace it_drive_cmds_test {
 namespace {
 
 using it_support::Drive;
+using Json = nlohmann::json;
 using nlohmann::ordered_json;
 using test_support::fakeIt;
 
 const char kBrought[] = "N002";
-const it_support::PageKey kBios2 = it_support::ordinaryPage(mpi_wire::kMpiPageTypeBios, 2);
-const it_support::PageKey kIoc8 = it_support::ordinaryPage(mpi_wire::kMpiPageTypeIoc, 8);
+
+const ordered_json &member(const ordered_json &doc, const char *a, const char *b) {
+  static const ordered_json kNone = ordered_json::array();
+  if (!doc.is_object() || !doc.contains(a) || !doc[a].is_object() || !doc[a].contains(b)) return kNone;
+  return doc[a][b];
+}
+
+std::vector<std::string> driveRows(const ordered_json &doc) {
+  std::vector<std::string> places;
+  for (const ordered_json &row : member(doc, "Response Data", "Drive Information")) {
+    places.push_back(row["EID:Slt"]);
+  }
+  return places;
+}
+
+std::vector<std::string> statusTexts(const ordered_json &doc) {
+  std::vector<std::string> rows;
+  for (const ordered_json &row : member(doc, "Command Status", "Detailed Status")) {
+    rows.push_back(row.value("Drive", std::string()) + " " + row["ErrMsg"].get<std::string>() +
+                   " " + std::to_string(row["ErrCd"].get<int>()));
+  }
+  return rows;
+}
 
 // What the scripted library was sent to the drives.
 struct Sent {
@@ -36,7 +65,7 @@ struct Sent {
   std::vector<uint8_t> data;
 };
 
-class ItDriveCmds : public test_support::ItCommandTest {
+class ScriptedItDriveCmds : public test_support::ItCommandTest {
  protected:
   void SetUp() override {
     ItCommandTest::SetUp();
@@ -53,8 +82,6 @@ class ItDriveCmds : public test_support::ItCommandTest {
     adapter.info.pci_sub_vendor_id = 0x1FC5;
     adapter.info.pci_sub_device_id = 0x3090;
     adapter.info.status_flags = 1;
-    adapter.pages[kBios2] = it_support::page(mpi_wire::kMpiPageTypeBios, 2, 120);
-    adapter.pages[kIoc8] = it_support::page(mpi_wire::kMpiPageTypeIoc, 8, 24);
     Drive tape = it_support::disk(15, 2, 4, VX_PD_INTERFACE_SAS, "VX-TAPE");
     tape.address.scsi_dev_type = VX_PD_DEVICE_TAPE;
     tape.info.scsi_dev_type = VX_PD_DEVICE_TAPE;
@@ -111,7 +138,6 @@ class ItDriveCmds : public test_support::ItCommandTest {
     if (block->cmdType == TL_PASSTHRU_CMD_TYPE && block->cmd == TL_DCMD_PASSTHRU) {
       const auto *input = static_cast<const TL_DCMD_INPUT_S *>(block->pData);
       if (input->opcode != 0x01130200) return false;
-      ++prepares;
       *status = 0;
       return true;
     }
@@ -124,39 +150,12 @@ class ItDriveCmds : public test_support::ItCommandTest {
                       head.dataSize,
                       std::vector<uint8_t>(record + TL_SCSI_PASSTHRU_HDR_LEN,
                                            record + block->dataSize)});
-      head.scsiStatus = sent.size() > failFrom ? 2 : 0;
+      head.scsiStatus = 0;
       std::memcpy(record, &head, TL_SCSI_PASSTHRU_HDR_LEN);
-      // A drive that takes its microcode shows its revision from then on.
-      for (Drive &d : adapter.drives) {
-        if (d.info.device_id == head.device && !takes.empty() && head.scsiStatus == 0) {
-          std::memcpy(d.info.inquiry_data + kVxInquiryRevisionOffset, takes.data(), kVxInquiryRevisionBytes);
-        }
-      }
       *status = 0;
       return true;
     }
     return false;
-  }
-
-  static const ordered_json &member(const ordered_json &doc, const char *a, const char *b) {
-    static const ordered_json kNone = ordered_json::array();
-    if (!doc.is_object() || !doc.contains(a) || !doc[a].is_object() || !doc[a].contains(b)) return kNone;
-    return doc[a][b];
-  }
-  std::vector<std::string> driveRows(const ordered_json &doc) {
-    std::vector<std::string> places;
-    for (const ordered_json &row : member(doc, "Response Data", "Drive Information")) {
-      places.push_back(row["EID:Slt"]);
-    }
-    return places;
-  }
-  std::vector<std::string> statusRows(const ordered_json &doc) {
-    std::vector<std::string> rows;
-    for (const ordered_json &row : member(doc, "Command Status", "Detailed Status")) {
-      rows.push_back(row.value("Drive", std::string()) + " " + row["ErrMsg"].get<std::string>() +
-                     " " + std::to_string(row["ErrCd"].get<int>()));
-    }
-    return rows;
   }
 
   it_support::Adapter adapter;
@@ -167,61 +166,108 @@ class ItDriveCmds : public test_support::ItCommandTest {
   std::map<uint16_t, uint32_t> locateStatus;
   std::map<uint16_t, std::pair<int, uint32_t>> recordFails;  // device: reads that pass, status
   std::vector<uint16_t> located;
-  int prepares = 0;
   std::vector<Sent> sent;
-  size_t failFrom = 1000;  // pass-through commands answered GOOD before CHECK CONDITION
-  std::string takes = kBrought;  // the revision a drive shows once sent a piece; empty: none
 };
 
-// Microcode of `size` bytes in all that brings kBrought.
-void writeMicrocode(const std::string &name, uint32_t size) {
-  const std::vector<uint8_t> code = fw_images::microcode("VX-HDD-A", kBrought, size - 64);
+// Microcode for the product, of `size` bytes in all, that brings kBrought.
+void writeMicrocode(const std::string &name, uint32_t size, const std::string &product = "VX-HDD-A") {
+  const std::vector<uint8_t> code = fw_images::microcode(product, kBrought, size - 64);
   std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char *>(code.data()),
                                              static_cast<std::streamsize>(code.size()));
 }
 
+
+// The emulated IT adapter: its enclosure 0 holds the SAS disk, the SAS SSD, the SATA SSD, the
+// 4Kn disk and the tape in slots 0 to 4; the SATA disk sits on PHY 4 (slot 4 of no enclosure).
+class ItDriveCmds : public test_support::AdapterCommandTest {
+ protected:
+  // The drive downloads the system handed the library: CDB bytes 0-9 as a hex text (a WRITE
+  // BUFFER or an ATA DOWNLOAD MICROCODE), the data length.
+  static std::vector<std::pair<std::string, uint32_t>> downloads() {
+    std::vector<std::pair<std::string, uint32_t>> sent;
+    for (const test_support::TappedBlock &b : test_support::tappedIt().of(TL_PASSTHRU_CMD_TYPE, TL_SCSI_PASSTHRU)) {
+      TL_SCSI_PASSTHRU_S head;
+      std::memcpy(&head, b.data.data(), TL_SCSI_PASSTHRU_HDR_LEN);
+      const bool download = head.cdb[0] == 0x3B || (head.cdb[0] == 0xA1 && head.cdb[9] == 0x92);
+      if (!download) continue;
+      sent.emplace_back(emu::hexOfBytes(head.cdb, std::min<size_t>(10, head.cdbLength)), head.dataSize);
+    }
+    return sent;
+  }
+  // The download preparations (the firmware command the library emulates) handed over.
+  static int prepares() {
+    int n = 0;
+    for (const test_support::TappedBlock &b : test_support::tappedIt().of(TL_PASSTHRU_CMD_TYPE, TL_DCMD_PASSTHRU)) {
+      TL_DCMD_INPUT_S input;
+      std::memcpy(&input, b.data.data(), sizeof input);
+      n += input.opcode == VX_DCMD_CTRL_DEV_FW_DOWNLOAD;
+    }
+    return n;
+  }
+  static std::vector<uint16_t> located() {
+    std::vector<uint16_t> ids;
+    for (const test_support::TappedBlock &b : test_support::tappedIt().blocks) {
+      const bool locate = b.block.cmdType == TL_PD_CMD_TYPE &&
+                          (b.block.cmd == TL_START_LOCATE_PD || b.block.cmd == TL_STOP_LOCATE_PD);
+      if (locate) ids.push_back(b.block.devId);
+    }
+    return ids;
+  }
+};
+
 }  // namespace
 
+// The second enclosure (EID 7) holds a disk in slot 0; a third one behind it (EID 9) holds none.
 TEST_F(ItDriveCmds, DrivePathsResolveToTheSortedDrivesOfEachName) {
+  machine.setState(test_support::fixtureJson("it_two_enclosures.json"));
+  editAdapter(kItPort, [](Json &a) {
+    // Out of the library's order: the first disk in slot 1, the SSD in slot 0.
+    a["drives"][0]["slot"] = 1;
+    a["drives"][1]["slot"] = 0;
+    a["expanders"].push_back({{"device_id", 21}, {"sas_address", "0x500605B0090A1EC0"}, {"phys", 24},
+                              {"enclosure", 22},
+                              {"links", {{{"phy", 0}, {"width", 4}, {"expander", "0x500605B0090A1DC0"},
+                                          {"expander_phy", 16}}}}});
+    a["enclosures"].push_back({{"device_id", 22}, {"slots", 8}, {"sas_address", "0x500605B0090A1EFE"},
+                               {"vendor", "VANTORIX"}, {"product", "VX-JB08-12G"}, {"revision", "0210"}});
+  });
   struct Case {
     const char *name;
     const char *line;
-    std::vector<uint16_t> extraEnclosures;  // besides 2 and 3
     std::vector<std::string> rows;
     std::vector<std::string> missing;
     int status;
   };
   const Case cases[] = {
-      {"two slots of one enclosure", "/c1/e2/s0-1 show", {}, {"2:0", "2:1"}, {}, 0},
-      {"every slot of every enclosure, sorted", "/c1/eall/sall show", {}, {"2:0", "2:1", "3:2"}, {}, 0},
-      {"a drive in no enclosure", "/c1/s4 show", {}, {" :4"}, {}, 0},
-      {"an empty slot", "/c1/e2/s5 show", {}, {}, {"/c1/e2/s5 Drive not found 255"}, 255},
-      {"an enclosure that is not there", "/c1/e7/s0 show", {}, {}, {"/c1/e7/s0 Enclosure 7 not found 255"}, 255},
+      {"two slots of one enclosure", "/c1/e0/s0-1 show", {"0:0", "0:1"}, {}, 0},
+      {"every slot of every enclosure, sorted", "/c1/eall/sall show", {"0:0", "0:1", "0:2", "0:3", "7:0"}, {}, 0},
+      {"a drive in no enclosure", "/c1/s4 show", {" :4"}, {}, 0},
+      {"an empty slot", "/c1/e0/s5 show", {}, {"/c1/e0/s5 Drive not found 255"}, 255},
+      {"an enclosure that is not there", "/c1/e5/s0 show", {}, {"/c1/e5/s0 Enclosure 5 not found 255"}, 255},
       // A missing enclosure's slots are not searched: no row for all of them.
-      {"an enclosure that is not there, every slot", "/c1/e7/sall show", {}, {},
-       {"/c1/e7/sall Enclosure 7 not found 255"}, 255},
-      {"a missing enclosure, then an empty one", "/c1/e7,4/sall show", {4}, {},
-       {"/c1/e7/sall Enclosure 7 not found 255", "/c1/sALL Drives not found 255"}, 255},
-      {"the first named enclosure empty, the second not", "/c1/e4,3/sall show", {4}, {"3:2"}, {}, 0},
+      {"an enclosure that is not there, every slot", "/c1/e5/sall show", {},
+       {"/c1/e5/sall Enclosure 5 not found 255"}, 255},
+      {"a missing enclosure, then an empty one", "/c1/e5,9/sall show", {},
+       {"/c1/e5/sall Enclosure 5 not found 255", "/c1/sALL Drives not found 255"}, 255},
+      {"the first named enclosure empty, the second not", "/c1/e9,7/sall show", {"7:0"}, {}, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    enclosures = {enclosure(2), enclosure(3)};
-    for (uint16_t e : c.extraEnclosures) enclosures.push_back(enclosure(e));
     int status = -1;
     const ordered_json doc = runOrdered(c.line, &status);
     EXPECT_EQ(c.status, status) << printed;
     EXPECT_EQ(c.rows, driveRows(doc)) << printed;
     if (!c.missing.empty()) {
-      EXPECT_EQ(c.missing, statusRows(doc)) << printed;
+      EXPECT_EQ(c.missing, statusTexts(doc)) << printed;
     }
   }
+  EXPECT_EQ("VX-SS960-12S    ", runOrdered("/c1/e0/s0 show")["Response Data"]["Drive Information"][0]["Model"]);
 }
 
 // An adapter without drives has none to show, whichever drives the command names.
 TEST_F(ItDriveCmds, AnAdapterWithoutDrivesShowsNoneAndSucceeds) {
-  adapter.drives.clear();
-  for (const char *line : {"/c1/eall/sall show", "/c1/e2/s0 show", "/c1/s4 show", "/c1/e7/sall show all"}) {
+  useFixture("it_no_drives.json");
+  for (const char *line : {"/c1/eall/sall show", "/c1/e0/s0 show", "/c1/s4 show", "/c1/e7/sall show all"}) {
     SCOPED_TRACE(line);
     int status = -1;
     const ordered_json doc = runOrdered(line, &status);
@@ -231,7 +277,7 @@ TEST_F(ItDriveCmds, AnAdapterWithoutDrivesShowsNoneAndSucceeds) {
   }
 }
 
-TEST_F(ItDriveCmds, EnclosureIdsKeepSixteenBitsAndNeverListTheirOwnDevice) {
+TEST_F(ScriptedItDriveCmds, EnclosureIdsKeepSixteenBitsAndNeverListTheirOwnDevice) {
   struct Case {
     const char *name;
     const char *line;
@@ -256,7 +302,7 @@ TEST_F(ItDriveCmds, EnclosureIdsKeepSixteenBitsAndNeverListTheirOwnDevice) {
     const ordered_json doc = runOrdered(c.line, &status);
     EXPECT_EQ(c.rows, driveRows(doc)) << printed;
     // The rows of the slots not found, after those of the drives shown.
-    std::vector<std::string> rows = statusRows(doc);
+    std::vector<std::string> rows = statusTexts(doc);
     std::vector<std::string> missing;
     for (const std::string &r : rows) {
       if (r.find("not found") != std::string::npos) missing.push_back(r);
@@ -272,7 +318,7 @@ TEST_F(ItDriveCmds, EnclosureIdsKeepSixteenBitsAndNeverListTheirOwnDevice) {
   }
 }
 
-TEST_F(ItDriveCmds, ALibraryStatusWithAZeroLowByteNeverExitsZero) {
+TEST_F(ScriptedItDriveCmds, ALibraryStatusWithAZeroLowByteNeverExitsZero) {
   struct Case {
     const char *name;
     uint32_t status;
@@ -294,34 +340,39 @@ TEST_F(ItDriveCmds, ALibraryStatusWithAZeroLowByteNeverExitsZero) {
   }
 }
 
-TEST_F(ItDriveCmds, ADriveRowThatFailsIsListedWithItsCode) {
+TEST_F(ScriptedItDriveCmds, ADriveRowThatFailsIsListedWithItsCode) {
   // The processor's own read passes; the row's read fails.
   recordFails[11] = {1, 0x800A};
   int status = -1;
   const ordered_json doc = runOrdered("/c1/e2/s0-1 show", &status);
   EXPECT_EQ(0x0A, status) << printed;
   EXPECT_EQ(2u, driveRows(doc).size());
-  EXPECT_EQ((std::vector<std::string>{"/c1/e2/s0 - 32778", "/c1/e2/s1 - 0"}), statusRows(doc));
+  EXPECT_EQ((std::vector<std::string>{"/c1/e2/s0 - 32778", "/c1/e2/s1 - 0"}), statusTexts(doc));
 }
 
-TEST_F(ItDriveCmds, LocatePassesTapesOverAndKeepsTheRowsOfDrivesAlreadyChanged) {
+// The library's device ids 1 to 4 are the disks of enclosure 0, 5 its tape.
+TEST_F(ItDriveCmds, LocatePassesTapesOver) {
   int status = -1;
-  ordered_json doc = runOrdered("/c1/eall/sall start locate", &status);
+  const ordered_json doc = runOrdered("/c1/eall/sall start locate", &status);
   EXPECT_EQ(0, status) << printed;
   EXPECT_EQ("Start Drive Locate Succeeded", doc["Command Status"]["Description"]);
-  EXPECT_EQ((std::vector<uint16_t>{11, 12, 13}), located);
+  EXPECT_EQ((std::vector<uint16_t>{1, 2, 3, 4}), located());
+  const Json slots = adapter()["enclosures"][0].value("slot_status", Json::object());
+  EXPECT_EQ(4u, slots.size()) << slots.dump();
+}
 
-  // The second drive's record cannot be read: the first drive stays changed, and its row says so.
-  located.clear();
+// The second drive's record cannot be read: the first drive stays changed, and its row says so.
+TEST_F(ScriptedItDriveCmds, LocateKeepsTheRowsOfDrivesAlreadyChanged) {
   adapter.drives[1].infoStatus = 0x800A;
-  doc = runOrdered("/c1/e2/s0-1 stop locate", &status);
+  int status = -1;
+  const ordered_json doc = runOrdered("/c1/e2/s0-1 stop locate", &status);
   EXPECT_NE(0, status);
   EXPECT_EQ("Failed to get PD Info!", doc["Command Status"]["Description"]) << printed;
-  EXPECT_EQ((std::vector<std::string>{"/c1/e2/s0 - 0"}), statusRows(doc)) << printed;
+  EXPECT_EQ((std::vector<std::string>{"/c1/e2/s0 - 0"}), statusTexts(doc)) << printed;
   EXPECT_EQ((std::vector<uint16_t>{11}), located);
 }
 
-TEST_F(ItDriveCmds, ADriveListTheLibraryCannotReadIsItsFailure) {
+TEST_F(ScriptedItDriveCmds, ADriveListTheLibraryCannotReadIsItsFailure) {
   adapter.listStatus = 0x8100;
   int status = -1;
   const ordered_json doc = runOrdered("/c1/e2/s0 show", &status);
@@ -331,7 +382,7 @@ TEST_F(ItDriveCmds, ADriveListTheLibraryCannotReadIsItsFailure) {
   EXPECT_TRUE(located.empty());
 }
 
-TEST_F(ItDriveCmds, EnclosureErrorRowsAndTheOthersStillShown) {
+TEST_F(ScriptedItDriveCmds, EnclosureErrorRowsAndTheOthersStillShown) {
   struct Case {
     const char *name;
     const char *line;
@@ -370,7 +421,7 @@ TEST_F(ItDriveCmds, EnclosureErrorRowsAndTheOthersStillShown) {
   }
 }
 
-TEST_F(ItDriveCmds, APartnerEnclosureWhoseDrivesCannotBeCountedGivesARow) {
+TEST_F(ScriptedItDriveCmds, APartnerEnclosureWhoseDrivesCannotBeCountedGivesARow) {
   // Enclosure 3's device names a partner, enclosure 2's none; the count reads the drive list,
   // which fails.
   Drive sep2 = it_support::disk(2, 2, 0, VX_PD_INTERFACE_SAS, "VX-SEP");
@@ -402,13 +453,34 @@ template <typename T> void put(std::vector<uint8_t> &page, size_t offset, T valu
 
 }  // namespace
 
-TEST_F(ItDriveCmds, BootDrivePageWrites) {
-  const uint64_t logical = 0x500605B000AA0000ull;
-  for (Drive &d : adapter.drives) {
-    if (d.info.encl_device_id == 2) d.info.encl_logical_id = logical;
+class ItBootDrive : public ItDriveCmds {
+ protected:
+  void SetUp() override {
+    ItDriveCmds::SetUp();
+    editAdapter(kItPort, [](Json &a) { a["enclosures"][0]["logical_id"] = "0x500605B000AA0000"; });
   }
-  const uint64_t sas11 = adapter.drives[2].info.sas_address[0];
-  const uint64_t sas12 = adapter.drives[1].info.sas_address[0];
+  // BIOS page 2 and IOC page 8's mapping mode in the adapter's NVRAM.
+  void setBootPages(const std::vector<uint8_t> &bios2, uint8_t mapping) {
+    std::vector<uint8_t> ioc8(24, 0);
+    ioc8[1] = 6;
+    ioc8[2] = 8;
+    ioc8[3] = mpi_wire::kMpiPageTypeIoc;
+    ioc8[12] = static_cast<uint8_t>(mapping << 1);
+    editAdapter(kItPort, [&](Json &a) {
+      test_support::storePage(a, "0x02/2", "nvram", bios2);
+      test_support::storePage(a, "0x01/8", "nvram", ioc8);
+    });
+  }
+  // BIOS page 2 as the adapter's NVRAM holds it now.
+  std::vector<uint8_t> bootPage() { return test_support::storedPage(adapter(), "0x02/2", "nvram"); }
+
+  static constexpr uint64_t kLogical = 0x500605B000AA0000ull;
+  static constexpr uint64_t kSas0 = 0x5000C500D4E50001ull;  // /c1/e0/s0
+  static constexpr uint64_t kSas1 = 0x5000C500D4E60001ull;  // /c1/e0/s1
+};
+
+TEST_F(ItBootDrive, BootDrivePageWrites) {
+  const uint64_t logical = kLogical, sas11 = kSas0, sas12 = kSas1;
   struct Entry {
     uint8_t form;
     uint64_t device;
@@ -423,29 +495,29 @@ TEST_F(ItDriveCmds, BootDrivePageWrites) {
     Entry requestedAfter, alternateAfter;  // unchanged when the command fails
   };
   const Case cases[] = {
-      {"on, by SAS address", "/c1/e2/s0 set bootdrive=on", 0, {0, 0, 0}, {0, 0, 0}, 0, {5, sas11, 0}, {0, 0, 0}},
-      {"on, by SAS address over a slot entry: its slot stays", "/c1/e2/s0 set bootdrive=on", 0,
+      {"on, by SAS address", "/c1/e0/s0 set bootdrive=on", 0, {0, 0, 0}, {0, 0, 0}, 0, {5, sas11, 0}, {0, 0, 0}},
+      {"on, by SAS address over a slot entry: its slot stays", "/c1/e0/s0 set bootdrive=on", 0,
        {6, logical, 7}, {0, 0, 0}, 0, {5, sas11, 7}, {0, 0, 0}},
-      {"on, by enclosure and slot", "/c1/e2/s1 set bootdrive=on", 1, {0, 0, 0}, {0, 0, 0}, 0, {6, logical, 1}, {0, 0, 0}},
-      {"on, a mapping mode that names neither", "/c1/e2/s0 set bootdrive=on", 2, {0, 0, 0}, {0, 0, 0}, 255,
+      {"on, by enclosure and slot", "/c1/e0/s1 set bootdrive=on", 1, {0, 0, 0}, {0, 0, 0}, 0, {6, logical, 1}, {0, 0, 0}},
+      {"on, a mapping mode that names neither", "/c1/e0/s0 set bootdrive=on", 2, {0, 0, 0}, {0, 0, 0}, 255,
        {0, 0, 0}, {0, 0, 0}},
-      {"on, the drive was the alternate by address", "/c1/e2/s0 set bootdrive=on", 0, {0, 0, 0},
+      {"on, the drive was the alternate by address", "/c1/e0/s0 set bootdrive=on", 0, {0, 0, 0},
        {5, sas11, 3}, 0, {5, sas11, 0}, {0, 0, 3}},
-      {"on, the drive was the alternate by slot: the alternate keeps form 6", "/c1/e2/s1 set bootdrive=on",
+      {"on, the drive was the alternate by slot: the alternate keeps form 6", "/c1/e0/s1 set bootdrive=on",
        0, {0, 0, 0}, {6, logical, 1}, 0, {5, sas12, 0}, {6, 0, 0}},
-      {"on, another drive is the alternate", "/c1/e2/s0 set bootdrive=on", 0, {0, 0, 0}, {5, sas12, 0}, 0,
+      {"on, another drive is the alternate", "/c1/e0/s0 set bootdrive=on", 0, {0, 0, 0}, {5, sas12, 0}, 0,
        {5, sas11, 0}, {5, sas12, 0}},
-      {"off, the requested drive: its slot bytes stay", "/c1/e2/s0 set bootdrive=off", 0, {5, sas11, 9},
+      {"off, the requested drive: its slot bytes stay", "/c1/e0/s0 set bootdrive=off", 0, {5, sas11, 9},
        {5, sas12, 0}, 0, {0, 0, 9}, {5, sas12, 0}},
-      {"off, by enclosure and slot", "/c1/e2/s1 set bootdrive=off", 0, {6, logical, 1}, {0, 0, 0}, 0,
+      {"off, by enclosure and slot", "/c1/e0/s1 set bootdrive=off", 0, {6, logical, 1}, {0, 0, 0}, 0,
        {0, 0, 0}, {0, 0, 0}},
-      {"off, the slot alone does not name a drive in an enclosure", "/c1/e2/s1 set bootdrive=off", 0,
+      {"off, the slot alone does not name a drive in an enclosure", "/c1/e0/s1 set bootdrive=off", 0,
        {6, logical + 1, 1}, {0, 0, 0}, 255, {6, logical + 1, 1}, {0, 0, 0}},
       {"off, the slot alone names a drive in no enclosure", "/c1/s4 set bootdrive=off", 0,
        {6, logical, 4}, {0, 0, 0}, 0, {0, logical, 0}, {0, 0, 0}},
       {"off, a drive in no enclosure on another slot", "/c1/s4 set bootdrive=off", 0, {6, logical, 5},
        {0, 0, 0}, 255, {6, logical, 5}, {0, 0, 0}},
-      {"off, another drive", "/c1/e2/s1 set bootdrive=off", 0, {5, sas11, 0}, {0, 0, 0}, 255, {5, sas11, 0},
+      {"off, another drive", "/c1/e0/s1 set bootdrive=off", 0, {5, sas11, 0}, {0, 0, 0}, 255, {5, sas11, 0},
        {0, 0, 0}},
   };
   // Bytes of the page that no entry holds: written back as read.
@@ -458,7 +530,10 @@ TEST_F(ItDriveCmds, BootDrivePageWrites) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> &page = adapter.pages[kBios2];
+    std::vector<uint8_t> page(sizeof(MPI_BIOS_PAGE2), 0);
+    page[1] = sizeof(MPI_BIOS_PAGE2) / 4;
+    page[2] = 2;
+    page[3] = mpi_wire::kMpiPageTypeBios;
     for (size_t i = 4; i < page.size(); ++i) page[i] = static_cast<uint8_t>(0xA0 + i);
     // Each entry's form, device and slot.
     const size_t requested[] = {28, 32, 48};
@@ -470,18 +545,20 @@ TEST_F(ItDriveCmds, BootDrivePageWrites) {
     };
     setEntry(requested, c.requested);
     setEntry(alternate, c.alternate);
-    adapter.pages[kIoc8][12] = static_cast<uint8_t>(c.mapping << 1);
+    setBootPages(page, c.mapping);
     EXPECT_EQ(c.status, run(c.line)) << printed;
+    const std::vector<uint8_t> after = bootPage();
+    ASSERT_EQ(page.size(), after.size());
     auto expectEntry = [&](const size_t *at3, const Entry &e) {
-      EXPECT_EQ(e.form, page[at3[0]]) << at3[0];
-      EXPECT_EQ(e.device, at<uint64_t>(page, at3[1])) << at3[0];
-      EXPECT_EQ(e.slot, at<uint16_t>(page, at3[2])) << at3[0];
+      EXPECT_EQ(e.form, after[at3[0]]) << at3[0];
+      EXPECT_EQ(e.device, at<uint64_t>(after, at3[1])) << at3[0];
+      EXPECT_EQ(e.slot, at<uint16_t>(after, at3[2])) << at3[0];
     };
     expectEntry(requested, c.requestedAfter);
     expectEntry(alternate, c.alternateAfter);
-    for (size_t i = 0; i < page.size(); ++i) {
+    for (size_t i = 0; i < after.size(); ++i) {
       if (other(i)) {
-        EXPECT_EQ(static_cast<uint8_t>(0xA0 + i), page[i]) << i;
+        EXPECT_EQ(static_cast<uint8_t>(0xA0 + i), after[i]) << i;
       }
     }
     if (c.status == 0) {
@@ -491,95 +568,80 @@ TEST_F(ItDriveCmds, BootDrivePageWrites) {
   }
 }
 
-TEST_F(ItDriveCmds, AFailedBootDriveWriteIsAFailure) {
-  std::vector<uint8_t> &page = adapter.pages[kBios2];
+TEST_F(ItBootDrive, AFailedBootDriveWriteIsAFailure) {
+  std::vector<uint8_t> page(sizeof(MPI_BIOS_PAGE2), 0);
   page[28] = 5;
-  put(page, 32, adapter.drives[2].info.sas_address[0]);
+  put(page, 32, kSas0);
+  setBootPages(page, 0);
   // Reads pass, the write fails.
-  fakeIt().more = [this](TL_LIB_CMD_PARAM_S *block, TL_STATUS *status) {
-    if (block->cmdType == TL_PASSTHRU_CMD_TYPE && block->cmd == TL_DCMD_PASSTHRU) {
-      const auto *input = static_cast<const TL_DCMD_INPUT_S *>(block->pData);
-      if (static_cast<const uint8_t *>(input->pData)[0] == mpi_wire::kMpiConfigActionWriteNvram) {
-        *status = 0x8111;
-        return true;
-      }
-    }
-    return answer(block, status) || adapter.answer(block, status);
-  };
+  machine.addFault({{"port", kItPort}, {"mpi_function", "config"}, {"config_action", mpi_wire::kMpiConfigActionWriteNvram},
+                    {"page", mpi_wire::kMpiPageTypeBios}, {"page_number", 2}, {"action", "os_error"}});
   int status = -1;
-  const ordered_json doc = runOrdered("/c1/e2/s0 set bootdrive=off", &status);
+  const ordered_json doc = runOrdered("/c1/e0/s0 set bootdrive=off", &status);
   EXPECT_EQ(255, status);
   EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
   EXPECT_EQ("Please reboot the system for the changes to take effect.",
             doc["Command Status"]["Description"]);
   const ordered_json rows = doc["Command Status"]["Detailed Status"];
   ASSERT_EQ(1u, rows.size()) << printed;
-  EXPECT_EQ("/c1/e2/s0", rows[0]["Drive"]);
+  EXPECT_EQ("/c1/e0/s0", rows[0]["Drive"]);
   EXPECT_EQ("Unable to set BIOS pages.", rows[0]["ErrMsg"]);
-  EXPECT_EQ(0x8111, rows[0]["ErrCd"]);
-  EXPECT_EQ(5, page[28]);
+  EXPECT_EQ(TL_ERR_IOCTL_FAILED, rows[0]["ErrCd"]);
+  EXPECT_EQ(5, bootPage()[28]);
 }
 
 // The drive stops being the alternate and becomes the requested device in one write: when IOC
 // page 8 cannot be read, the alternate it was stays as it was.
-TEST_F(ItDriveCmds, AnUnreadableMappingModeLeavesTheBootPageAsItWas) {
-  std::vector<uint8_t> &page = adapter.pages[kBios2];
+TEST_F(ItBootDrive, AnUnreadableMappingModeLeavesTheBootPageAsItWas) {
+  std::vector<uint8_t> page(sizeof(MPI_BIOS_PAGE2), 0);
   page[56] = 5;
-  put(page, 64, adapter.drives[2].info.sas_address[0]);
-  const std::vector<uint8_t> before = page;
-  adapter.pageStatus[kIoc8] = 0x8111;
+  put(page, 64, kSas0);
+  setBootPages(page, 0);
+  const Json pages = adapter()["pages"];
+  faultAfterDiscovery({{"port", kItPort}, {"mpi_function", "config"}, {"page", mpi_wire::kMpiPageTypeIoc},
+                       {"page_number", 8}, {"action", "os_error"}});
   int status = -1;
-  const ordered_json doc = runOrdered("/c1/e2/s0 set bootdrive=on", &status);
+  const ordered_json doc = runOrdered("/c1/e0/s0 set bootdrive=on", &status);
   EXPECT_EQ(255, status) << printed;
   const ordered_json rows = doc["Command Status"]["Detailed Status"];
   ASSERT_EQ(1u, rows.size()) << printed;
   EXPECT_EQ("Cannot retreive IOC Page 8.", rows[0]["ErrMsg"]);
-  EXPECT_EQ(0x8111, rows[0]["ErrCd"]);
-  EXPECT_EQ(before, page);
+  EXPECT_EQ(TL_ERR_INVALID_CONFIG_PAGE, rows[0]["ErrCd"]);
+  EXPECT_EQ(pages, adapter()["pages"]);
 }
 
+// /c1/e0/s0 is a SAS disk, /c1/s4 a SATA disk; microcode for another product is refused at
+// every piece.
 TEST_F(ItDriveCmds, DownloadCommandsAsSent) {
   const std::string file = "mc.bin";
   struct Case {
     const char *name;
     const char *line;
     uint32_t size;
-    size_t failFrom;
+    const char *product;  // the microcode's
     int prepares;
     // Each command: CDB bytes 0-9 as a hex text, the data length.
     std::vector<std::pair<std::string, uint32_t>> commands;
   };
   const Case cases[] = {
-      {"SAS, mode 7 in two chunks", "/c1/e2/s0 download src=mc.bin", 40000, 1000, 1,
+      {"SAS, mode 7 in two chunks", "/c1/e0/s0 download src=mc.bin", 40000, "VX-HD4T-12S", 1,
        {{"3b070000000000800000", 32768}, {"3b0700008000001c4000", 7232}}},
-      {"SATA, the last chunk padded to whole blocks", "/c1/s4 download src=mc.bin", 40000, 1000, 1,
+      {"SATA, the last chunk padded to whole blocks", "/c1/s4 download src=mc.bin", 40000, "VX-HD1T-6G", 1,
        {{"a10a060340000000a092", 32768}, {"a10a06030f004000a092", 7680}}},
-      {"SAS, mode 5 in one command", "/c1/e2/s0 download src=mc.bin mode=5", 1000, 1000, 2,
+      {"SAS, mode 5 in one command", "/c1/e0/s0 download src=mc.bin mode=5", 1000, "VX-HD4T-12S", 2,
        {{"3b05000000000003e800", 1024}}},
-      {"a mode 7 failure falls back to mode 5", "/c1/e2/s0 download src=mc.bin", 1000, 0, 2,
+      {"a mode 7 failure falls back to mode 5", "/c1/e0/s0 download src=mc.bin", 1000, "VX-SS960-12S", 2,
        {{"3b07000000000003e800", 1000}, {"3b05000000000003e800", 1024}}},
-      {"with mode=7 there is no fallback", "/c1/e2/s0 download src=mc.bin mode=7", 1000, 0, 1,
+      {"with mode=7 there is no fallback", "/c1/e0/s0 download src=mc.bin mode=7", 1000, "VX-SS960-12S", 1,
        {{"3b07000000000003e800", 1000}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    sent.clear();
-    prepares = 0;
-    failFrom = c.failFrom;
-    writeMicrocode(file, c.size);
+    writeMicrocode(file, c.size, c.product);
+    test_support::installLibraryTap();
     run(c.line);
-    EXPECT_EQ(c.prepares, prepares) << printed;
-    ASSERT_EQ(c.commands.size(), sent.size()) << printed;
-    for (size_t i = 0; i < sent.size(); ++i) {
-      std::string hex;
-      char byte[4];
-      for (size_t b = 0; b < 10 && b < sent[i].cdb.size(); ++b) {
-        std::snprintf(byte, sizeof byte, "%02x", sent[i].cdb[b]);
-        hex += byte;
-      }
-      EXPECT_EQ(c.commands[i].first, hex) << i;
-      EXPECT_EQ(c.commands[i].second, sent[i].dataLength) << i;
-    }
+    EXPECT_EQ(c.prepares, prepares()) << printed;
+    EXPECT_EQ(c.commands, downloads()) << printed;
   }
 }
 
@@ -591,9 +653,10 @@ TEST_F(ItDriveCmds, DownloadRefusalsTouchNoDrive) {
     const char *description;
   };
   const std::string longName(50, 'm');
-  const std::vector<uint8_t> code = fw_images::microcode("VX-HDD-A", kBrought, 1000);
+  const std::vector<uint8_t> code = fw_images::microcode("VX-HD4T-12S", kBrought, 1000);
   const std::string whole(code.begin(), code.end());
-  const std::string sas = "/c1/e2/s0 download src=";
+  const std::string sas = "/c1/e0/s0 download src=";
+  const Json before = adapter();
   ::mkdir("adir", 0700);
   const Case cases[] = {
       {"more chunks than a byte counts", sas + "mc.bin", std::string(255 * 32768 + 1, 'x'),
@@ -621,53 +684,78 @@ TEST_F(ItDriveCmds, DownloadRefusalsTouchNoDrive) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    sent.clear();
-    prepares = 0;
+    test_support::installLibraryTap();
     std::ofstream("mc.bin", std::ios::binary | std::ios::trunc) << c.contents;
     std::ofstream(longName, std::ios::binary) << c.contents;
     int status = -1;
     const ordered_json doc = runOrdered(c.line, &status);
     EXPECT_EQ(255, status) << printed;
     EXPECT_EQ(c.description, doc["Command Status"]["Description"]) << printed;
-    EXPECT_EQ(0, prepares);
-    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(0, prepares());
+    EXPECT_TRUE(downloads().empty());
+    EXPECT_EQ(before, adapter());
+  }
+}
+
+// A drive that took the microcode shows the revision it brings; stored for later (mode E
+// alone), it shows nothing yet and the command succeeds.
+TEST_F(ItDriveCmds, ADriveThatTookTheMicrocodeSucceeds) {
+  struct Case {
+    const char *name;
+    const char *line;
+    const char *revision;  // of the drive after
+    const char *stored;
+  };
+  const Case cases[] = {
+      {"mode 7, taken", "/c1/e0/s0 download src=mc.bin", kBrought, ""},
+      {"mode E, stored", "/c1/e0/s1 download src=mc.bin mode=E offline", nullptr, kBrought},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t at = c.line[8] - '0';
+    writeMicrocode("mc.bin", 1000, adapter()["drives"][at]["product"]);
+    const std::string before = adapter()["drives"][at].value("revision", std::string());
+    int status = -1;
+    const ordered_json doc = runOrderedAfterConsole(c.line, &status);
+    EXPECT_EQ(0, status) << printed;
+    EXPECT_EQ(std::vector<std::string>(), statusTexts(doc)) << printed;
+    const Json drive = adapter()["drives"][at];
+    EXPECT_EQ(c.revision ? c.revision : before, drive.value("revision", std::string())) << drive.dump();
+    EXPECT_EQ(c.stored, drive.value("deferred_revision", std::string())) << drive.dump();
   }
 }
 
 // Every piece answered is not yet a drive that took the microcode: it must show the revision
-// the microcode brings, or its row fails. (Stored for later, mode E alone shows nothing.)
-TEST_F(ItDriveCmds, ADriveThatKeepsItsRevisionFailsItsRow) {
+// the microcode brings, or its row fails.
+TEST_F(ScriptedItDriveCmds, ADriveThatKeepsItsRevisionFailsItsRow) {
   struct Case {
     const char *name;
     const char *line;
-    bool takes;
     int status;
     std::vector<std::string> rows;
   };
   const Case cases[] = {
-      {"mode 7, taken", "/c1/e2/s0 download src=mc.bin", true, 0, {}},
-      {"mode 7, the old revision still", "/c1/e2/s0 download src=mc.bin", false, 255,
+      {"mode 7, the old revision still", "/c1/e2/s0 download src=mc.bin", 255,
        {"/c1/e2/s0 PD firmware download failed. 255"}},
-      {"mode 5, the old revision still", "/c1/e2/s0 download src=mc.bin mode=5", false, 255,
+      {"mode 5, the old revision still", "/c1/e2/s0 download src=mc.bin mode=5", 255,
        {"/c1/e2/s0 PD firmware download failed. 255"}},
       {"mode E activated at once, the old revision still",
-       "/c1/e2/s0 download src=mc.bin mode=E offline activatenow", false, 255,
+       "/c1/e2/s0 download src=mc.bin mode=E offline activatenow", 255,
        {"/c1/e2/s0 Mode F activate failed. 255"}},
-      {"mode E, stored", "/c1/e2/s0 download src=mc.bin mode=E offline", false, 0, {}},
   };
   writeMicrocode("mc.bin", 1000);
+  // The scripted drives answer every piece and never show another revision.
+  for (Drive &d : adapter.drives) std::memcpy(d.info.inquiry_data + kVxInquiryRevisionOffset, "N001", 4);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    takes = c.takes ? kBrought : "";
-    for (Drive &d : adapter.drives) std::memcpy(d.info.inquiry_data + kVxInquiryRevisionOffset, "N001", 4);
     int status = -1;
     const ordered_json doc = runOrderedAfterConsole(c.line, &status);
     EXPECT_EQ(c.status, status) << printed;
-    EXPECT_EQ(c.rows, statusRows(doc)) << printed;
+    EXPECT_EQ(c.rows, statusTexts(doc)) << printed;
   }
 }
 
-TEST_F(ItDriveCmds, AnUpdateTheAdapterKeepsRefusingIsNotAllowed) {
+TEST_F(ScriptedItDriveCmds, AnUpdateTheAdapterKeepsRefusingIsNotAllowed) {
   adapter.info.status_flags = 0;
   writeMicrocode("mc.bin", 1000);
   EXPECT_EQ(255, run("/c1/e2/s0 download src=mc.bin"));

@@ -2,11 +2,13 @@
 // library on the emulated IT and IR3 adapters: the rows that follow the adapter's model, the
 // report that keeps every section when a step fails, and the refusals that read no page.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "access/tl_link.h"
 #include "emu/request_trace.h"
-#include "tests/commands/command_run.h"
+#include "tests/support/adapter_command_test.h"
 #include "wire/mpi/codes.h"
 #include "wire/mpi/pages.h"
 
@@ -17,9 +19,9 @@ namespace {
 using command_test::keysOf;
 using nlohmann::json;
 using nlohmann::ordered_json;
-
-constexpr size_t kItPort = 2;  // "/c1"
-constexpr size_t kIr3Port = 3; // "/c2"
+using test_support::AdapterCommandTest;
+constexpr size_t kItPort = AdapterCommandTest::kItPort;  // "/c1"
+constexpr size_t kIr3Port = AdapterCommandTest::kIr3Port; // "/c2"
 constexpr int kManufacturing = mpi_wire::kMpiPageTypeManufacturing;
 
 const std::vector<std::string> kSections = {
@@ -32,30 +34,8 @@ json pageFault(size_t port, int number) {
           {"page_number", number}, {"action", "os_error"}};
 }
 
-class ItReportModel : public command_test::CommandRun {
+class ItReportModel : public test_support::AdapterCommandTest {
  protected:
-  // How many requests a fault matches while a command finds the adapters: a run whose own
-  // work reads only manufacturing page 1.
-  uint64_t matchedByDiscovery(json fault) {
-    const uint64_t plenty = 1000000;
-    fault["after"] = plenty;
-    machine.edit([&](json &m) { m["faults"] = json::array({fault}); });
-    run("/c1 show vpd");
-    uint64_t left = plenty;
-    machine.edit([&](json &m) {
-      left = m["faults"][0]["after"].get<uint64_t>();
-      m["faults"] = json::array();
-    });
-    return plenty - left;
-  }
-
-  // The fault for the command's own requests: the ones discovery makes pass.
-  void faultAfterDiscovery(json fault, int count = 0) {
-    fault["after"] = matchedByDiscovery(fault);
-    if (count != 0) fault["count"] = count;
-    machine.addFault(fault);
-  }
-
   // Configuration requests for a manufacturing page on the IT adapter's port.
   static size_t pageRequests(int number) {
     size_t n = 0;
@@ -200,6 +180,65 @@ TEST_F(ItReportModel, RowsTheLibraryFillsAlike) {
   EXPECT_EQ("512Bytes", runOrdered("/c1 show all")["Response Data"]["Capabilities"]["Max Strip Size"]);
 }
 
+// The sections in their order, the enclosure's row from its own record and the drives by
+// enclosure and slot whatever the library's order (the first disk moved to slot 3, the 4Kn
+// disk to slot 0).
+TEST_F(ItReportModel, SectionsInOrderWithTheEnclosuresAndDrives) {
+  editAdapter(kItPort, [](json &a) {
+    a["drives"][0]["slot"] = 3;
+    a["drives"][3]["slot"] = 0;
+  });
+  int status = -1;
+  const ordered_json doc = runOrdered("/c1 show all", &status);
+  ASSERT_EQ(0, status) << printed;
+  const ordered_json data = doc["Response Data"];
+  std::vector<std::string> expected = kSections;
+  expected.push_back("Enclosure Information");
+  expected.push_back("Physical Device Information");
+  EXPECT_EQ(expected, keysOf(data));
+  EXPECT_EQ(1, data["Basics"]["Controller"]);
+  EXPECT_EQ(" VXC3008(B0)", data["Basics"]["Adapter Type"]);
+  EXPECT_EQ("00:3b:00:00", data["Basics"]["PCI Address"]);
+  // "APP" gives the firmware version in second place, after the package.
+  EXPECT_EQ((std::vector<std::string>{"Firmware Package Build", "Firmware Version", "Bios Version",
+                                      "NVDATA Version", "Driver Name", "Driver Version"}),
+            keysOf(data["Version"]));
+  EXPECT_EQ("16.00.02.00", data["Version"]["Firmware Package Build"]);
+  EXPECT_EQ("16.00.03.00", data["Version"]["Firmware Version"]);
+  const ordered_json ops = data["Supported Adapter Operations"];
+  EXPECT_FALSE(ops.contains("Support LDPI Type1"));
+  EXPECT_EQ("Support Shield State", keysOf(ops)[17]);
+  EXPECT_EQ("NA", data["Scheduled Tasks"]);
+  EXPECT_EQ("Policies Table", keysOf(data["Policies"])[0]);
+  EXPECT_EQ("none", data["Policies"]["Drive Coercion Mode"]);
+  EXPECT_EQ("60 sec", data["Defaults"]["Time taken to detect CME"]);
+  const ordered_json row = data["Enclosure Information"][0];
+  EXPECT_EQ((std::vector<std::string>{"EID", "State", "Slots", "PD", "PS", "Fans", "TSs", "Alms",
+                                      "SIM", "ProdID", "VendorSpecific"}),
+            keysOf(row));
+  EXPECT_EQ("VX-JB12-12G", row["ProdID"]);
+  EXPECT_EQ("OK", row["State"]);
+  std::vector<std::string> drives;
+  for (const std::string &key : keysOf(data["Physical Device Information"])) {
+    if (key.find("Detailed") == std::string::npos && key.find("Drive ") == 0) drives.push_back(key);
+  }
+  ASSERT_LE(2u, drives.size());
+  EXPECT_EQ("Drive /c1/e0/s0", drives[0]);
+  EXPECT_EQ("VX-HD8T-4KN     ", data["Physical Device Information"]["Drive /c1/e0/s0"][0]["Model"]);
+  EXPECT_EQ("Drive /c1/e0/s1", drives[1]);
+}
+
+// An enclosure with an element in unrecoverable state is at fault.
+TEST_F(ItReportModel, AnEnclosureAtFaultSaysSo) {
+  editAdapter(kItPort, [](json &a) {
+    a["enclosures"][0]["ses"] = {{"power_supplies", {{{"status", 4}}, json::object()}}};
+  });
+  const ordered_json rows = runOrdered("/c1 show all")["Response Data"]["Enclosure Information"];
+  ASSERT_EQ(1u, rows.size()) << printed;
+  EXPECT_EQ("Fault", rows[0]["State"]);
+  EXPECT_EQ(2, rows[0]["PS"]);
+}
+
 TEST_F(ItReportModel, AFailingStepKeepsEverySectionAndFailsTheCommand) {
   struct Case {
     const char *name;
@@ -223,6 +262,11 @@ TEST_F(ItReportModel, AFailingStepKeepsEverySectionAndFailsTheCommand) {
        "Failed to get Version Info", "None", true},
       {"the IR3 properties", "/c2 show all", pageFault(kIr3Port, 10), 0,
        "Failed to get Defaults Info", "None", true},
+      // The enclosure's status page, which the library asks three times, is the command's
+      // first SCSI I/O.
+      {"the enclosure list", "/c1 show all",
+       {{"port", kItPort}, {"mpi_function", "scsi_io"}, {"action", "os_error"}}, 3,
+       "Failed to get Enclosure Info", "None", true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,6 +282,7 @@ TEST_F(ItReportModel, AFailingStepKeepsEverySectionAndFailsTheCommand) {
     EXPECT_EQ(c.errMsg, rows[0]["ErrMsg"]);
     EXPECT_EQ("Failed", rows[0]["Status"]);
     EXPECT_EQ(c.line[2] - '0', rows[0]["Ctrl"]);
+    EXPECT_EQ(TL_ERR_IOCTL_FAILED, rows[0]["ErrCd"]);
     const ordered_json data = doc["Response Data"];
     for (const std::string &section : kSections) EXPECT_TRUE(data.contains(section)) << section;
     EXPECT_TRUE(data.contains("Physical Device Information"));
@@ -407,6 +452,51 @@ TEST_F(ItReportModel, SettingsFailuresNameTheUsersController) {
               machine.state()["ports"][kItPort]["adapter"].value("pages", json::object()));
     machine.setState(before);
   }
+}
+
+// The SBR's NVRAM copy is written back as stored, which the adapter then runs from, only when
+// the current copy differs from it.
+TEST_F(ItReportModel, SbrIsWrittenOnlyWhenItsCopiesDiffer) {
+  std::string stored = "00100209";  // 16 dwords of manufacturing page 2
+  for (int i = 4; i < 64; ++i) stored += "5a";
+  std::string current = stored;
+  current.replace(2 * 8, 2, "11");
+  editAdapter(kItPort, [&](json &a) { a["pages"]["0x09/2"] = {{"nvram", stored}}; });
+  auto actions = [] {
+    std::vector<int> seen;
+    for (const test_support::TappedPage &p : test_support::tappedIt().pages()) {
+      if (p.type == kManufacturing && p.number == 2) seen.push_back(p.action);
+    }
+    return seen;
+  };
+  ordered_json doc = runOrdered("/c1 set sbr");
+  EXPECT_EQ("SBR update is not required.", doc["Response Data"]["Controller Properties"][0]["Value"])
+      << printed;
+  // The header and the two copies, no write.
+  EXPECT_EQ((std::vector<int>{mpi_wire::kMpiConfigActionHeader, mpi_wire::kMpiConfigActionReadCurrent,
+                              mpi_wire::kMpiConfigActionReadNvram}),
+            actions());
+
+  editAdapter(kItPort, [&](json &a) { a["pages"]["0x09/2"]["current"] = current; });
+  test_support::tappedIt().blocks.clear();
+  doc = runOrdered("/c1 set sbr");
+  EXPECT_EQ("SBR has been updated.Please reset the adapter.",
+            doc["Response Data"]["Controller Properties"][0]["Value"])
+      << printed;
+  EXPECT_EQ((std::vector<int>{mpi_wire::kMpiConfigActionHeader, mpi_wire::kMpiConfigActionReadCurrent,
+                              mpi_wire::kMpiConfigActionReadNvram, mpi_wire::kMpiConfigActionWriteNvram}),
+            actions());
+  std::string written;
+  for (const test_support::TappedPage &p : test_support::tappedIt().pages()) {
+    if (p.action != mpi_wire::kMpiConfigActionWriteNvram) continue;
+    char byte[3];
+    for (uint8_t b : p.bytes) {
+      std::snprintf(byte, sizeof byte, "%02x", b);
+      written += byte;
+    }
+  }
+  EXPECT_EQ(stored.substr(8), written.substr(8, stored.size() - 8));
+  EXPECT_EQ(current, adapter()["pages"]["0x09/2"]["current"]) << "the current copy waits for the reset";
 }
 
 TEST_F(ItReportModel, SasAddressResetFailureKeepsThePageWritten) {

@@ -1,12 +1,12 @@
-// "/cx show all" and the settings commands of the library's adapters over a scripted library:
-// the sections from crafted records, one report that keeps every section when steps fail, the
-// enclosure table, and the failure rows and refusals of the settings that a scripted adapter
-// shows best (a page that cannot be read or written, a reset that fails).
+// "/cx show all" of the library's adapters over a scripted library, for the records no adapter
+// gives through the library (the report and the settings on the emulated adapters are
+// it_report_model_test's): image components it never names, interface and policy values of
+// other firmware, pending images, properties and a drive list that fail, an enclosure without
+// its own record and a list that claims more enclosures than it holds.
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "data/it/it_utils.h"
 #include "tests/support/it_command_test.h"
 #include "wire/mpi/pages.h"
 
@@ -17,7 +17,6 @@ namespace {
 using it_support::Drive;
 using command_test::keysOf;
 using nlohmann::ordered_json;
-using test_support::fakeIt;
 
 const std::vector<std::string> kSections = {
     "Basics", "Version", "PCI Version", "Pending Images in Flash", "Status",
@@ -25,7 +24,6 @@ const std::vector<std::string> kSections = {
     "Scheduled Tasks"};
 
 const it_support::PageKey kMan0 = it_support::ordinaryPage(mpi_wire::kMpiPageTypeManufacturing, 0);
-const it_support::PageKey kMan2 = it_support::ordinaryPage(mpi_wire::kMpiPageTypeManufacturing, 2);
 const it_support::PageKey kMan5 = it_support::ordinaryPage(mpi_wire::kMpiPageTypeManufacturing, 5);
 
 void component(VX_IMAGE_COMPONENT &c, const char *name, const char *version) {
@@ -83,72 +81,36 @@ class ItShowAll : public test_support::ItCommandTest {
     adapter.pages[kMan5] = man5;
   }
 
-  // The controller-information reads discovery makes before the processor's first.
-  int discoveryReads() {
-    adapter.infoReads = 0;
-    run("/c1 show vpd");
-    const int reads = adapter.infoReads;
-    adapter.infoReads = 0;
-    return reads;
-  }
-
-
   it_support::Adapter adapter;
 };
 
 }  // namespace
 
-TEST_F(ItShowAll, SectionsFromTheRecords) {
+// The rows as other firmware's records give them: the boot loader's and an unknown component,
+// a PCI-X host interface and a 6G device interface on an IT adapter, strip sizes up to 64 KB,
+// an ECC leak rate and load balancing the IT copy never reports.
+TEST_F(ItShowAll, RowsOfRecordsTheLibraryNeverSends) {
   int status = -1;
   const ordered_json doc = runOrdered("/c1 show all", &status);
   ASSERT_EQ(0, status) << printed;
   const ordered_json data = doc["Response Data"];
-  std::vector<std::string> expected = kSections;
-  expected.push_back("Enclosure Information");
-  expected.push_back("Physical Device Information");
-  EXPECT_EQ(expected, keysOf(data));
-  EXPECT_EQ(1, data["Basics"]["Controller"]);
   EXPECT_EQ(" VXC3008(C0)", data["Basics"]["Adapter Type"]);
-  EXPECT_EQ("00:41:00:00", data["Basics"]["PCI Address"]);
   // "APP" replaces the package version in second place; "BOOTLDR" fills the boot loader row.
   EXPECT_EQ((std::vector<std::string>{"Firmware Package Build", "Firmware Version",
                                       "Bootloader Version", "Driver Name", "Driver Version"}),
             keysOf(data["Version"]));
   EXPECT_EQ("24.00.01.00", data["Version"]["Firmware Version"]);
+  EXPECT_EQ("1.2", data["Version"]["Bootloader Version"]);
   EXPECT_EQ("PCIX", data["PCI Version"]["Host Interface"]);
   EXPECT_EQ("SATA-6G", data["PCI Version"]["Device Interface"]);
-  EXPECT_EQ("No pending images", data["Pending Images in Flash"]["Image name"]);
-  const ordered_json ops = data["Supported Adapter Operations"];
-  EXPECT_FALSE(ops.contains("Support LDPI Type1"));
-  EXPECT_EQ("Support Shield State", keysOf(ops)[17]);
   EXPECT_EQ("SATA", data["Capabilities"]["Supported Drives"]);
   EXPECT_EQ("512Bytes", data["Capabilities"]["Min Strip Size"]);
   EXPECT_EQ("64 KB", data["Capabilities"]["Max Strip Size"]);
-  EXPECT_EQ("NA", data["Scheduled Tasks"]);
   const ordered_json policies = data["Policies"];
-  EXPECT_EQ("Policies Table", keysOf(policies)[0]);
   EXPECT_EQ((ordered_json{{"Policy", "Rebuild Rate"}, {"Current", "30 %"}, {"Default", "30%"}}),
             policies["Policies Table"][3]);
   EXPECT_EQ(23, policies["ECC Bucket Leak Rate (hrs)"]);
-  EXPECT_EQ("On", policies["Auto Rebuild"]);
   EXPECT_EQ("Auto", policies["Load Balance Mode"]);
-  EXPECT_EQ("none", policies["Drive Coercion Mode"]);
-  EXPECT_EQ("On", data["Boot"]["Allow Boot with Preserved Cache"]);
-  EXPECT_EQ("60 sec", data["Defaults"]["Time taken to detect CME"]);
-  // The enclosure's own record names its product.
-  const ordered_json row = data["Enclosure Information"][0];
-  EXPECT_EQ((std::vector<std::string>{"EID", "State", "Slots", "PD", "PS", "Fans", "TSs", "Alms",
-                                      "SIM", "ProdID", "VendorSpecific"}),
-            keysOf(row));
-  EXPECT_EQ("VX-SES", row["ProdID"]);
-  EXPECT_EQ("OK", row["State"]);
-  // Drives by enclosure and slot, whatever the library's order.
-  std::vector<std::string> drives;
-  for (const std::string &key : keysOf(data["Physical Device Information"])) {
-    if (key.find("Detailed") == std::string::npos && key.find("Drive ") == 0) drives.push_back(key);
-  }
-  ASSERT_LE(2u, drives.size());
-  EXPECT_EQ("Drive /c1/e2/s1", drives[0]);
 }
 
 TEST_F(ItShowAll, PendingImageNamesStayWithinTheirText) {
@@ -176,66 +138,30 @@ TEST_F(ItShowAll, PendingImageNamesStayWithinTheirText) {
   }
 }
 
-TEST_F(ItShowAll, AFailingStepKeepsEverySectionAndFailsTheCommand) {
-  struct Case {
-    const char *name;
-    void (*arrange)(it_support::Adapter &, int discovery);
-    const char *errMsg;
-    const char *description;
-    bool basicsRows;
-  };
-  const Case cases[] = {
-      {"the first controller information read",
-       [](it_support::Adapter &a, int d) {
-         a.infoFailFrom = d;
-         a.infoFailTo = d + 1;
-         a.infoStatus = 0x8017;
-       },
-       "Failed to get Basic Info", "None", false},
-      {"the PCI record",
-       [](it_support::Adapter &, int) { fakeIt().adapters[0].pciStatus = 0x8017; },
-       "Failed to get BUS Info", "GetPciInfo Failed", true},
-      {"the driver record", [](it_support::Adapter &a, int) { a.driverStatus = 0x8017; },
-       "Failed to get Version Info", "None", true},
-      {"the controller properties", [](it_support::Adapter &a, int) { a.propStatus = 0x8017; },
-       "Failed to get Defaults Info", "None", true},
-      {"the enclosure list", [](it_support::Adapter &a, int) { a.enclStatus = 0x8017; },
-       "Failed to get Enclosure Info", "None", true},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    it_support::Adapter saved = adapter;
-    c.arrange(adapter, discoveryReads());
-    ITUtils::resetForTests();
-    int status = 0;
-    const ordered_json doc = runOrderedAfterConsole("/c1 show all", &status);
-    EXPECT_NE(0, status) << printed;
-    EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
-    EXPECT_EQ(c.description, doc["Command Status"]["Description"]);
-    const ordered_json row = {{"Ctrl", 1}, {"Status", "Failed"}, {"ErrCd", 0x8017},
-                              {"ErrMsg", c.errMsg}};
-    EXPECT_EQ(ordered_json::array({row}), doc["Command Status"]["Detailed Status"]);
-    const ordered_json data = doc["Response Data"];
-    for (const std::string &section : kSections) EXPECT_TRUE(data.contains(section)) << section;
-    EXPECT_TRUE(data.contains("Physical Device Information"));
-    EXPECT_EQ(c.basicsRows, data["Basics"].size() > 1);
-    adapter = saved;
-    fakeIt().adapters[0].pciStatus = 0;
-  }
+// The IT copy's properties are its own: no adapter fails their read.
+TEST_F(ItShowAll, FailingPropertiesKeepEverySectionAndFailTheCommand) {
+  adapter.propStatus = 0x8017;
+  int status = 0;
+  const ordered_json doc = runOrderedAfterConsole("/c1 show all", &status);
+  EXPECT_NE(0, status) << printed;
+  EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
+  EXPECT_EQ("None", doc["Command Status"]["Description"]);
+  const ordered_json row = {{"Ctrl", 1}, {"Status", "Failed"}, {"ErrCd", 0x8017},
+                            {"ErrMsg", "Failed to get Defaults Info"}};
+  EXPECT_EQ(ordered_json::array({row}), doc["Command Status"]["Detailed Status"]);
+  const ordered_json data = doc["Response Data"];
+  for (const std::string &section : kSections) EXPECT_TRUE(data.contains(section)) << section;
+  EXPECT_TRUE(data.contains("Physical Device Information"));
+  EXPECT_LT(1u, data["Basics"].size());
 }
 
 TEST_F(ItShowAll, EnclosureTable) {
   {
-    SCOPED_TRACE("no enclosures: no table");
-    adapter.enclosures.clear();
-    EXPECT_FALSE(runOrdered("/c1 show all")["Response Data"].contains("Enclosure Information"));
-  }
-  {
-    SCOPED_TRACE("a fault, and an enclosure whose record cannot be read");
-    adapter.enclosures = {enclosure(2, 1), enclosure(7, 0)};
+    SCOPED_TRACE("an enclosure whose record cannot be read");
+    adapter.enclosures = {enclosure(2, 0), enclosure(7, 0)};
     const ordered_json rows = runOrdered("/c1 show all")["Response Data"]["Enclosure Information"];
     ASSERT_EQ(2u, rows.size()) << printed;
-    EXPECT_EQ("Fault", rows[0]["State"]);
+    EXPECT_EQ("VX-SES", rows[0]["ProdID"]);
     EXPECT_EQ("-", rows[1]["ProdID"]);
     EXPECT_EQ("-", rows[1]["VendorSpecific"]);
   }
@@ -255,118 +181,6 @@ TEST_F(ItShowAll, ADriveListThatCannotBeReadFailsWithItsStatus) {
   EXPECT_FALSE(doc["Response Data"].contains("Physical Device Information"));
   EXPECT_EQ("Failed to get Physical Drive Information",
             doc["Command Status"]["Detailed Status"][0]["ErrMsg"]);
-}
-
-TEST_F(ItShowAll, SettingsFailuresNameTheUsersController) {
-  struct Case {
-    const char *name;
-    const char *line;
-    void (*arrange)(it_support::Adapter &);
-    const char *errMsg;
-  };
-  const Case cases[] = {
-      {"page 0 cannot be read", "/c1 set assemblynumber=ASM1",
-       [](it_support::Adapter &a) { a.pageStatus[kMan0] = 0x8111; },
-       "Failed to programmed Assembly Number"},
-      {"page 0 cannot be read, tracer", "/c1 set tracernumber=TRC1",
-       [](it_support::Adapter &a) { a.pageStatus[kMan0] = 0x8111; },
-       "Failed to programmed Tracer Number "},
-      {"page 5 header", "/c1 set sasadd=500605b012345670",
-       [](it_support::Adapter &a) { a.headerStatus[kMan5] = 0x8111; },
-       "Failed to programmed SAS Address "},
-      {"page 2 header", "/c1 set sbr", [](it_support::Adapter &a) { a.headerStatus[kMan2] = 0x8111; },
-       "Failed to update the SBR."},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    it_support::Adapter saved = adapter;
-    adapter.pages[kMan2] = it_support::page(mpi_wire::kMpiPageTypeManufacturing, 2, 64);
-    c.arrange(adapter);
-    const std::vector<uint8_t> man0 = adapter.pages[kMan0];
-    int status = 0;
-    const ordered_json doc = runOrderedAfterConsole(c.line, &status);
-    EXPECT_EQ(255, status) << printed;
-    const ordered_json row = doc["Command Status"]["Detailed Status"][0];
-    EXPECT_EQ(1, row["Ctrl"]) << printed;  // not the library id's low byte (0)
-    EXPECT_EQ("Failed", row["Status"]);
-    EXPECT_EQ("-", row["Value"]);
-    EXPECT_EQ(c.errMsg, row["ErrMsg"]);
-    EXPECT_EQ(man0, adapter.pages[kMan0]);
-    adapter = saved;
-  }
-}
-
-TEST_F(ItShowAll, SbrIsWrittenOnlyWhenItsCopiesDiffer) {
-  std::vector<uint8_t> stored = it_support::page(mpi_wire::kMpiPageTypeManufacturing, 2, 64);
-  stored[8] = 0x11;
-  adapter.pages[kMan2] = stored;
-  const int before = adapter.pageReads;
-  ordered_json doc = runOrdered("/c1 set sbr");
-  EXPECT_EQ("SBR update is not required.", doc["Response Data"]["Controller Properties"][0]["Value"]);
-  const int reads = adapter.pageReads - before;
-  EXPECT_EQ(3, reads);  // the header and the two copies, no write
-  adapter.currentPages[kMan2] = it_support::page(mpi_wire::kMpiPageTypeManufacturing, 2, 64);
-  doc = runOrdered("/c1 set sbr");
-  EXPECT_EQ("SBR has been updated.Please reset the adapter.",
-            doc["Response Data"]["Controller Properties"][0]["Value"])
-      << printed;
-  EXPECT_EQ(stored, adapter.pages[kMan2]);
-}
-
-TEST_F(ItShowAll, SasAddressResetFailure) {
-  fakeIt().adapters[0].resetStatus = 0x8135;
-  int status = 0;
-  const ordered_json doc = runOrdered("/c1 set sasadd=500605b012345670", &status);
-  EXPECT_EQ(255, status);
-  EXPECT_EQ("Reset Controller failed.", doc["Command Status"]["Description"]) << printed;
-  // The page was written before the reset.
-  uint64_t address = 0;
-  std::memcpy(&address, adapter.pages[kMan5].data() + 16, sizeof address);
-  EXPECT_EQ(0x500605B012345670ull, address);
-}
-
-TEST_F(ItShowAll, CompareFailsWhenTheControllerInformationCannotBeRead) {
-  for (const char *line : {"/c1 compare firmware ver=1", "/c1 compare bios ver=1",
-                           "/c1 compare ssid ver=0:0"}) {
-    SCOPED_TRACE(line);
-    const int discovery = discoveryReads();
-    adapter.infoFailFrom = discovery;
-    adapter.infoStatus = 0x8017;
-    int status = 0;
-    const ordered_json doc = runOrdered(line, &status);
-    EXPECT_EQ(255, status) << printed;
-    EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
-    adapter.infoFailFrom = -1;
-    adapter.infoStatus = 0;
-  }
-  // With the record read, the same texts compare against what it holds.
-  int status = -1;
-  runOrdered("/c1 compare firmware ver=24.00.01.00", &status);
-  EXPECT_EQ(0, status) << printed;
-}
-
-TEST_F(ItShowAll, ProductIdNeedsAWholeImageHeader) {
-  struct Case {
-    size_t size;
-    uint32_t uploadStatus;
-    const char *description;
-    int status;
-  };
-  const Case cases[] = {
-      {36, 0, "Firmware Product ID Version check SUCCESSFUL.", 0},
-      {35, 0, "Firmware Product ID Version check FAILED.", 255},
-      {36, 0x8128, "Failed to Get the Length of Image.\n", 255},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.size);
-    adapter.firmwareImage.assign(c.size, 0);
-    if (c.size >= 36) adapter.firmwareImage[34] = 0x16;
-    adapter.uploadStatus = c.uploadStatus;
-    int status = -1;
-    const ordered_json doc = runOrdered("/c1 compare fwprodid ver=0x0016", &status);
-    EXPECT_EQ(c.status, status);
-    EXPECT_EQ(c.description, doc["Command Status"]["Description"]) << printed;
-  }
 }
 
 }  // namespace it_show_all_test

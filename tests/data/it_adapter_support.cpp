@@ -170,15 +170,6 @@ bool Adapter::answer(TL_LIB_CMD_PARAM_S *block, TL_STATUS *status) {
     *status = TL_ERR_NO_DEVICE;
     return true;
   }
-  if (block->cmdType == TL_PASSTHRU_CMD_TYPE && block->cmd == TL_STP_PASSTHRU) {
-    auto *record = static_cast<uint8_t *>(block->pData);
-    stpSeen.assign(record, record + block->dataSize);
-    *status = stpStatus;
-    if (stpStatus == 0 && block->dataSize > 40) {
-      std::memcpy(record + 40, stpAnswer.data(), std::min<size_t>(block->dataSize - 40, stpAnswer.size()));
-    }
-    return true;
-  }
   if (block->cmdType == TL_PASSTHRU_CMD_TYPE && block->cmd == TL_NVME_ENCAP_PASSTHRU) {
     TL_NVME_ENCAP_PASSTHRU_S head;
     std::memcpy(&head, block->pData, TL_NVME_PASSTHRU_HDR_LEN);

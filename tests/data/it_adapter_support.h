@@ -64,11 +64,6 @@ struct Adapter {
   std::vector<VX_ENCL_INFO> enclosures;
   uint32_t enclListedCount = 0;
   uint32_t enclStatus = 0;
-  // SATA pass-through: the last record as it came, and what the drive answers (the status
-  // bytes, then the data).
-  std::vector<uint8_t> stpSeen;
-  std::vector<uint8_t> stpAnswer;
-  uint32_t stpStatus = 0;
   int pageReads = 0;
 
   bool answer(TL_LIB_CMD_PARAM_S *block, TL_STATUS *status);

@@ -1,5 +1,8 @@
-// The detailed report of a drive behind a library adapter, over a scripted library: titles,
-// members and their conditions, the tape report, and the bounded enclosure-list walk.
+// The detailed report of a drive behind a library adapter: the tape report and what the
+// reports of one command read, through the library on the emulated adapters; over a scripted
+// library, the titles and members of records no adapter holds (serial and identification
+// pages, error counts, paths and diagnostics), a tape state the report does not name and an
+// enclosure list that walks out of itself.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,9 +13,11 @@
 #include "access/controller.h"
 #include "access/tl_it_controller_mgmt.h"
 #include "data/it/it_utils.h"
+#include "wire/mpi/pages.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/it_adapter_support.h"
 #include "tests/support/fake_library.h"
+#include "tests/support/library_machine_test.h"
 
 namespace it_pd_detail_test {
 
@@ -23,7 +28,18 @@ using Json = nlohmann::json;
 
 constexpr uint32_t kId = 0x05000000;
 
-class ItPdDetail : public testing::Test {
+// A library adapter's controller, and a drive's report through it.
+struct OpenAdapter : test_support::LibraryController {
+  // The report of the drive as JSON (empty when nothing was added) and the status.
+  Json report(uint16_t device, int32_t *status) {
+    json::Object response;
+    const int32_t result = ITUtils::tlPdInfoDetail(controller.get(), response, device);
+    if (status != nullptr) *status = result;
+    return command_test::toJson(response);
+  }
+};
+
+class ScriptedItPdDetail : public testing::Test {
  protected:
   void SetUp() override {
     test_support::installFakeLibrary();
@@ -35,29 +51,30 @@ class ItPdDetail : public testing::Test {
     open(CTRL_ID_TARNLIB_IT);
   }
   void TearDown() override {
-    controller.reset();
+    opened.controller.reset();
     test_support::removeFakeLibrary();
   }
-  void open(uint8_t type) {
-    controller.reset();
-    id = std::make_unique<TlItCtrlId>(kId, 0x41, 0, 0, TlItCtrlId::kUsable, 1);
-    id->setType(type);
-    id->setIndex(1);
-    controller.reset(TlItControllerMgmt::getInstance()->getController(id.get()));
-    ASSERT_NE(nullptr, controller);
-  }
-  // The report of the drive as JSON (empty when nothing was added) and the status.
+  void open(uint8_t type) { opened.open(type, kId, 0x41); }
   Json report(const Drive &d, int32_t *status = nullptr) {
     adapter.drives = {d};
-    json::Object response;
-    const int32_t result = ITUtils::tlPdInfoDetail(controller.get(), response, d.info.device_id);
-    if (status != nullptr) *status = result;
-    return command_test::toJson(response);
+    return opened.report(d.info.device_id, status);
   }
 
   it_support::Adapter adapter;
-  std::unique_ptr<TlItCtrlId> id;
-  std::unique_ptr<Controller> controller;
+  OpenAdapter opened;
+};
+
+// The library on the emulated machine.
+class ItPdDetail : public test_support::LibraryMachineTest {
+ protected:
+  void TearDown() override {
+    opened.controller.reset();
+    LibraryMachineTest::TearDown();
+  }
+  void open(uint8_t type, uint32_t ctrlId) { opened.open(type, ctrlId, 0x3B); }
+  Json report(uint16_t device, int32_t *status = nullptr) { return opened.report(device, status); }
+
+  OpenAdapter opened;
 };
 
 Drive sas(uint16_t deviceId, uint16_t encl, uint8_t slot) {
@@ -72,7 +89,7 @@ Drive sas(uint16_t deviceId, uint16_t encl, uint8_t slot) {
 
 }  // namespace
 
-TEST_F(ItPdDetail, TitlesAndMembers) {
+TEST_F(ScriptedItPdDetail, TitlesAndMembers) {
   Drive d = sas(10, 0xFFFF, 3);
   d.info.bbm_error_count = (5 << 1) | 1;
   d.info.raw_size = 0x123456789ull;
@@ -101,7 +118,7 @@ TEST_F(ItPdDetail, TitlesAndMembers) {
   EXPECT_TRUE(detail.contains("Inquiry Data"));
 }
 
-TEST_F(ItPdDetail, Conditions) {
+TEST_F(ScriptedItPdDetail, Conditions) {
   // Broken paths: every path passive, on the second link speed.
   Drive broken = sas(11, 2, 0);
   broken.info.path_flags = 0x01;
@@ -133,23 +150,52 @@ TEST_F(ItPdDetail, Conditions) {
   EXPECT_EQ(0, status);
 }
 
+// The built-in IT adapter's tape in slot 4 of enclosure 0; the IR3 adapter given one on PHY 4.
 TEST_F(ItPdDetail, TapeReport) {
+  editAdapter(kIr3Port, [](nlohmann::json &a) {
+    a["drives"].push_back({{"device_id", 13}, {"host_phy", 4}, {"interface", "SAS"}, {"scsi_dev_type", 1},
+                           {"sas_address", "0x5000C500D4F80001"}, {"blocks", 0}, {"vendor", "VANTORIX"},
+                           {"product", "VX-LT8-TAPE"}, {"serial", "VXT8D0F80001"}});
+  });
+  open(CTRL_ID_TARNLIB_IT, kItId);
+  Json r = report(5);
+  ASSERT_TRUE(r.contains("Tape Drive /c1/e0/s4")) << r.dump(1);
+  const Json tape = r["Tape Drive /c1/e0/s4"];
+  EXPECT_EQ("Tape", tape["SCSI Device Type"]);
+  EXPECT_EQ("JBOD", tape["State"]);
+  EXPECT_EQ("12.0Gb/s", tape["Link Speed"]);
+  EXPECT_EQ("VX-LT8-TAPE     ", tape["Model Number"]);
+  EXPECT_EQ(4, tape["Slot No"]);
+  EXPECT_FALSE(r.contains("Drive /c1/e0/s4")) << "no drive report beside it";
+  // The IR3 copy adds nothing for a tape.
+  open(CTRL_ID_TARNLIB_IR3, kIr3Id);
+  std::vector<uint8_t> out(kItPdListSize, 0);
+  ASSERT_EQ(0, ITUtils::GetPdList(kIr3, kIr3Id, reinterpret_cast<VX_PD_LIST *>(out.data()), out.size()));
+  uint16_t tapeId = 0xFFFF;
+  for (uint32_t i = 0; i < reinterpret_cast<VX_PD_LIST *>(out.data())->count; ++i) {
+    VX_PD_ADDRESS entry;
+    std::memcpy(&entry, out.data() + 8 + i * sizeof entry, sizeof entry);
+    if (entry.scsi_dev_type == VX_PD_DEVICE_TAPE) tapeId = entry.device_id;
+  }
+  ASSERT_NE(0xFFFF, tapeId) << "the IR3 adapter lists its tape";
+  int32_t status = -1;
+  EXPECT_TRUE(report(tapeId, &status).empty());
+  EXPECT_EQ(0, status);
+}
+
+// A state the tape report does not name (it names three).
+TEST_F(ScriptedItPdDetail, ATapeInAStateItsReportDoesNotNameShowsADash) {
   Drive tape = sas(14, 2, 6);
   tape.info.scsi_dev_type = VX_PD_DEVICE_TAPE;
   tape.info.fw_state = VX_PD_STATE_ONLINE;
   Json r = report(tape);
   ASSERT_TRUE(r.contains("Tape Drive /c1/e2/s6")) << r.dump(1);
   EXPECT_EQ("Tape", r["Tape Drive /c1/e2/s6"]["SCSI Device Type"]);
-  EXPECT_EQ("-", r["Tape Drive /c1/e2/s6"]["State"]) << "the tape report names three states";
+  EXPECT_EQ("-", r["Tape Drive /c1/e2/s6"]["State"]);
   EXPECT_EQ("6.0Gb/s", r["Tape Drive /c1/e2/s6"]["Link Speed"]);
-  // The IR3 copy adds nothing for a tape.
-  open(CTRL_ID_TARNLIB_IR3);
-  int32_t status = -1;
-  EXPECT_TRUE(report(tape, &status).empty());
-  EXPECT_EQ(0, status);
 }
 
-TEST_F(ItPdDetail, EnclosureListWalkStaysInsideTheList) {
+TEST_F(ScriptedItPdDetail, EnclosureListWalkStaysInsideTheList) {
   adapter.info.adapter_operations3 = 1u << 28;
   adapter.info.adapter_operations = 1u << 21;
   struct Case {
@@ -187,51 +233,47 @@ TEST_F(ItPdDetail, EnclosureListWalkStaysInsideTheList) {
   }
 }
 
+// Two drives of two enclosures: /c1/e0/s0 (device 1) and /c1/e7/s0 (device 8).
 TEST_F(ItPdDetail, TheReportsOfOneCommandReadTheAdapterOnce) {
-  adapter.info.adapter_operations3 = 1u << 28;
-  std::vector<uint8_t> list(8 + 2 * 40, 0);
-  const uint32_t total = static_cast<uint32_t>(list.size()), count = 2, size = 40;
-  std::memcpy(list.data(), &total, 4);
-  std::memcpy(list.data() + 4, &count, 4);
-  std::memcpy(list.data() + 8, &size, 4);
-  std::memcpy(list.data() + 48, &size, 4);
-  list[8 + 6] = 2;
-  list[48 + 6] = 3;
-  adapter.extEnclList = list;
-  const Drive first = sas(11, 2, 0), second = sas(12, 3, 1);
-  adapter.drives = {first, second};
+  machine.setState(test_support::fixtureJson("it_two_enclosures.json"));
+  open(CTRL_ID_TARNLIB_IT, kItId);
+  const uint16_t drives[] = {1, 8};
+  VX_PD_INFO records[2];
+  for (size_t i = 0; i < 2; ++i) ASSERT_EQ(0, ITUtils::getPdInfo(kIt, kItId, drives[i], &records[i]));
   struct Case {
     const char *name;
-    uint32_t infoStatus;  // of every controller information read
-    bool records;         // the caller hands each drive's record over
+    bool fails;    // IOC page 0, and so the controller information, cannot be read
+    bool records;  // the caller hands each drive's record over
   };
   const Case cases[] = {
-      {"the caller's records", 0, true},
-      {"the reports read the records", 0, false},
-      {"a failed controller information fails every report, read once", 0x800A, false},
+      {"the caller's records", false, true},
+      {"the reports read the records", false, false},
+      {"a failed controller information fails every report, read once", true, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    test_support::fakeIt().blocks.clear();
-    adapter.infoStatus = c.infoStatus;
-    adapter.infoFailFrom = c.infoStatus != 0 ? 0 : -1;
+    if (c.fails) {
+      machine.addFault({{"port", kItPort}, {"mpi_function", "config"}, {"page", mpi_wire::kMpiPageTypeIoc},
+                        {"page_number", 0}, {"action", "os_error"}});
+    }
+    test_support::tappedIt().blocks.clear();
     ITUtils::DetailReads shared;
     json::Object response;
-    for (const Drive &d : {first, second}) {
-      const int32_t status = ITUtils::tlPdInfoDetail(controller.get(), response, d.info.device_id,
-                                                     &shared, c.records ? &d.info : nullptr);
-      EXPECT_EQ(static_cast<int32_t>(c.infoStatus), status);
+    for (size_t i = 0; i < 2; ++i) {
+      const int32_t status = ITUtils::tlPdInfoDetail(opened.controller.get(), response, drives[i], &shared,
+                                                     c.records ? &records[i] : nullptr);
+      EXPECT_EQ(c.fails ? static_cast<int32_t>(TL_ERR_IOCTL_FAILED) : 0, status);
     }
-    const test_support::FakeCopy &it = test_support::fakeIt();
+    const test_support::TappedCopy &it = test_support::tappedIt();
     EXPECT_EQ(1, it.count(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO));
     // The extended list whole: its head, then all of it; none when the reports failed first.
-    EXPECT_EQ(c.infoStatus == 0 ? 2 : 0, it.count(TL_CTRL_CMD_TYPE, TL_GET_ENCL_LIST));
+    EXPECT_EQ(c.fails ? 0 : 2, it.count(TL_CTRL_CMD_TYPE, TL_GET_ENCL_LIST));
     // Each drive's record once, by the caller or by its report (whose row takes it too).
-    EXPECT_EQ(c.records || c.infoStatus != 0 ? 0 : 2, it.count(TL_PD_CMD_TYPE, TL_GET_PD_INFO));
-    if (c.infoStatus == 0) {
+    EXPECT_EQ(c.records || c.fails ? 0 : 2, it.count(TL_PD_CMD_TYPE, TL_GET_PD_INFO));
+    if (!c.fails) {
       const Json r = command_test::toJson(response);
-      EXPECT_TRUE(r.contains("Drive /c1/e2/s0 - Detailed Information")) << r.dump();
-      EXPECT_TRUE(r.contains("Drive /c1/e3/s1 - Detailed Information")) << r.dump();
+      EXPECT_TRUE(r.contains("Drive /c1/e0/s0 - Detailed Information")) << r.dump();
+      EXPECT_TRUE(r.contains("Drive /c1/e7/s0 - Detailed Information")) << r.dump();
     }
   }
 }

@@ -40,8 +40,8 @@ using ioc_support::sendRequest;
 using test_support::EmulatedMachine;
 using namespace mpi_wire;
 
-constexpr uint32_t kIt = 2;
-constexpr uint32_t kIr3 = 3;
+using ioc_support::kIt;
+using ioc_support::kIr3;
 
 uint64_t be(const std::vector<uint8_t> &b, size_t at, size_t width) {
   uint64_t v = 0;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "emu/emulator.h"
+#include "emu/ioc/ioc_defaults.h"
 #include "emu/ioc/ioc_driver_events.h"
 #include "emu/request_trace.h"
 #include "platform/clock.h"
@@ -48,7 +49,7 @@ using tarnlib_test::block;
 
 using tarnlib_test::kIt;
 using tarnlib_test::kIr3;
-constexpr uint32_t kItPort = 2;
+constexpr uint32_t kItPort = emu::kDefaultItPort;
 
 // What the callbacks received, for the test that runs.
 struct Received {
@@ -949,7 +950,7 @@ TEST_F(Mapping, APcieTopologyChangeNamesTheDriveAddedOrGone) {
   EXPECT_EQ(0u, std::string(r[1].description).find("Removed: PD ")) << r[1].description;
 }
 
-constexpr uint32_t kIr3Port = 3;
+constexpr uint32_t kIr3Port = emu::kDefaultIr3Port;
 
 // The IR3 copy's mapping of its adapter's driver events (port 3), as its readers map them.
 class Ir3Mapping : public Delivery {

@@ -13,18 +13,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "emu/ioc/ioc_defaults.h"
 #include "tarnlib/tarnlib.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/library_machine_test.h"
 #include "wire/vki/vx_pd_list.h"
 
 namespace conformance {
 
 // The adapters' ports and the ids the copies give them.
-inline constexpr uint32_t kItPort = 2;
-inline constexpr uint32_t kIr3Port = 3;
+inline constexpr uint32_t kItPort = emu::kDefaultItPort;
+inline constexpr uint32_t kIr3Port = emu::kDefaultIr3Port;
 inline constexpr uint32_t kIr3ItPort = 4;
-inline constexpr uint32_t kItCtrl = 0x05000000;
-inline constexpr uint32_t kIr3Ctrl = 0x04000000;
+inline constexpr uint32_t kItCtrl = test_support::LibraryAdapterNames::kItId;
+inline constexpr uint32_t kIr3Ctrl = test_support::LibraryAdapterNames::kIr3Id;
 inline constexpr uint32_t kIr3ItCtrl = 0x04000001;
 // An id of the copy's family that names no controller.
 inline constexpr uint32_t kNoItCtrl = 0x05000033;

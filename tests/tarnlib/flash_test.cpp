@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "emu/ioc/ioc_defaults.h"
 #include "emu/ioc/page_store.h"
 #include "emu/request_trace.h"
 #include "tarnlib/flash.h"
@@ -32,8 +33,8 @@ using test_support::EmulatedMachine;
 
 using tarnlib_test::kIt;
 using tarnlib_test::kIr3;
-constexpr uint32_t kItPort = 2;
-constexpr uint32_t kIr3Port = 3;
+constexpr uint32_t kItPort = emu::kDefaultItPort;
+constexpr uint32_t kIr3Port = emu::kDefaultIr3Port;
 constexpr uint8_t kFwDownload = 0x09;
 constexpr uint8_t kToolbox = 0x17;
 

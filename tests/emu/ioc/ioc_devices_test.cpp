@@ -35,8 +35,8 @@ using namespace mpi_wire;
 
 namespace {
 
-constexpr uint32_t kIt = 2;
-constexpr uint32_t kIr3 = 3;
+using ioc_support::kIt;
+using ioc_support::kIr3;
 constexpr uint16_t kOwnEnclosure = 1; // the adapter's: what is attached directly
 
 uint64_t bigEndian(const std::vector<uint8_t> &b, size_t at, size_t width) {

@@ -29,8 +29,8 @@ using namespace mpi_wire;
 
 namespace {
 
-constexpr uint32_t kIt = 2;
-constexpr uint32_t kIr3 = 3;
+using ioc_support::kIt;
+using ioc_support::kIr3;
 constexpr uint32_t kRaid = 1;
 constexpr uint32_t kOther = 0;
 

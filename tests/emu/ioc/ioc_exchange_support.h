@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emu/emulator.h"
+#include "emu/ioc/ioc_defaults.h"
 #include "wire/mpi/codes.h"
 #include "wire/mpi/device_messages.h"
 #include "wire/mpi/driver_request.h"
@@ -17,6 +18,10 @@
 #include "wire/scsi/cdb.h"
 
 namespace ioc_support {
+
+// The ports of the built-in machine's IT and IR3 adapters.
+inline constexpr uint32_t kIt = emu::kDefaultItPort;
+inline constexpr uint32_t kIr3 = emu::kDefaultIr3Port;
 
 // An open port of the emulated machine, closed at the end.
 class OpenPort {

@@ -27,7 +27,7 @@ using ioc_support::OpenPort;
 
 namespace {
 
-constexpr uint32_t kItPort = 2;
+using ioc_support::kIt;
 
 // Sends the image in pieces of `piece` bytes; answers the IOC status of the last one (or of the
 // first that was refused).
@@ -105,12 +105,12 @@ TEST(IocFlash, TheLoaderChecksAnImageWhateverItsPieces) {
       const std::string before = test_support::fileText(machine.path());
       uint16_t status = 0;
       {
-        OpenPort port(kItPort);
+        OpenPort port(kIt);
         status = download(port, c.image, piece);
       }
       EXPECT_EQ(c.taken ? MPI_IOCSTATUS_SUCCESS : MPI_IOCSTATUS_INVALID_FIELD, status)
           << c.name << ", pieces of " << piece;
-      EXPECT_EQ(c.taken, machine.state()["ports"][kItPort]["adapter"].contains("staged_firmware"))
+      EXPECT_EQ(c.taken, machine.state()["ports"][kIt]["adapter"].contains("staged_firmware"))
           << c.name << ", pieces of " << piece;
       if (!c.taken) {
         EXPECT_EQ(before, test_support::fileText(machine.path())) << c.name << ", pieces of " << piece;
@@ -258,12 +258,12 @@ TEST(IocFlash, ALargeImageOfZeroedFlashKeepsTheStateSmall) {
   big.size = 8u << 20;
   const std::vector<uint8_t> image = fw_images::flashImage(big);
   test_support::EmulatedMachine machine;
-  machine.edit([](nlohmann::json &m) { m["ports"][kItPort]["adapter"]["flash_size"] = 32u << 20; });
+  machine.edit([](nlohmann::json &m) { m["ports"][kIt]["adapter"]["flash_size"] = 32u << 20; });
   {
-    OpenPort port(kItPort);
+    OpenPort port(kIt);
     EXPECT_EQ(MPI_IOCSTATUS_SUCCESS, download(port, image, 1u << 16));
   }
-  const nlohmann::json adapter = machine.state()["ports"][kItPort]["adapter"];
+  const nlohmann::json adapter = machine.state()["ports"][kIt]["adapter"];
   EXPECT_LT(adapter["staged_firmware"]["image"].get<std::string>().size(), 4096u);
   // The flash reads back what was written, whatever the window a request asks for.
   const emu::IocImage flashed = emu::iocImage(adapter, mpi_wire::kMpiFwImageFirmware);
