@@ -201,11 +201,11 @@ TEST(IocFlash, TheLoaderChecksABiosRegionWhateverItsPieces) {
       const std::string before = test_support::fileText(machine.path());
       uint16_t status = 0;
       {
-        OpenPort port(kItPort);
+        OpenPort port(kIt);
         status = download(port, c.region, piece, mpi_wire::kMpiFwDownloadBiosRegion);
       }
       EXPECT_EQ(c.taken ? MPI_IOCSTATUS_SUCCESS : MPI_IOCSTATUS_INVALID_FIELD, status);
-      const nlohmann::json adapter = machine.state()["ports"][kItPort]["adapter"];
+      const nlohmann::json adapter = machine.state()["ports"][kIt]["adapter"];
       if (c.taken) {
         EXPECT_EQ(emu::hexOfBytes(c.region.data(), c.region.size()), adapter.value("bios_region", std::string()));
       } else {
