@@ -450,9 +450,10 @@ bool Store::load(bool *created) {
     return fail(badWhy_);
   }
   badFile_ = false;
+  // The load check began a new epoch and built the models of this document's objects, which
+  // keep their addresses as the document moves in: the command is served those.
   machine_ = std::move(machine);
   ++stats_.loads;
-  noteMachineChanged();
   cached_ = true;
   generation_ = generation;
   identity_ = identity;
@@ -692,9 +693,11 @@ void Store::endAtExit() {
 
 std::atomic<uint64_t> epoch{1};
 
+// Never destroyed: the process's end frees the document at once, and a thread still running at
+// exit finds the store.
 Store &store() {
-  static Store instance;
-  return instance;
+  static Store *instance = new Store;
+  return *instance;
 }
 
 } // namespace

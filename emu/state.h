@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "emu/json_access.h"
@@ -73,6 +74,13 @@ void resetLockDeadline();
 // stays the same.
 uint64_t machineEpoch();
 void noteMachineChanged();
+// Forgets the models of every kind held for these objects (emu/held_model.h) while the epoch
+// stays: for objects that change or go away apart from the machine (a scratch copy of a port),
+// so that none stands in for what they hold next or for another object at their address.
+void forgetHeldModels(std::initializer_list<const Json *> objects);
+// Holds the models held for one object for another equal to it as well (a scratch copy), until
+// either changes.
+void shareHeldModels(const Json &from, const Json &to);
 
 // A machine document as it is after loading: a file that says {"extends": "default", ...}
 // is the default machine with the rest of the file merged over it (RFC 7386 merge patch), then
