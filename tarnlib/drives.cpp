@@ -264,11 +264,27 @@ TL_STATUS FireSCSIInquiry(const TL_DEVICE_ADDRESS_S &address, uint32_t length, u
     TLDebugLog<Copy>(kLogInfo, "%s TargetID:0x%x cdb[1]:0x%x cdb[2]:0x%x", "FireSCSIInquiry",
                      address.targetId, vpd ? 1 : 0, page);
   }
+  // Within an entry's scope a device is asked each query once; a volume member's queries go
+  // through the RAID pass-through, answered as the member comes ready, and are always sent.
+  std::vector<uint8_t> key;
+  const auto put = [&key](const void *v, size_t n) {
+    key.insert(key.end(), static_cast<const uint8_t *>(v), static_cast<const uint8_t *>(v) + n);
+  };
+  const uint8_t query[] = {static_cast<uint8_t>(vpd), page};
+  put(&address.ctrlId, sizeof address.ctrlId);
+  put(&address.bus, sizeof address.bus);
+  put(&address.targetId, sizeof address.targetId);
+  put(&address.devHandle, sizeof address.devHandle);
+  put(query, sizeof query);
+  put(&length, sizeof length);
+  if (!address.raidPath && ScopedAnswer<Copy>(key, buffer, length)) return TL_SUCCESS;
   const TL_STATUS status =
       scsiRead<Copy>(address, scsi::inquiryLong(vpd, page, static_cast<uint16_t>(length)), length,
                      buffer, queryTimeout<Copy>());
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "FireSCSIInquiry failed!! retVal 0x%X\n", status);
+  } else if (!address.raidPath) {
+    HoldScopedAnswer<Copy>(key, buffer, length);
   }
   return status;
 }

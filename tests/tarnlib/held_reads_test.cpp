@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "tarnlib/tarnlib.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/tarnlib/fake_adapter_support.h"
+#include "wire/mpi/codes.h"
+#include "wire/mpi/device_messages.h"
 #include "wire/mpi/pages.h"
 #include "wire/vki/ctrl_sas.h"
 #include "wire/vki/opcodes.h"
@@ -202,6 +205,41 @@ TEST_F(HeldReadsEmulated, AnEnclosurePageIsReadOnceUntilACommandMayChangeTheAdap
   tarnlib_test::exitLibrary(ProcessLibCommandIT);
   ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
   EXPECT_EQ(1, enclosurePageReads()) << "after a restart";
+}
+
+// The library's start walks each adapter's devices and then records its disks' firmware
+// revisions: each drive is asked its INQUIRY once, the walk's answer serving the record.
+TEST(DeviceQueries, TheStartAsksEachDriveItsInquiryOnce) {
+  struct Copy {
+    const char *name;
+    TL_ENTRY entry;
+    uint32_t port;
+    size_t drives;  // asked through the SCSI request (the IR3 volume's members are not)
+  };
+  const Copy copies[] = {{"IT", ProcessLibCommandIT, 2, 4}, {"IR3", ProcessLibCommandIR3, 3, 2}};
+  for (const Copy &c : copies) {
+    SCOPED_TRACE(c.name);
+    test_support::EmulatedMachine machine;
+    emu::startRequestTrace();
+    TL_CTRL_LIST_S list = {};
+    ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(c.entry, &list));
+    std::map<std::vector<uint8_t>, int> sent;  // the SCSI requests carrying an INQUIRY
+    for (const emu::TracedRequest &r : emu::requestTrace()) {
+      if (r.port != c.port || r.mpiFunction != MPI_FUNCTION_SCSI_IO_REQUEST ||
+          r.sent.size() < sizeof(MPI_SCSI_IO_REQUEST)) {
+        continue;
+      }
+      if (r.sent[offsetof(MPI_SCSI_IO_REQUEST, cdb)] == 0x12) ++sent[r.sent];
+    }
+    emu::stopRequestTrace();
+    tarnlib_test::exitLibrary(c.entry);
+    EXPECT_GE(sent.size(), c.drives);
+    for (const auto &s : sent) {
+      uint16_t handle = 0;
+      std::memcpy(&handle, s.first.data(), sizeof handle);
+      EXPECT_EQ(1, s.second) << "device handle " << handle;
+    }
+  }
 }
 
 // Within one entry's scope a page is asked once, whatever its reads answer; a write has every
