@@ -176,6 +176,16 @@ TEST_F(ItShowAll, PendingImageNamesStayWithinTheirText) {
   }
 }
 
+// The report only reads: the controller information its first section read serves every
+// later section and the drives' reports, so the adapter is asked it once beyond discovery.
+TEST_F(ItShowAll, TheControllerInformationIsReadOnceForTheReport) {
+  const int discovery = discoveryReads();
+  int status = -1;
+  runOrdered("/c1 show all", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ(discovery + 1, adapter.infoReads);
+}
+
 TEST_F(ItShowAll, AFailingStepKeepsEverySectionAndFailsTheCommand) {
   struct Case {
     const char *name;
