@@ -178,6 +178,8 @@ template <typename Copy> PageReadScope<Copy>::~PageReadScope() {
   openScope<Copy>() = nullptr;
 }
 
+template <typename Copy> bool PageReadScopeOpen() { return openScope<Copy>() != nullptr; }
+
 template <typename Copy> bool ScopedAnswer(const std::vector<uint8_t> &key, uint8_t *buffer, uint32_t length) {
   PageScopeData *scope = openScope<Copy>();
   if (scope == nullptr) return false;
@@ -626,6 +628,7 @@ uint16_t GetMetadataSize(uint32_t) { return 512; }
 #define TARNLIB_CONFIG_PAGES(Copy)                                                             \
   template TL_STATUS GetConfigPage<Copy>(TL_CONFIG_PAGE_REQ_S *, uint8_t);                     \
   template class PageReadScope<Copy>;                                                          \
+  template bool PageReadScopeOpen<Copy>();                                                     \
   template bool ScopedAnswer<Copy>(const std::vector<uint8_t> &, uint8_t *, uint32_t);         \
   template void HoldScopedAnswer<Copy>(const std::vector<uint8_t> &, const uint8_t *, uint32_t); \
   template TL_STATUS GetConfigPageSize<Copy>(TL_CONFIG_PAGE_REQ_S *);                          \

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -266,6 +267,9 @@ TL_STATUS FireSCSIInquiry(const TL_DEVICE_ADDRESS_S &address, uint32_t length, u
   }
   // Within an entry's scope a device is asked each query once; a volume member's queries go
   // through the RAID pass-through, answered as the member comes ready, and are always sent.
+  // A drive's standard INQUIRY (its identity, which only a change of the devices or a command
+  // alters) is also held with the drive cache for the entries that only read; the monitor's
+  // checks of the drives' revisions run outside them and always ask.
   std::vector<uint8_t> key;
   const auto put = [&key](const void *v, size_t n) {
     key.insert(key.end(), static_cast<const uint8_t *>(v), static_cast<const uint8_t *>(v) + n);
@@ -277,15 +281,30 @@ TL_STATUS FireSCSIInquiry(const TL_DEVICE_ADDRESS_S &address, uint32_t length, u
   put(&address.devHandle, sizeof address.devHandle);
   put(query, sizeof query);
   put(&length, sizeof length);
-  if (!address.raidPath && ScopedAnswer<Copy>(key, buffer, length)) return TL_SUCCESS;
-  const TL_STATUS status =
-      scsiRead<Copy>(address, scsi::inquiryLong(vpd, page, static_cast<uint16_t>(length)), length,
-                     buffer, queryTimeout<Copy>());
-  if (status != TL_SUCCESS) {
-    TLDebugLog<Copy>(kLogError, "FireSCSIInquiry failed!! retVal 0x%X\n", status);
-  } else if (!address.raidPath) {
-    HoldScopedAnswer<Copy>(key, buffer, length);
+  const bool scoped = !address.raidPath && PageReadScopeOpen<Copy>();
+  std::unique_ptr<HeldRead<Copy>> held;
+  if (scoped && !vpd && length <= UINT16_MAX) {
+    const uint64_t at = uint64_t{address.bus & 0xFFFF} << 48 | uint64_t{address.targetId} << 32 |
+                        uint64_t{address.devHandle} << 16 | length;
+    held.reset(new (std::nothrow) HeldRead<Copy>(address.ctrlId, HeldKind::Inquiry, at));
   }
+  TL_STATUS status = TL_ERR_READ_FAILED;
+  if (scoped && ScopedAnswer<Copy>(key, buffer, length)) {
+    status = TL_SUCCESS;
+  } else if (held != nullptr && held->found() && held->bytes().size() == length) {
+    if (length > 0) std::memcpy(buffer, held->bytes().data(), length);
+    HoldScopedAnswer<Copy>(key, buffer, length);
+    return TL_SUCCESS;
+  } else {
+    status = scsiRead<Copy>(address, scsi::inquiryLong(vpd, page, static_cast<uint16_t>(length)), length,
+                            buffer, queryTimeout<Copy>());
+    if (status != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError, "FireSCSIInquiry failed!! retVal 0x%X\n", status);
+      return status;
+    }
+    if (scoped) HoldScopedAnswer<Copy>(key, buffer, length);
+  }
+  if (held != nullptr && !held->found()) held->hold(buffer, length);
   return status;
 }
 

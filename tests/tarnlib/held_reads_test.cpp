@@ -4,6 +4,7 @@
 // adapter, or the library's restart, has it read again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -24,6 +25,7 @@
 #include "wire/vki/ctrl_sas.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_pd_info.h"
+#include "wire/vki/vx_pd_list.h"
 
 namespace held_reads_test {
 
@@ -160,23 +162,28 @@ class HeldReadsEmulated : public ::testing::Test {
     emu::stopRequestTrace();
     tarnlib_test::exitLibrary(ProcessLibCommandIT);
   }
-  // The SAS enclosure page 0 reads of the drive records of the IT adapter's first two drives,
-  // both in its one enclosure.
-  int enclosurePageReads() {
+  // The requests of the drive records of the IT adapter's drives that `counted` counts, the
+  // records read one entry each.
+  static int recordRequests(const std::vector<uint16_t> &drives, bool (*counted)(const emu::TracedRequest &)) {
     emu::startRequestTrace();
-    for (uint16_t deviceId : {0, 1}) {
+    for (uint16_t deviceId : drives) {
       VX_PD_INFO info = {};
       TL_LIB_CMD_PARAM_S b = block(TL_PD_CMD_TYPE, TL_GET_PD_INFO, kItId, &info, sizeof info);
       b.devId = deviceId;
       EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b)) << deviceId;
     }
-    int reads = 0;
-    for (const emu::TracedRequest &r : emu::requestTrace()) {
-      reads += r.configAction == mpi_wire::kMpiConfigActionReadCurrent &&
-               r.pageType == mpi_wire::kMpiExtPageTypeEnclosure && r.pageNumber == 0;
-    }
+    int n = 0;
+    for (const emu::TracedRequest &r : emu::requestTrace()) n += counted(r);
     emu::stopRequestTrace();
-    return reads;
+    return n;
+  }
+  // The SAS enclosure page 0 reads of the drive records of the IT adapter's first two drives,
+  // both in its one enclosure.
+  static int enclosurePageReads() {
+    return recordRequests({0, 1}, [](const emu::TracedRequest &r) {
+      return r.configAction == mpi_wire::kMpiConfigActionReadCurrent &&
+             r.pageType == mpi_wire::kMpiExtPageTypeEnclosure && r.pageNumber == 0;
+    });
   }
   test_support::EmulatedMachine machine;
 };
@@ -240,6 +247,43 @@ TEST(DeviceQueries, TheStartAsksEachDriveItsInquiryOnce) {
       EXPECT_EQ(1, s.second) << "device handle " << handle;
     }
   }
+}
+
+// A drive's standard INQUIRY is held with the drive cache: the drive records of the entries
+// that only read take what the start read, until a command that may change the adapter, or
+// the library's restart, has it asked again.
+TEST_F(HeldReadsEmulated, ADrivesInquiryIsAskedOnceUntilACommandMayChangeTheAdapter) {
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  // The adapter's first two disks.
+  std::vector<uint8_t> raw(kVxPdListHeaderSize + 64 * sizeof(VX_PD_ADDRESS), 0);
+  TL_LIB_CMD_PARAM_S listed = block(TL_CTRL_CMD_TYPE, TL_GET_PD_LIST, kItId, raw.data(), static_cast<uint32_t>(raw.size()));
+  ASSERT_EQ(TL_SUCCESS, ProcessLibCommandIT(&listed));
+  uint32_t count = 0;
+  std::memcpy(&count, &raw[4], sizeof count);
+  std::vector<uint16_t> disks;
+  for (uint32_t i = 0; i < std::min<uint32_t>(count, 64) && disks.size() < 2; ++i) {
+    VX_PD_ADDRESS a = {};
+    std::memcpy(&a, &raw[kVxPdListHeaderSize + i * sizeof a], sizeof a);
+    if (a.scsi_dev_type == VX_PD_DEVICE_DISK && a.device_id != a.encl_device_id) disks.push_back(a.device_id);
+  }
+  ASSERT_EQ(2u, disks.size());
+  // The standard INQUIRYs the records of the two disks send.
+  const auto inquiries = [&disks] {
+    return recordRequests(disks, [](const emu::TracedRequest &r) {
+      if (r.mpiFunction != MPI_FUNCTION_SCSI_IO_REQUEST || r.sent.size() < sizeof(MPI_SCSI_IO_REQUEST)) return false;
+      const uint8_t *cdb = &r.sent[offsetof(MPI_SCSI_IO_REQUEST, cdb)];
+      return cdb[0] == 0x12 && (cdb[1] & 1) == 0;
+    });
+  };
+  EXPECT_EQ(0, inquiries()) << "after the start";
+  TL_LIB_CMD_PARAM_S locate = block(TL_PD_CMD_TYPE, TL_START_LOCATE_PD, kItId);
+  ProcessLibCommandIT(&locate);
+  EXPECT_EQ(2, inquiries()) << "after a locate";
+  EXPECT_EQ(0, inquiries()) << "after a locate, held again";
+  tarnlib_test::exitLibrary(ProcessLibCommandIT);
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  EXPECT_EQ(0, inquiries()) << "after a restart, from the start's own";
 }
 
 // Within one entry's scope a page is asked once, whatever its reads answer; a write has every
