@@ -16,6 +16,7 @@
 #include "tarnlib/copy_trait.h"
 #include "tarnlib/held_reads.h"
 #include "tarnlib/passthru.h"
+#include "tarnlib/pd_cache.h"
 #include "tarnlib/tarnlib.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/tarnlib/fake_adapter_support.h"
@@ -164,11 +165,12 @@ class HeldReadsEmulated : public ::testing::Test {
   }
   // The requests of the drive records of the IT adapter's drives that `counted` counts, the
   // records read one entry each.
-  static int recordRequests(const std::vector<uint16_t> &drives, bool (*counted)(const emu::TracedRequest &)) {
+  static int recordRequests(const std::vector<uint16_t> &drives, bool (*counted)(const emu::TracedRequest &),
+                            uint32_t ctrlId = kItId) {
     emu::startRequestTrace();
     for (uint16_t deviceId : drives) {
       VX_PD_INFO info = {};
-      TL_LIB_CMD_PARAM_S b = block(TL_PD_CMD_TYPE, TL_GET_PD_INFO, kItId, &info, sizeof info);
+      TL_LIB_CMD_PARAM_S b = block(TL_PD_CMD_TYPE, TL_GET_PD_INFO, ctrlId, &info, sizeof info);
       b.devId = deviceId;
       EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b)) << deviceId;
     }
@@ -177,13 +179,14 @@ class HeldReadsEmulated : public ::testing::Test {
     emu::stopRequestTrace();
     return n;
   }
-  // The SAS enclosure page 0 reads of the drive records of the IT adapter's first two drives,
+  // The SAS enclosure page 0 reads of the drive records of an IT adapter's first two drives,
   // both in its one enclosure.
-  static int enclosurePageReads() {
-    return recordRequests({0, 1}, [](const emu::TracedRequest &r) {
+  static int enclosurePageReads(uint32_t ctrlId = kItId) {
+    const auto counted = [](const emu::TracedRequest &r) {
       return r.configAction == mpi_wire::kMpiConfigActionReadCurrent &&
              r.pageType == mpi_wire::kMpiExtPageTypeEnclosure && r.pageNumber == 0;
-    });
+    };
+    return recordRequests({0, 1}, counted, ctrlId);
   }
   test_support::EmulatedMachine machine;
 };
@@ -247,6 +250,27 @@ TEST(DeviceQueries, TheStartAsksEachDriveItsInquiryOnce) {
       EXPECT_EQ(1, s.second) << "device handle " << handle;
     }
   }
+}
+
+// A rebuild of one adapter's drive cache has what is held of that adapter read again, and
+// leaves what is held of the others.
+TEST_F(HeldReadsEmulated, ARebuildOfOneAdaptersDrivesLeavesTheOthersHeldReads) {
+  machine.edit([](nlohmann::json &m) {
+    nlohmann::json port = m["ports"][2];
+    port["port"] = 4;
+    port["pci"]["bus"] = 0x3C;
+    port["adapter"]["sas_address"] = "0x500605B0090A1D00";
+    m["ports"].push_back(port);
+  });
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  ASSERT_EQ(2u, list.count & 0xFFFF);
+  const uint32_t first = list.ctrlId[0], second = list.ctrlId[1];
+  EXPECT_EQ(1, enclosurePageReads(first)) << "the first adapter's first records";
+  EXPECT_EQ(1, enclosurePageReads(second)) << "the second adapter's first records";
+  ASSERT_EQ(TL_SUCCESS, tarnlib::UpdateCtrlCache<tarnlib::ItCopy>(second));
+  EXPECT_EQ(0, enclosurePageReads(first)) << "the adapter not rebuilt";
+  EXPECT_EQ(1, enclosurePageReads(second)) << "the adapter rebuilt";
 }
 
 // A drive's standard INQUIRY is held with the drive cache: the drive records of the entries
