@@ -57,6 +57,7 @@ struct StateStats {
   uint64_t unlocked = 0; // questions withCurrentMachine settled without the lock
   uint64_t reads = 0;    // state file read (parsed or not)
   uint64_t loads = 0;    // state file parsed into a machine
+  uint64_t checks = 0;   // loads that ran the load check (a text not checked before)
   uint64_t saves = 0;    // state file written
 };
 StateStats stateStats();
@@ -99,5 +100,7 @@ inline constexpr uint64_t kMaxPatchCarriedElements = uint64_t{1} << 17;
 // Parses the bytes of a state file into a machine (expanded and checked) within those limits.
 // Never throws: any fault of the bytes answers false with the reason in *why.
 bool parseStateDocument(const void *data, size_t size, Json *machine, std::string *why);
+// The same, the load check left out when `check` is false (a text that passed it before).
+bool parseState(const void *data, size_t size, bool check, Json *machine, std::string *why);
 
 } // namespace emu
