@@ -267,9 +267,9 @@ TL_STATUS FireSCSIInquiry(const TL_DEVICE_ADDRESS_S &address, uint32_t length, u
   }
   // Within an entry's scope a device is asked each query once; a volume member's queries go
   // through the RAID pass-through, answered as the member comes ready, and are always sent.
-  // A drive's standard INQUIRY (its identity, which only a change of the devices or a command
-  // alters) is also held with the drive cache for the entries that only read; the monitor's
-  // checks of the drives' revisions run outside them and always ask.
+  // A drive's INQUIRY data and pages (its identity, which only a change of the devices or a
+  // command alters) are also held with the drive cache for the entries that only read; the
+  // monitor's checks of the drives' revisions run outside them and always ask.
   std::vector<uint8_t> key;
   const auto put = [&key](const void *v, size_t n) {
     key.insert(key.end(), static_cast<const uint8_t *>(v), static_cast<const uint8_t *>(v) + n);
@@ -283,9 +283,9 @@ TL_STATUS FireSCSIInquiry(const TL_DEVICE_ADDRESS_S &address, uint32_t length, u
   put(&length, sizeof length);
   const bool scoped = !address.raidPath && PageReadScopeOpen<Copy>();
   std::unique_ptr<HeldRead<Copy>> held;
-  if (scoped && !vpd && length <= UINT16_MAX) {
-    const uint64_t at = uint64_t{address.bus & 0xFFFF} << 48 | uint64_t{address.targetId} << 32 |
-                        uint64_t{address.devHandle} << 16 | length;
+  if (scoped && address.bus < 0x80 && length <= UINT16_MAX) {
+    const uint64_t at = uint64_t{address.bus} << 57 | uint64_t{vpd} << 56 | uint64_t{address.targetId} << 40 |
+                        uint64_t{address.devHandle} << 24 | uint64_t{page} << 16 | length;
     held.reset(new (std::nothrow) HeldRead<Copy>(address.ctrlId, HeldKind::Inquiry, at));
   }
   TL_STATUS status = TL_ERR_READ_FAILED;
