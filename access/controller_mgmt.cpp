@@ -75,7 +75,11 @@ ArrayList<ControllerMgmt *> *ControllerMgmt::getRegistry() { return g_registry; 
 
 void ControllerMgmt::setLibraryMgmt(ControllerMgmt *manager) { g_libraryMgmt = manager; }
 
-ArrayList<ControllerId *> *ControllerMgmt::getControllerIds() {
+namespace {
+
+// The ids of the registered managers that `asked` takes, in registration order; a manager
+// that finds nothing leaves the registry.
+template <class Asked> ArrayList<ControllerId *> *idsOf(Asked asked) {
   ArrayList<ControllerId *> *result = new (std::nothrow) ArrayList<ControllerId *>(4);
   if (result == nullptr || g_registry == nullptr) {
     delete result;
@@ -83,6 +87,7 @@ ArrayList<ControllerId *> *ControllerMgmt::getControllerIds() {
   }
   ArrayList<uint16_t> empty(4);
   for (uint16_t i = 0; i < g_registry->getCount(); ++i) {
+    if (!asked(g_registry->get(i))) continue;
     ArrayList<ControllerId *> *ids = g_registry->get(i)->getControllerIds();
     if (ids == nullptr) {
       empty.add(i);
@@ -102,6 +107,20 @@ ArrayList<ControllerId *> *ControllerMgmt::getControllerIds() {
     return nullptr;
   }
   return result;
+}
+
+} // namespace
+
+ArrayList<ControllerId *> *ControllerMgmt::getControllerIds() {
+  return idsOf([](ControllerMgmt *) { return true; });
+}
+
+ArrayList<ControllerId *> *ControllerMgmt::getControllerIds(Managers part) {
+  const bool library = part == Managers::Library;
+  return idsOf([library](ControllerMgmt *m) {
+    const bool libraryMgmt = m == g_libraryMgmt || dynamic_cast<TlItControllerMgmt *>(m) != nullptr;
+    return libraryMgmt == library;
+  });
 }
 
 ArrayList<Controller *> *ControllerMgmt::getControllers(ArrayList<ControllerId *> *ids) {

@@ -20,6 +20,11 @@ class ControllerMgmt {
   // first), or null when none found any. A manager that finds nothing is dropped from the
   // registry, so a later call asks only the managers that found controllers.
   virtual ArrayList<ControllerId *> *getControllerIds();
+  // The same for a part of the managers: the driver-found controllers' (every manager but the
+  // library's) or the library's adapters'. The library's ids follow the others', so the two
+  // parts in that order are what getControllerIds answers.
+  enum class Managers { DriverFound, Library };
+  ArrayList<ControllerId *> *getControllerIds(Managers part);
   // One controller per id for which one can be made (the result may be shorter, or empty);
   // null for a missing or empty id list.
   virtual ArrayList<Controller *> *getControllers(ArrayList<ControllerId *> *ids);

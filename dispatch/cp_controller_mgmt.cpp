@@ -115,13 +115,43 @@ CpControllerMgmt::CpControllerMgmt() {
 CpControllerMgmt::~CpControllerMgmt() {}
 
 void CpControllerMgmt::loadControllerIds() {
-  if (controllerIds_ != nullptr) return;
+  if (controllerIds_ != nullptr) {
+    loadLibraryIds();
+    return;
+  }
   ControllerMgmt *manager = ControllerMgmt::getInstance();
   if (manager == nullptr) {
     printCtMessage(0x30001);
     return;
   }
   controllerIds_ = manager->getControllerIds();
+}
+
+void CpControllerMgmt::loadDriverFoundIds() {
+  if (controllerIds_ != nullptr) return;
+  ControllerMgmt *manager = ControllerMgmt::getInstance();
+  if (manager == nullptr) {
+    printCtMessage(0x30001);
+    return;
+  }
+  controllerIds_ = manager->getControllerIds(ControllerMgmt::Managers::DriverFound);
+  libraryIdsPending_ = true;
+  if (controllerIds_ == nullptr) loadLibraryIds();
+}
+
+bool CpControllerMgmt::loadLibraryIds() {
+  if (!libraryIdsPending_) return false;
+  libraryIdsPending_ = false;
+  ArrayList<ControllerId *> *ids =
+      ControllerMgmt::getInstance()->getControllerIds(ControllerMgmt::Managers::Library);
+  if (ids == nullptr) return false;
+  if (controllerIds_ == nullptr) {
+    controllerIds_ = ids;
+    return true;
+  }
+  for (uint16_t i = 0; i < ids->getCount(); ++i) controllerIds_->add(ids->get(i));
+  delete ids;
+  return true;
 }
 
 Controller *CpControllerMgmt::findController(uint8_t number) {
@@ -232,7 +262,7 @@ CpController *CpControllerMgmt::getCpController(ParsedObject *command) {
 
   Controller *found = findController(wanted);
   if (found == nullptr) {
-    loadControllerIds();
+    loadDriverFoundIds();
     if (controllerIds_ == nullptr) {
       if (noControllerWord) return new (std::nothrow) CpController(nullptr, command);
       if (!inNewSyntaxMode()) {
@@ -255,30 +285,34 @@ CpController *CpControllerMgmt::getCpController(ParsedObject *command) {
         break;
       }
     }
-    if (start >= controllerIds_->getCount()) return nullptr;
+    if (start >= controllerIds_->getCount() && !loadLibraryIds()) return nullptr;
 
     ControllerMgmt *manager = ControllerMgmt::getInstance();
     uint16_t i = start;
-    for (; i < controllerIds_->getCount() && found == nullptr; ++i) {
-      Controller *controller = manager->getController(controllerIds_->get(i));
-      if (controller == nullptr) continue;
-      const Verdict verdict = keepController(controller, true);
-      if (verdict != KEEP) {
-        releaseController(controller);
-        if (verdict == STOP) return nullptr;
-        continue;
+    // The library's adapters are numbered after the driver-found controllers: they are found
+    // only when numbering runs past those, so a command for one of those starts no library.
+    do {
+      for (; i < controllerIds_->getCount() && found == nullptr; ++i) {
+        Controller *controller = manager->getController(controllerIds_->get(i));
+        if (controller == nullptr) continue;
+        const Verdict verdict = keepController(controller, true);
+        if (verdict != KEEP) {
+          releaseController(controller);
+          if (verdict == STOP) return nullptr;
+          continue;
+        }
+        last = nextNumber(numbered, last, controller);
+        numbered = true;
+        setNumber(controller, last);
+        if (controllers_ == nullptr) controllers_ = new (std::nothrow) ArrayList<Controller *>(4);
+        if (controllers_ == nullptr) {
+          releaseController(controller);
+          return nullptr;
+        }
+        controllers_->add(controller);
+        if (last == wanted) found = controller;
       }
-      last = nextNumber(numbered, last, controller);
-      numbered = true;
-      setNumber(controller, last);
-      if (controllers_ == nullptr) controllers_ = new (std::nothrow) ArrayList<Controller *>(4);
-      if (controllers_ == nullptr) {
-        releaseController(controller);
-        return nullptr;
-      }
-      controllers_->add(controller);
-      if (last == wanted) found = controller;
-    }
+    } while (found == nullptr && loadLibraryIds());
     if (found == nullptr) {
       if (noControllerWord) return new (std::nothrow) CpController(nullptr, command);
       if (!inNewSyntaxMode()) printCtMessage(0x30003);
@@ -332,6 +366,7 @@ void CpControllerMgmt::releaseControllers() {
     delete controllerIds_;
     controllerIds_ = nullptr;
   }
+  libraryIdsPending_ = false;
 }
 
 // The command-layer controllers of one command, into *list. RUN: run them; NEXT: the command

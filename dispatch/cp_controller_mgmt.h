@@ -40,7 +40,8 @@ class CpControllerMgmt {
   // The command-layer controller of the one controller the command names, holding the
   // command; null when there is none (the command stays the caller's).
   CpController *getCpController(ParsedObject *command);
-  // Fills the controller-id list once.
+  // Fills the controller-id list once (and adds the library's adapters when they still
+  // wait, below).
   void loadControllerIds();
   // The first served controller whose id carries the number.
   Controller *findController(uint8_t number);
@@ -67,9 +68,16 @@ class CpControllerMgmt {
   bool runControllers(ArrayList<CpController *> *list, uint8_t number,
                       ArrayList<CpController *> &pending, int32_t *status);
   void releaseControllers();
+  // The driver-found controllers' ids, when there is no id list yet; the library's adapters
+  // wait (loadLibraryIds) unless nothing was found through the driver.
+  void loadDriverFoundIds();
+  // Adds the library's adapters' ids to the list when they wait: false when they did not, or
+  // there are none.
+  bool loadLibraryIds();
 
   ArrayList<ControllerId *> *controllerIds_ = nullptr;
   ArrayList<Controller *> *controllers_ = nullptr;
+  bool libraryIdsPending_ = false;
   // Keeps the run's first failure; 0 while everything succeeded.
   void noteFailure(int32_t status) {
     if (firstFailure_ == 0) firstFailure_ = status;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace emu {
 
@@ -59,13 +60,15 @@ uint64_t asUnsigned(const Json &value, const char *what, uint64_t max) {
 
 namespace {
 
-// The member, or null when the object lacks it (or holds null for it).
+// The member, or null when the object lacks it (or holds null for it). The key is measured
+// once, not at every member the search passes.
 const Json *member(const Json &object, const char *key) {
   if (!object.is_object()) {
     return nullptr;
   }
-  auto it = object.find(key);
-  return it == object.end() || it->is_null() ? nullptr : &*it;
+  const Json::object_t &members = object.get_ref<const Json::object_t &>();
+  auto it = members.find(std::string_view(key));
+  return it == members.end() || it->second.is_null() ? nullptr : &it->second;
 }
 
 const Json *memberOfKind(const Json &object, const char *key,

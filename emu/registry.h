@@ -46,6 +46,9 @@ struct IoctlExchange {
   // The host disk the exchange was sent to (emu/host/host_disks.h), or null for a port; port
   // and portNumber are then the disk's port (an empty object when the machine lists none).
   const HostDisk *disk = nullptr;
+  // The machine and port are a scratch copy (the load check's): what the exchange changes is
+  // the copy's alone, so the machine's models stay held.
+  bool scratch = false;
 };
 
 // Answers 0 or a system error code (the device call then fails with it).
@@ -81,7 +84,11 @@ struct DcmdExchange {
   bool fromDevice() const { return (frame.flags & vki_wire::kFlagFromDevice) != 0; }
   void setChanged() {
     frame.io.changed = true;
-    noteMachineChanged();
+    if (frame.io.scratch) {
+      forgetHeldModels({&machine, &port, &controller});
+    } else {
+      noteMachineChanged();
+    }
   }
   // Copies a reply record into the data area (cut to the data length) and answers the status
   // to return, 0.

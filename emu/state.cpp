@@ -1,6 +1,7 @@
 #include "emu/state.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <pthread.h>
 #include <new>
@@ -261,6 +263,8 @@ class Store {
   bool save();
   uint64_t readGeneration() const;
   void writeGeneration(uint64_t generation) const;
+  bool checkedBefore(const std::string &text) const;
+  void noteChecked(const std::string &text) const;
 
   std::mutex mutex_;
   std::string path_;     // the path as given
@@ -375,6 +379,32 @@ void Store::writeGeneration(uint64_t generation) const {
   }
 }
 
+// After the generation word the lock file keeps the mark of the last text the load check
+// passed: the check's version, the text's length and a hash of it. A text that bears the
+// mark is the one checked, byte for byte, and is not checked again (the check only reads the
+// document); any other text is. The version moves when the check does.
+constexpr uint64_t kLoadCheckMark = 0x4b43484b00000001ull;
+constexpr off_t kCheckMarkAt = 8;
+
+std::array<uint64_t, 3> checkMark(const std::string &text) {
+  return {kLoadCheckMark, text.size(), std::hash<std::string>()(text)};
+}
+
+bool Store::checkedBefore(const std::string &text) const {
+  std::array<uint64_t, 3> mark = {};
+  if (::pread(lockFd_, mark.data(), sizeof mark, kCheckMarkAt) != static_cast<ssize_t>(sizeof mark)) {
+    return false;
+  }
+  return mark == checkMark(text);
+}
+
+void Store::noteChecked(const std::string &text) const {
+  const std::array<uint64_t, 3> mark = checkMark(text);
+  if (::pwrite(lockFd_, mark.data(), sizeof mark, kCheckMarkAt) != static_cast<ssize_t>(sizeof mark)) {
+    // A lost mark only costs the next load one more check.
+  }
+}
+
 bool Store::readFile(int fd, std::string *text) {
   char block[65536];
   for (;;) {
@@ -442,7 +472,8 @@ bool Store::load(bool *created) {
   }
   Json machine;
   std::string why;
-  if (!parseStateDocument(text.data(), text.size(), &machine, &why)) {
+  const bool checked = checkedBefore(text);
+  if (!parseState(text.data(), text.size(), !checked, &machine, &why)) {
     badFile_ = true;
     badIdentity_ = identity;
     badGeneration_ = generation;
@@ -450,9 +481,14 @@ bool Store::load(bool *created) {
     return fail(badWhy_);
   }
   badFile_ = false;
+  if (!checked) {
+    noteChecked(text);
+    ++stats_.checks;
+  }
+  // The load check began a new epoch and built the models of this document's objects, which
+  // keep their addresses as the document moves in: the command is served those.
   machine_ = std::move(machine);
   ++stats_.loads;
-  noteMachineChanged();
   cached_ = true;
   generation_ = generation;
   identity_ = identity;
@@ -692,9 +728,11 @@ void Store::endAtExit() {
 
 std::atomic<uint64_t> epoch{1};
 
+// Never destroyed: the process's end frees the document at once, and a thread still running at
+// exit finds the store.
 Store &store() {
-  static Store instance;
-  return instance;
+  static Store *instance = new Store;
+  return *instance;
 }
 
 } // namespace
@@ -845,7 +883,11 @@ void refuseFractions(const Json &machine) {
 
 } // namespace
 
-Json expandMachine(Json document) {
+namespace {
+
+// The document with its "extends" and "patch" applied; `check` false leaves out the load
+// check of a text that passed it before (the held models are still of a new epoch).
+Json expandDocument(Json document, bool check) {
   if (!document.is_object()) {
     throw StateError("the top level must be an object");
   }
@@ -867,12 +909,24 @@ Json expandMachine(Json document) {
     applyPatchBounded(machine, operations);
     document = std::move(machine);
   }
+  if (!check) {
+    noteMachineChanged();
+    return document;
+  }
   validateMachine(document);
   refuseFractions(document);
   return document;
 }
 
+} // namespace
+
+Json expandMachine(Json document) { return expandDocument(std::move(document), true); }
+
 bool parseStateDocument(const void *data, size_t size, Json *machine, std::string *why) {
+  return parseState(data, size, true, machine, why);
+}
+
+bool parseState(const void *data, size_t size, bool check, Json *machine, std::string *why) {
   const char *text = size != 0 ? static_cast<const char *>(data) : "";
   if (size > kMaxStateFileBytes) {
     *why = "it is larger than " + std::to_string(kMaxStateFileBytes >> 20) + " MiB";
@@ -888,7 +942,7 @@ bool parseStateDocument(const void *data, size_t size, Json *machine, std::strin
   }
   try {
     Json document = Json::parse(text, text + size);
-    *machine = expandMachine(std::move(document));
+    *machine = expandDocument(std::move(document), check);
     return true;
   } catch (const StateError &e) {
     *why = e.what();

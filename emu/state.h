@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "emu/json_access.h"
@@ -56,6 +57,7 @@ struct StateStats {
   uint64_t unlocked = 0; // questions withCurrentMachine settled without the lock
   uint64_t reads = 0;    // state file read (parsed or not)
   uint64_t loads = 0;    // state file parsed into a machine
+  uint64_t checks = 0;   // loads that ran the load check (a text not checked before)
   uint64_t saves = 0;    // state file written
 };
 StateStats stateStats();
@@ -73,6 +75,13 @@ void resetLockDeadline();
 // stays the same.
 uint64_t machineEpoch();
 void noteMachineChanged();
+// Forgets the models of every kind held for these objects (emu/held_model.h) while the epoch
+// stays: for objects that change or go away apart from the machine (a scratch copy of a port),
+// so that none stands in for what they hold next or for another object at their address.
+void forgetHeldModels(std::initializer_list<const Json *> objects);
+// Holds the models held for one object for another equal to it as well (a scratch copy), until
+// either changes.
+void shareHeldModels(const Json &from, const Json &to);
 
 // A machine document as it is after loading: a file that says {"extends": "default", ...}
 // is the default machine with the rest of the file merged over it (RFC 7386 merge patch), then
@@ -91,5 +100,7 @@ inline constexpr uint64_t kMaxPatchCarriedElements = uint64_t{1} << 17;
 // Parses the bytes of a state file into a machine (expanded and checked) within those limits.
 // Never throws: any fault of the bytes answers false with the reason in *why.
 bool parseStateDocument(const void *data, size_t size, Json *machine, std::string *why);
+// The same, the load check left out when `check` is false (a text that passed it before).
+bool parseState(const void *data, size_t size, bool check, Json *machine, std::string *why);
 
 } // namespace emu

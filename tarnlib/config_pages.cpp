@@ -52,6 +52,8 @@ using ScopedKey = std::tuple<uint32_t, uint8_t, uint8_t, uint8_t, uint32_t, uint
 
 struct PageScopeData {
   std::map<ScopedKey, ScopedPage> pages;
+  // The devices' answers to the queries of the scope (ScopedAnswer), by their readers' keys.
+  std::map<std::vector<uint8_t>, std::vector<uint8_t>> answers;
 };
 
 template <typename Copy> PageScopeData *&openScope() {
@@ -176,6 +178,27 @@ template <typename Copy> PageReadScope<Copy>::~PageReadScope() {
   openScope<Copy>() = nullptr;
 }
 
+template <typename Copy> bool PageReadScopeOpen() { return openScope<Copy>() != nullptr; }
+
+template <typename Copy> bool ScopedAnswer(const std::vector<uint8_t> &key, uint8_t *buffer, uint32_t length) {
+  PageScopeData *scope = openScope<Copy>();
+  if (scope == nullptr) return false;
+  const auto it = scope->answers.find(key);
+  if (it == scope->answers.end() || it->second.size() != length) return false;
+  if (length > 0) std::memcpy(buffer, it->second.data(), length);
+  return true;
+}
+
+template <typename Copy> void HoldScopedAnswer(const std::vector<uint8_t> &key, const uint8_t *buffer, uint32_t length) {
+  PageScopeData *scope = openScope<Copy>();
+  if (scope == nullptr) return;
+  try {
+    scope->answers[key].assign(buffer, buffer + length);
+  } catch (const std::bad_alloc &) {
+    scope->answers.erase(key); // not held: the next query asks the device
+  }
+}
+
 namespace {
 
 template <typename Copy> TL_STATUS readConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint8_t action);
@@ -278,7 +301,10 @@ template <typename Copy> TL_STATUS readConfigPage(TL_CONFIG_PAGE_REQ_S *req, uin
 
 template <typename Copy> TL_STATUS WriteConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint8_t action) {
   // A write may change any page the entry read.
-  if (PageScopeData *scope = openScope<Copy>()) scope->pages.clear();
+  if (PageScopeData *scope = openScope<Copy>()) {
+    scope->pages.clear();
+    scope->answers.clear();
+  }
   const uint32_t length = std::min<uint32_t>(req->dataLen, static_cast<uint32_t>(req->page.size()));
   if (Copy::kWriteConfigAsksHeader) {
     const uint32_t keep = req->dataLen;
@@ -602,6 +628,9 @@ uint16_t GetMetadataSize(uint32_t) { return 512; }
 #define TARNLIB_CONFIG_PAGES(Copy)                                                             \
   template TL_STATUS GetConfigPage<Copy>(TL_CONFIG_PAGE_REQ_S *, uint8_t);                     \
   template class PageReadScope<Copy>;                                                          \
+  template bool PageReadScopeOpen<Copy>();                                                     \
+  template bool ScopedAnswer<Copy>(const std::vector<uint8_t> &, uint8_t *, uint32_t);         \
+  template void HoldScopedAnswer<Copy>(const std::vector<uint8_t> &, const uint8_t *, uint32_t); \
   template TL_STATUS GetConfigPageSize<Copy>(TL_CONFIG_PAGE_REQ_S *);                          \
   template TL_STATUS WriteConfigPage<Copy>(TL_CONFIG_PAGE_REQ_S *, uint8_t);                   \
   template void setConfigPageSize<Copy>();                                                     \

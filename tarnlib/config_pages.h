@@ -42,6 +42,16 @@ public:
 private:
   bool opened_ = false;
 };
+// The scope also holds what the devices answered to queries its entry makes more than once
+// (a drive's INQUIRY, asked by the cache walk and again by the records made from it): a
+// query's answer of `length` bytes by a key its reader makes, false when none is held or
+// outside a scope. Only answers are held (a failed query is asked again); a page written
+// has every query asked again.
+// Whether a page-read scope is open on this thread (the thread runs an entry that only reads,
+// or a rebuild of a drive cache).
+template <typename Copy> bool PageReadScopeOpen();
+template <typename Copy> bool ScopedAnswer(const std::vector<uint8_t> &key, uint8_t *buffer, uint32_t length);
+template <typename Copy> void HoldScopedAnswer(const std::vector<uint8_t> &key, const uint8_t *buffer, uint32_t length);
 template <typename Copy> TL_STATUS GetConfigPageSize(TL_CONFIG_PAGE_REQ_S *req);
 template <typename Copy> TL_STATUS WriteConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint8_t action);
 template <typename Copy> void setConfigPageSize();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -270,12 +271,46 @@ TL_STATUS FireSCSIInquiry(const TL_DEVICE_ADDRESS_S &address, uint32_t length, u
     TLDebugLog<Copy>(kLogInfo, "%s TargetID:0x%x cdb[1]:0x%x cdb[2]:0x%x", "FireSCSIInquiry",
                      address.targetId, vpd ? 1 : 0, page);
   }
-  const TL_STATUS status =
-      scsiRead<Copy>(address, scsi::inquiryLong(vpd, page, static_cast<uint16_t>(length)), length,
-                     buffer, queryTimeout<Copy>());
-  if (status != TL_SUCCESS) {
-    TLDebugLog<Copy>(kLogError, "FireSCSIInquiry failed!! retVal 0x%X\n", status);
+  // Within an entry's scope a device is asked each query once; a volume member's queries go
+  // through the RAID pass-through, answered as the member comes ready, and are always sent.
+  // A drive's INQUIRY data and pages (its identity, which only a change of the devices or a
+  // command alters) are also held with the drive cache for the entries that only read; the
+  // monitor's checks of the drives' revisions run outside them and always ask.
+  std::vector<uint8_t> key;
+  const auto put = [&key](const void *v, size_t n) {
+    key.insert(key.end(), static_cast<const uint8_t *>(v), static_cast<const uint8_t *>(v) + n);
+  };
+  const uint8_t query[] = {static_cast<uint8_t>(vpd), page};
+  put(&address.ctrlId, sizeof address.ctrlId);
+  put(&address.bus, sizeof address.bus);
+  put(&address.targetId, sizeof address.targetId);
+  put(&address.devHandle, sizeof address.devHandle);
+  put(query, sizeof query);
+  put(&length, sizeof length);
+  const bool scoped = !address.raidPath && PageReadScopeOpen<Copy>();
+  std::unique_ptr<HeldRead<Copy>> held;
+  if (scoped && address.bus < 0x80 && length <= UINT16_MAX) {
+    const uint64_t at = uint64_t{address.bus} << 57 | uint64_t{vpd} << 56 | uint64_t{address.targetId} << 40 |
+                        uint64_t{address.devHandle} << 24 | uint64_t{page} << 16 | length;
+    held.reset(new (std::nothrow) HeldRead<Copy>(address.ctrlId, HeldKind::Inquiry, at));
   }
+  TL_STATUS status = TL_ERR_READ_FAILED;
+  if (scoped && ScopedAnswer<Copy>(key, buffer, length)) {
+    status = TL_SUCCESS;
+  } else if (held != nullptr && held->found() && held->bytes().size() == length) {
+    if (length > 0) std::memcpy(buffer, held->bytes().data(), length);
+    HoldScopedAnswer<Copy>(key, buffer, length);
+    return TL_SUCCESS;
+  } else {
+    status = scsiRead<Copy>(address, scsi::inquiryLong(vpd, page, static_cast<uint16_t>(length)), length,
+                            buffer, queryTimeout<Copy>());
+    if (status != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError, "FireSCSIInquiry failed!! retVal 0x%X\n", status);
+      return status;
+    }
+    if (scoped) HoldScopedAnswer<Copy>(key, buffer, length);
+  }
+  if (held != nullptr && !held->found()) held->hold(buffer, length);
   return status;
 }
 

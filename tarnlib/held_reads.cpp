@@ -1,5 +1,6 @@
 #include "tarnlib/held_reads.h"
 
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -24,8 +25,14 @@ using Key = std::tuple<uint32_t, HeldKind, uint64_t>;
 template <typename Copy> struct HeldStore {
   std::mutex lock;
   uint64_t changes = 0;
-  std::map<Key, std::vector<uint8_t>> held; // each held at `changes`
+  std::map<uint32_t, uint64_t> ctrlChanges; // the changes of one adapter alone (its rebuilds)
+  std::map<Key, std::vector<uint8_t>> held;  // each held at `changes` and its adapter's count
 };
+
+template <typename Copy> uint64_t ctrlCount(const HeldStore<Copy> &s, uint32_t ctrlId) {
+  const auto it = s.ctrlChanges.find(ctrlId);
+  return it != s.ctrlChanges.end() ? it->second : 0;
+}
 
 template <typename Copy> HeldStore<Copy> &store() {
   static HeldStore<Copy> s;
@@ -105,6 +112,7 @@ HeldRead<Copy>::HeldRead(uint32_t ctrlId, HeldKind kind, uint64_t key)
   HeldStore<Copy> &s = store<Copy>();
   std::lock_guard<std::mutex> guard(s.lock);
   count_ = s.changes;
+  ctrlCount_ = ctrlCount(s, ctrlId);
   const auto it = s.held.find(Key(ctrlId, kind, key));
   if (it == s.held.end()) return;
   found_ = true;
@@ -114,12 +122,22 @@ HeldRead<Copy>::HeldRead(uint32_t ctrlId, HeldKind kind, uint64_t key)
 template <typename Copy> void HeldRead<Copy>::hold(const void *bytes, size_t size) {
   HeldStore<Copy> &s = store<Copy>();
   std::lock_guard<std::mutex> guard(s.lock);
-  if (s.changes != count_) return; // read across a change: it may hold either side of it
+  // Read across a change: it may hold either side of it.
+  if (s.changes != count_ || ctrlCount(s, ctrlId_) != ctrlCount_) return;
   const auto *from = static_cast<const uint8_t *>(bytes);
   s.held[Key(ctrlId_, kind_, key_)].assign(from, from + size);
 }
 
 template <typename Copy> void NoteAdaptersChanged() { dropAll<Copy>(); }
+
+template <typename Copy> void NoteAdapterChanged(uint32_t ctrlId) {
+  HeldStore<Copy> &s = store<Copy>();
+  std::lock_guard<std::mutex> guard(s.lock);
+  ++s.ctrlChanges[ctrlId];
+  for (auto it = s.held.begin(); it != s.held.end();) {
+    it = std::get<0>(it->first) == ctrlId ? s.held.erase(it) : std::next(it);
+  }
+}
 template <typename Copy> void DropHeldReads() { dropAll<Copy>(); }
 
 bool CommandOnlyReads(const TL_LIB_CMD_PARAM_S &b) {
@@ -168,6 +186,7 @@ bool CommandOnlyReads(const TL_LIB_CMD_PARAM_S &b) {
 #define TARNLIB_HELD_READS(Copy)                                                               \
   template class HeldRead<Copy>;                                                               \
   template void NoteAdaptersChanged<Copy>();                                                   \
+  template void NoteAdapterChanged<Copy>(uint32_t);                                            \
   template void DropHeldReads<Copy>();
 TARNLIB_HELD_READS(ItCopy)
 TARNLIB_HELD_READS(Ir3Copy)

@@ -1,11 +1,12 @@
 // What a library copy reads of its adapters' fabric once and holds with their drive caches:
 // the records every drive's answer would otherwise read again, and that only a change of the
 // devices or of the RAID setup alters (the topology, the drives' map to the host's disks, the
-// enclosures' pages, what the hot-spare check reads). A rebuild of a drive cache, an event
-// retrieved from an adapter (the events that report such changes among them) and a command
-// that may change an adapter (every command but those that only read, below) move the copy's
-// change count; a record held at an older count is read again. The library's start and exit
-// drop everything held, so nothing outlives the library's session.
+// enclosures' pages, what the hot-spare check reads, the drives' INQUIRY data and pages). A
+// rebuild of a drive cache moves its adapter's change count; an event retrieved from an
+// adapter (the events that report such changes among them) and a command that may change an
+// adapter (every command but those that only read, below) move the copy's; a record held at
+// an older count of either is read again. The library's start and exit drop everything held,
+// so nothing outlives the library's session.
 //
 //   HeldRead<Copy> held(ctrlId, HeldKind::Topology, 0);
 //   if (held.found()) ... use held.bytes() ...
@@ -27,6 +28,7 @@ enum class HeldKind : uint8_t {
   DriveMap,       // the drives' map to the host's disks
   EnclosurePage0, // SAS enclosure page 0, by enclosure handle
   SparePage,      // what the IR3 hot-spare check reads, by a key of its own
+  Inquiry,        // a drive's INQUIRY data or page, by its address, the page and the length
 };
 
 // One lookup of something held, and the holding of what was read in its place.
@@ -50,12 +52,15 @@ private:
   HeldKind kind_;
   uint64_t key_;
   uint64_t count_ = 0;
+  uint64_t ctrlCount_ = 0;
   bool found_ = false;
   std::vector<uint8_t> bytes_;
 };
 
 // An adapter of the copy may have changed: whatever is held is read again.
 template <typename Copy> void NoteAdaptersChanged();
+// One adapter's drive cache is rebuilt: what is held of that adapter is read again.
+template <typename Copy> void NoteAdapterChanged(uint32_t ctrlId);
 // Drops everything held (the library starts or ends).
 template <typename Copy> void DropHeldReads();
 

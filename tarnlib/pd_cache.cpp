@@ -665,7 +665,7 @@ template <typename Copy> uint32_t RemoveDeviceFromCtrlCache(uint32_t ctrlId, uin
         emptyEntry(e);
       }
     }
-    NoteAdaptersChanged<Copy>();
+    NoteAdapterChanged<Copy>(ctrlId);
     TLDebugLog<Copy>(kLogDriveCache, "%s: Exit: primaryMatch:0x%x altPresent:0x%x ",
                      "RemoveDeviceFromCtrlCache", primary ? 1 : 0, altPresent ? 1 : 0);
     TLReleaseMutex<Copy>(&lib.cacheUpdateMutex);
@@ -699,7 +699,7 @@ template <typename Copy> TL_STATUS UpdateCtrlCache(uint32_t ctrlId) {
     return TL_ERR_DEVICE_BUSY;
   }
   StartCacheUpdate<Copy>();
-  NoteAdaptersChanged<Copy>();
+  NoteAdapterChanged<Copy>(ctrlId);
   // The walk asks the same pages for many devices: each once.
   PageReadScope<Copy> pages;
   if (cache->m_pdRmvdCount >= TL_MAX_PDS) emptyRemovedList<Copy>(cache);
@@ -724,7 +724,7 @@ template <typename Copy> TL_STATUS UpdateCtrlCache(uint32_t ctrlId) {
     result = TL_ERR_INVALID_CTRL;
   }
   // What was held of the devices the rebuild found anew is read again.
-  NoteAdaptersChanged<Copy>();
+  NoteAdapterChanged<Copy>(ctrlId);
   TLReleaseMutex<Copy>(&lib.cacheUpdateMutex);
   releaseHold<Copy>();
   CompleteCacheUpdate<Copy>();

@@ -119,12 +119,6 @@ void reportDriverFailure(int32_t status) {
   printCtMessage(CT_MSG_NEWLINE);
 }
 
-// The controller information, then the properties: the first failing fetch's status.
-int32_t infoAndProperties(uint32_t type, uint32_t ctrlId, VX_CTRL_INFO *info, VX_CTLR_PROP *prop) {
-  const int32_t status = ITUtils::getTlCtrlInfo(type, ctrlId, info);
-  return status != 0 ? status : ITUtils::getTlCtrlProp(type, ctrlId, prop);
-}
-
 std::string statusText(int32_t status, const char *fallback) {
   std::string message = VWCliRootCp::getfwerrordescription(status);
   return message.empty() ? std::string(fallback) : message;
@@ -172,9 +166,28 @@ int32_t ITSwCtAlCp::getPciInfo(uint32_t type, uint32_t ctrlId, VX_DRV_PCI_INFO *
   return status;
 }
 
+int32_t ITSwCtAlCp::ctrlInfo(uint32_t type, uint32_t ctrlId, VX_CTRL_INFO *info) {
+  if (heldInfo_ != nullptr && heldInfo_->read) {
+    *info = heldInfo_->info;
+    return 0;
+  }
+  const int32_t status = ITUtils::getTlCtrlInfo(type, ctrlId, info);
+  if (status == 0 && heldInfo_ != nullptr) {
+    heldInfo_->info = *info;
+    heldInfo_->read = true;
+  }
+  return status;
+}
+
+int32_t ITSwCtAlCp::infoAndProperties(uint32_t type, uint32_t ctrlId, VX_CTRL_INFO *info,
+                                      VX_CTLR_PROP *prop) {
+  const int32_t status = ctrlInfo(type, ctrlId, info);
+  return status != 0 ? status : ITUtils::getTlCtrlProp(type, ctrlId, prop);
+}
+
 int32_t ITSwCtAlCp::getShowBasic(uint32_t type, uint32_t ctrlId, json::Object &section) {
   VX_CTRL_INFO info;
-  const int32_t status = ITUtils::getTlCtrlInfo(type, ctrlId, &info);
+  const int32_t status = ctrlInfo(type, ctrlId, &info);
   if (status != 0) return status;
   char revision[4];
   std::snprintf(revision, sizeof revision, "%.2s", info.chip_revision);
@@ -205,7 +218,7 @@ int32_t ITSwCtAlCp::getShowBasic(uint32_t type, uint32_t ctrlId, json::Object &s
 
 int32_t ITSwCtAlCp::getShowVersion(uint32_t type, uint32_t ctrlId, json::Object &section) {
   VX_CTRL_INFO info;
-  const int32_t status = ITUtils::getTlCtrlInfo(type, ctrlId, &info);
+  const int32_t status = ctrlInfo(type, ctrlId, &info);
   if (status != 0) return status;
   const std::string package = field(info.package_version, sizeof info.package_version);
   section["Firmware Package Build"] = text(package);
@@ -229,7 +242,7 @@ int32_t ITSwCtAlCp::getShowVersion(uint32_t type, uint32_t ctrlId, json::Object 
 
 int32_t ITSwCtAlCp::getShowBus(uint32_t type, uint32_t ctrlId, json::Object &section) {
   VX_CTRL_INFO info;
-  const int32_t status = ITUtils::getTlCtrlInfo(type, ctrlId, &info);
+  const int32_t status = ctrlInfo(type, ctrlId, &info);
   if (status != 0) return status;
   section["Vendor Id"] = hex(info.pci_vendor_id);
   section["Device Id"] = hex(info.pci_device_id);
@@ -247,7 +260,7 @@ int32_t ITSwCtAlCp::getShowBus(uint32_t type, uint32_t ctrlId, json::Object &sec
 
 int32_t ITSwCtAlCp::getShowPendingImages(uint32_t type, uint32_t ctrlId, json::Object &section) {
   VX_CTRL_INFO info;
-  const int32_t status = ITUtils::getTlCtrlInfo(type, ctrlId, &info);
+  const int32_t status = ctrlInfo(type, ctrlId, &info);
   if (status != 0) return status;
   if (info.pending_image_component_count == 0) {
     section["Image name"] = text("No pending images");
@@ -267,7 +280,7 @@ int32_t ITSwCtAlCp::getShowPendingImages(uint32_t type, uint32_t ctrlId, json::O
 
 int32_t ITSwCtAlCp::getShowStatus(uint32_t type, uint32_t ctrlId, json::Object &section) {
   VX_CTRL_INFO info;
-  const int32_t status = ITUtils::getTlCtrlInfo(type, ctrlId, &info);
+  const int32_t status = ctrlInfo(type, ctrlId, &info);
   if (status != 0) return status;
   section["Controller Status"] = text("OK");
   section["Memory Correctable Errors"] = number(info.mem_correctable_error_count);
@@ -280,7 +293,7 @@ int32_t ITSwCtAlCp::getShowStatus(uint32_t type, uint32_t ctrlId, json::Object &
 int32_t ITSwCtAlCp::getShowSupportedAdpOperations(uint32_t type, uint32_t ctrlId,
                                                   json::Object &section) {
   VX_CTRL_INFO info;
-  const int32_t status = ITUtils::getTlCtrlInfo(type, ctrlId, &info);
+  const int32_t status = ctrlInfo(type, ctrlId, &info);
   if (status != 0) return status;
   for (const OperationRow &r : kAdapterOperations) {
     section[r.row] = text(yesNo(bit(info.adapter_operations, r.bit)));
@@ -298,7 +311,7 @@ int32_t ITSwCtAlCp::getShowSupportedAdpOperations(uint32_t type, uint32_t ctrlId
 
 int32_t ITSwCtAlCp::getShowHwConfig(uint32_t type, uint32_t ctrlId, json::Object &section) {
   VX_CTRL_INFO info;
-  const int32_t status = ITUtils::getTlCtrlInfo(type, ctrlId, &info);
+  const int32_t status = ctrlInfo(type, ctrlId, &info);
   if (status != 0) return status;
   char revision[8];
   std::snprintf(revision, sizeof revision, " %.2s", info.chip_revision);
@@ -430,7 +443,7 @@ int32_t ITSwCtAlCp::getShowDefaults(uint32_t type, uint32_t ctrlId, json::Object
 
 int32_t ITSwCtAlCp::getShowCapabilities(uint32_t type, uint32_t ctrlId, json::Object &section) {
   VX_CTRL_INFO info;
-  const int32_t status = ITUtils::getTlCtrlInfo(type, ctrlId, &info);
+  const int32_t status = ctrlInfo(type, ctrlId, &info);
   if (status != 0) return status;
   std::string drives;
   auto add = [&drives](const char *name) {
@@ -478,6 +491,10 @@ int32_t ITSwCtAlCp::getPDInfoTable(uint32_t type, uint32_t ctrlId, json::Object 
   if (list->count != 0) {
     // The adapter's records every drive's report reads, read once for the command.
     ITUtils::DetailReads shared;
+    if (heldInfo_ != nullptr && heldInfo_->read) {
+      shared.info = heldInfo_->info;
+      shared.infoRead = true;
+    }
     for (const ITSwCtPrCp::SortedPdData &entry : ITSwCtPrCp::createSortedPdData(*list)) {
       // A drive whose report fails leaves the others theirs.
       ITUtils::tlPdInfoDetail(controller, drives, entry.deviceId, &shared);
@@ -498,6 +515,13 @@ int32_t ITSwCtAlCp::process(CpController *controller, CmdObject *) {
   Controller *device = session.device;
   const uint32_t type = session.type;
   const uint32_t ctrlId = session.ctrlId;
+  // The report only reads: the controller information a section read serves the later ones.
+  HeldInfo held;
+  heldInfo_ = &held;
+  struct Release {
+    HeldInfo *&at;
+    ~Release() { at = nullptr; }
+  } release{heldInfo_};
   pciFailed_ = false;
   bool failed = false;
   int32_t lastFailure = 0;
@@ -547,7 +571,7 @@ int32_t ITSwCtAlCp::process(CpController *controller, CmdObject *) {
   }
 
   VX_CTRL_INFO info;
-  note(ITUtils::getTlCtrlInfo(type, ctrlId, &info), "Failed to get TlCtrlInfo");
+  note(ctrlInfo(type, ctrlId, &info), "Failed to get TlCtrlInfo");
   appLog(AppLogLevel::EVERYTHING, "ITSwCtAlCp::process - Retreiving controller capabilities");
   json::Object capabilities;
   note(getShowCapabilities(type, ctrlId, capabilities), "Failed to get Capabilities");

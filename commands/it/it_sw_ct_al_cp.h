@@ -26,8 +26,9 @@ class ITSwCtAlCp : public kit::LibraryProcessor<ITSwCtAlCp, TOKEN_CPID_CTRL_SWAL
  public:
   int32_t process(CpController *controller, CmdObject *command) override;
 
-  // The section builders: each reads its own records and answers the status of the first
-  // fetch that failed (the section untouched when the controller information failed).
+  // The section builders: each reads its own records (within process(), the controller
+  // information once for them all) and answers the status of the first fetch that failed
+  // (the section untouched when the controller information failed).
   int32_t getShowBasic(uint32_t type, uint32_t ctrlId, json::Object &section);
   int32_t getShowVersion(uint32_t type, uint32_t ctrlId, json::Object &section);
   int32_t getShowBus(uint32_t type, uint32_t ctrlId, json::Object &section);
@@ -57,8 +58,19 @@ class ITSwCtAlCp : public kit::LibraryProcessor<ITSwCtAlCp, TOKEN_CPID_CTRL_SWAL
   static std::string chipName(uint16_t deviceId);
 
  private:
+  // The controller information a section of the running report read: later sections and the
+  // drives' reports take it (nothing changes the adapter in between); a failed read is not
+  // kept, the next section asks again. Outside process() every section reads its own.
+  struct HeldInfo {
+    bool read = false;
+    VX_CTRL_INFO info;
+  };
+  int32_t ctrlInfo(uint32_t type, uint32_t ctrlId, VX_CTRL_INFO *info);
+  // The controller information, then the properties: the first failing fetch's status.
+  int32_t infoAndProperties(uint32_t type, uint32_t ctrlId, VX_CTRL_INFO *info, VX_CTLR_PROP *prop);
   void buildStatusRow(uint8_t ctrl, int32_t status, const std::string &message);
 
+  HeldInfo *heldInfo_ = nullptr;
   bool drivesAdded_ = false;
   bool pciFailed_ = false;
 };

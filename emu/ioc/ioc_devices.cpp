@@ -264,6 +264,7 @@ IocDevices buildIocDevices(const Json &adapter) {
   auto model = std::make_shared<ConfigModel>(
       buildConfigModel(adapter, topologyHost(adapter, iocSasAddress(adapter))));
   model->topology = std::make_shared<const TopologyModel>(adapterTopology(*model));
+  model->pdInfos.hold();
   v.model = model;
   const ConfigModel &m = *v.model;
   const TopologyModel &topology = *m.topology;
@@ -312,7 +313,8 @@ IocDevices buildIocDevices(const Json &adapter) {
 }
 
 // A damaged adapter is refused when the machine loads, not by the first request that reads it.
-void validateAdapter(const Json &, const Json &, const Json &adapter) { (void)buildIocDevices(adapter); }
+// The view is held for the command that loaded the machine.
+void validateAdapter(const Json &, const Json &, const Json &adapter) { (void)iocDevices(adapter); }
 
 const DeviceValidationRegistration validation(PortKind::Adapter, validateAdapter);
 
@@ -365,7 +367,7 @@ const IocDevice *IocDevices::expanderDevice(size_t expander) const {
 }
 
 std::shared_ptr<const IocDevices> iocDevices(const Json &adapter) {
-  static HeldModels<IocDevices> held;
+  static HeldModels<IocDevices> &held = *new HeldModels<IocDevices>;
   return held.get(adapter, [&adapter] { return buildIocDevices(adapter); });
 }
 

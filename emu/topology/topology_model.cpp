@@ -418,7 +418,7 @@ TopologyModel buildTopologyModel(const Json &owner, const TopologyHost &host) {
 }
 
 std::shared_ptr<const TopologyModel> loadTopologyModel(const Json &owner, const TopologyHost &host) {
-  static HeldModels<TopologyModel> held;
+  static HeldModels<TopologyModel> &held = *new HeldModels<TopologyModel>;
   return held.get(owner, [&] { return buildTopologyModel(owner, host); });
 }
 

@@ -4,6 +4,7 @@
 // machine loads and not when that request meets it half-way through a command. The models are
 // built by emu/vki/cfg/cfg_model.cpp's check; here each drive's and enclosure's own answers
 // are asked too.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -28,7 +29,19 @@ constexpr uint32_t kAnswerRoom = 16 << 10;
 struct Question {
   uint32_t opcode;  // a DCMD opcode or a driver command code
   uint8_t mailbox[12];
-  uint32_t length = kAnswerRoom;  // the data length asked: what the members need, no more
+  // The data length asked: what the members need, no more; 0: as a request has it (the length
+  // its opcode's row fixes, else room for the largest reply).
+  uint32_t length = 0;
+};
+
+// The driver's own questions, asked first: its log reads move the copy's cursor, and a copy
+// that changed no longer shares the machine's models.
+const Question kDriverQuestions[] = {
+    {VX_DRIVER_CTRL_VERSION_GET, {}},
+    {VX_DRIVER_CTRL_INFO_GET, {}},
+    {VX_DRIVER_CTRL_RTT_PARAMS_RW, {0}},
+    {VX_DRIVER_CTRL_RTT_LOG_READ, {0}},
+    {VX_DRIVER_CTRL_RTT_LOG_READ, {1}, 16},
 };
 
 // Read-only questions of the controller as a whole (forms as the handlers take them).
@@ -96,19 +109,28 @@ const Question kControllerQuestions[] = {
     {VX_DCMD_ENCL_GET_LIST, {}},
     {VX_DCMD_LD_BBM_LOG_LIST_GET, {}},
     {VX_DCMD_CTRL_SSC_FLUSH_STATUS, {}},
-    {VX_DRIVER_CTRL_VERSION_GET, {}},
-    {VX_DRIVER_CTRL_INFO_GET, {}},
-    {VX_DRIVER_CTRL_RTT_PARAMS_RW, {0}},
-    {VX_DRIVER_CTRL_RTT_LOG_READ, {0}},
-    {VX_DRIVER_CTRL_RTT_LOG_READ, {1}, 16},
 };
 
 // Asked of each drive (device id at mailbox 0) and of each virtual drive (target id at 0,
-// sequence number at 2).
-const uint32_t kDriveQuestions[] = {VX_DCMD_PD_GET_INFO, VX_DCMD_PD_GET_INFO_EXT,
-                                    VX_DCMD_PD_GET_PROGRESS, VX_DCMD_PD_GET_SMART_INFO};
-const uint32_t kLdQuestions[] = {VX_DCMD_LD_GET_INFO, VX_DCMD_LD_GET_SPECIFIC_INFO,
-                                 VX_DCMD_LD_GET_ALLOWED_OPS, VX_DCMD_LD_BBM_LOG_GET};
+// sequence number at 2), with the data lengths of the longest forms the system sends.
+struct ObjectQuestion {
+  uint32_t opcode;
+  uint32_t length = 0;  // as Question::length
+};
+const ObjectQuestion kDriveQuestions[] = {{VX_DCMD_PD_GET_INFO}, {VX_DCMD_PD_GET_INFO_EXT},
+                                          {VX_DCMD_PD_GET_PROGRESS}, {VX_DCMD_PD_GET_SMART_INFO}};
+const ObjectQuestion kLdQuestions[] = {{VX_DCMD_LD_GET_INFO},
+                                       {VX_DCMD_LD_GET_SPECIFIC_INFO},
+                                       {VX_DCMD_LD_GET_ALLOWED_OPS, 8},  // the word and its block
+                                       {VX_DCMD_LD_BBM_LOG_GET, 32}};    // one entry
+
+// The data length of a question (Question::length).
+uint32_t askedLength(uint32_t opcode, uint32_t length) {
+  if (length != 0) return std::min(length, kAnswerRoom);
+  const bool driver = (opcode & 0xF0000000u) == 0xF0000000u;
+  const DcmdOpcodeInfo *row = driver ? ::findDriverCommand(opcode) : findDcmdOpcode(opcode);
+  return row != nullptr && !row->callerLength ? std::min(row->dataLength, kAnswerRoom) : kAnswerRoom;
+}
 
 
 class Asker {
@@ -118,20 +140,33 @@ class Asker {
         frame_(vki_wire::kFrameAreaSize, 0), data_(kAnswerRoom, 0) {
     // The clock is all of the machine a controller's answers read.
     if (machine.contains("clock")) machine_["clock"] = machine["clock"];
+    io_.scratch = true;
   }
   // The models the questions built are the copy's: none may stand in for another object that
-  // takes the copy's place in memory.
-  ~Asker() { noteMachineChanged(); }
+  // takes the copy's place in memory. The machine's own stay.
+  ~Asker() { forgetHeldModels({&machine_, &port_, findObject(port_, "controller")}); }
   Asker(const Asker &) = delete;
   Asker &operator=(const Asker &) = delete;
 
-  void ask(uint32_t opcode, const uint8_t (&mailbox)[12], uint32_t length = kAnswerRoom) {
+  // While the copy's controller equals the machine's, the questions read the machine's models
+  // (the models are values: one built from the copy would be the same).
+  void shareModelsOf(const Json &controller) {
+    const Json *copy = findObject(port_, "controller");
+    if (copy == nullptr || !(*copy == controller)) return;
+    (void)loadConfigModel(controller);
+    shareHeldModels(controller, *copy);
+  }
+
+  void ask(uint32_t opcode, const uint8_t (&mailbox)[12], uint32_t asked = 0) {
     const bool driver = (opcode & 0xF0000000u) == 0xF0000000u;
     const DcmdHandler handler = driver ? findDriverCommand(opcode) : findDcmd(opcode);
     Json *controller = findObject(port_, "controller");
     if (handler == nullptr || controller == nullptr) return;
-    std::fill(frame_.begin(), frame_.end(), 0);
-    std::fill(data_.begin(), data_.end(), 0);
+    const uint32_t length = askedLength(opcode, asked);
+    // A handler sees only the first length bytes: those are all a question before may have
+    // left there.
+    std::memset(frame_.data(), 0, frame_.size());
+    std::memset(data_.data(), 0, length);
     FrameExchange f{io_, VKI_FRAME_DCMD, Bytes(frame_.data(), frame_.size()), Bytes(data_.data(), length),
                     Bytes(), Bytes(), Bytes(), Bytes(), vki_wire::kFlagFromDevice, 0};
     uint8_t box[12];
@@ -150,6 +185,8 @@ class Asker {
 
 void checkAnswers(const Json &machine, const Json &port, const Json &controller) {
   Asker asker(machine, port);
+  for (const Question &q : kDriverQuestions) asker.ask(q.opcode, q.mailbox, q.length);
+  asker.shareModelsOf(controller);
   for (const Question &q : kControllerQuestions) asker.ask(q.opcode, q.mailbox, q.length);
   // Each foreign configuration as an import reads it.
   const Json *foreign = findArray(controller, "foreign_configs");
@@ -163,12 +200,12 @@ void checkAnswers(const Json &machine, const Json &port, const Json &controller)
   const ConfigModel &m = *held;
   for (const CfgDrive &d : m.drives) {
     uint8_t mailbox[12] = {static_cast<uint8_t>(d.deviceId), static_cast<uint8_t>(d.deviceId >> 8)};
-    for (uint32_t opcode : kDriveQuestions) asker.ask(opcode, mailbox);
+    for (const ObjectQuestion &q : kDriveQuestions) asker.ask(q.opcode, mailbox, q.length);
     (void)driveIdentity(m, d);
   }
   for (const CfgLd &l : m.lds) {
     uint8_t mailbox[12] = {l.targetId, 0, static_cast<uint8_t>(l.seqNum), static_cast<uint8_t>(l.seqNum >> 8)};
-    for (uint32_t opcode : kLdQuestions) asker.ask(opcode, mailbox);
+    for (const ObjectQuestion &q : kLdQuestions) asker.ask(q.opcode, mailbox, q.length);
   }
   for (const CfgEnclosure &e : m.enclosures) {
     VX_PD_INFO info;

@@ -81,6 +81,15 @@ class ItShowAll : public test_support::ItCommandTest {
     adapter.pages[kMan5] = man5;
   }
 
+  // The controller-information reads discovery makes before the processor's first.
+  int discoveryReads() {
+    adapter.infoReads = 0;
+    run("/c1 show vpd");
+    const int reads = adapter.infoReads;
+    adapter.infoReads = 0;
+    return reads;
+  }
+
   it_support::Adapter adapter;
 };
 
@@ -136,6 +145,16 @@ TEST_F(ItShowAll, PendingImageNamesStayWithinTheirText) {
     EXPECT_EQ(c.shown, runOrdered("/c1 show all")["Response Data"]["Pending Images in Flash"]["Image name"])
         << printed;
   }
+}
+
+// The report only reads: the controller information its first section read serves every
+// later section and the drives' reports, so the adapter is asked it once beyond discovery.
+TEST_F(ItShowAll, TheControllerInformationIsReadOnceForTheReport) {
+  const int discovery = discoveryReads();
+  int status = -1;
+  runOrdered("/c1 show all", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ(discovery + 1, adapter.infoReads);
 }
 
 // The IT copy's properties are its own: no adapter fails their read.

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <string>
 
+#include "emu/default_machine.h"
 #include "emu/emulator.h"
+#include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 #include "tests/support/adapter_machines.h"
 
@@ -77,6 +79,42 @@ std::string caseName(const ::testing::TestParamInfo<Case> &info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, LibraryRequestCounts, ::testing::ValuesIn(kCases), caseName);
+
+class AdapterShare : public command_test::CommandRun {
+ protected:
+  // The library's exchanges of one run (MPI requests, to whichever port) and the others.
+  struct Split {
+    uint64_t library = 0;
+    uint64_t others = 0;
+  };
+  Split exchanges(const std::string &command) {
+    emu::startRequestTrace();
+    const int status = run(command);
+    EXPECT_EQ(0, status) << command << ": " << printed;
+    Split split;
+    for (const emu::TracedRequest &r : emu::requestTrace()) {
+      const bool mpi = r.protocol != nullptr && std::string(r.protocol) == "MPI";
+      (mpi ? split.library : split.others) += 1;
+    }
+    emu::stopRequestTrace();
+    return split;
+  }
+};
+
+// The adapters are numbered after the RAID controller: a command for the RAID controller never
+// starts the library (its copies would probe and read every adapter), and the adapters keep
+// their numbers.
+TEST_F(AdapterShare, ARaidCommandLeavesTheAdaptersAlone) {
+  machine.setState(emu::defaultMachine());
+  const Split raid = exchanges("/c0 show");
+  EXPECT_EQ(0u, raid.library);
+  EXPECT_GT(raid.others, 20u);
+  for (const char *adapter : {"/c1 show", "/c2 show"}) {
+    EXPECT_GT(exchanges(adapter).library, 20u) << adapter;
+    const nlohmann::json doc = runJson(adapter);
+    EXPECT_EQ(adapter[2] - '0', doc["Command Status"]["Controller"].get<int>()) << adapter;
+  }
+}
 
 }  // namespace
 

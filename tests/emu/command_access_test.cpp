@@ -22,12 +22,14 @@ TEST_F(CommandAccess, OneStateAccessAndOnePortOpenPerControllerAfterDiscovery) {
   std::ifstream in(test_support::fixturePath("two_controllers.json"));
   machine.setState(nlohmann::json::parse(in)); // ports 0, 1 and 3; RAID controllers on 1 and 3
   // A command naming one controller also asks the controller after it for its OEM code (the
-  // run's terminology), which opens that port too.
+  // run's terminology), which opens that port too. A command for a driver-found controller
+  // starts no library copy: only the RAID side's discovery probes the ports.
   struct Case {
     const char *command;
     uint64_t controllers;
     uint64_t opened;
-  } cases[] = {{"/c0 show", 1, 2}, {"/call show", 2, 2}};
+    bool libraries;
+  } cases[] = {{"/c0 show", 1, 2, false}, {"/call show", 2, 2, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.command);
     emu::resetEmulatorStats();
@@ -36,15 +38,17 @@ TEST_F(CommandAccess, OneStateAccessAndOnePortOpenPerControllerAfterDiscovery) {
     const emu::EmulatorStats stats = emu::emulatorStats();
     const emu::StateStats after = emu::stateStats();
     // The RAID side probes its ports, then each library copy probes its own range.
-    const uint64_t probedPorts = WindowsControllerExplorer::kPortCount +
-                                 tarnlib::ItCopy::kPortCount + tarnlib::Ir3Copy::kPortCount;
+    const uint64_t passes = c.libraries ? 3 : 1;
+    const uint64_t probedPorts =
+        WindowsControllerExplorer::kPortCount +
+        (c.libraries ? tarnlib::ItCopy::kPortCount + tarnlib::Ir3Copy::kPortCount : 0);
     EXPECT_GT(stats.exchanges, 20u) << "many requests";
-    EXPECT_EQ(3u * 3u + c.opened, stats.opens) << "discovery opens the three ports, thrice";
+    EXPECT_EQ(3u * passes + c.opened, stats.opens) << "each discovery opens the three ports";
     const uint64_t consulted =
         after.accesses + after.unlocked - before.accesses - before.unlocked;
     EXPECT_LE(consulted, probedPorts + c.controllers);
     EXPECT_GE(consulted, probedPorts + 1);
-    EXPECT_LE(after.accesses - before.accesses, 3u * 3u + c.controllers)
+    EXPECT_LE(after.accesses - before.accesses, 3u * passes + c.controllers)
         << "only the ports that exist take the lock";
     EXPECT_EQ(before.reads, after.reads) << "the unchanged file is not read again";
     EXPECT_EQ(before.saves, after.saves);

@@ -206,6 +206,16 @@ TEST_F(DriveTakeover, ARunningPatrolReadShowsOnTheDrivesItReads) {
   EXPECT_EQ("Not in progress", progressRow("/c0/e252/s0 show patrolread")["Status"]);
 }
 
+// A patrol read that has run its hour is over on its drives too, before anything stores that.
+TEST_F(DriveTakeover, APatrolReadPastItsEndShowsOnNoDrive) {
+  ASSERT_EQ(0, run("/c0 start patrolread")) << printed;
+  advance(1800);
+  ASSERT_EQ("In progress", progressRow("/c0/e252/s0 show patrolread")["Status"]);
+  advance(1801);
+  EXPECT_EQ(2, controller()["pr_status"]["state"]) << "stored as it was started";
+  EXPECT_EQ("Not in progress", progressRow("/c0/e252/s0 show patrolread")["Status"]);
+}
+
 // A rebuild and a consistency check half done after 3000 s: 3000 s left, on a controller with
 // point-in-time progress (the built-in one) and on one without.
 TEST_F(DriveTakeover, TheTimeLeftOfAnOperationHalfDoneAfterThreeThousandSeconds) {

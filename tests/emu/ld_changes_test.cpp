@@ -76,6 +76,24 @@ TEST(LdChanges, WriteBackRunsAsWriteThroughWithoutCacheProtection) {
       << "always write back";
 }
 
+// The bad-block log answers as the controller's LD operations say (bit 9): read, listed and
+// cleared while it is on, refused with 1 while it is off.
+TEST(LdChanges, BadBlockLogFollowsTheLdOperations) {
+  EmulatedMachine machine("default_machine.json");
+  machine.edit([](json &m) { ctrl(m)["config"]["lds"][0]["bbm_log"] = {{"corrected", 2}, {"uncorrected", 1}}; });
+  const VX_LD_REF ref = propsOf(0).ld_ref;
+  const std::vector<uint8_t> mailbox = {0, 0, uint8_t(ref.seq_num), uint8_t(ref.seq_num >> 8)};
+  auto log = sendRawDcmd(VX_DCMD_LD_BBM_LOG_GET, mailbox, 32);
+  ASSERT_EQ(0, log.status);
+  EXPECT_EQ(2, log.data[0]);
+  EXPECT_EQ(1, log.data[8]);
+  machine.edit([](json &m) { ctrl(m)["ld_operations"] = "0x0011F03F"; });
+  EXPECT_EQ(1, sendRawDcmd(VX_DCMD_LD_BBM_LOG_GET, mailbox, 32).status);
+  EXPECT_EQ(1, sendRawDcmd(VX_DCMD_LD_BBM_LOG_LIST_GET, {}, 8 + 32 * 8).status);
+  EXPECT_EQ(1, sendRawDcmd(VX_DCMD_LD_BBM_CLEAR, mailbox, 0).status);
+  EXPECT_EQ(2, machine.state()["ports"][1]["controller"]["config"]["lds"][0]["bbm_log"]["corrected"]);
+}
+
 TEST(LdChanges, HideOneOrTheGroup) {
   EmulatedMachine machine("default_machine.json");
   const json group = test_support::fixtureJson("cfg_two_vds_one_array.json");

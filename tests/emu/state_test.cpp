@@ -312,6 +312,49 @@ TEST(EmulatorState, DamagedFileIsReadOnceUntilItChanges) {
   EXPECT_EQ(before.reads + 2, emu::stateStats().reads);
 }
 
+// The load check runs once for a text: a file written again with the same bytes (by another
+// process, or the same one) is read and taken without a second check; other bytes are
+// checked, a damaged text still refused.
+TEST(EmulatorState, ATextThatPassedTheLoadCheckIsNotCheckedAgain) {
+  EmulatedMachine machine;
+  const std::string first = R"({"extends": "default"})";
+  const std::string second = R"({"extends": "default", "patch": [{"op": "remove", "path": "/ports/2"}]})";
+  struct Case {
+    const char *name;
+    const std::string *text;  // null: a damaged text
+    uint64_t reads, checks;
+  };
+  const Case cases[] = {
+      {"a text never checked", &first, 1, 1},
+      {"the same bytes written again", &first, 1, 0},
+      {"other bytes", &second, 1, 1},
+      {"a damaged text", nullptr, 1, 0},
+      {"the first bytes, checked before the second", &first, 1, 1},
+      {"the same bytes in another process", &first, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.writeFile(c.text != nullptr ? *c.text : std::string(R"({"ports": [)"));
+    const emu::StateStats before = emu::stateStats();
+    if (std::string(c.name).find("another process") != std::string::npos) {
+      // The child reads the file afresh; its counts are its own.
+      const int rc = inChild([] {
+        const emu::StateStats b = emu::stateStats();
+        if (test_support::tryOpenDevice(kRaidPort) != 0) return 1;
+        const emu::StateStats a = emu::stateStats();
+        return a.reads == b.reads + 1 && a.checks == b.checks ? 0 : 2;
+      });
+      EXPECT_EQ(0, rc);
+      continue;
+    }
+    if (c.text == nullptr) testing::internal::CaptureStderr();
+    EXPECT_EQ(c.text != nullptr ? 0u : emu::kErrorStateUnusable, test_support::tryOpenDevice(kRaidPort));
+    if (c.text == nullptr) testing::internal::GetCapturedStderr();
+    EXPECT_EQ(before.reads + c.reads, emu::stateStats().reads);
+    EXPECT_EQ(before.checks + c.checks, emu::stateStats().checks);
+  }
+}
+
 // While another process holds the lock, an access waits its bounded time and then fails,
 // naming the lock file; once the lock is free it succeeds.
 TEST(EmulatorState, HeldLockFailsAfterTheWaitNamingTheLockFile) {

@@ -195,11 +195,14 @@ TEST_F(Drives, TheDriveRecordHoldsWhatTheDriveAndAdapterSay) {
   EXPECT_EQ(2, dual.path_count);
   EXPECT_EQ(0x500A000000000016ull, dual.sas_address[1]);
   EXPECT_EQ(3, sas.link_speed); // 6.0 Gb/s behind the expander
-  // The capacity is read once per rebuild.
+  // The capacity is read once per rebuild, the INQUIRY data and pages once while nothing
+  // changes.
   const int before = devices->device(0x12).commands;
   ASSERT_EQ(TL_SUCCESS, pdInfo(1, &sas));
   EXPECT_EQ(0x3FFFFFFu, sas.raw_size);
-  EXPECT_EQ(before + 4, devices->device(0x12).commands); // no READ CAPACITY the second time
+  EXPECT_EQ(0, std::memcmp(sas.inquiry_data + 8, "VANTORIX", 8));
+  // No READ CAPACITY and no INQUIRY the second time.
+  EXPECT_EQ(before + 1, devices->device(0x12).commands);
 }
 
 TEST_F(Drives, ALargeDriveWithoutTheLongCapacityFormHasNoSizeRatherThanSizeZero) {

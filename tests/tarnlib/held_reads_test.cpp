@@ -4,7 +4,9 @@
 // adapter, or the library's restart, has it read again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -14,13 +16,17 @@
 #include "tarnlib/copy_trait.h"
 #include "tarnlib/held_reads.h"
 #include "tarnlib/passthru.h"
+#include "tarnlib/pd_cache.h"
 #include "tarnlib/tarnlib.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/tarnlib/fake_adapter_support.h"
+#include "wire/mpi/codes.h"
+#include "wire/mpi/device_messages.h"
 #include "wire/mpi/pages.h"
 #include "wire/vki/ctrl_sas.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_pd_info.h"
+#include "wire/vki/vx_pd_list.h"
 
 namespace held_reads_test {
 
@@ -157,23 +163,30 @@ class HeldReadsEmulated : public ::testing::Test {
     emu::stopRequestTrace();
     tarnlib_test::exitLibrary(ProcessLibCommandIT);
   }
-  // The SAS enclosure page 0 reads of the drive records of the IT adapter's first two drives,
-  // both in its one enclosure.
-  int enclosurePageReads() {
+  // The requests of the drive records of the IT adapter's drives that `counted` counts, the
+  // records read one entry each.
+  static int recordRequests(const std::vector<uint16_t> &drives, bool (*counted)(const emu::TracedRequest &),
+                            uint32_t ctrlId = kItId) {
     emu::startRequestTrace();
-    for (uint16_t deviceId : {0, 1}) {
+    for (uint16_t deviceId : drives) {
       VX_PD_INFO info = {};
-      TL_LIB_CMD_PARAM_S b = block(TL_PD_CMD_TYPE, TL_GET_PD_INFO, kItId, &info, sizeof info);
+      TL_LIB_CMD_PARAM_S b = block(TL_PD_CMD_TYPE, TL_GET_PD_INFO, ctrlId, &info, sizeof info);
       b.devId = deviceId;
       EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b)) << deviceId;
     }
-    int reads = 0;
-    for (const emu::TracedRequest &r : emu::requestTrace()) {
-      reads += r.configAction == mpi_wire::kMpiConfigActionReadCurrent &&
-               r.pageType == mpi_wire::kMpiExtPageTypeEnclosure && r.pageNumber == 0;
-    }
+    int n = 0;
+    for (const emu::TracedRequest &r : emu::requestTrace()) n += counted(r);
     emu::stopRequestTrace();
-    return reads;
+    return n;
+  }
+  // The SAS enclosure page 0 reads of the drive records of an IT adapter's first two drives,
+  // both in its one enclosure.
+  static int enclosurePageReads(uint32_t ctrlId = kItId) {
+    const auto counted = [](const emu::TracedRequest &r) {
+      return r.configAction == mpi_wire::kMpiConfigActionReadCurrent &&
+             r.pageType == mpi_wire::kMpiExtPageTypeEnclosure && r.pageNumber == 0;
+    };
+    return recordRequests({0, 1}, counted, ctrlId);
   }
   test_support::EmulatedMachine machine;
 };
@@ -202,6 +215,99 @@ TEST_F(HeldReadsEmulated, AnEnclosurePageIsReadOnceUntilACommandMayChangeTheAdap
   tarnlib_test::exitLibrary(ProcessLibCommandIT);
   ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
   EXPECT_EQ(1, enclosurePageReads()) << "after a restart";
+}
+
+// The library's start walks each adapter's devices and then records its disks' firmware
+// revisions: each drive is asked its INQUIRY once, the walk's answer serving the record.
+TEST(DeviceQueries, TheStartAsksEachDriveItsInquiryOnce) {
+  struct Copy {
+    const char *name;
+    TL_ENTRY entry;
+    uint32_t port;
+    size_t drives;  // asked through the SCSI request (the IR3 volume's members are not)
+  };
+  const Copy copies[] = {{"IT", ProcessLibCommandIT, 2, 4}, {"IR3", ProcessLibCommandIR3, 3, 2}};
+  for (const Copy &c : copies) {
+    SCOPED_TRACE(c.name);
+    test_support::EmulatedMachine machine;
+    emu::startRequestTrace();
+    TL_CTRL_LIST_S list = {};
+    ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(c.entry, &list));
+    std::map<std::vector<uint8_t>, int> sent;  // the SCSI requests carrying an INQUIRY
+    for (const emu::TracedRequest &r : emu::requestTrace()) {
+      if (r.port != c.port || r.mpiFunction != MPI_FUNCTION_SCSI_IO_REQUEST ||
+          r.sent.size() < sizeof(MPI_SCSI_IO_REQUEST)) {
+        continue;
+      }
+      if (r.sent[offsetof(MPI_SCSI_IO_REQUEST, cdb)] == 0x12) ++sent[r.sent];
+    }
+    emu::stopRequestTrace();
+    tarnlib_test::exitLibrary(c.entry);
+    EXPECT_GE(sent.size(), c.drives);
+    for (const auto &s : sent) {
+      uint16_t handle = 0;
+      std::memcpy(&handle, s.first.data(), sizeof handle);
+      EXPECT_EQ(1, s.second) << "device handle " << handle;
+    }
+  }
+}
+
+// A rebuild of one adapter's drive cache has what is held of that adapter read again, and
+// leaves what is held of the others.
+TEST_F(HeldReadsEmulated, ARebuildOfOneAdaptersDrivesLeavesTheOthersHeldReads) {
+  machine.edit([](nlohmann::json &m) {
+    nlohmann::json port = m["ports"][2];
+    port["port"] = 4;
+    port["pci"]["bus"] = 0x3C;
+    port["adapter"]["sas_address"] = "0x500605B0090A1D00";
+    m["ports"].push_back(port);
+  });
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  ASSERT_EQ(2u, list.count & 0xFFFF);
+  const uint32_t first = list.ctrlId[0], second = list.ctrlId[1];
+  EXPECT_EQ(1, enclosurePageReads(first)) << "the first adapter's first records";
+  EXPECT_EQ(1, enclosurePageReads(second)) << "the second adapter's first records";
+  ASSERT_EQ(TL_SUCCESS, tarnlib::UpdateCtrlCache<tarnlib::ItCopy>(second));
+  EXPECT_EQ(0, enclosurePageReads(first)) << "the adapter not rebuilt";
+  EXPECT_EQ(1, enclosurePageReads(second)) << "the adapter rebuilt";
+}
+
+// A drive's standard INQUIRY is held with the drive cache: the drive records of the entries
+// that only read take what the start read, until a command that may change the adapter, or
+// the library's restart, has it asked again.
+TEST_F(HeldReadsEmulated, ADrivesInquiryIsAskedOnceUntilACommandMayChangeTheAdapter) {
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  // The adapter's first two disks.
+  std::vector<uint8_t> raw(kVxPdListHeaderSize + 64 * sizeof(VX_PD_ADDRESS), 0);
+  TL_LIB_CMD_PARAM_S listed = block(TL_CTRL_CMD_TYPE, TL_GET_PD_LIST, kItId, raw.data(), static_cast<uint32_t>(raw.size()));
+  ASSERT_EQ(TL_SUCCESS, ProcessLibCommandIT(&listed));
+  uint32_t count = 0;
+  std::memcpy(&count, &raw[4], sizeof count);
+  std::vector<uint16_t> disks;
+  for (uint32_t i = 0; i < std::min<uint32_t>(count, 64) && disks.size() < 2; ++i) {
+    VX_PD_ADDRESS a = {};
+    std::memcpy(&a, &raw[kVxPdListHeaderSize + i * sizeof a], sizeof a);
+    if (a.scsi_dev_type == VX_PD_DEVICE_DISK && a.device_id != a.encl_device_id) disks.push_back(a.device_id);
+  }
+  ASSERT_EQ(2u, disks.size());
+  // The standard INQUIRYs the records of the two disks send.
+  const auto inquiries = [&disks] {
+    return recordRequests(disks, [](const emu::TracedRequest &r) {
+      if (r.mpiFunction != MPI_FUNCTION_SCSI_IO_REQUEST || r.sent.size() < sizeof(MPI_SCSI_IO_REQUEST)) return false;
+      const uint8_t *cdb = &r.sent[offsetof(MPI_SCSI_IO_REQUEST, cdb)];
+      return cdb[0] == 0x12 && (cdb[1] & 1) == 0;
+    });
+  };
+  EXPECT_EQ(0, inquiries()) << "after the start";
+  TL_LIB_CMD_PARAM_S locate = block(TL_PD_CMD_TYPE, TL_START_LOCATE_PD, kItId);
+  ProcessLibCommandIT(&locate);
+  EXPECT_EQ(2, inquiries()) << "after a locate";
+  EXPECT_EQ(0, inquiries()) << "after a locate, held again";
+  tarnlib_test::exitLibrary(ProcessLibCommandIT);
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  EXPECT_EQ(0, inquiries()) << "after a restart, from the start's own";
 }
 
 // Within one entry's scope a page is asked once, whatever its reads answer; a write has every

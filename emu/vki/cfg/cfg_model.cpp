@@ -4,6 +4,7 @@
 #include "emu/topology/topology_change.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 
@@ -490,8 +491,12 @@ TopologyHost raidTopologyHost(const Json &controller) {
 }
 
 std::shared_ptr<const ConfigModel> loadConfigModel(const Json &controller) {
-  static HeldModels<ConfigModel> held;
-  return held.get(controller, [&controller] { return buildConfigModel(controller); });
+  static HeldModels<ConfigModel> &held = *new HeldModels<ConfigModel>;
+  return held.get(controller, [&controller] {
+    ConfigModel m = buildConfigModel(controller);
+    m.pdInfos.hold();
+    return m;
+  });
 }
 
 ConfigModel buildConfigModel(const Json &controller) {
@@ -501,14 +506,24 @@ ConfigModel buildConfigModel(const Json &controller) {
 namespace {
 
 // A RAID controller's drives, enclosures, configuration and operations are read by nearly
-// every request: a machine whose model cannot be built is damaged as a whole.
-void validateRaidController(const Json &, const Json &, const Json &controller) { (void)buildConfigModel(controller); }
+// every request: a machine whose model cannot be built is damaged as a whole. The model is held
+// for the command that loaded the machine.
+void validateRaidController(const Json &, const Json &, const Json &controller) { (void)loadConfigModel(controller); }
 
 const DeviceValidationRegistration validation(PortKind::RaidController, validateRaidController);
 
 } // namespace
 
+namespace {
+
+std::atomic<uint64_t> modelsBuilt{0};
+
+} // namespace
+
+uint64_t configModelsBuilt() { return modelsBuilt.load(); }
+
 ConfigModel buildConfigModel(const Json &members, const TopologyHost &host) {
+  ++modelsBuilt;
   auto source = std::make_shared<Json>(Json::object());
   if (members.is_object()) {
     auto it = members.find("config");

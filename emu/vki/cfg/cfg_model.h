@@ -44,7 +44,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,56 @@ struct CfgSpare {
   std::vector<uint16_t> arrays;
 };
 
+// Records a held model derives from itself alone, kept the first time each is asked for: a held
+// model does not change. A copy may be changed, so it keeps nothing and is not held.
+class DerivedRecords {
+ public:
+  DerivedRecords() = default;
+  DerivedRecords(const DerivedRecords &) {}
+  DerivedRecords(DerivedRecords &&other) noexcept : held_(other.held_), kept_(std::move(other.kept_)) {}
+  DerivedRecords &operator=(const DerivedRecords &other) {
+    if (this != &other) {
+      held_ = false;
+      kept_.clear();
+    }
+    return *this;
+  }
+  DerivedRecords &operator=(DerivedRecords &&other) noexcept {
+    held_ = other.held_;
+    kept_ = std::move(other.kept_);
+    return *this;
+  }
+
+  // The model is held from now on (and no longer changes).
+  void hold() { held_ = true; }
+
+  // Fills out (size bytes) with the record of slot, made by make(out) the first time; while
+  // the model is not held, made every time.
+  template <class Make>
+  void get(size_t slot, void *out, size_t size, Make make) const {
+    if (!held_) {
+      make(out);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(guard_);
+      if (slot < kept_.size() && kept_[slot].size() == size) {
+        std::memcpy(out, kept_[slot].data(), size);
+        return;
+      }
+    }
+    make(out);
+    std::lock_guard<std::mutex> lock(guard_);
+    if (slot >= kept_.size()) kept_.resize(slot + 1);
+    kept_[slot].assign(static_cast<const uint8_t *>(out), static_cast<const uint8_t *>(out) + size);
+  }
+
+ private:
+  bool held_ = false;
+  mutable std::mutex guard_;
+  mutable std::vector<std::vector<uint8_t>> kept_;
+};
+
 struct ConfigModel {
   std::vector<CfgEnclosure> enclosures;
   std::vector<CfgDrive> drives;
@@ -117,6 +169,8 @@ struct ConfigModel {
   std::shared_ptr<const TopologyModel> topology;
   // The controller's "config" as it was when the model was built; the records point into it.
   std::shared_ptr<const Json> source;
+  // Each drive's information record (buildPdInfo), by its place in drives.
+  DerivedRecords pdInfos;
 
   const CfgDrive *drive(uint16_t deviceId) const;
   const CfgEnclosure *enclosure(uint16_t deviceId) const;
@@ -141,6 +195,9 @@ ConfigModel buildConfigModel(const Json &controller);
 // The same for a copy of the controller's model members (a writer's draft), with the
 // controller's side of its topology.
 ConfigModel buildConfigModel(const Json &members, const TopologyHost &host);
+
+// The models built so far by the process (for the tests of what is held).
+uint64_t configModelsBuilt();
 
 // The controller as its topology sees it: its SAS address and its PHYs.
 TopologyHost raidTopologyHost(const Json &controller);

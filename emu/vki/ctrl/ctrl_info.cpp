@@ -115,6 +115,11 @@ uint32_t putImages(const Json &controller, const char *key, VX_IMAGE_COMPONENT *
   return count;
 }
 
+uint64_t numberOf(const Json &controller, const NumberField &f) {
+  uint64_t max = f.width == 8 ? UINT64_MAX : (uint64_t{1} << (8 * f.width)) - 1;
+  return getUnsigned(controller, f.key, 0, max);
+}
+
 std::vector<CtrlInfoPart> &contributions() {
   static std::vector<CtrlInfoPart> list;
   return list;
@@ -145,12 +150,18 @@ CtrlInfoContribution::CtrlInfoContribution(CtrlInfoPart part) {
   contributions().push_back(part);
 }
 
+uint64_t ctrlInfoNumber(const Json &controller, const char *field) {
+  for (const NumberField &f : kNumbers) {
+    if (std::strcmp(f.key, field) == 0) return numberOf(controller, f);
+  }
+  throw StateError(std::string("the controller record has no number field ") + field);
+}
+
 void buildCtrlInfo(const Json &machine, const Json &controller, VX_CTRL_INFO &info) {
   std::memset(&info, 0, sizeof info);
   uint8_t *bytes = reinterpret_cast<uint8_t *>(&info);
   for (const NumberField &f : kNumbers) {
-    uint64_t max = f.width == 8 ? UINT64_MAX : (uint64_t{1} << (8 * f.width)) - 1;
-    uint64_t v = getUnsigned(controller, f.key, 0, max);
+    uint64_t v = numberOf(controller, f);
     for (size_t i = 0; i < f.width; ++i) {
       bytes[f.offset + i] = static_cast<uint8_t>(v >> (8 * i));
     }

@@ -23,6 +23,11 @@ struct CtrlInfoContribution {
 
 void buildCtrlInfo(const Json &machine, const Json &controller, VX_CTRL_INFO &info);
 
+// One number field of the record as the controller object fills it (named like the field,
+// "ld_operations"), without building the rest: only for a field no contribution derives.
+// Throws StateError for a field the record does not fill from a number.
+uint64_t ctrlInfoNumber(const Json &controller, const char *field);
+
 // An image component's name as firmware lays it out: padded with blanks to four characters
 // ("APP " for "APP"), zero bytes after; a longer name is cut to the field.
 void putImageName(char (&name)[sizeof(VX_IMAGE_COMPONENT::name)], const std::string &text);

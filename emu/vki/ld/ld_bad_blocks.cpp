@@ -23,9 +23,7 @@ constexpr size_t kBbmEntrySize = 32;
 constexpr size_t kBbmListEntries = 8192;
 
 bool bbmEnabled(const DcmdExchange &x) {
-  VX_CTRL_INFO info;
-  buildCtrlInfo(x.machine, x.controller, info);
-  return (info.ld_operations & kLdOpsBbm) != 0;
+  return (ctrlInfoNumber(x.controller, "ld_operations") & kLdOpsBbm) != 0;
 }
 
 void putCounts(DcmdExchange &x, size_t at, const Json &ld) {

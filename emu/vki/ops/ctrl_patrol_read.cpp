@@ -28,6 +28,18 @@ uint64_t endOf(const Json &status) {
          getUnsigned(status, "duration_s", kDefaultDurationS, UINT32_MAX) * 1000;
 }
 
+// An active patrol read of the status that has run its duration by the machine's time.
+bool pastItsEnd(const Json &machine, const Json &status) {
+  return getUnsigned(status, "state", 0, 255) == kActive && status.contains("started_ms") &&
+         clockMilliseconds(machine) >= endOf(status);
+}
+
+const Json &storedStatus(const Json &controller) {
+  static const Json none = Json::object();
+  const Json *stored = findObject(controller, "pr_status");
+  return stored != nullptr ? *stored : none;
+}
+
 // The stored status brought up to the machine's time, for a change to start from.
 Json &settle(DcmdExchange &x) {
   Json &status = objectMember(x.controller, "pr_status");
@@ -90,21 +102,19 @@ const DcmdRegistration suspendRegistration(VX_DCMD_CTRL_PR_SUSPEND_RESUME, suspe
 } // namespace
 
 Json patrolReadStatus(const Json &machine, const Json &controller) {
-  const Json *stored = findObject(controller, "pr_status");
-  Json status = stored != nullptr ? *stored : Json::object();
-  if (getUnsigned(status, "state", 0, 255) != kActive || !status.contains("started_ms")) {
-    return status;
-  }
-  if (clockMilliseconds(machine) < endOf(status)) return status;
+  Json status = storedStatus(controller);
+  if (!pastItsEnd(machine, status)) return status;
   status["state"] = kStopped;
   status["num_iterations"] = getUnsigned(status, "num_iterations", 0, UINT32_MAX) + 1;
   status.erase("started_ms");
   return status;
 }
 
+// Read where the status is stored (a drive's record asks for it): one past its end reads as
+// stopped, as patrolReadStatus has it.
 PatrolReadRun patrolReadRun(const Json &machine, const Json &controller) {
-  const Json status = patrolReadStatus(machine, controller);
-  const uint64_t state = getUnsigned(status, "state", 0, 255);
+  const Json &status = storedStatus(controller);
+  const uint64_t state = pastItsEnd(machine, status) ? kStopped : getUnsigned(status, "state", 0, 255);
   PatrolReadRun run;
   run.durationMs = getUnsigned(status, "duration_s", kDefaultDurationS, UINT32_MAX) * 1000;
   if (state == kActive && status.contains("started_ms")) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "emu/registry.h"
@@ -339,7 +340,26 @@ uint64_t driveLogicalUnitName(const CfgDrive &d) {
   return kNaaRegistered << 60 | kCompanyId << 36 | (d.sasAddress & kVendorPart);
 }
 
+namespace {
+
+void makePdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info);
+
+} // namespace
+
 void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
+  const std::less<const CfgDrive *> before;
+  const CfgDrive *first = m.drives.data();
+  if (m.drives.empty() || before(&d, first) || !before(&d, first + m.drives.size())) {
+    makePdInfo(m, d, info);
+    return;
+  }
+  m.pdInfos.get(static_cast<size_t>(&d - first), &info, sizeof info,
+                [&](void *out) { makePdInfo(m, d, *static_cast<VX_PD_INFO *>(out)); });
+}
+
+namespace {
+
+void makePdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
   std::memset(&info, 0, sizeof info);
   const Json &j = *d.json;
   info.device_id = d.deviceId;
@@ -409,6 +429,8 @@ void buildPdInfo(const ConfigModel &m, const CfgDrive &d, VX_PD_INFO &info) {
   // A drive whose paths are all down reports "path_count": 0.
   info.path_count = static_cast<uint8_t>(getUnsigned(j, "path_count", info.path_count, 2));
 }
+
+} // namespace
 
 uint8_t driveLogTemperature(const ConfigModel &m, const CfgDrive &d) {
   VX_PD_INFO info;
