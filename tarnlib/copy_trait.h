@@ -1,6 +1,10 @@
 // The two copies of the library: one source built twice, each copy a set of its own (globals,
 // tables, mutexes, ini file, debug log). Everything that differs between the copies is a
 // member of its trait; code that differs reads the trait, never a copy's name.
+//
+// The members stand in groups by concern, in the same order in both traits; the IT trait says
+// what each one means. kIt alone still names the copy itself: the kind of controller it drives
+// (a check that a controller is an IT one, the copies a command row serves).
 #pragma once
 
 #include <cstdint>
@@ -11,50 +15,80 @@
 namespace tarnlib {
 
 struct ItCopy {
+  // --- The copy ---------------------------------------------------------------------------
   static constexpr bool kIt = true;
   static constexpr const char *kEntryName = "ProcessLibCommandIT";
   static constexpr const char *kLibraryName = "tarnlibit";
   static constexpr uint32_t kFamilyByte = 5; // bits 24-31 of a controller id
-  static constexpr const char *kIniName = "tarnlibconfit.ini";
-  static constexpr const char *kIniPathVariable = nullptr; // no environment path
-  static constexpr const char *kLogName = "tarnlibdebugit.txt";
   static constexpr uint32_t kAdapterType = mpi_wire::kMpiAdapterTypeSas3;
-  static constexpr uint32_t kPortCount = 128; // ports 0 to 127 are tried
+
+  // --- The command entry ------------------------------------------------------------------
   static constexpr uint8_t kPreInitVersionCmd = TL_GET_LIB_VERSION_EXT;
-  static constexpr uint32_t kUploadPiece = 65536;
-  static constexpr bool kNotReadyStatus = true; // config 0x20 with log info 0xF0001 answered so
-  static constexpr bool kWriteConfigAsksHeader = false;
-  static constexpr uint32_t kStpMinSize = 40;
-  static constexpr uint8_t kScsiRetryDefault = 20; // SCSI_COMMAND_RETRY_COUNT without the ini
-  static constexpr uint16_t kEnclStatusExPage = 2048; // page 0x02 bytes of the extended status
-  // Upload image types of TL_UPLOAD_CTRL_IMAGE.
-  static constexpr uint8_t kUploadTypes[] = {0, 1, 2, 3, 5, 6, 9, 10, 11, 13, 14, 15};
   // The library version texts (TL_GET_LIB_VERSION): "00" with "-" appended, and "07".
   static constexpr const char *kVersionMajor = "00-";
   static constexpr const char *kVersionMinor = "07";
+
+  // --- Controller discovery ---------------------------------------------------------------
+  static constexpr uint32_t kPortCount = 128; // ports 0 to 127 are tried
+
+  // --- Debug log and ini file -------------------------------------------------------------
+  static constexpr const char *kIniName = "tarnlibconfit.ini";
+  static constexpr const char *kIniPathVariable = nullptr; // no environment path
+  static constexpr const char *kLogName = "tarnlibdebugit.txt";
+  static constexpr uint8_t kScsiRetryDefault = 20; // SCSI_COMMAND_RETRY_COUNT without the ini
+
+  // --- Configuration pages ----------------------------------------------------------------
+  static constexpr bool kNotReadyStatus = true; // config 0x20 with log info 0xF0001 answered so
+  static constexpr bool kWriteConfigAsksHeader = false;
+
+  // --- Pass-through -----------------------------------------------------------------------
+  static constexpr uint32_t kStpMinSize = 40;
+
+  // --- Enclosures -------------------------------------------------------------------------
+  static constexpr uint16_t kEnclStatusExPage = 2048; // page 0x02 bytes of the extended status
+
+  // --- Image upload -----------------------------------------------------------------------
+  static constexpr uint32_t kUploadPiece = 65536;
+  // Upload image types of TL_UPLOAD_CTRL_IMAGE.
+  static constexpr uint8_t kUploadTypes[] = {0, 1, 2, 3, 5, 6, 9, 10, 11, 13, 14, 15};
 };
 
 struct Ir3Copy {
+  // --- The copy ---------------------------------------------------------------------------
   static constexpr bool kIt = false;
   static constexpr const char *kEntryName = "ProcessLibCommandIR3";
   static constexpr const char *kLibraryName = "tarnlibir-3";
   static constexpr uint32_t kFamilyByte = 4;
-  static constexpr const char *kIniName = "tarnlibconf.ini";
-  static constexpr const char *kIniPathVariable = "TARNLIB_INI_FILE_PATH";
-  static constexpr const char *kLogName = "tarnlibdebugir-3.txt";
   static constexpr uint32_t kAdapterType = mpi_wire::kMpiAdapterTypeIr3;
-  static constexpr uint32_t kPortCount = 255; // ports 0 to 254
+
+  // --- The command entry ------------------------------------------------------------------
   static constexpr uint8_t kPreInitVersionCmd = TL_GET_LIB_VERSION;
-  static constexpr uint32_t kUploadPiece = 16384;
-  static constexpr bool kNotReadyStatus = false;
-  static constexpr bool kWriteConfigAsksHeader = true;
-  static constexpr uint32_t kStpMinSize = 24;
-  static constexpr uint8_t kScsiRetryDefault = 0;
-  static constexpr uint16_t kEnclStatusExPage = 4096;
-  static constexpr uint8_t kUploadTypes[] = {0, 1, 2, 3, 5, 6, 10};
   // "07" with "-" and "0" appended, and "16".
   static constexpr const char *kVersionMajor = "07-0";
   static constexpr const char *kVersionMinor = "16";
+
+  // --- Controller discovery ---------------------------------------------------------------
+  static constexpr uint32_t kPortCount = 255; // ports 0 to 254
+
+  // --- Debug log and ini file -------------------------------------------------------------
+  static constexpr const char *kIniName = "tarnlibconf.ini";
+  static constexpr const char *kIniPathVariable = "TARNLIB_INI_FILE_PATH";
+  static constexpr const char *kLogName = "tarnlibdebugir-3.txt";
+  static constexpr uint8_t kScsiRetryDefault = 0;
+
+  // --- Configuration pages ----------------------------------------------------------------
+  static constexpr bool kNotReadyStatus = false;
+  static constexpr bool kWriteConfigAsksHeader = true;
+
+  // --- Pass-through -----------------------------------------------------------------------
+  static constexpr uint32_t kStpMinSize = 24;
+
+  // --- Enclosures -------------------------------------------------------------------------
+  static constexpr uint16_t kEnclStatusExPage = 4096;
+
+  // --- Image upload -----------------------------------------------------------------------
+  static constexpr uint32_t kUploadPiece = 16384;
+  static constexpr uint8_t kUploadTypes[] = {0, 1, 2, 3, 5, 6, 10};
 };
 
 // The extended version texts of the IT copy (TL_GET_LIB_VERSION_EXT).
