@@ -5,6 +5,9 @@
 // The members stand in groups by concern, in the same order in both traits; the IT trait says
 // what each one means. kIt alone still names the copy itself: the kind of controller it drives
 // (a check that a controller is an IT one, the copies a command row serves).
+//
+// A log text that names its function through "%s" in one copy and writes the name itself in
+// the other takes the name as its argument in both: the other copy's text skips it ("%.0s").
 #pragma once
 
 #include <cstdint>
@@ -43,6 +46,45 @@ struct ItCopy {
 
   // --- Pass-through -----------------------------------------------------------------------
   static constexpr uint32_t kStpMinSize = 40;
+  // A RAID member's SCSI commands go through the RAID pass-through by its disk number.
+  static constexpr bool kHasRaidPath = false;
+
+  // --- Drive cache ------------------------------------------------------------------------
+  // The cache record's name in the log texts.
+  static constexpr const char *kPdInfoUnit = "CTLITPDInfo";
+  // A second path is recorded by its device handle (altDeviceHandle), else by its enclosure
+  // index (partnerEnclIndex).
+  static constexpr bool kSecondPathByHandle = true;
+  // An entry keeps the DeviceInfo word of its SAS device page (3 for NVMe).
+  static constexpr bool kEntryKeepsDeviceInfo = true;
+
+  // --- Drive discovery and SCSI queries ---------------------------------------------------
+  // ATAPI devices pass the walk's selection mask (0x6680 with them, 0x4680 without).
+  static constexpr bool kSelectsAtapiDevices = true;
+  // NVMe devices are collected (the PCIe walk and AddPciePd).
+  static constexpr bool kCollectsNvmeDevices = true;
+  // A drive's volume, physical disk number, state and broken paths are collected.
+  static constexpr bool kCollectsRaidMembership = false;
+  // The SAS walk maps each device handle to its target id (a failure skips the device) rather
+  // than taking the handle as it is.
+  static constexpr bool kMapsWalkTargetIds = false;
+  static constexpr uint16_t kInquiryTimeoutSeconds = TL_SCSI_DEFAULT_TIMEOUT; // READ CAPACITY's too
+  static constexpr bool kLogsInquiryCdb = true;
+  // READ CAPACITY(16) first, with size, block length and exponent at once; else (10) first and
+  // (16) only for a large drive, the size alone.
+  static constexpr bool kReadsCapacityLongFirst = true;
+  // The media type reads VPD page 0xB1 only when the supported-pages list names it.
+  static constexpr bool kListsVpdPagesForMedia = false;
+  static constexpr const char *kAddPdMappedLog = "Inside AddPd SUCCESS target=%d pDevPage0->handle=%d\n";
+
+  // --- Drive record and drive commands ----------------------------------------------------
+  // The record starts with both connector indexes 0xFF and no enclosure partner (0xFFFF).
+  static constexpr bool kMarksConnectorsAbsent = true;
+  // The firmware-download prepare puts a RAID member into the firmware-update mode.
+  static constexpr bool kHoldsMembersForFwUpdate = false;
+  static constexpr const char *kUnconfigNullLog = "%s: pdList NULL";
+  static constexpr const char *kEnclosureRefusedLog = "%s: Device is an Enclosure enclId %d";
+  static constexpr const char *kPrepareNoCtrlLog = "%s: Error: Invalid ctrlId %d";
 
   // --- Enclosures -------------------------------------------------------------------------
   static constexpr uint16_t kEnclStatusExPage = 2048; // page 0x02 bytes of the extended status
@@ -82,6 +124,30 @@ struct Ir3Copy {
 
   // --- Pass-through -----------------------------------------------------------------------
   static constexpr uint32_t kStpMinSize = 24;
+  static constexpr bool kHasRaidPath = true;
+
+  // --- Drive cache ------------------------------------------------------------------------
+  static constexpr const char *kPdInfoUnit = "CTLIRPDInfo";
+  static constexpr bool kSecondPathByHandle = false;
+  static constexpr bool kEntryKeepsDeviceInfo = false;
+
+  // --- Drive discovery and SCSI queries ---------------------------------------------------
+  static constexpr bool kSelectsAtapiDevices = false;
+  static constexpr bool kCollectsNvmeDevices = false;
+  static constexpr bool kCollectsRaidMembership = true;
+  static constexpr bool kMapsWalkTargetIds = true;
+  static constexpr uint16_t kInquiryTimeoutSeconds = 10;
+  static constexpr bool kLogsInquiryCdb = false;
+  static constexpr bool kReadsCapacityLongFirst = false;
+  static constexpr bool kListsVpdPagesForMedia = true;
+  static constexpr const char *kAddPdMappedLog = "Inside AddPd SUCCESS bus=0 target=%d pDevPage0->handle=%d\n";
+
+  // --- Drive record and drive commands ----------------------------------------------------
+  static constexpr bool kMarksConnectorsAbsent = false;
+  static constexpr bool kHoldsMembersForFwUpdate = true;
+  static constexpr const char *kUnconfigNullLog = "%.0sGetUnconfigPds: NULL data passed.";
+  static constexpr const char *kEnclosureRefusedLog = "%.0sGetPDAllowedOperation: Device is an Enclosure enclId %d\n";
+  static constexpr const char *kPrepareNoCtrlLog = "%s: pCtrl is NULL, ctrlId %d\n";
 
   // --- Enclosures -------------------------------------------------------------------------
   static constexpr uint16_t kEnclStatusExPage = 4096;

@@ -29,7 +29,7 @@ constexpr uint32_t kReadCap16Length = 32;
 constexpr uint32_t kReadCap10Length = 8;
 constexpr uint32_t kModeSenseBuffer = 512;
 constexpr uint8_t kModeSenseAllocation = 255;
-constexpr uint16_t kShortTimeout = 10;
+constexpr uint16_t kModeSenseTimeout = 10;
 constexpr uint32_t kLevelSettleMs = 5000;
 constexpr uint32_t kAtaSpeedOffset = 212;   // IDENTIFY word 76 in the ATA information page
 constexpr uint32_t kPhyDescriptorsAt = 12;  // in the mode-sense answer
@@ -48,13 +48,9 @@ constexpr uint16_t kLargeBlock = 4096;
 constexpr uint32_t kPdPiProperties = VX_PD_PROP_PI_TYPE_MASK | VX_PD_PROP_PI_FORMATTED | VX_PD_PROP_PI_ELIGIBLE;
 constexpr uint32_t kPdPiType2 = 2;
 
-template <typename Copy> constexpr uint16_t queryTimeout() {
-  return Copy::kIt ? TL_SCSI_DEFAULT_TIMEOUT : kShortTimeout;
-}
-
 template <typename Copy> constexpr uint32_t selectionMask() {
   return kMpiSasDeviceInfoSataDevice | kMpiSasDeviceInfoStpTarget | kMpiSasDeviceInfoSspTarget |
-         kMpiSasDeviceInfoSep | (Copy::kIt ? kMpiSasDeviceInfoAtapiDevice : 0);
+         kMpiSasDeviceInfoSep | (Copy::kSelectsAtapiDevices ? kMpiSasDeviceInfoAtapiDevice : 0);
 }
 
 uint64_t be64(const uint8_t *p) {
@@ -103,9 +99,16 @@ template <typename Copy> TL_DEVICE_ADDRESS_S addressOf(uint32_t ctrlId, const Pd
   a.targetId = e.targetId;
   a.devHandle = e.deviceHandle;
   a.physDiskNum = e.physDiskNum;
-  a.raidPath = !Copy::kIt && e.physDiskNum != TL_INVALID_PHYS_DISK;
+  a.raidPath = Copy::kHasRaidPath && e.physDiskNum != TL_INVALID_PHYS_DISK;
   return a;
 }
+
+// The handles of an empty entry that only the IT layout marks absent.
+void startLayoutFields(TL_IT_PD_ENTRY_S *e) {
+  e->altDeviceHandle = TL_INVALID_HANDLE;
+  e->sepDevHandle = TL_INVALID_HANDLE;
+}
+void startLayoutFields(TL_IR_PD_ENTRY_S *) {}
 
 // The empty form of a new entry.
 template <typename Copy> void startEntry(PdEntry<Copy> *e, uint16_t deviceId) {
@@ -118,11 +121,16 @@ template <typename Copy> void startEntry(PdEntry<Copy> *e, uint16_t deviceId) {
   e->physDiskNum = TL_INVALID_PHYS_DISK;
   e->enclLogicalId = TL_EMPTY_ENCL_LOGICAL_ID;
   e->scsiDevType = TL_EMPTY_DEVICE_TYPE;
-  if constexpr (Copy::kIt) {
-    e->altDeviceHandle = TL_INVALID_HANDLE;
-    e->sepDevHandle = TL_INVALID_HANDLE;
-  }
+  startLayoutFields(e);
 }
+
+// What an add resets beside the paths in each layout: the IT entry's volume and media hint
+// (the IR3 copy takes the volume from its RAID pages), the IR3 entry's second-path enclosure.
+void resetLayoutFields(TL_IT_PD_ENTRY_S *e) {
+  e->volumeTargetId = TL_INVALID_HANDLE;
+  e->mediaTypeHint = 0xFF;
+}
+void resetLayoutFields(TL_IR_PD_ENTRY_S *e) { e->partnerEnclIndex = 0; }
 
 // The path and enclosure fields every add resets, a refreshed entry too.
 template <typename Copy> void resetPathFields(PdEntry<Copy> *e) {
@@ -136,12 +144,7 @@ template <typename Copy> void resetPathFields(PdEntry<Copy> *e) {
   e->sepBus = 0xFF;
   e->sepTargetId = 0xFF;
   e->sepDevHandle = TL_INVALID_HANDLE; // no SEP until the enclosure page names one
-  if constexpr (Copy::kIt) {
-    e->volumeTargetId = TL_INVALID_HANDLE;
-    e->mediaTypeHint = 0xFF;
-  } else {
-    e->partnerEnclIndex = 0;
-  }
+  resetLayoutFields(e);
 }
 
 // An entry whose INQUIRY failed: no device there.
@@ -266,13 +269,13 @@ TL_STATUS FireSCSIInquiry(const TL_DEVICE_ADDRESS_S &address, uint32_t length, u
                           uint8_t pageCode) {
   const bool vpd = pageCode != 0;
   const uint8_t page = pageCode == TL_INQUIRY_SUPPORTED_PAGES ? 0 : pageCode;
-  if (Copy::kIt) {
+  if (Copy::kLogsInquiryCdb) {
     TLDebugLog<Copy>(kLogInfo, "%s TargetID:0x%x cdb[1]:0x%x cdb[2]:0x%x", "FireSCSIInquiry",
                      address.targetId, vpd ? 1 : 0, page);
   }
   const TL_STATUS status =
       scsiRead<Copy>(address, scsi::inquiryLong(vpd, page, static_cast<uint16_t>(length)), length,
-                     buffer, queryTimeout<Copy>());
+                     buffer, Copy::kInquiryTimeoutSeconds);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "FireSCSIInquiry failed!! retVal 0x%X\n", status);
   }
@@ -287,8 +290,8 @@ TL_STATUS FireReadCapacity(const TL_DEVICE_ADDRESS_S &address, uint64_t *size,
   *size = 0;
   if (blockLength != nullptr) *blockLength = 0;
   if (exponent != nullptr) *exponent = 0;
-  const uint16_t timeout = queryTimeout<Copy>();
-  if constexpr (Copy::kIt) {
+  const uint16_t timeout = Copy::kInquiryTimeoutSeconds;
+  if constexpr (Copy::kReadsCapacityLongFirst) {
     TLDebugLog<Copy>(kLogInfo, "%s : Entry : targetId:0x%x", "FireReadCapacity", address.targetId);
     const TL_STATUS st16 = scsiRead<Copy>(address, scsi::readCapacity16(kReadCap16Length),
                                           kReadCap16Length, cap16, timeout);
@@ -336,7 +339,7 @@ TL_STATUS GetBlockSizeUsingReadCapacity(const TL_DEVICE_ADDRESS_S &address, uint
   uint8_t cap10[kReadCap10Length];
   *blockLength = 0;
   const TL_STATUS status =
-      scsiRead<Copy>(address, scsi::readCapacity10(), kReadCap10Length, cap10, queryTimeout<Copy>());
+      scsiRead<Copy>(address, scsi::readCapacity10(), kReadCap10Length, cap10, Copy::kInquiryTimeoutSeconds);
   if (status == TL_SUCCESS) *blockLength = static_cast<uint16_t>(be32(cap10 + 4));
   return status;
 }
@@ -346,7 +349,7 @@ TL_STATUS GetEmulatedBlockSizeUsingReadCap16(const TL_DEVICE_ADDRESS_S &address,
   uint8_t cap16[kReadCap16Length];
   *exponent = 0;
   const TL_STATUS status = scsiRead<Copy>(address, scsi::readCapacity16(kReadCap16Length), kReadCap16Length,
-                                          cap16, queryTimeout<Copy>());
+                                          cap16, Copy::kInquiryTimeoutSeconds);
   if (status == TL_SUCCESS) *exponent = cap16[13] & 0x0F;
   return status;
 }
@@ -360,14 +363,14 @@ TL_STATUS FireSCSIModesense(const TL_DEVICE_ADDRESS_S &address, uint32_t length,
     TLDebugLog<Copy>(kLogInfo, "FireSCSIModesense : SATA Device\n");
     status = scsiRead<Copy>(address, scsi::inquiryLong(true, scsi::kVpdAtaInformation,
                                                        static_cast<uint16_t>(n)),
-                            n, buffer, kShortTimeout);
+                            n, buffer, kModeSenseTimeout);
   } else {
     TLDebugLog<Copy>(kLogInfo, "FireSCSIModesense : SAS Device\n");
     status = scsiRead<Copy>(address,
                             scsi::modeSense6Subpage(scsi::kModeProtocolSpecificPort,
                                                     scsi::kModeSasPhyControlSubpage,
                                                     kModeSenseAllocation, true),
-                            n, buffer, kShortTimeout);
+                            n, buffer, kModeSenseTimeout);
   }
   if (status == TL_SUCCESS) TLDebugHexDump<Copy>(kLogDetail, "Mode Sese Buffer", buffer, n);
   return status;
@@ -413,7 +416,7 @@ template <typename Copy>
 TL_STATUS GetPDMediaType(const TL_DEVICE_ADDRESS_S &address, uint8_t *mediaType) {
   *mediaType = VX_PD_MEDIA_ROTATING;
   uint8_t page[kMediaPageLength];
-  if constexpr (!Copy::kIt) {
+  if constexpr (Copy::kListsVpdPagesForMedia) {
     if (FireSCSIInquiry<Copy>(address, sizeof page, page, TL_INQUIRY_SUPPORTED_PAGES) !=
         TL_SUCCESS) {
       return TL_SUCCESS;
@@ -471,10 +474,7 @@ void AddPd(PdCache<Copy> *cache, uint32_t ctrlId, const MPI_SAS_DEVICE_PAGE0 &de
   }
   uint32_t bus = 0, target = 0;
   if (mapDevHandleToBusTarget<Copy>(ctrlId, &bus, &target, dev.devHandle, false) == TL_SUCCESS) {
-    TLDebugLog<Copy>(kLogDriveCache,
-                     Copy::kIt ? "Inside AddPd SUCCESS target=%d pDevPage0->handle=%d\n"
-                               : "Inside AddPd SUCCESS bus=0 target=%d pDevPage0->handle=%d\n",
-                     target, dev.devHandle);
+    TLDebugLog<Copy>(kLogDriveCache, Copy::kAddPdMappedLog, target, dev.devHandle);
     e->bus = static_cast<uint8_t>(bus);
   }
   resetPathFields<Copy>(e);
@@ -484,10 +484,8 @@ void AddPd(PdCache<Copy> *cache, uint32_t ctrlId, const MPI_SAS_DEVICE_PAGE0 &de
     haveEncl = GetSasEnclosurePage0<Copy>(ctrlId, kMpiPgadEnclosureHandle | dev.enclosureHandle,
                                           enclPage) == TL_SUCCESS;
     if (haveEncl) encl = pageAs<MPI_SAS_ENCLOSURE_PAGE0>(*enclPage);
-    TLDebugLog<Copy>(kLogDriveCache,
-                     Copy::kIt ? "CTLITPDInfo::AddPd: pSasEnclPg0->Flags & MPI_SAS_ENCLS0_FLAGS_MNG_MASK %x\n"
-                               : "CTLIRPDInfo::AddPd: pSasEnclPg0->Flags & MPI_SAS_ENCLS0_FLAGS_MNG_MASK %x\n",
-                     encl.flags & kMpiEnclosureMgmtMask);
+    TLDebugLog<Copy>(kLogDriveCache, "%s::AddPd: pSasEnclPg0->Flags & MPI_SAS_ENCLS0_FLAGS_MNG_MASK %x\n",
+                     Copy::kPdInfoUnit, encl.flags & kMpiEnclosureMgmtMask);
   }
   if (!haveEncl) {
     // No page in hand: no SEP handle may be taken from an earlier one.
@@ -531,7 +529,7 @@ void AddPd(PdCache<Copy> *cache, uint32_t ctrlId, const MPI_SAS_DEVICE_PAGE0 &de
   e->sasAddr[0] = dev.sasAddress;
   e->pathCount = 1;
   e->targetId = static_cast<uint16_t>(target);
-  if constexpr (!Copy::kIt) raidMembership<Copy>(ctrlId, e);
+  if constexpr (Copy::kCollectsRaidMembership) raidMembership<Copy>(ctrlId, e);
   uint8_t inquiry[TL_INQUIRY_LENGTH];
   TL_DEVICE_ADDRESS_S address = addressOf<Copy>(ctrlId, *e);
   address.devHandle = dev.devHandle;
@@ -550,14 +548,14 @@ void AddPd(PdCache<Copy> *cache, uint32_t ctrlId, const MPI_SAS_DEVICE_PAGE0 &de
   }
   e->scsiDevType = type;
   e->deviceHandle = dev.devHandle;
-  if constexpr (Copy::kIt) e->deviceInfo = dev.deviceInfo;
+  if constexpr (Copy::kEntryKeepsDeviceInfo) e->deviceInfo = dev.deviceInfo;
   if (!refreshed) ++cache->m_count;
 }
 
 template <typename Copy>
 void AddPciePd(PdCache<Copy> *cache, uint32_t ctrlId, const MPI_PCIE_DEVICE_PAGE0 &dev,
                std::vector<uint8_t> *enclPage) {
-  if constexpr (Copy::kIt) {
+  if constexpr (Copy::kCollectsNvmeDevices) {
     TLDebugLog<Copy>(kLogDriveCache, "%s: Entry", "AddPciePd");
     if (cache->m_count >= TL_MAX_PDS) return;
     PdEntry<Copy> *e = &liveEntries(cache)[cache->m_count];
@@ -629,7 +627,7 @@ void addPath(PdEntry<Copy> *e, uint64_t sasAddress, uint16_t target, uint16_t en
   e->sasAddr[1] = sasAddress;
   e->pathCount = static_cast<uint8_t>(e->pathCount + 1);
   e->partnerTargetId = target;
-  if constexpr (!Copy::kIt) e->partnerEnclIndex = static_cast<uint8_t>(enclosureHandle);
+  if constexpr (!Copy::kSecondPathByHandle) e->partnerEnclIndex = static_cast<uint8_t>(enclosureHandle);
   (void)enclosureHandle;
 }
 
@@ -673,7 +671,7 @@ TL_STATUS CollectSasDevInfo(uint32_t ctrlId, PdCache<Copy> *cache, bool *firstPa
         }
       }
       uint32_t bus = 0, target = dev.devHandle;
-      if (usable && !Copy::kIt) {
+      if (usable && Copy::kMapsWalkTargetIds) {
         result = mapDevHandleToBusTarget<Copy>(ctrlId, &bus, &target, dev.devHandle, false);
         usable = result == TL_SUCCESS;
       }
@@ -699,7 +697,7 @@ TL_STATUS CollectSasDevInfo(uint32_t ctrlId, PdCache<Copy> *cache, bool *firstPa
                 second->sasAddr[1] = same->sasAddr[0];
                 second->pathCount = static_cast<uint8_t>(second->pathCount + 1);
                 second->partnerTargetId = same->targetId;
-                if constexpr (Copy::kIt) {
+                if constexpr (Copy::kSecondPathByHandle) {
                   second->altDeviceHandle = same->deviceHandle;
                 } else {
                   second->partnerEnclIndex = same->enclIndex;
@@ -711,7 +709,7 @@ TL_STATUS CollectSasDevInfo(uint32_t ctrlId, PdCache<Copy> *cache, bool *firstPa
         } else if (!isSep) {
           TLDebugLog<Copy>(kLogDriveCache, "%s: Device exists slotNumber:%d devHandle:0x%x",
                            "CollectSasDevInfo", dev.slot, dev.devHandle);
-          if constexpr (Copy::kIt) {
+          if constexpr (Copy::kSecondPathByHandle) {
             if (same->pathCount < 2) same->altDeviceHandle = dev.devHandle;
           }
           addPath<Copy>(same, dev.sasAddress, static_cast<uint16_t>(target), dev.enclosureHandle);
@@ -731,7 +729,7 @@ TL_STATUS CollectSasDevInfo(uint32_t ctrlId, PdCache<Copy> *cache, bool *firstPa
 }
 
 template <typename Copy> TL_STATUS CollectPcieDevInfo(uint32_t ctrlId, PdCache<Copy> *cache) {
-  if constexpr (!Copy::kIt) {
+  if constexpr (!Copy::kCollectsNvmeDevices) {
     (void)ctrlId, (void)cache;
     return TL_SUCCESS;
   } else {
@@ -1246,7 +1244,7 @@ template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *liv
 template <typename Copy>
 TL_STATUS GetPDInfoFunc(uint32_t ctrlId, uint16_t deviceId, VX_PD_INFO *info) {
   std::memset(info, 0, sizeof *info);
-  if (Copy::kIt) {
+  if (Copy::kMarksConnectorsAbsent) {
     info->connector_index[0] = info->connector_index[1] = 0xFF;
     info->encl_partner_device_id = TL_INVALID_DEVICE_ID;
   }
@@ -1304,8 +1302,7 @@ template <typename Copy> TL_STATUS GetPDList(uint32_t ctrlId, void *buffer, uint
 
 template <typename Copy> TL_STATUS GetUnconfigPds(uint32_t ctrlId, TL_UNCONFIG_PD_LIST_S *list) {
   if (list == nullptr) {
-    TLDebugLog<Copy>(kLogError, Copy::kIt ? "%s: pdList NULL" : "%sGetUnconfigPds: NULL data passed.",
-                     Copy::kIt ? "GetUnconfigPds" : "");
+    TLDebugLog<Copy>(kLogError, Copy::kUnconfigNullLog, "GetUnconfigPds");
     return TL_ERR_NULL_DATA_PTR;
   }
   std::memset(list, 0, sizeof *list);
@@ -1337,9 +1334,7 @@ template <typename Copy> TL_STATUS GetPDAllowedOperation(TL_LIB_CMD_PARAM_S *plc
   const TL_STATUS status = GetPDInfoFunc<Copy>(plcp->ctrlId, plcp->devId, &info);
   if (status != TL_SUCCESS) return status;
   if (info.encl_device_id == info.device_id) {
-    TLDebugLog<Copy>(kLogError, Copy::kIt ? "%s: Device is an Enclosure enclId %d"
-                                          : "%sGetPDAllowedOperation: Device is an Enclosure enclId %d\n",
-                     Copy::kIt ? "GetPDAllowedOperation" : "", info.encl_device_id);
+    TLDebugLog<Copy>(kLogError, Copy::kEnclosureRefusedLog, "GetPDAllowedOperation", info.encl_device_id);
     return TL_ERR_INVALID_PARAM;
   }
   allowed = info.allowed_ops;
@@ -1410,9 +1405,7 @@ template <typename Copy> TL_STATUS PrepareForPDFirmwareDownload(TL_LIB_CMD_PARAM
     return TL_ERR_NULL_DATA_PTR;
   }
   if (GetCtrl<Copy>(plcp->ctrlId) == nullptr) {
-    TLDebugLog<Copy>(kLogError, Copy::kIt ? "%s: Error: Invalid ctrlId %d"
-                                          : "%s: pCtrl is NULL, ctrlId %d\n",
-                     "PrepareForPDFirmwareDownload", plcp->ctrlId);
+    TLDebugLog<Copy>(kLogError, Copy::kPrepareNoCtrlLog, "PrepareForPDFirmwareDownload", plcp->ctrlId);
     return TL_ERR_INVALID_CTRL;
   }
   uint16_t deviceId = 0;
@@ -1441,7 +1434,7 @@ template <typename Copy> TL_STATUS PrepareForPDFirmwareDownload(TL_LIB_CMD_PARAM
       return status;
     }
   }
-  if (Copy::kIt || e->physDiskNum == 0xFF) return TL_SUCCESS;
+  if (!Copy::kHoldsMembersForFwUpdate || e->physDiskNum == 0xFF) return TL_SUCCESS;
   // A RAID member is held in firmware-update mode for the time-out the caller's buffer names.
   constexpr uint32_t kDefaultTimeout = 10;
   uint32_t timeout = 0;
