@@ -57,6 +57,22 @@ struct ItCopy {
   static constexpr bool kSecondPathByHandle = true;
   // An entry keeps the DeviceInfo word of its SAS device page (3 for NVMe).
   static constexpr bool kEntryKeepsDeviceInfo = true;
+  // The removed-list position of a drive that lost one of two paths (or a SEP whose address is
+  // a removed entry's second) is "keep": the dual-path entry stays as it was.
+  static constexpr bool kKeepsMultipathRemoved = false;
+  // The rebuild answers a failed cache-update mutex with its status (else 0).
+  static constexpr bool kRebuildAnswersMutexFailure = true;
+  // The rebuild answers the SAS walk's status, and a walk whose first page failed or that met
+  // enclosure handle 0 ends it (else the rebuild goes on and answers 0).
+  static constexpr bool kRebuildFollowsWalk = false;
+  // Readers log the reader count as they come and go.
+  static constexpr bool kLogsReaderCount = false;
+  static constexpr const char *kReadWaitLog = "%s: Waiting for Read Access ... ";
+  static constexpr const char *kRebuildWaitLog =
+      "%s: %d instances reading m_pdInfo. Waiting 1 seconds to get access to update....";
+  static constexpr const char *kRebuildCompletedLog = nullptr; // a line of its own before the exit
+  static constexpr const char *kRebuildExitLog =
+      "%s: Update completed, access to read is available: Exit rval 0x%x\n";
 
   // --- Drive discovery and SCSI queries ---------------------------------------------------
   // ATAPI devices pass the walk's selection mask (0x6680 with them, 0x4680 without).
@@ -130,6 +146,15 @@ struct Ir3Copy {
   static constexpr const char *kPdInfoUnit = "CTLIRPDInfo";
   static constexpr bool kSecondPathByHandle = false;
   static constexpr bool kEntryKeepsDeviceInfo = false;
+  static constexpr bool kKeepsMultipathRemoved = true;
+  static constexpr bool kRebuildAnswersMutexFailure = false;
+  static constexpr bool kRebuildFollowsWalk = true;
+  static constexpr bool kLogsReaderCount = true;
+  static constexpr const char *kReadWaitLog = "%.0sWaiting for Read Access ... ";
+  static constexpr const char *kRebuildWaitLog =
+      "%.0s%d instances reading m_pdInfo. Waiting to get access to update....";
+  static constexpr const char *kRebuildCompletedLog = "Updation completed, access to read is available";
+  static constexpr const char *kRebuildExitLog = "%.0sUpdateCtrlCache Exit rval 0x%x\n";
 
   // --- Drive discovery and SCSI queries ---------------------------------------------------
   static constexpr bool kSelectsAtapiDevices = false;
