@@ -30,9 +30,41 @@ struct ItCopy {
   // The library version texts (TL_GET_LIB_VERSION): "00" with "-" appended, and "07".
   static constexpr const char *kVersionMajor = "00-";
   static constexpr const char *kVersionMinor = "07";
+  // A controller gone between the validation and the lookup.
+  static constexpr TL_STATUS kVanishedCtrlStatus = TL_ERR_INVALID_CTRL;
+  // A command before TL_INIT_LIB is logged.
+  static constexpr bool kLogsNotInitialised = true;
+  // The validation logs the command type and controller id of every non-system command.
+  static constexpr bool kLogsValidation = true;
+  // The wait for a controller's mutex is logged.
+  static constexpr bool kLogsMutexWait = false;
+  static constexpr const char *kEntryLog = "%s: ---- Entry: cmdType = 0x%X, cmd = 0x%X";
 
-  // --- Controller discovery ---------------------------------------------------------------
+  // --- The firmware-command emulation (6/3) -----------------------------------------------
+  // The data pointer is tested before the size (else the sizes are logged and the size comes
+  // first).
+  static constexpr bool kDcmdChecksPointerFirst = true;
+  // The opcode is logged at the detail level with the function's name (else at info level).
+  static constexpr bool kDcmdLogsOpcodeInDetail = true;
+  // An opcode not emulated is named in its log line.
+  static constexpr bool kDcmdNamesUnknownOpcode = true;
+  // The opcodes that only one copy emulates: the PHY loop-back test, the controller state
+  // register and the PCIe lane connections.
+  static constexpr bool kEmulatesPhyLoopback = true;
+  static constexpr bool kEmulatesControllerState = true;
+  static constexpr bool kEmulatesLaneConnections = true;
+
+  // --- Controller discovery and the library's start ---------------------------------------
   static constexpr uint32_t kPortCount = 128; // ports 0 to 127 are tried
+  // The slot records the adapter's PCI device id and revision (adapter page, IOC page 0) and
+  // the controller information's vendor and device ids.
+  static constexpr bool kRecordsPciIds = true;
+  // The configuration-page size table is filled before discovery (else after it).
+  static constexpr bool kSizesConfigPagesBeforeDiscovery = true;
+  // The start logs the extended library version (else the short one).
+  static constexpr bool kLogsExtendedVersion = true;
+  static constexpr const char *kItControllerLog = "I am an IT controller\n";
+  static constexpr const char *kImageComponentLog = "%s: ImageComponent[%d] => Name : %.8s    Version : %.32s";
 
   // --- Debug log and ini file -------------------------------------------------------------
   static constexpr const char *kIniName = "tarnlibconfit.ini";
@@ -124,9 +156,27 @@ struct Ir3Copy {
   // "07" with "-" and "0" appended, and "16".
   static constexpr const char *kVersionMajor = "07-0";
   static constexpr const char *kVersionMinor = "16";
+  static constexpr TL_STATUS kVanishedCtrlStatus = TL_ERR_LIB_NOT_INITIALIZED;
+  static constexpr bool kLogsNotInitialised = false;
+  static constexpr bool kLogsValidation = false;
+  static constexpr bool kLogsMutexWait = true;
+  static constexpr const char *kEntryLog = "%s Entry: cmdType = 0x%X, cmd = 0x%X\n";
 
-  // --- Controller discovery ---------------------------------------------------------------
+  // --- The firmware-command emulation (6/3) -----------------------------------------------
+  static constexpr bool kDcmdChecksPointerFirst = false;
+  static constexpr bool kDcmdLogsOpcodeInDetail = false;
+  static constexpr bool kDcmdNamesUnknownOpcode = false;
+  static constexpr bool kEmulatesPhyLoopback = false;
+  static constexpr bool kEmulatesControllerState = false;
+  static constexpr bool kEmulatesLaneConnections = false;
+
+  // --- Controller discovery and the library's start ---------------------------------------
   static constexpr uint32_t kPortCount = 255; // ports 0 to 254
+  static constexpr bool kRecordsPciIds = false;
+  static constexpr bool kSizesConfigPagesBeforeDiscovery = false;
+  static constexpr bool kLogsExtendedVersion = false;
+  static constexpr const char *kItControllerLog = "DiscoverCtrl: I am an IT controller\n";
+  static constexpr const char *kImageComponentLog = "%.0sImageComponent[%d] => Name : %.8s   Version : %.32s\n";
 
   // --- Debug log and ini file -------------------------------------------------------------
   static constexpr const char *kIniName = "tarnlibconf.ini";
