@@ -81,6 +81,24 @@ struct ItCopy {
   // A RAID member's SCSI commands go through the RAID pass-through by its disk number.
   static constexpr bool kHasRaidPath = false;
 
+  // --- Event registration and the event thread --------------------------------------------
+  // TL_REGISTER_AEN without a callback is refused (0x800B), else it maps events and calls
+  // nothing.
+  static constexpr bool kRefusesNullCallback = true;
+  // A failed registration mutex is answered with its status (else 0x8015).
+  static constexpr bool kAnswersRegistrationMutexStatus = true;
+  // The driver's event count takes its default of 200 also when the mask was enabled already.
+  static constexpr bool kDefaultsEnabledDriverEvents = true;
+  // The library's own registration stops at a controller whose event-log information cannot be
+  // read (else it logs it and starts that controller from sequence 0).
+  static constexpr bool kInternalRegistrationNeedsLogInfo = false;
+  // A failed driver or firmware-log read of the event thread reaches the callback (status).
+  static constexpr bool kReportsReadFailures = true;
+  // The event subscription is cancelled with the table marked exiting, and a failed cancel is
+  // logged.
+  static constexpr bool kCancelsAsExiting = true;
+  static constexpr bool kLogsCancelFailure = true;
+
   // --- Drive cache ------------------------------------------------------------------------
   // The cache record's name in the log texts.
   static constexpr const char *kPdInfoUnit = "CTLITPDInfo";
@@ -191,6 +209,15 @@ struct Ir3Copy {
   // --- Pass-through -----------------------------------------------------------------------
   static constexpr uint32_t kStpMinSize = 24;
   static constexpr bool kHasRaidPath = true;
+
+  // --- Event registration and the event thread --------------------------------------------
+  static constexpr bool kRefusesNullCallback = false;
+  static constexpr bool kAnswersRegistrationMutexStatus = false;
+  static constexpr bool kDefaultsEnabledDriverEvents = false;
+  static constexpr bool kInternalRegistrationNeedsLogInfo = true;
+  static constexpr bool kReportsReadFailures = false;
+  static constexpr bool kCancelsAsExiting = false;
+  static constexpr bool kLogsCancelFailure = false;
 
   // --- Drive cache ------------------------------------------------------------------------
   static constexpr const char *kPdInfoUnit = "CTLIRPDInfo";
