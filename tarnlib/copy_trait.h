@@ -14,6 +14,7 @@
 
 #include "tarnlib/tarnlib.h"
 #include "wire/mpi/driver_request.h"
+#include "wire/mpi/event_messages.h"
 
 namespace tarnlib {
 
@@ -98,6 +99,35 @@ struct ItCopy {
   // logged.
   static constexpr bool kCancelsAsExiting = true;
   static constexpr bool kLogsCancelFailure = true;
+  // The driver events a registration enables.
+  static constexpr uint32_t kEnabledDriverEvents[] = {
+      mpi_wire::kMpiEventSasDeviceStatusChange,   mpi_wire::kMpiEventSasDiscovery,
+      mpi_wire::kMpiEventSasTopologyChangeList,   mpi_wire::kMpiEventSasEnclDeviceStatusChange,
+      mpi_wire::kMpiEventPcieDeviceStatusChange,  mpi_wire::kMpiEventPcieEnumeration,
+      mpi_wire::kMpiEventPcieTopologyChangeList,  mpi_wire::kMpiEventPcieLinkCounter,
+      mpi_wire::kMpiEventDiagnosticTrigger};
+
+  // --- Driver and firmware event mapping --------------------------------------------------
+  // The events only one copy maps: the IR operation status and the PCIe events.
+  static constexpr bool kMapsIrOperationStatus = false;
+  static constexpr bool kMapsPcieEvents = true;
+  // A SAS device status change rebuilds the drive cache once per sequence number.
+  static constexpr bool kRebuildsCacheOncePerEvent = true;
+  // The controller's topology flag is kept around a discovery: an arrival rebuilds the cache
+  // only while none is flagged, and the discovery's end rebuilds it once more.
+  static constexpr bool kKeepsTopologyFlag = true;
+  // The event's lookups of a drive search the live list and then the removed one (else the
+  // live list for an arrival, the removed list for a departure).
+  static constexpr bool kEventLookupsSearchBothLists = true;
+  // An enclosure handle names an enclosure of the adapter's own above this low byte: a
+  // topology change's replaces the drive's enclosure index, an enclosure status change of one
+  // not above it is skipped.
+  static constexpr uint8_t kEventEnclosureHandleAbove = 0;
+  // An enclosure status change: the first SEP that matches decides (else the first SES one),
+  // and a removed SEP matches by its partner's enclosure index too, recorded under the
+  // event's handle.
+  static constexpr bool kEnclosureEventFirstMatchDecides = false;
+  static constexpr bool kEnclosureEventTakesPartner = false;
 
   // --- Drive cache ------------------------------------------------------------------------
   // The cache record's name in the log texts.
@@ -218,6 +248,20 @@ struct Ir3Copy {
   static constexpr bool kReportsReadFailures = false;
   static constexpr bool kCancelsAsExiting = false;
   static constexpr bool kLogsCancelFailure = false;
+  static constexpr uint32_t kEnabledDriverEvents[] = {
+      mpi_wire::kMpiEventIrOperationStatus, mpi_wire::kMpiEventSasDiscovery,
+      mpi_wire::kMpiEventSasTopologyChangeList, mpi_wire::kMpiEventSasEnclDeviceStatusChange,
+      mpi_wire::kMpiEventDiagnosticTrigger};
+
+  // --- Driver and firmware event mapping --------------------------------------------------
+  static constexpr bool kMapsIrOperationStatus = true;
+  static constexpr bool kMapsPcieEvents = false;
+  static constexpr bool kRebuildsCacheOncePerEvent = false;
+  static constexpr bool kKeepsTopologyFlag = false;
+  static constexpr bool kEventLookupsSearchBothLists = false;
+  static constexpr uint8_t kEventEnclosureHandleAbove = 1;
+  static constexpr bool kEnclosureEventFirstMatchDecides = true;
+  static constexpr bool kEnclosureEventTakesPartner = true;
 
   // --- Drive cache ------------------------------------------------------------------------
   static constexpr const char *kPdInfoUnit = "CTLIRPDInfo";
