@@ -128,6 +128,23 @@ struct ItCopy {
   // event's handle.
   static constexpr bool kEnclosureEventFirstMatchDecides = false;
   static constexpr bool kEnclosureEventTakesPartner = false;
+  // Every code of the firmware-log table is mapped (else only the rows marked for the IT copy).
+  static constexpr bool kMapsEveryLogCode = false;
+  // A firmware-start entry lets the entries after it rebuild the drive cache again.
+  static constexpr bool kFirmwareStartRearmsRebuild = false;
+  // A firmware-log drive address: the enclosure index is checked against the known
+  // enclosures (else 0; else taken as given), and a target id not in the cache is tried as a
+  // second path's.
+  static constexpr bool kChecksEventEnclosureIndex = true;
+  static constexpr bool kEventAddressTriesPartner = false;
+
+  // --- Event texts and the event-log commands ---------------------------------------------
+  // Drive states are named with the RAID ones (else the two unconfigured states alone).
+  static constexpr bool kNamesRaidDriveStates = false;
+  // The description forms of volumes are written.
+  static constexpr bool kWritesVolumeForms = false;
+  // TL_GET_EVENT_SEQUENCE_INFO tests the size before the data pointer.
+  static constexpr bool kEventInfoChecksSizeFirst = false;
 
   // --- Drive cache ------------------------------------------------------------------------
   // The cache record's name in the log texts.
@@ -262,6 +279,15 @@ struct Ir3Copy {
   static constexpr uint8_t kEventEnclosureHandleAbove = 1;
   static constexpr bool kEnclosureEventFirstMatchDecides = true;
   static constexpr bool kEnclosureEventTakesPartner = true;
+  static constexpr bool kMapsEveryLogCode = true;
+  static constexpr bool kFirmwareStartRearmsRebuild = true;
+  static constexpr bool kChecksEventEnclosureIndex = false;
+  static constexpr bool kEventAddressTriesPartner = true;
+
+  // --- Event texts and the event-log commands ---------------------------------------------
+  static constexpr bool kNamesRaidDriveStates = true;
+  static constexpr bool kWritesVolumeForms = true;
+  static constexpr bool kEventInfoChecksSizeFirst = true;
 
   // --- Drive cache ------------------------------------------------------------------------
   static constexpr const char *kPdInfoUnit = "CTLIRPDInfo";
