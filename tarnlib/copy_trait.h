@@ -10,13 +10,31 @@
 // the other takes the name as its argument in both: the other copy's text skips it ("%.0s").
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "tarnlib/tarnlib.h"
 #include "wire/mpi/driver_request.h"
 #include "wire/mpi/event_messages.h"
+#include "wire/product/mpi_product.h"
 
 namespace tarnlib {
+
+// A list of chip ids of the product data (wire/product/), or none.
+struct ChipIdList {
+  const uint16_t *ids = nullptr;
+  size_t count = 0;
+  constexpr ChipIdList() = default;
+  template <size_t N> constexpr ChipIdList(const uint16_t (&list)[N]) : ids(list), count(N) {}
+  bool holds(uint32_t id) const { return std::find(ids, ids + count, id) != ids + count; }
+};
+
+// The revision labels of a group of chips, by revision id (none past the last).
+struct ChipRevisionLabels {
+  ChipIdList chips;
+  const char *labels[4];
+};
 
 struct ItCopy {
   // --- The copy ---------------------------------------------------------------------------
@@ -66,6 +84,33 @@ struct ItCopy {
   static constexpr bool kLogsExtendedVersion = true;
   static constexpr const char *kItControllerLog = "I am an IT controller\n";
   static constexpr const char *kImageComponentLog = "%s: ImageComponent[%d] => Name : %.8s    Version : %.32s";
+
+  // --- Controller information -------------------------------------------------------------
+  // The chip revision labels of the adapters the copy drives.
+  static constexpr ChipRevisionLabels kChipRevisionLabels[] = {
+      {mpi_product::kChipGroupA, {"A0", "B0", "C0"}},
+      {mpi_product::kChipGroupB, {"A0", "A1", "B0", "C0"}},
+      {mpi_product::kChipGroupC, {"A0", "A0", "B0", "C0"}}};
+  // The record reports RAID: IOC page 6's volume limits, the volume counts, the RAID
+  // capabilities and the controller properties from the manufacturing pages (else fixed
+  // properties, and no manufacturing defaults: 0x800E).
+  static constexpr bool kReportsRaid = false;
+  // The host interface comes from the PCI bus type (else PCI Express).
+  static constexpr bool kReadsHostBusType = false;
+  // The back-end device interface bits cleared and set.
+  static constexpr uint8_t kDeviceInterfaceCleared = 0x05;
+  static constexpr uint8_t kDeviceInterfaceSet = 0x7A;
+  // NVMe: the device interface byte 106 and manufacturing page 9's NVMe support bit.
+  static constexpr bool kReportsNvmeSupport = true;
+  static constexpr bool kReportsPcieSpeed = true; // IO unit page 7's PCIe speed byte
+  // The serial number is the board tracer number when there is one (else the SAS address).
+  static constexpr bool kSerialFromTracerNumber = true;
+  // The PSoC version of a board that carries one is an image component.
+  static constexpr bool kReportsPsocVersion = true;
+  // A failed BIOS version or IO unit page 0 read of the image components is logged.
+  static constexpr bool kLogsComponentFailures = true;
+  // The NVDATA component's text when the default and persistent versions differ.
+  static constexpr const char *kNvdataVersionsText = "%s (D) %s (P)";
 
   // --- Debug log and ini file -------------------------------------------------------------
   static constexpr const char *kIniName = "tarnlibconfit.ini";
@@ -242,6 +287,21 @@ struct Ir3Copy {
   static constexpr bool kLogsExtendedVersion = false;
   static constexpr const char *kItControllerLog = "DiscoverCtrl: I am an IT controller\n";
   static constexpr const char *kImageComponentLog = "%.0sImageComponent[%d] => Name : %.8s   Version : %.32s\n";
+
+  // --- Controller information -------------------------------------------------------------
+  static constexpr ChipRevisionLabels kChipRevisionLabels[] = {
+      {mpi_product::kChipGroupD, {"A0", "B0", "C0"}},
+      {mpi_product::kChipGroupB, {"A0", "A1"}}};
+  static constexpr bool kReportsRaid = true;
+  static constexpr bool kReadsHostBusType = true;
+  static constexpr uint8_t kDeviceInterfaceCleared = 0x01;
+  static constexpr uint8_t kDeviceInterfaceSet = 0x3E;
+  static constexpr bool kReportsNvmeSupport = false;
+  static constexpr bool kReportsPcieSpeed = false;
+  static constexpr bool kSerialFromTracerNumber = false;
+  static constexpr bool kReportsPsocVersion = false;
+  static constexpr bool kLogsComponentFailures = false;
+  static constexpr const char *kNvdataVersionsText = "%s (default) %s (persistent)";
 
   // --- Debug log and ini file -------------------------------------------------------------
   static constexpr const char *kIniName = "tarnlibconf.ini";
