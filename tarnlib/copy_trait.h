@@ -117,6 +117,19 @@ struct ItCopy {
   static constexpr const char *kIniPathVariable = nullptr; // no environment path
   static constexpr const char *kLogName = "tarnlibdebugit.txt";
   static constexpr uint8_t kScsiRetryDefault = 20; // SCSI_COMMAND_RETRY_COUNT without the ini
+  // The ini file's tuning keys are read and used: ENCLOSUREPOLLING, UPLOADSIZE,
+  // DEBUGLEVEL2MASK, ROTATELOGSIZE and the rest of the IT copy's list.
+  static constexpr bool kReadsTuningKeys = true;
+  // DEBUGLEVEL and OVERWRITE are numbers of any base (else decimals).
+  static constexpr bool kIniLevelsAsNumbers = true;
+  // The characters of a log message kept.
+  static constexpr uint32_t kLogMessageLength = 1022;
+  // An entry's time stamp: the date text, the milliseconds and the year (or the date text's
+  // year with its line end, so that the entry's text starts on the next line).
+  static constexpr const char *kTimeStampText = "%.19s.%03hu %.4s ";
+  // Entries and dumps carry the thread id and the class; dumps the offset of each row.
+  static constexpr bool kLogsThreadAndClass = true;
+  static constexpr bool kDumpsOffsets = true;
 
   // --- Configuration pages ----------------------------------------------------------------
   static constexpr bool kNotReadyStatus = true; // config 0x20 with log info 0xF0001 answered so
@@ -308,6 +321,12 @@ struct Ir3Copy {
   static constexpr const char *kIniPathVariable = "TARNLIB_INI_FILE_PATH";
   static constexpr const char *kLogName = "tarnlibdebugir-3.txt";
   static constexpr uint8_t kScsiRetryDefault = 0;
+  static constexpr bool kReadsTuningKeys = false;
+  static constexpr bool kIniLevelsAsNumbers = false;
+  static constexpr uint32_t kLogMessageLength = 1023;
+  static constexpr const char *kTimeStampText = "%.19s.%hu %s ";
+  static constexpr bool kLogsThreadAndClass = false;
+  static constexpr bool kDumpsOffsets = false;
 
   // --- Configuration pages ----------------------------------------------------------------
   static constexpr bool kNotReadyStatus = false;
