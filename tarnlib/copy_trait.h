@@ -134,6 +134,18 @@ struct ItCopy {
   // --- Configuration pages ----------------------------------------------------------------
   static constexpr bool kNotReadyStatus = true; // config 0x20 with log info 0xF0001 answered so
   static constexpr bool kWriteConfigAsksHeader = false;
+  // IOC FACTS is sent with room for sense data.
+  static constexpr bool kIocFactsTakeSense = false;
+  // The page dumps of the MPI class: the IOC facts, IOC page 0 and the SAS and PCIe IO unit
+  // pages 0 (their PHY counts).
+  static constexpr bool kDumpsIocPages = true;
+  // The emulated page request (VX_DCMD_SAS_CONFIG_PAGE) has a second, older form
+  // (cmdParam_1b[0] not 1).
+  static constexpr bool kHasLegacyConfigPageForm = false;
+  // A page the emulated request reads is dumped into the log.
+  static constexpr bool kDumpsEmulatedPageReads = true;
+  static constexpr const char *kWriteConfigFailedLog =
+      "%s: Failed to write configuration page: pageType %d, pageNumber %d, dataLen %d, rval 0x%X";
 
   // --- Pass-through -----------------------------------------------------------------------
   static constexpr uint32_t kStpMinSize = 40;
@@ -331,6 +343,12 @@ struct Ir3Copy {
   // --- Configuration pages ----------------------------------------------------------------
   static constexpr bool kNotReadyStatus = false;
   static constexpr bool kWriteConfigAsksHeader = true;
+  static constexpr bool kIocFactsTakeSense = true;
+  static constexpr bool kDumpsIocPages = false;
+  static constexpr bool kHasLegacyConfigPageForm = true;
+  static constexpr bool kDumpsEmulatedPageReads = false;
+  static constexpr const char *kWriteConfigFailedLog =
+      "%s: Failed to get configuration page: pageType %d, pageNumber %d, dataLen %d, rval 0x%X\n";
 
   // --- Pass-through -----------------------------------------------------------------------
   static constexpr uint32_t kStpMinSize = 24;
