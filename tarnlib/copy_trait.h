@@ -58,6 +58,8 @@ struct ItCopy {
   // The wait for a controller's mutex is logged.
   static constexpr bool kLogsMutexWait = false;
   static constexpr const char *kEntryLog = "%s: ---- Entry: cmdType = 0x%X, cmd = 0x%X";
+  // A handler's line for a controller id not in the table.
+  static constexpr const char *kNoCtrlLog = "%s: Error: Invalid ctrlId %d";
 
   // --- The firmware-command emulation (6/3) -----------------------------------------------
   // The data pointer is tested before the size (else the sizes are logged and the size comes
@@ -149,8 +151,19 @@ struct ItCopy {
 
   // --- Pass-through -----------------------------------------------------------------------
   static constexpr uint32_t kStpMinSize = 40;
-  // A RAID member's SCSI commands go through the RAID pass-through by its disk number.
+  // A RAID member's SCSI commands go through the RAID pass-through (its disk number, its
+  // handle), another drive's to the handle mapped from its target id (else the handle is the
+  // target id).
   static constexpr bool kHasRaidPath = false;
+  // A busy drive is asked again after a second while the retries last, and answers 0x404C
+  // (else the answer follows the IOC status alone).
+  static constexpr bool kRetriesBusyDrives = true;
+  // A reply the IOC took clears the record's SCSI status.
+  static constexpr bool kClearsScsiStatusOnSuccess = false;
+  // A device not there (IOC status 0x43) answers 0x820C (else 0x4043).
+  static constexpr bool kAnswersGoneDeviceAsNoDevice = true;
+  // A failed attempt is logged with the busy state and the retries.
+  static constexpr bool kLogsFailedAttempts = true;
 
   // --- Event registration and the event thread --------------------------------------------
   // TL_REGISTER_AEN without a callback is refused (0x800B), else it maps events and calls
@@ -267,7 +280,6 @@ struct ItCopy {
   static constexpr bool kHoldsMembersForFwUpdate = false;
   static constexpr const char *kUnconfigNullLog = "%s: pdList NULL";
   static constexpr const char *kEnclosureRefusedLog = "%s: Device is an Enclosure enclId %d";
-  static constexpr const char *kPrepareNoCtrlLog = "%s: Error: Invalid ctrlId %d";
 
   // --- Enclosures -------------------------------------------------------------------------
   static constexpr uint16_t kEnclStatusExPage = 2048; // page 0x02 bytes of the extended status
@@ -296,6 +308,7 @@ struct Ir3Copy {
   static constexpr bool kLogsValidation = false;
   static constexpr bool kLogsMutexWait = true;
   static constexpr const char *kEntryLog = "%s Entry: cmdType = 0x%X, cmd = 0x%X\n";
+  static constexpr const char *kNoCtrlLog = "%s: pCtrl is NULL, ctrlId %d\n";
 
   // --- The firmware-command emulation (6/3) -----------------------------------------------
   static constexpr bool kDcmdChecksPointerFirst = false;
@@ -353,6 +366,10 @@ struct Ir3Copy {
   // --- Pass-through -----------------------------------------------------------------------
   static constexpr uint32_t kStpMinSize = 24;
   static constexpr bool kHasRaidPath = true;
+  static constexpr bool kRetriesBusyDrives = false;
+  static constexpr bool kClearsScsiStatusOnSuccess = true;
+  static constexpr bool kAnswersGoneDeviceAsNoDevice = false;
+  static constexpr bool kLogsFailedAttempts = false;
 
   // --- Event registration and the event thread --------------------------------------------
   static constexpr bool kRefusesNullCallback = false;
@@ -416,7 +433,6 @@ struct Ir3Copy {
   static constexpr bool kHoldsMembersForFwUpdate = true;
   static constexpr const char *kUnconfigNullLog = "%.0sGetUnconfigPds: NULL data passed.";
   static constexpr const char *kEnclosureRefusedLog = "%.0sGetPDAllowedOperation: Device is an Enclosure enclId %d\n";
-  static constexpr const char *kPrepareNoCtrlLog = "%s: pCtrl is NULL, ctrlId %d\n";
 
   // --- Enclosures -------------------------------------------------------------------------
   static constexpr uint16_t kEnclStatusExPage = 4096;

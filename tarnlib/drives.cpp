@@ -1405,7 +1405,7 @@ template <typename Copy> TL_STATUS PrepareForPDFirmwareDownload(TL_LIB_CMD_PARAM
     return TL_ERR_NULL_DATA_PTR;
   }
   if (GetCtrl<Copy>(plcp->ctrlId) == nullptr) {
-    TLDebugLog<Copy>(kLogError, Copy::kPrepareNoCtrlLog, "PrepareForPDFirmwareDownload", plcp->ctrlId);
+    TLDebugLog<Copy>(kLogError, Copy::kNoCtrlLog, "PrepareForPDFirmwareDownload", plcp->ctrlId);
     return TL_ERR_INVALID_CTRL;
   }
   uint16_t deviceId = 0;
