@@ -282,7 +282,17 @@ struct ItCopy {
   static constexpr const char *kEnclosureRefusedLog = "%s: Device is an Enclosure enclId %d";
 
   // --- Enclosures -------------------------------------------------------------------------
+  // The slot count of the list entries is the valid one of diagnostic page 0x0A.
+  static constexpr bool kCountsValidSlots = true;
+  // The extended list's position: chassis slot (Flags bit 5), else the enclosure level unless
+  // bit 7 says otherwise, with a 5-second wait while bit 6 holds it pending (else chassis slot
+  // or the enclosure level).
+  static constexpr bool kPositionFollowsLevelFlags = true;
+  // The enclosure list logs a controller id not in the table.
+  static constexpr bool kLogsUnknownListCtrl = true;
   static constexpr uint16_t kEnclStatusExPage = 2048; // page 0x02 bytes of the extended status
+  // An enclosure status buffer too small for the elements is logged.
+  static constexpr bool kLogsShortStatusBuffer = true;
 
   // --- Image upload -----------------------------------------------------------------------
   static constexpr uint32_t kUploadPiece = 65536;
@@ -435,7 +445,11 @@ struct Ir3Copy {
   static constexpr const char *kEnclosureRefusedLog = "%.0sGetPDAllowedOperation: Device is an Enclosure enclId %d\n";
 
   // --- Enclosures -------------------------------------------------------------------------
+  static constexpr bool kCountsValidSlots = false;
+  static constexpr bool kPositionFollowsLevelFlags = false;
+  static constexpr bool kLogsUnknownListCtrl = false;
   static constexpr uint16_t kEnclStatusExPage = 4096;
+  static constexpr bool kLogsShortStatusBuffer = false;
 
   // --- Image upload -----------------------------------------------------------------------
   static constexpr uint32_t kUploadPiece = 16384;
