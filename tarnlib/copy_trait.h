@@ -294,6 +294,19 @@ struct ItCopy {
   // An enclosure status buffer too small for the elements is logged.
   static constexpr bool kLogsShortStatusBuffer = true;
 
+  // --- Enclosure-fault and drive firmware-revision monitors -------------------------------
+  // The enclosure-fault monitor starts only with ENCLOSUREPOLLING set (else always).
+  static constexpr bool kMonitorNeedsPolling = true;
+  // The monitor's lines: a scan's failed enclosure, the call of the revision check; a
+  // revision record started and a drive skipped by its type; the stored and the read revision
+  // in one line (else two).
+  static constexpr bool kLogsEnclosureFaultFailures = true;
+  static constexpr bool kLogsFwRevCall = false;
+  static constexpr bool kLogsFwRevDetails = true;
+  static constexpr bool kLogsRevisionsInOneLine = true;
+  static constexpr const char *kMonitorNoCtrlLog =
+      "monitorEnclosureFault: Following controller not found : ctrlInd %d\n";
+
   // --- Image upload -----------------------------------------------------------------------
   static constexpr uint32_t kUploadPiece = 65536;
   // Upload image types of TL_UPLOAD_CTRL_IMAGE.
@@ -450,6 +463,14 @@ struct Ir3Copy {
   static constexpr bool kLogsUnknownListCtrl = false;
   static constexpr uint16_t kEnclStatusExPage = 4096;
   static constexpr bool kLogsShortStatusBuffer = false;
+
+  // --- Enclosure-fault and drive firmware-revision monitors -------------------------------
+  static constexpr bool kMonitorNeedsPolling = false;
+  static constexpr bool kLogsEnclosureFaultFailures = false;
+  static constexpr bool kLogsFwRevCall = true;
+  static constexpr bool kLogsFwRevDetails = false;
+  static constexpr bool kLogsRevisionsInOneLine = false;
+  static constexpr const char *kMonitorNoCtrlLog = "monitorEnclosureFault: ptrCtrl for ctrlId %d is NULL\n";
 
   // --- Image upload -----------------------------------------------------------------------
   static constexpr uint32_t kUploadPiece = 16384;
