@@ -114,6 +114,14 @@ struct ItCopy {
   // The NVDATA component's text when the default and persistent versions differ.
   static constexpr const char *kNvdataVersionsText = "%s (D) %s (P)";
 
+  // --- Operating-system layer -------------------------------------------------------------
+  // An MPI request's direction may carry the flag 0x2000 besides 0x4000.
+  static constexpr bool kTakesDirectionFlag2000 = true;
+  // The adapter information page is written to the log as it is read.
+  static constexpr bool kLogsAdapterInfo = true;
+  // Windows 10.0 has its names (W2K10, W2K16, W2K19).
+  static constexpr bool kNamesWindows10 = true;
+
   // --- Debug log and ini file -------------------------------------------------------------
   static constexpr const char *kIniName = "tarnlibconfit.ini";
   static constexpr const char *kIniPathVariable = nullptr; // no environment path
@@ -363,6 +371,11 @@ struct Ir3Copy {
   static constexpr bool kReportsPsocVersion = false;
   static constexpr bool kLogsComponentFailures = false;
   static constexpr const char *kNvdataVersionsText = "%s (default) %s (persistent)";
+
+  // --- Operating-system layer -------------------------------------------------------------
+  static constexpr bool kTakesDirectionFlag2000 = false;
+  static constexpr bool kLogsAdapterInfo = false;
+  static constexpr bool kNamesWindows10 = false;
 
   // --- Debug log and ini file -------------------------------------------------------------
   static constexpr const char *kIniName = "tarnlibconf.ini";
