@@ -289,6 +289,10 @@ struct ItCopy {
   static constexpr const char *kUnconfigNullLog = "%s: pdList NULL";
   static constexpr const char *kEnclosureRefusedLog = "%s: Device is an Enclosure enclId %d";
 
+  // --- Operating-system drives ------------------------------------------------------------
+  // TL_GET_PARTITION_INFO reads the disk's partitions (else an empty record and 0x800E).
+  static constexpr bool kReadsPartitions = false;
+
   // --- Enclosures -------------------------------------------------------------------------
   // The slot count of the list entries is the valid one of diagnostic page 0x0A.
   static constexpr bool kCountsValidSlots = true;
@@ -469,6 +473,9 @@ struct Ir3Copy {
   static constexpr bool kHoldsMembersForFwUpdate = true;
   static constexpr const char *kUnconfigNullLog = "%.0sGetUnconfigPds: NULL data passed.";
   static constexpr const char *kEnclosureRefusedLog = "%.0sGetPDAllowedOperation: Device is an Enclosure enclId %d\n";
+
+  // --- Operating-system drives ------------------------------------------------------------
+  static constexpr bool kReadsPartitions = true;
 
   // --- Enclosures -------------------------------------------------------------------------
   static constexpr bool kCountsValidSlots = false;
