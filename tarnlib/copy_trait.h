@@ -323,6 +323,10 @@ struct ItCopy {
   static constexpr uint32_t kUploadPiece = 65536;
   // Upload image types of TL_UPLOAD_CTRL_IMAGE.
   static constexpr uint8_t kUploadTypes[] = {0, 1, 2, 3, 5, 6, 9, 10, 11, 13, 14, 15};
+
+  // --- Manufacturing-page backup ----------------------------------------------------------
+  // The wait before the adapter's reset after a restore (0: none).
+  static constexpr uint32_t kRestoreResetWaitMs = 20000;
 };
 
 struct Ir3Copy {
@@ -495,6 +499,9 @@ struct Ir3Copy {
   // --- Image upload -----------------------------------------------------------------------
   static constexpr uint32_t kUploadPiece = 16384;
   static constexpr uint8_t kUploadTypes[] = {0, 1, 2, 3, 5, 6, 10};
+
+  // --- Manufacturing-page backup ----------------------------------------------------------
+  static constexpr uint32_t kRestoreResetWaitMs = 0;
 };
 
 // The extended version texts of the IT copy (TL_GET_LIB_VERSION_EXT).
