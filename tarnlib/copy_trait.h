@@ -327,6 +327,15 @@ struct ItCopy {
   // --- Manufacturing-page backup ----------------------------------------------------------
   // The wait before the adapter's reset after a restore (0: none).
   static constexpr uint32_t kRestoreResetWaitMs = 20000;
+
+  // --- Toolbox ----------------------------------------------------------------------------
+  // The flash clean checks the controller and waits this long (0: the pass-through's own
+  // minimum).
+  static constexpr bool kCleanChecksCtrl = true;
+  static constexpr uint32_t kCleanTimeoutSeconds = 180;
+  // TL_CLEAR_CTRL_FLASH's erase options run from 1 to this one.
+  static constexpr uint8_t kLastEraseOption = 10;
+  static constexpr const char *kEraseOptionRefusedLog = "\tERROR: Invalid Erase Option!";
 };
 
 struct Ir3Copy {
@@ -502,6 +511,12 @@ struct Ir3Copy {
 
   // --- Manufacturing-page backup ----------------------------------------------------------
   static constexpr uint32_t kRestoreResetWaitMs = 0;
+
+  // --- Toolbox ----------------------------------------------------------------------------
+  static constexpr bool kCleanChecksCtrl = false;
+  static constexpr uint32_t kCleanTimeoutSeconds = 0;
+  static constexpr uint8_t kLastEraseOption = 8;
+  static constexpr const char *kEraseOptionRefusedLog = "ClearCtrlFlash: Invalid Erase Option!";
 };
 
 // The extended version texts of the IT copy (TL_GET_LIB_VERSION_EXT).
