@@ -319,6 +319,21 @@ struct ItCopy {
   static constexpr const char *kMonitorNoCtrlLog =
       "monitorEnclosureFault: Following controller not found : ctrlInd %d\n";
 
+  // --- Firmware download ------------------------------------------------------------------
+  // The command parameter bytes DecideFlashCommand logs.
+  static constexpr uint32_t kFlashParamsLogged = 4;
+  // A CPLD image (kind 5) is flashed.
+  static constexpr bool kFlashesCpld = true;
+  // A download piece: the time-out is FWDOWNLOADTIMEOUT's, a busy IOC ends the download
+  // (0x4002), and log info 0x30010412 asks for a power cycle (0x8160, a success for the rest
+  // of the downgrade road).
+  static constexpr bool kDownloadTimedByIni = true;
+  static constexpr bool kDownloadStopsWhenBusy = true;
+  static constexpr bool kDownloadAsksPowerCycle = true;
+  // An image's NVDATA fits an adapter whose revision is at most its highest-revision byte
+  // when that is set (else only its own revision).
+  static constexpr bool kNvdataTakesHighestRevision = true;
+
   // --- Image upload -----------------------------------------------------------------------
   static constexpr uint32_t kUploadPiece = 65536;
   // Upload image types of TL_UPLOAD_CTRL_IMAGE.
@@ -504,6 +519,14 @@ struct Ir3Copy {
   static constexpr bool kLogsFwRevDetails = false;
   static constexpr bool kLogsRevisionsInOneLine = false;
   static constexpr const char *kMonitorNoCtrlLog = "monitorEnclosureFault: ptrCtrl for ctrlId %d is NULL\n";
+
+  // --- Firmware download ------------------------------------------------------------------
+  static constexpr uint32_t kFlashParamsLogged = 3;
+  static constexpr bool kFlashesCpld = false;
+  static constexpr bool kDownloadTimedByIni = false;
+  static constexpr bool kDownloadStopsWhenBusy = false;
+  static constexpr bool kDownloadAsksPowerCycle = false;
+  static constexpr bool kNvdataTakesHighestRevision = false;
 
   // --- Image upload -----------------------------------------------------------------------
   static constexpr uint32_t kUploadPiece = 16384;
