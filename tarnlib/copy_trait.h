@@ -17,6 +17,7 @@
 #include "tarnlib/tarnlib.h"
 #include "wire/mpi/driver_request.h"
 #include "wire/mpi/event_messages.h"
+#include "wire/mpi/fw_image.h"
 #include "wire/product/mpi_product.h"
 
 namespace tarnlib {
@@ -319,6 +320,11 @@ struct ItCopy {
   static constexpr const char *kMonitorNoCtrlLog =
       "monitorEnclosureFault: Following controller not found : ctrlInd %d\n";
 
+  // --- Firmware images ---------------------------------------------------------------------
+  // Component images (word 0xEB000042 first) are known: as firmware and BIOS-region images,
+  // their NVDATA, their versions and the header area before a BIOS region's images.
+  static constexpr bool kKnowsComponentImages = true;
+
   // --- Firmware download ------------------------------------------------------------------
   // The command parameter bytes DecideFlashCommand logs.
   static constexpr uint32_t kFlashParamsLogged = 4;
@@ -338,6 +344,13 @@ struct ItCopy {
   static constexpr uint32_t kUploadPiece = 65536;
   // Upload image types of TL_UPLOAD_CTRL_IMAGE.
   static constexpr uint8_t kUploadTypes[] = {0, 1, 2, 3, 5, 6, 9, 10, 11, 13, 14, 15};
+  static constexpr const char *kUploadTypeRefusedLog = "UploadCtrlImage: imagetype entered is not Supported\n";
+  // The version uploads: the firmware header's bytes, an MPI 2.6 controller's header at the
+  // offset the word at 44 holds; the package version's bytes, after a controller check.
+  static constexpr uint32_t kFwVersionUpload = mpi_wire::kFwVersionUploadSize;
+  static constexpr bool kFollowsFwHeaderOffset = true;
+  static constexpr uint32_t kPackageVersionUpload = mpi_wire::kPackageUploadSize;
+  static constexpr bool kPackageVersionChecksCtrl = true;
 
   // --- Manufacturing-page backup ----------------------------------------------------------
   // The wait before the adapter's reset after a restore (0: none).
@@ -520,6 +533,9 @@ struct Ir3Copy {
   static constexpr bool kLogsRevisionsInOneLine = false;
   static constexpr const char *kMonitorNoCtrlLog = "monitorEnclosureFault: ptrCtrl for ctrlId %d is NULL\n";
 
+  // --- Firmware images ---------------------------------------------------------------------
+  static constexpr bool kKnowsComponentImages = false;
+
   // --- Firmware download ------------------------------------------------------------------
   static constexpr uint32_t kFlashParamsLogged = 3;
   static constexpr bool kFlashesCpld = false;
@@ -531,6 +547,11 @@ struct Ir3Copy {
   // --- Image upload -----------------------------------------------------------------------
   static constexpr uint32_t kUploadPiece = 16384;
   static constexpr uint8_t kUploadTypes[] = {0, 1, 2, 3, 5, 6, 10};
+  static constexpr const char *kUploadTypeRefusedLog = "UploadCtrlImage: ImageType entered is not Supported\n";
+  static constexpr uint32_t kFwVersionUpload = mpi_wire::kFwVersionUploadSizeIr3;
+  static constexpr bool kFollowsFwHeaderOffset = false;
+  static constexpr uint32_t kPackageVersionUpload = mpi_wire::kPackageUploadSizeIr3;
+  static constexpr bool kPackageVersionChecksCtrl = false;
 
   // --- Manufacturing-page backup ----------------------------------------------------------
   static constexpr uint32_t kRestoreResetWaitMs = 0;
