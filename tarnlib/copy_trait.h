@@ -352,6 +352,15 @@ struct ItCopy {
   static constexpr uint32_t kPackageVersionUpload = mpi_wire::kPackageUploadSize;
   static constexpr bool kPackageVersionChecksCtrl = true;
 
+  // --- BIOS-region images -----------------------------------------------------------------
+  // A BIOS-region image of code type 6 (kind 6) is written, unchecked.
+  static constexpr bool kWritesBiosRegionImages = true;
+  // The byte sum is checked before the PCI data structure (else after it).
+  static constexpr bool kSumsBiosImageFirst = false;
+  // The chips whose BIOS images fit one another, and those that only fit themselves.
+  static constexpr ChipIdList kBiosFamily{mpi_product::kBiosFamilyIt};
+  static constexpr ChipIdList kBiosSingles{mpi_product::kBiosSinglesIt};
+
   // --- Manufacturing-page backup ----------------------------------------------------------
   // The wait before the adapter's reset after a restore (0: none).
   static constexpr uint32_t kRestoreResetWaitMs = 20000;
@@ -552,6 +561,12 @@ struct Ir3Copy {
   static constexpr bool kFollowsFwHeaderOffset = false;
   static constexpr uint32_t kPackageVersionUpload = mpi_wire::kPackageUploadSizeIr3;
   static constexpr bool kPackageVersionChecksCtrl = false;
+
+  // --- BIOS-region images -----------------------------------------------------------------
+  static constexpr bool kWritesBiosRegionImages = false;
+  static constexpr bool kSumsBiosImageFirst = true;
+  static constexpr ChipIdList kBiosFamily{mpi_product::kBiosFamilyIr3};
+  static constexpr ChipIdList kBiosSingles{};
 
   // --- Manufacturing-page backup ----------------------------------------------------------
   static constexpr uint32_t kRestoreResetWaitMs = 0;
