@@ -85,7 +85,7 @@ struct ItCopy {
   static constexpr bool kSizesConfigPagesBeforeDiscovery = true;
   // The start logs the extended library version (else the short one).
   static constexpr bool kLogsExtendedVersion = true;
-  static constexpr const char *kItControllerLog = "I am an IT controller\n";
+  static constexpr const char *kControllerKindLog = "I am an IT controller\n";
   static constexpr const char *kImageComponentLog = "%s: ImageComponent[%d] => Name : %.8s    Version : %.32s";
 
   // --- Controller information -------------------------------------------------------------
@@ -408,7 +408,7 @@ struct Ir3Copy {
   static constexpr bool kRecordsPciIds = false;
   static constexpr bool kSizesConfigPagesBeforeDiscovery = false;
   static constexpr bool kLogsExtendedVersion = false;
-  static constexpr const char *kItControllerLog = "DiscoverCtrl: I am an IT controller\n";
+  static constexpr const char *kControllerKindLog = "DiscoverCtrl: I am an IT controller\n";
   static constexpr const char *kImageComponentLog = "%.0sImageComponent[%d] => Name : %.8s   Version : %.32s\n";
 
   // --- Controller information -------------------------------------------------------------

@@ -140,7 +140,7 @@ template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list) {
                          status, i);
       }
     } else {
-      TLDebugLog<Copy>(kLogInfo, "%s", Copy::kItControllerLog);
+      TLDebugLog<Copy>(kLogInfo, "%s", Copy::kControllerKindLog);
       ctrl->ioc6Flags = 0;
       ctrl->maxVolumes = 0;
       ctrl->maxPhysDisks = 0;
