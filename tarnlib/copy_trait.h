@@ -19,6 +19,7 @@
 #include "wire/mpi/event_messages.h"
 #include "wire/mpi/fw_image.h"
 #include "wire/product/mpi_product.h"
+#include "wire/scsi/sas_smp.h"
 
 namespace tarnlib {
 
@@ -320,6 +321,27 @@ struct ItCopy {
   static constexpr const char *kMonitorNoCtrlLog =
       "monitorEnclosureFault: Following controller not found : ctrlInd %d\n";
 
+  // --- PHYs and the topology --------------------------------------------------------------
+  // The room a REPORT GENERAL asks for its response.
+  static constexpr uint32_t kReportGeneralRoom = kSmpReportGeneralResponseSize;
+  // A SAS address the topology walk finds in no drive of the list is logged.
+  static constexpr bool kLogsUnknownSasAddress = true;
+  // An expander's PHYs are learned from SAS Expander pages 0 (its handle, by enumeration) and
+  // 1 (each PHY), else from an SMP DISCOVER to the expander.
+  static constexpr bool kLearnsExpanderPhysFromPages = true;
+  // A PHY the walk's marks do not know (an expander not listed, or past the marks) ends the
+  // walk with 0x8019 (else it counts as visited).
+  static constexpr bool kRefusesUnknownExpanderPhys = true;
+  // The walk reads manufacturing page 9 and attaches the PCIe lanes of an adapter that
+  // supports NVMe; the page's read is the status of a walk that visits no expander.
+  static constexpr bool kAttachesPcieLanes = true;
+  // The topology record's buffer.
+  static constexpr uint32_t kTopologyBuffer = TL_TOPO_BUFFER_IT;
+  // A TL_GET_TOPOLOGY_INFO buffer too small for the record: the function's name, the size the
+  // record needs and the buffer's.
+  static constexpr const char *kTopologyShortBufferLog =
+      "%s: Error: Data buffer not large enough: Need:%d  Got:%d";
+
   // --- Firmware images ---------------------------------------------------------------------
   // Component images (word 0xEB000042 first) are known: as firmware and BIOS-region images,
   // their NVDATA, their versions and the header area before a BIOS region's images.
@@ -541,6 +563,15 @@ struct Ir3Copy {
   static constexpr bool kLogsFwRevDetails = false;
   static constexpr bool kLogsRevisionsInOneLine = false;
   static constexpr const char *kMonitorNoCtrlLog = "monitorEnclosureFault: ptrCtrl for ctrlId %d is NULL\n";
+
+  // --- PHYs and the topology --------------------------------------------------------------
+  static constexpr uint32_t kReportGeneralRoom = kSmpResponseRoom;
+  static constexpr bool kLogsUnknownSasAddress = false;
+  static constexpr bool kLearnsExpanderPhysFromPages = false;
+  static constexpr bool kRefusesUnknownExpanderPhys = false;
+  static constexpr bool kAttachesPcieLanes = false;
+  static constexpr uint32_t kTopologyBuffer = TL_TOPO_BUFFER_IR3;
+  static constexpr const char *kTopologyShortBufferLog = "%.0sINSUFFICIENT DATA buffer length %d %d\n";
 
   // --- Firmware images ---------------------------------------------------------------------
   static constexpr bool kKnowsComponentImages = false;
