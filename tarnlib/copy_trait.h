@@ -4,7 +4,9 @@
 //
 // The members stand in groups by concern, in the same order in both traits; the IT trait says
 // what each one means. kIt alone still names the copy itself: the kind of controller it drives
-// (a check that a controller is an IT one, the copies a command row serves).
+// (how a controller is known as an IT one, whether an integrated-RAID controller is taken, the
+// IT controller's part of the controller record, the copies a command row serves) and the two
+// routines written whole for each copy, the drive record and the controller-firmware flash.
 //
 // A log text that names its function through "%s" in one copy and writes the name itself in
 // the other takes the name as its argument in both: the other copy's text skips it ("%.0s").
