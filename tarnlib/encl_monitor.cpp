@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/sync.h"
+#include "tarnlib/drive_queries.h"
 #include "tarnlib/drives.h"
 #include "tarnlib/encl_status.h"
 #include "tarnlib/events.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tarnlib/config_pages.h"
+#include "tarnlib/drive_queries.h"
 #include "tarnlib/drives.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_layer.h"

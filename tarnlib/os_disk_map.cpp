@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tarnlib/config_pages.h"
-#include "tarnlib/drives.h"
+#include "tarnlib/drive_queries.h"
 #include "tarnlib/ir3_volumes.h"
 #include "tarnlib/os_disks.h"
 #include "tarnlib/os_layer.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tarnlib/config_pages.h"
+#include "tarnlib/drive_queries.h"
 #include "tarnlib/drives.h"
 #include "tarnlib/held_reads.h"
 #include "tarnlib/library.h"
