@@ -1,7 +1,7 @@
-// Drive discovery and the drive commands: the walk that fills the drive cache, the drive
-// record VX_PD_INFO and the drive list VX_PD_LIST in the firmware's layouts, the
-// unconfigured list, allowed operations, locate, progress and the firmware-download prepare.
-// The SCSI queries of a drive and its device pages are drive_queries.h.
+// The drive record and the drive commands: the drive record VX_PD_INFO and the drive list
+// VX_PD_LIST in the firmware's layouts, the unconfigured list, allowed operations, locate,
+// progress and the firmware-download prepare. The SCSI queries of a drive and its device
+// pages are drive_queries.h, the walk that fills the drive cache drive_discovery.h.
 #pragma once
 
 #include <cstddef>
@@ -50,13 +50,6 @@ inline constexpr uint32_t TL_PD_ALLOWED_NOT_STEADY = 0x10000;
 inline constexpr uint16_t TL_PD_DDF_INTERFACE_MASK = 0xF000;
 
 namespace tarnlib {
-
-// Discovery (inside the rebuild).
-// The SAS walk answers the status of its first page read (firstPageRead false when that
-// failed) or of the last enclosure page read; 0x800A when a device named enclosure 0.
-template <typename Copy>
-TL_STATUS CollectSasDevInfo(uint32_t ctrlId, PdCache<Copy> *cache, bool *firstPageRead);
-template <typename Copy> TL_STATUS CollectPcieDevInfo(uint32_t ctrlId, PdCache<Copy> *cache);
 
 // Drive commands.
 template <typename Copy> TL_STATUS GetPDInfoFunc(uint32_t ctrlId, uint16_t deviceId, VX_PD_INFO *info);

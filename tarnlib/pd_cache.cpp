@@ -7,7 +7,7 @@
 #include <new>
 
 #include "tarnlib/config_pages.h"
-#include "tarnlib/drives.h"
+#include "tarnlib/drive_discovery.h"
 #include "tarnlib/enclosures.h"
 #include "tarnlib/held_reads.h"
 #include "tarnlib/library.h"
