@@ -1,18 +1,15 @@
-// The drive record and the drive commands: the drive record VX_PD_INFO and the drive list
-// VX_PD_LIST in the firmware's layouts, the unconfigured list, allowed operations, locate,
-// progress and the firmware-download prepare. The SCSI queries of a drive and its device
-// pages are drive_queries.h, the walk that fills the drive cache drive_discovery.h.
+// The drive commands: the drive list VX_PD_LIST in the firmware's layout, the unconfigured
+// list, the allowed operations, locate, progress, the firmware-download prepare and the
+// handlers of the command entry. The drive record they answer from is drive_record.h (its
+// values, the allowed operations among them, come with this header), the SCSI queries of a
+// drive drive_queries.h, the walk that fills the drive cache drive_discovery.h.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "tarnlib/drive_record.h"
 #include "tarnlib/pd_cache.h"
 #include "tarnlib/tarnlib.h"
-#include "wire/mpi/device_pages.h"
-#include "wire/mpi/pages.h"
-#include "wire/scsi/cdb.h"
 #include "wire/vki/vx_pd_info.h"
 #include "wire/vki/vx_pd_list.h"
 
@@ -38,21 +35,9 @@ constexpr uint32_t tlPdListSize(uint32_t count) {
 inline constexpr uint32_t TL_PD_INFO_SIZE = sizeof(VX_PD_INFO);
 inline constexpr uint32_t TL_PD_PROGRESS_SIZE = sizeof(VX_PD_PROGRESS);
 
-// Values the library writes into the drive record.
-inline constexpr uint32_t TL_PD_ALLOWED_BASE = 0x2000;
-inline constexpr uint32_t TL_PD_ALLOWED_LOCATE = 0x800;
-// IR3: what the RAID layer allows of a member or a drive outside every volume.
-inline constexpr uint32_t TL_PD_ALLOWED_REBUILD = 0x201;
-inline constexpr uint32_t TL_PD_ALLOWED_OFFLINE = 0x2;
-inline constexpr uint32_t TL_PD_ALLOWED_MAKE_SPARE = 0x20;
-inline constexpr uint32_t TL_PD_ALLOWED_REMOVE_SPARE = 0x40;
-inline constexpr uint32_t TL_PD_ALLOWED_NOT_STEADY = 0x10000;
-inline constexpr uint16_t TL_PD_DDF_INTERFACE_MASK = 0xF000;
-
 namespace tarnlib {
 
 // Drive commands.
-template <typename Copy> TL_STATUS GetPDInfoFunc(uint32_t ctrlId, uint16_t deviceId, VX_PD_INFO *info);
 template <typename Copy>
 TL_STATUS GetPDList(uint32_t ctrlId, void *buffer, uint32_t dataSize);
 template <typename Copy> TL_STATUS GetUnconfigPds(uint32_t ctrlId, TL_UNCONFIG_PD_LIST_S *list);

@@ -14,6 +14,7 @@
 #include "tarnlib/os_seam.h"
 #include "tarnlib/passthru.h"
 #include "wire/mpi/codes.h"
+#include "wire/mpi/device_pages.h"
 #include "wire/scsi/cdb.h"
 #include "wire/scsi/ses_pages.h"
 
