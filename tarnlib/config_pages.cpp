@@ -70,7 +70,7 @@ ScopedKey scopedKey(const TL_CONFIG_PAGE_REQ_S &req, uint8_t action) {
 // next read may not meet.
 bool adapterAnswer(TL_STATUS status) {
   return status == TL_SUCCESS ||
-         (status >= TL_ERR_IOC_STATUS_BASE && status <= (TL_ERR_IOC_STATUS_BASE | kIocStatusMask));
+         (status >= TL_ERR_IOC_STATUS_BASE && status <= (TL_ERR_IOC_STATUS_BASE | mpi_wire::kIocStatusMask));
 }
 
 TL_STATUS iocStatusResult(uint16_t iocStatus) {
