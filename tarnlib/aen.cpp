@@ -196,7 +196,7 @@ void deliverAll(const CAenProcessor *proc, const TL_AEN_CALLBACK_DATA_S &base, u
 // A failed read told to the client (IT copy) and logged.
 template <typename Copy> void deliverFailure(const CAenProcessor *proc, TL_AEN_CALLBACK_DATA_S base, TL_STATUS status) {
   uint32_t cret = 0;
-  if (Copy::kIt && proc->m_regAenInput.pFunc != nullptr) {
+  if (Copy::kReportsReadFailures && proc->m_regAenInput.pFunc != nullptr) {
     base.status = static_cast<uint16_t>(status);
     cret = proc->m_regAenInput.pFunc(&base);
   }
@@ -397,7 +397,9 @@ template <typename Copy> TL_STATUS EnableIRAEN(const TL_REG_AEN_INPUT_S &input, 
     }
     setMaxDriverEvents<Copy>(query.entries);
     if (holdsTypes(query.types, wanted)) {
-      if (Copy::kIt && maxDriverEvents<Copy>() == 0) setMaxDriverEvents<Copy>(TL_DEFAULT_DRIVER_EVENTS);
+      if (Copy::kDefaultsEnabledDriverEvents && maxDriverEvents<Copy>() == 0) {
+        setMaxDriverEvents<Copy>(TL_DEFAULT_DRIVER_EVENTS);
+      }
       continue;
     }
     status = EnableEvent<Copy>(ctrlId, wanted);
@@ -417,13 +419,15 @@ template <typename Copy> void CleanupAenHandler() {
   CAenRegistration<Copy> &t = table<Copy>();
   requestEnclosureFaultMonitorStop<Copy>();
   const bool wasExiting = t.exiting.load();
-  if (Copy::kIt) t.exiting.store(true);
+  if (Copy::kCancelsAsExiting) t.exiting.store(true);
   if (t.subscription != nullptr) {
     const int32_t hr = platform::cancelDriverEvents(t.subscription);
-    if (Copy::kIt && hr != 0) TLDebugLog<Copy>(kLogError, "CancelAsyncCall failed 0x%x", static_cast<unsigned>(hr));
+    if (Copy::kLogsCancelFailure && hr != 0) {
+      TLDebugLog<Copy>(kLogError, "CancelAsyncCall failed 0x%x", static_cast<unsigned>(hr));
+    }
     t.subscription = nullptr;
   }
-  if (Copy::kIt) t.exiting.store(wasExiting);
+  if (Copy::kCancelsAsExiting) t.exiting.store(wasExiting);
 }
 
 template <typename Copy> void destroyProcessor(CAenProcessor *proc) {
@@ -472,7 +476,7 @@ template <typename Copy> TL_STATUS Register(const TL_REG_AEN_INPUT_S &request, T
   std::unique_ptr<CAenProcessor> proc(new (std::nothrow) CAenProcessor());
   if (proc == nullptr) return TL_ERR_MEMORY_ALLOC_FAILED;
   const TL_STATUS made = TLInitMutex<Copy>(&proc->m_mutex);
-  if (made != TL_SUCCESS) return Copy::kIt ? made : TL_ERR_MEMORY_ALLOC_FAILED;
+  if (made != TL_SUCCESS) return Copy::kAnswersRegistrationMutexStatus ? made : TL_ERR_MEMORY_ALLOC_FAILED;
   struct Owner {
     std::unique_ptr<CAenProcessor> &p;
     ~Owner() {
@@ -605,7 +609,7 @@ template <typename Copy> TL_STATUS RegisterForAEN(TL_LIB_CMD_PARAM_S *plcp) {
   }
   TL_REG_AEN_INPUT_S request;
   std::memcpy(&request, input, sizeof request);
-  if (Copy::kIt && request.pFunc == nullptr) {
+  if (Copy::kRefusesNullCallback && request.pFunc == nullptr) {
     TLDebugLog<Copy>(kLogError, "%s: pRegAenInput->pFunc was NULL", kName);
     return TL_ERR_NULL_DATA_PTR;
   }
@@ -634,7 +638,7 @@ template <typename Copy> TL_STATUS InternalRegisterForAEN(const TL_CTRL_LIST_S &
     if (status != TL_SUCCESS) {
       TLDebugLog<Copy>(kLogError, "InternalRegisterForAEN: GetEventSequenceInfo failed rval 0x%x ctrlId 0x%x",
                        status, e.ctrlId);
-      if (!Copy::kIt) return status;
+      if (Copy::kInternalRegistrationNeedsLogInfo) return status;
       continue;
     }
     e.startSeqNum = info.newestSeqNum + 1;

@@ -42,19 +42,11 @@ bool hasText(const uint8_t *bytes, size_t n, const char *text) {
   return std::search(bytes, bytes + n, text, text + k) != bytes + n;
 }
 
-uint16_t biosFamily(uint16_t id, bool it) {
-  using namespace mpi_product;
-  if (it) {
-    if (std::find(std::begin(kBiosFamilyIt), std::end(kBiosFamilyIt), id) != std::end(kBiosFamilyIt)) {
-      return kBiosFamilyIt[0];
-    }
-    if (std::find(std::begin(kBiosSinglesIt), std::end(kBiosSinglesIt), id) != std::end(kBiosSinglesIt)) {
-      return id;
-    }
-  } else if (std::find(std::begin(kBiosFamilyIr3), std::end(kBiosFamilyIr3), id) !=
-             std::end(kBiosFamilyIr3)) {
-    return kBiosFamilyIr3[0];
-  }
+// The BIOS family of a chip: the family's first id, the chip's own id for one that is a
+// family of its own, else an id no chip has.
+template <typename Copy> uint16_t biosFamily(uint16_t id) {
+  if (Copy::kBiosFamily.holds(id)) return Copy::kBiosFamily.ids[0];
+  if (Copy::kBiosSingles.holds(id)) return id;
   return static_cast<uint16_t>(id + 100);
 }
 
@@ -112,7 +104,7 @@ void fixupBiosFcodeImage(uint16_t device, Bytes *rom, bool last) {
 template <typename Copy>
 TL_STATUS verifyBiosFcodeImage(uint16_t device, const uint8_t *image, uint32_t length,
                                uint8_t codeType, bool component) {
-  if (Copy::kIt && codeType == kCodeTypeBiosRegion) return TL_SUCCESS;
+  if (Copy::kWritesBiosRegionImages && codeType == kCodeTypeBiosRegion) return TL_SUCCESS;
   if (length < kRomPcirPointer + 2) return TL_ERR_BIOS_SIGNATURE;
   const uint16_t signature = get16(image);
   if (signature == kRomBlankSignature) {
@@ -126,12 +118,14 @@ TL_STATUS verifyBiosFcodeImage(uint16_t device, const uint8_t *image, uint32_t l
   }
   const auto sum = [&]() -> TL_STATUS {
     const bool summed = codeType == kRomCodeTypeX86 || hasText(image, length, "@(#)");
-    if (!summed || (Copy::kIt && component) || fwImageByteSum(image, length) == 0) return TL_SUCCESS;
+    if (!summed || (Copy::kKnowsComponentImages && component) || fwImageByteSum(image, length) == 0) {
+      return TL_SUCCESS;
+    }
     TLDebugLog<Copy>(kLogError, "verifyBiosFcodeImage: Image's checksum is invalid!\n");
     TLDebugLog<Copy>(kLogError, "The image appears to be corrupted, proceed with caution\n");
     return TL_ERR_BIOS_CHECKSUM;
   };
-  if (!Copy::kIt) {
+  if (Copy::kSumsBiosImageFirst) {
     const TL_STATUS s = sum();
     if (s != TL_SUCCESS) return s;
   }
@@ -143,7 +137,7 @@ TL_STATUS verifyBiosFcodeImage(uint16_t device, const uint8_t *image, uint32_t l
   const uint8_t *ds = image + at;
   if (std::memcmp(ds, "PCIR", 4) != 0) return TL_ERR_BIOS_SIGNATURE;
   const uint16_t imageDevice = get16(ds + kPcirDeviceId);
-  if (codeType != kRomCodeTypeEfi && biosFamily(imageDevice, Copy::kIt) != biosFamily(device, Copy::kIt)) {
+  if (codeType != kRomCodeTypeEfi && biosFamily<Copy>(imageDevice) != biosFamily<Copy>(device)) {
     TLDebugLog<Copy>(kLogError, "verifyBiosFcodeImage: Image's PCI Device ID %04x is not compatible!\n",
                      imageDevice);
     return TL_ERR_BIOS_IMAGE;
@@ -153,7 +147,7 @@ TL_STATUS verifyBiosFcodeImage(uint16_t device, const uint8_t *image, uint32_t l
                      ds[kPcirCodeType]);
     return TL_ERR_BIOS_IMAGE;
   }
-  return Copy::kIt ? sum() : TL_SUCCESS;
+  return Copy::kSumsBiosImageFirst ? TL_SUCCESS : sum();
 }
 
 template <typename Copy>
@@ -171,7 +165,9 @@ TL_STATUS doBiosFcodeUpload(uint32_t ctrlId, std::vector<uint8_t> *out, uint8_t 
   // A region that came back shorter than it was announced is no region to rebuild from.
   if (actual < size) return TL_ERR_INCORRECT_DATA_SIZE;
   size_t pos = 0;
-  if (Copy::kIt && isComponentImage(FwImageBytes(region.data(), size))) pos = kComponentBiosHeaderSize;
+  if (Copy::kKnowsComponentImages && isComponentImage(FwImageBytes(region.data(), size))) {
+    pos = kComponentBiosHeaderSize;
+  }
   bool found = false;
   // The walk goes to the region's end: the vendor extension images stand after the image
   // flagged last, and what follows them may be the flash's erased bytes.
@@ -213,7 +209,7 @@ TL_STATUS doBiosFcodeDownload(uint32_t ctrlId, uint8_t kind, const uint8_t *imag
   case TL_FLASH_KIND_FCODE: codeType = kRomCodeTypeFCode; break;
   case TL_FLASH_KIND_EFI_BIOS: codeType = kRomCodeTypeEfi; break;
   case TL_FLASH_KIND_BIOS_REGION:
-    if (Copy::kIt) {
+    if (Copy::kWritesBiosRegionImages) {
       codeType = kCodeTypeBiosRegion;
       break;
     }
@@ -222,10 +218,10 @@ TL_STATUS doBiosFcodeDownload(uint32_t ctrlId, uint8_t kind, const uint8_t *imag
     TLDebugLog<Copy>(kLogError, "doBiosFcodeDownload: Invalid Type = 0x%x\n", kind);
     return TL_ERR_BIOS_IMAGE;
   }
-  if (Copy::kIt && codeType == kCodeTypeBiosRegion) {
+  if (Copy::kWritesBiosRegionImages && codeType == kCodeTypeBiosRegion) {
     return doFwDownload<Copy>(ctrlId, kMpiFwDownloadBiosRegion, image, length, 0);
   }
-  if (Copy::kIt && kind == TL_FLASH_KIND_X86_BIOS && component) {
+  if (Copy::kKnowsComponentImages && kind == TL_FLASH_KIND_X86_BIOS && component) {
     if (!IsImageCrcGood(image, length)) {
       TLDebugLog<Copy>(kLogError, "doBiosFcodeDownload: CRC check failed");
       return TL_ERR_BIOS_CHECKSUM;

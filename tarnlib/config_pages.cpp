@@ -72,7 +72,7 @@ ScopedKey scopedKey(const TL_CONFIG_PAGE_REQ_S &req, uint8_t action) {
 // next read may not meet.
 bool adapterAnswer(TL_STATUS status) {
   return status == TL_SUCCESS ||
-         (status >= TL_ERR_IOC_STATUS_BASE && status <= (TL_ERR_IOC_STATUS_BASE | kIocStatusMask));
+         (status >= TL_ERR_IOC_STATUS_BASE && status <= (TL_ERR_IOC_STATUS_BASE | mpi_wire::kIocStatusMask));
 }
 
 TL_STATUS iocStatusResult(uint16_t iocStatus) {
@@ -318,13 +318,8 @@ template <typename Copy> TL_STATUS WriteConfigPage(TL_CONFIG_PAGE_REQ_S *req, ui
   if (status != TL_SUCCESS) return status;
   if ((reply.iocStatus & kIocStatusMask) != 0) {
     const TL_STATUS result = iocStatusResult(reply.iocStatus);
-    TLDebugLog<Copy>(kLogError,
-                     Copy::kIt ? "%s: Failed to write configuration page: pageType %d, pageNumber "
-                                 "%d, dataLen %d, rval 0x%X"
-                               : "%s: Failed to get configuration page: pageType %d, pageNumber "
-                                 "%d, dataLen %d, rval 0x%X\n",
-                     "WriteConfigPage", req->request.pageType, req->request.pageNumber, length,
-                     result);
+    TLDebugLog<Copy>(kLogError, Copy::kWriteConfigFailedLog, "WriteConfigPage", req->request.pageType,
+                     req->request.pageNumber, length, result);
     return result;
   }
   return TL_SUCCESS;
@@ -345,13 +340,13 @@ template <typename Copy> TL_STATUS GetIOCFacts(uint32_t ctrlId, MPI_IOC_FACTS_RE
   MPI_IOC_FACTS_REPLY reply = {};
   uint8_t sense[kSenseSize] = {};
   MpiOptions options;
-  if (!Copy::kIt) options.sense = {sense, sizeof sense};
+  if (Copy::kIocFactsTakeSense) options.sense = {sense, sizeof sense};
   const TL_STATUS status = mpiExchange<Copy>(ctrlId, request, &reply, {}, {}, options);
   if (status != TL_SUCCESS) return status;
   *facts = reply;
   // A refused request has no facts to offer.
   if ((reply.iocStatus & kIocStatusMask) != 0) return iocStatusResult(reply.iocStatus);
-  if (Copy::kIt) {
+  if (Copy::kDumpsIocPages) {
     const char stars[] = "**********************************************************";
     TLDebugLog<Copy>(kLogMpiDump, "%s", stars);
     TLDebugLog<Copy>(kLogMpiDump, "*  IOC Facts Reply - MPI Adapter 0x%x", ctrlId);
@@ -449,7 +444,7 @@ TL_STATUS ReadPage(Page which, uint32_t ctrlId, std::vector<uint8_t> *page, uint
   if (status != TL_SUCCESS) return status;
   req.page.resize(std::max<size_t>(req.dataLen, row->firstLength), 0);
   *page = std::move(req.page);
-  if (Copy::kIt && which == Page::IOC0) {
+  if (Copy::kDumpsIocPages && which == Page::IOC0) {
     const MPI_IOC_PAGE0 p0 = pageAs<MPI_IOC_PAGE0>(*page);
     TLDebugLog<Copy>(kLogMpiDump,
                      "GetIOCPage0: VendorID 0x%x DeviceID 0x%x RevisionID 0x%x ClassCode 0x%x "
@@ -457,7 +452,7 @@ TL_STATUS ReadPage(Page which, uint32_t ctrlId, std::vector<uint8_t> *page, uint
                      p0.vendorId, p0.deviceId, p0.revisionId, p0.classCode, p0.subsystemVendorId,
                      p0.subsystemId);
   }
-  if (Copy::kIt && (which == Page::SasIOUnit0 || which == Page::PcieIOUnit0)) {
+  if (Copy::kDumpsIocPages && (which == Page::SasIOUnit0 || which == Page::PcieIOUnit0)) {
     TLDebugLog<Copy>(kLogMpiDump, "%s: NumPhys %d",
                      which == Page::SasIOUnit0 ? "GetSasIOUnitPage0" : "GetPcieIOUnitPage0",
                      (*page)[12]);
@@ -543,7 +538,7 @@ TL_STATUS writeEmulatedPage(TL_CONFIG_PAGE_REQ_S *req, const EmulatedPage &p, ui
 
 template <typename Copy> TL_STATUS GetSASConfigPageFunc(TL_LIB_CMD_PARAM_S *plcp) {
   const auto *input = static_cast<const TL_DCMD_INPUT_S *>(plcp->pData);
-  if (!Copy::kIt && plcp->cmdParam_1b[0] != 1) return legacyConfigPage<Copy>(plcp->ctrlId, *input);
+  if (Copy::kHasLegacyConfigPageForm && plcp->cmdParam_1b[0] != 1) return legacyConfigPage<Copy>(plcp->ctrlId, *input);
   if (input->dataTransferLength < 32) {
     TLDebugLog<Copy>(kLogError, "%s: dataTransferLength (%d) < VX_SAS_CONFIG_PAGE (%d)",
                      "GetSASConfigPageFunc", input->dataTransferLength, 32);
@@ -593,7 +588,7 @@ template <typename Copy> TL_STATUS GetSASConfigPageFunc(TL_LIB_CMD_PARAM_S *plcp
     if (status != TL_SUCCESS) break;
     if (extended) record.ext_page_length = req.request.extPageLength;
     if (!req.page.empty()) std::memcpy(p.data, req.page.data(), std::min(req.dataLen, wanted));
-    if (Copy::kIt) {
+    if (Copy::kDumpsEmulatedPageReads) {
       TLDebugHexDump<Copy>(kLogDetail, "The MPI2_CONFIG_ACTION_PAGE_READ_CURRENT HEX DUMP",
                            req.page.data(), req.dataLen);
     }

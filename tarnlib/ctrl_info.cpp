@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -100,7 +101,7 @@ template <typename Copy> void addImageComponents(CTLController *ctrl, VX_CTRL_IN
     biosRead = status == TL_SUCCESS;
     if (biosRead) {
       std::memcpy(ctrl->biosVersion, words, sizeof words);
-    } else if (Copy::kIt) {
+    } else if (Copy::kLogsComponentFailures) {
       TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: Get BIOS version failed rval1 0x%x", status);
     }
   }
@@ -123,7 +124,7 @@ template <typename Copy> void addImageComponents(CTLController *ctrl, VX_CTRL_IN
   std::vector<uint8_t> page;
   status = ReadPage<Copy>(Page::IOUnit0, ctrl->ctrlId, &page);
   if (status != TL_SUCCESS) {
-    if (Copy::kIt) {
+    if (Copy::kLogsComponentFailures) {
       TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: IO Unite Page 0 failed rval 0x%x", status);
     }
   } else if (VX_IMAGE_COMPONENT *c = nextComponent(info, "NVDATA")) {
@@ -135,12 +136,11 @@ template <typename Copy> void addImageComponents(CTLController *ctrl, VX_CTRL_IN
     if (p0.nvdataVersionDefault == p0.nvdataVersionPersistent) {
       std::snprintf(text, sizeof text, "%s", d);
     } else {
-      std::snprintf(text, sizeof text, Copy::kIt ? "%s (D) %s (P)" : "%s (default) %s (persistent)",
-                    d, p);
+      std::snprintf(text, sizeof text, Copy::kNvdataVersionsText, d, p);
     }
     putVersion(c, text);
   }
-  if (Copy::kIt) {
+  if (Copy::kReportsPsocVersion) {
     const bool hasPsoc = inGroup(mpi_product::kPsocChipIds, ctrl->pciDeviceId);
     status = TL_ERR_CMD_NOT_SUPPORTED;
     if (hasPsoc && !ctrl->psocVersionRead) {
@@ -241,20 +241,12 @@ template <typename Copy> void addRaidCapabilities(CTLController *ctrl, VX_CTRL_I
 } // namespace
 
 template <typename Copy> void GetChipName(uint32_t deviceId, uint32_t revision, char name[2]) {
-  using namespace mpi_product;
   const char *label = nullptr;
-  if (Copy::kIt) {
-    static const char *const kA[] = {"A0", "B0", "C0"};
-    static const char *const kB[] = {"A0", "A1", "B0", "C0"};
-    static const char *const kC[] = {"A0", "A0", "B0", "C0"};
-    if (inGroup(kChipGroupA, deviceId) && revision < 3) label = kA[revision];
-    if (inGroup(kChipGroupB, deviceId) && revision < 4) label = kB[revision];
-    if (inGroup(kChipGroupC, deviceId) && revision < 4) label = kC[revision];
-  } else {
-    static const char *const kD[] = {"A0", "B0", "C0"};
-    static const char *const kB[] = {"A0", "A1"};
-    if (inGroup(kChipGroupD, deviceId) && revision < 3) label = kD[revision];
-    if (inGroup(kChipGroupB, deviceId) && revision < 2) label = kB[revision];
+  // A later group that holds the chip too names it.
+  for (const ChipRevisionLabels &group : Copy::kChipRevisionLabels) {
+    if (group.chips.holds(deviceId) && revision < std::size(group.labels) && group.labels[revision] != nullptr) {
+      label = group.labels[revision];
+    }
   }
   if (label != nullptr) {
     std::memcpy(name, label, 2);
@@ -384,9 +376,17 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
   info->pci_sub_device_id = p0.subsystemId;
   GetChipName<Copy>(p0.deviceId, p0.revisionId, info->chip_revision);
 
-  if (Copy::kIt) {
+  if (Copy::kReadsHostBusType) {
+    uint8_t bus = 1;
+    GetPCIBusType<Copy>(ctrlId, &bus);
+    if (bus == 3) info->host_interface |= kHostInterfacePciX;
+    if (bus == 2) info->host_interface |= kHostInterfacePcie;
+  } else {
     info->host_interface |= kHostInterfacePcie;
-    info->device_interface = static_cast<uint8_t>((info->device_interface & ~0x05) | 0x7A);
+  }
+  info->device_interface =
+      static_cast<uint8_t>((info->device_interface & ~Copy::kDeviceInterfaceCleared) | Copy::kDeviceInterfaceSet);
+  if (Copy::kReportsNvmeSupport) {
     put<uint8_t>(info, at::kDeviceInterface106, 3);
     std::vector<uint8_t> page9;
     status = ReadPage<Copy>(Page::Man9, ctrlId, &page9);
@@ -395,12 +395,6 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
     } else {
       TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: GetManufacturingPage9 failed rval %d\n", status);
     }
-  } else {
-    uint8_t bus = 1;
-    GetPCIBusType<Copy>(ctrlId, &bus);
-    if (bus == 3) info->host_interface |= kHostInterfacePciX;
-    if (bus == 2) info->host_interface |= kHostInterfacePcie;
-    info->device_interface = static_cast<uint8_t>((info->device_interface & ~0x01) | 0x3E);
   }
   info->adapter_operations3 |= 0x10000000;
   info->front_end_port_count = 1;
@@ -414,7 +408,7 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
     put<uint64_t>(info, where, ctrl->phySasAddress[i]);
   }
 
-  if (!Copy::kIt) {
+  if (Copy::kReportsRaid) {
     MPI_IOC_PAGE6 p6;
     status = ReadIocPage6<Copy>(ctrlId, &p6);
     if (status == TL_SUCCESS) {
@@ -444,7 +438,7 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
   char sasText[17];
   std::snprintf(sasText, sizeof sasText, "%.8x%.8x", static_cast<uint32_t>(m5.sasAddress >> 32),
                 static_cast<uint32_t>(m5.sasAddress));
-  if (Copy::kIt && m0.boardTracerNumber[0] != '\0') {
+  if (Copy::kSerialFromTracerNumber && m0.boardTracerNumber[0] != '\0') {
     std::memcpy(info->serial_no, m0.boardTracerNumber, sizeof m0.boardTracerNumber);
   } else {
     std::memcpy(info->serial_no, sasText, 16);
@@ -452,7 +446,7 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
 
   const MPI_IOC_FACTS_REPLY &facts = ctrl->iocFacts;
   info->hw_present = (info->hw_present & ~0xFu) | kHwPresentAlways;
-  if (!Copy::kIt && ctrl->maxVolumes != 0) info->hw_present |= kHwPresentRaid;
+  if (Copy::kReportsRaid && ctrl->maxVolumes != 0) info->hw_present |= kHwPresentRaid;
   info->max_concurrent_cmds = facts.requestCredit;
   info->max_sge_count = facts.maxChainDepth;
   info->max_data_transfer_size = facts.iocRequestFrameSize;
@@ -461,7 +455,7 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
   PdCache<Copy> *cache = pdCacheOf<Copy>(ctrlId);
   put<uint16_t>(info, at::kPdCount, static_cast<uint16_t>(GetPdInfoCount<Copy>(cache)));
   info->pd_present_count = static_cast<uint16_t>(GetPDCount<Copy>(cache));
-  if (!Copy::kIt && ctrl->maxVolumes != 0) {
+  if (Copy::kReportsRaid && ctrl->maxVolumes != 0) {
     status = countVolumes<Copy>(ctrlId, info);
     if (status != TL_SUCCESS) return status;
   }
@@ -476,7 +470,7 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
   status = ReadPage<Copy>(Page::IOUnit7, ctrlId, &page);
   if (status == TL_SUCCESS) {
     const MPI_IO_UNIT_PAGE7 p7 = pageAs<MPI_IO_UNIT_PAGE7>(page);
-    if (Copy::kIt) put<uint8_t>(info, at::kPcieSpeed, p7.pcieSpeed);
+    if (Copy::kReportsPcieSpeed) put<uint8_t>(info, at::kPcieSpeed, p7.pcieSpeed);
     if (p7.iocTemperatureUnits != kMpiTempUnitsNotPresent) {
       info->hw_present |= kHwPresentIocTemperature;
       info->roc_temperature = temperatureByte(p7.iocTemperature, p7.iocTemperatureUnits);
@@ -521,7 +515,7 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
   info->status_flags |= 0x1;
   info->raid_levels |= 0x200;
   info->pd_mix_support &= ~0x10u;
-  if (Copy::kIt) {
+  if (!Copy::kReportsRaid) {
     info->adapter_operations |= 0x1400000;
     info->partitions_in_ddf = 0;
   } else {
@@ -583,7 +577,7 @@ template <typename Copy> TL_STATUS GetCtrlProp(TL_LIB_CMD_PARAM_S *plcp) {
   if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
   VX_CTLR_PROP prop = {};
   TL_STATUS status = TL_SUCCESS;
-  if (Copy::kIt) {
+  if (!Copy::kReportsRaid) {
     prop.on_off_properties = 0x12001;
     prop.auto_rebuild = 1;
     prop.battery_warning = 1;
@@ -813,7 +807,7 @@ template <typename Copy> TL_STATUS GetMFCDefaults(uint32_t ctrlId, uint32_t leng
   constexpr uint32_t kNeeded = 76;
   if (length < kNeeded) return TL_ERR_INCORRECT_DATA_SIZE;
   if (buffer == nullptr) return TL_ERR_NULL_DATA_PTR;
-  if (Copy::kIt) {
+  if (!Copy::kReportsRaid) {
     std::memset(buffer, 0, length);
     return TL_ERR_INVALID_CMD;
   }

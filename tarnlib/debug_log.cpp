@@ -35,15 +35,7 @@ template <typename Copy> void formTimeStamp(CTLDebug &log) {
   char date[64];
   std::strftime(date, sizeof date, "%a %b %d %H:%M:%S %Y\n", &local);
   if (date[8] == '0') date[8] = ' '; // the day is padded with a blank
-  if (Copy::kIt) {
-    char year[8] = {};
-    std::snprintf(year, sizeof year, "%.4s", date + 20);
-    std::snprintf(log.timeStamp, sizeof log.timeStamp, "%.19s.%03hu %s ", date, now.millisecond,
-                  year);
-  } else {
-    std::snprintf(log.timeStamp, sizeof log.timeStamp, "%.19s.%hu %s ", date, now.millisecond,
-                  date + 20);
-  }
+  std::snprintf(log.timeStamp, sizeof log.timeStamp, Copy::kTimeStampText, date, now.millisecond, date + 20);
 }
 
 template <typename Copy> FILE *openLogFile(CTLDebug &log) {
@@ -55,7 +47,7 @@ template <typename Copy> FILE *openLogFile(CTLDebug &log) {
     return nullptr;
   }
   // In 64 bits: a limit of 4 GiB or more must not wrap to a small one.
-  const uint64_t limit = !Copy::kIt || log.rotateLogSize == 0
+  const uint64_t limit = !Copy::kReadsTuningKeys || log.rotateLogSize == 0
                              ? kDefaultRotateLimit
                              : uint64_t{log.rotateLogSize} * 1024u;
   std::fseek(file, 0, SEEK_END);
@@ -71,7 +63,7 @@ template <typename Copy> FILE *openLogFile(CTLDebug &log) {
 template <typename Copy> bool entryWanted(const CTLDebug &log, uint32_t cls, bool dump) {
   if (log.level == 0) return false;
   if (dump && log.level != 2) return false;
-  if (Copy::kIt && log.level == 2 && (cls & log.level2Mask) != 0) return false;
+  if (Copy::kReadsTuningKeys && log.level == 2 && (cls & log.level2Mask) != 0) return false;
   return true;
 }
 
@@ -105,14 +97,15 @@ template <typename Copy> TL_STATUS TLDebugLog(uint32_t cls, const char *format, 
   char message[kTextRoom];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, Copy::kIt ? kTextRoom - 1 : kTextRoom, format, args);
+  static_assert(Copy::kLogMessageLength < kTextRoom, "a message fits its buffer");
+  std::vsnprintf(message, Copy::kLogMessageLength + 1, format, args);
   va_end(args);
   if (log.mutex != nullptr && !platform::acquireMutex(log.mutex)) {
     return TL_ERR_MUTEX_ACQUIRE_FAILED;
   }
   if (FILE *file = openLogFile<Copy>(log)) {
     formTimeStamp<Copy>(log);
-    if (Copy::kIt) {
+    if (Copy::kLogsThreadAndClass) {
       std::fprintf(file, "%30s: %lu : %08X : %s\n", log.timeStamp, platform::currentThreadId(),
                    cls, message);
     } else {
@@ -132,7 +125,7 @@ void TLDebugHexDump(uint32_t cls, const char *name, const void *buffer, uint32_t
   if (FILE *file = openLogFile<Copy>(log)) {
     formTimeStamp<Copy>(log);
     std::fputc('\n', file);
-    if (Copy::kIt) {
+    if (Copy::kLogsThreadAndClass) {
       std::fprintf(file, "%30s: %08X : %s : Length: 0x%x\n", log.timeStamp, cls, name, length);
     } else {
       std::fprintf(file, "%s: Name: %s; Length: %d\n", log.timeStamp, name, length);
@@ -141,7 +134,7 @@ void TLDebugHexDump(uint32_t cls, const char *name, const void *buffer, uint32_t
     for (uint32_t i = 0; i < length; ++i) {
       if (i % 16 == 0) {
         std::fputc('\n', file);
-        if (Copy::kIt) std::fprintf(file, "%.4X : ", i);
+        if (Copy::kDumpsOffsets) std::fprintf(file, "%.4X : ", i);
       }
       std::fprintf(file, "%.2X ", bytes[i]);
     }
@@ -241,7 +234,7 @@ template <typename Copy> void ReadIniFile() {
     const char *key = line;
     char *value = std::strtok(eq + 1, " \t\r\n");
     auto is = [&](const char *name) { return std::strcmp(key, name) == 0; };
-    if (Copy::kIt && is("ENCLOSUREPOLLING")) {
+    if (Copy::kReadsTuningKeys && is("ENCLOSUREPOLLING")) {
       uint32_t v = 0;
       uint32_t polling = kEnclosurePollingDefault;
       if (parseNumber(value, &v)) {
@@ -250,7 +243,7 @@ template <typename Copy> void ReadIniFile() {
       lib.params.enclosurePolling = static_cast<uint16_t>(polling);
       continue;
     }
-    if (Copy::kIt && is("UPLOADSIZE")) {
+    if (Copy::kReadsTuningKeys && is("UPLOADSIZE")) {
       uint32_t v = 0;
       lib.params.uploadSize = parseNumber(value, &v) ? static_cast<uint16_t>(v) : 0;
       continue;
@@ -258,13 +251,13 @@ template <typename Copy> void ReadIniFile() {
     if (value == nullptr) continue;
     uint32_t number = 0;
     if (is("DEBUGLEVEL")) {
-      const uint32_t v = Copy::kIt ? (parseNumber(value, &number) ? number : 0)
-                                   : static_cast<uint32_t>(parseDecimal(value));
+      const uint32_t v = Copy::kIniLevelsAsNumbers ? (parseNumber(value, &number) ? number : 0)
+                                                   : static_cast<uint32_t>(parseDecimal(value));
       const uint8_t level = static_cast<uint8_t>(v);
       log.level = level > 2 ? 0 : level;
     } else if (is("OVERWRITE")) {
-      const uint32_t v = Copy::kIt ? (parseNumber(value, &number) ? number : 0)
-                                   : static_cast<uint32_t>(parseDecimal(value));
+      const uint32_t v = Copy::kIniLevelsAsNumbers ? (parseNumber(value, &number) ? number : 0)
+                                                   : static_cast<uint32_t>(parseDecimal(value));
       log.keep = static_cast<uint8_t>(v) == 1 ? 0 : 1;
     } else if (is("SIMULATION")) {
       log.simulation = static_cast<uint8_t>(parseDecimal(value));
@@ -278,7 +271,7 @@ template <typename Copy> void ReadIniFile() {
     } else if (is("MAXMANPAGECOUNT")) {
       const uint8_t v = static_cast<uint8_t>(parseDecimal(value));
       log.maxManPageCount = v < kMaxManPageLimit ? v : kMaxManPageLimit;
-    } else if (!Copy::kIt) {
+    } else if (!Copy::kReadsTuningKeys) {
       continue;
     } else if (is("DEBUGLEVEL2MASK")) {
       if (parseNumber(value, &number)) log.level2Mask = number;

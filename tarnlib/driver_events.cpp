@@ -129,8 +129,8 @@ template <typename Copy> struct Mapping {
     if (cache == nullptr) return kNoDrive;
     const PdEntry<Copy> *e = GetPdInfoByTargetId<Copy>(cache, target, false);
     if (e == nullptr) {
-      e = Copy::kIt ? GetPdInfoForEventByPartnerTargetId<Copy>(cache, target)
-                    : GetPdInfoByPartnerTargetId<Copy>(cache, target, false);
+      e = Copy::kEventLookupsSearchBothLists ? GetPdInfoForEventByPartnerTargetId<Copy>(cache, target)
+                                             : GetPdInfoByPartnerTargetId<Copy>(cache, target, false);
     }
     return e == nullptr ? kNoDrive
                         : driveRef(e->deviceId, static_cast<uint8_t>(e->enclIndex), e->slotNumber);
@@ -142,7 +142,7 @@ template <typename Copy> struct Mapping {
     PdCache<Copy> *cache = pdCacheOf<Copy>(ctrlId);
     if (cache == nullptr) return kNoDrive;
     const PdEntry<Copy> *e = nullptr;
-    if constexpr (Copy::kIt) {
+    if constexpr (Copy::kEventLookupsSearchBothLists) {
       e = GetPdInfoForEventByTargetId<Copy>(cache, target);
       if (e == nullptr) e = GetPdInfoForEventByPartnerTargetId<Copy>(cache, target);
     } else {
@@ -164,10 +164,10 @@ template <typename Copy> struct Mapping {
 };
 
 // The enclosure handle of a topology change replaces a drive's enclosure index when it names
-// an enclosure of the adapter's own (IT: any but 0, IR3: above 1).
+// an enclosure of the adapter's own.
 template <typename Copy> uint32_t withEnclosure(uint32_t ref, uint16_t enclosureHandle) {
   const uint8_t low = static_cast<uint8_t>(enclosureHandle);
-  if (low > (Copy::kIt ? 0 : 1)) ref = (ref & 0xFF00FFFFu) | uint32_t{low} << 16;
+  if (low > Copy::kEventEnclosureHandleAbove) ref = (ref & 0xFF00FFFFu) | uint32_t{low} << 16;
   return ref;
 }
 
@@ -178,7 +178,7 @@ template <typename Copy> void sasDeviceStatus(Mapping<Copy> &m, uint32_t seq, co
                      reason);
     return;
   }
-  if (Copy::kIt) m.rebuildOnce(seq);
+  if (Copy::kRebuildsCacheOncePerEvent) m.rebuildOnce(seq);
   VX_EVT_DETAIL &r = m.slot(seq);
   const uint32_t ref = m.driveOf(eventU16(data + kDevStatusHandleAt));
   if (m.ended) return;
@@ -200,7 +200,7 @@ uint32_t discoveryErrorCode(uint32_t status) {
 }
 
 template <typename Copy> void sasDiscovery(Mapping<Copy> &m, uint32_t seq, const uint8_t *data) {
-  if (Copy::kIt && m.ctrl != nullptr) {
+  if (Copy::kKeepsTopologyFlag && m.ctrl != nullptr) {
     const uint8_t reason = data[kDiscoveryReasonAt];
     if ((reason & kDiscoveryStarted) != 0) m.ctrl->topologyChanged = false;
     if ((reason & kDiscoveryCompleted) != 0 && m.ctrl->topologyChanged) {
@@ -219,7 +219,7 @@ template <typename Copy> void sasDiscovery(Mapping<Copy> &m, uint32_t seq, const
 // A device that arrived: the cache rebuilt, and looked up again while it is not there yet.
 template <typename Copy>
 uint32_t arrivedDrive(Mapping<Copy> &m, uint32_t seq, uint16_t handle, bool pcie) {
-  if (Copy::kIt) {
+  if (Copy::kKeepsTopologyFlag) {
     if (m.ctrl != nullptr && !m.ctrl->topologyChanged) {
       m.rebuildOnce(seq);
       SetSASAddresses<Copy>(m.ctrl);
@@ -242,7 +242,7 @@ uint32_t arrivedDrive(Mapping<Copy> &m, uint32_t seq, uint16_t handle, bool pcie
 
 template <typename Copy> uint32_t departedDrive(Mapping<Copy> &m, uint32_t seq, uint16_t handle) {
   m.rebuildOnce(seq);
-  if (Copy::kIt && m.ctrl != nullptr) m.ctrl->topologyChanged = true;
+  if (Copy::kKeepsTopologyFlag && m.ctrl != nullptr) m.ctrl->topologyChanged = true;
   return m.removedDriveOf(handle);
 }
 
@@ -295,7 +295,7 @@ template <typename Copy> void sasTopologyChange(Mapping<Copy> &m, uint32_t seq, 
 
 template <typename Copy> void enclosureStatus(Mapping<Copy> &m, uint32_t seq, const uint8_t *data) {
   const uint16_t handle = eventU16(data + kEnclStatusHandleAt);
-  if (handle == 0 || (!Copy::kIt && handle < 2)) return;
+  if (handle <= Copy::kEventEnclosureHandleAbove) return;
   m.rebuildOnce(seq);
   const uint8_t reason = data[kEnclStatusReasonAt];
   if (reason != kEnclStatusAdded && reason != kEnclStatusNotResponding) {
@@ -308,20 +308,21 @@ template <typename Copy> void enclosureStatus(Mapping<Copy> &m, uint32_t seq, co
   const bool added = reason == kEnclStatusAdded;
   const PdEntry<Copy> *list = added ? liveEntries(cache) : cache->m_removed_pdInfo;
   const uint32_t n = std::min<uint32_t>(added ? cache->m_count : cache->m_pdRmvdCount, TL_MAX_PDS);
-  const uint16_t wanted = Copy::kIt ? handle : static_cast<uint8_t>(handle);
+  const auto wanted = static_cast<decltype(PdEntry<Copy>::enclIndex)>(handle); // as the entry keeps it
   uint32_t ref = kNoDrive;
   for (uint32_t i = 0; i < n; ++i) {
     const PdEntry<Copy> &e = list[i];
     if (e.deviceHandle == TL_INVALID_HANDLE || e.deviceId != e.enclDeviceId) continue;
     bool same = e.enclIndex == wanted;
-    if constexpr (!Copy::kIt) same = same || (!added && e.partnerEnclIndex == wanted);
+    if constexpr (Copy::kEnclosureEventTakesPartner) same = same || (!added && e.partnerEnclIndex == wanted);
     if (!same) continue;
     if (e.enclType == TL_ENCL_TYPE_SES) {
-      const uint8_t index = !Copy::kIt && !added ? static_cast<uint8_t>(handle) : static_cast<uint8_t>(e.enclIndex);
+      const uint8_t index =
+          Copy::kEnclosureEventTakesPartner && !added ? static_cast<uint8_t>(handle) : static_cast<uint8_t>(e.enclIndex);
       ref = driveRef(e.deviceId, index, e.slotNumber);
       break;
     }
-    if (!Copy::kIt) break; // the first match decides
+    if (Copy::kEnclosureEventFirstMatchDecides) break;
   }
   StopReadAccess<Copy>();
   if (ref == kNoDrive) return;
@@ -441,10 +442,10 @@ template <typename Copy> bool mapsEvent(uint32_t code) {
   case kMpiEventSasTopologyChangeList:
   case kMpiEventSasEnclDeviceStatusChange:
   case kMpiEventDiagnosticTrigger: return true;
-  case kMpiEventIrOperationStatus: return !Copy::kIt;
+  case kMpiEventIrOperationStatus: return Copy::kMapsIrOperationStatus;
   case kMpiEventPcieDeviceStatusChange:
   case kMpiEventPcieEnumeration:
-  case kMpiEventPcieTopologyChangeList: return Copy::kIt;
+  case kMpiEventPcieTopologyChangeList: return Copy::kMapsPcieEvents;
   default: return false;
   }
 }
@@ -467,18 +468,8 @@ template <typename Copy> void mapOne(Mapping<Copy> &m, uint32_t code, uint32_t s
 } // namespace
 
 template <typename Copy> void LibraryEventTypes(uint32_t types[kDriverEventTypeWords]) {
-  static const uint32_t kIt[] = {kMpiEventSasDeviceStatusChange, kMpiEventSasDiscovery, kMpiEventSasTopologyChangeList,
-                                 kMpiEventSasEnclDeviceStatusChange, kMpiEventPcieDeviceStatusChange,
-                                 kMpiEventPcieEnumeration, kMpiEventPcieTopologyChangeList, kMpiEventPcieLinkCounter,
-                                 kMpiEventDiagnosticTrigger};
-  static const uint32_t kIr3[] = {kMpiEventIrOperationStatus, kMpiEventSasDiscovery, kMpiEventSasTopologyChangeList,
-                                  kMpiEventSasEnclDeviceStatusChange, kMpiEventDiagnosticTrigger};
   std::fill(types, types + kDriverEventTypeWords, 0u);
-  if (Copy::kIt) {
-    for (uint32_t code : kIt) types[eventTypeWord(code)] |= eventTypeBit(code);
-  } else {
-    for (uint32_t code : kIr3) types[eventTypeWord(code)] |= eventTypeBit(code);
-  }
+  for (uint32_t code : Copy::kEnabledDriverEvents) types[eventTypeWord(code)] |= eventTypeBit(code);
 }
 
 template <typename Copy> uint16_t maxDriverEvents() { return driverState<Copy>().maxEvents.load(); }

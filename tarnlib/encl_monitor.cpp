@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/sync.h"
+#include "tarnlib/drive_queries.h"
 #include "tarnlib/drives.h"
 #include "tarnlib/encl_status.h"
 #include "tarnlib/events.h"
@@ -238,7 +239,7 @@ template <typename Copy> DiskRevision diskRevision(uint32_t ctrlId, uint16_t dev
   address.targetId = e.targetId;
   address.devHandle = e.deviceHandle;
   address.raidPath = false;
-  if (!Copy::kIt) {
+  if (Copy::kHasRaidPath) {
     TL_PD_VOLUME_INFO_S volume;
     if (GetPDVolumeInfo<Copy>(ctrlId, e.targetId, &volume) == TL_SUCCESS && volume.inVolume != 0) {
       out.volumeMember = true;
@@ -380,7 +381,8 @@ template <typename Copy> void initMonitorRecords(uint32_t ctrlId) {
   std::vector<VX_PD_ADDRESS> drives;
   if (!driveListOf<Copy>(ctrlId, &drives, false)) return;
   for (const VX_PD_ADDRESS &e : drives) {
-    if (e.scsi_dev_type == 0 && initPdFwRevList<Copy>(ctrlId, e.device_id) == TL_SUCCESS && Copy::kIt) {
+    if (e.scsi_dev_type == 0 && initPdFwRevList<Copy>(ctrlId, e.device_id) == TL_SUCCESS &&
+        Copy::kLogsFwRevDetails) {
       TLDebugLog<Copy>(kLogInfo, "%s : initPdFwRevList is success\n", "DiscoverCtrl");
     }
     if (isEnclosure(e)) initEnclosureStatus<Copy>(ctrlId, e.device_id, e.encl_index);
@@ -411,7 +413,9 @@ template <typename Copy> TL_STATUS monitorPdFwRev(uint32_t ctrlId, const std::ve
     if (m.stop.load()) break;
     const DiskRevision disk = diskRevision<Copy>(ctrlId, d.device_id);
     if (!disk.disk) {
-      if (Copy::kIt && disk.found) TLDebugLog<Copy>(kLogInfo, "%s: scsi device type:0x%x", kName, disk.scsiDevType);
+      if (Copy::kLogsFwRevDetails && disk.found) {
+        TLDebugLog<Copy>(kLogInfo, "%s: scsi device type:0x%x", kName, disk.scsiDevType);
+      }
       continue;
     }
     status = disk.status;
@@ -433,7 +437,7 @@ template <typename Copy> TL_STATUS monitorPdFwRev(uint32_t ctrlId, const std::ve
       }
       continue;
     }
-    if (Copy::kIt) {
+    if (Copy::kLogsRevisionsInOneLine) {
       TLDebugLog<Copy>(kLogInfo, "%s: Drive Firmware Revision stored %s   From INQ cmd %s ", kName,
                        found->revision, disk.revision);
     } else {
@@ -446,8 +450,9 @@ template <typename Copy> TL_STATUS monitorPdFwRev(uint32_t ctrlId, const std::ve
     }
     std::memcpy(found->revision, disk.revision, sizeof found->revision);
     TLDebugLog<Copy>(kLogInfo, "monitorPdFwRev: Firmware Revision updated to %s", disk.revision);
-    // A volume member's microcode is the volume's business: the IR3 copy raises nothing for it.
-    if (!Copy::kIt && disk.volumeMember) continue;
+    // A volume member's microcode is the volume's business: nothing is raised for it (only a
+    // copy with a RAID path knows its members).
+    if (disk.volumeMember) continue;
     const event_catalogue::EventRow *row = event_catalogue::eventRow(kMicrocodeDone);
     if (row == nullptr) continue;
     VX_EVT_DETAIL r;
@@ -482,10 +487,7 @@ template <typename Copy> void scanEnclosureFaults() {
     if (m.stop.load()) return;
     const CTLController *ctrl = GetCtrlByIndex<Copy>(i);
     if (ctrl == nullptr) {
-      TLDebugLog<Copy>(kLogError,
-                       Copy::kIt ? "monitorEnclosureFault: Following controller not found : ctrlInd %d\n"
-                                 : "monitorEnclosureFault: ptrCtrl for ctrlId %d is NULL\n",
-                       i);
+      TLDebugLog<Copy>(kLogError, Copy::kMonitorNoCtrlLog, i);
       continue;
     }
     const uint32_t ctrlId = ctrl->ctrlId;
@@ -498,13 +500,13 @@ template <typename Copy> void scanEnclosureFaults() {
     std::vector<VX_PD_ADDRESS> drives;
     if (!driveListOf<Copy>(ctrlId, &drives, true)) continue;
     // Drive firmware replaced behind the library's back gives its microcode event.
-    if (!Copy::kIt) TLDebugLog<Copy>(kLogInfo, "monitorEnclosureFault: Calling monitorPdFwRev");
+    if (Copy::kLogsFwRevCall) TLDebugLog<Copy>(kLogInfo, "monitorEnclosureFault: Calling monitorPdFwRev");
     monitorPdFwRev<Copy>(ctrlId, drives);
     for (const VX_PD_ADDRESS &e : drives) {
       if (m.stop.load()) return;
       if (!isEnclosure(e)) continue;
       const TL_STATUS status = getEnclosureFault<Copy>(ctrlId, e.device_id, e.encl_index);
-      if (status != TL_SUCCESS && Copy::kIt) {
+      if (status != TL_SUCCESS && Copy::kLogsEnclosureFaultFailures) {
         TLDebugLog<Copy>(kLogError, "%s: Error getEnclosureFault CtrlID:%d Result %d", "monitorEnclosureFault", ctrlId,
                          status);
       }
@@ -565,7 +567,7 @@ template <typename Copy> TL_STATUS setupEnclosureFaultMonitor() {
 }
 
 template <typename Copy> TL_STATUS startEnclosureFaultMonitor() {
-  if (Copy::kIt) {
+  if (Copy::kMonitorNeedsPolling) {
     TL_LIB_PARAMS_S params;
     {
       CTLLibrary &lib = library<Copy>();

@@ -93,7 +93,7 @@ TL_STATUS GetEnclStatusFunc(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t dat
   hdr.size = TL_ENCL_STATUS_HDR_SIZE + elements * sizeof(TL_ENCL_ELEMENT_S);
   std::memcpy(record, &hdr, sizeof hdr);
   if (dataSize < hdr.size) {
-    if (Copy::kIt) {
+    if (Copy::kLogsShortStatusBuffer) {
       TLDebugLog<Copy>(kLogError, "%s: enclStatusLen : %d  < pEnclStatus->Size : %d ", kName, dataSize, hdr.size);
     }
     return TL_SUCCESS;

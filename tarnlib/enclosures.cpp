@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "tarnlib/config_pages.h"
+#include "tarnlib/drive_queries.h"
 #include "tarnlib/drives.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_layer.h"
 #include "tarnlib/os_seam.h"
 #include "tarnlib/passthru.h"
 #include "wire/mpi/codes.h"
+#include "wire/mpi/device_pages.h"
 #include "wire/scsi/cdb.h"
 #include "wire/scsi/ses_pages.h"
 
@@ -248,7 +250,7 @@ TL_STATUS enclosureFacts(uint32_t ctrlId, const VX_PD_ADDRESS &listed, const PdE
     return read;
   }
   f->fault = status[1] & 0x01;
-  if (Copy::kIt && haveConfig) {
+  if (Copy::kCountsValidSlots && haveConfig) {
     f->counts.slots = GetValidEnclSlotCount<Copy>(ctrlId, listed.device_id, f->counts.slots);
   }
   return TL_SUCCESS;
@@ -299,7 +301,7 @@ void positionOf(uint32_t ctrlId, uint16_t enclIndex, uint8_t *position, uint8_t 
     return;
   }
   *kind = 0;
-  if (!Copy::kIt || (p.flags & kMpiEnclosureLevelOem) == 0) {
+  if (!Copy::kPositionFollowsLevelFlags || (p.flags & kMpiEnclosureLevelOem) == 0) {
     *position = p.enclosureLevel;
     return;
   }
@@ -422,7 +424,7 @@ uint16_t GetValidEnclSlotCount(uint32_t ctrlId, uint16_t enclDeviceId, uint16_t 
 
 template <typename Copy> TL_STATUS GetEnclListFunc(uint32_t ctrlId, VX_ENCL_LIST *list) {
   if (GetCtrl<Copy>(ctrlId) == nullptr) {
-    if (Copy::kIt) TLDebugLog<Copy>(kLogError, "%s: Invalid ctrlID: %d", "GetEnclListFunc", ctrlId);
+    if (Copy::kLogsUnknownListCtrl) TLDebugLog<Copy>(kLogError, "%s: Invalid ctrlID: %d", "GetEnclListFunc", ctrlId);
     return TL_ERR_INVALID_CTRL;
   }
   if (list == nullptr) {
@@ -584,7 +586,7 @@ template <typename Copy> void UpdateEnclInfo(PdCache<Copy> *cache) {
         d.enclType = sep.enclType;
         d.sgpioEnclIndex = sep.sgpioEnclIndex;
         d.enclIndex = sep.enclIndex;
-        if constexpr (!Copy::kIt) d.partnerEnclIndex = sep.partnerEnclIndex;
+        if constexpr (!Copy::kSecondPathByHandle) d.partnerEnclIndex = sep.partnerEnclIndex;
       } else if (d.sepDevHandle < TL_INVALID_HANDLE && d.sepDevHandle == sep.sepDevHandle) {
         d.enclDeviceId = sep.enclDeviceId;
         d.partnerEnclDeviceId = sep.partnerEnclDeviceId;

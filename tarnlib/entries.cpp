@@ -96,7 +96,7 @@ template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list) {
       ctrl->pciBus = static_cast<uint8_t>(mpi_wire::pciLocationBus(info.pciLocation));
       ctrl->pciDevice = mpi_wire::pciLocationDevice(info.pciLocation);
       ctrl->pciFunction = mpi_wire::pciLocationFunction(info.pciLocation);
-      if (Copy::kIt) {
+      if (Copy::kRecordsPciIds) {
         ctrl->pciDeviceId = info.pciDeviceHwId;
         ctrl->pciRevision = info.pciDeviceHwRevision;
       }
@@ -140,8 +140,7 @@ template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list) {
                          status, i);
       }
     } else {
-      TLDebugLog<Copy>(kLogInfo, Copy::kIt ? "I am an IT controller\n"
-                                           : "DiscoverCtrl: I am an IT controller\n");
+      TLDebugLog<Copy>(kLogInfo, "%s", Copy::kControllerKindLog);
       ctrl->ioc6Flags = 0;
       ctrl->maxVolumes = 0;
       ctrl->maxPhysDisks = 0;
@@ -154,7 +153,7 @@ template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list) {
     }
     SetSASAddresses<Copy>(ctrl);
     GetPackageVersion<Copy>(ctrl->ctrlId, ctrl->packageVersion);
-    if (Copy::kIt) {
+    if (Copy::kRecordsPciIds) {
       std::vector<uint8_t> page0;
       if (ReadPage<Copy>(Page::IOC0, ctrl->ctrlId, &page0) == TL_SUCCESS) {
         const MPI_IOC_PAGE0 p0 = pageAs<MPI_IOC_PAGE0>(page0);
@@ -170,7 +169,7 @@ template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list) {
 
 template <typename Copy> void PrintVersions() {
   CTLLibrary &lib = library<Copy>();
-  if (Copy::kIt) {
+  if (Copy::kLogsExtendedVersion) {
     TLDebugLog<Copy>(kLogInfo, "Library version :%.2s.%.2s%.2s.%.2s%.2s.%.2s%.2s\n",
                      kItVersionExt[0], kItVersionExt[1], kItVersionExt[2], kItVersionExt[3],
                      kItVersionExt[4], kItVersionExt[5], kItVersionExt[6]);
@@ -203,13 +202,10 @@ template <typename Copy> void PrintVersions() {
     if (info == nullptr) continue;
     if (GetCtrlInfoFunc<Copy>(ctrl->ctrlId, info) == TL_SUCCESS) {
       for (uint32_t c = 0; c < info->image_component_count && c < 8; ++c) {
-        TLDebugLog<Copy>(kLogInfo,
-                         Copy::kIt ? "%s: ImageComponent[%d] => Name : %.8s    Version : %.32s"
-                                   : "%sImageComponent[%d] => Name : %.8s   Version : %.32s\n",
-                         Copy::kIt ? "PrintVersions" : "", c, info->image_component[c].name,
-                         info->image_component[c].version);
+        TLDebugLog<Copy>(kLogInfo, Copy::kImageComponentLog, "PrintVersions", c,
+                         info->image_component[c].name, info->image_component[c].version);
       }
-      if (Copy::kIt) {
+      if (Copy::kRecordsPciIds) {
         ctrl->vendorId = info->pci_vendor_id;
         ctrl->deviceId = info->pci_device_id;
         ctrl->subVendorId = info->pci_sub_vendor_id;
@@ -276,7 +272,7 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
     ReleaseLibrary<Copy>();
     return status;
   }
-  if (Copy::kIt) setConfigPageSize<Copy>();
+  if (Copy::kSizesConfigPagesBeforeDiscovery) setConfigPageSize<Copy>();
   status = DiscoverCtrl<Copy>(list);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "InitLib: DiscoveryCtrl failed, retVal=0x%x", status);
@@ -285,7 +281,7 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
   }
   lib.initialized = 1;
   PrintVersions<Copy>();
-  if (!Copy::kIt) setConfigPageSize<Copy>();
+  if (!Copy::kSizesConfigPagesBeforeDiscovery) setConfigPageSize<Copy>();
   if (list->count == 0 || IsWindows2000()) {
     TLDebugLog<Copy>(kLogInfo, "%s: Skipping Internal AEN reg, pCtrlList->count=%d", "InitLib",
                      list->count);
@@ -339,7 +335,7 @@ template <typename Copy> TL_STATUS GetLibVersionExt(TL_LIB_CMD_PARAM_S *plcp) {
 
 template <typename Copy> TL_STATUS SendDCMDPassthru(TL_LIB_CMD_PARAM_S *plcp) {
   constexpr uint32_t kInputSize = sizeof(TL_DCMD_INPUT_S);
-  if (Copy::kIt) {
+  if (Copy::kDcmdChecksPointerFirst) {
     if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
     if (plcp->dataSize < kInputSize) return TL_ERR_INCORRECT_DATA_SIZE;
   } else {
@@ -349,7 +345,7 @@ template <typename Copy> TL_STATUS SendDCMDPassthru(TL_LIB_CMD_PARAM_S *plcp) {
     if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
   }
   const auto *input = static_cast<const TL_DCMD_INPUT_S *>(plcp->pData);
-  if (Copy::kIt) {
+  if (Copy::kDcmdLogsOpcodeInDetail) {
     TLDebugLog<Copy>(kLogDetail, "%s Opcode: 0x%x", "SendDCMDPassthru", input->opcode);
   } else {
     TLDebugLog<Copy>(kLogInfo, "SendDCMDPassthru Opcode: %x\n", input->opcode);
@@ -366,18 +362,20 @@ template <typename Copy> TL_STATUS SendDCMDPassthru(TL_LIB_CMD_PARAM_S *plcp) {
   case VX_DCMD_SAS_CONFIG_GET_PHY_CONNECTIONS:
     return GetPhyConnections<Copy>(plcp);
   case VX_DCMD_PCIE_GET_LANE_CONNECTIONS:
-    if (Copy::kIt) return GetCtrlPcieConfigLaneConnectionInfo<Copy>(plcp);
+    if (Copy::kEmulatesLaneConnections) return GetCtrlPcieConfigLaneConnectionInfo<Copy>(plcp);
     break;
   case VX_DCMD_CTRL_PHY_LOOPBACK_TEST:
-    if (Copy::kIt) return StartPhyLoopbackTest<Copy>(plcp);
+    if (Copy::kEmulatesPhyLoopback) return StartPhyLoopbackTest<Copy>(plcp);
     break;
   case VX_DCMD_CTRL_REG_STATE_GET:
-    if (Copy::kIt) return GetControllerState<Copy>(plcp->ctrlId, input->dataTransferLength, input->pData);
+    if (Copy::kEmulatesControllerState) {
+      return GetControllerState<Copy>(plcp->ctrlId, input->dataTransferLength, input->pData);
+    }
     break;
   default:
     break;
   }
-  if (Copy::kIt) {
+  if (Copy::kDcmdNamesUnknownOpcode) {
     TLDebugLog<Copy>(kLogError, "%s Invalid Opcode (0x%x)", "SendDCMDPassthru", input->opcode);
   } else {
     TLDebugLog<Copy>(kLogError, "SendDCMDPassthru Default case.\n");
@@ -455,25 +453,21 @@ template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
     const bool passes = plcp->cmdType == TL_SYSTEM_CMD_TYPE &&
                         (plcp->cmd == TL_INIT_LIB || plcp->cmd == Copy::kPreInitVersionCmd);
     if (!passes) {
-      if (Copy::kIt) TLDebugLog<Copy>(kLogError, "%s: Library Init has not been done yet", entry);
+      if (Copy::kLogsNotInitialised) TLDebugLog<Copy>(kLogError, "%s: Library Init has not been done yet", entry);
       return TL_ERR_LIB_NOT_INITIALIZED;
     }
-  } else if (Copy::kIt) {
-    TLDebugLog<Copy>(kLogInfo, "%s: ---- Entry: cmdType = 0x%X, cmd = 0x%X", entry,
-                     plcp->cmdType, plcp->cmd);
   } else {
-    TLDebugLog<Copy>(kLogInfo, "%s Entry: cmdType = 0x%X, cmd = 0x%X\n", entry, plcp->cmdType,
-                     plcp->cmd);
+    TLDebugLog<Copy>(kLogInfo, Copy::kEntryLog, entry, plcp->cmdType, plcp->cmd);
   }
   CTLController *ctrl = nullptr;
   bool itController = false;
   if (plcp->cmdType != TL_SYSTEM_CMD_TYPE) {
-    if (Copy::kIt) {
+    if (Copy::kLogsValidation) {
       TLDebugLog<Copy>(kLogError, "%s: commnad type %d", "ValidateInput", plcp->cmdType);
       TLDebugLog<Copy>(kLogError, "%s: ctrlId 0x%x", "ValidateInput", plcp->ctrlId);
     }
     if (GetCtrl<Copy>(plcp->ctrlId) == nullptr) {
-      if (Copy::kIt) {
+      if (Copy::kLogsValidation) {
         TLDebugLog<Copy>(kLogError, "%s: Error: Invalid ctrlId 0x%x", "ValidateInput",
                          plcp->ctrlId);
       }
@@ -487,8 +481,8 @@ template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
       return TL_ERR_CMD_NOT_SUPPORTED;
     }
     ctrl = GetCtrl<Copy>(plcp->ctrlId);
-    if (ctrl == nullptr) return Copy::kIt ? TL_ERR_INVALID_CTRL : TL_ERR_LIB_NOT_INITIALIZED;
-    if (!Copy::kIt) TLDebugLog<Copy>(kLogInfo, "%s: Trying to get ctrl Mutex\n", entry);
+    if (ctrl == nullptr) return Copy::kVanishedCtrlStatus;
+    if (Copy::kLogsMutexWait) TLDebugLog<Copy>(kLogInfo, "%s: Trying to get ctrl Mutex\n", entry);
     const TL_STATUS locked = TLAcquireMutex<Copy>(&ctrl->mutex);
     if (locked != TL_SUCCESS) {
       TLDebugLog<Copy>(kLogError, "%s: TLAcquireMutex Failed %d\n", entry, locked);

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <numeric>
 
 #include "platform/os.h"
@@ -67,16 +68,13 @@ template <typename Copy> std::string driveStateText(uint64_t state) {
     uint64_t value;
     const char *text;
   };
-  static const Name kIt[] = {{0, "UNCONFIGURED_GOOD(%x)"}, {1, "UNCONFIGURED_BAD(%x)"}};
-  static const Name kIr3[] = {{0, "UNCONFIGURED_GOOD(%x)"}, {1, "UNCONFIGURED_BAD(%x)"}, {2, "HOT SPARE(%x)"},
-                              {0x10, "OFFLINE(%x)"},          {0x11, "FAILED(%x)"},           {0x14, "REBUILD(%x)"},
-                              {0x18, "ONLINE(%x)"}};
+  // The unconfigured states first: a copy that names no RAID states names those two alone.
+  static const Name kNames[] = {{0, "UNCONFIGURED_GOOD(%x)"}, {1, "UNCONFIGURED_BAD(%x)"}, {2, "HOT SPARE(%x)"},
+                                {0x10, "OFFLINE(%x)"},          {0x11, "FAILED(%x)"},           {0x14, "REBUILD(%x)"},
+                                {0x18, "ONLINE(%x)"}};
+  const size_t named = Copy::kNamesRaidDriveStates ? std::size(kNames) : 2;
   const char *format = "UNKNOWN(%x)";
-  if (Copy::kIt) {
-    for (const Name &n : kIt) format = n.value == state ? n.text : format;
-  } else {
-    for (const Name &n : kIr3) format = n.value == state ? n.text : format;
-  }
+  for (size_t i = 0; i < named; ++i) format = kNames[i].value == state ? kNames[i].text : format;
   char t[32];
   std::snprintf(t, sizeof t, format, static_cast<unsigned>(state));
   return t;
@@ -97,11 +95,11 @@ std::string bytesText(const uint8_t *p, uint32_t n) {
   return out;
 }
 
-// The forms both copies write, and those of the IR3 copy only.
-bool formOfCopy(uint8_t form, bool it) {
+// The forms both copies write, and those of volumes, which only a copy that writes them has.
+bool formOfCopy(uint8_t form, bool volumes) {
   switch (form) {
   case 1: case 10: case 11: case 12: case 15: case 23: case 26: case 34: return true;
-  case 2: case 6: case 7: case 8: case 13: case 14: case 21: case 22: return !it;
+  case 2: case 6: case 7: case 8: case 13: case 14: case 21: case 22: return volumes;
   default: return false;
   }
 }
@@ -275,7 +273,7 @@ uint32_t convertLogTimeStamp(uint64_t timeStamp) {
 template <typename Copy>
 void GenerateDescStr(char *text, uint8_t form, const char *format, int argc, uint32_t arg1, uint64_t arg2,
                      uint64_t arg3, uint64_t arg4) {
-  if (format == nullptr || !formOfCopy(form, Copy::kIt) || argc != argCountOf(form)) return;
+  if (format == nullptr || !formOfCopy(form, Copy::kWritesVolumeForms) || argc != argCountOf(form)) return;
   const auto a2 = static_cast<uint32_t>(arg2);
   const auto a3 = static_cast<uint32_t>(arg3);
   switch (form) {
@@ -345,11 +343,12 @@ template <typename Copy> void FillDeviceAddress(uint32_t ctrlId, const uint8_t a
   const uint16_t handle = eventU16(address);
   VX_EVT_ARGS_PD pd;
   pd.device_id = GetDeviceIdByTargetId<Copy>(ctrlId, handle);
-  if (pd.device_id == TL_INVALID_DEVICE_ID && !Copy::kIt) {
+  if (pd.device_id == TL_INVALID_DEVICE_ID && Copy::kEventAddressTriesPartner) {
     const PdEntry<Copy> *e = GetPdInfoByPartnerTargetId<Copy>(pdCacheOf<Copy>(ctrlId), handle, false);
     if (e != nullptr) pd.device_id = e->deviceId;
   }
-  pd.encl_index = Copy::kIt ? static_cast<uint8_t>(IsSepEnclIndex<Copy>(ctrlId, address[2])) : address[2];
+  pd.encl_index = Copy::kChecksEventEnclosureIndex ? static_cast<uint8_t>(IsSepEnclIndex<Copy>(ctrlId, address[2]))
+                                                   : address[2];
   pd.slot = address[3];
   std::memcpy(record->args, &pd, sizeof pd);
 }
@@ -395,7 +394,7 @@ template <typename Copy> class LogEntryMapping {
   bool map() {
     const uint32_t logCode = eventU32(L_ + kLogDataCodeAt);
     const mpi_wire::LogCodeRow *row = mpi_wire::logCodeRow(logCode);
-    if (row == nullptr || (Copy::kIt && !row->itCopy)) {
+    if (row == nullptr || (!Copy::kMapsEveryLogCode && !row->itCopy)) {
       TLDebugLog<Copy>(kLogInfo, "MapFirmwareLog : Event not mapped; pLogDetail->EventCode = 0x%x\n", logCode);
       return false;
     }
@@ -408,7 +407,7 @@ template <typename Copy> class LogEntryMapping {
     if (row->cache == mpi_wire::LogCache::After) rebuildOnce();
     if (row->cache == mpi_wire::LogCache::Always) RebuildCacheAndWait<Copy>(ctrlId_);
     // The firmware's start: later entries of the same run rebuild the cache anew.
-    if (!Copy::kIt && logCode == 1) noteRebuilt();
+    if (Copy::kFirmwareStartRearmsRebuild && logCode == 1) noteRebuilt();
     return true;
   }
 
@@ -643,8 +642,10 @@ template <typename Copy> void MapFirmwareLog(TL_EVT_MAP_CONTEXT_S *context, VX_E
   const uint16_t n = start.n;
   int16_t idx = start.idx;
   uint32_t produced = 0;
-  // The IR3 copy finds the drives of path events in the cache as it stood when the mapping began.
-  const std::vector<PathDrive> drives = Copy::kIt ? std::vector<PathDrive>() : pathDrives<Copy>(context->ctrlId);
+  // The drives of path events (among the codes only a copy that maps every one maps), in the
+  // cache as it stood when the mapping began.
+  const std::vector<PathDrive> drives =
+      Copy::kMapsEveryLogCode ? pathDrives<Copy>(context->ctrlId) : std::vector<PathDrive>();
   for (uint16_t i = 0; i < n && produced < capacity && idx >= 0; ++i) {
     const uint8_t *raw = queue.element(idx);
     idx = static_cast<int16_t>((idx + 1) % queue.count());
@@ -745,7 +746,7 @@ template <typename Copy> TL_STATUS ClearLogPage0(uint32_t ctrlId) {
 }
 
 template <typename Copy> TL_STATUS GetEventSequenceInfo(TL_LIB_CMD_PARAM_S *plcp) {
-  if (!Copy::kIt && plcp->dataSize < sizeof(VX_EVT_LOG_INFO)) {
+  if (Copy::kEventInfoChecksSizeFirst && plcp->dataSize < sizeof(VX_EVT_LOG_INFO)) {
     TLDebugLog<Copy>(kLogError, "%s: dataSize (%d) < VX_EVT_LOG_INFO (%d)", "GetEventSequenceInfo", plcp->dataSize,
                      static_cast<int>(sizeof(VX_EVT_LOG_INFO)));
     return TL_ERR_INCORRECT_DATA_SIZE;

@@ -84,7 +84,9 @@ bool chainStart(const Image &image, bool component, uint32_t *base, uint32_t *fi
   return true;
 }
 
-bool nvdataMatches(const Image &image, uint32_t at, const Identity &id, bool component, bool it) {
+// `highest`: a nonzero highest-revision byte bounds the adapter's revision (else the revision
+// byte must equal it).
+bool nvdataMatches(const Image &image, uint32_t at, const Identity &id, bool component, bool highest) {
   const uint64_t n4 = uint64_t{image.u16(uint64_t{at} + kNvdataIdentityWords)} * 4;
   const uint64_t rec = uint64_t{at} + n4;
   if (!image.has(rec + kNvdataVendorId, kNvdataHighestRevision - kNvdataVendorId + 1)) return false;
@@ -93,13 +95,13 @@ bool nvdataMatches(const Image &image, uint32_t at, const Identity &id, bool com
   if (component ? ((device == 0) != (id.device == 0)) : device != id.device) return false;
   const uint8_t revision = image.u8(rec + kNvdataRevision);
   if (revision == kNvdataNoRevision) return false;
-  const uint8_t highest = it ? image.u8(rec + kNvdataHighestRevision) : 0;
-  return highest != 0 ? id.revision <= highest : id.revision == revision;
+  const uint8_t bound = highest ? image.u8(rec + kNvdataHighestRevision) : 0;
+  return bound != 0 ? id.revision <= bound : id.revision == revision;
 }
 
 // Walks the chain from `first` (offsets from base) and answers the image of the wanted type.
 bool findExtended(const Image &image, uint32_t base, uint32_t first, uint8_t wanted,
-                  const Identity *nvdataFor, bool component, bool it, uint32_t *at,
+                  const Identity *nvdataFor, bool component, bool highest, uint32_t *at,
                   uint32_t *size) {
   uint64_t pos = uint64_t{base} + first;
   uint32_t next = first;
@@ -109,7 +111,7 @@ bool findExtended(const Image &image, uint32_t base, uint32_t first, uint8_t wan
     const uint32_t imageSize = image.u32(pos + kExtImageSize);
     if (type == wanted &&
         (wanted != kExtImageNvdata || nvdataFor == nullptr ||
-         nvdataMatches(image, static_cast<uint32_t>(pos), *nvdataFor, component, it))) {
+         nvdataMatches(image, static_cast<uint32_t>(pos), *nvdataFor, component, highest))) {
       *at = static_cast<uint32_t>(pos);
       *size = std::min<uint64_t>(imageSize, image.size - pos);
       return true;
@@ -434,12 +436,13 @@ template <typename Copy> TL_STATUS FlashCtrlFirmware(TL_LIB_CMD_PARAM_S *plcp) {
 
 template <typename Copy> TL_STATUS DecideFlashCommand(TL_LIB_CMD_PARAM_S *plcp) {
   const uint8_t *p = plcp->cmdParam_1b;
-  const int logged = Copy::kIt ? 4 : 3;
-  for (int i = 0; i < logged; ++i) {
+  for (uint32_t i = 0; i < Copy::kFlashParamsLogged; ++i) {
     TLDebugLog<Copy>(kLogInfo, "DecideFlashCommand:CommandParam cmdParam_1b[%d] received:%d", i, p[i]);
   }
   const uint8_t kind = p[0];
-  if (kind <= TL_FLASH_KIND_EFI_BIOS || (Copy::kIt && kind == TL_FLASH_KIND_CPLD)) return FlashCtrlFirmware<Copy>(plcp);
+  if (kind <= TL_FLASH_KIND_EFI_BIOS || (Copy::kFlashesCpld && kind == TL_FLASH_KIND_CPLD)) {
+    return FlashCtrlFirmware<Copy>(plcp);
+  }
   return TL_SUCCESS;
 }
 
@@ -462,18 +465,18 @@ TL_STATUS doFwDownload(uint32_t ctrlId, uint8_t imageType, const uint8_t *buffer
     request.imageSize = piece;
     MPI_DEFAULT_REPLY reply = {};
     MpiOptions options;
-    if (Copy::kIt) options.timeout = debugLog<Copy>().fwDownloadTimeout;
+    if (Copy::kDownloadTimedByIni) options.timeout = debugLog<Copy>().fwDownloadTimeout;
     const TL_STATUS status =
         mpiExchange<Copy>(ctrlId, request, &reply, {buffer + sent, piece}, {}, options);
     if (status != TL_SUCCESS) return status;
     const uint16_t iocStatus = reply.iocStatus & kIocStatusMask;
-    if (Copy::kIt && iocStatus == MPI_IOCSTATUS_BUSY) return TL_ERR_IOC_STATUS_BASE | iocStatus;
+    if (Copy::kDownloadStopsWhenBusy && iocStatus == MPI_IOCSTATUS_BUSY) return TL_ERR_IOC_STATUS_BASE | iocStatus;
     if (iocStatus != 0) {
       TLDebugLog<Copy>(kLogFirmware, "Download failed, maskedIOCStatus = %04x (%s)\n", iocStatus,
                        translateIOCStatus(iocStatus));
       return TL_ERR_IOC_STATUS_BASE | iocStatus;
     }
-    if (Copy::kIt && reply.iocLogInfo == kLogInfoPowerCycleRequired) {
+    if (Copy::kDownloadAsksPowerCycle && reply.iocLogInfo == kLogInfoPowerCycleRequired) {
       TLDebugLog<Copy>(kLogFirmware, "doFwDownload : Power on reset required\n");
       return TL_ERR_POWER_CYCLE_REQUIRED;
     }
@@ -498,7 +501,8 @@ TL_STATUS DownloadFirmware(uint32_t ctrlId, const uint8_t *image, uint32_t lengt
     return status;
   }
   const TL_STATUS download = doFwDownload<Copy>(ctrlId, kMpiFwDownloadFirmware, image, length, 0);
-  const bool downloaded = download == TL_SUCCESS || (Copy::kIt && download == TL_ERR_POWER_CYCLE_REQUIRED);
+  const bool downloaded =
+      download == TL_SUCCESS || (Copy::kDownloadAsksPowerCycle && download == TL_ERR_POWER_CYCLE_REQUIRED);
   const TL_STATUS reset = resetAdapter<Copy>(ctrlId);
   if (reset != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "DownloadFirmware: reset failed 0x%x\n", reset);
@@ -523,7 +527,7 @@ TL_STATUS GetFirmwareExtendedImage(uint32_t ctrlId, const uint8_t *image, uint32
   uint32_t base = 0;
   uint32_t first = 0;
   if (!chainStart(img, component, &base, &first) ||
-      !findExtended(img, base, first, wanted, &id, component, Copy::kIt, at, size)) {
+      !findExtended(img, base, first, wanted, &id, component, Copy::kNvdataTakesHighestRevision, at, size)) {
     return TL_ERR_EXT_IMAGE_NOT_FOUND;
   }
   return TL_SUCCESS;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tarnlib/config_pages.h"
+#include "tarnlib/drive_record.h"
 #include "tarnlib/drives.h"
 #include "tarnlib/ir3_volumes.h"
 #include "tarnlib/os_seam.h"

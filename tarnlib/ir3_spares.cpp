@@ -8,7 +8,7 @@
 
 #include "tarnlib/config_pages.h"
 #include "tarnlib/ctrl_info.h"
-#include "tarnlib/drives.h"
+#include "tarnlib/drive_record.h"
 #include "tarnlib/held_reads.h"
 #include "tarnlib/ir3_volumes.h"
 #include "tarnlib/os_disks.h"

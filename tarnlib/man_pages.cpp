@@ -24,7 +24,6 @@ using namespace mpi_wire;
 constexpr uint32_t kSaveBufferSize = 65536;
 constexpr uint32_t kTagBytes = 8;
 constexpr uint32_t kEntryOverhead = 32; // start tag, number, length, end tag
-constexpr uint32_t kRestoreResetWaitMs = 20000;
 constexpr char kStartTag[] = "<$#ST#$>";
 constexpr char kEndTag[] = "<$#ED#$>";
 constexpr char kPageStartTag[] = "<$#PS#$>";
@@ -297,7 +296,7 @@ template <typename Copy> uint32_t StoreOrRestoreConfigPage(uint32_t ctrlId, uint
   }
   TLDebugLog<Copy>(kLogInfo, "StoreOrRestoreConfigPage : Restored Manufacturing Pages.\n\n");
   TLDebugLog<Copy>(kLogInfo, "StoreOrRestoreConfigPage : Resetting Adapter...\n");
-  if (Copy::kIt) deviceSeam().sleepMilliseconds(kRestoreResetWaitMs);
+  if (Copy::kRestoreResetWaitMs != 0) deviceSeam().sleepMilliseconds(Copy::kRestoreResetWaitMs);
   const TL_STATUS reset = ResetControllerFunc<Copy>(ctrlId);
   TLDebugLog<Copy>(reset == TL_SUCCESS ? kLogInfo : kLogError,
                    reset == TL_SUCCESS ? "StoreOrRestoreConfigPage : Adapter Successfully Reset.\n\n"

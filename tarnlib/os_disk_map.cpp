@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tarnlib/config_pages.h"
-#include "tarnlib/drives.h"
+#include "tarnlib/drive_queries.h"
 #include "tarnlib/ir3_volumes.h"
 #include "tarnlib/os_disks.h"
 #include "tarnlib/os_layer.h"
@@ -64,7 +64,7 @@ template <typename Copy> bool freeDrives(uint32_t ctrlId, std::vector<TL_DEVICE_
   for (uint32_t i = 0; i < std::min(cache->m_count, TL_MAX_PDS); ++i) {
     const PdEntry<Copy> &e = entries[i];
     if (e.deviceHandle == TL_INVALID_HANDLE || e.physDiskNum != TL_INVALID_PHYS_DISK) continue;
-    if (!Copy::kIt && e.volumeTargetId != TL_INVALID_HANDLE) continue;
+    if (Copy::kCollectsRaidMembership && e.volumeTargetId != TL_INVALID_HANDLE) continue;
     TL_DEVICE_ADDRESS_S a;
     a.ctrlId = ctrlId;
     a.bus = e.bus;

@@ -162,8 +162,8 @@ template <typename Copy> TL_STATUS GetPartitionInfoFunc(uint32_t disk, uint8_t *
 }
 
 template <typename Copy> TL_STATUS GetPartitionInfo(TL_LIB_CMD_PARAM_S *plcp) {
-  // The IT copy has no partition reader in use: the record stays empty.
-  if (Copy::kIt) {
+  // A copy without a partition reader in use leaves the record empty.
+  if (!Copy::kReadsPartitions) {
     if (plcp->pData != nullptr) std::memset(plcp->pData, 0, plcp->dataSize);
     return TL_ERR_INVALID_CMD;
   }

@@ -136,7 +136,7 @@ template <typename Copy> TL_STATUS GetAdapterInfo(uint32_t ctrlId, MPI_ADAPTER_I
   std::memset(page, 0, sizeof *page);
   const TL_STATUS status = DriverPassThru<Copy>(ctrlId, mpi_wire::kDriverFunctionAdapterInfo,
                                                 page, sizeof *page, nullptr);
-  if (Copy::kIt && status == TL_SUCCESS) {
+  if (Copy::kLogsAdapterInfo && status == TL_SUCCESS) {
     TLDebugLog<Copy>(kLogInfo, "*                       Adapter Information Page        \n");
     const char *type = page->adapterType == mpi_wire::kMpiAdapterTypeScsi
                            ? "\t\tAdapter Type is SCSI.\n"
@@ -169,8 +169,8 @@ TL_STATUS GetPCIConfigSpace(uint32_t ctrlId, uint8_t *buffer, uint32_t size) {
 
 template <typename Copy> TL_STATUS SendMpiIoctl(TL_MPI_IOCTL_S *mpi) {
   uint32_t transfer = 0;
-  if (!mpi_wire::mpiTransferSize(mpi->direction, mpi->dataWriteSize, mpi->dataReadSize, Copy::kIt,
-                                 &transfer)) {
+  if (!mpi_wire::mpiTransferSize(mpi->direction, mpi->dataWriteSize, mpi->dataReadSize,
+                                 Copy::kTakesDirectionFlag2000, &transfer)) {
     TLDebugLog<Copy>(kLogError, "SendMpiIoctl : unknown direction ; dir = %d\n", mpi->direction);
     return TL_ERR_INVALID_DIRECTION;
   }
@@ -397,7 +397,7 @@ template <typename Copy> int GetOSVersion(char *osName, char *osVersion) {
   for (const OsName &n : kOsNames) {
     if (n.major == v.major && n.minor == v.minor) name = workstation ? n.workstation : n.server;
   }
-  if (Copy::kIt && v.major == 10 && v.minor == 0) {
+  if (Copy::kNamesWindows10 && v.major == 10 && v.minor == 0) {
     name = workstation ? "W2K10"
            : (v.build >= kFirstW2K19Build && v.build <= kLastW2K19Build) ? "W2K19"
                                                                           : "W2K16";

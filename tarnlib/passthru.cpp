@@ -114,8 +114,8 @@ TL_STATUS FireScsiCmd(uint32_t ctrlId, uint16_t devHandle, TL_SCSI_PASSTHRU_S *r
   if (record->cdbLength > TL_SCSI_MAX_CDB_LENGTH) return TL_ERR_INVALID_PARAM;
   MPI_SCSI_IO_REQUEST request = {};
   request.devHandle = devHandle;
-  request.function = !Copy::kIt && raidPath ? MPI_FUNCTION_RAID_SCSI_IO_PASSTHROUGH
-                                             : MPI_FUNCTION_SCSI_IO_REQUEST;
+  request.function = Copy::kHasRaidPath && raidPath ? MPI_FUNCTION_RAID_SCSI_IO_PASSTHROUGH
+                                                     : MPI_FUNCTION_SCSI_IO_REQUEST;
   request.ioFlags = record->cdbLength;
   request.dataLength = record->dataSize;
   request.lun[1] = record->lun;
@@ -172,7 +172,7 @@ TL_STATUS FireScsiCmd(uint32_t ctrlId, uint16_t devHandle, TL_SCSI_PASSTHRU_S *r
     std::memset(sense, 0, sizeof sense);
     const TL_STATUS sent = mpiExchange<Copy>(ctrlId, request, &reply, in, out, options);
     if (sent != TL_SUCCESS) {
-      if (Copy::kIt) {
+      if (Copy::kLogsFailedAttempts) {
         TLDebugLog<Copy>(kLogError, "busy_state = %d, retry=%d, rval=%d\n", busy ? 1 : 0,
                          retries, sent);
       }
@@ -182,10 +182,11 @@ TL_STATUS FireScsiCmd(uint32_t ctrlId, uint16_t devHandle, TL_SCSI_PASSTHRU_S *r
       MPI_SCSI_IO_REPLY rep;
       std::memcpy(&rep, reply, sizeof rep);
       const uint16_t iocStatus = rep.iocStatus & mpi_wire::kIocStatusMask;
-      // The IR3 copy's answer follows the IOC status alone: a reply it took clears the SCSI
-      // status (the sense data still come back).
-      record->scsiStatus =
-          !Copy::kIt && iocStatus == MPI_IOCSTATUS_SUCCESS ? scsi::kStatusGood : rep.scsiStatus;
+      // An answer that follows the IOC status alone: a reply it took clears the SCSI status
+      // (the sense data still come back).
+      record->scsiStatus = Copy::kClearsScsiStatusOnSuccess && iocStatus == MPI_IOCSTATUS_SUCCESS
+                               ? scsi::kStatusGood
+                               : rep.scsiStatus;
       if (record->direction == TL_DIR_READ && record->dataSize > 0) {
         std::memcpy(record->data, data.data(), record->dataSize);
       }
@@ -203,7 +204,7 @@ TL_STATUS FireScsiCmd(uint32_t ctrlId, uint16_t devHandle, TL_SCSI_PASSTHRU_S *r
                            "FireScsiCmd: SenseFormat:0x%x SenseKey:0x%x ASC:0x%x ASCQ:0x%x, "
                            "Retry:%d set busy_state\n",
                            codes.format, codes.key, codes.asc, codes.ascq, retries);
-          if (Copy::kIt) {
+          if (Copy::kRetriesBusyDrives) {
             TLDebugLog<Copy>(kLogError, "FireScsiCmd: Retry:0x%x set busy_state", retries);
             deviceSeam().sleepMilliseconds(kBusyWaitMs);
             result = TL_ERR_SCSI_BUSY;
@@ -211,7 +212,7 @@ TL_STATUS FireScsiCmd(uint32_t ctrlId, uint16_t devHandle, TL_SCSI_PASSTHRU_S *r
         }
       }
       if (iocStatus != MPI_IOCSTATUS_SUCCESS) {
-        if (iocStatus == MPI_IOCSTATUS_SCSI_DEVICE_NOT_THERE && Copy::kIt) {
+        if (iocStatus == MPI_IOCSTATUS_SCSI_DEVICE_NOT_THERE && Copy::kAnswersGoneDeviceAsNoDevice) {
           TLDebugLog<Copy>(0x80, "%s: device is not present, it might be removed", "FireScsiCmd");
           return TL_ERR_NO_DEVICE;
         }
@@ -463,11 +464,7 @@ template <typename Copy>
 TL_STATUS findDevice(const char *name, TL_LIB_CMD_PARAM_S *plcp, uint16_t deviceId,
                      PdEntry<Copy> *found) {
   if (GetCtrl<Copy>(plcp->ctrlId) == nullptr) {
-    if (Copy::kIt) {
-      TLDebugLog<Copy>(kLogError, "%s: Error: Invalid ctrlId %d", name, plcp->ctrlId);
-    } else {
-      TLDebugLog<Copy>(kLogError, "%s: pCtrl is NULL, ctrlId %d\n", name, plcp->ctrlId);
-    }
+    TLDebugLog<Copy>(kLogError, Copy::kNoCtrlLog, name, plcp->ctrlId);
     return TL_ERR_INVALID_CTRL;
   }
   PdCache<Copy> *cache = pdCacheOf<Copy>(plcp->ctrlId);
@@ -489,7 +486,7 @@ template <typename Copy> TL_STATUS SendSCSIPassthru(TL_LIB_CMD_PARAM_S *plcp) {
   if (status != TL_SUCCESS) return status;
   uint16_t handle = entry.targetId;
   bool raidPath = false;
-  if constexpr (!Copy::kIt) {
+  if constexpr (Copy::kHasRaidPath) {
     if (entry.physDiskNum < TL_INVALID_PHYS_DISK) {
       record->device = entry.physDiskNum;
       handle = entry.deviceHandle;

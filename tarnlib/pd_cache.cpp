@@ -7,7 +7,7 @@
 #include <new>
 
 #include "tarnlib/config_pages.h"
-#include "tarnlib/drives.h"
+#include "tarnlib/drive_discovery.h"
 #include "tarnlib/enclosures.h"
 #include "tarnlib/held_reads.h"
 #include "tarnlib/library.h"
@@ -151,7 +151,7 @@ template <typename Copy> uint32_t removedPosition(PdCache<Copy> *cache, const Pd
   for (int path = 0; path < 2; ++path) {
     for (uint32_t i = 0; i < removedCount<Copy>(cache); ++i) {
       const PdEntry<Copy> &r = cache->m_removed_pdInfo[i];
-      if constexpr (!Copy::kIt) {
+      if constexpr (Copy::kKeepsMultipathRemoved) {
         const bool isSep = e.deviceId == e.enclDeviceId;
         if ((isSep && e.sasAddr[0] != 0 && e.sasAddr[0] == r.sasAddr[1]) ||
             (sharesAddress(e.sasAddr[path], r.sasAddr) && e.sasAddr[1] == 0 &&
@@ -192,12 +192,7 @@ template <typename Copy> bool holdForUpdate() {
       }
     }
     if (waited >= kCacheWaitLimitSeconds) return false;
-    TLDebugLog<Copy>(kLogDriveCache,
-                     Copy::kIt ? "%s: %d instances reading m_pdInfo. Waiting 1 seconds to get "
-                                 "access to update...."
-                               : "%s%d instances reading m_pdInfo. Waiting to get access to "
-                                 "update....",
-                     Copy::kIt ? "UpdateCtrlCache" : "", readers);
+    TLDebugLog<Copy>(kLogDriveCache, Copy::kRebuildWaitLog, "UpdateCtrlCache", readers);
     deviceSeam().sleepMilliseconds(kWaitStepMs);
   }
 }
@@ -210,25 +205,27 @@ template <typename Copy> void releaseHold() {
       s.state.readerCount >= TL_CACHE_HELD ? s.state.readerCount - TL_CACHE_HELD : 0;
 }
 
+// The log line of a valid entry after a rebuild, with the second path as each layout keeps it.
+template <typename Copy> void printEntry(const TL_IT_PD_ENTRY_S &e) {
+  TLDebugLog<Copy>(kLogDriveCache,
+                   "%s: DeviceId:0x%x DevH:0x%x AltDevH:0x%x EnclDeviceId:0x%x "
+                   "PartnerEnclDeviceId:0x%x  EnclIndex:0x%x",
+                   "PrintDeviceList", e.deviceId, e.deviceHandle, e.altDeviceHandle, e.enclDeviceId,
+                   e.partnerEnclDeviceId, e.enclIndex);
+}
+template <typename Copy> void printEntry(const TL_IR_PD_ENTRY_S &e) {
+  TLDebugLog<Copy>(kLogDriveCache,
+                   "Printing DeviceId:%u deviceHandle:0x%x EnclDeviceId: %u "
+                   "PartnerEnclDeviceId: %u EnclIndex: %u PartnerEnclIndex: %u "
+                   "slotNumber:%d \n",
+                   e.deviceId, e.deviceHandle, e.enclDeviceId, e.partnerEnclDeviceId, e.enclIndex,
+                   e.partnerEnclIndex, e.slotNumber);
+}
+
 template <typename Copy> void printDeviceList(PdCache<Copy> *cache) {
   const PdEntry<Copy> *e = liveEntries(cache);
   for (uint32_t i = 0; i < liveCount<Copy>(cache); ++i) {
-    if (!valid<Copy>(e[i])) continue;
-    if constexpr (Copy::kIt) {
-      TLDebugLog<Copy>(kLogDriveCache,
-                       "%s: DeviceId:0x%x DevH:0x%x AltDevH:0x%x EnclDeviceId:0x%x "
-                       "PartnerEnclDeviceId:0x%x  EnclIndex:0x%x",
-                       "PrintDeviceList", e[i].deviceId, e[i].deviceHandle, e[i].altDeviceHandle,
-                       e[i].enclDeviceId, e[i].partnerEnclDeviceId, e[i].enclIndex);
-    } else {
-      TLDebugLog<Copy>(kLogDriveCache,
-                       "Printing DeviceId:%u deviceHandle:0x%x EnclDeviceId: %u "
-                       "PartnerEnclDeviceId: %u EnclIndex: %u PartnerEnclIndex: %u "
-                       "slotNumber:%d \n",
-                       e[i].deviceId, e[i].deviceHandle, e[i].enclDeviceId,
-                       e[i].partnerEnclDeviceId, e[i].enclIndex, e[i].partnerEnclIndex,
-                       e[i].slotNumber);
-    }
+    if (valid<Copy>(e[i])) printEntry<Copy>(e[i]);
   }
 }
 
@@ -265,7 +262,7 @@ template <typename Copy> bool WaitAndGetReadAccess(bool noWait) {
       std::lock_guard<std::mutex> lock(s.countLock);
       if (noWait || s.state.readerCount < TL_CACHE_HELD) {
         ++s.state.readerCount;
-        if (!Copy::kIt) {
+        if (Copy::kLogsReaderCount) {
           TLDebugLog<Copy>(kLogDriveCache, "Got Access, no of threads reading m_pdinfo : %d",
                            s.state.readerCount);
         }
@@ -277,9 +274,7 @@ template <typename Copy> bool WaitAndGetReadAccess(bool noWait) {
                        waited);
       return false;
     }
-    TLDebugLog<Copy>(kLogDriveCache, Copy::kIt ? "%s: Waiting for Read Access ... "
-                                               : "%sWaiting for Read Access ... ",
-                     Copy::kIt ? "WaitAndGetReadAccess" : "");
+    TLDebugLog<Copy>(kLogDriveCache, Copy::kReadWaitLog, "WaitAndGetReadAccess");
     deviceSeam().sleepMilliseconds(kWaitStepMs);
   }
 }
@@ -288,7 +283,7 @@ template <typename Copy> void StopReadAccess() {
   CacheStore<Copy> &s = store<Copy>();
   std::lock_guard<std::mutex> lock(s.countLock);
   if (s.state.readerCount > 0) --s.state.readerCount;
-  if (!Copy::kIt) {
+  if (Copy::kLogsReaderCount) {
     TLDebugLog<Copy>(kLogDriveCache, "Accessing stopped, no of threads reading m_pdinfo : %d",
                      s.state.readerCount);
   }
@@ -374,7 +369,7 @@ PdEntry<Copy> *GetPdInfoByDeviceHandle(PdCache<Copy> *cache, uint16_t handle, bo
 
 template <typename Copy>
 PdEntry<Copy> *GetPdInfoByAltDeviceHandle(PdCache<Copy> *cache, uint16_t handle, bool noWait) {
-  if constexpr (Copy::kIt) {
+  if constexpr (Copy::kSecondPathByHandle) {
     return findLive<Copy>(cache, noWait, false,
                           [&](const PdEntry<Copy> &e) { return e.altDeviceHandle == handle; });
   } else {
@@ -454,7 +449,7 @@ PdEntry<Copy> *GetPdInfoForEventByTargetId(PdCache<Copy> *cache, uint16_t target
 template <typename Copy>
 PdEntry<Copy> *GetPdInfoForEventByPartnerTargetId(PdCache<Copy> *cache, uint16_t targetId) {
   PdEntry<Copy> *live = findLive<Copy>(cache, false, true, [&](const PdEntry<Copy> &e) {
-    if constexpr (Copy::kIt) {
+    if constexpr (Copy::kSecondPathByHandle) {
       if (e.altDeviceHandle == TL_INVALID_HANDLE) return false;
     }
     return e.partnerTargetId == targetId;
@@ -595,7 +590,7 @@ template <typename Copy> void CleanRemovedPdInfo(PdCache<Copy> *cache) {
     last = PdEntry<Copy>();
     last.deviceId = TL_INVALID_DEVICE_ID;
     last.deviceHandle = TL_INVALID_HANDLE;
-    if constexpr (Copy::kIt) last.altDeviceHandle = TL_INVALID_HANDLE;
+    if constexpr (Copy::kSecondPathByHandle) last.altDeviceHandle = TL_INVALID_HANDLE;
     cache->m_pdRmvdCount = n - 1;
     TLDebugLog<Copy>(kLogDriveCache, "%s: Removed entry at pos:0x%x m_pdRmvdCount:0x%x",
                      "CleanRemovedPdInfo", at, cache->m_pdRmvdCount);
@@ -608,8 +603,9 @@ template <typename Copy> void InvalidatePdInfo(PdCache<Copy> *cache) {
   cache->m_count = 0;
 }
 
+// Only a cache that knows second paths by their handles takes one path out by its handle.
 template <typename Copy> uint32_t RemoveDeviceFromCtrlCache(uint32_t ctrlId, uint16_t handle) {
-  if constexpr (!Copy::kIt) {
+  if constexpr (!Copy::kSecondPathByHandle) {
     (void)ctrlId, (void)handle;
     return 0;
   } else {
@@ -683,7 +679,7 @@ template <typename Copy> TL_STATUS UpdateCtrlCache(uint32_t ctrlId) {
   const TL_STATUS locked = TLAcquireMutex<Copy>(&lib.cacheUpdateMutex);
   if (locked != TL_SUCCESS) {
     CompleteCacheUpdate<Copy>();
-    if (Copy::kIt) {
+    if (Copy::kRebuildAnswersMutexFailure) {
       TLDebugLog<Copy>(kLogError, "%s: TLAccquireMutex Failed retVal 0x%x Exit", "UpdateCtrlCache",
                        locked);
       return locked;
@@ -709,12 +705,9 @@ template <typename Copy> TL_STATUS UpdateCtrlCache(uint32_t ctrlId) {
   TL_STATUS result = TL_SUCCESS;
   bool firstPageRead = true;
   const TL_STATUS walked = CollectSasDevInfo<Copy>(ctrlId, cache, &firstPageRead);
-  if constexpr (Copy::kIt) {
-    CollectPcieDevInfo<Copy>(ctrlId, cache);
-  } else {
-    result = walked;
-  }
-  const bool collected = Copy::kIt || (firstPageRead && walked != TL_ERR_INVALID_CTRL);
+  if constexpr (Copy::kCollectsNvmeDevices) CollectPcieDevInfo<Copy>(ctrlId, cache);
+  if (Copy::kRebuildFollowsWalk) result = walked;
+  const bool collected = !Copy::kRebuildFollowsWalk || (firstPageRead && walked != TL_ERR_INVALID_CTRL);
   if (collected) {
     TLDebugLog<Copy>(kLogDriveCache, "%s: getting first PD \n", "UpdateEnclInfo");
     UpdateEnclInfo<Copy>(cache);
@@ -728,14 +721,8 @@ template <typename Copy> TL_STATUS UpdateCtrlCache(uint32_t ctrlId) {
   TLReleaseMutex<Copy>(&lib.cacheUpdateMutex);
   releaseHold<Copy>();
   CompleteCacheUpdate<Copy>();
-  if (Copy::kIt) {
-    TLDebugLog<Copy>(kLogDriveCache,
-                     "%s: Update completed, access to read is available: Exit rval 0x%x\n",
-                     "UpdateCtrlCache", TL_SUCCESS);
-    return TL_SUCCESS;
-  }
-  TLDebugLog<Copy>(kLogDriveCache, "Updation completed, access to read is available");
-  TLDebugLog<Copy>(kLogDriveCache, "UpdateCtrlCache Exit rval 0x%x\n", result);
+  if (Copy::kRebuildCompletedLog != nullptr) TLDebugLog<Copy>(kLogDriveCache, "%s", Copy::kRebuildCompletedLog);
+  TLDebugLog<Copy>(kLogDriveCache, Copy::kRebuildExitLog, "UpdateCtrlCache", result);
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tarnlib/config_pages.h"
+#include "tarnlib/drive_queries.h"
 #include "tarnlib/drives.h"
 #include "tarnlib/held_reads.h"
 #include "tarnlib/library.h"
@@ -253,8 +254,8 @@ template <typename Copy> class Topology {
 template <typename Copy> uint8_t Topology<Copy>::GetExpanderNumPhy(uint64_t sasAddress) {
   const uint8_t request[kSmpReportGeneralRequestSize] = {kSmpRequestFrame, kSmpReportGeneral, 0, 0};
   std::vector<uint8_t> response;
-  const uint32_t room = Copy::kIt ? kSmpReportGeneralResponseSize : kSmpResponseRoom;
-  const TL_STATUS status = smp<Copy>(ctrlId_, sasAddress, request, sizeof request, &response, room);
+  const TL_STATUS status =
+      smp<Copy>(ctrlId_, sasAddress, request, sizeof request, &response, Copy::kReportGeneralRoom);
   if (status != TL_SUCCESS) {
     if (status == TL_ERR_INVALID_CTRL) {
       TLDebugLog<Copy>(kLogError, "%s: Invalid controller", "GetExpanderNumPhy");
@@ -303,7 +304,7 @@ template <typename Copy> uint16_t Topology<Copy>::FindDeviceID(uint64_t sasAddre
       return drives_[i].device_id;
     }
   }
-  if (Copy::kIt) {
+  if (Copy::kLogsUnknownSasAddress) {
     TLDebugLog<Copy>(kLogError, "%s: SAS Address not found in PD list: %llX ", "FindDeviceID",
                      static_cast<unsigned long long>(sasAddress));
   }
@@ -352,7 +353,7 @@ bool Topology<Copy>::attachedAddress(uint16_t handle, uint64_t *sasAddress, TL_S
       *sasAddress = e->sasAddr[0];
       return true;
     }
-    if constexpr (Copy::kIt) {
+    if constexpr (Copy::kSecondPathByHandle) {
       if (const PdEntry<Copy> *e = GetPdInfoByAltDeviceHandle<Copy>(cache, handle, false)) {
         *sasAddress = e->sasAddr[1] != 0 ? e->sasAddr[1] : e->sasAddr[0];
         return true;
@@ -381,7 +382,7 @@ template <typename Copy> TL_STATUS Topology<Copy>::VisitExpander(uint32_t node) 
   const uint8_t nodeType = get<uint8_t>(node);
   const uint8_t phys = get<uint8_t>(node + 1);
   uint16_t handle = 0;
-  if constexpr (Copy::kIt) {
+  if constexpr (Copy::kLearnsExpanderPhysFromPages) {
     // The expander's handle: the enumeration of expander page 0 until its address.
     uint16_t previous = kMpiFirstHandle;
     for (uint32_t n = 0;; ++n) {
@@ -403,15 +404,15 @@ template <typename Copy> TL_STATUS Topology<Copy>::VisitExpander(uint32_t node) 
   for (uint8_t p = 0; p < phys; ++p) {
     const uint8_t visited = IsExpPhyVisited(address, p);
     if (visited == kPhyNotFound) {
-      if (Copy::kIt) return TL_ERR_INVALID_PARAM;
-      continue; // the IR3 copy takes an unknown expander's PHYs as visited
+      if (Copy::kRefusesUnknownExpanderPhys) return TL_ERR_INVALID_PARAM;
+      continue; // else a PHY the marks do not know counts as visited
     }
     if (visited != 0) continue;
     uint8_t type = TL_TOPO_NO_DEVICE;
     uint8_t attachedPhy = 0;
     uint8_t protocol = 0;
     uint64_t attached = 0;
-    if constexpr (Copy::kIt) {
+    if constexpr (Copy::kLearnsExpanderPhysFromPages) {
       std::vector<uint8_t> page;
       const TL_STATUS s = GetSASExpanderPage1<Copy>(ctrlId_, handle, p, &page);
       if (s == TL_ERR_INVALID_CTRL) {
@@ -542,7 +543,7 @@ TL_STATUS buildTopology(uint32_t ctrlId, std::vector<uint8_t> *record, bool *bui
   TL_STATUS noExpanders = TL_SUCCESS;
   VX_PCIE_LANE_CONNECTIONS lanes = {};
   bool withLanes = false;
-  if constexpr (Copy::kIt) {
+  if constexpr (Copy::kAttachesPcieLanes) {
     std::vector<uint8_t> page9;
     noExpanders = ReadPage<Copy>(Page::Man9, ctrlId, &page9);
     if (noExpanders != TL_SUCCESS) {
@@ -558,8 +559,7 @@ TL_STATUS buildTopology(uint32_t ctrlId, std::vector<uint8_t> *record, bool *bui
     }
   }
   // Offsets in the record are 16 bits: the walk stops where they would no longer reach.
-  const uint32_t buffer = Copy::kIt ? TL_TOPO_BUFFER_IT : TL_TOPO_BUFFER_IR3;
-  const uint32_t limit = std::min<uint32_t>(buffer, UINT16_MAX);
+  const uint32_t limit = std::min<uint32_t>(Copy::kTopologyBuffer, UINT16_MAX);
   try {
     record->assign(limit, 0);
   } catch (const std::bad_alloc &) {
@@ -884,12 +884,7 @@ template <typename Copy> TL_STATUS GetTopologyInfo(TL_LIB_CMD_PARAM_S *plcp) {
   const auto total = static_cast<uint32_t>(record.size());
   if (total > plcp->dataSize) {
     if (plcp->dataSize > 0) std::memcpy(plcp->pData, record.data(), plcp->dataSize);
-    if (Copy::kIt) {
-      TLDebugLog<Copy>(kLogError, "%s: Error: Data buffer not large enough: Need:%d  Got:%d",
-                       "GetTopologyInfo", total, plcp->dataSize);
-    } else {
-      TLDebugLog<Copy>(kLogError, "INSUFFICIENT DATA buffer length %d %d\n", total, plcp->dataSize);
-    }
+    TLDebugLog<Copy>(kLogError, Copy::kTopologyShortBufferLog, "GetTopologyInfo", total, plcp->dataSize);
     plcp->dataSize = total;
     return TL_ERR_INCORRECT_DATA_SIZE;
   }

@@ -14,20 +14,16 @@ namespace {
 
 using namespace mpi_wire;
 
-constexpr uint32_t kCleanTimeout = 180;
-
 struct EraseOption {
   uint8_t option;
   uint32_t flags;
-  bool itOnly;
 };
 
+// In option order: a copy offers the options up to its last.
 constexpr EraseOption kEraseOptions[] = {
-    {1, 0x00000001, false}, {2, 0x08000000, false},
-    {3, kToolboxCleanPersistentPages, false}, {4, 0x40000000, false},
-    {5, 0x80000000, false}, {6, 0x00000004, false},
-    {7, 0xC0000004, false}, {8, 0x02000000, false},
-    {9, 0x00000010, true},  {10, 0x00000008, true},
+    {1, 0x00000001}, {2, 0x08000000}, {3, kToolboxCleanPersistentPages}, {4, 0x40000000},
+    {5, 0x80000000}, {6, 0x00000004}, {7, 0xC0000004},                   {8, 0x02000000},
+    {9, 0x00000010}, {10, 0x00000008},
 };
 
 } // namespace
@@ -37,7 +33,7 @@ template <typename Copy> TL_STATUS UseToolBoxToClean(uint32_t ctrlId, uint32_t f
   if (flags != kToolboxCleanPersistentPages && flags != kToolboxCleanPersistentRegion) {
     return TL_ERR_CLEAN_FLAGS;
   }
-  if (Copy::kIt && GetCtrl<Copy>(ctrlId) == nullptr) return TL_ERR_INVALID_CTRL;
+  if (Copy::kCleanChecksCtrl && GetCtrl<Copy>(ctrlId) == nullptr) return TL_ERR_INVALID_CTRL;
   MPI_TOOLBOX_CLEAN_REQUEST request = {};
   request.tool = kMpiToolboxClean;
   request.function = MPI_FUNCTION_TOOLBOX;
@@ -45,7 +41,7 @@ template <typename Copy> TL_STATUS UseToolBoxToClean(uint32_t ctrlId, uint32_t f
   MPI_DEFAULT_REPLY reply = {};
   MpiOptions options;
   options.direction = kMpiDirWrite;
-  if (Copy::kIt) options.timeout = kCleanTimeout;
+  options.timeout = Copy::kCleanTimeoutSeconds;
   const TL_STATUS status = mpiExchange<Copy>(ctrlId, request, &reply, {}, {}, options);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "UseToolBoxToClean : Failed to erase man pages in persistent region\n");
@@ -69,11 +65,10 @@ template <typename Copy> TL_STATUS ClearCtrlFlash(TL_LIB_CMD_PARAM_S *plcp) {
   const uint8_t option = plcp->cmdParam_1b[0];
   const EraseOption *found = nullptr;
   for (const EraseOption &o : kEraseOptions) {
-    if (o.option == option && (Copy::kIt || !o.itOnly)) found = &o;
+    if (o.option == option && o.option <= Copy::kLastEraseOption) found = &o;
   }
   if (found == nullptr) {
-    TLDebugLog<Copy>(kLogError, Copy::kIt ? "\tERROR: Invalid Erase Option!"
-                                          : "ClearCtrlFlash: Invalid Erase Option!");
+    TLDebugLog<Copy>(kLogError, "%s", Copy::kEraseOptionRefusedLog);
     return TL_ERR_ERASE_OPTION;
   }
   TLDebugLog<Copy>(kLogInfo, "%s: Erase option %d", "ClearCtrlFlash", found->flags);

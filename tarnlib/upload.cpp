@@ -154,8 +154,7 @@ template <typename Copy> TL_STATUS UploadCtrlImage(TL_LIB_CMD_PARAM_S *plcp) {
   if (GetCtrl<Copy>(plcp->ctrlId) == nullptr) return TL_ERR_INVALID_CTRL;
   const uint8_t type = plcp->cmdParam_1b[0];
   if (!uploadType<Copy>(type)) {
-    TLDebugLog<Copy>(kLogError, Copy::kIt ? "UploadCtrlImage: imagetype entered is not Supported\n"
-                                          : "UploadCtrlImage: ImageType entered is not Supported\n");
+    TLDebugLog<Copy>(kLogError, "%s", Copy::kUploadTypeRefusedLog);
     return TL_ERR_INVALID_PARAM;
   }
   std::vector<uint8_t> image;
@@ -164,10 +163,11 @@ template <typename Copy> TL_STATUS UploadCtrlImage(TL_LIB_CMD_PARAM_S *plcp) {
   if (type == kMpiFwImageNvdata) {
     std::vector<uint8_t> fw;
     uint32_t at = 0;
-    // The NVDATA image of this adapter, found as a download finds it (the IT copy also in the
-    // component form).
+    // The NVDATA image of this adapter, found as a download finds it (also in the component
+    // form where the copy knows it).
     const bool uploaded = uploadWhole<Copy>(plcp->ctrlId, kMpiFwImageFirmware, &fw) == TL_SUCCESS;
-    const bool component = Copy::kIt && fw.size() >= 4 && get32(fw.data()) == kComponentSignatureWord;
+    const bool component =
+        Copy::kKnowsComponentImages && fw.size() >= 4 && get32(fw.data()) == kComponentSignatureWord;
     if (!uploaded || GetFirmwareExtendedImage<Copy>(plcp->ctrlId, fw.data(), static_cast<uint32_t>(fw.size()),
                                                     &at, &size, kExtImageNvdata, component) != TL_SUCCESS) {
       TLDebugLog<Copy>(kLogError, "UploadCtrlImage: GetFirmwareExtendedImage not present\n");
@@ -208,19 +208,19 @@ template <typename Copy> TL_STATUS UploadCtrlImage(TL_LIB_CMD_PARAM_S *plcp) {
 
 template <typename Copy> TL_STATUS GetFirmwareVersion(uint32_t ctrlId, char *text, bool *found) {
   *found = false;
-  const uint32_t length = Copy::kIt ? kFwVersionUploadSize : kFwVersionUploadSizeIr3;
+  const uint32_t length = Copy::kFwVersionUpload;
   std::vector<uint8_t> head(length, 0);
   uint32_t actual = 0;
   TL_STATUS status = UploadImage<Copy>(ctrlId, kMpiFwImageFirmware, head.data(), length, 0, &actual);
   if (status != TL_SUCCESS) return status;
   const uint8_t *h = head.data();
-  if (Copy::kIt) {
-    if (get32(h) == kComponentSignatureWord) {
-      const uint8_t *v = h + kComponentFwVersion;
-      versionText(text, v[3], v[2], v[1], v[0]);
-      *found = true;
-      return TL_SUCCESS;
-    }
+  if (Copy::kKnowsComponentImages && get32(h) == kComponentSignatureWord) {
+    const uint8_t *v = h + kComponentFwVersion;
+    versionText(text, v[3], v[2], v[1], v[0]);
+    *found = true;
+    return TL_SUCCESS;
+  }
+  if (Copy::kFollowsFwHeaderOffset) {
     const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
     if (ctrl == nullptr || ctrl->iocFacts.msgVersion != kMpiMsgVersion26) return TL_SUCCESS;
     const uint32_t at = get32(h + kFwHeaderOffsetWord);
@@ -234,14 +234,15 @@ template <typename Copy> TL_STATUS GetFirmwareVersion(uint32_t ctrlId, char *tex
 }
 
 template <typename Copy> TL_STATUS GetPackageVersion(uint32_t ctrlId, char *text) {
-  if (Copy::kIt && GetCtrl<Copy>(ctrlId) == nullptr) return TL_SUCCESS;
-  const uint32_t length = Copy::kIt ? kPackageUploadSize : kPackageUploadSizeIr3;
-  uint8_t head[kPackageUploadSize] = {};
+  if (Copy::kPackageVersionChecksCtrl && GetCtrl<Copy>(ctrlId) == nullptr) return TL_SUCCESS;
+  const uint32_t length = Copy::kPackageVersionUpload;
+  uint8_t head[std::max(kPackageUploadSize, kPackageUploadSizeIr3)] = {};
+  static_assert(Copy::kPackageVersionUpload <= sizeof head, "the upload fits its buffer");
   uint32_t actual = 0;
   const TL_STATUS status =
       UploadImage<Copy>(ctrlId, kMpiFwImageFirmware, head, length, 0, &actual);
   if (status != TL_SUCCESS) return status;
-  if (Copy::kIt && get32(head) == kComponentSignatureWord) {
+  if (Copy::kKnowsComponentImages && get32(head) == kComponentSignatureWord) {
     const uint32_t w = get32(head + kComponentPackageVersion);
     versionText(text, w >> 24, (w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF);
   } else {
@@ -258,7 +259,7 @@ template <typename Copy> TL_STATUS GetAllBiosVersions(uint32_t ctrlId, uint32_t 
   if (status != TL_SUCCESS) return status;
   const uint32_t n = static_cast<uint32_t>(region.size());
   uint32_t pos = 0;
-  if (Copy::kIt && n >= 4 && get32(region.data()) == kComponentSignatureWord) {
+  if (Copy::kKnowsComponentImages && n >= 4 && get32(region.data()) == kComponentSignatureWord) {
     pos = kComponentBiosHeaderSize;
   }
   while (pos < n && n - pos >= kRomPcirPointer + 2) {

@@ -66,10 +66,11 @@ constexpr uint32_t mpiReadDataOffset(uint32_t replyFrameDwords) {
   return kMpiReplyOffset + replyFrameDwords * 4;
 }
 
-// The transfer size of a direction; false for a direction no form has.
+// The transfer size of a direction (the flag 0x2000 taken when `takesFlag2000`, as the IT copy
+// does); false for a direction no form has.
 constexpr bool mpiTransferSize(uint16_t direction, uint32_t writeSize, uint32_t readSize,
-                               bool itCopy, uint32_t *transfer) {
-  const uint16_t base = direction & static_cast<uint16_t>(~(itCopy ? (kMpiDirFlag2000 |
+                               bool takesFlag2000, uint32_t *transfer) {
+  const uint16_t base = direction & static_cast<uint16_t>(~(takesFlag2000 ? (kMpiDirFlag2000 |
                                                                       kMpiDirFlag4000)
                                                                    : kMpiDirFlag4000));
   if (direction == kMpiDirBoth) {

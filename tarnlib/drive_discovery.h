@@ -1,0 +1,21 @@
+// The discovery walk that fills a controller's drive cache inside its rebuild: the SAS device
+// pages from the first handle on (end devices of the selected kinds, an enclosure page for
+// each enclosure met, a second path of a drive in a slot already listed, a SEP of its own) and,
+// where the copy walks them, the PCIe device pages of NVMe drives. Each new entry is asked its
+// INQUIRY; one that does not answer stays empty.
+#pragma once
+
+#include <cstdint>
+
+#include "tarnlib/pd_cache.h"
+#include "tarnlib/tarnlib.h"
+
+namespace tarnlib {
+
+// The SAS walk answers the status of its first page read (firstPageRead false when that
+// failed) or of the last enclosure page read; 0x800A when a device named enclosure 0.
+template <typename Copy>
+TL_STATUS CollectSasDevInfo(uint32_t ctrlId, PdCache<Copy> *cache, bool *firstPageRead);
+template <typename Copy> TL_STATUS CollectPcieDevInfo(uint32_t ctrlId, PdCache<Copy> *cache);
+
+} // namespace tarnlib
