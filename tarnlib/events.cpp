@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -187,13 +189,22 @@ int16_t CCircularQueue::GetElementIndex(uint32_t seqNum) const {
   if (m_count == 0) return -1;
   int16_t i = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(seqNum) -
                                                          static_cast<uint16_t>(m_seqQueue[0])));
-  if (i < 0) return i;
-  if (i > m_count) {
-    i = static_cast<int16_t>(static_cast<uint16_t>(
-        m_count - static_cast<uint16_t>(m_seqQueue[m_count - 1] - seqNum) - 1));
+  if (i >= 0) {
+    if (i > m_count) {
+      i = static_cast<int16_t>(static_cast<uint16_t>(
+          m_count - static_cast<uint16_t>(m_seqQueue[m_count - 1] - seqNum) - 1));
+    }
+    if (i >= 0 && i < m_count && m_seqQueue[static_cast<size_t>(i)] == seqNum) return i;
+    i = -1;
   }
-  if (i >= 0 && i < m_count && m_seqQueue[static_cast<size_t>(i)] == seqNum) return i;
-  return -1;
+  // Numbers that wrapped inside the snapshot sort their older part last, where the 16-bit
+  // offset from the lowest number cannot reach: such an element is found among the sorted
+  // numbers, else a reader before the wrap would be told nothing is new.
+  const auto end = m_seqQueue.begin() + m_count;
+  const auto at = std::lower_bound(m_seqQueue.begin(), end, seqNum);
+  const ptrdiff_t found = at - m_seqQueue.begin();
+  if (at != end && *at == seqNum && found <= INT16_MAX) return static_cast<int16_t>(found);
+  return i;
 }
 
 template <typename Copy> uint16_t GetQueueCount(const CCircularQueue &queue, uint32_t *next, uint32_t ctrlId) {

@@ -1036,4 +1036,54 @@ TEST_F(Ir3Mapping, ADriveGoneIsNamedFromTheRemovedList) {
   EXPECT_EQ(0xFFFF, ir3Device(0x5000C500A1B20004)) << "the drive is no longer listed";
 }
 
+// A drive of two ports behind two expanders of the IR3 adapter (PHYs 4-5 and 6-7, one per side
+// of a 12-slot enclosure): when its second port no longer answers, the drive stays listed by
+// its first, and the departure is named from the removed list's two-path entry, found by the
+// target of the port that left.
+TEST_F(Ir3Mapping, ASecondPortGoneIsNamedByThePartnerOfTheRemovedEntry) {
+  constexpr uint64_t kFirst = 0x5000C500A1B30001, kSecond = 0x5000C500A1B30002;
+  constexpr uint16_t kDrive = 21, kSecondHandle = 22;
+  const auto editIr3 = [&](const std::function<void(json &)> &change) {
+    machine.edit([&](json &m) {
+      for (json &p : m["ports"]) {
+        if (p.value("port", -1) == static_cast<int>(kIr3Port)) change(p["adapter"]);
+      }
+    });
+  };
+  editIr3([&](json &a) {
+    a["enclosures"] = {{{"device_id", 20}, {"slots", 12}, {"sas_address", "0x500605B0091B2DFE"},
+                        {"vendor", "VANTORIX"}, {"product", "VX-JB12-12G"}, {"revision", "0210"}}};
+    a["expanders"] = {{{"device_id", 23}, {"sas_address", "0x500605B0091B2E00"}, {"phys", 24}, {"enclosure", 20},
+                       {"links", {{{"phy", 0}, {"width", 2}, {"controller_phy", 4}}}}},
+                      {{"device_id", 24}, {"sas_address", "0x500605B0091B2F00"}, {"phys", 24}, {"enclosure", 20},
+                       {"enclosure_path", 1}, {"links", {{{"phy", 0}, {"width", 2}, {"controller_phy", 6}}}}}};
+    a["drives"].push_back({{"device_id", kDrive}, {"enclosure", 20}, {"slot", 0}, {"interface", "SAS"},
+                           {"medium", "HDD"}, {"sas_address", "0x5000C500A1B30001"}, {"blocks", 1953525168},
+                           {"second_path", {{"sas_address", "0x5000C500A1B30002"}, {"handle", kSecondHandle}}},
+                           {"vendor", "VANTORIX"}, {"product", "VX-HD1T-12D"}, {"serial", "VXH1DA1B30001"}});
+  });
+  const uint32_t code = mpi_wire::kMpiEventSasTopologyChangeList;
+  ASSERT_EQ(1u, map({{code, phyChange(0, 4, kDrive, 0xB0, mpi_wire::kTclPhyTargetAdded)}}).size());
+  std::optional<VX_PD_ADDRESS> dual;
+  for (const VX_PD_ADDRESS &a : driveList(ProcessLibCommandIR3, kIr3)) {
+    if (a.sas_address == kFirst) dual = a;
+  }
+  ASSERT_TRUE(dual.has_value());
+  ASSERT_EQ(kSecond, dual->sas_address2) << "both ports are one drive";
+
+  editIr3([&](json &a) {
+    for (json &d : a["drives"]) {
+      if (d.value("device_id", 0) == kDrive) d.erase("second_path");
+    }
+  });
+  const std::vector<VX_EVT_DETAIL> r =
+      map({{code, phyChange(0, 6, kSecondHandle, 0x00, mpi_wire::kTclPhyTargetNotResponding)}});
+  ASSERT_EQ(1u, r.size());
+  EXPECT_EQ(112u, r[0].code);
+  char expected[40];
+  std::snprintf(expected, sizeof expected, "Removed: PD ffff(e%d/s%d)", dual->encl_index, dual->slot_number);
+  EXPECT_EQ(0u, std::string(r[0].description).find(expected)) << r[0].description;
+  EXPECT_EQ(dual->device_id, ir3Device(kFirst)) << "the drive is still listed by its first port";
+}
+
 }  // namespace aen_test

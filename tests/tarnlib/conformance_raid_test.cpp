@@ -192,6 +192,70 @@ TEST_F(Raid, AHotSpareIsMadeAndRemoved) {
   EXPECT_EQ(0, configHeader().spare_count);
 }
 
+// 4/8 answers the array of a reference with its size and the volume on it, as 4/0 shows them;
+// a reference no array has gives the record zeroed.
+TEST_F(Raid, ArrayInformationHoldsTheArrayAndItsVolume) {
+  std::vector<uint8_t> config(4096, 0);
+  ASSERT_EQ(TL_SUCCESS, run({TL_CONFIG_CMD_TYPE, TL_READ_CONFIG}, config.data(), 4096));
+  VX_CONFIG_DATA head = {};
+  std::memcpy(&head, config.data(), sizeof head);
+  ASSERT_EQ(1, head.array_count);
+  ASSERT_EQ(1, head.ld_count);
+  VX_ARRAY array = {};
+  VX_LD_CONFIG volume = {};
+  std::memcpy(&array, &config[sizeof head], sizeof array);
+  std::memcpy(&volume, &config[sizeof head + head.array_count * sizeof array], sizeof volume);
+  ASSERT_EQ(2, array.num_drives);
+  EXPECT_EQ(device(kMemberA), array.pd[0].device_id);
+  EXPECT_EQ(device(kMemberB), array.pd[1].device_id);
+  const VX_LD_SPAN &span = volume.span[0];
+  ASSERT_EQ(array.array_ref, span.array_ref);
+  ASSERT_NE(0u, span.num_blocks);
+
+  // The record's fields: the array record at 0, u64 sizes at 288 (the array's) and 296 (its
+  // volumes' share), u32 volume count at 828 and 24-byte volume entries from 832.
+  struct Entry {
+    uint8_t targetId;
+    uint8_t raidLevel;
+    uint64_t start, blocks;
+  };
+  const auto u64At = [](const std::vector<uint8_t> &r, size_t at) {
+    uint64_t v;
+    std::memcpy(&v, &r[at], sizeof v);
+    return v;
+  };
+  const auto entryAt = [&](const std::vector<uint8_t> &r, uint32_t i) {
+    const size_t at = 832 + 24 * size_t{i};
+    return Entry{r[at], r[at + 1], u64At(r, at + 8), u64At(r, at + 16)};
+  };
+  const auto info = [&](uint16_t ref) {
+    std::vector<uint8_t> r(TL_ARRAY_INFO_SIZE, 0xEE);
+    EXPECT_EQ(TL_SUCCESS, run({TL_CONFIG_CMD_TYPE, TL_GET_ARRAY_INFO, 0, ref}, r.data(),
+                              static_cast<uint32_t>(r.size())));
+    return r;
+  };
+
+  const std::vector<uint8_t> found = info(array.array_ref);
+  EXPECT_EQ(0, std::memcmp(found.data(), &array, sizeof array)) << "the array as 4/0 holds it";
+  EXPECT_EQ(array.size * 2, u64At(found, 288));
+  EXPECT_EQ(span.num_blocks * 2, u64At(found, 296)) << "a mirror of two drives takes its span on each";
+  uint32_t volumes = 0;
+  std::memcpy(&volumes, &found[828], sizeof volumes);
+  ASSERT_EQ(1u, volumes);
+  const Entry e = entryAt(found, 0);
+  EXPECT_EQ(kVolume, e.targetId);
+  EXPECT_EQ(1, e.raidLevel);
+  EXPECT_EQ(span.start_block, e.start);
+  EXPECT_EQ(span.num_blocks, e.blocks);
+  EXPECT_EQ(std::vector<uint8_t>(found.begin() + 856, found.end()),
+            std::vector<uint8_t>(found.size() - 856, 0)) << "no second entry, nothing stale";
+
+  const std::string state = stateBytes();
+  const std::vector<uint8_t> none = info(static_cast<uint16_t>(array.array_ref + 1));
+  EXPECT_EQ(std::vector<uint8_t>(none.size(), 0), none) << "no array has the reference";
+  EXPECT_EQ(state, stateBytes());
+}
+
 // 4/2 deletes every volume and spare: the lists, the configuration and the drives say so, and
 // 4/9 no longer finds a volume.
 TEST_F(Raid, ClearingTheConfigurationFreesEveryDrive) {

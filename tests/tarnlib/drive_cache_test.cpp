@@ -288,6 +288,26 @@ TEST_F(Drives, TheRemovedListFollowsDrivesThatLeaveAndReturn) {
   EXPECT_EQ(0u, tarnlib::GetPdInfoReaderCount<ItCopy>());
 }
 
+// A dual-ported drive that left with both ports is found in the removed list by its second
+// port's target id (as the IR3 copy's events look a departed port up); its first port's target
+// and a target no entry has find nothing there.
+TEST_F(Drives, ARemovedDriveIsFoundByItsSecondPortsTarget) {
+  init(ProcessLibCommandIT);
+  auto *cache = tarnlib::pdCacheOf<ItCopy>(kIt);
+  devices->remove(0x15);
+  devices->remove(0x16);
+  devices->install();
+  ASSERT_EQ(TL_SUCCESS, tarnlib::UpdateCtrlCache<ItCopy>(kIt));
+  ASSERT_EQ(nullptr, tarnlib::GetPdInfoByPartnerTargetId<ItCopy>(cache, 0x16, false)) << "no longer live";
+  const TL_IT_PD_ENTRY_S *gone = tarnlib::GetRemovedPdInfoByPartnerTargetId<ItCopy>(cache, 0x16);
+  ASSERT_NE(nullptr, gone);
+  EXPECT_EQ(0x500A000000000015ull, gone->sasAddr[0]);
+  EXPECT_EQ(3, gone->slotNumber);
+  EXPECT_EQ(nullptr, tarnlib::GetRemovedPdInfoByPartnerTargetId<ItCopy>(cache, 0x15)) << "the first port's target";
+  EXPECT_EQ(nullptr, tarnlib::GetRemovedPdInfoByPartnerTargetId<ItCopy>(cache, 0x77));
+  EXPECT_EQ(0u, tarnlib::GetPdInfoReaderCount<ItCopy>());
+}
+
 TEST_F(Drives, AFullRemovedListStartsOverBeforeItTakesTheNextDrive) {
   init(ProcessLibCommandIT);
   auto *cache = tarnlib::pdCacheOf<ItCopy>(kIt);

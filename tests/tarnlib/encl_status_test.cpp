@@ -4,16 +4,23 @@
 // request sends nothing and changes nothing in the state file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "emu/request_trace.h"
 #include "tarnlib/encl_status.h"
 #include "tarnlib/tarnlib.h"
 #include "tests/support/emulated_machine.h"
 #include "tests/tarnlib/fake_adapter_support.h"
+#include "wire/mpi/codes.h"
+#include "wire/mpi/device_messages.h"
+#include "wire/scsi/cdb.h"
+#include "wire/scsi/ses_pages.h"
 #include "wire/vki/vx_pd_list.h"
 
 namespace encl_status_test {
@@ -206,6 +213,58 @@ TEST_F(EnclosureStatus, RefusedSetElementAndShutdownChangeNothing) {
     uint32_t size = c.size;
     EXPECT_EQ(c.expected, run(c.cmd, &data, &size, c.type)) << c.what;
     EXPECT_EQ(before, stateBytes(machine.path())) << c.what;
+  }
+}
+
+// A RECEIVE DIAGNOSTIC the adapter fails, the configuration page's (the first SCSI request) or
+// the page read after it: the command answers the read's status, sends nothing more and the
+// adapter is left as it was.
+TEST_F(EnclosureStatus, AFailedPageReadIsAnsweredAndChangesNothing) {
+  struct Case {
+    const char *what;
+    uint8_t cmd;
+    uint32_t size;
+    uint32_t after; // SCSI requests let through before the one that fails
+    uint8_t page;   // the page of the read that fails
+  };
+  const Case cases[] = {
+      {"short status, configuration page", TL_GET_ENCL_STATUS, 512, 0, kSesConfigPage},
+      {"short status, status page", TL_GET_ENCL_STATUS, 512, 1, kSesStatusPage},
+      {"extended status, configuration page", TL_GET_ENCL_STATUS_EX, 4096, 0, kSesConfigPage},
+      {"extended status, status page", TL_GET_ENCL_STATUS_EX, 4096, 1, kSesStatusPage},
+      {"thresholds, configuration page", TL_SET_ENCL_ELEMENT, 32, 0, kSesConfigPage},
+      {"thresholds, threshold page", TL_SET_ENCL_ELEMENT, 32, 1, kSesThresholdPage},
+      {"shutdown, configuration page", TL_SHUTDOWN_ENCL, 0, 0, kSesConfigPage},
+      {"shutdown, status page", TL_SHUTDOWN_ENCL, 0, 1, kSesStatusPage},
+  };
+  const TL_STATUS failed = TL_ERR_IOC_STATUS_BASE | MPI_IOCSTATUS_SCSI_IO_DATA_ERROR;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = stateBytes(machine.path());
+    machine.edit([&](json &m) {
+      m["faults"] = json::array({{{"port", 2}, {"mpi_function", "scsi_io"}, {"action", "ioc_status"},
+                                  {"ioc_status", MPI_IOCSTATUS_SCSI_IO_DATA_ERROR}, {"after", c.after},
+                                  {"count", 1}}});
+    });
+    std::vector<uint8_t> data(std::max<uint32_t>(c.size, 1), 0);
+    data[0] = 45 + 20; // thresholds within the limits
+    if (c.size > 1) data[1] = 10 + 20;
+    uint32_t size = c.size;
+    emu::startRequestTrace();
+    EXPECT_EQ(failed, run(c.cmd, &data, &size, TL_ENCL_ELEMENT_TEMPERATURE));
+    std::vector<emu::TracedRequest> scsi;
+    for (const emu::TracedRequest &r : emu::requestTrace()) {
+      if (r.mpiFunction == MPI_FUNCTION_SCSI_IO_REQUEST && r.sent.size() >= sizeof(MPI_SCSI_IO_REQUEST)) scsi.push_back(r);
+    }
+    emu::stopRequestTrace();
+    ASSERT_EQ(c.after + 1, scsi.size()) << "nothing is sent after the failed read";
+    const uint8_t *cdb = &scsi.back().sent[offsetof(MPI_SCSI_IO_REQUEST, cdb)];
+    EXPECT_EQ(scsi::kReceiveDiagnostic, cdb[0]);
+    EXPECT_EQ(c.page, cdb[2]);
+    EXPECT_EQ(MPI_IOCSTATUS_SCSI_IO_DATA_ERROR, scsi.back().iocStatus);
+    EXPECT_EQ(c.size, size) << "the block keeps its size";
+    EXPECT_TRUE(machine.state()["faults"].empty()) << "the read failed";
+    EXPECT_EQ(before, stateBytes(machine.path())) << "the fault used up, the state is as it was";
   }
 }
 

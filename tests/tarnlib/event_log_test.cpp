@@ -194,6 +194,52 @@ TEST_F(LibraryEvents, QueueCountsFromTheReadersNextSequenceNumber) {
   EXPECT_EQ(0, tarnlib::GetQueueCount<tarnlib::ItCopy>(q, &next, 0x05000033)) << "unknown controller";
 }
 
+// A driver ring of events with these sequence numbers, in ring order.
+std::vector<uint8_t> driverEvents(const std::vector<uint32_t> &seqs) {
+  std::vector<uint8_t> raw(seqs.size() * 200, 0);
+  for (size_t i = 0; i < seqs.size(); ++i) {
+    const uint32_t event[2] = {mpi_wire::kMpiEventSasDiscovery, seqs[i]};
+    std::memcpy(&raw[i * 200], event, sizeof event);
+  }
+  return raw;
+}
+
+// Sequence numbers that wrapped inside the snapshot (past 2^32 for the driver's events, past
+// 2^16 for the firmware log): a reader whose next number lies before the wrap gets the events
+// after it, those before the wrap and those after it.
+TEST_F(LibraryEvents, QueueCountsAcrossTheWrapOfTheSequenceNumbers) {
+  const std::vector<uint8_t> driver = driverEvents({0, 1, 0xFFFFFFFD, 0xFFFFFFFE, 0xFFFFFFFF});
+  const std::vector<uint8_t> firmware = logEntries({0, 1, 65533, 65534, 65535});
+  const CCircularQueue driverQueue(CCircularQueue::kDriverEvents, driver.data(), 5);
+  const CCircularQueue logQueue(CCircularQueue::kFirmwareLog, firmware.data(), 5);
+  struct Case {
+    const char *what;
+    const CCircularQueue &queue;
+    uint32_t next;
+    uint16_t count;
+  };
+  const Case cases[] = {
+      {"driver, last seen the oldest", driverQueue, 0xFFFFFFFE, 4},
+      {"driver, before the wrap", driverQueue, 0xFFFFFFFF, 3},
+      {"driver, last seen the last before the wrap", driverQueue, 0, 2},
+      {"driver, after the wrap", driverQueue, 1, 1},
+      {"driver, nothing new", driverQueue, 2, 0},
+      {"log, last seen the oldest", logQueue, 65534, 4},
+      {"log, before the wrap", logQueue, 65535, 3},
+      {"log, last seen the last before the wrap", logQueue, 65536, 2},
+      {"log, after the wrap", logQueue, 1, 1},
+      {"log, nothing new", logQueue, 2, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t next = c.next;
+    const uint64_t before = emu::emulatorStats().exchanges;
+    EXPECT_EQ(c.count, tarnlib::GetQueueCount<tarnlib::ItCopy>(c.queue, &next, kIt));
+    EXPECT_EQ(c.next, next) << "the reader's last event is in the snapshot";
+    EXPECT_EQ(before, emu::emulatorStats().exchanges) << "nothing was lost: no rebuild";
+  }
+}
+
 TEST(EventText, FormsBuildTheirDescriptions) {
   struct Case {
     bool ir3;
