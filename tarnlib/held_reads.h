@@ -1,7 +1,8 @@
 // What a library copy reads of its adapters' fabric once and holds with their drive caches:
 // the records every drive's answer would otherwise read again, and that only a change of the
 // devices or of the RAID setup alters (the topology, the drives' map to the host's disks, the
-// enclosures' pages, what the hot-spare check reads, the drives' INQUIRY data and pages). A
+// enclosures' pages, what the hot-spare check reads, the drives' INQUIRY data and pages, the
+// adapter's RAID limits and protection-information page each drive's record reads). A
 // rebuild of a drive cache moves its adapter's change count; an event retrieved from an
 // adapter (the events that report such changes among them) and a command that may change an
 // adapter (every command but those that only read, below) move the copy's; a record held at
@@ -29,6 +30,7 @@ enum class HeldKind : uint8_t {
   EnclosurePage0, // SAS enclosure page 0, by enclosure handle
   SparePage,      // what the IR3 hot-spare check reads, by a key of its own
   Inquiry,        // a drive's INQUIRY data or page, by its address, the page and the length
+  DrivesPage,     // a fixed page every drive's record reads (ReadDrivesPage), by its reader
 };
 
 // One lookup of something held, and the holding of what was read in its place.
