@@ -14,6 +14,7 @@
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 #include "tests/support/adapter_machines.h"
+#include "tests/support/host_disk_requests.h"
 #include "wire/mpi/pages.h"
 
 namespace library_request_counts_test {
@@ -114,6 +115,21 @@ TEST_P(DrivesPages, AreReadAsOftenForMoreDrives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, DrivesPages, ::testing::ValuesIn(kCases), caseName);
+
+// The host's disks are the same for every adapter whose drives or volumes a command maps to
+// them: each disk is asked its address and its identification page once.
+class HostDisksOfTheAdapters : public command_test::CommandRun {};
+
+TEST_F(HostDisksOfTheAdapters, AreAskedOnceForAllOfThem) {
+  for (const char *command : {"/call show J", "/call show all J"}) {
+    machine.setState(adapter_machines::machine(Kind::Ir3, 4, 4, kSlots));
+    test_support::HostDiskRequests r;
+    const int status = run(command);
+    ASSERT_EQ(0, status) << command << ": " << printed;
+    ASSERT_FALSE(r.asked.empty()) << command;
+    for (const auto &a : r.asked) EXPECT_EQ(2, a.second) << command << ": " << a.first;
+  }
+}
 
 class AdapterShare : public command_test::CommandRun {
  protected:
