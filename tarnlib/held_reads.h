@@ -3,11 +3,11 @@
 // devices or of the RAID setup alters (the topology, the drives' map to the host's disks, the
 // enclosures' pages, what the hot-spare check reads, the drives' INQUIRY data and pages, the
 // adapter's RAID limits and protection-information page each drive's record reads, the host's
-// disks as the drive maps pair them). A
-// rebuild of a drive cache moves its adapter's change count; an event retrieved from an
-// adapter (the events that report such changes among them) and a command that may change an
-// adapter (every command but those that only read, below) move the copy's; a record held at
-// an older count of either is read again. The library's start and exit drop everything held,
+// disks as the drive maps pair them). A rebuild of a drive cache moves its adapter's change
+// count (and the host's disks'); an event retrieved from an adapter (the events that report
+// such changes among them) and a command that may change an adapter (every command but those
+// that only read, below) move the copy's; a record held at an older count of either is read
+// again. The library's start and exit drop everything held,
 // so nothing outlives the library's session.
 //
 //   HeldRead<Copy> held(ctrlId, HeldKind::Topology, 0);
