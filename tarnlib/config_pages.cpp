@@ -6,6 +6,7 @@
 #include <new>
 #include <tuple>
 
+#include "tarnlib/held_reads.h"
 #include "tarnlib/os_layer.h"
 #include "wire/mpi/codes.h"
 #include "wire/mpi/phy_pages.h"
@@ -416,9 +417,22 @@ template <typename Copy> TL_STATUS SetIOUnitPage1(uint32_t ctrlId, std::vector<u
   return status;
 }
 
-template <typename Copy> TL_STATUS ReadIocPage6(uint32_t ctrlId, MPI_IOC_PAGE6 *page) {
+template <typename Copy> TL_STATUS ReadDrivesPage(Page which, uint32_t ctrlId, std::vector<uint8_t> *page) {
+  if (!PageReadScopeOpen<Copy>()) return ReadPage<Copy>(which, ctrlId, page);
+  HeldRead<Copy> held(ctrlId, HeldKind::DrivesPage, static_cast<uint64_t>(which));
+  if (held.found()) {
+    *page = held.bytes();
+    return TL_SUCCESS;
+  }
+  const TL_STATUS status = ReadPage<Copy>(which, ctrlId, page);
+  if (status == TL_SUCCESS) held.hold(page->data(), page->size());
+  return status;
+}
+
+template <typename Copy> TL_STATUS ReadIocPage6(uint32_t ctrlId, MPI_IOC_PAGE6 *page, bool drives) {
   std::vector<uint8_t> raw;
-  const TL_STATUS status = ReadPage<Copy>(Page::IOC6, ctrlId, &raw);
+  const TL_STATUS status = drives ? ReadDrivesPage<Copy>(Page::IOC6, ctrlId, &raw)
+                                  : ReadPage<Copy>(Page::IOC6, ctrlId, &raw);
   *page = pageAs<MPI_IOC_PAGE6>(raw);
   return status;
 }
@@ -635,7 +649,8 @@ uint16_t GetMetadataSize(uint32_t) { return 512; }
                                                           MPI_IO_UNIT_CONTROL_REPLY *);        \
   template TL_STATUS SetIOUnitPage1<Copy>(uint32_t, std::vector<uint8_t> *);                   \
   template TL_STATUS ReadPage<Copy>(Page, uint32_t, std::vector<uint8_t> *, uint32_t);         \
-  template TL_STATUS ReadIocPage6<Copy>(uint32_t, MPI_IOC_PAGE6 *);                            \
+  template TL_STATUS ReadDrivesPage<Copy>(Page, uint32_t, std::vector<uint8_t> *);             \
+  template TL_STATUS ReadIocPage6<Copy>(uint32_t, MPI_IOC_PAGE6 *, bool);                      \
   template TL_STATUS GetSASDevicePage0<Copy>(uint32_t, uint32_t, std::vector<uint8_t> *);      \
   template TL_STATUS GetSASConfigPageFunc<Copy>(TL_LIB_CMD_PARAM_S *);
 TARNLIB_CONFIG_PAGES(ItCopy)

@@ -71,9 +71,15 @@ enum class Page {
 template <typename Copy>
 TL_STATUS ReadPage(Page which, uint32_t ctrlId, std::vector<uint8_t> *page,
                    uint32_t pageAddress = 0);
+// A fixed page that every drive's record reads again (IOC page 6, manufacturing page 10):
+// within a scope held with the adapter's drive cache, as the other reads the drives' records
+// share (tarnlib/held_reads.h); outside one (the library's own threads) read afresh. A failed
+// read is not held.
+template <typename Copy> TL_STATUS ReadDrivesPage(Page which, uint32_t ctrlId, std::vector<uint8_t> *page);
 // IOC page 6, the adapter's RAID limits, as its record (zero where the page is shorter, all
-// zero when the read failed): 0 or the read's status.
-template <typename Copy> TL_STATUS ReadIocPage6(uint32_t ctrlId, MPI_IOC_PAGE6 *page);
+// zero when the read failed): 0 or the read's status. `drives`: as a drive's record reads it
+// (ReadDrivesPage).
+template <typename Copy> TL_STATUS ReadIocPage6(uint32_t ctrlId, MPI_IOC_PAGE6 *page, bool drives = false);
 template <typename Copy>
 TL_STATUS GetSASDevicePage0(uint32_t ctrlId, uint32_t pageAddress, std::vector<uint8_t> *page);
 

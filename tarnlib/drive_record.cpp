@@ -319,7 +319,7 @@ namespace {
 // drive's compatibility check answers it; else none.
 template <typename Copy> void driveProtectionInformation(uint32_t ctrlId, const PdEntry<Copy> &e, VX_PD_INFO *info) {
   std::vector<uint8_t> raw;
-  const bool read = ReadPage<Copy>(Page::Man10, ctrlId, &raw) == TL_SUCCESS;
+  const bool read = ReadDrivesPage<Copy>(Page::Man10, ctrlId, &raw) == TL_SUCCESS;
   const MPI_MANUFACTURING_PAGE10 page = read ? pageAs<MPI_MANUFACTURING_PAGE10>(raw) : MPI_MANUFACTURING_PAGE10{};
   if (read && page.valid == 0) TLDebugLog<Copy>(kLogInfo, "GetPdInfoFunc: OEM identifier not found.\n");
   if (!read || page.valid == 0) {

@@ -46,6 +46,16 @@ template <typename Copy> void dropAll() {
   s.held.clear();
 }
 
+// What is held under one id (an adapter's, or the host's) alone.
+template <typename Copy> void dropOne(uint32_t ctrlId) {
+  HeldStore<Copy> &s = store<Copy>();
+  std::lock_guard<std::mutex> guard(s.lock);
+  ++s.ctrlChanges[ctrlId];
+  for (auto it = s.held.begin(); it != s.held.end();) {
+    it = std::get<0>(it->first) == ctrlId ? s.held.erase(it) : std::next(it);
+  }
+}
+
 // The bytes of a record at `pData` the block owns, when it holds at least `size` of them.
 const uint8_t *recordOf(const TL_LIB_CMD_PARAM_S &b, uint32_t size) {
   return b.pData != nullptr && b.dataSize >= size ? static_cast<const uint8_t *>(b.pData) : nullptr;
@@ -131,13 +141,11 @@ template <typename Copy> void HeldRead<Copy>::hold(const void *bytes, size_t siz
 template <typename Copy> void NoteAdaptersChanged() { dropAll<Copy>(); }
 
 template <typename Copy> void NoteAdapterChanged(uint32_t ctrlId) {
-  HeldStore<Copy> &s = store<Copy>();
-  std::lock_guard<std::mutex> guard(s.lock);
-  ++s.ctrlChanges[ctrlId];
-  for (auto it = s.held.begin(); it != s.held.end();) {
-    it = std::get<0>(it->first) == ctrlId ? s.held.erase(it) : std::next(it);
-  }
+  dropOne<Copy>(ctrlId);
+  dropOne<Copy>(kHeldForHost);
 }
+
+template <typename Copy> void NoteHostDisksChanged() { dropOne<Copy>(kHeldForHost); }
 template <typename Copy> void DropHeldReads() { dropAll<Copy>(); }
 
 bool CommandOnlyReads(const TL_LIB_CMD_PARAM_S &b) {
@@ -187,6 +195,7 @@ bool CommandOnlyReads(const TL_LIB_CMD_PARAM_S &b) {
   template class HeldRead<Copy>;                                                               \
   template void NoteAdaptersChanged<Copy>();                                                   \
   template void NoteAdapterChanged<Copy>(uint32_t);                                            \
+  template void NoteHostDisksChanged<Copy>();                                                  \
   template void DropHeldReads<Copy>();
 TARNLIB_HELD_READS(ItCopy)
 TARNLIB_HELD_READS(Ir3Copy)

@@ -1,11 +1,13 @@
 // What a library copy reads of its adapters' fabric once and holds with their drive caches:
 // the records every drive's answer would otherwise read again, and that only a change of the
 // devices or of the RAID setup alters (the topology, the drives' map to the host's disks, the
-// enclosures' pages, what the hot-spare check reads, the drives' INQUIRY data and pages). A
-// rebuild of a drive cache moves its adapter's change count; an event retrieved from an
-// adapter (the events that report such changes among them) and a command that may change an
-// adapter (every command but those that only read, below) move the copy's; a record held at
-// an older count of either is read again. The library's start and exit drop everything held,
+// enclosures' pages, what the hot-spare check reads, the drives' INQUIRY data and pages, the
+// adapter's RAID limits and protection-information page each drive's record reads, the host's
+// disks as the drive maps pair them). A rebuild of a drive cache moves its adapter's change
+// count (and the host's disks'); an event retrieved from an adapter (the events that report
+// such changes among them) and a command that may change an adapter (every command but those
+// that only read, below) move the copy's; a record held at an older count of either is read
+// again. The library's start and exit drop everything held,
 // so nothing outlives the library's session.
 //
 //   HeldRead<Copy> held(ctrlId, HeldKind::Topology, 0);
@@ -29,7 +31,13 @@ enum class HeldKind : uint8_t {
   EnclosurePage0, // SAS enclosure page 0, by enclosure handle
   SparePage,      // what the IR3 hot-spare check reads, by a key of its own
   Inquiry,        // a drive's INQUIRY data or page, by its address, the page and the length
+  DrivesPage,     // a fixed page every drive's record reads (ReadDrivesPage), by its reader
+  HostDisk,       // an operating-system disk's address and identification page, by its number
 };
+
+// What is held of the host's own disks is held for the copy, under this id (every adapter's
+// map reads the same disks): a rebuild of any adapter's drive cache drops it as well.
+inline constexpr uint32_t kHeldForHost = 0xFFFFFFFF;
 
 // One lookup of something held, and the holding of what was read in its place.
 template <typename Copy> class HeldRead {
@@ -59,8 +67,11 @@ private:
 
 // An adapter of the copy may have changed: whatever is held is read again.
 template <typename Copy> void NoteAdaptersChanged();
-// One adapter's drive cache is rebuilt: what is held of that adapter is read again.
+// One adapter's drive cache is rebuilt: what is held of that adapter, and of the host's disks,
+// is read again.
 template <typename Copy> void NoteAdapterChanged(uint32_t ctrlId);
+// The host's disks may have changed (a disk may be arriving): what is held of them is read again.
+template <typename Copy> void NoteHostDisksChanged();
 // Drops everything held (the library starts or ends).
 template <typename Copy> void DropHeldReads();
 

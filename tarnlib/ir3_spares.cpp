@@ -88,7 +88,7 @@ TL_STATUS GetPDVolumeInfo(uint32_t ctrlId, uint16_t targetId, TL_PD_VOLUME_INFO_
   record->volumeTargetId = 0xFFFF;
   record->volumeType = 0xFF;
   MPI_IOC_PAGE6 p6;
-  TL_STATUS status = ReadIocPage6<Copy>(ctrlId, &p6);
+  TL_STATUS status = ReadIocPage6<Copy>(ctrlId, &p6, true);
   if (status != TL_SUCCESS) return status;
   if (p6.maxVolumes == 0) return TL_SUCCESS;
   uint16_t handle = kMpiFirstHandle;

@@ -10,6 +10,7 @@
 
 #include "tarnlib/config_pages.h"
 #include "tarnlib/drive_queries.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/ir3_volumes.h"
 #include "tarnlib/os_disks.h"
 #include "tarnlib/os_layer.h"
@@ -168,10 +169,18 @@ TL_STATUS GetDeviceSCSIAddress(uint32_t disk, SCSI_ADDRESS *address, char name[1
   return status;
 }
 
+namespace {
+
+// A host disk as its identification paired it: held for the copy while an entry's scope is
+// open, since every adapter's map asks the same disks.
+struct HostDisk {
+  SCSI_ADDRESS address;
+  char name[16];
+  uint8_t page[TL_OS_PAGE83_SIZE];
+};
+
 template <typename Copy>
-TL_STATUS GetOSVPD83(uint32_t port, uint32_t disk, SCSI_ADDRESS *address, char name[16],
-                     uint8_t page[TL_OS_PAGE83_SIZE]) {
-  (void)port; // the identifier decides, not where the disk sits
+TL_STATUS askHostDisk(uint32_t disk, SCSI_ADDRESS *address, char name[16], uint8_t page[TL_OS_PAGE83_SIZE]) {
   std::memset(page, 0, TL_OS_PAGE83_SIZE);
   TL_STATUS status = GetDeviceSCSIAddress<Copy>(disk, address, name);
   if (status != TL_SUCCESS) return status;
@@ -182,6 +191,30 @@ TL_STATUS GetOSVPD83(uint32_t port, uint32_t disk, SCSI_ADDRESS *address, char n
   TLDebugHexDump<Copy>(kLogDetail, "Vpd Page 83", reply, sizeof reply);
   if (reply[1] != scsi::kVpdDeviceIdentification) return TL_ERR_IOCTL_FAILED;
   std::memcpy(page, reply, comparedLength(reply));
+  return TL_SUCCESS;
+}
+
+} // namespace
+
+template <typename Copy>
+TL_STATUS GetOSVPD83(uint32_t port, uint32_t disk, SCSI_ADDRESS *address, char name[16],
+                     uint8_t page[TL_OS_PAGE83_SIZE]) {
+  (void)port; // the identifier decides, not where the disk sits
+  if (!PageReadScopeOpen<Copy>()) return askHostDisk<Copy>(disk, address, name, page);
+  HeldRead<Copy> held(kHeldForHost, HeldKind::HostDisk, disk);
+  HostDisk d = {};
+  if (held.take(&d)) {
+    *address = d.address;
+    std::memcpy(name, d.name, sizeof d.name);
+    std::memcpy(page, d.page, sizeof d.page);
+    return TL_SUCCESS;
+  }
+  const TL_STATUS status = askHostDisk<Copy>(disk, address, name, page);
+  if (status != TL_SUCCESS) return status;
+  d.address = *address;
+  std::memcpy(d.name, name, sizeof d.name);
+  std::memcpy(d.page, page, sizeof d.page);
+  held.hold(d);
   return TL_SUCCESS;
 }
 
@@ -294,8 +327,9 @@ TL_STATUS GetVpdPage83ByLdNumber(uint32_t ctrlId, uint16_t targetId, uint8_t pag
 template <typename Copy> TL_STATUS GetOSDriveFunc(uint32_t ctrlId, TL_DRIVE_MAP_INFO_S *map) {
   TL_STATUS status = mapVolumes<Copy>(ctrlId, map);
   if (status == TL_ERR_FEWER_OS_DISKS) {
-    // A disk may be arriving: one more pass after a second.
+    // A disk may be arriving: one more pass after a second, asking the disks afresh.
     deviceSeam().sleepMilliseconds(kVolumeMapRetryMs);
+    NoteHostDisksChanged<Copy>();
     status = mapVolumes<Copy>(ctrlId, map);
   }
   return status;

@@ -14,6 +14,8 @@
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 #include "tests/support/adapter_machines.h"
+#include "tests/support/host_disk_requests.h"
+#include "wire/mpi/pages.h"
 
 namespace library_request_counts_test {
 
@@ -36,13 +38,12 @@ const Case kCases[] = {
     {Kind::It, "/c1/eall/sall show J", 21},
     {Kind::It, "/c1 show all J", 24},
     {Kind::It, "/c1 show J", 15},
-    // An IR3 drive's record asks the drive's coerced sizes (a RAID page, measured afresh) and
-    // manufacturing page 10 (protection information): 3 more a disk's record, 1 more a SES
-    // device's.
-    {Kind::Ir3, "/c1/eall/sall show all J", 47},
-    {Kind::Ir3, "/c1/eall/sall show J", 64},
-    {Kind::Ir3, "/c1 show all J", 55.5},
-    {Kind::Ir3, "/c1 show J", 44.25},
+    // An IR3 drive's record asks the drive's coerced sizes (a RAID page, measured afresh);
+    // the RAID limits and the protection-information page it reads are held for the drives.
+    {Kind::Ir3, "/c1/eall/sall show all J", 45},
+    {Kind::Ir3, "/c1/eall/sall show J", 60},
+    {Kind::Ir3, "/c1 show all J", 52.5},
+    {Kind::Ir3, "/c1 show J", 41.75},
 };
 
 class LibraryRequestCounts : public command_test::CommandRun,
@@ -79,6 +80,56 @@ std::string caseName(const ::testing::TestParamInfo<Case> &info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, LibraryRequestCounts, ::testing::ValuesIn(kCases), caseName);
+
+// The adapter's RAID limits (IOC page 6) and its protection-information page (manufacturing
+// page 10), which every drive's record reads, are read as often for 12 drives as for 4.
+class DrivesPages : public command_test::CommandRun,
+                    public ::testing::WithParamInterface<Case> {
+ protected:
+  // The reads of the page (headers included) by one run of the command on `drives` drives.
+  int reads(const Case &c, int drives, int type, int number) {
+    machine.setState(adapter_machines::machine(c.kind, 1, drives, kSlots));
+    emu::startRequestTrace();
+    const int status = run(c.command);
+    EXPECT_EQ(0, status) << c.command << " on " << drives << " drives: " << printed;
+    int n = 0;
+    for (const emu::TracedRequest &r : emu::requestTrace()) n += r.pageType == type && r.pageNumber == number;
+    emu::stopRequestTrace();
+    return n;
+  }
+};
+
+TEST_P(DrivesPages, AreReadAsOftenForMoreDrives) {
+  const Case &c = GetParam();
+  struct Page {
+    int type;
+    int number;
+    const char *name;
+  };
+  const Page pages[] = {{mpi_wire::kMpiPageTypeIoc, 6, "IOC page 6"},
+                        {mpi_wire::kMpiPageTypeManufacturing, 10, "manufacturing page 10"}};
+  for (const Page &p : pages) {
+    const int few = reads(c, kSizes[0], p.type, p.number);
+    EXPECT_EQ(few, reads(c, kSizes[2], p.type, p.number)) << c.command << ": " << p.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DrivesPages, ::testing::ValuesIn(kCases), caseName);
+
+// The host's disks are the same for every adapter whose drives or volumes a command maps to
+// them: each disk is asked its address and its identification page once.
+class HostDisksOfTheAdapters : public command_test::CommandRun {};
+
+TEST_F(HostDisksOfTheAdapters, AreAskedOnceForAllOfThem) {
+  for (const char *command : {"/call show J", "/call show all J"}) {
+    machine.setState(adapter_machines::machine(Kind::Ir3, 4, 4, kSlots));
+    test_support::HostDiskRequests r;
+    const int status = run(command);
+    ASSERT_EQ(0, status) << command << ": " << printed;
+    ASSERT_FALSE(r.asked.empty()) << command;
+    for (const auto &a : r.asked) EXPECT_EQ(2, a.second) << command << ": " << a.first;
+  }
+}
 
 class AdapterShare : public command_test::CommandRun {
  protected:

@@ -360,6 +360,61 @@ TEST(PageReads, AnEntryAsksEachPageOnce) {
   tarnlib_test::exitLibrary(ProcessLibCommandIT);
 }
 
+// A page every drive's record reads (IOC page 6, manufacturing page 10) is asked once for the
+// records of the entries that only read, and held as the drives' other shared reads are: a
+// command that may change the adapter, a rebuild of its drive cache or the library's restart
+// has it asked again; a failed read is not held, and the library's own threads (no scope)
+// always ask.
+TEST(PageReads, APageEveryDrivesRecordReadsIsAskedOnce) {
+  tarnlib_test::FakeMachine fakes;
+  tarnlib_test::FakeAdapter &a = fakes.addAdapter(0, 6);
+  tarnlib_test::FakeMachine::setPage(a, mpi_wire::kMpiPageTypeIoc, 6, std::vector<uint8_t>(60, 0));
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIR3, &list));
+  using tarnlib::Page;
+  enum class Between { Nothing, Change, Rebuild, Restart, Refused };
+  struct Case {
+    const char *name;
+    Page page;
+    uint8_t type, number;
+    bool scopes;
+    Between between;
+    int asked;  // by the second of two records, each in an entry of its own (headers included)
+  };
+  const uint8_t ioc = mpi_wire::kMpiPageTypeIoc, manufacturing = mpi_wire::kMpiPageTypeManufacturing;
+  const Case cases[] = {
+      {"IOC page 6", Page::IOC6, ioc, 6, true, Between::Nothing, 0},
+      {"IOC page 6, outside a scope", Page::IOC6, ioc, 6, false, Between::Nothing, 1},
+      {"IOC page 6, the adapter changed between", Page::IOC6, ioc, 6, true, Between::Change, 1},
+      {"IOC page 6, its drive cache rebuilt between", Page::IOC6, ioc, 6, true, Between::Rebuild, 1},
+      {"IOC page 6, the library restarted between", Page::IOC6, ioc, 6, true, Between::Restart, 1},
+      {"manufacturing page 10", Page::Man10, manufacturing, 10, true, Between::Nothing, 0},
+      {"manufacturing page 10, which the adapter refuses", Page::Man10, manufacturing, 10, true, Between::Refused, 1},
+  };
+  for (const Case &c : cases) {
+    tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();  // nothing held from a case before
+    a.pages[{c.type, c.number, 0}].iocStatus = c.between == Between::Refused ? MPI_IOCSTATUS_CONFIG_INVALID_PAGE : 0;
+    for (int record = 0; record < 2; ++record) {
+      if (record == 1 && c.between == Between::Change) tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();
+      if (record == 1 && c.between == Between::Rebuild) tarnlib::NoteAdapterChanged<tarnlib::Ir3Copy>(tarnlib_test::kIr3);
+      if (record == 1 && c.between == Between::Restart) {
+        tarnlib_test::exitLibrary(ProcessLibCommandIR3);
+        ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIR3, &list));
+      }
+      a.configRequests.clear();  // the second record's requests, not the restart's
+      tarnlib::PageReadScope<tarnlib::Ir3Copy> scope(c.scopes);
+      std::vector<uint8_t> page;
+      tarnlib::ReadDrivesPage<tarnlib::Ir3Copy>(c.page, tarnlib_test::kIr3, &page);
+    }
+    int asked = 0;
+    for (const auto &entry : a.configRequests) {
+      if (std::get<0>(entry.first) == c.type && std::get<1>(entry.first) == c.number) asked += entry.second;
+    }
+    EXPECT_EQ(c.asked, asked) << c.name;
+  }
+  tarnlib_test::exitLibrary(ProcessLibCommandIR3);
+}
+
 }  // namespace
 
 }  // namespace held_reads_test

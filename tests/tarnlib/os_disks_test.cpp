@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "tarnlib/held_reads.h"
 #include "tarnlib/os_disks.h"
 #include "tarnlib/os_seam.h"
 #include "tarnlib/pd_cache.h"
 #include "tarnlib/tarnlib.h"
 #include "wire/vki/vx_pd_list.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/host_disk_requests.h"
 #include "tests/tarnlib/fake_adapter_support.h"
 
 namespace os_disks_test {
@@ -402,6 +404,43 @@ TEST_F(AdapterDisks, TheGptDiskOfAnItDrive) {
   expectTable(p, TL_PARTITION_TYPE_GPT, 2u);
   EXPECT_EQ(1, p.entry(0)[0]);
   EXPECT_EQ(1000000u, p.sectors(1));
+}
+
+// Every adapter's map asks the same host disks: their answers are held for the library's
+// copy, until a command that may change an adapter, a rebuild of any adapter's drive cache or
+// the map's second pass for a disk that may be arriving has them asked again.
+TEST_F(AdapterDisks, TheHostDisksAreAskedOnceForTheMapsThatFollow) {
+  const auto asked = [](uint8_t cmd) {
+    test_support::HostDiskRequests r;
+    EXPECT_EQ(TL_SUCCESS, driveMap(ProcessLibCommandIR3, kIr3Ctrl, cmd).status) << int(cmd);
+    return r.total();
+  };
+  const int first = asked(TL_GET_LD_DRIVE_MAP);
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(0, asked(TL_GET_LD_DRIVE_MAP)) << "a second volume map";
+  asked(TL_GET_DRIVE_MAP_INFO);  // the drives' map scans further than the volume's
+  EXPECT_EQ(0, asked(TL_GET_DRIVE_MAP_INFO)) << "a second drives' map";
+  ASSERT_EQ(TL_SUCCESS, tarnlib::UpdateCtrlCache<tarnlib::Ir3Copy>(kIr3Ctrl));
+  EXPECT_EQ(first, asked(TL_GET_LD_DRIVE_MAP)) << "after a rebuild of the drive cache";
+  TL_LIB_CMD_PARAM_S locate = tarnlib_test::block(TL_PD_CMD_TYPE, TL_START_LOCATE_PD, kIr3Ctrl);
+  ProcessLibCommandIR3(&locate);
+  EXPECT_EQ(first, asked(TL_GET_LD_DRIVE_MAP)) << "after a locate";
+  {
+    // The library's own threads run no entry: they ask each time.
+    test_support::HostDiskRequests r;
+    os_disk_wire::SCSI_ADDRESS address = {};
+    char name[16] = {};
+    uint8_t page[TL_OS_PAGE83_SIZE];
+    for (int i = 0; i < 2; ++i) tarnlib::GetOSVPD83<tarnlib::Ir3Copy>(0, 0, &address, name, page);
+    EXPECT_EQ(4, r.total()) << "outside an entry";
+  }
+  // A volume no disk shows: the second pass asks every disk again.
+  machine.edit([](json &m) { m["ports"][3]["adapter"]["volumes"][0]["host_visible"] = false; });
+  tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();  // as the event of the change has it
+  test_support::HostDiskRequests r;
+  EXPECT_EQ(TL_ERR_FEWER_OS_DISKS, driveMap(ProcessLibCommandIR3, kIr3Ctrl, TL_GET_LD_DRIVE_MAP).status);
+  ASSERT_FALSE(r.asked.empty());
+  for (const auto &a : r.asked) EXPECT_EQ(4, a.second) << a.first << ": its address and page, in both passes";
 }
 
 TEST_F(AdapterDisks, AMapThatCannotReadTheDriveCacheSaysSo) {
