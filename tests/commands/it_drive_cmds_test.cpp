@@ -75,12 +75,7 @@ class ScriptedItDriveCmds : public test_support::ItCommandTest {
       return answer(block, status) || adapter.answer(block, status);
     };
     // The adapter's own record, as discovery wants it, with updates allowed.
-    adapter.ownInfo = true;
-    std::strcpy(adapter.info.product_name, "VX-9300-8i");
-    adapter.info.pci_vendor_id = 0x1FC4;
-    adapter.info.pci_device_id = 0x00A2;
-    adapter.info.pci_sub_vendor_id = 0x1FC5;
-    adapter.info.pci_sub_device_id = 0x3090;
+    ownRecord(adapter);
     adapter.info.status_flags = 1;
     Drive tape = it_support::disk(15, 2, 4, VX_PD_INTERFACE_SAS, "VX-TAPE");
     tape.address.scsi_dev_type = VX_PD_DEVICE_TAPE;

@@ -47,13 +47,8 @@ class ItShowAll : public test_support::ItCommandTest {
   void SetUp() override {
     ItCommandTest::SetUp();
     addIt(&adapter);
-    adapter.ownInfo = true;
+    ownRecord(adapter);
     VX_CTRL_INFO &info = adapter.info;
-    std::strcpy(info.product_name, "VX-9300-8i");
-    info.pci_vendor_id = 0x1FC4;
-    info.pci_device_id = 0x00A2;
-    info.pci_sub_vendor_id = 0x1FC5;
-    info.pci_sub_device_id = 0x3090;
     std::memcpy(info.chip_revision, "C0", 2);
     std::strcpy(info.package_version, "24.00.00.00");
     info.image_component_count = 3;

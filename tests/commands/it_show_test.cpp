@@ -34,12 +34,7 @@ class ScriptedItShow : public test_support::ItCommandTest {
   void SetUp() override {
     ItCommandTest::SetUp();
     addIt(&adapter);
-    adapter.ownInfo = true;
-    std::strcpy(adapter.info.product_name, "VX-9300-8i");
-    adapter.info.pci_vendor_id = 0x1FC4;
-    adapter.info.pci_device_id = 0x00A2;
-    adapter.info.pci_sub_vendor_id = 0x1FC5;
-    adapter.info.pci_sub_device_id = 0x3090;
+    ownRecord(adapter);
     adapter.pages[it_support::ordinaryPage(kManufacturing, 0)] = it_support::page(kManufacturing, 0, 76);
     adapter.pages[it_support::ordinaryPage(kManufacturing, 5)] = it_support::page(kManufacturing, 5, 40);
     adapter.pages[it_support::ordinaryPage(mpi_wire::kMpiPageTypeBios, 2)] =

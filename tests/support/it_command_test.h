@@ -34,6 +34,9 @@ class ItCommandTest : public command_test::CommandRun {
   FakeAdapter &addIt(it_support::Adapter *records = nullptr);
   // The IR3 copy's adapter (bus 0x42), the same way.
   FakeAdapter &addIr3(it_support::Adapter *records = nullptr);
+  // Has `records` answer the adapter's own controller record, as discovery wants it: the
+  // VX-9300-8i's name and PCI ids, the rest zero until the test fills it.
+  static void ownRecord(it_support::Adapter &records);
 };
 
 }  // namespace test_support
