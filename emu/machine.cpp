@@ -96,7 +96,12 @@ const Json *findPort(const Json &machine, uint32_t number) {
     return nullptr;
   }
   for (const Json &port : *ports) {
-    if (port.is_object() && getUnsigned(port, "port", UINT64_MAX) == number) {
+    if (!port.is_object()) continue;
+    // Asked on every exchange: a plain number is compared where it stands.
+    const auto it = port.find("port");
+    if (it != port.end() && it->is_number_unsigned()) {
+      if (it->get<uint64_t>() == number) return &port;
+    } else if (getUnsigned(port, "port", UINT64_MAX) == number) {
       return &port;
     }
   }

@@ -82,48 +82,123 @@ template <typename Copy> TL_STATUS StartRebuild(uint32_t ctrlId, uint16_t device
 
 } // namespace
 
+namespace {
+
+// Who belongs to the RAID setup, as each drive's record asks it: the volumes' present members
+// and the hot spares, in the order the walks meet them. In an entry that only reads, the
+// membership is held with the drive cache; the pages carrying a member's or its volume's state
+// are still read for the drive asked about, and a membership they no longer bear out is walked
+// again.
+#pragma pack(push, 1)
+struct HeldMember {
+  uint16_t devHandle;
+  uint16_t volumeHandle; // the member's volume (a hot spare: unused)
+  uint16_t walkFrom;     // the handle the volume walk asked after to reach that volume
+  uint8_t physDiskNum;   // as the volume's or the configuration's element names it
+};
+#pragma pack(pop)
+
+struct RaidMembers {
+  TL_STATUS end = TL_SUCCESS; // the volume walk's answer for a drive it does not meet
+  std::vector<HeldMember> members;
+};
+
+enum MembersKey : uint64_t { kVolumeMembers = 0, kHotSpares = 1 };
+
+const HeldMember *memberOf(const RaidMembers &m, uint16_t targetId) {
+  for (const HeldMember &member : m.members) {
+    if (member.devHandle == targetId) return &member;
+  }
+  return nullptr;
+}
+
+bool fromHeld(const std::vector<uint8_t> &bytes, RaidMembers *m) {
+  if (bytes.size() < sizeof m->end || (bytes.size() - sizeof m->end) % sizeof(HeldMember) != 0) return false;
+  std::memcpy(&m->end, bytes.data(), sizeof m->end);
+  m->members.resize((bytes.size() - sizeof m->end) / sizeof(HeldMember));
+  if (!m->members.empty()) {
+    std::memcpy(m->members.data(), bytes.data() + sizeof m->end, m->members.size() * sizeof(HeldMember));
+  }
+  return true;
+}
+
+template <typename Copy> void holdMembers(HeldRead<Copy> *held, const RaidMembers &m) {
+  std::vector<uint8_t> bytes(sizeof m.end + m.members.size() * sizeof(HeldMember));
+  std::memcpy(bytes.data(), &m.end, sizeof m.end);
+  if (!m.members.empty()) std::memcpy(bytes.data() + sizeof m.end, m.members.data(), m.members.size() * sizeof(HeldMember));
+  held->hold(bytes.data(), bytes.size());
+}
+
+// A member's pages: its volume's page 0 and its own physical disk page 0.
+struct MemberPages {
+  std::vector<uint8_t> volume;
+  MPI_RAID_PHYS_DISK_PAGE0 disk = {};
+};
+
+// Walks the volumes from the first, noting each present member; `stop`: at `targetId`'s,
+// TL_SUCCESS with its pages. Else how the walk ended.
 template <typename Copy>
-TL_STATUS GetPDVolumeInfo(uint32_t ctrlId, uint16_t targetId, TL_PD_VOLUME_INFO_S *record) {
-  std::memset(record, 0, sizeof *record);
-  record->volumeTargetId = 0xFFFF;
-  record->volumeType = 0xFF;
-  MPI_IOC_PAGE6 p6;
-  TL_STATUS status = ReadIocPage6<Copy>(ctrlId, &p6, true);
-  if (status != TL_SUCCESS) return status;
-  if (p6.maxVolumes == 0) return TL_SUCCESS;
+TL_STATUS walkVolumeMembers(uint32_t ctrlId, bool stop, uint16_t targetId, RaidMembers *m, MemberPages *found) {
   uint16_t handle = kMpiFirstHandle;
   for (int walked = 0; walked < 256; ++walked) {
     std::vector<uint8_t> page0;
-    status = GetVolumePage0<Copy>(ctrlId, kMpiPgadRaidVolumeGetNextHandle | handle, &page0);
-    if (status != TL_SUCCESS) return status;
+    const TL_STATUS status = GetVolumePage0<Copy>(ctrlId, kMpiPgadRaidVolumeGetNextHandle | handle, &page0);
+    if (status != TL_SUCCESS) return m->end = status;
     const MPI_RAID_VOLUME_PAGE0 v = pageAs<MPI_RAID_VOLUME_PAGE0>(page0);
-    if (v.devHandle == handle) return TL_ERR_INVALID_PARAM;
+    if (v.devHandle == handle) return m->end = TL_ERR_INVALID_PARAM;
+    const uint16_t from = handle;
     handle = v.devHandle;
     for (uint8_t number : volumeMembers(page0)) {
       MPI_RAID_PHYS_DISK_PAGE0 disk = {};
       if (GetPhysDiskPage0<Copy>(ctrlId, number, 0, &disk) != TL_SUCCESS) continue;
-      if (disk.devHandle != targetId || disk.offlineReason == kMpiRaidPdOfflineMissing) continue;
-      record->page = disk;
-      record->metadataMiB = disk.deviceMaxLba >= disk.hostMaxLba
-                                ? ((disk.deviceMaxLba - disk.hostMaxLba) * v.blockSize) >> 20
-                                : 0;
-      record->badBlockTableFull = (v.volumeStatusFlags & kMpiRaidVolFlagBadBlockTableFull) != 0 ? 1 : 0;
-      record->inVolume = (v.volumeStatusFlags & kMpiRaidVolFlagInactive) != 0 ? 2 : 1;
-      record->volumeMaxLba = v.maxLba;
-      uint32_t bus = 0, target = 0xFFFF;
-      status = mapDevHandleToBusTarget<Copy>(ctrlId, &bus, &target, v.devHandle, true);
-      record->volumeTargetId = static_cast<uint16_t>(target);
-      record->volumeState = v.volumeState;
-      record->volumeType = v.volumeType;
-      return status;
+      if (disk.offlineReason == kMpiRaidPdOfflineMissing) continue;
+      m->members.push_back(HeldMember{disk.devHandle, v.devHandle, from, number});
+      if (stop && disk.devHandle == targetId) {
+        found->volume = std::move(page0);
+        found->disk = disk;
+        return TL_SUCCESS;
+      }
     }
   }
-  return TL_ERR_INVALID_PARAM;
+  return m->end = TL_ERR_INVALID_PARAM;
 }
 
-template <typename Copy> int IsPdHSPByTargetId(uint32_t ctrlId, uint16_t targetId, uint8_t *physDiskNum) {
-  *physDiskNum = TL_INVALID_PHYS_DISK;
-  if (targetId == TL_INVALID_HANDLE) return static_cast<int>(TL_ERR_INVALID_PARAM);
+// The held member's pages read again: false when they no longer make it `targetId`'s.
+template <typename Copy>
+bool readMember(uint32_t ctrlId, const HeldMember &member, uint16_t targetId, MemberPages *pages) {
+  if (GetVolumePage0<Copy>(ctrlId, kMpiPgadRaidVolumeGetNextHandle | member.walkFrom, &pages->volume) != TL_SUCCESS ||
+      pageAs<MPI_RAID_VOLUME_PAGE0>(pages->volume).devHandle != member.volumeHandle) {
+    return false;
+  }
+  return GetPhysDiskPage0<Copy>(ctrlId, member.physDiskNum, 0, &pages->disk) == TL_SUCCESS &&
+         pages->disk.devHandle == targetId && pages->disk.offlineReason != kMpiRaidPdOfflineMissing;
+}
+
+template <typename Copy> TL_STATUS findVolumeMember(uint32_t ctrlId, uint16_t targetId, MemberPages *pages) {
+  if (!PageReadScopeOpen<Copy>()) {
+    RaidMembers walked;
+    return walkVolumeMembers<Copy>(ctrlId, true, targetId, &walked, pages);
+  }
+  HeldRead<Copy> held(ctrlId, HeldKind::RaidMembers, kVolumeMembers);
+  RaidMembers m;
+  if (held.found() && fromHeld(held.bytes(), &m)) {
+    const HeldMember *member = memberOf(m, targetId);
+    if (member == nullptr) return m.end;
+    if (readMember<Copy>(ctrlId, *member, targetId, pages)) return TL_SUCCESS;
+    m = RaidMembers{};
+  }
+  walkVolumeMembers<Copy>(ctrlId, false, targetId, &m, pages);
+  holdMembers(&held, m);
+  const HeldMember *member = memberOf(m, targetId);
+  if (member == nullptr) return m.end;
+  // Within the entry the pages just walked are answered as they were.
+  return readMember<Copy>(ctrlId, *member, targetId, pages) ? TL_SUCCESS : TL_ERR_INVALID_PARAM;
+}
+
+// Walks the configurations' hot-spare elements, noting each; `stop`: at `targetId`'s, 1 with its
+// disk number. Else 0.
+template <typename Copy>
+int walkHotSpares(uint32_t ctrlId, bool stop, uint16_t targetId, RaidMembers *m, uint8_t *physDiskNum) {
   uint32_t number = 0xFF;
   for (int walked = 0; walked < 256; ++walked) {
     std::vector<uint8_t> config;
@@ -134,7 +209,8 @@ template <typename Copy> int IsPdHSPByTargetId(uint32_t ctrlId, uint16_t targetI
       if ((e.elementFlags & kMpiRaidConfigElementTypeMask) != kMpiRaidConfigElementHotSpare) continue;
       MPI_RAID_PHYS_DISK_PAGE0 disk = {};
       if (GetPhysDiskPage0<Copy>(ctrlId, e.physDiskNum, 0, &disk) != TL_SUCCESS) continue;
-      if (disk.devHandle == targetId) {
+      m->members.push_back(HeldMember{disk.devHandle, 0, 0, e.physDiskNum});
+      if (stop && disk.devHandle == targetId) {
         *physDiskNum = disk.physDiskNum;
         return 1;
       }
@@ -143,6 +219,64 @@ template <typename Copy> int IsPdHSPByTargetId(uint32_t ctrlId, uint16_t targetI
     number = head.configNum;
   }
   return 0;
+}
+
+template <typename Copy> bool readHotSpare(uint32_t ctrlId, const HeldMember &spare, uint16_t targetId, uint8_t *physDiskNum) {
+  MPI_RAID_PHYS_DISK_PAGE0 disk = {};
+  if (GetPhysDiskPage0<Copy>(ctrlId, spare.physDiskNum, 0, &disk) != TL_SUCCESS || disk.devHandle != targetId) return false;
+  *physDiskNum = disk.physDiskNum;
+  return true;
+}
+
+} // namespace
+
+template <typename Copy>
+TL_STATUS GetPDVolumeInfo(uint32_t ctrlId, uint16_t targetId, TL_PD_VOLUME_INFO_S *record) {
+  std::memset(record, 0, sizeof *record);
+  record->volumeTargetId = 0xFFFF;
+  record->volumeType = 0xFF;
+  MPI_IOC_PAGE6 p6;
+  TL_STATUS status = ReadIocPage6<Copy>(ctrlId, &p6, true);
+  if (status != TL_SUCCESS) return status;
+  if (p6.maxVolumes == 0) return TL_SUCCESS;
+  MemberPages pages;
+  status = findVolumeMember<Copy>(ctrlId, targetId, &pages);
+  if (status != TL_SUCCESS) return status;
+  const MPI_RAID_VOLUME_PAGE0 v = pageAs<MPI_RAID_VOLUME_PAGE0>(pages.volume);
+  const MPI_RAID_PHYS_DISK_PAGE0 &disk = pages.disk;
+  record->page = disk;
+  record->metadataMiB =
+      disk.deviceMaxLba >= disk.hostMaxLba ? ((disk.deviceMaxLba - disk.hostMaxLba) * v.blockSize) >> 20 : 0;
+  record->badBlockTableFull = (v.volumeStatusFlags & kMpiRaidVolFlagBadBlockTableFull) != 0 ? 1 : 0;
+  record->inVolume = (v.volumeStatusFlags & kMpiRaidVolFlagInactive) != 0 ? 2 : 1;
+  record->volumeMaxLba = v.maxLba;
+  uint32_t bus = 0, target = 0xFFFF;
+  status = mapDevHandleToBusTarget<Copy>(ctrlId, &bus, &target, v.devHandle, true);
+  record->volumeTargetId = static_cast<uint16_t>(target);
+  record->volumeState = v.volumeState;
+  record->volumeType = v.volumeType;
+  return status;
+}
+
+template <typename Copy> int IsPdHSPByTargetId(uint32_t ctrlId, uint16_t targetId, uint8_t *physDiskNum) {
+  *physDiskNum = TL_INVALID_PHYS_DISK;
+  if (targetId == TL_INVALID_HANDLE) return static_cast<int>(TL_ERR_INVALID_PARAM);
+  if (!PageReadScopeOpen<Copy>()) {
+    RaidMembers walked;
+    return walkHotSpares<Copy>(ctrlId, true, targetId, &walked, physDiskNum);
+  }
+  HeldRead<Copy> held(ctrlId, HeldKind::RaidMembers, kHotSpares);
+  RaidMembers m;
+  if (held.found() && fromHeld(held.bytes(), &m)) {
+    const HeldMember *spare = memberOf(m, targetId);
+    if (spare == nullptr) return 0;
+    if (readHotSpare<Copy>(ctrlId, *spare, targetId, physDiskNum)) return 1;
+    m = RaidMembers{};
+  }
+  walkHotSpares<Copy>(ctrlId, false, targetId, &m, physDiskNum);
+  holdMembers(&held, m);
+  const HeldMember *spare = memberOf(m, targetId);
+  return spare != nullptr && readHotSpare<Copy>(ctrlId, *spare, targetId, physDiskNum) ? 1 : 0;
 }
 
 template <typename Copy> int IsPdHSP(uint32_t ctrlId, uint16_t deviceId, uint8_t *physDiskNum) {

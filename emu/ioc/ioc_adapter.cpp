@@ -6,6 +6,16 @@
 namespace emu {
 
 IocFamily iocFamily(const Json &adapter) {
+  // Asked on every exchange: the text is compared where it stands.
+  if (adapter.is_object()) {
+    const auto it = adapter.find("family");
+    if (it == adapter.end() || it->is_null()) return IocFamily::It;
+    if (it->is_string()) {
+      const std::string &text = it->get_ref<const std::string &>();
+      if (text == "it") return IocFamily::It;
+      if (text == "ir3") return IocFamily::Ir3;
+    }
+  }
   const std::string family = getString(adapter, "family", "it");
   if (family == "it") return IocFamily::It;
   if (family == "ir3") return IocFamily::Ir3;

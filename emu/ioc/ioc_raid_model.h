@@ -61,6 +61,9 @@ std::vector<uint16_t> raidHotSpares(const Json &adapter);
 inline constexpr uint16_t kRaidFreeNumber = 0xFFFF;
 // The physical disks by number: the handle of each number, kRaidFreeNumber for a free one.
 std::vector<uint16_t> raidPhysDisks(const Json &adapter);
+// Whether the drive `id` holds a RAID physical disk number (raidPhysDisks), without numbering
+// them all when nothing names it.
+bool raidPhysDisk(const Json &adapter, uint16_t id);
 // How many disks the list holds.
 size_t raidPhysDiskCount(const std::vector<uint16_t> &disks);
 // A disk's number, 0xFF when the drive is no physical disk.

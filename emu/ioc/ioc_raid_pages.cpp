@@ -104,6 +104,29 @@ std::vector<uint16_t> raidHotSpares(const Json &adapter) {
   return spares;
 }
 
+bool raidPhysDisk(const Json &adapter, uint16_t id) {
+  if (iocFamily(adapter) != IocFamily::Ir3 || id == kRaidFreeNumber) return false;
+  // A drive no volume names and no spare list names has no number; anything else, or an entry
+  // that is not as it should be, is answered by the whole numbering (which names the fault).
+  bool named = false;
+  const Json *volumes = findArray(adapter, "volumes");
+  for (size_t i = 0; !named && volumes != nullptr && i < volumes->size(); ++i) {
+    const Json &v = (*volumes)[i];
+    const Json *members = v.is_object() ? findArray(v, "members") : nullptr;
+    if (!v.is_object()) named = true;
+    for (size_t m = 0; !named && members != nullptr && m < members->size(); ++m) {
+      const Json &member = (*members)[m];
+      named = !member.is_number_unsigned() || member.get<uint64_t>() == id || member.get<uint64_t>() > 0xFFFF;
+    }
+  }
+  const Json *spares = findArray(adapter, "hot_spares");
+  for (size_t i = 0; !named && spares != nullptr && i < spares->size(); ++i) {
+    const Json &spare = (*spares)[i];
+    named = !spare.is_number_unsigned() || spare.get<uint64_t>() == id || spare.get<uint64_t>() > 0xFFFF;
+  }
+  return named && raidPhysDiskNumber(raidPhysDisks(adapter), id) != 0xFF;
+}
+
 std::vector<uint16_t> raidPhysDisks(const Json &adapter) {
   constexpr size_t kMaxNumbers = 255;
   std::vector<uint16_t> inOrder;
@@ -214,10 +237,16 @@ void raidEngineTick(MpiExchange &x) {
   if (iocFamily(x.adapter) != IocFamily::Ir3) return;
   Json *volumes = findArray(x.adapter, "volumes");
   if (volumes == nullptr) return;
-  const uint64_t now = clockMilliseconds(x.io.machine);
+  // The clock is read only for a volume that runs an operation (most exchanges meet none).
+  uint64_t now = 0;
+  bool clockRead = false;
   for (Json &v : *volumes) {
     const Json *op = v.is_object() ? findObject(v, "operation") : nullptr;
     if (op == nullptr) continue;
+    if (!clockRead) {
+      now = clockMilliseconds(x.io.machine);
+      clockRead = true;
+    }
     const uint64_t end = getUnsigned(*op, "started_ms", 0) + getUnsigned(*op, "seconds", 3600) * 1000;
     if (now < end) continue;
     // The firmware logs the end when it came.
@@ -355,12 +384,17 @@ bool freeDiskPage0(const Json &adapter, uint16_t handle, PageImage *page) {
 }
 
 bool raidPhysDiskPage0(const Json &, const Json &adapter, uint32_t address, PageImage *page) {
+  const bool byHandle = (address & kMpiPgadFormMask) == kMpiPgadPhysDiskHandle;
+  const uint16_t handle = static_cast<uint16_t>(address & kMpiPgadHandleMask);
+  // Each drive's record asks its own page by handle: a drive nothing names is answered
+  // without numbering the disks.
+  if (byHandle && !raidPhysDisk(adapter, handle)) {
+    return iocFamily(adapter) == IocFamily::Ir3 && freeDiskPage0(adapter, handle, page);
+  }
   const std::vector<uint16_t> disks = raidPhysDisks(adapter);
   const size_t index = diskIndex(disks, address);
   if (index >= disks.size()) {
-    const bool byHandle = (address & kMpiPgadFormMask) == kMpiPgadPhysDiskHandle;
-    return byHandle && iocFamily(adapter) == IocFamily::Ir3 &&
-           freeDiskPage0(adapter, static_cast<uint16_t>(address & kMpiPgadHandleMask), page);
+    return byHandle && iocFamily(adapter) == IocFamily::Ir3 && freeDiskPage0(adapter, handle, page);
   }
   const std::vector<uint16_t> spares = raidHotSpares(adapter);
   const bool spare = std::find(spares.begin(), spares.end(), disks[index]) != spares.end();

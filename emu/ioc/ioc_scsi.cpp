@@ -350,8 +350,7 @@ void scsiIo(MpiExchange &x) {
   }
   // An IR3 adapter keeps its RAID physical disks (volume members and spares) from plain SCSI
   // I/O, which the host's driver sends; the RAID pass-through reaches only those.
-  const bool physDisk = device != nullptr && device->drive != nullptr && iocFamily(x.adapter) == IocFamily::Ir3 &&
-                        raidPhysDiskNumber(raidPhysDisks(x.adapter), device->drive->deviceId) != 0xFF;
+  const bool physDisk = device != nullptr && device->drive != nullptr && raidPhysDisk(x.adapter, device->drive->deviceId);
   if (raidPath && !physDisk) {
     x.reply.putBytes(0, &r, sizeof r);
     x.status(MPI_IOCSTATUS_INVALID_FIELD);

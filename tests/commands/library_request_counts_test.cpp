@@ -31,6 +31,8 @@ struct Case {
   const char *command;
   // The most one added drive may cost (its enclosure's and expander's share included).
   double perDrive;
+  // The drive's records the command asks of each drive (a row read again after the list's).
+  int records = 1;
 };
 
 const Case kCases[] = {
@@ -41,7 +43,7 @@ const Case kCases[] = {
     // An IR3 drive's record asks the drive's coerced sizes (a RAID page, measured afresh);
     // the RAID limits and the protection-information page it reads are held for the drives.
     {Kind::Ir3, "/c1/eall/sall show all J", 45},
-    {Kind::Ir3, "/c1/eall/sall show J", 60},
+    {Kind::Ir3, "/c1/eall/sall show J", 60, 2},
     {Kind::Ir3, "/c1 show all J", 52.5},
     {Kind::Ir3, "/c1 show J", 41.75},
 };
@@ -82,7 +84,11 @@ std::string caseName(const ::testing::TestParamInfo<Case> &info) {
 INSTANTIATE_TEST_SUITE_P(Commands, LibraryRequestCounts, ::testing::ValuesIn(kCases), caseName);
 
 // The adapter's RAID limits (IOC page 6) and its protection-information page (manufacturing
-// page 10), which every drive's record reads, are read as often for 12 drives as for 4.
+// page 10), which every drive's record reads, are read as often for 12 drives as for 4; so are
+// the RAID setup's pages each IR3 drive's record asks who belongs to a volume or is a spare
+// (the volumes' page 0, the members' physical disk pages, the configuration): the added drives
+// belong to none, and each record of a drive asks only the drive's own physical disk page, for
+// its sizes (a header and the page).
 class DrivesPages : public command_test::CommandRun,
                     public ::testing::WithParamInterface<Case> {
  protected:
@@ -105,12 +111,18 @@ TEST_P(DrivesPages, AreReadAsOftenForMoreDrives) {
     int type;
     int number;
     const char *name;
+    int perDrive; // the reads each added drive may cost
   };
-  const Page pages[] = {{mpi_wire::kMpiPageTypeIoc, 6, "IOC page 6"},
-                        {mpi_wire::kMpiPageTypeManufacturing, 10, "manufacturing page 10"}};
+  const int ownSizes = c.kind == Kind::Ir3 ? 2 * c.records : 0;
+  const Page pages[] = {{mpi_wire::kMpiPageTypeIoc, 6, "IOC page 6", 0},
+                        {mpi_wire::kMpiPageTypeManufacturing, 10, "manufacturing page 10", 0},
+                        {mpi_wire::kMpiPageTypeRaidVolume, 0, "RAID volume page 0", 0},
+                        {mpi_wire::kMpiPageTypeRaidPhysDisk, 0, "RAID physical disk page 0", ownSizes},
+                        {mpi_wire::kMpiExtPageTypeRaidConfig, 0, "RAID configuration page 0", 0}};
   for (const Page &p : pages) {
     const int few = reads(c, kSizes[0], p.type, p.number);
-    EXPECT_EQ(few, reads(c, kSizes[2], p.type, p.number)) << c.command << ": " << p.name;
+    EXPECT_EQ(few + p.perDrive * (kSizes[2] - kSizes[0]), reads(c, kSizes[2], p.type, p.number))
+        << c.command << ": " << p.name;
   }
 }
 

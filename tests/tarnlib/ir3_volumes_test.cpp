@@ -229,6 +229,23 @@ TEST_F(Ir3Volumes, CreatedVolumesAndSpareAreReadByTheNextRun) {
   EXPECT_EQ(0u, drive(a).allowed_ops & TL_PD_ALLOWED_MAKE_SPARE);
 }
 
+// Who belongs to a volume or is a spare is held for the drives' records of one run: what the
+// run changes, and a volume the adapter no longer has, show in the records that follow.
+TEST_F(Ir3Volumes, TheRolesOfTheDrivesRecordsFollowTheSetupWithinOneRun) {
+  const uint16_t b = deviceOf(kDisk12), c = deviceOf(kDisk13), member = deviceOf(kMember9);
+  EXPECT_EQ(VX_PD_STATE_UNCONFIGURED_GOOD, drive(b).fw_state);
+  EXPECT_EQ(VX_PD_STATE_UNCONFIGURED_GOOD, drive(c).fw_state);
+  EXPECT_EQ(VX_PD_STATE_ONLINE, drive(member).fw_state);
+  ASSERT_EQ(TL_SUCCESS, addConfig(configRecord({{VX_PRL_RAID1, 1, {b, deviceOf(kDisk16)}, 1000000}}, {c})));
+  EXPECT_EQ(VX_PD_STATE_ONLINE, drive(b).fw_state);
+  EXPECT_EQ(VX_PD_STATE_HOT_SPARE, drive(c).fw_state);
+  EXPECT_EQ(VX_PD_STATE_ONLINE, drive(member).fw_state);
+  // The adapter loses its volumes behind the library's back (no command of this run, no event).
+  edit([](json &a) { a["volumes"] = json::array(); });
+  EXPECT_EQ(VX_PD_STATE_UNCONFIGURED_GOOD, drive(member).fw_state);
+  EXPECT_EQ(VX_PD_STATE_UNCONFIGURED_GOOD, drive(b).fw_state);
+}
+
 TEST_F(Ir3Volumes, RefusedRecordsChangeNothing) {
   const uint16_t b = deviceOf(kDisk12), c = deviceOf(kDisk13), d = deviceOf(kDisk14), k = deviceOf(k4k15);
   struct Case {
