@@ -26,7 +26,7 @@ template <typename Copy> struct HeldStore {
   std::mutex lock;
   uint64_t changes = 0;
   std::map<uint32_t, uint64_t> ctrlChanges; // the changes of one adapter alone (its rebuilds)
-  std::map<Key, std::vector<uint8_t>> held;  // each held at `changes` and its adapter's count
+  std::map<Key, std::shared_ptr<const std::vector<uint8_t>>> held;  // each held at `changes` and its adapter's count
 };
 
 template <typename Copy> uint64_t ctrlCount(const HeldStore<Copy> &s, uint32_t ctrlId) {
@@ -135,7 +135,7 @@ template <typename Copy> void HeldRead<Copy>::hold(const void *bytes, size_t siz
   // Read across a change: it may hold either side of it.
   if (s.changes != count_ || ctrlCount(s, ctrlId_) != ctrlCount_) return;
   const auto *from = static_cast<const uint8_t *>(bytes);
-  s.held[Key(ctrlId_, kind_, key_)].assign(from, from + size);
+  s.held[Key(ctrlId_, kind_, key_)] = std::make_shared<const std::vector<uint8_t>>(from, from + size);
 }
 
 template <typename Copy> void NoteAdaptersChanged() { dropAll<Copy>(); }

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "tarnlib/tarnlib.h"
@@ -45,11 +46,12 @@ template <typename Copy> class HeldRead {
 public:
   HeldRead(uint32_t ctrlId, HeldKind kind, uint64_t key);
   bool found() const { return found_; }
-  const std::vector<uint8_t> &bytes() const { return bytes_; }
+  // What is held (empty when nothing is): it stays as it is while this lookup lives.
+  const std::vector<uint8_t> &bytes() const { return bytes_ != nullptr ? *bytes_ : none(); }
   // Copies the record held into *record: false when none of its size is held.
   template <class T> bool take(T *record) const {
-    if (!found_ || bytes_.size() != sizeof(T)) return false;
-    std::memcpy(record, bytes_.data(), sizeof(T));
+    if (!found_ || bytes().size() != sizeof(T)) return false;
+    std::memcpy(record, bytes().data(), sizeof(T));
     return true;
   }
   // Holds a copy of what was read, unless an adapter changed since the lookup.
@@ -63,7 +65,13 @@ private:
   uint64_t count_ = 0;
   uint64_t ctrlCount_ = 0;
   bool found_ = false;
-  std::vector<uint8_t> bytes_;
+  // Shared with the store, not copied: a large record (the drives' map) is looked up for
+  // every drive.
+  std::shared_ptr<const std::vector<uint8_t>> bytes_;
+  static const std::vector<uint8_t> &none() {
+    static const std::vector<uint8_t> empty;
+    return empty;
+  }
 };
 
 // An adapter of the copy may have changed: whatever is held is read again.

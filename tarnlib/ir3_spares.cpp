@@ -2,7 +2,9 @@
 // hot spares, and the questions the drive cache and the drive record ask of one drive (its
 // volume, hot spare or not, may it become one, out of sync, its sizes).
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -291,27 +293,32 @@ template <typename Copy> int IsPdHSP(uint32_t ctrlId, uint16_t deviceId, uint8_t
 // Any partition on the drive's disk counts, not only a bootable one: a data disk must never be
 // rebuilt over. A disk that cannot be checked counts as holding data.
 template <typename Copy> int IsDiskBootable(uint32_t ctrlId, uint16_t deviceId) {
-  TL_DRIVE_MAP_INFO_S *map = new (std::nothrow) TL_DRIVE_MAP_INFO_S;
-  if (map == nullptr) return 1;
   // The map asks every free drive and every host disk: it is made once while nothing
-  // changes the adapter, for every drive asked about.
+  // changes the adapter, for every drive asked about, and read where it is held.
   HeldRead<Copy> held(ctrlId, HeldKind::DriveMap, 0);
-  int answer = 0;
-  if (!held.take(map)) {
-    answer = GetDriveMapInfoFunc<Copy>(ctrlId, map) == TL_SUCCESS ? 0 : 1;
-    if (answer == 0) held.hold(*map);
+  std::unique_ptr<TL_DRIVE_MAP_INFO_S> made;
+  const uint8_t *map = nullptr;
+  if (held.found() && held.bytes().size() == sizeof(TL_DRIVE_MAP_INFO_S)) {
+    map = held.bytes().data();
+  } else {
+    made.reset(new (std::nothrow) TL_DRIVE_MAP_INFO_S);
+    if (made == nullptr || GetDriveMapInfoFunc<Copy>(ctrlId, made.get()) != TL_SUCCESS) return 1;
+    held.hold(*made);
+    map = reinterpret_cast<const uint8_t *>(made.get());
   }
-  for (uint32_t i = 0; answer == 0 && i < std::min(map->count, TL_MAX_OS_DISKS); ++i) {
-    if (map->entry[i].id != deviceId) continue;
+  uint32_t count = 0;
+  std::memcpy(&count, map + offsetof(TL_DRIVE_MAP_INFO_S, count), sizeof count);
+  for (uint32_t i = 0; i < std::min(count, TL_MAX_OS_DISKS); ++i) {
+    TL_DRIVE_MAP_ENTRY_S entry;
+    std::memcpy(&entry, map + offsetof(TL_DRIVE_MAP_INFO_S, entry) + i * sizeof entry, sizeof entry);
+    if (entry.id != deviceId) continue;
     uint8_t head[TL_PARTITION_HDR_LEN];
-    const TL_STATUS read = GetPartitionInfoFunc<Copy>(map->entry[i].osDiskNum, head, sizeof head);
+    const TL_STATUS read = GetPartitionInfoFunc<Copy>(entry.osDiskNum, head, sizeof head);
     uint32_t partitions = 0;
     std::memcpy(&partitions, head + 4, sizeof partitions);
-    answer = read != TL_SUCCESS || partitions > 0 ? 1 : 0;
-    break;
+    return read != TL_SUCCESS || partitions > 0 ? 1 : 0;
   }
-  delete map;
-  return answer;
+  return 0;
 }
 
 namespace {
