@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -98,9 +99,10 @@ const Json *findPort(const Json &machine, uint32_t number) {
   for (const Json &port : *ports) {
     if (!port.is_object()) continue;
     // Asked on every exchange: a plain number is compared where it stands.
-    const auto it = port.find("port");
-    if (it != port.end() && it->is_number_unsigned()) {
-      if (it->get<uint64_t>() == number) return &port;
+    const Json::object_t &members = port.get_ref<const Json::object_t &>();
+    const auto it = members.find(std::string_view("port"));
+    if (it != members.end() && it->second.is_number_unsigned()) {
+      if (it->second.get<uint64_t>() == number) return &port;
     } else if (getUnsigned(port, "port", UINT64_MAX) == number) {
       return &port;
     }

@@ -932,15 +932,16 @@ uint8_t GetConnectedPortBitmap(uint32_t ctrlId, uint16_t deviceId, uint8_t *bitm
   // Every drive's answer asks this of the whole fabric: it is walked once while nothing
   // changes the adapter.
   HeldRead<Copy> held(ctrlId, HeldKind::Topology, 0);
-  std::vector<uint8_t> record = held.bytes();
+  std::vector<uint8_t> walked;
   if (!held.found()) {
     bool built = false;
-    buildTopology<Copy>(ctrlId, &record, &built);
+    buildTopology<Copy>(ctrlId, &walked, &built);
     if (!built) return kBitmapNotFound;
-    held.hold(record.data(), record.size());
+    // The search reads as far as the buffer it would have had.
+    if (walked.size() > kBitmapBuffer) walked.resize(kBitmapBuffer);
+    held.hold(walked.data(), walked.size());
   }
-  // The search reads as far as the buffer it would have had.
-  if (record.size() > kBitmapBuffer) record.resize(kBitmapBuffer);
+  const std::vector<uint8_t> &record = held.found() ? held.bytes() : walked;
   if (record.size() < sizeof(TL_TOPO_ROOT_S)) return kBitmapNotFound;
   const uint8_t phys = std::min<uint8_t>(record[7], TL_TOPO_MAX_ROOT_PHYS);
   std::vector<uint64_t> searched;

@@ -1,5 +1,7 @@
 #include "emu/ioc/ioc_adapter.h"
 
+#include <string_view>
+
 #include "emu/topology/topology_change.h"
 #include "wire/product/pci_ids.h"
 
@@ -8,10 +10,11 @@ namespace emu {
 IocFamily iocFamily(const Json &adapter) {
   // Asked on every exchange: the text is compared where it stands.
   if (adapter.is_object()) {
-    const auto it = adapter.find("family");
-    if (it == adapter.end() || it->is_null()) return IocFamily::It;
-    if (it->is_string()) {
-      const std::string &text = it->get_ref<const std::string &>();
+    const Json::object_t &members = adapter.get_ref<const Json::object_t &>();
+    const auto it = members.find(std::string_view("family"));
+    if (it == members.end() || it->second.is_null()) return IocFamily::It;
+    if (it->second.is_string()) {
+      const std::string &text = it->second.get_ref<const std::string &>();
       if (text == "it") return IocFamily::It;
       if (text == "ir3") return IocFamily::Ir3;
     }
