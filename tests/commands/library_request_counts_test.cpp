@@ -41,11 +41,12 @@ const Case kCases[] = {
     {Kind::It, "/c1 show all J", 24},
     {Kind::It, "/c1 show J", 15},
     // An IR3 drive's record asks the drive's coerced sizes (a RAID page, measured afresh);
-    // the RAID limits and the protection-information page it reads are held for the drives.
-    {Kind::Ir3, "/c1/eall/sall show all J", 45},
-    {Kind::Ir3, "/c1/eall/sall show J", 60, 2},
-    {Kind::Ir3, "/c1 show all J", 52.5},
-    {Kind::Ir3, "/c1 show J", 41.75},
+    // the RAID limits and the protection-information page it reads, and who belongs to the
+    // volumes and spares, are held for the drives.
+    {Kind::Ir3, "/c1/eall/sall show all J", 29},
+    {Kind::Ir3, "/c1/eall/sall show J", 29.5, 2},
+    {Kind::Ir3, "/c1 show all J", 30.75},
+    {Kind::Ir3, "/c1 show J", 23.5},
 };
 
 class LibraryRequestCounts : public command_test::CommandRun,
