@@ -676,11 +676,12 @@ bool Store::peek(const std::function<bool(const Json &)> &fn) {
   // Within a session of this process the machine in memory is the one: the lock is held.
   const bool inSession = usableSession();
   if (!inSession && (depth_ > 0 || !cached_ || lockFd_ < 0 || lockOwner_ != processId())) return false;
-  std::string file, why;
-  if (!inSession && (statePath() != path_ || !followLinks(path_, &file, &why) || file != file_)) return false;
+  // The path as given, its links followed by stat itself: a link turned to another file
+  // answers that file's identity, which is not the one loaded. (Discovery asks this a few
+  // hundred times a command; each system call saved is one per probe.)
   struct stat st;
-  if (!inSession && (::stat(file_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(identityOf(st) == identity_) ||
-                     readGeneration() != generation_)) {
+  if (!inSession && (statePath() != path_ || ::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+                     !(identityOf(st) == identity_) || readGeneration() != generation_)) {
     return false;
   }
   bool settled = false;

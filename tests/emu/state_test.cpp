@@ -294,6 +294,25 @@ TEST(EmulatorState, LinkedStateFileIsFollowedAndKept) {
   EXPECT_NE(std::string::npos, fileText(target).find("through the link"));
 }
 
+// A missing port is answered without the lock only while the path still leads to the file
+// read: the link turned to another machine is that machine's answer at once.
+TEST(EmulatorState, LinkTurnedToAnotherMachineIsSeenByTheNextProbe) {
+  EmulatedMachine machine;
+  const std::string first = machine.folder() + "/first.json";
+  const std::string second = machine.folder() + "/second.json";
+  ASSERT_EQ(0, ::symlink(first.c_str(), machine.path().c_str()));
+  ASSERT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  const emu::StateStats before = emu::stateStats();
+  ASSERT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  ASSERT_EQ(before.unlocked + 1, emu::stateStats().unlocked);
+  nlohmann::json other = nlohmann::json::parse(fileText(first));
+  other["ports"].push_back({{"port", 7}});
+  std::ofstream(second) << other.dump(1);
+  ASSERT_EQ(0, ::unlink(machine.path().c_str()));
+  ASSERT_EQ(0, ::symlink(second.c_str(), machine.path().c_str()));
+  EXPECT_EQ(0u, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+}
+
 // One command opens its ports many times (discovery probes 250): a damaged file is read and
 // reported once, not at every open.
 TEST(EmulatorState, DamagedFileIsReadOnceUntilItChanges) {
