@@ -22,6 +22,7 @@
 
 #include "emu/default_machine.h"
 #include "emu/machine.h"
+#include "emu/plain_json.h"
 
 namespace emu {
 
@@ -937,12 +938,16 @@ bool parseState(const void *data, size_t size, bool check, Json *machine, std::s
     *why = "no text";
     return false;
   }
-  if (!nestingWithin(text, size, kMaxStateNesting)) {
-    *why = "arrays and objects nest deeper than " + std::to_string(kMaxStateNesting) + " levels";
-    return false;
-  }
   try {
-    Json document = Json::parse(text, text + size);
+    // The quick reader holds the nesting to the same limit; what it leaves is measured first.
+    Json document;
+    if (!readPlainJson(text, size, &document)) {
+      if (!nestingWithin(text, size, kMaxStateNesting)) {
+        *why = "arrays and objects nest deeper than " + std::to_string(kMaxStateNesting) + " levels";
+        return false;
+      }
+      document = Json::parse(text, text + size);
+    }
     *machine = expandDocument(std::move(document), check);
     return true;
   } catch (const StateError &e) {
