@@ -260,7 +260,7 @@ class Store {
   bool fail(const std::string &why);
   bool switchTo(const std::string &path);
   bool load(bool *created);
-  bool readFile(int fd, std::string *text);
+  bool readFile(int fd, size_t expected, std::string *text);
   bool save();
   uint64_t readGeneration() const;
   void writeGeneration(uint64_t generation) const;
@@ -406,19 +406,27 @@ void Store::noteChecked(const std::string &text) const {
   }
 }
 
-bool Store::readFile(int fd, std::string *text) {
-  char block[65536];
+// Reads straight into the text, sized by what fstat said (one byte more to meet the end): the
+// file may still grow, up to the limit.
+bool Store::readFile(int fd, size_t expected, std::string *text) {
+  text->resize(std::min(expected, kMaxStateFileBytes) + 1);
+  size_t have = 0;
   for (;;) {
-    ssize_t n = ::read(fd, block, sizeof block);
+    if (have == text->size()) {
+      if (have > kMaxStateFileBytes) {
+        return fail("is larger than the " + std::to_string(kMaxStateFileBytes >> 20) +
+                    " MiB a state file may have");
+      }
+      text->resize(std::min(have * 2, kMaxStateFileBytes + 1));
+    }
+    ssize_t n = ::read(fd, &(*text)[have], text->size() - have);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail("cannot be read: " + errnoText(errno));
-    if (n == 0) return true;
-    if (text->size() + static_cast<size_t>(n) > kMaxStateFileBytes) {
-      return fail("is larger than the " + std::to_string(kMaxStateFileBytes >> 20) +
-                  " MiB a state file may have");
-    }
-    text->append(block, static_cast<size_t>(n));
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
   }
+  text->resize(have);
+  return true;
 }
 
 bool Store::load(bool *created) {
@@ -466,7 +474,7 @@ bool Store::load(bool *created) {
   identity = identityOf(st);
   ++stats_.reads;
   std::string text;
-  bool read = readFile(fd, &text);
+  bool read = readFile(fd, static_cast<size_t>(st.st_size), &text);
   ::close(fd);
   if (!read) {
     return false;
