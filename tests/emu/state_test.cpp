@@ -294,6 +294,23 @@ TEST(EmulatorState, LinkedStateFileIsFollowedAndKept) {
   EXPECT_NE(std::string::npos, fileText(target).find("through the link"));
 }
 
+// Within a session the probes answer from the machine in memory: a port a change of the
+// session adds is there for the next probe, before anything is saved.
+TEST(EmulatorState, APortAddedWithinTheSessionIsSeenByTheNextProbe) {
+  EmulatedMachine machine("default_machine.json");
+  uint64_t session = 0;
+  ASSERT_TRUE(emu::beginMachineSession(&session));
+  ASSERT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  ASSERT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  ASSERT_TRUE(emu::withMachine([](nlohmann::json &m) {
+    m["ports"].push_back({{"port", 7}});
+    return true;
+  }));
+  EXPECT_EQ(0u, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  EXPECT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi8:"));
+  emu::endMachineSession(session);
+}
+
 // A missing port is answered without the lock only while the path still leads to the file
 // read: the link turned to another machine is that machine's answer at once.
 TEST(EmulatorState, LinkTurnedToAnotherMachineIsSeenByTheNextProbe) {
