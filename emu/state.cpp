@@ -300,6 +300,7 @@ class Store {
 };
 
 Store &store();
+bool statePathIs(const std::string &path);
 
 bool Store::fail(const std::string &why) {
   error_ = "emulator state file \"" + path_ + "\": " + cutReason(why);
@@ -689,7 +690,7 @@ bool Store::peek(const std::function<bool(const Json &)> &fn) {
   // answers that file's identity, which is not the one loaded. (Discovery asks this a few
   // hundred times a command; each system call saved is one per probe.)
   struct stat st;
-  if (!inSession && (statePath() != path_ || ::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+  if (!inSession && (!statePathIs(path_) || ::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
                      !(identityOf(st) == identity_) || readGeneration() != generation_)) {
     return false;
   }
@@ -747,6 +748,25 @@ Store &store() {
 
 } // namespace
 
+namespace {
+
+// Under $HOME when $ARVOCLI_EMULATOR names no file.
+constexpr const char kHomeStateFile[] = "/.local/state/arvocli/emulator.json";
+
+// Whether the state path in effect now is `path`, without making its text (asked at every
+// probe of discovery).
+bool statePathIs(const std::string &path) {
+  const char *env = std::getenv("ARVOCLI_EMULATOR");
+  if (env != nullptr && env[0] != '\0') return path == env;
+  const char *home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') return path.empty();
+  const size_t length = std::strlen(home);
+  return path.size() == length + sizeof kHomeStateFile - 1 && path.compare(0, length, home) == 0 &&
+         path.compare(length, std::string::npos, kHomeStateFile) == 0;
+}
+
+} // namespace
+
 std::string statePath() {
   const char *env = std::getenv("ARVOCLI_EMULATOR");
   if (env != nullptr && env[0] != '\0') {
@@ -756,7 +776,7 @@ std::string statePath() {
   if (home == nullptr || home[0] == '\0') {
     return std::string();
   }
-  return std::string(home) + "/.local/state/arvocli/emulator.json";
+  return std::string(home) + kHomeStateFile;
 }
 
 bool withMachine(const std::function<bool(Json &machine)> &fn) { return store().access(fn); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -309,6 +310,31 @@ TEST(EmulatorState, APortAddedWithinTheSessionIsSeenByTheNextProbe) {
   EXPECT_EQ(0u, test_support::tryOpenDevice("\\\\.\\scsi7:"));
   EXPECT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi8:"));
   emu::endMachineSession(session);
+}
+
+// The state file under $HOME is the one a probe compares too: while $HOME names it, a missing
+// port is answered without the lock; once $HOME names another folder, that folder's machine
+// answers.
+TEST(EmulatorState, TheHomeStateFileAnswersProbesWhileHomeNamesIt) {
+  EmulatedMachine machine;
+  const char *named = std::getenv("ARVOCLI_EMULATOR");
+  const std::string kept = named != nullptr ? named : "";
+  const char *home = std::getenv("HOME");
+  const std::string keptHome = home != nullptr ? home : "";
+  ::unsetenv("ARVOCLI_EMULATOR");
+  ::setenv("HOME", machine.folder().c_str(), 1);
+  EXPECT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  emu::StateStats before = emu::stateStats();
+  EXPECT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  EXPECT_EQ(before.unlocked + 1, emu::stateStats().unlocked);
+  const std::string other = machine.folder() + "/other";
+  ::setenv("HOME", other.c_str(), 1);
+  before = emu::stateStats();
+  EXPECT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  EXPECT_EQ(before.unlocked, emu::stateStats().unlocked);
+  EXPECT_TRUE(std::filesystem::exists(other + "/.local/state/arvocli/emulator.json"));
+  ::setenv("HOME", keptHome.c_str(), 1);
+  ::setenv("ARVOCLI_EMULATOR", kept.c_str(), 1);
 }
 
 // A missing port is answered without the lock only while the path still leads to the file
