@@ -137,4 +137,4 @@ TEST(PlainJson, TheStateLoadStillJudgesWhatTheQuickReaderLeaves) {
   EXPECT_EQ("caf\xc3\xa9", machine["note"].get<std::string>());
 }
 
-} // namespace plain_json_test
+}  // namespace plain_json_test
