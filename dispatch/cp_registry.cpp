@@ -15,17 +15,17 @@ void CpCreatorTable<MaxCreators>::registerCreator(uint16_t id, const CpCreator &
     printCtText("TokenID %d exceeded MAX_FIRST_OPTION_TOKENS\n", id);
     return;
   }
-  Entry &entry = entries_[id];
-  if (entry.count >= MaxCreators) {
+  std::vector<CpCreator> &entry = entries_[id];
+  if (entry.size() >= MaxCreators) {
     printCtText("Count %d exceeded for token id %d\n", MaxCreators, id);
     return;
   }
-  entry.creators[entry.count++] = creator;
+  entry.push_back(creator);
 }
 
 template <uint8_t MaxCreators>
 void CpCreatorTable<MaxCreators>::reset() {
-  for (Entry &entry : entries_) entry = Entry();
+  for (std::vector<CpCreator> &entry : entries_) entry.clear();
 }
 
 template class CpCreatorTable<20>;

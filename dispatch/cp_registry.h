@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/functor.h"
 
@@ -30,7 +31,9 @@ class CpCreatorTable {
   // Appends the creator under the id; a full entry or an id out of range is reported through
   // the coded-message printer and nothing is stored.
   void registerCreator(uint16_t id, const CpCreator &creator);
-  uint8_t getCount(uint16_t id) const { return id < MAX_FIRST_OPTION_TOKENS ? entries_[id].count : 0; }
+  uint8_t getCount(uint16_t id) const {
+    return id < MAX_FIRST_OPTION_TOKENS ? static_cast<uint8_t>(entries_[id].size()) : 0;
+  }
   // Empties every entry (tests).
   void reset();
 
@@ -41,20 +44,17 @@ class CpCreatorTable {
   template <class KindOf>
   CommandProcessor *createFor(uint16_t id, KindOf kindOf) const {
     if (id >= MAX_FIRST_OPTION_TOKENS) return nullptr;
-    const Entry &entry = entries_[id];
-    for (uint8_t i = 0; i < entry.count; ++i) {
-      CommandProcessor *processor = entry.creators[i](kindOf());
+    for (const CpCreator &creator : entries_[id]) {
+      CommandProcessor *processor = creator(kindOf());
       if (processor != nullptr) return processor;
     }
     return nullptr;
   }
 
  private:
-  struct Entry {
-    uint8_t count = 0;
-    CpCreator creators[MaxCreators];
-  };
-  Entry entries_[MAX_FIRST_OPTION_TOKENS];
+  // Each id's creators, grown as they register: most ids have none, and a table of every
+  // id's full room would be pages the process writes at start and never reads.
+  std::vector<CpCreator> entries_[MAX_FIRST_OPTION_TOKENS];
 };
 
 class CpRegistry : public CpCreatorTable<20> {

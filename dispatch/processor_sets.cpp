@@ -141,7 +141,11 @@ CpSetMember::CpSetMember(CpSetId set, CpRegistryKind registry, const char *class
   const size_t place = placeOf(set, registry, className);
   for (const Member &member : members()) {
     // A class joins each set once; its place is taken by the first joining.
-    if (member.set == set && std::strcmp(member.className, className) == 0) return;
+    // (A few hundred classes join before main: the first letter spares most comparisons.)
+    if (member.set == set && member.className[0] == className[0] &&
+        std::strcmp(member.className, className) == 0) {
+      return;
+    }
   }
   members().push_back(Member{set, registry, className, place, registrar});
 }

@@ -107,6 +107,31 @@ bool parsePortPath(const char *path, DeviceKind *kind, uint32_t *number) {
 
 // Cuts or scrambles what a handler answered outside a protocol's data areas: the answered
 // bytes, a "short" fault answering fewer.
+// Whether the machine lacks the port, from its port numbers as they stand at the machine's
+// epoch: discovery asks for a few hundred port numbers a command, and the list is read once
+// for them. Asked only under the store's lock (withCurrentMachine), so one list serves.
+bool machineLacksPort(const Json &machine, uint32_t number) {
+  static struct {
+    const Json *machine = nullptr;
+    uint64_t epoch = 0;
+    std::vector<uint64_t> numbers;
+  } known;
+  const uint64_t epoch = machineEpoch();
+  if (known.machine != &machine || known.epoch != epoch) {
+    known.machine = nullptr;
+    known.numbers.clear();
+    const Json *ports = findArray(machine, "ports");
+    if (ports != nullptr) {
+      for (const Json &port : *ports) {
+        if (port.is_object()) known.numbers.push_back(getUnsigned(port, "port", UINT64_MAX));
+      }
+    }
+    known.machine = &machine;
+    known.epoch = epoch;
+  }
+  return std::find(known.numbers.begin(), known.numbers.end(), number) == known.numbers.end();
+}
+
 void spoilAnswer(const Fault &fault, IoctlExchange &x) {
   spoilBytes(fault, x.buffer.data(), std::min<size_t>(x.bytesReturned, x.buffer.size()));
   if (fault.action == FaultAction::Short) {
@@ -137,9 +162,7 @@ Handle openDevice(const char *path, uint32_t shareMode, uint32_t *error) {
   // does not have is answered from the machine read last while the file is unchanged, without
   // the lock. (No fault applies to a port that is not there, and the time adds no ports: its
   // due changes wait for the next access, as they would between two commands.)
-  const auto lacksPort = [number](const Json &machine) {
-    return findPort(machine, number) == nullptr;
-  };
+  const auto lacksPort = [number](const Json &machine) { return machineLacksPort(machine, number); };
   if (withCurrentMachine(lacksPort)) {
     *error = kErrorFileNotFound;
     return kNoHandle;

@@ -22,6 +22,7 @@
 
 #include "emu/default_machine.h"
 #include "emu/machine.h"
+#include "emu/plain_json.h"
 
 namespace emu {
 
@@ -259,7 +260,7 @@ class Store {
   bool fail(const std::string &why);
   bool switchTo(const std::string &path);
   bool load(bool *created);
-  bool readFile(int fd, std::string *text);
+  bool readFile(int fd, size_t expected, std::string *text);
   bool save();
   uint64_t readGeneration() const;
   void writeGeneration(uint64_t generation) const;
@@ -299,6 +300,7 @@ class Store {
 };
 
 Store &store();
+bool statePathIs(const std::string &path);
 
 bool Store::fail(const std::string &why) {
   error_ = "emulator state file \"" + path_ + "\": " + cutReason(why);
@@ -405,19 +407,27 @@ void Store::noteChecked(const std::string &text) const {
   }
 }
 
-bool Store::readFile(int fd, std::string *text) {
-  char block[65536];
+// Reads straight into the text, sized by what fstat said (one byte more to meet the end): the
+// file may still grow, up to the limit.
+bool Store::readFile(int fd, size_t expected, std::string *text) {
+  text->resize(std::min(expected, kMaxStateFileBytes) + 1);
+  size_t have = 0;
   for (;;) {
-    ssize_t n = ::read(fd, block, sizeof block);
+    if (have == text->size()) {
+      if (have > kMaxStateFileBytes) {
+        return fail("is larger than the " + std::to_string(kMaxStateFileBytes >> 20) +
+                    " MiB a state file may have");
+      }
+      text->resize(std::min(have * 2, kMaxStateFileBytes + 1));
+    }
+    ssize_t n = ::read(fd, &(*text)[have], text->size() - have);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail("cannot be read: " + errnoText(errno));
-    if (n == 0) return true;
-    if (text->size() + static_cast<size_t>(n) > kMaxStateFileBytes) {
-      return fail("is larger than the " + std::to_string(kMaxStateFileBytes >> 20) +
-                  " MiB a state file may have");
-    }
-    text->append(block, static_cast<size_t>(n));
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
   }
+  text->resize(have);
+  return true;
 }
 
 bool Store::load(bool *created) {
@@ -465,7 +475,7 @@ bool Store::load(bool *created) {
   identity = identityOf(st);
   ++stats_.reads;
   std::string text;
-  bool read = readFile(fd, &text);
+  bool read = readFile(fd, static_cast<size_t>(st.st_size), &text);
   ::close(fd);
   if (!read) {
     return false;
@@ -676,11 +686,12 @@ bool Store::peek(const std::function<bool(const Json &)> &fn) {
   // Within a session of this process the machine in memory is the one: the lock is held.
   const bool inSession = usableSession();
   if (!inSession && (depth_ > 0 || !cached_ || lockFd_ < 0 || lockOwner_ != processId())) return false;
-  std::string file, why;
-  if (!inSession && (statePath() != path_ || !followLinks(path_, &file, &why) || file != file_)) return false;
+  // The path as given, its links followed by stat itself: a link turned to another file
+  // answers that file's identity, which is not the one loaded. (Discovery asks this a few
+  // hundred times a command; each system call saved is one per probe.)
   struct stat st;
-  if (!inSession && (::stat(file_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(identityOf(st) == identity_) ||
-                     readGeneration() != generation_)) {
+  if (!inSession && (!statePathIs(path_) || ::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+                     !(identityOf(st) == identity_) || readGeneration() != generation_)) {
     return false;
   }
   bool settled = false;
@@ -737,6 +748,25 @@ Store &store() {
 
 } // namespace
 
+namespace {
+
+// Under $HOME when $ARVOCLI_EMULATOR names no file.
+constexpr const char kHomeStateFile[] = "/.local/state/arvocli/emulator.json";
+
+// Whether the state path in effect now is `path`, without making its text (asked at every
+// probe of discovery).
+bool statePathIs(const std::string &path) {
+  const char *env = std::getenv("ARVOCLI_EMULATOR");
+  if (env != nullptr && env[0] != '\0') return path == env;
+  const char *home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') return path.empty();
+  const size_t length = std::strlen(home);
+  return path.size() == length + sizeof kHomeStateFile - 1 && path.compare(0, length, home) == 0 &&
+         path.compare(length, std::string::npos, kHomeStateFile) == 0;
+}
+
+} // namespace
+
 std::string statePath() {
   const char *env = std::getenv("ARVOCLI_EMULATOR");
   if (env != nullptr && env[0] != '\0') {
@@ -746,7 +776,7 @@ std::string statePath() {
   if (home == nullptr || home[0] == '\0') {
     return std::string();
   }
-  return std::string(home) + "/.local/state/arvocli/emulator.json";
+  return std::string(home) + kHomeStateFile;
 }
 
 bool withMachine(const std::function<bool(Json &machine)> &fn) { return store().access(fn); }
@@ -936,12 +966,16 @@ bool parseState(const void *data, size_t size, bool check, Json *machine, std::s
     *why = "no text";
     return false;
   }
-  if (!nestingWithin(text, size, kMaxStateNesting)) {
-    *why = "arrays and objects nest deeper than " + std::to_string(kMaxStateNesting) + " levels";
-    return false;
-  }
   try {
-    Json document = Json::parse(text, text + size);
+    // The quick reader holds the nesting to the same limit; what it leaves is measured first.
+    Json document;
+    if (!readPlainJson(text, size, &document)) {
+      if (!nestingWithin(text, size, kMaxStateNesting)) {
+        *why = "arrays and objects nest deeper than " + std::to_string(kMaxStateNesting) + " levels";
+        return false;
+      }
+      document = Json::parse(text, text + size);
+    }
     *machine = expandDocument(std::move(document), check);
     return true;
   } catch (const StateError &e) {

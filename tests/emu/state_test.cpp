@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -292,6 +293,67 @@ TEST(EmulatorState, LinkedStateFileIsFollowedAndKept) {
   ASSERT_EQ(0, ::lstat(target.c_str(), &st));
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_NE(std::string::npos, fileText(target).find("through the link"));
+}
+
+// Within a session the probes answer from the machine in memory: a port a change of the
+// session adds is there for the next probe, before anything is saved.
+TEST(EmulatorState, APortAddedWithinTheSessionIsSeenByTheNextProbe) {
+  EmulatedMachine machine("default_machine.json");
+  uint64_t session = 0;
+  ASSERT_TRUE(emu::beginMachineSession(&session));
+  ASSERT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  ASSERT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  ASSERT_TRUE(emu::withMachine([](nlohmann::json &m) {
+    m["ports"].push_back({{"port", 7}});
+    return true;
+  }));
+  EXPECT_EQ(0u, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  EXPECT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi8:"));
+  emu::endMachineSession(session);
+}
+
+// The state file under $HOME is the one a probe compares too: while $HOME names it, a missing
+// port is answered without the lock; once $HOME names another folder, that folder's machine
+// answers.
+TEST(EmulatorState, TheHomeStateFileAnswersProbesWhileHomeNamesIt) {
+  EmulatedMachine machine;
+  const char *named = std::getenv("ARVOCLI_EMULATOR");
+  const std::string kept = named != nullptr ? named : "";
+  const char *home = std::getenv("HOME");
+  const std::string keptHome = home != nullptr ? home : "";
+  ::unsetenv("ARVOCLI_EMULATOR");
+  ::setenv("HOME", machine.folder().c_str(), 1);
+  EXPECT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  emu::StateStats before = emu::stateStats();
+  EXPECT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  EXPECT_EQ(before.unlocked + 1, emu::stateStats().unlocked);
+  const std::string other = machine.folder() + "/other";
+  ::setenv("HOME", other.c_str(), 1);
+  before = emu::stateStats();
+  EXPECT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  EXPECT_EQ(before.unlocked, emu::stateStats().unlocked);
+  EXPECT_TRUE(std::filesystem::exists(other + "/.local/state/arvocli/emulator.json"));
+  ::setenv("HOME", keptHome.c_str(), 1);
+  ::setenv("ARVOCLI_EMULATOR", kept.c_str(), 1);
+}
+
+// A missing port is answered without the lock only while the path still leads to the file
+// read: the link turned to another machine is that machine's answer at once.
+TEST(EmulatorState, LinkTurnedToAnotherMachineIsSeenByTheNextProbe) {
+  EmulatedMachine machine;
+  const std::string first = machine.folder() + "/first.json";
+  const std::string second = machine.folder() + "/second.json";
+  ASSERT_EQ(0, ::symlink(first.c_str(), machine.path().c_str()));
+  ASSERT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  const emu::StateStats before = emu::stateStats();
+  ASSERT_EQ(emu::kErrorFileNotFound, test_support::tryOpenDevice("\\\\.\\scsi7:"));
+  ASSERT_EQ(before.unlocked + 1, emu::stateStats().unlocked);
+  nlohmann::json other = nlohmann::json::parse(fileText(first));
+  other["ports"].push_back({{"port", 7}});
+  std::ofstream(second) << other.dump(1);
+  ASSERT_EQ(0, ::unlink(machine.path().c_str()));
+  ASSERT_EQ(0, ::symlink(second.c_str(), machine.path().c_str()));
+  EXPECT_EQ(0u, test_support::tryOpenDevice("\\\\.\\scsi7:"));
 }
 
 // One command opens its ports many times (discovery probes 250): a damaged file is read and
