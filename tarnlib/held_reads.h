@@ -3,7 +3,9 @@
 // devices or of the RAID setup alters (the topology, the drives' map to the host's disks, the
 // enclosures' pages, what the hot-spare check reads, the drives' INQUIRY data and pages, the
 // adapter's RAID limits and protection-information page each drive's record reads, the host's
-// disks as the drive maps pair them). A rebuild of a drive cache moves its adapter's change
+// disks as the drive maps pair them, the enclosures' configuration pages and the device pages
+// the enclosure lists read; and, for the enclosure lists alone, the status pages they read,
+// whose states move but which the lists of one command answer alike). A rebuild of a drive cache moves its adapter's change
 // count (and the host's disks'); an event retrieved from an adapter (the events that report
 // such changes among them) and a command that may change an adapter (every command but those
 // that only read, below) move the copy's; a record held at an older count of either is read
@@ -33,6 +35,9 @@ enum class HeldKind : uint8_t {
   Inquiry,        // a drive's INQUIRY data or page, by its address, the page and the length
   DrivesPage,     // a fixed page every drive's record reads (ReadDrivesPage), by its reader
   HostDisk,       // an operating-system disk's address and identification page, by its number
+  EnclosurePage,  // an enclosure's diagnostic page as the enclosure readers share it, by its
+                  // device id, the page and the length (tarnlib/enclosures.cpp)
+  FabricDevicePage, // SAS device page 0 of an enclosure or of the expander it hangs on, by handle
 };
 
 // What is held of the host's own disks is held for the copy, under this id (every adapter's
