@@ -320,9 +320,10 @@ TL_STATUS readDriveList(uint32_t ctrlId, std::vector<VX_PD_ADDRESS> *drives) {
   return TL_SUCCESS;
 }
 
+// The connectors' page, which every list reads: held as the drives' shared pages are.
 template <typename Copy> std::vector<uint8_t> readMan7(uint32_t ctrlId) {
   std::vector<uint8_t> man7;
-  if (ReadPage<Copy>(Page::Man7, ctrlId, &man7) != TL_SUCCESS) man7.clear();
+  if (ReadDrivesPage<Copy>(Page::Man7, ctrlId, &man7) != TL_SUCCESS) man7.clear();
   return man7;
 }
 

@@ -33,7 +33,7 @@ enum class HeldKind : uint8_t {
   EnclosurePage0, // SAS enclosure page 0, by enclosure handle
   SparePage,      // what the IR3 hot-spare check reads, by a key of its own
   Inquiry,        // a drive's INQUIRY data or page, by its address, the page and the length
-  DrivesPage,     // a fixed page every drive's record reads (ReadDrivesPage), by its reader
+  DrivesPage,     // a fixed page every drive's record or enclosure list reads (ReadDrivesPage), by its reader
   HostDisk,       // an operating-system disk's address and identification page, by its number
   EnclosurePage,  // an enclosure's diagnostic page as the enclosure readers share it, by its
                   // device id, the page and the length (tarnlib/enclosures.cpp)

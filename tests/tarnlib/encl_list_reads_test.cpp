@@ -35,6 +35,7 @@ struct Asked {
   int additional = 0; // of the additional status page
   int enclosurePage = 0;
   int devicePage = 0;
+  int connectors = 0; // manufacturing page 7
 };
 
 Asked asked() {
@@ -51,6 +52,8 @@ Asked asked() {
       a.enclosurePage += r.pageType == mpi_wire::kMpiExtPageTypeEnclosure;
       a.devicePage += r.pageType == mpi_wire::kMpiExtPageTypeSasDevice;
     }
+    a.connectors += r.configAction == mpi_wire::kMpiConfigActionReadCurrent &&
+                    r.pageType == mpi_wire::kMpiPageTypeManufacturing && r.pageNumber == 7;
   }
   return a;
 }
@@ -107,7 +110,7 @@ TEST_F(EnclosureListReads, AskTheEnclosureOnceAndAgainAfterAChange) {
   VX_ENCL_LIST again;
   std::vector<uint8_t> againExt;
   const Asked b = lists(&again, &againExt);
-  EXPECT_EQ(0, b.config + b.status + b.additional + b.enclosurePage + b.devicePage);
+  EXPECT_EQ(0, b.config + b.status + b.additional + b.enclosurePage + b.devicePage + b.connectors);
   EXPECT_EQ(0, std::memcmp(&first, &again, sizeof first)) << "the lists answer alike";
   EXPECT_EQ(firstExt, againExt);
 
