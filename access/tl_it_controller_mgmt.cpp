@@ -38,6 +38,10 @@ TL_STATUS readCtrlInfo(TarnlibItDp *dp, uint32_t ctrlId, VX_CTRL_INFO *info) {
   return dp->processLibCommand(&block);
 }
 
+TlItCtrlId::PciIds pciIdsOf(const VX_CTRL_INFO &info) {
+  return {info.pci_vendor_id, info.pci_device_id, info.pci_sub_vendor_id, info.pci_sub_device_id};
+}
+
 TL_STATUS readPciInfo(TarnlibItDp *dp, uint32_t ctrlId, VX_DRV_PCI_INFO *pci) {
   std::memset(pci, 0, sizeof *pci);
   TL_LIB_CMD_PARAM_S block = makeTlBlock(TL_CTRL_CMD_TYPE, TL_GET_PCI_INFO, ctrlId, pci,
@@ -62,10 +66,12 @@ ArrayList<ControllerId *> *exploreIr3(TarnlibItDp *dp, uint32_t *listed) {
       new (std::nothrow) ArrayList<ControllerId *>(static_cast<uint16_t>(count)));
   if (!ids) return nullptr;
   TL_STATUS infoStatus[TL_MAX_CONTROLLERS] = {};
+  TlItCtrlId::PciIds infoIds[TL_MAX_CONTROLLERS] = {};
   std::unique_ptr<VX_CTRL_INFO> info(new (std::nothrow) VX_CTRL_INFO);
   if (!info) return nullptr;
   for (uint32_t i = 0; i < count; ++i) {
     infoStatus[i] = readCtrlInfo(dp, list.ctrlId[i], info.get());
+    infoIds[i] = pciIdsOf(*info);
   }
   for (uint32_t i = 0; i < count; ++i) {
     VX_DRV_PCI_INFO pci;
@@ -88,6 +94,7 @@ ArrayList<ControllerId *> *exploreIr3(TarnlibItDp *dp, uint32_t *listed) {
       deleteIds(ids.release());
       return nullptr;
     }
+    if (infoStatus[i] == 0) id->setDiscoveredIds(infoIds[i]);
     id->setType(CTRL_ID_TARNLIB_IR3);
     ids->add(id);
   }
@@ -158,6 +165,7 @@ ArrayList<ControllerId *> *exploreIt(TarnlibItDp *dp, uint32_t *listed) {
       deleteIds(ids.release());
       return nullptr;
     }
+    if (status == 0) id->setDiscoveredIds(pciIdsOf(*info));
     id->setType(CTRL_ID_TARNLIB_IT);
     ids->add(id);
   }
@@ -244,6 +252,9 @@ CddpData *TlItCddp::makeCddpData(ControllerId *id) {
   if (library == nullptr) return nullptr;
   TarnlibItDp *dp = TarnlibItDp::getInstance(library->getType());
   if (dp == nullptr) return nullptr;
+  if (const TlItCtrlId::PciIds *ids = library->discoveredIds()) {
+    return new (std::nothrow) CddpData(ids->vendor, ids->device, ids->subVendor, ids->subDevice);
+  }
   std::unique_ptr<VX_CTRL_INFO> info(new (std::nothrow) VX_CTRL_INFO);
   if (!info) return nullptr;
   const TL_STATUS status = readCtrlInfo(dp, library->getCtrlId(), info.get());

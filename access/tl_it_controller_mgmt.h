@@ -32,12 +32,30 @@ class TlItCtrlId : public ControllerId {
   // place among the controllers, and every command addressed to it fails naming that.
   uint32_t downStatus() const;
 
+  // The PCI ids of the controller information discovery read, which the steps that make the
+  // adapter's controller in the same command (the detection, the OEM code) take instead of
+  // reading the record again; an id discovery could not describe has none. The command's own
+  // steps read the record afresh.
+  struct PciIds {
+    uint16_t vendor;
+    uint16_t device;
+    uint16_t subVendor;
+    uint16_t subDevice;
+  };
+  void setDiscoveredIds(const PciIds &ids) {
+    discovered_ = ids;
+    haveDiscovered_ = true;
+  }
+  const PciIds *discoveredIds() const { return haveDiscovered_ ? &discovered_ : nullptr; }
+
  private:
   uint32_t ctrlId_;
   uint32_t bus_;
   uint8_t device_;
   uint8_t function_;
   uint32_t adapterStatus_;
+  PciIds discovered_ = {};
+  bool haveDiscovered_ = false;
 };
 
 class TlItControllerExplorer : public ControllerExplorer {

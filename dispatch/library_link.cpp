@@ -34,6 +34,11 @@ bool getLibraryAdapterOem(Controller *adapter, uint8_t *oem) {
   if (library == nullptr || oem == nullptr) return false;
   TarnlibItDp *dp = TarnlibItDp::getInstance(library->getType());
   if (dp == nullptr) return false;
+  // Discovery read the record this command: its subsystem vendor decides.
+  if (const TlItCtrlId::PciIds *ids = library->discoveredIds()) {
+    *oem = ids->subVendor == kOemPciVendorId ? kOemServed : 0;
+    return true;
+  }
   std::unique_ptr<VX_CTRL_INFO> info(new (std::nothrow) VX_CTRL_INFO);
   if (!info) return false;
   std::memset(info.get(), 0, sizeof *info);

@@ -71,7 +71,8 @@ enum class Page {
 template <typename Copy>
 TL_STATUS ReadPage(Page which, uint32_t ctrlId, std::vector<uint8_t> *page,
                    uint32_t pageAddress = 0);
-// A fixed page that every drive's record reads again (IOC page 6, manufacturing page 10):
+// A fixed page that every drive's record reads again (IOC page 6, manufacturing page 10), or
+// every enclosure list (manufacturing page 7, the connectors):
 // within a scope held with the adapter's drive cache, as the other reads the drives' records
 // share (tarnlib/held_reads.h); outside one (the library's own threads) read afresh. A failed
 // read is not held.

@@ -146,6 +146,22 @@ TL_STATUS GetSasEnclosurePage0(uint32_t ctrlId, uint32_t pageAddress,
 }
 
 template <typename Copy>
+TL_STATUS GetHeldSasEnclosurePage0(uint32_t ctrlId, uint16_t enclIndex, std::vector<uint8_t> *page) {
+  HeldRead<Copy> held(ctrlId, HeldKind::EnclosurePage0, enclIndex);
+  if (held.found()) {
+    *page = held.bytes();
+    return TL_SUCCESS;
+  }
+  const TL_STATUS status = GetSasEnclosurePage0<Copy>(ctrlId, kMpiPgadEnclosureHandle | enclIndex, page);
+  if (status != TL_SUCCESS) return status;
+  const MPI_SAS_ENCLOSURE_PAGE0 p = pageAs<MPI_SAS_ENCLOSURE_PAGE0>(*page);
+  const bool pending = (p.flags & kMpiEnclosureChassisSlotValid) == 0 && (p.flags & kMpiEnclosureLevelOem) != 0 &&
+                       (p.flags & kMpiEnclosureLevelPending) != 0;
+  if (!pending) held.hold(page->data(), page->size());
+  return TL_SUCCESS;
+}
+
+template <typename Copy>
 TL_STATUS GetSASExpanderPage1(uint32_t ctrlId, uint16_t expanderHandle, uint8_t phy,
                               std::vector<uint8_t> *page) {
   return readPage<Copy>(ctrlId, kMpiExtPageTypeSasExpander, 1,
@@ -378,6 +394,7 @@ TL_STATUS GetPDMediaType(const TL_DEVICE_ADDRESS_S &address, uint8_t *mediaType)
   template TL_STATUS GetPDMediaType<Copy>(const TL_DEVICE_ADDRESS_S &, uint8_t *);             \
   template TL_STATUS GetPCIEDevicePage0<Copy>(uint32_t, uint32_t, std::vector<uint8_t> *);     \
   template TL_STATUS GetSasEnclosurePage0<Copy>(uint32_t, uint32_t, std::vector<uint8_t> *);   \
+  template TL_STATUS GetHeldSasEnclosurePage0<Copy>(uint32_t, uint16_t, std::vector<uint8_t> *); \
   template TL_STATUS GetSASExpanderPage1<Copy>(uint32_t, uint16_t, uint8_t,                    \
                                                std::vector<uint8_t> *);
 TARNLIB_DRIVE_QUERIES(ItCopy)

@@ -97,6 +97,11 @@ TL_STATUS GetPCIEDevicePage0(uint32_t ctrlId, uint32_t pageAddress, std::vector<
 template <typename Copy>
 TL_STATUS GetSasEnclosurePage0(uint32_t ctrlId, uint32_t pageAddress,
                                std::vector<uint8_t> *page);
+// SAS enclosure page 0 of an enclosure by its index, as every drive of it and the enclosure
+// lists ask it: read once while nothing changes the adapter (tarnlib/held_reads.h); a page
+// whose enclosure level is still pending is not held, so the next reader asks again.
+template <typename Copy>
+TL_STATUS GetHeldSasEnclosurePage0(uint32_t ctrlId, uint16_t enclIndex, std::vector<uint8_t> *page);
 template <typename Copy>
 TL_STATUS GetSASExpanderPage1(uint32_t ctrlId, uint16_t expanderHandle, uint8_t phy,
                               std::vector<uint8_t> *page);

@@ -59,20 +59,13 @@ template <typename Copy> void enclosurePosition(uint32_t ctrlId, uint16_t enclIn
   TLDebugLog<Copy>(kLogInfo, "GetPDInfoFunc : pdi->enclIndex = %x \n", enclIndex);
   // Every drive of the enclosure asks for its page: it is read once while nothing changes
   // the adapter (a position still pending is asked again).
-  HeldRead<Copy> held(ctrlId, HeldKind::EnclosurePage0, enclIndex);
-  std::vector<uint8_t> page = held.bytes();
-  TL_STATUS status = TL_SUCCESS;
-  if (!held.found()) {
-    status = GetSasEnclosurePage0<Copy>(ctrlId, kMpiPgadEnclosureHandle | enclIndex, &page);
-    if (status != TL_SUCCESS) {
-      TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: GetSasEnclosurePage0 failed returned rval: %d\n", status);
-      return;
-    }
+  std::vector<uint8_t> page;
+  TL_STATUS status = GetHeldSasEnclosurePage0<Copy>(ctrlId, enclIndex, &page);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: GetSasEnclosurePage0 failed returned rval: %d\n", status);
+    return;
   }
   MPI_SAS_ENCLOSURE_PAGE0 p = pageAs<MPI_SAS_ENCLOSURE_PAGE0>(page);
-  const bool pending = (p.flags & kMpiEnclosureChassisSlotValid) == 0 && (p.flags & kMpiEnclosureLevelOem) != 0 &&
-                       (p.flags & kMpiEnclosureLevelPending) != 0;
-  if (!held.found() && !pending) held.hold(page.data(), page.size());
   if ((p.flags & kMpiEnclosureChassisSlotValid) != 0) {
     TLDebugLog<Copy>(kLogInfo, "GetPDInfoFunc: pSasEnclPg0->ChassisSlot = %d\n", p.chassisSlot);
     info->encl_position = p.chassisSlot;

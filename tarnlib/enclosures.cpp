@@ -9,6 +9,7 @@
 #include "tarnlib/config_pages.h"
 #include "tarnlib/drive_queries.h"
 #include "tarnlib/drives.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_layer.h"
 #include "tarnlib/os_seam.h"
@@ -76,19 +77,54 @@ TL_STATUS readEnclosurePage(uint32_t ctrlId, uint16_t enclDeviceId, uint8_t page
                                 length, buffer, TL_SCSI_DEFAULT_TIMEOUT, received);
 }
 
+// A page the enclosure lists share while an entry that only reads runs: answered as the
+// first list since the last change of the adapter read it (tarnlib/held_reads.h), so that the
+// lists one command asks for read each enclosure once and answer alike. The status commands,
+// the library's own threads and an entry that may change the adapter ask the enclosure. A
+// failed read is not held. The buffer comes zeroed.
+template <typename Copy>
+TL_STATUS readSharedPage(uint32_t ctrlId, uint16_t enclDeviceId, uint8_t pageCode,
+                         uint16_t length, uint8_t *buffer, uint32_t *received) {
+  if (!PageReadScopeOpen<Copy>()) {
+    return readEnclosurePage<Copy>(ctrlId, enclDeviceId, pageCode, length, buffer, received);
+  }
+  const uint64_t key = uint64_t{pageCode} << 32 | uint64_t{length} << 16 | enclDeviceId;
+  HeldRead<Copy> held(ctrlId, HeldKind::EnclosurePage, key);
+  // Held: the count of bytes the enclosure sent, then the buffer as the read left it.
+  uint32_t sent = 0;
+  if (held.found() && held.bytes().size() == sizeof sent + length) {
+    std::memcpy(&sent, held.bytes().data(), sizeof sent);
+    std::memcpy(buffer, held.bytes().data() + sizeof sent, length);
+    if (received != nullptr) *received = sent;
+    return TL_SUCCESS;
+  }
+  const TL_STATUS status = readEnclosurePage<Copy>(ctrlId, enclDeviceId, pageCode, length, buffer, &sent);
+  if (received != nullptr) *received = sent;
+  if (status != TL_SUCCESS) return status;
+  std::vector<uint8_t> keep(sizeof sent + length);
+  std::memcpy(keep.data(), &sent, sizeof sent);
+  std::memcpy(keep.data() + sizeof sent, buffer, length);
+  held.hold(keep.data(), keep.size());
+  return status;
+}
+
 // The configuration of one enclosure, with the bytes of page 0x01 received.
 struct EnclConfig {
   uint8_t buffer[TL_ENCL_CONFIG_SIZE];
   uint32_t received = 0;
 };
 
+// `listed`: for an enclosure list (readSharedPage).
 template <typename Copy>
-TL_STATUS readConfig(uint32_t ctrlId, uint16_t enclDeviceId, EnclConfig *config) {
+TL_STATUS readConfig(uint32_t ctrlId, uint16_t enclDeviceId, EnclConfig *config, bool listed = false) {
   std::memset(config->buffer, 0, sizeof config->buffer);
   config->received = 0;
   uint8_t *page = config->buffer + TL_ENCL_CONFIG_HDR_LEN;
-  const TL_STATUS status = readEnclosurePage<Copy>(ctrlId, enclDeviceId, kSesConfigPage,
-                                                   TL_ENCL_CONFIG_PAGE_ROOM, page, &config->received);
+  const TL_STATUS status =
+      listed ? readSharedPage<Copy>(ctrlId, enclDeviceId, kSesConfigPage, TL_ENCL_CONFIG_PAGE_ROOM, page,
+                                    &config->received)
+             : readEnclosurePage<Copy>(ctrlId, enclDeviceId, kSesConfigPage, TL_ENCL_CONFIG_PAGE_ROOM, page,
+                                       &config->received);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError,
                      "%s: Receive Diagnostic for page code %d failed!!! Encl Dev Id %d, rval 0x%X",
@@ -153,17 +189,28 @@ ElementCounts countsOf(const EnclConfig &config) {
   return c;
 }
 
+// SAS device page 0 of an enclosure or of its parent expander: where it hangs is a fact of the
+// fabric, read once for the enclosure lists of the entries that only read (readSharedPage).
+template <typename Copy>
+TL_STATUS fabricDevicePage(uint32_t ctrlId, uint16_t devHandle, std::vector<uint8_t> *page) {
+  if (!PageReadScopeOpen<Copy>()) return GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceHandle | devHandle, page);
+  HeldRead<Copy> held(ctrlId, HeldKind::FabricDevicePage, devHandle);
+  if (held.found()) {
+    *page = held.bytes();
+    return TL_SUCCESS;
+  }
+  const TL_STATUS status = GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceHandle | devHandle, page);
+  if (status == TL_SUCCESS) held.hold(page->data(), page->size());
+  return status;
+}
+
 // The connector index of an enclosure: the controller connector its parent expander hangs on.
 template <typename Copy>
 uint8_t connectorIndex(uint32_t ctrlId, uint16_t devHandle, const std::vector<uint8_t> &man7) {
   std::vector<uint8_t> page;
-  if (GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceHandle | devHandle, &page) != TL_SUCCESS) {
-    return 0;
-  }
+  if (fabricDevicePage<Copy>(ctrlId, devHandle, &page) != TL_SUCCESS) return 0;
   const uint16_t parent = pageAs<MPI_SAS_DEVICE_PAGE0>(page).parentDevHandle;
-  if (GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceHandle | parent, &page) != TL_SUCCESS) {
-    return 0;
-  }
+  if (fabricDevicePage<Copy>(ctrlId, parent, &page) != TL_SUCCESS) return 0;
   char name[4];
   std::memcpy(name, pageAs<MPI_SAS_DEVICE_PAGE0>(page).connectorName, sizeof name);
   if (man7.size() < offsetof(MPI_MANUFACTURING_PAGE7, connectorInfo)) return 0;
@@ -230,8 +277,7 @@ TL_STATUS enclosureFacts(uint32_t ctrlId, const VX_PD_ADDRESS &listed, const PdE
     }
   }
   std::vector<uint8_t> page;
-  const TL_STATUS level =
-      GetSasEnclosurePage0<Copy>(ctrlId, kMpiPgadEnclosureHandle | e.enclIndex, &page);
+  const TL_STATUS level = GetHeldSasEnclosurePage0<Copy>(ctrlId, e.enclIndex, &page);
   if (level == TL_SUCCESS) {
     f->level = pageAs<MPI_SAS_ENCLOSURE_PAGE0>(page).enclosureLevel;
   } else {
@@ -240,9 +286,10 @@ TL_STATUS enclosureFacts(uint32_t ctrlId, const VX_PD_ADDRESS &listed, const PdE
   f->connector = connectorIndex<Copy>(ctrlId, e.deviceHandle, man7);
   f->configRead = haveConfig;
   if (haveConfig) f->counts = countsOf(config);
+  // The fault bit of the lists of one command comes from one read of the status page.
   std::vector<uint8_t> status(TL_ENCL_PAGE_SIZE, 0);
-  const TL_STATUS read = readEnclosurePage<Copy>(ctrlId, listed.device_id, kSesStatusPage,
-                                                 TL_ENCL_PAGE_SIZE, status.data(), nullptr);
+  const TL_STATUS read = readSharedPage<Copy>(ctrlId, listed.device_id, kSesStatusPage,
+                                              TL_ENCL_PAGE_SIZE, status.data(), nullptr);
   if (read != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError,
                      "%s: GetEnclosurePages Failed for page code %d.  Encl Dev Id %d, rval 0x%X",
@@ -273,9 +320,10 @@ TL_STATUS readDriveList(uint32_t ctrlId, std::vector<VX_PD_ADDRESS> *drives) {
   return TL_SUCCESS;
 }
 
+// The connectors' page, which every list reads: held as the drives' shared pages are.
 template <typename Copy> std::vector<uint8_t> readMan7(uint32_t ctrlId) {
   std::vector<uint8_t> man7;
-  if (ReadPage<Copy>(Page::Man7, ctrlId, &man7) != TL_SUCCESS) man7.clear();
+  if (ReadDrivesPage<Copy>(Page::Man7, ctrlId, &man7) != TL_SUCCESS) man7.clear();
   return man7;
 }
 
@@ -291,9 +339,7 @@ template <typename Copy>
 void positionOf(uint32_t ctrlId, uint16_t enclIndex, uint8_t *position, uint8_t *kind,
                 uint8_t *type) {
   std::vector<uint8_t> page;
-  if (GetSasEnclosurePage0<Copy>(ctrlId, kMpiPgadEnclosureHandle | enclIndex, &page) != TL_SUCCESS) {
-    return;
-  }
+  if (GetHeldSasEnclosurePage0<Copy>(ctrlId, enclIndex, &page) != TL_SUCCESS) return;
   MPI_SAS_ENCLOSURE_PAGE0 p = pageAs<MPI_SAS_ENCLOSURE_PAGE0>(page);
   if ((p.flags & kMpiEnclosureChassisSlotValid) != 0) {
     *position = p.chassisSlot;
@@ -403,8 +449,8 @@ uint16_t GetValidEnclSlotCount(uint32_t ctrlId, uint16_t enclDeviceId, uint16_t 
   std::vector<uint8_t> page(TL_ENCL_PAGE_SIZE, 0);
   uint32_t received = 0;
   const TL_STATUS status =
-      readEnclosurePage<Copy>(ctrlId, enclDeviceId, kSesAdditionalStatusPage,
-                              TL_ENCL_PAGE_SIZE, page.data(), &received);
+      readSharedPage<Copy>(ctrlId, enclDeviceId, kSesAdditionalStatusPage,
+                           TL_ENCL_PAGE_SIZE, page.data(), &received);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "GetEnclosurePages for page code 0xA failed with rval 0x%x\n", status);
     TLDebugLog<Copy>(kLogError, "GetValidEnclSlotCount: returning actualSlotCount as %d\n", slotCount);
@@ -444,7 +490,7 @@ template <typename Copy> TL_STATUS GetEnclListFunc(uint32_t ctrlId, VX_ENCL_LIST
     const PdEntry<Copy> *found = GetPdInfoByDeviceId<Copy>(cache, listed.device_id, false);
     if (found == nullptr) continue; // gone in a rebuild since the list was read
     const PdEntry<Copy> e = *found;
-    const bool haveConfig = readConfig<Copy>(ctrlId, listed.device_id, &config) == TL_SUCCESS;
+    const bool haveConfig = readConfig<Copy>(ctrlId, listed.device_id, &config, true) == TL_SUCCESS;
     EnclosureFacts f;
     const TL_STATUS read =
         enclosureFacts<Copy>(ctrlId, listed, e, man7, config, haveConfig, "GetEnclListFunc", &f);
@@ -499,7 +545,7 @@ template <typename Copy> TL_STATUS GetEnclListFuncExt(TL_LIB_CMD_PARAM_S *plcp) 
     std::unique_ptr<EnclConfig> config(new (std::nothrow) EnclConfig);
     if (!config) return TL_ERR_MEMORY_ALLOC_FAILED;
     const uint16_t slots =
-        readConfig<Copy>(ctrlId, listed.device_id, config.get()) == TL_SUCCESS ? slotCountOf(*config) : 0;
+        readConfig<Copy>(ctrlId, listed.device_id, config.get(), true) == TL_SUCCESS ? slotCountOf(*config) : 0;
     if (slots == 0) {
       TLDebugLog<Copy>(kLogError, "GetEnclListFuncExt : Failed to get the slotCount value for Enclosure\n");
       return TL_ERR_NO_SLOT_COUNT;

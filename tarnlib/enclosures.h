@@ -67,6 +67,8 @@ template <typename Copy>
 uint16_t SESEnclGetElemOffset(const uint8_t buffer[TL_ENCL_CONFIG_SIZE], uint8_t elementType,
                               uint8_t elementIndex);
 template <typename Copy> uint16_t GetEnclSlotCount(uint32_t ctrlId, uint16_t enclDeviceId);
+// The slots the additional status page names valid, as the enclosure lists count them (their
+// read of the page is shared, tarnlib/enclosures.cpp); slotCount when the page cannot be read.
 template <typename Copy>
 uint16_t GetValidEnclSlotCount(uint32_t ctrlId, uint16_t enclDeviceId, uint16_t slotCount);
 template <typename Copy> TL_STATUS GetEnclListFunc(uint32_t ctrlId, VX_ENCL_LIST *list);

@@ -3,7 +3,10 @@
 // devices or of the RAID setup alters (the topology, the drives' map to the host's disks, the
 // enclosures' pages, what the hot-spare check reads, the drives' INQUIRY data and pages, the
 // adapter's RAID limits and protection-information page each drive's record reads, the host's
-// disks as the drive maps pair them, who belongs to the IR3 volumes and spares). A rebuild of a drive cache moves its adapter's change
+// disks as the drive maps pair them, who belongs to the IR3 volumes and spares, the
+// enclosures' configuration pages and the device pages the enclosure lists read; and, for the
+// enclosure lists alone, the status pages they read, whose states move but which the lists of
+// one command answer alike). A rebuild of a drive cache moves its adapter's change
 // count (and the host's disks'); an event retrieved from an adapter (the events that report
 // such changes among them) and a command that may change an adapter (every command but those
 // that only read, below) move the copy's; a record held at an older count of either is read
@@ -32,9 +35,12 @@ enum class HeldKind : uint8_t {
   EnclosurePage0, // SAS enclosure page 0, by enclosure handle
   SparePage,      // what the IR3 hot-spare check reads, by a key of its own
   Inquiry,        // a drive's INQUIRY data or page, by its address, the page and the length
-  DrivesPage,     // a fixed page every drive's record reads (ReadDrivesPage), by its reader
+  DrivesPage,     // a fixed page every drive's record or enclosure list reads (ReadDrivesPage), by its reader
   HostDisk,       // an operating-system disk's address and identification page, by its number
   RaidMembers,    // the IR3 volumes' members, or the hot spares (by which), as the drives' records ask
+  EnclosurePage,  // an enclosure's diagnostic page as the enclosure readers share it, by its
+                  // device id, the page and the length (tarnlib/enclosures.cpp)
+  FabricDevicePage, // SAS device page 0 of an enclosure or of the expander it hangs on, by handle
 };
 
 // What is held of the host's own disks is held for the copy, under this id (every adapter's

@@ -7,14 +7,17 @@
 // grows faster.
 #include <cctype>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "emu/default_machine.h"
 #include "emu/emulator.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
+#include "tests/support/adapter_command_test.h"
 #include "tests/support/adapter_machines.h"
 #include "tests/support/host_disk_requests.h"
+#include "tests/support/library_tap.h"
 #include "wire/mpi/pages.h"
 
 namespace library_request_counts_test {
@@ -141,6 +144,41 @@ TEST_F(HostDisksOfTheAdapters, AreAskedOnceForAllOfThem) {
     ASSERT_EQ(0, status) << command << ": " << printed;
     ASSERT_FALSE(r.asked.empty()) << command;
     for (const auto &a : r.asked) EXPECT_EQ(2, a.second) << command << ": " << a.first;
+  }
+}
+
+// The adapter's controller information is read once by discovery, whose later steps (the
+// controller's detection, its OEM code) take the PCI ids it read, and once more by the command
+// itself: twice for every adapter a command shows, whatever the command.
+class ControllerRecords : public test_support::AdapterCommandTest {
+ protected:
+  // The reads of each adapter's controller information by the copy.
+  static std::map<uint32_t, int> reads(const test_support::TappedCopy &copy) {
+    std::map<uint32_t, int> n;
+    for (const test_support::TappedBlock &b : copy.of(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO)) ++n[b.block.ctrlId];
+    return n;
+  }
+};
+
+TEST_F(ControllerRecords, AreReadByDiscoveryAndByTheCommand) {
+  struct Case {
+    Kind kind;
+    int adapters;
+    const char *command;
+  };
+  const Case cases[] = {
+      {Kind::It, 1, "/c1 show J"},     {Kind::It, 1, "/c1 show all J"}, {Kind::It, 4, "/call show J"},
+      {Kind::Ir3, 1, "/c1 show J"},    {Kind::Ir3, 1, "/c1 show all J"}, {Kind::Ir3, 4, "/call show J"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(adapter_machines::kindName(c.kind)) + " " + c.command);
+    machine.setState(adapter_machines::machine(c.kind, c.adapters, 4, kSlots));
+    test_support::installLibraryTap();
+    ASSERT_EQ(0, run(c.command)) << printed;
+    const std::map<uint32_t, int> n =
+        reads(c.kind == Kind::It ? test_support::tappedIt() : test_support::tappedIr3());
+    ASSERT_EQ(static_cast<size_t>(c.adapters), n.size());
+    for (const auto &adapter : n) EXPECT_EQ(2, adapter.second) << std::hex << adapter.first;
   }
 }
 
