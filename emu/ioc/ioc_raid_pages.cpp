@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "emu/clock.h"
+#include "emu/held_model.h"
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/ioc/ioc_devices.h"
 #include "emu/ioc/ioc_events.h"
@@ -233,8 +234,32 @@ std::string raidMemberState(const Json &adapter, uint16_t id) {
   return d == nullptr ? "missing" : getString(*d, "raid_state", "optimal");
 }
 
+namespace {
+
+// Whether any of the adapter's volumes runs an operation, as its document stands.
+struct VolumeOperations {
+  bool any = false;
+};
+
+bool runsOperations(const Json &adapter) {
+  static HeldModels<VolumeOperations> &held = *new HeldModels<VolumeOperations>;
+  return held.get(adapter, [&adapter] {
+    VolumeOperations ops;
+    const Json *volumes = findArray(adapter, "volumes");
+    for (size_t i = 0; !ops.any && volumes != nullptr && i < volumes->size(); ++i) {
+      const Json &v = (*volumes)[i];
+      ops.any = v.is_object() && findObject(v, "operation") != nullptr;
+    }
+    return ops;
+  })->any;
+}
+
+} // namespace
+
 void raidEngineTick(MpiExchange &x) {
   if (iocFamily(x.adapter) != IocFamily::Ir3) return;
+  // Asked on every exchange: a document whose volumes run nothing has nothing to end.
+  if (!runsOperations(x.adapter)) return;
   Json *volumes = findArray(x.adapter, "volumes");
   if (volumes == nullptr) return;
   // The clock is read only for a volume that runs an operation (most exchanges meet none).
