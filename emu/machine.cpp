@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "emu/device_validation.h"
+#include "emu/held_model.h"
 #include "emu/state.h"
 
 namespace emu {
@@ -91,21 +92,58 @@ void validateMachine(const Json &machine) {
   }
 }
 
+namespace {
+
+// The port a number names, by a plain number compared where it stands.
+bool portNumbered(const Json &port, uint32_t number) {
+  if (!port.is_object()) return false;
+  const Json::object_t &members = port.get_ref<const Json::object_t &>();
+  const auto it = members.find(std::string_view("port"));
+  if (it != members.end() && it->second.is_number_unsigned()) return it->second.get<uint64_t>() == number;
+  return getUnsigned(port, "port", UINT64_MAX) == number;
+}
+
+// Where each port number stands first in the list, for the document as it is.
+struct PortPlaces {
+  std::vector<std::pair<uint32_t, size_t>> at;
+};
+
+PortPlaces portPlaces(const Json &ports) {
+  PortPlaces places;
+  for (size_t i = 0; i < ports.size(); ++i) {
+    const Json &port = ports[i];
+    if (!port.is_object()) continue;
+    const uint64_t number = getUnsigned(port, "port", UINT64_MAX);
+    if (number > UINT32_MAX) continue;
+    bool seen = false;
+    for (const auto &place : places.at) seen = seen || place.first == number;
+    if (!seen) places.at.emplace_back(static_cast<uint32_t>(number), i);
+  }
+  return places;
+}
+
+} // namespace
+
 const Json *findPort(const Json &machine, uint32_t number) {
   const Json *ports = findArray(machine, "ports");
   if (ports == nullptr) {
     return nullptr;
   }
-  for (const Json &port : *ports) {
-    if (!port.is_object()) continue;
-    // Asked on every exchange: a plain number is compared where it stands.
-    const Json::object_t &members = port.get_ref<const Json::object_t &>();
-    const auto it = members.find(std::string_view("port"));
-    if (it != members.end() && it->second.is_number_unsigned()) {
-      if (it->second.get<uint64_t>() == number) return &port;
-    } else if (getUnsigned(port, "port", UINT64_MAX) == number) {
-      return &port;
+  // Asked on every exchange: the place held for the document is taken when it still names the
+  // port (anything else is searched for, as the list stands).
+  static HeldModels<PortPlaces> &held = *new HeldModels<PortPlaces>;
+  try {
+    const auto places = held.get(*ports, [ports] { return portPlaces(*ports); });
+    for (const auto &place : places->at) {
+      if (place.first == number && place.second < ports->size() && portNumbered((*ports)[place.second], number)) {
+        return &(*ports)[place.second];
+      }
     }
+  } catch (const StateError &) {
+    // A port number of the wrong kind: the search below meets it as before.
+  }
+  for (const Json &port : *ports) {
+    if (portNumbered(port, number)) return &port;
   }
   return nullptr;
 }
