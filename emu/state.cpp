@@ -550,7 +550,8 @@ bool Store::save() {
 }
 
 bool Store::usableSession() const {
-  return depth_ > 0 && sessionOwner_ == processId() && sessionPath_ == statePath();
+  // Asked at every exchange: the path is compared without being made.
+  return depth_ > 0 && sessionOwner_ == processId() && statePathIs(sessionPath_);
 }
 
 void Store::dropStaleSession() {

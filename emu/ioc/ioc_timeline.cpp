@@ -278,9 +278,9 @@ TimelineDue &timelineDue() {
 
 } // namespace
 
-bool advanceAdapterTimelines(Json &machine) {
+bool advanceAdapterTimelines(Json &machine, uint64_t now) {
   TimelineDue &cache = timelineDue();
-  if (cache.epoch == machineEpoch() && clockMilliseconds(machine) < cache.nextMs) return false;
+  if (cache.epoch == machineEpoch() && now < cache.nextMs) return false;
   Json *ports = findArray(machine, "ports");
   bool changed = false;
   uint64_t next = UINT64_MAX;
@@ -289,7 +289,6 @@ bool advanceAdapterTimelines(Json &machine) {
     Json *timeline = adapter != nullptr ? findObject(*adapter, "timeline") : nullptr;
     Json *changes = timeline != nullptr ? findArray(*timeline, "changes") : nullptr;
     if (changes == nullptr || changes->empty()) continue;
-    const uint64_t now = clockMilliseconds(machine);
     if (!timeline->contains("start_ms")) {
       (*timeline)["start_ms"] = now;
       changed = true;

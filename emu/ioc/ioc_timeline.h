@@ -21,8 +21,9 @@
 
 namespace emu {
 
-// Applies the due changes of every adapter; true when it changed the machine.
-bool advanceAdapterTimelines(Json &machine);
+// Applies the changes of every adapter due at `now` (the machine's clock, read once for the
+// exchange); true when it changed the machine.
+bool advanceAdapterTimelines(Json &machine, uint64_t now);
 // The machine's time of the earliest change still to come (of a stamped timeline), UINT64_MAX
 // when none is.
 uint64_t nextAdapterTimelineChange(const Json &machine);

@@ -169,8 +169,7 @@ void planLearn(const Json &controller, size_t port, uint64_t now, std::vector<Le
 
 namespace {
 
-bool advanceControllers(Json &machine) {
-  const uint64_t now = clockMilliseconds(machine);
+bool advanceControllers(Json &machine, uint64_t now) {
   DueCache &cache = dueCache();
   if (cache.epoch == machineEpoch() && now < cache.nextMs) return false;
 
@@ -251,8 +250,10 @@ bool advanceControllers(Json &machine) {
 } // namespace
 
 bool advanceMachine(Json &machine) {
-  const bool adapters = advanceAdapterTimelines(machine);
-  return advanceControllers(machine) || adapters;
+  // One reading of the clock for both: neither moves it.
+  const uint64_t now = clockMilliseconds(machine);
+  const bool adapters = advanceAdapterTimelines(machine, now);
+  return advanceControllers(machine, now) || adapters;
 }
 
 } // namespace emu
