@@ -30,7 +30,7 @@ namespace tarnlib {
 
 // What is held, each by a key of its own (0 where a controller holds one).
 enum class HeldKind : uint8_t {
-  Topology,       // the topology record
+  Topology,       // the root PHY of each drive of the topology record (TopologyPorts)
   DriveMap,       // the drives' map to the host's disks
   EnclosurePage0, // SAS enclosure page 0, by enclosure handle
   SparePage,      // what the IR3 hot-spare check reads, by a key of its own

@@ -898,70 +898,104 @@ namespace {
 constexpr uint32_t kBitmapBuffer = 32768;
 constexpr uint8_t kBitmapNotFound = TL_ERR_NO_DEVICE & 0xFF;
 
-// Whether the expander's subtree holds the drive; each expander is searched once.
-bool subtreeHolds(const std::vector<uint8_t> &r, uint32_t node, uint16_t deviceId,
-                  std::vector<uint64_t> &searched) {
-  if (node + TL_TOPO_EXPANDER_HDR_LEN > r.size()) return false;
+// Names each end device below the expander `node` after the root PHY `phy`, unless an
+// earlier PHY reached it first; each expander is walked once, in the order a search for one
+// drive would walk them.
+void portsBelow(const std::vector<uint8_t> &r, uint32_t node, uint8_t phy, std::vector<uint64_t> &searched,
+                std::vector<uint8_t> &first) {
+  if (node + TL_TOPO_EXPANDER_HDR_LEN > r.size()) return;
   const uint64_t address = readAt<uint64_t>(r, node + 8);
-  if (std::find(searched.begin(), searched.end(), address) != searched.end()) return false;
-  if (searched.size() >= TL_TOPO_MAX_EXPANDERS) return false;
+  if (std::find(searched.begin(), searched.end(), address) != searched.end()) return;
+  if (searched.size() >= TL_TOPO_MAX_EXPANDERS) return;
   searched.push_back(address);
   const uint8_t phys = r[node + 1];
   for (uint32_t p = 0; p < phys; ++p) {
     const uint32_t at = node + TL_TOPO_EXPANDER_HDR_LEN + 8 * p;
-    if (at + sizeof(TL_TOPO_EXPANDER_PHY_S) > r.size()) return false;
+    if (at + sizeof(TL_TOPO_EXPANDER_PHY_S) > r.size()) return;
     const auto e = readAt<TL_TOPO_EXPANDER_PHY_S>(r, at);
     // Only links into the record are followed, and none back to the root.
     if (e.offset == 0 || e.offset >= r.size()) continue;
     if (e.attachedType == TL_TOPO_END_DEVICE) {
-      if (e.offset + sizeof(TL_TOPO_END_DEVICE_S) <= r.size() && r[e.offset] == TL_TOPO_END_DEVICE &&
-          readAt<uint16_t>(r, e.offset + 2u) == deviceId) {
-        return true;
+      if (e.offset + sizeof(TL_TOPO_END_DEVICE_S) <= r.size() && r[e.offset] == TL_TOPO_END_DEVICE) {
+        uint8_t &named = first[readAt<uint16_t>(r, e.offset + 2u)];
+        if (named == 0) named = static_cast<uint8_t>(phy + 1);
       }
-    } else if (isExpander(e.attachedType) && subtreeHolds(r, e.offset, deviceId, searched)) {
-      return true;
+    } else if (isExpander(e.attachedType)) {
+      portsBelow(r, e.offset, phy, searched, first);
     }
   }
-  return false;
 }
 
 } // namespace
 
-template <typename Copy>
-uint8_t GetConnectedPortBitmap(uint32_t ctrlId, uint16_t deviceId, uint8_t *bitmap) {
-  // Every drive's answer asks this of the whole fabric: it is walked once while nothing
-  // changes the adapter.
-  HeldRead<Copy> held(ctrlId, HeldKind::Topology, 0);
-  std::vector<uint8_t> walked;
-  if (!held.found()) {
-    bool built = false;
-    buildTopology<Copy>(ctrlId, &walked, &built);
-    if (!built) return kBitmapNotFound;
-    // The search reads as far as the buffer it would have had.
-    if (walked.size() > kBitmapBuffer) walked.resize(kBitmapBuffer);
-    held.hold(walked.data(), walked.size());
-  }
-  const std::vector<uint8_t> &record = held.found() ? held.bytes() : walked;
-  if (record.size() < sizeof(TL_TOPO_ROOT_S)) return kBitmapNotFound;
+std::vector<uint8_t> TopologyPorts(const std::vector<uint8_t> &record) {
+  std::vector<uint8_t> ports;
+  if (record.size() < sizeof(TL_TOPO_ROOT_S)) return ports;
+  // By device id: 0 for none, else the root PHY + 1.
+  std::vector<uint8_t> first(0x10000, 0);
   const uint8_t phys = std::min<uint8_t>(record[7], TL_TOPO_MAX_ROOT_PHYS);
   std::vector<uint64_t> searched;
   for (uint8_t i = 0; i < phys; ++i) {
     const auto r = readAt<TL_TOPO_ROOT_PHY_S>(record, 8u + sizeof(TL_TOPO_ROOT_PHY_S) * i);
     if (r.offset == 0 || r.offset >= record.size()) continue;
-    bool found = false;
     if (r.attachedType == TL_TOPO_END_DEVICE) {
-      found = r.offset + sizeof(TL_TOPO_END_DEVICE_S) <= record.size() &&
-              readAt<uint16_t>(record, r.offset + 2u) == deviceId;
+      if (r.offset + sizeof(TL_TOPO_END_DEVICE_S) <= record.size()) {
+        uint8_t &named = first[readAt<uint16_t>(record, r.offset + 2u)];
+        if (named == 0) named = static_cast<uint8_t>(i + 1);
+      }
     } else if (isExpander(r.attachedType)) {
-      found = subtreeHolds(record, r.offset, deviceId, searched);
-    }
-    if (found) {
-      // The bitmap has room for the first eight PHYs.
-      *bitmap = static_cast<uint8_t>(i < 8 ? 1u << i : 0);
-      return 0;
+      portsBelow(record, r.offset, i, searched, first);
     }
   }
-  return kBitmapNotFound;
+  for (uint32_t id = 0; id < first.size(); ++id) {
+    if (first[id] == 0) continue;
+    ports.push_back(static_cast<uint8_t>(id));
+    ports.push_back(static_cast<uint8_t>(id >> 8));
+    ports.push_back(static_cast<uint8_t>(first[id] - 1));
+  }
+  return ports;
+}
+
+bool TopologyPortOf(const std::vector<uint8_t> &ports, uint16_t deviceId, uint8_t *phy) {
+  size_t low = 0;
+  size_t high = ports.size() / 3;
+  while (low < high) {
+    const size_t mid = (low + high) / 2;
+    const uint16_t id = static_cast<uint16_t>(ports[3 * mid] | ports[3 * mid + 1] << 8);
+    if (id == deviceId) {
+      *phy = ports[3 * mid + 2];
+      return true;
+    }
+    if (id < deviceId) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return false;
+}
+
+template <typename Copy>
+uint8_t GetConnectedPortBitmap(uint32_t ctrlId, uint16_t deviceId, uint8_t *bitmap) {
+  // Every drive's answer asks this of the whole fabric: it is walked once while nothing
+  // changes the adapter, and the PHY of each of its drives named once from that walk.
+  HeldRead<Copy> held(ctrlId, HeldKind::Topology, 0);
+  std::vector<uint8_t> named;
+  if (!held.found()) {
+    std::vector<uint8_t> walked;
+    bool built = false;
+    buildTopology<Copy>(ctrlId, &walked, &built);
+    if (!built) return kBitmapNotFound;
+    // The search reads as far as the buffer it would have had.
+    if (walked.size() > kBitmapBuffer) walked.resize(kBitmapBuffer);
+    named = TopologyPorts(walked);
+    held.hold(named.data(), named.size());
+  }
+  uint8_t phy = 0;
+  if (!TopologyPortOf(held.found() ? held.bytes() : named, deviceId, &phy)) return kBitmapNotFound;
+  // The bitmap has room for the first eight PHYs.
+  *bitmap = static_cast<uint8_t>(phy < 8 ? 1u << phy : 0);
+  return 0;
 }
 
 #define TARNLIB_PHY_TOPOLOGY(Copy)                                                             \

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "tarnlib/tarnlib.h"
 #include "wire/vki/ctrl_sas.h"
@@ -30,5 +31,12 @@ TL_STATUS GetPCIeLaneConnection(uint32_t ctrlId, VX_PCIE_LANE_CONNECTIONS *lanes
 // port): 0, or 12 (the low byte of 0x820C) with the bitmap untouched when none leads to it.
 template <typename Copy>
 uint8_t GetConnectedPortBitmap(uint32_t ctrlId, uint16_t deviceId, uint8_t *bitmap);
+
+// The root PHY through which each end device of a topology record is reached, as a search from
+// the root walks the record (PHY by PHY, each expander once): 3 bytes an end device (its id,
+// low byte first, then the PHY), by id.
+std::vector<uint8_t> TopologyPorts(const std::vector<uint8_t> &record);
+// The PHY TopologyPorts named for the device: false when it named none.
+bool TopologyPortOf(const std::vector<uint8_t> &ports, uint16_t deviceId, uint8_t *phy);
 
 } // namespace tarnlib

@@ -530,6 +530,86 @@ TEST(PhyState, TheWriteChangesOnlyBit3OfThePhysFlags) {
   EXPECT_EQ(before.size() * 2, stored.size());
 }
 
+// A topology record made by hand: the root, then nodes appended where the test links them.
+class Record {
+ public:
+  explicit Record(uint8_t rootPhys) : bytes_(sizeof(TL_TOPO_ROOT_S), 0) {
+    bytes_[0] = TL_TOPO_CONTROLLER;
+    bytes_[7] = rootPhys;
+  }
+  uint16_t expander(uint64_t address, uint8_t phys) {
+    const auto at = static_cast<uint16_t>(bytes_.size());
+    bytes_.resize(bytes_.size() + TL_TOPO_EXPANDER_HDR_LEN + 8u * phys, 0);
+    bytes_[at] = TL_TOPO_EDGE_EXPANDER;
+    bytes_[at + 1] = phys;
+    std::memcpy(&bytes_[at + 8], &address, 8);
+    return at;
+  }
+  uint16_t device(uint16_t id) {
+    const auto at = static_cast<uint16_t>(bytes_.size());
+    bytes_.resize(bytes_.size() + sizeof(TL_TOPO_END_DEVICE_S), 0);
+    bytes_[at] = TL_TOPO_END_DEVICE;
+    std::memcpy(&bytes_[at + 2], &id, 2);
+    return at;
+  }
+  void rootLink(uint8_t phy, uint8_t type, uint16_t node) {
+    const size_t at = 8 + 8u * phy;
+    bytes_[at + 1] = type;
+    std::memcpy(&bytes_[at + 2], &node, 2);
+  }
+  void expanderLink(uint16_t expander, uint8_t phy, uint8_t type, uint16_t node) {
+    const size_t at = expander + TL_TOPO_EXPANDER_HDR_LEN + 8u * phy;
+    bytes_[at] = type;
+    std::memcpy(&bytes_[at + 4], &node, 2);
+  }
+  std::vector<uint8_t> &bytes() { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+TEST(PortBitmap, EachDriveIsNamedAfterTheFirstRootPhyThatReachesIt) {
+  Record r(12);
+  const uint16_t direct = r.device(0x0009);
+  const uint16_t wide = r.expander(0x5000000000000A00ull, 3);
+  const uint16_t cascade = r.expander(0x5000000000000B00ull, 2);
+  const uint16_t looped = r.expander(0x5000000000000C00ull, 2);
+  r.rootLink(0, TL_TOPO_END_DEVICE, direct);
+  // A wide port: the same expander on PHYs 4 to 7 is walked once, from PHY 4.
+  for (uint8_t phy = 4; phy < 8; ++phy) r.rootLink(phy, TL_TOPO_EDGE_EXPANDER, wide);
+  r.expanderLink(wide, 0, TL_TOPO_END_DEVICE, r.device(0x0011));
+  r.expanderLink(wide, 1, TL_TOPO_EDGE_EXPANDER, cascade);
+  r.expanderLink(wide, 2, TL_TOPO_END_DEVICE, r.device(0x0009));  // also on PHY 0: PHY 0 names it
+  r.expanderLink(cascade, 0, TL_TOPO_END_DEVICE, r.device(0x0012));
+  r.expanderLink(cascade, 1, TL_TOPO_EDGE_EXPANDER, wide);  // back up: not walked again
+  // Beyond the bitmap's eight PHYs, and an expander that links to itself.
+  r.rootLink(10, TL_TOPO_EDGE_EXPANDER, looped);
+  r.expanderLink(looped, 0, TL_TOPO_EDGE_EXPANDER, looped);
+  r.expanderLink(looped, 1, TL_TOPO_END_DEVICE, r.device(0x0020));
+  // A link past the record's end is not followed.
+  r.rootLink(11, TL_TOPO_END_DEVICE, 0xFFF0);
+  const std::vector<uint8_t> ports = tarnlib::TopologyPorts(r.bytes());
+  struct Case {
+    uint16_t id;
+    bool found;
+    uint8_t phy;
+  };
+  const Case cases[] = {{0x0009, true, 0}, {0x0011, true, 4}, {0x0012, true, 4},
+                        {0x0020, true, 10}, {0x0013, false, 0}, {0xFFFF, false, 0}};
+  for (const Case &c : cases) {
+    uint8_t phy = 0xEE;
+    EXPECT_EQ(c.found, tarnlib::TopologyPortOf(ports, c.id, &phy)) << c.id;
+    EXPECT_EQ(c.found ? c.phy : 0xEE, phy) << c.id;
+  }
+  // A record cut inside an expander's PHYs names what came before the cut.
+  std::vector<uint8_t> cut(r.bytes().begin(), r.bytes().begin() + cascade + 20);
+  const std::vector<uint8_t> cutPorts = tarnlib::TopologyPorts(cut);
+  uint8_t phy = 0xEE;
+  EXPECT_TRUE(tarnlib::TopologyPortOf(cutPorts, 0x0009, &phy));
+  EXPECT_FALSE(tarnlib::TopologyPortOf(cutPorts, 0x0012, &phy));
+  EXPECT_TRUE(tarnlib::TopologyPorts(std::vector<uint8_t>(100, 0)).empty());
+}
+
 TEST(PortBitmap, ADriveBehindAWidePortIsReachedThroughItsFirstPhy) {
   EmulatedMachine machine("it_phys.json");  // the expander on PHYs 4-7, a disk on PHY 0
   Library it(ProcessLibCommandIT);
