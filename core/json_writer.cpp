@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <string_view>
 
 #include "core/text_sink.h"
 
@@ -48,43 +49,47 @@ size_t utf8SequenceLength(const std::string &s, size_t i) {
 
 // A JSON string body: the usual short escapes, other control characters as \u00XX, valid
 // UTF-8 unchanged, and any byte that is not part of valid UTF-8 as the character of that
-// code (\u00XX), so that the text is always valid JSON.
-void writeJsonString(const std::string &s) {
-  std::string out;
-  out.reserve(s.size() + 2);
-  out += '"';
-  for (size_t i = 0; i < s.size(); ++i) {
+// code (\u00XX), so that the text is always valid JSON. Runs of plain characters go to the
+// sink whole.
+void writeJsonString(const std::string &s, size_t size) {
+  textSinkWrite("\"", 1);
+  size_t plain = 0;  // where the run not yet written starts
+  for (size_t i = 0; i < size; ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    switch (c) {
-      case 0x08: out += "\\b"; continue;
-      case 0x09: out += "\\t"; continue;
-      case 0x0A: out += "\\n"; continue;
-      case 0x0C: out += "\\f"; continue;
-      case 0x0D: out += "\\r"; continue;
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      default: break;
-    }
-    if (c >= 0x20 && c < 0x80) {
-      out += static_cast<char>(c);
-      continue;
-    }
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
     size_t n = c >= 0x80 ? utf8SequenceLength(s, i) : 0;
-    if (n > 0) {
-      out.append(s, i, n);
+    if (n > 0 && i + n <= size) {
       i += n - 1;
       continue;
     }
+    textSinkWrite(s.data() + plain, i - plain);
+    plain = i + 1;
+    switch (c) {
+      case 0x08: textSinkWrite("\\b", 2); continue;
+      case 0x09: textSinkWrite("\\t", 2); continue;
+      case 0x0A: textSinkWrite("\\n", 2); continue;
+      case 0x0C: textSinkWrite("\\f", 2); continue;
+      case 0x0D: textSinkWrite("\\r", 2); continue;
+      case '"': textSinkWrite("\\\"", 2); continue;
+      case '\\': textSinkWrite("\\\\", 2); continue;
+      default: break;
+    }
     char escape[8];
     snprintf(escape, sizeof(escape), "\\u%04X", c);
-    out += escape;
+    textSinkWrite(escape, 6);
   }
-  out += '"';
-  textSinkWrite(out.data(), out.size());
+  textSinkWrite(s.data() + plain, size - plain);
+  textSinkWrite("\"", 1);
 }
 
+void writeJsonString(const std::string &s) { writeJsonString(s, s.size()); }
+
 bool skippedInJson(const std::string &name) {
-  return name == kLegacyMessage || name == kBeginTable || name == kEndTable;
+  static const std::string_view skipped[] = {kLegacyMessage, kBeginTable, kEndTable};
+  for (std::string_view text : skipped) {
+    if (name.size() == text.size() && name == text) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -143,7 +148,7 @@ void JWriter::Write(const Object &value) {
     writeTabs();
     // A trailing '&' only keeps a repeated name apart; it is not part of the name.
     const bool keeper = !name.empty() && name.back() == '&';
-    writeJsonString(keeper ? name.substr(0, name.size() - 1) : name);
+    writeJsonString(name, keeper ? name.size() - 1 : name.size());
     textSinkPuts(this, " : ");
     Write(it->element);
     written = true;

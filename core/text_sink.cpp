@@ -129,8 +129,13 @@ void textSinkPutc(json::Writer *, char c) {
 
 void textSinkRepeat(json::Writer *, char c, uint32_t count) {
   if (c == '\0') return;
-  char run[256];
-  memset(run, c, sizeof(run));
+  // Made once for the character asked last (the JSON writer's indent asks tabs alone).
+  thread_local char run[256];
+  thread_local char made = '\0';
+  if (made != c) {
+    memset(run, c, sizeof(run));
+    made = c;
+  }
   while (count > 0) {
     uint32_t n = count < sizeof(run) ? count : static_cast<uint32_t>(sizeof(run));
     textSinkWrite(run, n);
