@@ -4,10 +4,12 @@
 // of the same machine in the same run (the reference: the shared machine is noisy, the ratio
 // is the steadier figure). Target: under 2 s each. With valgrind installed and BENCH_KORBCLI
 // naming the program, also the passes the download makes over its image: the heap bytes read
-// and written (valgrind's DHAT) per byte the image grows from 4 to 8 MiB.
+// and written (valgrind's DHAT) per byte the image grows from 4 to 8 MiB, for the whole
+// process and split between the tool and the emulator that plays its driver and firmware.
 //
 //   korb_it_flash_bench [MiB]   (default 64; the download's flash four times that, the firmware
 //   region being a quarter; the upload's flash the image's size)
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -36,56 +38,119 @@ void writeMachine(const std::string &path, uint64_t flash) {
   std::ofstream(path) << machine.dump(1);
 }
 
-// A byte count DHAT printed after `label` ("Reads:     1,234 bytes"); 0 when it did not.
-unsigned long long dhatCount(const std::string &text, const char *label) {
-  const size_t at = text.find(label);
-  if (at == std::string::npos) return 0;
-  unsigned long long n = 0;
-  for (size_t i = at + std::string(label).size(); i < text.size() && text[i] != '\n'; ++i) {
-    if (text[i] >= '0' && text[i] <= '9') n = n * 10 + static_cast<unsigned>(text[i] - '0');
-    if (text[i] == 'b') break;  // "bytes"
+// Heap bytes read and written.
+struct Traffic {
+  double read = 0;
+  double written = 0;
+  void add(const nlohmann::json &pp) {
+    read += pp.value("rb", 0.0);
+    written += pp.value("wb", 0.0);
   }
-  return n;
+  Traffic minus(const Traffic &o) const { return {read - o.read, written - o.written}; }
+  Traffic per(double bytes) const { return {read / bytes, written / bytes}; }
+};
+
+// One download's heap traffic as DHAT's program points split it, by where each block was
+// allocated: the emulator's (any frame an emu:: function: the driver's system buffer, the
+// miniport and the emulated firmware), else the tool's; of the tool's, the block that holds
+// the image (as large as the image or more, in one allocation) and the requests built from it
+// (as many bytes as the image or more, in smaller blocks).
+struct Split {
+  Traffic whole;
+  Traffic emulator;
+  Traffic tool;
+  Traffic image;
+  Traffic requests;
+};
+
+// Whether a DHAT frame ("0x1234: emu::deviceControl(...) (in ...)") is an emu:: function.
+bool emulatorFrame(const std::string &frame) {
+  const size_t colon = frame.find(": ");
+  return frame.compare(colon == std::string::npos ? 0 : colon + 2, 5, "emu::") == 0;
 }
 
-// The heap bytes read and written by the download of an image of `mib` MiB under DHAT.
+bool splitDhat(const std::string &path, double imageBytes, Split *split) {
+  std::ifstream in(path);
+  if (!in) return false;
+  const nlohmann::json out = nlohmann::json::parse(in, nullptr, false);
+  if (out.is_discarded() || !out.contains("pps") || !out.contains("ftbl")) return false;
+  const nlohmann::json &frames = out["ftbl"];
+  for (const nlohmann::json &pp : out["pps"]) {
+    split->whole.add(pp);
+    bool emulator = false;
+    for (const nlohmann::json &f : pp.value("fs", nlohmann::json::array())) {
+      const size_t i = f.get<size_t>();
+      if (i < frames.size() && emulatorFrame(frames[i].get<std::string>())) emulator = true;
+    }
+    if (emulator) {
+      split->emulator.add(pp);
+      continue;
+    }
+    split->tool.add(pp);
+    const double bytes = pp.value("tb", 0.0);
+    const double blocks = pp.value("tbk", 0.0);
+    if (bytes < imageBytes || blocks <= 0) continue;
+    if (bytes / blocks >= imageBytes) {
+      split->image.add(pp);
+    } else {
+      split->requests.add(pp);
+    }
+  }
+  return split->whole.read > 0 && split->whole.written > 0;
+}
+
+// The heap traffic of the download of an image of `mib` MiB under DHAT.
 bool heapTraffic(const std::string &valgrind, const std::string &program, const std::string &folder,
-                 uint32_t mib, unsigned long long *reads, unsigned long long *writes) {
-  const std::string machine = folder + "/passes-" + std::to_string(mib) + ".json";
+                 uint32_t mib, Split *split) {
+  const std::string name = folder + "/passes-" + std::to_string(mib);
+  const std::string machine = name + ".json";
   writeMachine(machine, uint64_t{mib} << 22);
   fw_images::FlashImageParts parts;
   parts.size = mib << 20;
-  const std::string image = folder + "/passes-" + std::to_string(mib) + ".bin";
+  const std::string image = name + ".bin";
   fw_images::writeFile(image, fw_images::flashImage(parts));
+  const std::string dhat = name + ".dhat.json";
   std::string errors;
-  const double cpu = bench::runProgram({valgrind, "--tool=dhat", "--dhat-out-file=/dev/null", program, "/c1",
+  const double cpu = bench::runProgram({valgrind, "--tool=dhat", "--dhat-out-file=" + dhat, program, "/c1",
                                         "download", "file=" + image, "noreset"},
                                        machine, &errors);
-  *reads = dhatCount(errors, "Reads:");
-  *writes = dhatCount(errors, "Writes:");
-  return cpu >= 0 && *reads != 0 && *writes != 0;
+  return cpu >= 0 && splitDhat(dhat, static_cast<double>(parts.size), split);
+}
+
+void printTraffic(const char *what, const Traffic &t) {
+  std::printf("    %-42s %5.2f read %5.2f written\n", what, t.read, t.written);
 }
 
 // The passes the download makes over its image: the heap traffic each byte more of the image
-// adds, from 4 to 8 MiB.
+// adds, from 4 to 8 MiB, for the whole process, the tool and the emulator. The tool's passes
+// over its image are the reads and writes of the block that holds it: the file's read (the
+// kernel's writes, which DHAT counts; one pass also where it would not), the sums and checks,
+// and the read of each piece the library copies into its request.
 void passes(const std::string &folder, const std::string &program) {
   const std::string valgrind = bench::onPath("valgrind");
   if (valgrind.empty() || program.empty()) {
     std::printf("  (the passes need valgrind and BENCH_KORBCLI naming the program)\n");
     return;
   }
-  unsigned long long reads[2] = {};
-  unsigned long long writes[2] = {};
+  Split runs[2];
   const uint32_t sizes[2] = {4, 8};
   for (int i = 0; i < 2; ++i) {
-    if (!heapTraffic(valgrind, program, folder, sizes[i], &reads[i], &writes[i])) {
+    if (!heapTraffic(valgrind, program, folder, sizes[i], &runs[i])) {
       std::printf("  (the download failed under valgrind)\n");
       return;
     }
   }
   const double added = static_cast<double>(sizes[1] - sizes[0]) * (1u << 20);
-  std::printf("  download passes over its image (heap bytes per image byte, DHAT): %.2f read, %.2f written\n",
-              (reads[1] - reads[0]) / added, (writes[1] - writes[0]) / added);
+  const auto grown = [&](Traffic Split::*part) { return (runs[1].*part).minus(runs[0].*part).per(added); };
+  const Traffic image = grown(&Split::image);
+  std::printf("  download passes over its image (heap bytes per image byte, DHAT):\n");
+  printTraffic("whole process", grown(&Split::whole));
+  printTraffic("the tool's blocks", grown(&Split::tool));
+  printTraffic("  the image it holds", image);
+  printTraffic("  the requests it copies the pieces into", grown(&Split::requests));
+  printTraffic("the emulator's blocks", grown(&Split::emulator));
+  std::printf("  the tool's passes over its image: %.2f (the file's read and each read of it)\n",
+              image.read + std::max(image.written, 1.0));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // those; the reset restarts the adapter. Requests of another driver fail on these ports, and
 // these forms on other ports (emu/miniport.cpp).
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <iterator>
 
@@ -44,13 +45,21 @@ HandlerTable<uint32_t, MpiHandler> &mpiFunctions() {
   static HandlerTable<uint32_t, MpiHandler> t("MPI function");
   return t;
 }
+std::bitset<256> &mpiInPlaceFunctions() {
+  static std::bitset<256> inPlace;
+  return inPlace;
+}
 
 } // namespace
 
 void registerDriverFunction(uint32_t function, DriverFunctionHandler h) {
   driverFunctions().add(function, h);
 }
-void registerMpiFunction(uint8_t function, MpiHandler h) { mpiFunctions().add(function, h); }
+void registerMpiFunction(uint8_t function, MpiHandler h, MpiData data) {
+  mpiFunctions().add(function, h);
+  mpiInPlaceFunctions()[function] = data == MpiData::InPlace;
+}
+bool mpiFunctionReadsInPlace(uint8_t function) { return mpiInPlaceFunctions()[function]; }
 DriverFunctionHandler findDriverFunction(uint32_t function) { return driverFunctions().find(function); }
 MpiHandler findMpiFunction(uint8_t function) { return mpiFunctions().find(function); }
 
@@ -255,22 +264,32 @@ uint32_t mpiPassThrough(IoctlExchange &io) {
   const uint64_t readAt = kMpiReplyOffset + replyBytes;
   if (writeAt + writeSize > end || readAt + readSize > end) return kErrorInvalidParameter;
 
-  MpiExchange x{io, adapter, buf.u8(kMpiFrameOffset + kMsgFunction),
+  const uint8_t function = buf.u8(kMpiFrameOffset + kMsgFunction);
+  const MpiHandler handler = findMpiFunction(function);
+  // A handler that reads the data written in place writes its reply apart, laid over the
+  // request once the handler is done; the data read would lie over the data written.
+  const bool inPlace = handler != nullptr && mpiFunctionReadsInPlace(function) && readSize == 0;
+  std::vector<uint8_t> replyApart(inPlace ? static_cast<size_t>(replyBytes) : 0);
+  Bytes replyArea = buf.sub(kMpiReplyOffset, static_cast<size_t>(replyBytes));
+  MpiExchange x{io, adapter, function,
                 bytesOf(buf, kMpiFrameOffset, static_cast<size_t>(frameBytes)),
-                bytesOf(buf, static_cast<size_t>(writeAt), writeSize),
-                buf.sub(kMpiReplyOffset, static_cast<size_t>(replyBytes)),
+                inPlace ? std::vector<uint8_t>() : bytesOf(buf, static_cast<size_t>(writeAt), writeSize),
+                inPlace ? Bytes(replyApart.data(), replyArea.size()) : replyArea,
                 buf.sub(static_cast<size_t>(readAt), readSize),
                 buf.sub(static_cast<size_t>(readAt + readSize),
-                        static_cast<size_t>(end - readAt - readSize))};
+                        static_cast<size_t>(end - readAt - readSize)),
+                inPlace ? buf.sub(static_cast<size_t>(writeAt), writeSize) : Bytes(),
+                inPlace};
   x.reply.fill(0, x.reply.size(), 0);
   x.read.fill(0, x.read.size(), 0);
   x.reply.put8(kMsgFunction, x.function);
   raidEngineTick(x);
-  if (MpiHandler handler = findMpiFunction(x.function)) {
+  if (handler != nullptr) {
     handler(x);
   } else {
     x.status(MPI_IOCSTATUS_INVALID_FUNCTION);
   }
+  if (inPlace) replyArea.putBytes(0, x.reply.data(), x.reply.size());
   buf.put32(kReturnCodeOffset, 0);
   io.bytesReturned = io.outSize;
   return 0;

@@ -33,9 +33,18 @@ struct DriverFunctionExchange {
 // Answers 0 or a system error (the device call then fails with it).
 using DriverFunctionHandler = uint32_t (*)(DriverFunctionExchange &);
 
-// One MPI message. The request's frame and the data written are copies (the reply area of the
-// buffer lies over them); the reply and the read data are the buffer's own areas, bounded by
-// the adapter's reply frame size and by the transfer size the request gives.
+// How a function's handler reads the data written. A copy by default: the reply, the read data
+// and the sense it writes lie over the request's data in the buffer. In place for a handler that
+// writes the reply frame alone (a download's pieces, which the firmware takes where they lie):
+// its reply is built apart and laid over the request once the handler is done, and a request
+// of it that also reads data gets the copy.
+enum class MpiData : uint8_t { Copied, InPlace };
+
+// One MPI message. The request's frame is a copy (the reply area of the buffer lies over it);
+// the data written a copy or, for a handler that reads it in place, the request's own bytes;
+// the reply and the read data are the buffer's own areas (the reply one built apart for a
+// handler in place), bounded by the adapter's reply frame size and by the transfer size the
+// request gives.
 struct MpiExchange {
   IoctlExchange &io;
   Json &adapter;
@@ -45,9 +54,11 @@ struct MpiExchange {
   Bytes reply; // the reply frame, zeroed; its common header is filled before the handler
   Bytes read;  // the data read, zeroed
   Bytes sense; // what follows the read data in the buffer
+  Bytes inPlace; // the data written, where a handler in place reads it
+  bool dataInPlace = false;
 
   Bytes frame() { return Bytes(frameBytes.data(), frameBytes.size()); }
-  Bytes written() { return Bytes(writeBytes.data(), writeBytes.size()); }
+  Bytes written() { return dataInPlace ? inPlace : Bytes(writeBytes.data(), writeBytes.size()); }
   // Sets the reply's IOC status (and log info; the status then carries the log-info flag).
   void status(uint16_t iocStatus, uint32_t logInfo = 0);
   void setChanged() {
@@ -59,9 +70,11 @@ struct MpiExchange {
 using MpiHandler = void (*)(MpiExchange &);
 
 void registerDriverFunction(uint32_t function, DriverFunctionHandler handler);
-void registerMpiFunction(uint8_t function, MpiHandler handler);
+void registerMpiFunction(uint8_t function, MpiHandler handler, MpiData data = MpiData::Copied);
 DriverFunctionHandler findDriverFunction(uint32_t function);
 MpiHandler findMpiFunction(uint8_t function);
+// Whether the function's handler reads the data written in place.
+bool mpiFunctionReadsInPlace(uint8_t function);
 
 struct DriverFunctionRegistration {
   DriverFunctionRegistration(uint32_t function, DriverFunctionHandler h) {
@@ -69,7 +82,9 @@ struct DriverFunctionRegistration {
   }
 };
 struct MpiRegistration {
-  MpiRegistration(uint8_t function, MpiHandler h) { registerMpiFunction(function, h); }
+  MpiRegistration(uint8_t function, MpiHandler h, MpiData data = MpiData::Copied) {
+    registerMpiFunction(function, h, data);
+  }
 };
 
 } // namespace emu

@@ -318,7 +318,8 @@ void checkFlash(const Json &, const Json &, const Json &adapter) {
 
 const DeviceValidationRegistration flashValidation(PortKind::Adapter, checkFlash);
 
-const MpiRegistration fwDownloadRegistration(MPI_FUNCTION_FW_DOWNLOAD, fwDownload);
+// The firmware takes each piece where the request holds it and answers with its reply alone.
+const MpiRegistration fwDownloadRegistration(MPI_FUNCTION_FW_DOWNLOAD, fwDownload, MpiData::InPlace);
 
 } // namespace
 

@@ -29,6 +29,23 @@ namespace {
 
 using ioc_support::kIt;
 
+// The request of the piece of `size` bytes at `at` of the image.
+std::vector<uint8_t> pieceRequest(const std::vector<uint8_t> &image, uint32_t at, uint32_t size,
+                                  uint8_t type = mpi_wire::kMpiFwDownloadFirmware) {
+  const uint32_t total = static_cast<uint32_t>(image.size());
+  MPI_FW_DOWNLOAD_REQUEST r = {};
+  r.imageType = type;
+  r.function = MPI_FUNCTION_FW_DOWNLOAD;
+  r.msgFlags = at + size == total ? mpi_wire::kMpiFwDownloadLastSegment : 0;
+  r.totalImageSize = total;
+  r.imageOffset = at;
+  r.imageSize = size;
+  std::vector<uint8_t> frame(sizeof r);
+  std::memcpy(frame.data(), &r, sizeof r);
+  return ioc_support::mpiRequest(
+      {frame, mpi_wire::kMpiDirWrite, std::vector<uint8_t>(image.begin() + at, image.begin() + at + size)});
+}
+
 // Sends the image in pieces of `piece` bytes; answers the IOC status of the last one (or of the
 // first that was refused).
 uint16_t download(const OpenPort &port, const std::vector<uint8_t> &image, uint32_t piece,
@@ -36,17 +53,7 @@ uint16_t download(const OpenPort &port, const std::vector<uint8_t> &image, uint3
   const uint32_t total = static_cast<uint32_t>(image.size());
   for (uint32_t at = 0; at < total; at += piece) {
     const uint32_t size = std::min(piece, total - at);
-    MPI_FW_DOWNLOAD_REQUEST r = {};
-    r.imageType = type;
-    r.function = MPI_FUNCTION_FW_DOWNLOAD;
-    r.msgFlags = at + size == total ? mpi_wire::kMpiFwDownloadLastSegment : 0;
-    r.totalImageSize = total;
-    r.imageOffset = at;
-    r.imageSize = size;
-    std::vector<uint8_t> frame(sizeof r);
-    std::memcpy(frame.data(), &r, sizeof r);
-    std::vector<uint8_t> buffer = ioc_support::mpiRequest(
-        {frame, mpi_wire::kMpiDirWrite, std::vector<uint8_t>(image.begin() + at, image.begin() + at + size)});
+    std::vector<uint8_t> buffer = pieceRequest(image, at, size, type);
     EXPECT_EQ(0u, ioc_support::sendRequest(port, buffer));
     const uint16_t status = ioc_support::iocStatus(buffer);
     if (status != MPI_IOCSTATUS_SUCCESS || at + size == total) return status;
@@ -70,6 +77,29 @@ std::vector<uint8_t> firmwareMovedTo(fw_images::FlashImageParts p, uint32_t to) 
 }
 
 }  // namespace
+
+// The firmware takes a piece where the request holds it: what comes back is the request as it
+// was sent with the reply frame laid over its start, the piece's first bytes under the reply
+// read before the reply was written (the image under it is taken on its last piece).
+TEST(IocFlash, APieceComesBackAsSentUnderItsReply) {
+  const std::vector<uint8_t> image = fw_images::flashImage(fw_images::FlashImageParts());
+  const uint32_t total = static_cast<uint32_t>(image.size());
+  test_support::EmulatedMachine machine;
+  OpenPort port(kIt);
+  for (uint32_t at = 0; at < total; at += 16384) {
+    const std::vector<uint8_t> sent = pieceRequest(image, at, std::min(16384u, total - at));
+    std::vector<uint8_t> buffer = sent;
+    uint32_t returned = 0;
+    ASSERT_EQ(0u, ioc_support::sendRequest(port, buffer, &returned));
+    ASSERT_EQ(sent.size(), returned) << "piece at " << at;
+    EXPECT_EQ(MPI_IOCSTATUS_SUCCESS, ioc_support::iocStatus(buffer)) << "piece at " << at;
+    const uint32_t replyEnd = mpi_wire::kMpiReplyOffset + ioc_support::kReplyFrameBytes;
+    EXPECT_EQ(MPI_FUNCTION_FW_DOWNLOAD, buffer[mpi_wire::kMpiReplyOffset + 3]) << "piece at " << at;
+    EXPECT_TRUE(std::equal(sent.begin() + replyEnd, sent.end(), buffer.begin() + replyEnd))
+        << "piece at " << at;
+  }
+  EXPECT_TRUE(machine.state()["ports"][kIt]["adapter"].contains("staged_firmware"));
+}
 
 TEST(IocFlash, TheLoaderChecksAnImageWhateverItsPieces) {
   fw_images::FlashImageParts sound;
