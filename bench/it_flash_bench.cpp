@@ -2,17 +2,18 @@
 // file=<file>" of a 64 MiB flash, each run as a fresh program on the built-in machine: wall
 // and CPU time, peak memory and exchanges, and their ratios to the adapter summary "/c1 show"
 // of the same machine in the same run (the reference: the shared machine is noisy, the ratio
-// is the steadier figure). Target: under 2 s each. With valgrind installed and BENCH_KORBCLI
-// naming the program, also the passes the download makes over its image: the heap bytes read
-// and written (valgrind's DHAT) per byte the image grows from 4 to 8 MiB, for the whole
-// process and split between the tool and the emulator that plays its driver and firmware.
+// is the steadier figure). Target: under 2 s each. With valgrind installed, also the passes the
+// download makes over its image: the heap bytes read and written (valgrind's DHAT) per byte the
+// image grows from 4 to 8 MiB, for the whole process and split between the tool and the
+// emulator that plays its driver and firmware (the download run by korb_tool_bench beside this
+// program, the same system linked with the C library shared, which DHAT can follow).
 //
 //   korb_it_flash_bench [MiB]   (default 64; the download's flash four times that, the firmware
 //   region being a quarter; the upload's flash the image's size)
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -129,7 +130,7 @@ void printTraffic(const char *what, const Traffic &t) {
 void passes(const std::string &folder, const std::string &program) {
   const std::string valgrind = bench::onPath("valgrind");
   if (valgrind.empty() || program.empty()) {
-    std::printf("  (the passes need valgrind and BENCH_KORBCLI naming the program)\n");
+    std::printf("  (the passes need valgrind)\n");
     return;
   }
   Split runs[2];
@@ -157,12 +158,10 @@ void passes(const std::string &folder, const std::string &program) {
 
 int main(int argc, char **argv) {
   const uint32_t mib = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 64;
-  // The program's path before the bench's folder becomes the working directory.
-  std::string program;
-  char resolved[PATH_MAX];
-  if (const char *named = std::getenv("BENCH_KORBCLI")) {
-    if (::realpath(named, resolved) != nullptr) program = resolved;
-  }
+  // The system beside this program, whose heap DHAT sees (the tool links statically).
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::string program = error ? std::string() : (self.parent_path() / "korb_tool_bench").string();
   const std::string folder = bench::benchFolder();
   if (folder.empty() || mib == 0 || mib > 120) return 1;
   // The firmware region is a quarter of the flash.
