@@ -104,6 +104,13 @@ void TarnlibItDp::setEntriesForTests(Entry ir3, Entry it) {
 }
 
 void TarnlibItDp::resetForTests() {
+  // As a fresh process finds them: the library sessions the copies opened end with them, or
+  // the next copy would join a session that still holds the machine it saw.
+  for (TarnlibItDp *made : {g_ir3, g_it}) {
+    if (made == nullptr || made->ready_ == 0) continue;
+    TL_LIB_CMD_PARAM_S exit = makeTlBlock(TL_SYSTEM_CMD_TYPE, TL_EXIT_LIB, 0, nullptr, 0);
+    made->processLibCommand(&exit);
+  }
   delete g_ir3;
   delete g_it;
   g_ir3 = nullptr;

@@ -199,6 +199,9 @@ class Delivery : public ::testing::Test {
       a["driver_events"]["ring"] = {{{"sequence", 0}, {"code", mpi_wire::kMpiEventSasDiscovery}, {"data", "00"}}};
       a["driver_events"]["next_sequence"] = 1;
     });
+    // A session another test left open (the tool's managers start the library and keep it)
+    // would keep its registrations: each case starts the library afresh.
+    tarnlib_test::exitLibrary(ProcessLibCommandIT);
     TL_CTRL_LIST_S list = {};
     ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
   }
