@@ -10,6 +10,7 @@
 
 #include "tarnlib/config_pages.h"
 #include "tarnlib/encl_status.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/os_layer.h"
 #include "tarnlib/pd_cache.h"
 #include "tarnlib/upload.h"
@@ -362,6 +363,8 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
     TLDebugLog<Copy>(kLogError, "%s: pCtrl is NULL, ctrlId %d", "GetCtrlInfoFunc", ctrlId);
     return TL_ERR_INVALID_CTRL;
   }
+  // The record's drive mix is held for the hot-spare checks of the drives' records.
+  HeldRead<Copy> heldMix(ctrlId, HeldKind::DriveMix, 0);
   std::memset(info, 0, sizeof *info);
   std::vector<uint8_t> page;
   TL_STATUS status = ReadPage<Copy>(Page::IOC0, ctrlId, &page);
@@ -554,6 +557,7 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
   } else {
     TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: Error getting Man page 7 0x%x", status);
   }
+  heldMix.hold(info->pd_mix_support);
   TLDebugLog<Copy>(kLogInfo, "GetCtrlInfoFunc: Exit \n");
   return TL_SUCCESS;
 }

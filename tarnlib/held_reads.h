@@ -41,6 +41,7 @@ enum class HeldKind : uint8_t {
   EnclosurePage,  // an enclosure's diagnostic page as the enclosure readers share it, by its
                   // device id, the page and the length (tarnlib/enclosures.cpp)
   FabricDevicePage, // SAS device page 0 of an enclosure or of the expander it hangs on, by handle
+  DriveMix,       // the drive-mix word of the controller record the copy made last (GetCtrlInfoFunc)
 };
 
 // What is held of the host's own disks is held for the copy, under this id (every adapter's

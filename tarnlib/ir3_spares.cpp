@@ -26,7 +26,6 @@ using namespace mpi_wire;
 
 namespace {
 
-constexpr size_t kCtrlInfoDriveMixOffset = 1520;
 constexpr uint32_t kMixInterfaces = 1u << 3;
 constexpr uint32_t kMixMedia = 1u << 6;
 constexpr uint32_t kSharedInterfaceBits = 0x80 | 0x200 | 0x400;
@@ -324,9 +323,10 @@ template <typename Copy> int IsDiskBootable(uint32_t ctrlId, uint16_t deviceId) 
 namespace {
 
 // What a hot-spare check reads is the same for every drive asked about: the IOC and RAID
-// configuration pages, the volumes' pages, their first members' device pages and media and
-// the adapter's drive mix. Each is read once and held with the drive cache.
-enum class SpareRead : uint64_t { Ioc6 = 1, Config = 2, Volume = 3, Device = 4, Media = 5, Mix = 6 };
+// configuration pages, the volumes' pages, their first members' device pages and media (and
+// the adapter's drive mix, which the controller record holds). Each is read once and held with
+// the drive cache.
+enum class SpareRead : uint64_t { Ioc6 = 1, Config = 2, Volume = 3, Device = 4, Media = 5 };
 
 template <typename Copy, class Read>
 TL_STATUS sparePage(uint32_t ctrlId, SpareRead what, uint32_t which, std::vector<uint8_t> *page, Read read) {
@@ -366,20 +366,17 @@ template <typename Copy> TL_STATUS spareMedia(uint32_t ctrlId, uint16_t deviceId
   return status;
 }
 
-// The drive-mix word of the controller record.
+// The drive-mix word of the controller record: the record the copy made last holds it, unless
+// an adapter may have changed since; else a record made now (which holds it in turn).
 template <typename Copy> TL_STATUS spareMix(uint32_t ctrlId, uint32_t *mix) {
-  std::vector<uint8_t> held;
-  const TL_STATUS status = sparePage<Copy>(ctrlId, SpareRead::Mix, 0, &held, [&](std::vector<uint8_t> *p) {
-    VX_CTRL_INFO *info = new (std::nothrow) VX_CTRL_INFO;
-    if (info == nullptr) return TL_ERR_MEMORY_ALLOC_FAILED;
-    const TL_STATUS got = GetCtrlInfoFunc<Copy>(ctrlId, info);
-    const auto *bytes = reinterpret_cast<const uint8_t *>(info) + kCtrlInfoDriveMixOffset;
-    p->assign(bytes, bytes + sizeof(uint32_t));
-    delete info;
-    return got;
-  });
-  if (status == TL_SUCCESS && held.size() == sizeof *mix) std::memcpy(mix, held.data(), sizeof *mix);
-  return status;
+  HeldRead<Copy> held(ctrlId, HeldKind::DriveMix, 0);
+  if (held.take(mix)) return TL_SUCCESS;
+  VX_CTRL_INFO *info = new (std::nothrow) VX_CTRL_INFO;
+  if (info == nullptr) return TL_ERR_MEMORY_ALLOC_FAILED;
+  const TL_STATUS got = GetCtrlInfoFunc<Copy>(ctrlId, info);
+  if (got == TL_SUCCESS) *mix = info->pd_mix_support;
+  delete info;
+  return got;
 }
 
 } // namespace

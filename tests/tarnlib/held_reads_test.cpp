@@ -166,13 +166,13 @@ class HeldReadsEmulated : public ::testing::Test {
   // The requests of the drive records of the IT adapter's drives that `counted` counts, the
   // records read one entry each.
   static int recordRequests(const std::vector<uint16_t> &drives, bool (*counted)(const emu::TracedRequest &),
-                            uint32_t ctrlId = kItId) {
+                            uint32_t ctrlId = kItId, TL_ENTRY entry = ProcessLibCommandIT) {
     emu::startRequestTrace();
     for (uint16_t deviceId : drives) {
       VX_PD_INFO info = {};
       TL_LIB_CMD_PARAM_S b = block(TL_PD_CMD_TYPE, TL_GET_PD_INFO, ctrlId, &info, sizeof info);
       b.devId = deviceId;
-      EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b)) << deviceId;
+      EXPECT_EQ(TL_SUCCESS, entry(&b)) << deviceId;
     }
     int n = 0;
     for (const emu::TracedRequest &r : emu::requestTrace()) n += counted(r);
@@ -187,6 +187,22 @@ class HeldReadsEmulated : public ::testing::Test {
              r.pageType == mpi_wire::kMpiExtPageTypeEnclosure && r.pageNumber == 0;
     };
     return recordRequests({0, 1}, counted, ctrlId);
+  }
+  // The adapter's disks (not its enclosures' own devices), at most `most` of them.
+  static std::vector<uint16_t> disksOf(TL_ENTRY entry, uint32_t ctrlId, size_t most) {
+    std::vector<uint8_t> raw(kVxPdListHeaderSize + 64 * sizeof(VX_PD_ADDRESS), 0);
+    TL_LIB_CMD_PARAM_S listed =
+        block(TL_CTRL_CMD_TYPE, TL_GET_PD_LIST, ctrlId, raw.data(), static_cast<uint32_t>(raw.size()));
+    EXPECT_EQ(TL_SUCCESS, entry(&listed));
+    uint32_t count = 0;
+    std::memcpy(&count, &raw[4], sizeof count);
+    std::vector<uint16_t> disks;
+    for (uint32_t i = 0; i < std::min<uint32_t>(count, 64) && disks.size() < most; ++i) {
+      VX_PD_ADDRESS a = {};
+      std::memcpy(&a, &raw[kVxPdListHeaderSize + i * sizeof a], sizeof a);
+      if (a.scsi_dev_type == VX_PD_DEVICE_DISK && a.device_id != a.encl_device_id) disks.push_back(a.device_id);
+    }
+    return disks;
   }
   test_support::EmulatedMachine machine;
 };
@@ -280,17 +296,7 @@ TEST_F(HeldReadsEmulated, ADrivesInquiryIsAskedOnceUntilACommandMayChangeTheAdap
   TL_CTRL_LIST_S list = {};
   ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
   // The adapter's first two disks.
-  std::vector<uint8_t> raw(kVxPdListHeaderSize + 64 * sizeof(VX_PD_ADDRESS), 0);
-  TL_LIB_CMD_PARAM_S listed = block(TL_CTRL_CMD_TYPE, TL_GET_PD_LIST, kItId, raw.data(), static_cast<uint32_t>(raw.size()));
-  ASSERT_EQ(TL_SUCCESS, ProcessLibCommandIT(&listed));
-  uint32_t count = 0;
-  std::memcpy(&count, &raw[4], sizeof count);
-  std::vector<uint16_t> disks;
-  for (uint32_t i = 0; i < std::min<uint32_t>(count, 64) && disks.size() < 2; ++i) {
-    VX_PD_ADDRESS a = {};
-    std::memcpy(&a, &raw[kVxPdListHeaderSize + i * sizeof a], sizeof a);
-    if (a.scsi_dev_type == VX_PD_DEVICE_DISK && a.device_id != a.encl_device_id) disks.push_back(a.device_id);
-  }
+  const std::vector<uint16_t> disks = disksOf(ProcessLibCommandIT, kItId, 2);
   ASSERT_EQ(2u, disks.size());
   // The standard INQUIRYs the records of the two disks send.
   const auto inquiries = [&disks] {
@@ -412,6 +418,32 @@ TEST(PageReads, APageEveryDrivesRecordReadsIsAskedOnce) {
     }
     EXPECT_EQ(c.asked, asked) << c.name;
   }
+  tarnlib_test::exitLibrary(ProcessLibCommandIR3);
+}
+
+// The hot-spare check of an IR3 drive's record takes the drive mix of the controller record the
+// library made last, at its start: the records of the entries that only read have no controller
+// record made again for it (its drive-mix page is not asked), until a command that may change
+// the adapter.
+TEST_F(HeldReadsEmulated, TheHotSpareCheckTakesTheDriveMixOfTheLastControllerRecord) {
+  constexpr uint32_t kIr3Id = 0x04000000;
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIR3, &list));
+  const std::vector<uint16_t> disks = disksOf(ProcessLibCommandIR3, kIr3Id, 64);
+  ASSERT_FALSE(disks.empty());
+  // The drive-mix page reads of the records of every disk.
+  const auto mixReads = [&disks] {
+    const auto counted = [](const emu::TracedRequest &r) {
+      return r.configAction == mpi_wire::kMpiConfigActionReadCurrent &&
+             r.pageType == mpi_wire::kMpiExtPageTypeSasIoUnit && r.pageNumber == 1;
+    };
+    return recordRequests(disks, counted, kIr3Id, ProcessLibCommandIR3);
+  };
+  EXPECT_EQ(0, mixReads()) << "after the start";
+  TL_LIB_CMD_PARAM_S locate = block(TL_PD_CMD_TYPE, TL_START_LOCATE_PD, kIr3Id);
+  ProcessLibCommandIR3(&locate);
+  EXPECT_EQ(1, mixReads()) << "after a locate";
+  EXPECT_EQ(0, mixReads()) << "after a locate, held again";
   tarnlib_test::exitLibrary(ProcessLibCommandIR3);
 }
 
