@@ -151,4 +151,10 @@ void comUninitialize();
 // The system's text of an error code of the calls above.
 std::string errorText(int error);
 
+// Readies the heap of a process that may touch megabytes of it (a large machine's command): the
+// heap grows once by a large step, which costs nothing until touched, and the system may back
+// it with huge pages, so that the first touch of each small page is not a fault of its own (on a
+// virtual machine, several microseconds each). Called first thing in main; nothing on Windows.
+void prepareHeap();
+
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -341,5 +343,35 @@ int32_t comInitialize() { return 0; }
 int32_t comInitializeSecurity() { return 0; }
 
 void comUninitialize() {}
+
+void prepareHeap() {
+#if !defined(__SANITIZE_ADDRESS__)
+  // The sanitizers keep a heap of their own.
+  constexpr int kStep = 32 << 20;
+  constexpr int kUsualStep = 128 << 10;     // the C library's own
+  constexpr size_t kBlock = 64 << 10;        // below the size it maps apart from the heap
+  constexpr int kMostBlocks = 64;
+  constexpr uintptr_t kPage = 4096;
+  if (mallopt(M_TOP_PAD, kStep) != 1) return;
+  const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
+  // The heap grows by the step once its free top no longer holds a block.
+  void *blocks[kMostBlocks];
+  int count = 0;
+  while (count < kMostBlocks && reinterpret_cast<uintptr_t>(sbrk(0)) == before) {
+    blocks[count] = std::malloc(kBlock);
+    if (blocks[count] == nullptr) break;
+    ++count;
+  }
+  const uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
+  const uintptr_t from = (before + kPage - 1) & ~(kPage - 1);
+  if (after > from) {
+    // Refused where the system has no huge pages on request: the step alone does no harm.
+    (void)madvise(reinterpret_cast<void *>(from), after - from, MADV_HUGEPAGE);
+  } else {
+    (void)mallopt(M_TOP_PAD, kUsualStep);  // the heap did not grow where it stands
+  }
+  while (count > 0) std::free(blocks[--count]);
+#endif
+}
 
 } // namespace platform

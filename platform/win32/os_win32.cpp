@@ -385,4 +385,6 @@ int32_t comInitializeSecurity() {
 
 void comUninitialize() { CoUninitialize(); }
 
+void prepareHeap() {}
+
 } // namespace platform
