@@ -348,9 +348,9 @@ void prepareHeap() {
 #if !defined(__SANITIZE_ADDRESS__)
   // The sanitizers keep a heap of their own.
   constexpr int kStep = 32 << 20;
-  constexpr int kUsualStep = 128 << 10;     // the C library's own
-  constexpr size_t kBlock = 64 << 10;        // below the size it maps apart from the heap
-  constexpr int kMostBlocks = 64;
+  constexpr int kUsualStep = 128 << 10;  // the C library's own
+  constexpr size_t kBlock = 64 << 10;    // below the size it maps apart from the heap
+  constexpr int kMostBlocks = 8;         // more than the heap's first free top holds
   constexpr uintptr_t kPage = 4096;
   if (mallopt(M_TOP_PAD, kStep) != 1) return;
   const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
