@@ -261,8 +261,8 @@ TopologyModel adapterTopology(const ConfigModel &m) {
 
 IocDevices buildIocDevices(const Json &adapter) {
   IocDevices v;
-  auto model = std::make_shared<ConfigModel>(
-      buildConfigModel(adapter, topologyHost(adapter, iocSasAddress(adapter))));
+  // Over the topology held for the adapter: its document is read and copied once.
+  auto model = std::make_shared<ConfigModel>(buildConfigModel(adapter, iocTopology(adapter)));
   model->topology = std::make_shared<const TopologyModel>(adapterTopology(*model));
   model->pdInfos.hold();
   v.model = model;

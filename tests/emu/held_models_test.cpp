@@ -1,11 +1,14 @@
 // What the emulator holds between the exchanges of a command: the configuration models the
 // load check builds serve the command; a scratch copy shares a model until it changes; a
-// held model's drive records are made once, a copy of a model keeps none.
+// held model's drive records are made once, a copy of a model keeps none; an adapter's devices
+// and its topology share one copy of its document.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "emu/ioc/ioc_adapter.h"
+#include "emu/ioc/ioc_devices.h"
 #include "emu/state.h"
 #include "emu/vki/cfg/cfg_model.h"
 #include "emu/vki/pd/pd_info.h"
@@ -59,6 +62,25 @@ TEST(HeldModels, TheLoadChecksModelsServeTheCommand) {
   }
   EXPECT_EQ(loaded, emu::configModelsBuilt());
   EXPECT_EQ(100, machine.state()["ports"][1]["rtt"]["cursor"]) << "the copy's cursor moved, not the machine's";
+}
+
+// An adapter's device view is built over the topology held for the adapter: its document's
+// topology is read into one copy, not one for each.
+TEST(HeldModels, AnAdaptersDevicesAndTopologyShareOneCopyOfItsDocument) {
+  EmulatedMachine machine("default_machine.json");
+  size_t adapters = 0;
+  ASSERT_TRUE(emu::withMachine([&adapters](nlohmann::json &m) {
+    for (const nlohmann::json &port : m["ports"]) {
+      if (!port.contains("adapter")) continue;
+      ++adapters;
+      const nlohmann::json &adapter = port["adapter"];
+      const auto devices = emu::iocDevices(adapter);
+      const auto topology = emu::iocTopology(adapter);
+      EXPECT_EQ(topology->source, devices->model->topology->source) << port["port"];
+    }
+    return false;
+  }));
+  EXPECT_GE(adapters, 2u);
 }
 
 // A copy given the models of its original serves them without a build until it is forgotten;

@@ -523,6 +523,10 @@ std::atomic<uint64_t> modelsBuilt{0};
 uint64_t configModelsBuilt() { return modelsBuilt.load(); }
 
 ConfigModel buildConfigModel(const Json &members, const TopologyHost &host) {
+  return buildConfigModel(members, std::make_shared<const TopologyModel>(buildTopologyModel(members, host)));
+}
+
+ConfigModel buildConfigModel(const Json &members, std::shared_ptr<const TopologyModel> topology) {
   ++modelsBuilt;
   auto source = std::make_shared<Json>(Json::object());
   if (members.is_object()) {
@@ -530,7 +534,7 @@ ConfigModel buildConfigModel(const Json &members, const TopologyHost &host) {
     if (it != members.end()) (*source)["config"] = *it;
   }
   ConfigModel m;
-  m.topology = std::make_shared<const TopologyModel>(buildTopologyModel(members, host));
+  m.topology = std::move(topology);
   m.source = std::move(source);
   buildFrom(m);
   return m;

@@ -195,6 +195,9 @@ ConfigModel buildConfigModel(const Json &controller);
 // The same for a copy of the controller's model members (a writer's draft), with the
 // controller's side of its topology.
 ConfigModel buildConfigModel(const Json &members, const TopologyHost &host);
+// The same over the topology model of the members, built already (the one held for an owner
+// of the state).
+ConfigModel buildConfigModel(const Json &members, std::shared_ptr<const TopologyModel> topology);
 
 // The models built so far by the process (for the tests of what is held).
 uint64_t configModelsBuilt();
