@@ -345,8 +345,8 @@ int32_t comInitializeSecurity() { return 0; }
 void comUninitialize() {}
 
 void prepareHeap() {
-#if !defined(__SANITIZE_ADDRESS__)
-  // The sanitizers keep a heap of their own.
+  // Under a heap of another's (a sanitizer's, a profiler's) the step is refused or the heap
+  // never grows here: the C library's usual step stays.
   constexpr int kStep = 32 << 20;
   constexpr int kUsualStep = 128 << 10;  // the C library's own
   constexpr size_t kBlock = 64 << 10;    // below the size it maps apart from the heap
@@ -371,7 +371,6 @@ void prepareHeap() {
     (void)mallopt(M_TOP_PAD, kUsualStep);  // the heap did not grow where it stands
   }
   while (count > 0) std::free(blocks[--count]);
-#endif
 }
 
 } // namespace platform
