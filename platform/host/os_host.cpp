@@ -345,15 +345,18 @@ int32_t comInitializeSecurity() { return 0; }
 void comUninitialize() {}
 
 void prepareHeap() {
-  // Under a heap of another's (a sanitizer's, a profiler's) the step is refused or the heap
-  // never grows here: the C library's usual step stays.
   constexpr int kStep = 32 << 20;
   constexpr int kUsualStep = 128 << 10;  // the C library's own
   constexpr size_t kBlock = 64 << 10;    // below the size it maps apart from the heap
   constexpr int kMostBlocks = 8;         // more than the heap's first free top holds
   constexpr uintptr_t kPage = 4096;
-  if (mallopt(M_TOP_PAD, kStep) != 1) return;
+  // Under a heap of another's (a sanitizer's, a profiler's) blocks lie elsewhere than below the
+  // break: nothing is asked of it.
   const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
+  void *probe = std::malloc(64);
+  const bool ours = probe != nullptr && reinterpret_cast<uintptr_t>(probe) < before;
+  std::free(probe);
+  if (!ours || mallopt(M_TOP_PAD, kStep) != 1) return;
   // The heap grows by the step once its free top no longer holds a block.
   void *blocks[kMostBlocks];
   int count = 0;
@@ -367,9 +370,11 @@ void prepareHeap() {
   if (after > from) {
     // Refused where the system has no huge pages on request: the step alone does no harm.
     (void)madvise(reinterpret_cast<void *>(from), after - from, MADV_HUGEPAGE);
-  } else {
-    (void)mallopt(M_TOP_PAD, kUsualStep);  // the heap did not grow where it stands
+    // The step stays the heap's (it is not given back while it lies free), and the heap grows
+    // by the usual step past it, as do the heaps of other threads.
+    (void)mallopt(M_TRIM_THRESHOLD, 2 * kStep);
   }
+  (void)mallopt(M_TOP_PAD, kUsualStep);
   while (count > 0) std::free(blocks[--count]);
 }
 
