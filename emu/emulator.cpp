@@ -51,11 +51,12 @@ Devices &devices() {
 
 // Prints each distinct state-file problem once per process.
 void reportStateError() {
-  static std::mutex lock;
-  static std::set<std::string> reported;
-  std::lock_guard<std::mutex> guard(lock);
+  // Never destroyed: a session still open at exit reports through it too.
+  static std::mutex *lock = new std::mutex;
+  static std::set<std::string> *reported = new std::set<std::string>;
+  std::lock_guard<std::mutex> guard(*lock);
   const std::string why = stateError();
-  if (!why.empty() && reported.insert(why).second) {
+  if (!why.empty() && reported->insert(why).second) {
     std::fprintf(stderr, "%s\n", why.c_str());
   }
 }
@@ -144,6 +145,28 @@ void spoilAnswer(const Fault &fault, IoctlExchange &x) {
 FaultForms portFaultForms(const MiniportProtocol *protocol) {
   if (protocol == nullptr) return FaultForms{nullptr, spoilAnswer, false};
   return FaultForms{protocol->answerStatus, protocol->spoil, protocol->madeUpReplies};
+}
+
+// The answer of an exchange whose change the machine could not keep: the protocol's own, or
+// a failed device call.
+uint32_t answerUnkept(uint32_t number, uint32_t controlCode, const MiniportProtocol *protocol,
+                      Bytes buffer, uint32_t inSize, uint32_t outSize, const void *in,
+                      uint32_t *returned) {
+  *returned = 0;
+  if (protocol == nullptr || protocol->answerUnkept == nullptr) return kErrorIoDevice;
+  uint32_t result = kErrorIoDevice;
+  const bool ok = withMachine([&](Json &machine) {
+    Json *port = findPort(machine, number);
+    if (port == nullptr) return false;
+    IoctlExchange x{machine, *port, number, controlCode, buffer, inSize, outSize,
+                    0,       reinterpret_cast<uintptr_t>(in), false};
+    protocol->answerUnkept(x);
+    *returned = outSize;
+    result = 0;
+    return false;
+  });
+  if (!ok) reportStateError();
+  return ok ? result : kErrorStateUnusable;
 }
 
 } // namespace
@@ -265,22 +288,34 @@ uint32_t deviceControl(Handle handle, uint32_t controlCode, const void *in, uint
 
   uint32_t result = 0;
   uint32_t returned = 0;
-  bool ok = withMachine([&](Json &machine) {
-    bool changed = advanceMachine(machine);
+  const AccessOutcome outcome = changeMachine([&](Json &machine, SaveFailure *failure) {
+    const MachineChange own =
+        advanceMachine(machine) ? MachineChange::WithSession : MachineChange::None;
     Json *port = findPort(machine, number);
     if (port == nullptr) {
       result = kErrorDeviceRemoved;
-      return changed;
+      return own;
     }
     Fault fault;
-    const bool faulty = takeFault(machine, point, &fault, &changed);
+    bool used = false;
+    const bool faulty = takeFault(machine, point, &fault, &used);
     IoctlExchange x{machine, *port, number, controlCode, buffer, inSize, outSize,
                     0,       reinterpret_cast<uintptr_t>(in), false};
     result = answerUnderFault(x, faulty ? &fault : nullptr, portFaultForms(point.protocol));
     returned = std::min(x.bytesReturned, outSize);
-    return changed || x.changed;
+    if (!x.changed) return used ? MachineChange::WithSession : own;
+    // The firmware answers once what it changed is kept.
+    *failure = takeSaveFault(machine, &point);
+    return MachineChange::Now;
   });
-  if (!ok) {
+  if (outcome == AccessOutcome::NotKept) {
+    reportStateError();
+    // Answered as the request came: the handler's answer is not what the device kept.
+    std::copy(input, input + inSize, system.begin());
+    std::fill(system.begin() + inSize, system.end(), 0);
+    result = answerUnkept(number, controlCode, point.protocol, buffer, inSize, outSize, in,
+                          &returned);
+  } else if (outcome == AccessOutcome::Failed) {
     result = kErrorStateUnusable;
     reportStateError();
   }

@@ -18,6 +18,9 @@ inline constexpr uint32_t kErrorInvalidFunction = 1;
 inline constexpr uint32_t kErrorFileNotFound = 2;
 inline constexpr uint32_t kErrorInvalidHandle = 6;
 inline constexpr uint32_t kErrorInvalidParameter = 87;
+// A device that could not keep what a request changed, outside a protocol that answers it
+// (MiniportProtocol::answerUnkept).
+inline constexpr uint32_t kErrorIoDevice = 1117;
 inline constexpr uint32_t kErrorDeviceRemoved = 1617;
 // The state file cannot be used (damaged, unreadable, unwritable); the reason is printed once
 // on standard error and kept in stateError().

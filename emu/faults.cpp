@@ -1,6 +1,7 @@
 #include "emu/faults.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,7 @@ FaultAction actionOf(const std::string &name) {
   if (name == "short") return FaultAction::Short;
   if (name == "garble") return FaultAction::Garble;
   if (name == "reply") return FaultAction::Reply;
+  if (name == "save_error") return FaultAction::SaveError;
   throw StateError("unknown fault action " + shownText(name));
 }
 
@@ -86,9 +88,25 @@ bool matchesProtocol(const Json &f, const FaultPoint &point) {
   return true;
 }
 
+// Whether an entry names anything a request is matched by.
+bool namesRequest(const Json &f) {
+  for (auto it = f.begin(); it != f.end(); ++it) {
+    const std::string &key = it.key();
+    if (key == "port" || key == "ioctl" || key == "disk" || key == "protocol" ||
+        isMiniportFaultKey(key)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
-  if ((action == FaultAction::OpenError) != point.atOpen) {
+  if ((action == FaultAction::OpenError) != point.atOpen ||
+      (action == FaultAction::SaveError) != point.atSave) {
     return false;
+  }
+  if (point.ownChanges) {
+    return !namesRequest(f);
   }
   if ((action == FaultAction::Status && (point.protocol == nullptr ||
                                          point.protocol->answerStatus == nullptr)) ||
@@ -112,6 +130,28 @@ bool matches(const Json &f, const FaultPoint &point, FaultAction action) {
     return false;
   }
   return matchesProtocol(f, point);
+}
+
+SaveFailure readSaveFailure(const Json &f) {
+  static const struct {
+    const char *name;
+    SaveStep step;
+  } kSteps[] = {{"open", SaveStep::Open}, {"write", SaveStep::Write}, {"close", SaveStep::Close},
+                {"rename", SaveStep::Rename}};
+  if (f.contains("count")) {
+    throw StateError("a \"save_error\" fault takes no \"count\": the save it fails keeps nothing");
+  }
+  SaveFailure failure;
+  const std::string step = getString(f, "step", "write");
+  for (const auto &s : kSteps) {
+    if (step == s.name) failure.step = s.step;
+  }
+  if (failure.step == SaveStep::None) {
+    throw StateError("fault member \"step\" names no step of a save: " + shownText(step));
+  }
+  failure.error = static_cast<int>(getUnsigned(f, "errno", ENOSPC, 4095));
+  if (failure.error == 0) throw StateError("fault member \"errno\" must not be 0");
+  return failure;
 }
 
 void readReply(const Json &f, Fault *fault) {
@@ -168,6 +208,9 @@ bool takeFault(Json &machine, const FaultPoint &point, Fault *fault, bool *chang
     if (action == FaultAction::Reply) {
       readReply(f, &found);
     }
+    if (action == FaultAction::SaveError) {
+      found.save = readSaveFailure(f);
+    }
     if (f.contains("count")) {
       uint64_t count = getUnsigned(f, "count", 0);
       if (count == 0) {
@@ -185,6 +228,17 @@ bool takeFault(Json &machine, const FaultPoint &point, Fault *fault, bool *chang
     return true;
   }
   return false;
+}
+
+SaveFailure takeSaveFault(Json &machine, const FaultPoint *point) {
+  FaultPoint own;
+  own.ownChanges = true;
+  FaultPoint at = point != nullptr ? *point : own;
+  at.atSave = true;
+  at.atOpen = false;
+  Fault fault;
+  bool changed = false;
+  return takeFault(machine, at, &fault, &changed) ? fault.save : SaveFailure();
 }
 
 void garbleBytes(uint8_t *data, size_t size, uint64_t seed) {

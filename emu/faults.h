@@ -40,6 +40,12 @@
 //                 in its data area (the SMP response area): every byte "fill", then the bytes
 //                 of the hex text "data"; "frame_u32" {"20": 2000} sets u32 fields of the
 //                 answered frame (such as a returned length)
+//   "save_error"  the state file's save fails at the step "step" ("open" of the temporary,
+//                 "write" (default: half the text is written), "close", "rename") with the
+//                 system error "errno" (default 28, no space left); the file stays as it was.
+//                 It acts on the save of an exchange that changed the machine, matched as that
+//                 exchange; an entry with no matching member fails every save, the one that
+//                 ends a session too. It takes no "count": the save it fails keeps nothing.
 #pragma once
 
 #include <array>
@@ -50,10 +56,11 @@
 #include <vector>
 
 #include "emu/json_access.h"
+#include "emu/state.h"
 
 namespace emu {
 
-enum class FaultAction { OpenError, OsError, Unanswered, Status, Short, Garble, Reply };
+enum class FaultAction { OpenError, OsError, Unanswered, Status, Short, Garble, Reply, SaveError };
 
 struct Fault {
   FaultAction action = FaultAction::OsError;
@@ -67,6 +74,7 @@ struct Fault {
   int fill = -1;                                          // reply: byte for the whole area
   std::vector<uint8_t> data;                              // reply: bytes from the area's start
   std::vector<std::pair<uint32_t, uint32_t>> frameWords; // reply: frame offset, u32 value
+  SaveFailure save;                                       // save_error: its step and errno
 };
 
 // A match key of one protocol's requests: the fault member of its name matches what the
@@ -89,6 +97,8 @@ struct MiniportProtocol;
 struct FaultPoint {
   uint32_t port = 0;
   bool atOpen = false;
+  bool atSave = false;     // the save of what the exchange changed
+  bool ownChanges = false; // atSave: a save of the machine's own changes, of no request
   uint32_t controlCode = 0;
   int64_t disk = -1; // a host disk's number; -1: a port (controlCode 0 on a disk: a read)
   // A miniport request whose signature names a protocol: that protocol, the values it read
@@ -122,6 +132,11 @@ uint32_t answerUnderFault(IoctlExchange &x, const Fault *fault, const FaultForms
 // Looks for the first fault that matches the point; when one does, uses it up once (which
 // changes the machine when it has a count) and answers true with it in *fault.
 bool takeFault(Json &machine, const FaultPoint &point, Fault *fault, bool *changed);
+
+// The failure the "save_error" faults make a save meet: the save of an exchange's change (the
+// point is the exchange's), or with point null a save of the machine's own changes (only an
+// entry without matching members acts on it). No step when none matches.
+SaveFailure takeSaveFault(Json &machine, const FaultPoint *point);
 
 // Fills bytes with the pseudo-random sequence of a seed.
 void garbleBytes(uint8_t *data, size_t size, uint64_t seed);

@@ -54,6 +54,10 @@ struct MiniportProtocol {
   void (*describe)(TracedRequest &r, Bytes request, Bytes answer) = nullptr;
   // Whether its status form answers an "ioc_status" fault (a wide status with log info).
   bool iocStatuses = false;
+  // Answers, in the protocol's own form, a request (as it came) whose change the machine could
+  // not keep: its state file could not be saved. Null: the device call fails with
+  // kErrorIoDevice.
+  void (*answerUnkept)(IoctlExchange &x) = nullptr;
 };
 
 // A decoder registered for every control code of its signature.

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "emu/default_machine.h"
+#include "emu/emulator.h"
+#include "emu/faults.h"
 #include "emu/machine.h"
 #include "emu/plain_json.h"
 
@@ -243,7 +245,7 @@ std::string cutReason(const std::string &why) {
 // that finds it changed parses the file again. File times alone are too coarse for that.
 class Store {
  public:
-  bool access(const std::function<bool(Json &)> &fn);
+  AccessOutcome access(const std::function<MachineChange(Json &, SaveFailure *)> &fn);
   bool peek(const std::function<bool(const Json &)> &fn);
   bool begin(uint64_t *session);
   bool end(uint64_t session);
@@ -257,11 +259,12 @@ class Store {
   void dropStaleSession();
   bool openSession();
   bool finishSession();
+  bool keepNow(const SaveFailure &failure);
   bool fail(const std::string &why);
   bool switchTo(const std::string &path);
   bool load(bool *created);
   bool readFile(int fd, size_t expected, std::string *text);
-  bool save();
+  bool save(const SaveFailure &failure);
   uint64_t readGeneration() const;
   void writeGeneration(uint64_t generation) const;
   bool checkedBefore(const std::string &text) const;
@@ -505,7 +508,14 @@ bool Store::load(bool *created) {
   return true;
 }
 
-bool Store::save() {
+// A made failure (SaveStep) stands in for the system call of its step, which then fails with
+// its error; the rest of the save runs as it would.
+bool Store::save(const SaveFailure &failure) {
+  const auto madeToFail = [&failure](SaveStep step) {
+    if (failure.step != step) return false;
+    errno = failure.error;
+    return true;
+  };
   std::string text;
   try {
     // Texts taken from requests may hold any bytes; they are kept as replacement characters.
@@ -514,14 +524,19 @@ bool Store::save() {
     return fail(std::string("cannot be written: ") + e.what());
   }
   std::string temp = file_ + ".tmp." + std::to_string(processId());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  int fd = madeToFail(SaveStep::Open)
+               ? -1
+               : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
     return fail("cannot be written: " + errnoText(errno));
   }
+  // A write made to fail lets half the text reach the temporary first, as a disk that fills.
+  const size_t writable = failure.step == SaveStep::Write ? text.size() / 2 : text.size();
   size_t done = 0;
   while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) {
+    const bool made = done >= writable && madeToFail(SaveStep::Write);
+    ssize_t n = made ? -1 : ::write(fd, text.data() + done, writable - done);
+    if (n < 0 && errno == EINTR && !made) {
       continue;
     }
     if (n <= 0) {
@@ -532,7 +547,13 @@ bool Store::save() {
     }
     done += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0 || ::rename(temp.c_str(), file_.c_str()) != 0) {
+  // A file system may report a failed write only when the file is closed.
+  if (::close(fd) != 0 || madeToFail(SaveStep::Close)) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    return fail("cannot be written: " + errnoText(err));
+  }
+  if (madeToFail(SaveStep::Rename) || ::rename(temp.c_str(), file_.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
     return fail("cannot be replaced: " + errnoText(err));
@@ -605,9 +626,17 @@ bool Store::openSession() {
 bool Store::finishSession() {
   bool ok = true;
   if (!failed_ && (dirty_ || created_)) {
-    ok = save();
+    SaveFailure failure;
+    try {
+      failure = takeSaveFault(machine_, nullptr);
+    } catch (const StateError &e) {
+      ok = fail(std::string("is damaged: ") + e.what());
+    } catch (const Json::exception &e) {
+      ok = fail(std::string("is damaged: ") + e.what());
+    }
+    ok = ok && save(failure);
   }
-  if (failed_ && (dirty_ || suspect_ || created_)) {
+  if (!ok || (failed_ && (dirty_ || suspect_ || created_))) {
     cached_ = false; // the document in memory is not the file's
   }
   created_ = dirty_ = failed_ = suspect_ = false;
@@ -617,6 +646,26 @@ bool Store::finishSession() {
     ::flock(lockFd_, LOCK_UN);
   }
   return ok;
+}
+
+// A change answered only once kept: saved now. When the save fails the machine goes back to
+// what the file holds, so that nothing answers from a change that was not kept.
+bool Store::keepNow(const SaveFailure &failure) {
+  if (save(failure)) {
+    dirty_ = created_ = false;
+    return true;
+  }
+  const std::string why = error_;
+  cached_ = false;
+  bool created = false;
+  if (load(&created)) {
+    created_ = created;
+    dirty_ = suspect_ = false;
+  } else {
+    failed_ = suspect_ = true; // neither kept nor the file's: the session keeps nothing more
+  }
+  error_ = why;
+  return false;
 }
 
 thread_local bool insideAccess = false;
@@ -632,25 +681,26 @@ struct Inside {
   ~Inside() { insideAccess = false; }
 };
 
-bool Store::access(const std::function<bool(Json &)> &fn) {
+AccessOutcome Store::access(const std::function<MachineChange(Json &, SaveFailure *)> &fn) {
   Inside inside;
   std::lock_guard<std::mutex> guard(mutex_);
   const bool own = !usableSession();
   if (own) {
     dropStaleSession();
     if (!openSession()) {
-      return false;
+      return AccessOutcome::Failed;
     }
   } else if (failed_) {
     // The session met damage: nothing of it will be saved, so no later request may answer as
     // though its change were kept.
-    return false;
+    return AccessOutcome::Failed;
   }
   bool ok = true;
-  bool changed = false;
+  MachineChange change = MachineChange::None;
+  SaveFailure failure;
   std::string damage;
   try {
-    changed = fn(machine_);
+    change = fn(machine_, &failure);
   } catch (const StateError &e) {
     damage = std::string("is damaged: ") + e.what();
   } catch (const Json::exception &e) {
@@ -671,14 +721,15 @@ bool Store::access(const std::function<bool(Json &)> &fn) {
   }
   if (!ok) {
     failed_ = suspect_ = true;
-  } else if (changed) {
+  } else if (change != MachineChange::None) {
     dirty_ = true;
     noteMachineChanged();
   }
-  if (own) {
-    ok = finishSession() && ok;
-  }
-  return ok;
+  const bool kept = !ok || change != MachineChange::Now || keepNow(failure);
+  const bool finished = !own || finishSession();
+  if (!ok) return AccessOutcome::Failed;
+  if (!kept) return AccessOutcome::NotKept;
+  return finished ? AccessOutcome::Done : AccessOutcome::Failed;
 }
 
 bool Store::peek(const std::function<bool(const Json &)> &fn) {
@@ -732,9 +783,7 @@ bool Store::end(uint64_t session) {
 
 void Store::endAtExit() {
   if (insideAccess || !mutex_.try_lock()) return;
-  if (depth_ > 0 && sessionOwner_ == processId() && !finishSession()) {
-    std::fprintf(stderr, "%s\n", error_.c_str());
-  }
+  if (depth_ > 0 && sessionOwner_ == processId() && !finishSession()) reportStateError();
   mutex_.unlock();
 }
 
@@ -780,7 +829,16 @@ std::string statePath() {
   return std::string(home) + kHomeStateFile;
 }
 
-bool withMachine(const std::function<bool(Json &machine)> &fn) { return store().access(fn); }
+bool withMachine(const std::function<bool(Json &machine)> &fn) {
+  return store().access([&fn](Json &machine, SaveFailure *) {
+           return fn(machine) ? MachineChange::WithSession : MachineChange::None;
+         }) == AccessOutcome::Done;
+}
+
+AccessOutcome changeMachine(
+    const std::function<MachineChange(Json &machine, SaveFailure *failure)> &fn) {
+  return store().access(fn);
+}
 
 bool withCurrentMachine(const std::function<bool(const Json &machine)> &fn) {
   return store().peek(fn);
@@ -791,9 +849,7 @@ uint64_t stateGeneration() { return store().generationNow(); }
 bool beginMachineSession(uint64_t *session) { return store().begin(session); }
 
 void endMachineSession(uint64_t session) {
-  if (!store().end(session)) {
-    std::fprintf(stderr, "%s\n", store().error().c_str());
-  }
+  if (!store().end(session)) reportStateError();
 }
 
 const std::string &stateError() { return store().error(); }

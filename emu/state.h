@@ -5,8 +5,9 @@
 //
 // Every access runs under an exclusive lock on "<file>.lock". A session (an open port of the
 // emulator) keeps the lock and the loaded document for its whole life: the file is read at most
-// once per session, only when another process saved it since, and written once, at the end,
-// when the session changed the machine. Outside a session each access is a session of its own.
+// once per session, only when another process saved it since, and written when a firmware
+// command changed the machine (before it is answered) and at the end, when the machine changed
+// itself since. Outside a session each access is a session of its own.
 // While another process holds the lock, an access waits up to $ARVOCLI_EMULATOR_LOCK_WAIT_MS
 // (default 20000, at most 2^32 - 1) and then fails naming the lock file. The wait is one
 // deadline for the whole process (a command), not one per access: once it has passed, every
@@ -31,6 +32,29 @@ std::string statePath();
 // state could not be read or saved or when fn threw StateError or a JSON error (nothing is
 // saved then); stateError() tells why, naming the file.
 bool withMachine(const std::function<bool(Json &machine)> &fn);
+
+// How an access changed the machine: not at all; to be saved when the session ends (the
+// machine's own doings: its clock, the faults it used up); or to be saved before the access
+// answers, within a session too (a firmware command answers only once its change is kept).
+enum class MachineChange : uint8_t { None, WithSession, Now };
+
+// A failure a save is made to meet (a "save_error" fault, emu/faults.h): the step of the save
+// that fails and the system error (errno) it fails with.
+enum class SaveStep : uint8_t { None, Open, Write, Close, Rename };
+struct SaveFailure {
+  SaveStep step = SaveStep::None;
+  int error = 0;
+};
+
+// What an access came to. NotKept: the save of its Now change failed, the machine is again
+// what the file holds (that change and the session's changes not saved yet are gone),
+// stateError() tells why, and the session goes on. Failed: as withMachine fails.
+enum class AccessOutcome : uint8_t { Done, NotKept, Failed };
+
+// Runs fn as withMachine does; fn answers how it changed the machine, and may set the failure
+// the save of its Now change is to meet.
+AccessOutcome changeMachine(
+    const std::function<MachineChange(Json &machine, SaveFailure *failure)> &fn);
 
 // Runs fn on the machine this process read or saved last, without taking the lock: within a
 // session of this process (it holds the lock), or when no session is open and the state file is

@@ -203,8 +203,18 @@ void describe(TracedRequest &r, Bytes request, Bytes answer) {
   }
 }
 
-const MiniportProtocol kMpi{"MPI", kKeys,  std::size(kKeys), peek,     answerStatus,
-                            spoil, false, describe,         true};
+// A change the adapter could not keep: a configuration page it cannot commit, any other
+// message an internal error of the IOC; a driver function answers the same in its return code.
+void answerUnkept(IoctlExchange &x) {
+  Fault fault;
+  const bool config = isMpiMessage(x.buffer) &&
+                      x.buffer.u8(kMpiFrameOffset + kMsgFunction) == MPI_FUNCTION_CONFIG;
+  fault.status = config ? MPI_IOCSTATUS_CONFIG_CANT_COMMIT : MPI_IOCSTATUS_INTERNAL_ERROR;
+  answerStatus(x, fault);
+}
+
+const MiniportProtocol kMpi{"MPI", kKeys,    std::size(kKeys), peek, answerStatus,
+                            spoil, false,    describe,         true, answerUnkept};
 
 // The bytes the header says follow it (the dispatcher has bounded them by the buffer).
 uint32_t requestEnd(const IoctlExchange &io) { return kHeaderSize + io.buffer.u32(kLengthOffset); }

@@ -124,8 +124,12 @@ void describe(TracedRequest &r, Bytes request, Bytes answer) {
   }
 }
 
-const MiniportProtocol kVki{"VKI", kKeys,    std::size(kKeys), peek, answerStatus,
-                            spoil, true, describe};
+// The controller keeps its configuration and settings in flash: a change it cannot store
+// fails the command that made it.
+void answerUnkept(IoctlExchange &x) { answerMiniport(x.buffer, kFwFlashError); }
+
+const MiniportProtocol kVki{"VKI", kKeys,    std::size(kKeys), peek,        answerStatus,
+                            spoil, true,     describe,         false,       answerUnkept};
 
 // Locates the data areas of a frame from its scatter-gather entries. Each entry must point
 // into the request's own data area at the place the layout gives it and stay inside the

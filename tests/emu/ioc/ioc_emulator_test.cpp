@@ -11,6 +11,7 @@
 #include "emu/request_trace.h"
 #include "tests/emu/ioc/ioc_exchange_support.h"
 #include "tests/support/emulated_machine.h"
+#include "tests/support/files.h"
 #include "wire/mpi/codes.h"
 #include "wire/mpi/driver_request.h"
 #include "wire/mpi/fw_image.h"
@@ -345,6 +346,31 @@ TEST(IocEmulator, PageCopiesFollowWritesAndTheReset) {
   EXPECT_EQ(0, delayOf(kMpiConfigActionReadDefault));
   EXPECT_TRUE(machine.state()["ports"][3]["adapter"].value("pages", nlohmann::json::object()).empty())
       << "the other adapter keeps its own pages";
+}
+
+// An adapter whose change cannot be kept (its state file cannot be saved) answers as an
+// adapter that failed: a page write it cannot commit, a reset with an internal error in the
+// return code. The file keeps its bytes.
+TEST(IocEmulator, AChangeTheAdapterCannotKeepIsAnsweredAsItsFailure) {
+  EmulatedMachine machine;
+  machine.writeFile(R"({"extends": "default", "faults": [{"port": 2, "action": "save_error"}]})");
+  const std::string before = test_support::fileText(machine.path());
+  constexpr size_t kDelay = offsetof(MPI_SAS_IO_UNIT_PAGE1, reportDeviceMissingDelay);
+  OpenPort port(kIt);
+  std::vector<uint8_t> page =
+      ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiExtPageTypeSasIoUnit, 1);
+  ASSERT_GT(page.size(), kDelay);
+  page[kDelay] = 90;
+  page.resize(32);
+  EXPECT_EQ(MPI_IOCSTATUS_CONFIG_CANT_COMMIT,
+            ioc_support::writePage(port, kMpiConfigActionWriteNvram, kMpiExtPageTypeSasIoUnit, 1,
+                                   page));
+  EXPECT_EQ(0, ioc_support::readPage(port, kMpiConfigActionReadNvram, kMpiExtPageTypeSasIoUnit,
+                                     1)[kDelay]);
+  std::vector<uint8_t> reset = ioc_support::resetRequest();
+  ASSERT_EQ(0u, sendRequest(port, reset));
+  EXPECT_EQ(MPI_IOCSTATUS_INTERNAL_ERROR, recordAt<uint32_t>(reset, vki_wire::kReturnCodeOffset));
+  EXPECT_EQ(before, test_support::fileText(machine.path()));
 }
 
 TEST(IocEmulator, RefusedPageRequestsChangeNothing) {
