@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <pthread.h>
 #include <new>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -260,6 +262,7 @@ class Store {
   bool openSession();
   bool finishSession();
   bool keepNow(const SaveFailure &failure);
+  void sweepTemporaries();
   bool fail(const std::string &why);
   bool switchTo(const std::string &path);
   bool load(bool *created);
@@ -300,6 +303,7 @@ class Store {
   uint64_t badGeneration_ = 0;
   std::string badWhy_;
   bool exitHook_ = false;
+  std::string swept_; // the file whose stale temporaries this process removed
 };
 
 Store &store();
@@ -605,6 +609,7 @@ bool Store::openSession() {
     }
     return fail("cannot lock \"" + lockPath_ + "\": " + errnoText(errno));
   }
+  sweepTemporaries();
   bool created = false;
   if (!load(&created)) {
     ::flock(lockFd_, LOCK_UN);
@@ -666,6 +671,34 @@ bool Store::keepNow(const SaveFailure &failure) {
   }
   error_ = why;
   return false;
+}
+
+// A save's temporary is "<file>.tmp.<pid>". Under the lock no save runs, so one left by a
+// process that is gone (killed during its save) is removed, once a process; the temporary of
+// a process still there (of another namespace, say) is its own.
+void Store::sweepTemporaries() {
+  if (swept_ == file_) return;
+  swept_ = file_;
+  const size_t slash = file_.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : file_.substr(0, slash == 0 ? 1 : slash);
+  const std::string prefix = file_.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp.";
+  DIR *dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const struct dirent *entry = ::readdir(dir)) {
+    const char *name = entry->d_name;
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+    const char *digits = name + prefix.size();
+    const size_t count = std::strlen(digits);
+    if (count == 0 || count > 9 || std::strspn(digits, "0123456789") != count) continue;
+    const pid_t pid = static_cast<pid_t>(std::strtol(digits, nullptr, 10));
+    if (pid <= 0 || (pid != processId() && (::kill(pid, 0) == 0 || errno != ESRCH))) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      ::unlinkat(::dirfd(dir), name, 0);
+    }
+  }
+  ::closedir(dir);
 }
 
 thread_local bool insideAccess = false;

@@ -11,7 +11,9 @@
 // While another process holds the lock, an access waits up to $ARVOCLI_EMULATOR_LOCK_WAIT_MS
 // (default 20000, at most 2^32 - 1) and then fails naming the lock file. The wait is one
 // deadline for the whole process (a command), not one per access: once it has passed, every
-// access that finds the lock held fails at once.
+// access that finds the lock held fails at once. A save writes "<file>.tmp.<pid>" and renames
+// it over the file; the temporary of a process that is gone (killed during its save) is removed
+// by the next process that takes the lock.
 #pragma once
 
 #include <cstddef>

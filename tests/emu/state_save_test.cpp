@@ -1,6 +1,6 @@
 // A firmware command's change is saved before it is answered: a save that fails answers the
 // command as failed, leaves the file as it was (no temporary beside it) and the machine in
-// memory as the file holds it.
+// memory as the file holds it. Temporaries of processes that are gone are removed.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -165,6 +165,26 @@ TEST(EmulatorSave, AWriteTheSystemRefusesFailsTheChange) {
   EXPECT_EQ(0, rc);
   EXPECT_EQ(before, fileText(machine.path()));
   EXPECT_EQ(std::vector<std::string>(), leftBeside(machine));
+}
+
+// A process killed during its save leaves its temporary; the next process that takes the lock
+// removes it, and leaves the temporary of a process still there and names of another form.
+TEST(EmulatorSave, TemporariesOfProcessesThatAreGoneAreRemoved) {
+  EmulatedMachine machine("default_machine.json");
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(gone, ::waitpid(gone, nullptr, 0));
+  const std::string stale = machine.path() + ".tmp." + std::to_string(gone);
+  const std::string living = machine.path() + ".tmp." + std::to_string(::getppid());
+  const std::string other = machine.path() + ".tmp." + std::to_string(gone) + "x";
+  for (const std::string &name : {stale, living, other}) std::ofstream(name) << "{\"ports\": [";
+  const std::string folder = machine.path() + ".tmp.999999999";
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(0u, test_support::tryOpenDevice("\\\\.\\scsi1:"));
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(living));
+  EXPECT_TRUE(std::filesystem::exists(other));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
 }  // namespace state_save_test
