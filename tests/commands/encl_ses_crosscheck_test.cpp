@@ -1,8 +1,9 @@
 // The status form against an independent SES decoder: the pages the emulator serves, written
 // by its debug command (korbemu ses-pages) and decoded by sg_ses (Debian's sg3-utils), must
-// give the element kinds, counts, statuses and temperatures that "show status" shows. Where
-// sg_ses is not installed the tests are skipped, but in CI (CI set in the environment) they
-// fail: CI installs it with the tests' packages.
+// give the element kinds, counts, statuses and temperatures that "show status" shows, and a
+// descriptor of additional status for every element whose kind has one. Where sg_ses is not
+// installed the tests are skipped, but in CI (CI set in the environment) they fail: CI
+// installs it with the tests' packages.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,6 +137,53 @@ TEST_F(EnclSesCrossCheck, StatusAgreesWithAnIndependentDecoder) {
       }
     }
   }
+}
+
+// sg_ses's additional element status: element type name -> per descriptor, its lines.
+std::map<std::string, std::vector<std::vector<std::string>>> decodeAdditional(const std::string &text) {
+  std::map<std::string, std::vector<std::vector<std::string>>> types;
+  std::istringstream in(text);
+  std::string line, type;
+  while (std::getline(in, line)) {
+    const size_t t = line.find("Element type: ");
+    if (t != std::string::npos) {
+      type = line.substr(t + 14, line.find(',', t) - t - 14);
+      continue;
+    }
+    const size_t begin = line.find_first_not_of(' ');
+    if (begin == std::string::npos || type.empty()) continue;
+    if (line.compare(begin, 14, "Element index:") == 0) types[type].emplace_back();
+    if (!types[type].empty()) types[type].back().push_back(line.substr(begin));
+  }
+  return types;
+}
+
+bool holds(const std::vector<std::string> &lines, const std::string &line) {
+  for (const std::string &l : lines) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+// Page 0x0A holds a descriptor for each slot element and each enclosure services electronics
+// module, in the decoder's order, complete: the module's PHY is the SES device's, on the last
+// PHY of the expander that carries the enclosure (a virtual one).
+TEST_F(EnclSesCrossCheck, AdditionalStatusAgreesWithAnIndependentDecoder) {
+  patch("encl_cascade.json");
+  const std::string file = pages(252);
+  const std::string text = output("sg_ses --inhex=" + file + " --status --page=aes 2>&1");
+  EXPECT_EQ(std::string::npos, text.find("too short")) << text;
+  const auto decoded = decodeAdditional(text);
+  ASSERT_TRUE(decoded.count("Array device slot")) << text;
+  EXPECT_EQ(12u, decoded.at("Array device slot").size());
+  ASSERT_TRUE(decoded.count("Enclosure services controller electronics")) << text;
+  const auto &modules = decoded.at("Enclosure services controller electronics");
+  ASSERT_EQ(1u, modules.size()) << text;
+  // After 12 slots, 2 power supplies, 3 fans, 2 temperature and 2 voltage sensors, 1 alarm.
+  EXPECT_TRUE(holds(modules[0], "Element index: 22  eiioe=0")) << text;
+  EXPECT_TRUE(holds(modules[0], "number of phys: 1")) << text;
+  EXPECT_TRUE(holds(modules[0], "phy_id: 0x17")) << "PHY 23 of the 24-PHY expander\n" << text;
+  EXPECT_TRUE(holds(modules[0], "SAS address: 0x500605b0000000fc")) << "the SES device of 252\n" << text;
 }
 
 // Without the decoder the tests are skipped, except in CI, where they fail.
