@@ -42,7 +42,7 @@ HAVE_TESTS = $(shell scripts/install-deps --check tests && echo ON || echo OFF)
         clean bench fuzz fuzz-build fuzz-run
 
 # Every package the builds and their tests need (the smoke run installs wine itself, and goes
-# without it when it cannot).
+# without it when it cannot). CI runs it after make run and make test, which install their own.
 deps:
 	$(call stage_begin)
 	@scripts/install-deps program tests sanitizer windows
@@ -130,7 +130,8 @@ FUZZ_RUN = scripts/run-fuzz $(ASAN) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 fuzz: fuzz-build
 	$(FUZZ_RUN)
 
-# The fuzz targets as they are built, without building them first.
+# The fuzz targets as they are built, without building them first: no package of its own, the
+# sanitizer tree's build installed what its programs need.
 fuzz-run:
 	$(call stage_begin)
 	$(FUZZ_RUN)

@@ -301,7 +301,9 @@ template <typename Copy> TL_STATUS ExitLib(TL_LIB_CMD_PARAM_S *) {
   stopEnclosureFaultMonitor<Copy>();
   CleanUpAenRegistrations<Copy>();
   ReleaseLibrary<Copy>();
-  // Later commands find the library shut: they answer "not initialised".
+  // The table's mutexes, the ports and the log are gone: later commands find the library shut
+  // (they answer "not initialised") instead of using what was freed, and a new TL_INIT_LIB
+  // brings it up again.
   lib.initialized = 0;
   lib.params = TL_LIB_PARAMS_S();
   return TL_SUCCESS;

@@ -23,13 +23,13 @@ using namespace mpi_wire;
 
 constexpr uint32_t kHeaderBytes = 128;
 
-// The room a region of the flash has: the firmware region and the BIOS region take a quarter
-// and a sixteenth of the flash; a larger image is refused at its first piece.
+// The room of the region a download writes (emu/ioc/ioc_images.h: the firmware region takes a
+// quarter of the flash, the BIOS region a sixteenth); a larger image is refused at its first
+// piece.
 uint64_t regionBytes(const Json &adapter, uint8_t type) {
-  const uint64_t flash = getUnsigned(adapter, "flash_size", 16u << 20, UINT32_MAX);
-  if (type == kMpiFwDownloadFirmware) return flash / 4;
-  if (type == kMpiFwDownloadBiosRegion) return flash / 16;
-  return flash;
+  if (type == kMpiFwDownloadFirmware) return iocFlashRegion(adapter, kMpiFwImageFirmware).room;
+  if (type == kMpiFwDownloadBiosRegion) return iocFlashRegion(adapter, kMpiFwImageBiosRegion).room;
+  return getUnsigned(adapter, "flash_size", 16u << 20, UINT32_MAX);
 }
 
 uint16_t productOf(const Json &adapter, bool it) {

@@ -39,6 +39,10 @@ constexpr uint32_t kPcirVendorId = 4;
 constexpr uint32_t kPcirLength = 10;
 constexpr uint32_t kRomImageBytes = 4 * kRomBlock;
 
+uint32_t flashBytes(const Json &adapter) {
+  return static_cast<uint32_t>(getUnsigned(adapter, "flash_size", 16u << 20, UINT32_MAX));
+}
+
 uint32_t word(const Json *object, const char *key, uint32_t fallback) {
   return object == nullptr ? fallback
                            : static_cast<uint32_t>(getUnsigned(*object, key, fallback, UINT32_MAX));
@@ -94,8 +98,7 @@ IocImage firmwareObjectImage(const Json &adapter, const Json *fw) {
   IocImage image;
   if (fw != nullptr && fw->contains("image")) {
     image.written = getString(*fw, "image");
-    image.size = static_cast<uint32_t>(
-        iocImageLength(image.written, "firmware image", getUnsigned(adapter, "flash_size", 16u << 20, UINT32_MAX)));
+    image.size = static_cast<uint32_t>(iocImageLength(image.written, "firmware image", flashBytes(adapter)));
     return image;
   }
   image.size = word(fw, "size", 0x100000);
@@ -226,8 +229,7 @@ void checkFirmwareObjects(const Json &, const Json &, const Json &adapter) {
     (void)productId(fw);
     (void)getString(*fw, "form", "plain");
     if (fw->contains("image")) {
-      (void)iocImageLength(getString(*fw, "image"), "firmware image",
-                           getUnsigned(adapter, "flash_size", 16u << 20, UINT32_MAX));
+      (void)iocImageLength(getString(*fw, "image"), "firmware image", flashBytes(adapter));
     }
   }
 }
@@ -285,6 +287,31 @@ Json iocFlashFirmware(const Json &adapter) {
   return flashed;
 }
 
+std::vector<IocFlashRegion> iocFlashLayout(const Json &adapter) {
+  // Each region's place and room in sixteenths of the flash.
+  static const struct {
+    uint8_t imageType;
+    uint32_t at, room;
+  } kLayout[] = {{kMpiFwImageFirmware, 0, 4},
+                 {kMpiFwImageBackup, 4, 4},
+                 {kMpiFwImageBiosRegion, 8, 1},
+                 {kMpiFwImageManufacturing, 15, 1}};
+  const uint64_t flash = flashBytes(adapter);
+  std::vector<IocFlashRegion> layout;
+  for (const auto &r : kLayout) {
+    layout.push_back(IocFlashRegion{r.imageType, static_cast<uint32_t>(flash * r.at / 16),
+                                    static_cast<uint32_t>(flash * r.room / 16)});
+  }
+  return layout;
+}
+
+IocFlashRegion iocFlashRegion(const Json &adapter, uint8_t imageType) {
+  for (const IocFlashRegion &r : iocFlashLayout(adapter)) {
+    if (r.imageType == imageType) return r;
+  }
+  return IocFlashRegion{imageType, 0, 0};
+}
+
 IocImage iocImage(const Json &adapter, uint8_t imageType) {
   switch (imageType) {
   case kMpiFwImageRunning:
@@ -301,8 +328,11 @@ IocImage iocImage(const Json &adapter, uint8_t imageType) {
   case kMpiFwImageBiosRegion:
     return biosRegion(adapter);
   case kMpiFwImageFlash: {
-    IocImage flash = firmwareImage(adapter, true);
-    flash.size = static_cast<uint32_t>(getUnsigned(adapter, "flash_size", 16u << 20, UINT32_MAX));
+    IocImage flash;
+    flash.size = flashBytes(adapter);
+    for (const IocFlashRegion &r : iocFlashLayout(adapter)) {
+      flash.placed.push_back(IocPlacedImage{r.at, r.room, iocImage(adapter, r.imageType)});
+    }
     return flash;
   }
   default:
@@ -463,6 +493,15 @@ size_t readIocImage(const IocImage &image, uint32_t offset, Bytes out) {
     readImageText(image.written, "firmware image", image.size, sink);
   } else if (offset < image.head.size()) {
     out.putBytes(0, image.head.data() + offset, std::min(count, image.head.size() - offset));
+  }
+  // The regions of the flash that the window reaches, each as far as its room goes.
+  for (const IocPlacedImage &p : image.placed) {
+    const uint64_t begin = std::max<uint64_t>(offset, p.at);
+    const uint64_t end =
+        std::min<uint64_t>(uint64_t{offset} + count, uint64_t{p.at} + std::min(p.room, p.image.size));
+    if (begin >= end) continue;
+    readIocImage(p.image, static_cast<uint32_t>(begin - p.at),
+                 out.sub(static_cast<size_t>(begin - offset), static_cast<size_t>(end - begin)));
   }
   return count;
 }

@@ -17,7 +17,9 @@
 // adapter's chip) and the NVDATA image of the adapter's identity. The backup region (type 5)
 // holds the firmware a download replaced ("firmware_backup", kept by the download; until
 // then the flash's own); the manufacturing block (type 6) the NVRAM copies of the
-// manufacturing pages, one after the other.
+// manufacturing pages, one after the other. The whole flash (type 10) holds each of these
+// regions at its place (iocFlashLayout), as far as the region's room goes, and erased flash
+// around them.
 #pragma once
 
 #include <cstddef>
@@ -37,13 +39,34 @@ struct IocBiosVersions {
 };
 IocBiosVersions iocBiosVersions(const Json &adapter);
 
+struct IocPlacedImage;
 struct IocImage {
   std::vector<uint8_t> head;
   uint32_t size = 0; // 0: the adapter has no such image
   // A written image: its text (iocImageText), read where a request asks instead of the head.
   std::string written;
+  // The whole flash: the images of its regions, each at its place.
+  std::vector<IocPlacedImage> placed;
+};
+struct IocPlacedImage {
+  uint32_t at = 0;
+  uint32_t room = 0; // what lies past it in the image does not reach the flash
+  IocImage image;
 };
 IocImage iocImage(const Json &adapter, uint8_t imageType);
+
+// Where each region stands in the adapter's flash ("flash_size"): the firmware in the first
+// quarter, its backup in the second, the BIOS region in the sixteenth after them and the
+// manufacturing block in the last sixteenth; the rest is erased. A region is named by the
+// upload image type whose bytes it holds.
+struct IocFlashRegion {
+  uint8_t imageType = 0;
+  uint32_t at = 0;
+  uint32_t room = 0;
+};
+std::vector<IocFlashRegion> iocFlashLayout(const Json &adapter);
+// The region of that upload image type (room 0 for a type the flash has no region of).
+IocFlashRegion iocFlashRegion(const Json &adapter, uint8_t imageType);
 
 // The firmware object the flash holds: the running one's, or the downloaded one's that waits
 // for the reset (its versions, form and bytes over the running one's other members).

@@ -275,6 +275,59 @@ TEST(AdapterFidelity, AnImageLargerThanItsRegionIsRefused) {
   EXPECT_EQ(before, test_support::fileText(machine.path()));
 }
 
+// A whole-flash upload holds each region's bytes at the region's place, as far as the region's
+// room goes (the firmware and its backup a quarter of the flash each, from its start, the BIOS
+// region the sixteenth after them, the manufacturing block the last sixteenth), and erased
+// flash everywhere else.
+TEST(AdapterFidelity, TheWholeFlashHoldsEachRegionAtItsPlace) {
+  const struct {
+    const char *name;
+    uint32_t port;
+    uint32_t flashSize;  // 0: the adapter's own (16 MiB)
+    bool download;       // a firmware written first: flash and backup differ
+  } cases[] = {{"IT", kIt, 0, false},
+               {"IR3", kIr3, 0, false},
+               {"IT with a written firmware and FCode", kIt, 2u << 20, true},
+               {"a firmware larger than its room", kIt, 0x40000, false}};
+  const struct {
+    uint8_t type;
+    uint32_t at, room;  // sixteenths of the flash
+  } regions[] = {{kMpiFwImageFirmware, 0, 4},
+                 {kMpiFwImageBackup, 4, 4},
+                 {kMpiFwImageBiosRegion, 8, 1},
+                 {kMpiFwImageManufacturing, 15, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EmulatedMachine machine;
+    machine.edit([&](json &m) {
+      json &a = m["ports"][c.port]["adapter"];
+      if (c.flashSize != 0) a["flash_size"] = c.flashSize;
+      if (c.download) a["bios"]["fcode"] = "0x040A0307";
+    });
+    if (c.download) {
+      ASSERT_EQ(0, download(c.port, kMpiFwDownloadFirmware, fw_images::flashImage(fw_images::FlashImageParts())));
+    }
+    const Upload flash = upload(c.port, kMpiFwImageFlash);
+    ASSERT_EQ(0, flash.status);
+    const uint32_t size = c.flashSize != 0 ? c.flashSize : 16u << 20;
+    ASSERT_EQ(size, flash.bytes.size());
+    std::vector<uint8_t> expected(size, 0xFF);
+    for (const auto &r : regions) {
+      const Upload region = upload(c.port, r.type);
+      ASSERT_EQ(0, region.status);
+      ASSERT_FALSE(region.bytes.empty());
+      const size_t length = std::min<size_t>(region.bytes.size(), size / 16 * r.room);
+      std::copy(region.bytes.begin(), region.bytes.begin() + length, expected.begin() + size / 16 * r.at);
+    }
+    const auto differ = std::mismatch(expected.begin(), expected.end(), flash.bytes.begin());
+    EXPECT_TRUE(differ.first == expected.end()) << "the flash differs first at 0x" << std::hex
+                                                << differ.first - expected.begin();
+    if (c.download) {
+      EXPECT_NE(upload(c.port, kMpiFwImageFirmware).bytes, upload(c.port, kMpiFwImageBackup).bytes);
+    }
+  }
+}
+
 // The manufacturing block: the NVRAM copy of each manufacturing page, header included, in
 // page order.
 TEST(AdapterFidelity, TheManufacturingBlockHoldsTheManufacturingPages) {

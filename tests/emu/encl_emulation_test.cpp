@@ -143,23 +143,57 @@ TEST_F(EnclosureEmulation, AllocationLengthCutsThePages) {
 
 // One descriptor per slot element, in page-1 order: an occupied slot's drive with its
 // address, an empty slot's PHY with nothing attached; the element indexes run on over the
-// kinds.
-TEST_F(EnclosureEmulation, AdditionalStatusHasADescriptorPerSlotElement) {
+// kinds. Then one per enclosure services electronics module: the PHY of the SES device on its
+// side, where the enclosure has one.
+TEST_F(EnclosureEmulation, AdditionalStatusHasADescriptorPerSlotAndElectronicsElement) {
+  constexpr uint64_t kSesDevice = 0x500605B0000000FCull;  // enclosure 252's, by default
   const struct {
     const char *slotType;
-    size_t descriptors;
-  } cases[] = {{"array", 12}, {"device", 12}, {"both", 24}};
+    size_t slots;
+    json electronics;  // the "ses_electronics" list, or null for the enclosure's one module
+    bool secondPath;
+    std::vector<uint64_t> modules;  // the SES device each module's PHY names, 0: no PHY
+  } cases[] = {
+      {"array", 12, nullptr, false, {kSesDevice}},
+      {"device", 12, nullptr, false, {kSesDevice}},
+      {"both", 24, nullptr, false, {kSesDevice}},
+      {"array", 12, json::array({json::object(), json::object()}), true, {kSesDevice, kSesDevice + 1}},
+      {"array", 12, json::array({json::object(), json::object(), {{"report", false}}}), false,
+       {kSesDevice, 0, 0}},
+  };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.slotType);
-    machine.edit([&](json &m) { raidController(m)["enclosures"][0]["ses"] = {{"slot_type", c.slotType}}; });
+    SCOPED_TRACE(std::string(c.slotType) + " " + std::to_string(c.modules.size()));
+    machine.edit([&](json &m) {
+      json &e = raidController(m)["enclosures"][0];
+      e["ses"] = {{"slot_type", c.slotType}};
+      if (!c.electronics.is_null()) e["ses"]["ses_electronics"] = c.electronics;
+      e.erase("second_path");
+      if (c.secondPath) e["second_path"] = json::object();
+    });
     std::vector<uint8_t> page;
     ASSERT_EQ(0u, receive(252, kSesAdditionalStatusPage, 2048, &page));
     const size_t end = be16(page, kSesPageLength) + kSesPageHeaderSize;
+    // The electronics modules' element indexes: after the slots, power supplies (2), fans (3),
+    // temperature sensors (2), voltage sensors (2) and the alarm.
+    const size_t firstModule = c.slots + 10;
     size_t at = kSesStatusElements, count = 0;
     for (; at + 2 <= end; at += 2 + page[at + 1], ++count) {
-      const size_t slot = count % 12;
       SCOPED_TRACE(count);
       EXPECT_EQ(0x16, page[at]) << "valid, element index present, SAS";
+      if (count >= c.slots) {
+        const size_t module = count - c.slots;
+        ASSERT_LT(module, c.modules.size());
+        EXPECT_EQ(firstModule + module, page[at + 3]) << "the element index";
+        EXPECT_EQ(0x40, page[at + 5] & 0xC0) << "the electronics' descriptor type";
+        const size_t phys = c.modules[module] != 0 ? 1 : 0;
+        ASSERT_EQ(phys, page[at + 4]);
+        EXPECT_EQ(8 + 12 * phys, 2u + page[at + 1]) << "the header, then the PHYs";
+        if (phys == 0) continue;
+        EXPECT_EQ(0xFF, page[at + 8 + 2]) << "no connector element";
+        EXPECT_EQ(c.modules[module], be64(page, at + 8 + 4));
+        continue;
+      }
+      const size_t slot = count % 12;
       EXPECT_EQ(count, page[at + 3]) << "the element index";
       EXPECT_EQ(1, page[at + 4]) << "one PHY";
       EXPECT_EQ(slot, page[at + 7]) << "the device slot number";
@@ -168,7 +202,38 @@ TEST_F(EnclosureEmulation, AdditionalStatusHasADescriptorPerSlotElement) {
       EXPECT_EQ(occupied ? 0x5000C50000000080ull + 0x10 * slot : 0, be64(page, at + 8 + 12));
     }
     EXPECT_EQ(end, at);
-    EXPECT_EQ(c.descriptors, count);
+    EXPECT_EQ(c.slots + c.modules.size(), count);
+  }
+}
+
+// An electronics module's PHY is its SES device's: the virtual PHY, the last, of the expander
+// that carries the enclosure, or PHY 0 of a device on a PHY of the controller.
+TEST_F(EnclosureEmulation, AnElectronicsModuleNamesThePhyOfItsSesDevice) {
+  const struct {
+    const char *name;
+    bool cascade;
+    uint16_t eid;
+    uint8_t phy;
+  } cases[] = {{"on a 24-PHY expander", true, 252, 23},
+               {"on a 16-PHY expander", true, 70, 15},
+               {"on a PHY of the controller", false, 252, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.setState(nlohmann::json::parse(test_support::fileText(test_support::fixturePath("default_machine.json"))));
+    if (c.cascade) {
+      patch("encl_cascade.json");
+    } else {
+      machine.edit([](json &m) { raidController(m)["enclosures"][0]["host_phy"] = 3; });
+    }
+    std::vector<uint8_t> page;
+    ASSERT_EQ(0u, receive(static_cast<uint8_t>(c.eid), kSesAdditionalStatusPage, 2048, &page));
+    const size_t end = be16(page, kSesPageLength) + kSesPageHeaderSize;
+    size_t at = kSesStatusElements;
+    while (at + 2 < end && (page[at + 5] & 0xC0) != 0x40) at += 2 + page[at + 1];
+    ASSERT_LT(at + 8 + 12, end + 1) << "no electronics descriptor";
+    ASSERT_EQ(1, page[at + 4]);
+    EXPECT_EQ(c.phy, page[at + 8]);
+    EXPECT_EQ(0x500605B000000000ull | c.eid, be64(page, at + 8 + 4));
   }
 }
 

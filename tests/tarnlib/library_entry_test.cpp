@@ -259,6 +259,47 @@ TEST_F(Library, ResetReachesTheAdapterAndShutDownClosesTheLibrary) {
   EXPECT_EQ(1u, list.count);
 }
 
+// The shut-down frees the controller table, its mutexes and the ports: both copies then take
+// themselves for not initialised, so no later command reaches what was freed (the
+// adapter sees nothing), until a new initialisation brings the library up again.
+TEST_F(Library, AfterTheShutDownNoCommandReachesWhatItFreed) {
+  const struct {
+    const char *name;
+    TL_ENTRY entry;
+    uint32_t port, adapterType;
+    uint32_t ctrlId;
+  } copies[] = {{"IT", ProcessLibCommandIT, 0, 7, kItFirst}, {"IR3", ProcessLibCommandIR3, 1, 6, kIr3First}};
+  for (const auto &c : copies) {
+    SCOPED_TRACE(c.name);
+    FakeAdapter &a = machine.addAdapter(c.port, c.adapterType);
+    TL_CTRL_LIST_S list = {};
+    ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(c.entry, &list));
+    ASSERT_EQ(1u, list.count);
+    EXPECT_EQ(TL_SUCCESS, tarnlib_test::exitLibrary(c.entry));
+    const int exchanges = a.exchanges;
+    VX_CTRL_INFO info = {};
+    TL_LIB_CMD_PARAM_S commands[] = {
+        block(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO, c.ctrlId, &info, sizeof info),
+        block(TL_CTRL_CMD_TYPE, TL_RESET_CTRL, c.ctrlId),
+        block(TL_SYSTEM_CMD_TYPE, TL_GET_CTRL_LIST, 0, &list, sizeof list),
+    };
+    for (TL_LIB_CMD_PARAM_S &b : commands) {
+      EXPECT_EQ(TL_ERR_LIB_NOT_INITIALIZED, c.entry(&b)) << int(b.cmdType) << "/" << int(b.cmd);
+    }
+    EXPECT_EQ(exchanges, a.exchanges) << "the adapter was reached";
+    EXPECT_EQ(0, a.resets);
+    EXPECT_EQ(TL_SUCCESS, tarnlib_test::exitLibrary(c.entry)) << "a second shut-down";
+    list = {};
+    ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(c.entry, &list));
+    ASSERT_EQ(1u, list.count);
+    EXPECT_EQ(c.ctrlId, list.ctrlId[0]);
+    EXPECT_EQ(TL_SUCCESS, c.entry(&commands[1])) << "the reset";
+    EXPECT_EQ(1, a.resets);
+    EXPECT_EQ(TL_SUCCESS, c.entry(&commands[2])) << "the list";
+    EXPECT_EQ(TL_SUCCESS, tarnlib_test::exitLibrary(c.entry));
+  }
+}
+
 VX_CTRL_INFO controllerInfo(TL_ENTRY entry, uint32_t ctrlId, TL_STATUS *status) {
   VX_CTRL_INFO info = {};
   TL_LIB_CMD_PARAM_S b = block(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO, ctrlId, &info, sizeof info);

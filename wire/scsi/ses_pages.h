@@ -85,16 +85,23 @@ inline constexpr VxCodeWord kSesElementStatusWords[] = {
     {kSesStatusUnknown, "Unknown"},             {kSesStatusNotAvailable, "Not Available"},
     {kSesStatusNoAccess, "No access allowed"}};
 
-// Additional element status page: from byte 8 one descriptor per slot element, each 2 + its
-// byte 1 long: byte 0 INVALID (bit 7), EIP (bit 4, byte 3 then holds the element index) and
-// the protocol (6 SAS); the SAS part from byte 4: PHY descriptor count, descriptor type, the
-// device slot number at 7, then 28-byte PHY descriptors (device type at 0 bits 4-6, initiator
-// and target protocol bits at 2 and 3, attached SAS address at 4, SAS address at 12, PHY
-// identifier at 20).
+// Additional element status page: from byte 8 one descriptor per slot element, then one per
+// enclosure services controller electronics element, each 2 + its byte 1 long: byte 0 INVALID
+// (bit 7), EIP (bit 4, byte 3 then holds the element index) and the protocol (6 SAS); the SAS
+// part from byte 4: PHY descriptor count, descriptor type (byte 5 bits 6-7). A slot's (type 0):
+// the device slot number at 7, then 28-byte PHY descriptors (device type at 0 bits 4-6,
+// initiator and target protocol bits at 2 and 3, attached SAS address at 4, SAS address at 12,
+// PHY identifier at 20). An electronics module's (type 1): 12-byte PHY descriptors from byte 8
+// (PHY identifier at 0, connector and other element index at 2 and 3, SAS address at 4).
 inline constexpr uint8_t kSesAdditionalEip = 0x10;
 inline constexpr uint8_t kSesAdditionalSas = 0x06;
 inline constexpr uint32_t kSesAdditionalHeaderSize = 8;
 inline constexpr uint32_t kSesAdditionalPhySize = 28;
+inline constexpr uint32_t kSesAdditionalPhyCount = 4;
+inline constexpr uint32_t kSesAdditionalDescriptorType = 5;
+inline constexpr uint8_t kSesAdditionalElectronicsType = 0x40;
+inline constexpr uint32_t kSesAdditionalElectronicsPhySize = 12;
+inline constexpr uint8_t kSesNoElementIndex = 0xFF; // the PHY reaches no such element
 
 // Bits of an element's byte 3 (status page) and byte 0 / byte 3 (control page).
 inline constexpr uint8_t kSesFailBit = 0x40;        // power supply, cooling

@@ -329,6 +329,30 @@ std::vector<uint8_t> slotDescriptor(const ConfigModel &m, const CfgDrive *d, uin
   return entry;
 }
 
+// The additional status of an enclosure services electronics module: the PHY of the SES
+// device on its side of the enclosure (module 0 the first, module 1 the second of an enclosure
+// with two), an expander's virtual PHY where one carries it (a device of its own on a PHY of
+// the owner: its PHY 0); a module without an SES device of its own has no PHY.
+std::vector<uint8_t> electronicsDescriptor(const CfgEnclosure &e, size_t module, uint8_t elementIndex) {
+  const uint64_t address = module == 0 ? e.sasAddress : module == 1 ? e.secondSasAddress : 0;
+  const size_t phys = address != 0 ? 1 : 0;
+  std::vector<uint8_t> entry(kSesAdditionalHeaderSize + kSesAdditionalElectronicsPhySize * phys, 0);
+  entry[0] = kSesAdditionalEip | kSesAdditionalSas;
+  entry[1] = static_cast<uint8_t>(entry.size() - 2);
+  entry[3] = elementIndex;
+  entry[kSesAdditionalPhyCount] = static_cast<uint8_t>(phys);
+  entry[kSesAdditionalDescriptorType] = kSesAdditionalElectronicsType;
+  if (phys == 0) return entry;
+  const size_t at = kSesAdditionalHeaderSize;
+  for (const TopoAttachment &a : e.attachments) {
+    if (a.path == module) entry[at] = a.viaExpander ? a.phy : 0;
+  }
+  entry[at + 2] = kSesNoElementIndex;
+  entry[at + 3] = kSesNoElementIndex;
+  putBig(entry, at + 4, address, 8);
+  return entry;
+}
+
 } // namespace
 
 std::vector<uint8_t> sesAdditionalStatusPage(const ConfigModel &m, const CfgEnclosure &e) {
@@ -342,9 +366,12 @@ std::vector<uint8_t> sesAdditionalStatusPage(const ConfigModel &m, const CfgEncl
   size_t index = 0;
   for (const Group &g : groupsOf(m, e)) {
     const bool slots = g.type == kSesArrayDeviceSlot || g.type == kSesDeviceSlot;
-    for (size_t i = 0; slots && i < g.elements.size(); ++i) {
-      const std::vector<uint8_t> entry =
-          slotDescriptor(m, inSlot[i], static_cast<uint8_t>(i), static_cast<uint8_t>(index + i));
+    const bool electronics = g.type == kSesServicesElectronics;
+    for (size_t i = 0; (slots || electronics) && i < g.elements.size(); ++i) {
+      const uint8_t elementIndex = static_cast<uint8_t>(index + i);
+      const std::vector<uint8_t> entry = slots
+                                             ? slotDescriptor(m, inSlot[i], static_cast<uint8_t>(i), elementIndex)
+                                             : electronicsDescriptor(e, i, elementIndex);
       page.insert(page.end(), entry.begin(), entry.end());
     }
     index += g.elements.size();

@@ -25,8 +25,10 @@
 // or unconfigured-bad one, Not installed for an empty slot, IDENT while the drive is located,
 // and (array device slots) HOT SPARE, IN CRIT ARRAY, IN FAILED ARRAY and REBUILD/REMAP as the
 // configuration has it. Page 2's byte 1 sums up the elements (UNRECOV, CRIT, NON-CRIT); page
-// 0x0A holds one descriptor per slot element. The enclosure list reports the lengths of the
-// lists that are given (sesElementCount), so both always agree.
+// 0x0A holds one descriptor per slot element and one per enclosure services electronics
+// module (the PHY of the SES device on its side, none past the enclosure's SES devices). The
+// enclosure list reports the lengths of the lists that are given (sesElementCount), so both
+// always agree.
 #pragma once
 
 #include <cstdint>
