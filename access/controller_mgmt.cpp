@@ -123,6 +123,15 @@ ArrayList<ControllerId *> *ControllerMgmt::getControllerIds(Managers part) {
   });
 }
 
+ArrayList<ControllerId *> *ControllerMgmt::getLibraryCopyIds(uint8_t type) {
+  for (uint16_t i = 0; g_registry != nullptr && i < g_registry->getCount(); ++i) {
+    if (TlItControllerMgmt *library = dynamic_cast<TlItControllerMgmt *>(g_registry->get(i))) {
+      return library->getCopyIds(type);
+    }
+  }
+  return nullptr;
+}
+
 ArrayList<Controller *> *ControllerMgmt::getControllers(ArrayList<ControllerId *> *ids) {
   if (ids == nullptr || ids->getCount() == 0) {
     return nullptr;

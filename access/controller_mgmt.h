@@ -25,6 +25,10 @@ class ControllerMgmt {
   // parts in that order are what getControllerIds answers.
   enum class Managers { DriverFound, Library };
   ArrayList<ControllerId *> *getControllerIds(Managers part);
+  // The library's adapters of one copy (type 15 IT, 16 IR3), for a command that numbers the
+  // adapters only up to the one it addresses; null when the copy lists none or the library's
+  // manager left the registry. Nothing leaves the registry here: the other copy may list some.
+  ArrayList<ControllerId *> *getLibraryCopyIds(uint8_t type);
   // One controller per id for which one can be made (the result may be shorter, or empty);
   // null for a missing or empty id list.
   virtual ArrayList<Controller *> *getControllers(ArrayList<ControllerId *> *ids);

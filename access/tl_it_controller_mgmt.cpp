@@ -240,6 +240,19 @@ ArrayList<ControllerId *> *TlItControllerExplorer::explore(ArrayList<CtVendorDev
   return answer;
 }
 
+ArrayList<ControllerId *> *TlItControllerExplorer::exploreCopy(uint8_t type) {
+  TarnlibItDp *dp = TarnlibItDp::getInstance(type);
+  if (dp == nullptr) return nullptr;
+  uint32_t listed = 0;
+  ArrayList<ControllerId *> *ids =
+      type == CTRL_ID_TARNLIB_IR3 ? exploreIr3(dp, &listed) : exploreIt(dp, &listed);
+  if (ids != nullptr && listed == 0) {
+    deleteIds(ids);
+    return nullptr;
+  }
+  return ids;
+}
+
 // --- TlItCddp ------------------------------------------------------------------------------
 
 TlItCddp *TlItCddp::getInstance() {
@@ -292,6 +305,11 @@ TlItControllerMgmt::TlItControllerMgmt(uint8_t disabled) : disabled_(disabled) {
 ArrayList<ControllerId *> *TlItControllerMgmt::getControllerIds() {
   if (disabled_ != 0) return nullptr;
   return TlItControllerExplorer::getInstance()->explore(ControllerMgmt::getSupportedIds());
+}
+
+ArrayList<ControllerId *> *TlItControllerMgmt::getCopyIds(uint8_t type) {
+  if (disabled_ != 0) return nullptr;
+  return TlItControllerExplorer::getInstance()->exploreCopy(type);
 }
 
 Controller *TlItControllerMgmt::getController(ControllerId *id) {

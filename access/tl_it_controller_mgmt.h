@@ -1,7 +1,8 @@
 // Discovery of the in-house library's adapters: the explorer asks the IR3 copy and the IT
 // copy for their controller lists and makes one TlItCtrlId per adapter they list (IT adapters
 // first, then IR3), one the library could not bring up too; the manager turns an id into a
-// TlItController with the copy's data provider attached.
+// TlItController with the copy's data provider attached. A command that addresses one adapter
+// asks the copies one at a time, in the order their adapters are numbered.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +65,9 @@ class TlItControllerExplorer : public ControllerExplorer {
   // IT ids (type 15) then IR3 ids (type 16), or null when neither copy lists a controller.
   // A copy that does not come up leaves out only its own adapters.
   ArrayList<ControllerId *> *explore(ArrayList<CtVendorDeviceId *> *supportedIds) override;
+  // One copy's ids (type 15 IT, 16 IR3), the other copy left unstarted; null when the copy
+  // does not come up or lists no controller.
+  ArrayList<ControllerId *> *exploreCopy(uint8_t type);
 
  private:
   TlItControllerExplorer() = default;
@@ -86,6 +90,8 @@ class TlItControllerMgmt : public ControllerMgmt {
  public:
   static TlItControllerMgmt *getInstance(uint8_t disabled = 0);
   ArrayList<ControllerId *> *getControllerIds() override;
+  // One copy's adapters (TlItControllerExplorer::exploreCopy).
+  ArrayList<ControllerId *> *getCopyIds(uint8_t type);
   Controller *getController(ControllerId *id) override;
 
  private:

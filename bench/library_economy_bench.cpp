@@ -19,7 +19,10 @@
 //   on 8 RAID controllers of 240 drives and 64 virtual drives (the emulator's share of the
 //   RAID wing).
 //
-// Targets (reported): CPU at most the floor (the summary: 1.3 x lsblk -J); sends per distinct
+// - the small adapter commands (`/c1 show`, `/c2 show`, `show`) on the built-in machine against
+//   `lsblk -J`, with their instructions under callgrind;
+//
+// Targets (reported): CPU at most the floor (the RAID summary: 1.3 x lsblk -J); sends per distinct
 // request at most 1.05; exchanges per added drive flat; the adapters' share below 25 %; the
 // flash's peak at most the image + 16 MB. Exits 1 when a run of the program failed.
 //
@@ -287,6 +290,36 @@ void raidSummary(const Tools &tools, const std::string &folder, const std::strin
   }
 }
 
+// The small adapter commands a user types most, on the built-in machine against lsblk -J in
+// the same run: each adapter's summary (the IT adapter /c1, the IR3 adapter /c2) and the
+// system summary, with their instructions under callgrind.
+void smallCommands(const Tools &tools, const std::string &folder, const std::string &filter) {
+  const std::string machine = folder + "/default.json";
+  std::ofstream(machine) << emu::defaultMachine().dump(1);
+  const std::string output = folder + "/output.txt";
+  const double lsblk = tools.lsblk.empty() ? -1 : bench::bestProgram(3, {tools.lsblk, "-J"}, machine);
+  const unsigned long long reference =
+      tools.lsblk.empty() ? 0 : bench::instructionsOf(tools.valgrind, tools.lsblk, machine, {"-J"});
+  for (const char *text : {"/c1 show", "/c2 show", "show"}) {
+    if (!wanted(filter, std::string("default ") + text)) continue;
+    const Run run = countedRun(machine, text, output);
+    noteRun(run);
+    const double cpu = programCpu(tools, machine, text);
+    printRow(text, "default", cpu, lsblk, run, "");
+    const bool cpuOk = cpu > 0 && lsblk > 0 && cpu <= lsblk;
+    if (!cpuOk) ++g_misses;
+    const unsigned long long own =
+        bench::instructionsOf(tools.valgrind, tools.korbcli, machine, bench::wordsOf(text));
+    std::printf("  %s: %.2f x lsblk -J (%s)", text, cpu > 0 && lsblk > 0 ? cpu / lsblk : 0.0,
+                verdict(cpuOk));
+    if (own > 0 && reference > 0) {
+      std::printf("; instructions %.1f M, lsblk -J %.1f M (%.2f x)", own / 1e6, reference / 1e6,
+                  static_cast<double>(own) / reference);
+    }
+    std::printf("\n");
+  }
+}
+
 // The IT flash of a 64 MiB image: peak memory beyond the adapter summary's.
 void itFlash(const std::string &folder, const std::string &filter) {
   if (!wanted(filter, "flash")) return;
@@ -340,6 +373,7 @@ int main(int argc, char **argv) {
 
   printHeader();
   raidSummary(tools, folder, filter);
+  smallCommands(tools, folder, filter);
   for (Kind kind : {Kind::It, Kind::Ir3}) manyAdapters(tools, folder, filter, kind);
   for (Kind kind : {Kind::It, Kind::Ir3}) oneAdapter(tools, folder, filter, kind);
   itFlash(folder, filter);

@@ -116,7 +116,8 @@ CpControllerMgmt::~CpControllerMgmt() {}
 
 void CpControllerMgmt::loadControllerIds() {
   if (controllerIds_ != nullptr) {
-    loadLibraryIds();
+    while (loadLibraryIds()) {
+    }
     return;
   }
   ControllerMgmt *manager = ControllerMgmt::getInstance();
@@ -135,23 +136,25 @@ void CpControllerMgmt::loadDriverFoundIds() {
     return;
   }
   controllerIds_ = manager->getControllerIds(ControllerMgmt::Managers::DriverFound);
-  libraryIdsPending_ = true;
+  libraryStage_ = 0;
   if (controllerIds_ == nullptr) loadLibraryIds();
 }
 
 bool CpControllerMgmt::loadLibraryIds() {
-  if (!libraryIdsPending_) return false;
-  libraryIdsPending_ = false;
-  ArrayList<ControllerId *> *ids =
-      ControllerMgmt::getInstance()->getControllerIds(ControllerMgmt::Managers::Library);
-  if (ids == nullptr) return false;
-  if (controllerIds_ == nullptr) {
-    controllerIds_ = ids;
+  static const uint8_t kCopies[kLibraryCopies] = {CTRL_ID_TARNLIB_IT, CTRL_ID_TARNLIB_IR3};
+  while (libraryStage_ < kLibraryCopies) {
+    ArrayList<ControllerId *> *ids =
+        ControllerMgmt::getInstance()->getLibraryCopyIds(kCopies[libraryStage_++]);
+    if (ids == nullptr) continue;
+    if (controllerIds_ == nullptr) {
+      controllerIds_ = ids;
+      return true;
+    }
+    for (uint16_t i = 0; i < ids->getCount(); ++i) controllerIds_->add(ids->get(i));
+    delete ids;
     return true;
   }
-  for (uint16_t i = 0; i < ids->getCount(); ++i) controllerIds_->add(ids->get(i));
-  delete ids;
-  return true;
+  return false;
 }
 
 Controller *CpControllerMgmt::findController(uint8_t number) {
@@ -366,7 +369,7 @@ void CpControllerMgmt::releaseControllers() {
     delete controllerIds_;
     controllerIds_ = nullptr;
   }
-  libraryIdsPending_ = false;
+  libraryStage_ = kLibraryCopies;
 }
 
 // The command-layer controllers of one command, into *list. RUN: run them; NEXT: the command

@@ -71,13 +71,16 @@ class CpControllerMgmt {
   // The driver-found controllers' ids, when there is no id list yet; the library's adapters
   // wait (loadLibraryIds) unless nothing was found through the driver.
   void loadDriverFoundIds();
-  // Adds the library's adapters' ids to the list when they wait: false when they did not, or
-  // there are none.
+  // Adds the ids of the next library copy whose adapters wait (the IT copy's, then the IR3
+  // copy's: the order they are numbered in, so that a command for an IT adapter starts no IR3
+  // copy): false when none waits, or no waiting copy lists any.
   bool loadLibraryIds();
 
   ArrayList<ControllerId *> *controllerIds_ = nullptr;
   ArrayList<Controller *> *controllers_ = nullptr;
-  bool libraryIdsPending_ = false;
+  // The next library copy to ask (kLibraryCopies: none waits).
+  uint8_t libraryStage_ = kLibraryCopies;
+  static constexpr uint8_t kLibraryCopies = 2;
   // Keeps the run's first failure; 0 while everything succeeded.
   void noteFailure(int32_t status) {
     if (firstFailure_ == 0) firstFailure_ = status;

@@ -69,11 +69,11 @@ ScopedKey scopedKey(const TL_CONFIG_PAGE_REQ_S &req, uint8_t action) {
                    r.pageAddress, action);
 }
 
-// An answer the adapter gave (a page, or an IOC status): not a transport failure, which the
-// next read may not meet.
-bool adapterAnswer(TL_STATUS status) {
-  return status == TL_SUCCESS ||
-         (status >= TL_ERR_IOC_STATUS_BASE && status <= (TL_ERR_IOC_STATUS_BASE | mpi_wire::kIocStatusMask));
+// An answer the scope keeps: a page, or the adapter's word that it has no such page (of that
+// type, or at that address). A failed read is not kept: the next read asks again.
+bool keptAnswer(TL_STATUS status) {
+  return status == TL_SUCCESS || status == (TL_ERR_IOC_STATUS_BASE | MPI_IOCSTATUS_CONFIG_INVALID_TYPE) ||
+         status == (TL_ERR_IOC_STATUS_BASE | MPI_IOCSTATUS_CONFIG_INVALID_PAGE);
 }
 
 TL_STATUS iocStatusResult(uint16_t iocStatus) {
@@ -226,7 +226,7 @@ template <typename Copy> TL_STATUS GetConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint
     }
   }
   const TL_STATUS status = readConfigPage<Copy>(req, action);
-  if (held && adapterAnswer(status)) {
+  if (held && keptAnswer(status)) {
     ScopedPage &a = scope->pages[key];
     a.status = status;
     a.request = req->request;

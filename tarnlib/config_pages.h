@@ -29,8 +29,8 @@ template <typename Copy> TL_STATUS GetConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint
 
 // The configuration pages one library entry reads: a command that only reads, the start's
 // discovery and a rebuild of a drive cache each ask the adapter for a page (or learn that it
-// has none) once, however often their steps read it; a page written during the entry has
-// every page read again. It lives on the entry's thread; one opened inside another leaves the
+// has none) once, however often their steps read it; a read that fails otherwise is asked
+// again by the next, and a page written during the entry has every page read again. It lives on the entry's thread; one opened inside another leaves the
 // outer one in charge. `open` false opens none (an entry that may change the adapter).
 template <typename Copy> class PageReadScope {
 public:

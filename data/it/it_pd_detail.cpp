@@ -106,11 +106,13 @@ int32_t ITUtils::tlPdInfoDetail(Controller *controller, json::Object &response,
   if (!libraryIds(controller, &type, &ctrlId)) return kStatusSignedFailure;
   DetailReads own;
   DetailReads &reads = shared != nullptr ? *shared : own;
+  // What the command's reports share is held once read; a failed read is not, so the next
+  // drive's report asks again.
   if (!reads.infoRead) {
-    reads.infoStatus = getTlCtrlInfo(type, ctrlId, &reads.info);
+    const int32_t status = getTlCtrlInfo(type, ctrlId, &reads.info);
+    if (status != 0) return status;
     reads.infoRead = true;
   }
-  if (reads.infoStatus != 0) return reads.infoStatus;
   const VX_CTRL_INFO &ctrlInfo = reads.info;
   VX_PD_INFO info;
   if (record != nullptr) {
@@ -124,10 +126,10 @@ int32_t ITUtils::tlPdInfoDetail(Controller *controller, json::Object &response,
   bool enclFound = false;
   if ((ctrlInfo.adapter_operations3 & kExtEnclListSupported) != 0) {
     if (!reads.listRead) {
-      reads.listStatus = GetExtEnclList(type, ctrlId, &reads.list);
+      const int32_t status = GetExtEnclList(type, ctrlId, &reads.list);
+      if (status != 0) return status;
       reads.listRead = true;
     }
-    if (reads.listStatus != 0) return reads.listStatus;
     enclFound = enclosureEntry(reads.list, info.encl_device_id, &enclKind, &chassisSlot);
   }
   if (info.encl_device_id == deviceId || info.scsi_dev_type == VX_PD_DEVICE_ENCLOSURE) return 0;

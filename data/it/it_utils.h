@@ -168,13 +168,12 @@ class ITUtils {
 
   // What the detailed reports of one command's drives share: the adapter's controller
   // information and its extended enclosure list, each read at the first report that needs it
-  // and kept with its status for the others.
+  // and kept for the others once read; a failed read fails its report and is asked again by
+  // the next.
   struct DetailReads {
     bool infoRead = false;
-    int32_t infoStatus = 0;
     VX_CTRL_INFO info;
     bool listRead = false;
-    int32_t listStatus = 0;
     std::vector<uint8_t> list;
   };
   // The detailed report of one drive into `response`: "Drive <path>" (its row), the legend

@@ -218,6 +218,51 @@ TEST_F(AdapterShare, ARaidCommandLeavesTheAdaptersAlone) {
   }
 }
 
+// The adapters are numbered the IT copy's first, then the IR3 copy's: a command starts the
+// copies only up to the one whose adapter it addresses (a command for the IT adapter leaves the
+// IR3 copy unstarted), and every adapter keeps its number.
+class LibraryCopies : public test_support::AdapterCommandTest {};
+
+TEST_F(LibraryCopies, ACommandStartsOnlyTheCopiesUpToItsAdapter) {
+  struct Case {
+    const char *command;
+    bool it, ir3;  // the copies the command hands a block
+    int controller;  // the number of the adapter shown (0: every adapter)
+  };
+  const Case cases[] = {
+      {"/c0 show", false, false, 0}, {"/c1 show", true, false, 1}, {"/c1 show all", true, false, 1},
+      {"/c1/eall/sall show", true, false, 1}, {"/c2 show", true, true, 2}, {"/call show", true, true, 0},
+      {"show", true, true, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    test_support::installLibraryTap();
+    int status = -1;
+    const nlohmann::json doc = runJson(c.command, &status);
+    EXPECT_EQ(0, status) << printed;
+    EXPECT_EQ(c.it, !test_support::tappedIt().blocks.empty());
+    EXPECT_EQ(c.ir3, !test_support::tappedIr3().blocks.empty());
+    if (c.controller != 0) {
+      EXPECT_EQ(c.controller, doc["Command Status"]["Controller"].get<int>()) << printed;
+    }
+  }
+}
+
+// A machine of IR3 adapters alone numbers them from /c1: a command for one starts the IT copy,
+// which lists none, and then the IR3 copy.
+TEST_F(LibraryCopies, AMachineOfIr3AdaptersAloneNumbersThemFromTheFirst) {
+  machine.setState(adapter_machines::machine(Kind::Ir3, 2, 4, kSlots));
+  for (const char *command : {"/c1 show", "/c2 show"}) {
+    SCOPED_TRACE(command);
+    test_support::installLibraryTap();
+    int status = -1;
+    const nlohmann::json doc = runJson(command, &status);
+    EXPECT_EQ(0, status) << printed;
+    EXPECT_FALSE(test_support::tappedIr3().blocks.empty());
+    EXPECT_EQ(command[2] - '0', doc["Command Status"]["Controller"].get<int>()) << printed;
+  }
+}
+
 }  // namespace
 
 }  // namespace library_request_counts_test

@@ -242,39 +242,44 @@ TEST_F(ItPdDetail, TheReportsOfOneCommandReadTheAdapterOnce) {
   for (size_t i = 0; i < 2; ++i) ASSERT_EQ(0, ITUtils::getPdInfo(kIt, kItId, drives[i], &records[i]));
   struct Case {
     const char *name;
-    bool fails;    // IOC page 0, and so the controller information, cannot be read
+    int failures;  // IOC page 0 reads that fail, and with them the controller information: -1 all
     bool records;  // the caller hands each drive's record over
   };
   const Case cases[] = {
-      {"the caller's records", false, true},
-      {"the reports read the records", false, false},
-      {"a failed controller information fails every report, read once", true, false},
+      {"the caller's records", 0, true},
+      {"the reports read the records", 0, false},
+      {"one failed controller information fails one report; the next asks again", 1, false},
+      {"a controller information that always fails fails every report, each asking", -1, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.fails) {
-      machine.addFault({{"port", kItPort}, {"mpi_function", "config"}, {"page", mpi_wire::kMpiPageTypeIoc},
-                        {"page_number", 0}, {"action", "os_error"}});
+    if (c.failures != 0) {
+      nlohmann::json fault = {{"port", kItPort}, {"mpi_function", "config"}, {"page", mpi_wire::kMpiPageTypeIoc},
+                              {"page_number", 0}, {"action", "os_error"}};
+      if (c.failures > 0) fault["count"] = c.failures;
+      machine.addFault(fault);
     }
     test_support::tappedIt().blocks.clear();
     ITUtils::DetailReads shared;
     json::Object response;
+    int failed = 0;
     for (size_t i = 0; i < 2; ++i) {
       const int32_t status = ITUtils::tlPdInfoDetail(opened.controller.get(), response, drives[i], &shared,
                                                      c.records ? &records[i] : nullptr);
-      EXPECT_EQ(c.fails ? static_cast<int32_t>(TL_ERR_IOCTL_FAILED) : 0, status);
+      const bool fails = c.failures < 0 || static_cast<int>(i) < c.failures;
+      EXPECT_EQ(fails ? static_cast<int32_t>(TL_ERR_IOCTL_FAILED) : 0, status) << i;
+      if (fails) ++failed;
     }
     const test_support::TappedCopy &it = test_support::tappedIt();
-    EXPECT_EQ(1, it.count(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO));
-    // The extended list whole: its head, then all of it; none when the reports failed first.
-    EXPECT_EQ(c.fails ? 0 : 2, it.count(TL_CTRL_CMD_TYPE, TL_GET_ENCL_LIST));
+    // Read once when it succeeds, and by each report until it does.
+    EXPECT_EQ(failed == 2 ? 2 : 1 + failed, it.count(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO));
+    // The extended list whole: its head, then all of it; none when every report failed first.
+    EXPECT_EQ(failed == 2 ? 0 : 2, it.count(TL_CTRL_CMD_TYPE, TL_GET_ENCL_LIST));
     // Each drive's record once, by the caller or by its report (whose row takes it too).
-    EXPECT_EQ(c.records || c.fails ? 0 : 2, it.count(TL_PD_CMD_TYPE, TL_GET_PD_INFO));
-    if (!c.fails) {
-      const Json r = command_test::toJson(response);
-      EXPECT_TRUE(r.contains("Drive /c1/e0/s0 - Detailed Information")) << r.dump();
-      EXPECT_TRUE(r.contains("Drive /c1/e7/s0 - Detailed Information")) << r.dump();
-    }
+    EXPECT_EQ(c.records ? 0 : 2 - failed, it.count(TL_PD_CMD_TYPE, TL_GET_PD_INFO));
+    const Json r = command_test::toJson(response);
+    EXPECT_EQ(failed == 0, r.contains("Drive /c1/e0/s0 - Detailed Information")) << r.dump();
+    EXPECT_EQ(failed < 2, r.contains("Drive /c1/e7/s0 - Detailed Information")) << r.dump();
   }
 }
 

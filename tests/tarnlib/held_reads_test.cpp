@@ -316,8 +316,9 @@ TEST_F(HeldReadsEmulated, ADrivesInquiryIsAskedOnceUntilACommandMayChangeTheAdap
   EXPECT_EQ(0, inquiries()) << "after a restart, from the start's own";
 }
 
-// Within one entry's scope a page is asked once, whatever its reads answer; a write has every
-// page asked again, and the log page is always asked.
+// Within one entry's scope a page is asked once, and the adapter's word that it lacks the page
+// is kept as well; a read that fails is asked again, a write has every page asked again, and
+// the log page is always asked.
 TEST(PageReads, AnEntryAsksEachPageOnce) {
   tarnlib_test::FakeMachine fakes;
   tarnlib_test::FakeAdapter &a = fakes.addAdapter(0, 7);
@@ -330,6 +331,7 @@ TEST(PageReads, AnEntryAsksEachPageOnce) {
     uint8_t type, number, extType;
     bool writeBetween;
     int asked;  // requests of the page's type and number, headers included
+    uint16_t iocStatus = 0;  // what the adapter answers the page's reads
   };
   const uint8_t ioc = mpi_wire::kMpiPageTypeIoc, extended = mpi_wire::kMpiPageTypeExtended;
   const Case cases[] = {
@@ -340,9 +342,21 @@ TEST(PageReads, AnEntryAsksEachPageOnce) {
       {"a page the adapter lacks, outside one", false, ioc, 9, 0, false, 2},
       {"a write between the reads", true, ioc, 0, 0, true, 2},
       {"the log page (this adapter lacks it)", true, extended, 0, mpi_wire::kMpiExtPageTypeLog, false, 2},
+      {"a read that fails, within one", true, ioc, 0, 0, false, 2, MPI_IOCSTATUS_INTERNAL_ERROR},
+      {"a busy adapter's answer, within one", true, ioc, 0, 0, false, 2, MPI_IOCSTATUS_BUSY},
+      {"SAS device page 0 whose read fails", true, extended, 0, mpi_wire::kMpiExtPageTypeSasDevice, false, 2,
+       MPI_IOCSTATUS_INTERNAL_ERROR},
+      {"SAS device page 0", true, extended, 0, mpi_wire::kMpiExtPageTypeSasDevice, false, 1},
+      {"SAS enclosure page 0 whose read fails", true, extended, 0, mpi_wire::kMpiExtPageTypeEnclosure, false, 2,
+       MPI_IOCSTATUS_INTERNAL_ERROR},
   };
+  tarnlib_test::FakeMachine::setPage(a, extended, 0, std::vector<uint8_t>(56, 0), 0, mpi_wire::kMpiExtPageTypeSasDevice);
+  tarnlib_test::FakeMachine::setPage(a, extended, 0, std::vector<uint8_t>(40, 0), 0, mpi_wire::kMpiExtPageTypeEnclosure);
   for (const Case &c : cases) {
     a.configRequests.clear();
+    const uint8_t row = c.type == extended ? c.extType : c.type;
+    tarnlib_test::FakePage *faulted = c.iocStatus != 0 ? &a.pages.at({row, c.number, 0}) : nullptr;
+    if (faulted != nullptr) faulted->iocStatus = c.iocStatus;
     {
       tarnlib::PageReadScope<tarnlib::ItCopy> scope(c.scope);
       for (int i = 0; i < 2; ++i) {
@@ -353,8 +367,8 @@ TEST(PageReads, AnEntryAsksEachPageOnce) {
         }
       }
     }
+    if (faulted != nullptr) faulted->iocStatus = 0;
     int asked = 0;
-    const uint8_t row = c.type == extended ? c.extType : c.type;
     for (const auto &entry : a.configRequests) {
       const Read &r = entry.first;
       if (std::get<0>(r) == row && std::get<1>(r) == c.number && std::get<2>(r) != mpi_wire::kMpiConfigActionWriteCurrent) {
