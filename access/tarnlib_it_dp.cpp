@@ -75,6 +75,7 @@ TarnlibItDp::TarnlibItDp(const std::string &libraryName, const std::string &entr
   std::memset(&list, 0, sizeof list);
   TL_LIB_CMD_PARAM_S init = makeTlBlock(TL_SYSTEM_CMD_TYPE, TL_INIT_LIB, 0, &list, sizeof list);
   init.reserved = 1;
+  if (SummaryStart != 0) init.cmdParam_1b[0] = TL_INIT_FOR_SUMMARY;
   if (processLibCommand(&init) != 0) ready_ = 0;
 }
 

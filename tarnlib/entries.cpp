@@ -2,6 +2,7 @@
 // the controller list, the versions, the firmware-command emulation and the shut-down.
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <new>
 #include <cstring>
 #include <vector>
@@ -79,7 +80,7 @@ template TL_STATUS SetSASAddresses<Ir3Copy>(CTLController *);
 
 namespace {
 
-template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list) {
+template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list, bool summary) {
   TL_STATUS status = OSSpecificDiscoverCtrl<Copy>();
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "%s: OSSpecificDiscoverCtrl failed with rval:0x%x",
@@ -161,7 +162,7 @@ template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list) {
         ctrl->pciRevision = p0.revisionId;
       }
     }
-    initMonitorRecords<Copy>(ctrl->ctrlId);
+    if (!summary) initMonitorRecords<Copy>(ctrl->ctrlId);
   }
   FillCtrlList<Copy>(list);
   return TL_SUCCESS;
@@ -236,10 +237,63 @@ template <typename Copy> void ReleaseLibrary() {
   }
 }
 
+// The library's own event registration for the listed controllers (the end of TL_INIT_LIB).
+template <typename Copy> void RegisterLibraryForAEN(const TL_CTRL_LIST_S &list) {
+  if (list.count == 0 || IsWindows2000()) {
+    TLDebugLog<Copy>(kLogInfo, "%s: Skipping Internal AEN reg, pCtrlList->count=%d", "InitLib",
+                     list.count);
+  } else if (const TL_STATUS aen = InternalRegisterForAEN<Copy>(list); aen != TL_SUCCESS) {
+    // Logged, never returned: the adapters stay usable without their events.
+    TLDebugLog<Copy>(kLogError, "InitLib: Failed to internally register for AEN! rval=0x%x. Internal cache may not be updated!!", aen);
+  }
+}
+
+// What a start for a summary left: each controller's drives' monitor records, then the event
+// registration, as the start makes them; once, before the first command that needs them. No
+// event was watched since the start: the drive caches are made again first (and nothing held
+// stands), so that the records and the events follow on from the adapters as they are now.
+template <typename Copy> void CompleteStart() {
+  CTLLibrary &lib = library<Copy>();
+  static std::mutex once;
+  std::lock_guard<std::mutex> guard(once);
+  if (!lib.startPending.load()) return;
+  NoteAdaptersChanged<Copy>();
+  for (uint32_t i = 0; i < lib.count && i < TL_MAX_CONTROLLERS; ++i) {
+    const CTLController *ctrl = GetCtrlByIndex<Copy>(i);
+    if (ctrl != nullptr && ctrl->downStatus == TL_SUCCESS) RebuildCacheAndWait<Copy>(ctrl->ctrlId);
+  }
+  {
+    // Only reads, as the start's discovery: each drive's INQUIRY the cache walk read serves.
+    PageReadScope<Copy> pages;
+    for (uint32_t i = 0; i < lib.count && i < TL_MAX_CONTROLLERS; ++i) {
+      CTLController *ctrl = GetCtrlByIndex<Copy>(i);
+      if (ctrl == nullptr || ctrl->downStatus != TL_SUCCESS) continue;
+      if (TLAcquireMutex<Copy>(&ctrl->mutex) != TL_SUCCESS) continue;
+      initMonitorRecords<Copy>(ctrl->ctrlId);
+      TLReleaseMutex<Copy>(&ctrl->mutex);
+    }
+  }
+  TL_CTRL_LIST_S list = {};
+  FillCtrlList<Copy>(&list);
+  RegisterLibraryForAEN<Copy>(list);
+  lib.startPending.store(false);
+}
+
+// The commands a summary asks, which need neither the drives' monitor records nor the events.
+bool servesSummary(const TL_LIB_CMD_PARAM_S &b) {
+  if (b.cmdType == TL_SYSTEM_CMD_TYPE) {
+    return b.cmd == TL_INIT_LIB || b.cmd == TL_GET_CTRL_LIST || b.cmd == TL_GET_LIB_VERSION ||
+           b.cmd == TL_GET_LIB_VERSION_EXT || b.cmd == TL_EXIT_LIB;
+  }
+  return b.cmdType == TL_CTRL_CMD_TYPE &&
+         (b.cmd == TL_GET_CTRL_INFO || b.cmd == TL_GET_PCI_INFO || b.cmd == TL_GET_DRIVER_INFO);
+}
+
 template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
   if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
   auto *list = static_cast<TL_CTRL_LIST_S *>(plcp->pData);
   CTLLibrary &lib = library<Copy>();
+  const bool summary = (plcp->cmdParam_1b[0] & TL_INIT_FOR_SUMMARY) != 0;
   if (lib.initialized != 0) {
     FillCtrlList<Copy>(list);
     return TL_SUCCESS;
@@ -273,7 +327,7 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
     return status;
   }
   if (Copy::kSizesConfigPagesBeforeDiscovery) setConfigPageSize<Copy>();
-  status = DiscoverCtrl<Copy>(list);
+  status = DiscoverCtrl<Copy>(list, summary);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "InitLib: DiscoveryCtrl failed, retVal=0x%x", status);
     ReleaseLibrary<Copy>();
@@ -282,12 +336,10 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
   lib.initialized = 1;
   PrintVersions<Copy>();
   if (!Copy::kSizesConfigPagesBeforeDiscovery) setConfigPageSize<Copy>();
-  if (list->count == 0 || IsWindows2000()) {
-    TLDebugLog<Copy>(kLogInfo, "%s: Skipping Internal AEN reg, pCtrlList->count=%d", "InitLib",
-                     list->count);
-  } else if (const TL_STATUS aen = InternalRegisterForAEN<Copy>(*list); aen != TL_SUCCESS) {
-    // Logged, never returned: the adapters stay usable without their events.
-    TLDebugLog<Copy>(kLogError, "InitLib: Failed to internally register for AEN! rval=0x%x. Internal cache may not be updated!!", aen);
+  if (summary) {
+    lib.startPending.store(true);
+  } else {
+    RegisterLibraryForAEN<Copy>(*list);
   }
   return TL_SUCCESS;
 }
@@ -305,6 +357,7 @@ template <typename Copy> TL_STATUS ExitLib(TL_LIB_CMD_PARAM_S *) {
   // (they answer "not initialised") instead of using what was freed, and a new TL_INIT_LIB
   // brings it up again.
   lib.initialized = 0;
+  lib.startPending.store(false);
   lib.params = TL_LIB_PARAMS_S();
   return TL_SUCCESS;
 }
@@ -461,6 +514,8 @@ template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
   } else {
     TLDebugLog<Copy>(kLogInfo, Copy::kEntryLog, entry, plcp->cmdType, plcp->cmd);
   }
+  // A command a summary does not ask finds the library as a whole start leaves it.
+  if (lib.initialized != 0 && lib.startPending.load() && !servesSummary(*plcp)) CompleteStart<Copy>();
   CTLController *ctrl = nullptr;
   bool itController = false;
   if (plcp->cmdType != TL_SYSTEM_CMD_TYPE) {

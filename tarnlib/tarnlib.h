@@ -50,6 +50,11 @@ static_assert(offsetof(TL_LIB_CMD_PARAM_S, pData) == 32, "pData at 32");
 
 inline constexpr uint32_t TL_MAX_CONTROLLERS = 64;
 
+// TL_INIT_LIB's first parameter byte (cmdParam_1b[0]): the caller reads only a summary of
+// the adapters (their controller records and PCI records): the drives' monitor records and
+// the library's own event registration wait for the first command that needs them.
+inline constexpr uint8_t TL_INIT_FOR_SUMMARY = 0x01;
+
 // Controller list (TL_INIT_LIB, TL_GET_CTRL_LIST): the count, then the ids in table order.
 struct TL_CTRL_LIST_S {
   uint32_t count;                      // only the low 16 bits are written

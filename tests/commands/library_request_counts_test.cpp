@@ -248,6 +248,41 @@ TEST_F(LibraryCopies, ACommandStartsOnlyTheCopiesUpToItsAdapter) {
   }
 }
 
+// The system view asks each copy a start for a summary (its rows print no drive): the copies
+// then leave their event registration and drive monitor until a command needs them. Every
+// other command asks a whole start.
+TEST_F(LibraryCopies, TheSystemViewAsksAStartForASummary) {
+  struct Case {
+    const char *command;
+    bool summary;
+  };
+  const Case cases[] = {{"show", true}, {"show all", false}, {"/c1 show", false}, {"/c2 show", false},
+                        {"/call show", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    test_support::installLibraryTap();
+    int status = -1;
+    runJson(c.command, &status);
+    EXPECT_EQ(0, status) << printed;
+    ASSERT_EQ(1, test_support::tappedIt().count(TL_SYSTEM_CMD_TYPE, TL_INIT_LIB));
+    for (const test_support::TappedCopy *copy : {&test_support::tappedIt(), &test_support::tappedIr3()}) {
+      // The IR3 copy is started only by the commands that reach its adapters.
+      for (const test_support::TappedBlock &start : copy->of(TL_SYSTEM_CMD_TYPE, TL_INIT_LIB)) {
+        EXPECT_EQ(c.summary ? TL_INIT_FOR_SUMMARY : 0, start.block.cmdParam_1b[0]);
+      }
+    }
+    // The driver's event requests, which the registration sends.
+    emu::startRequestTrace();
+    runJson(c.command, &status);
+    int events = 0;
+    for (const emu::TracedRequest &r : emu::requestTrace()) {
+      if (r.driverFunction == 10 || r.driverFunction == 12) ++events;
+    }
+    emu::stopRequestTrace();
+    EXPECT_EQ(c.summary, events == 0) << events;
+  }
+}
+
 // A machine of IR3 adapters alone numbers them from /c1: a command for one starts the IT copy,
 // which lists none, and then the IR3 copy.
 TEST_F(LibraryCopies, AMachineOfIr3AdaptersAloneNumbersThemFromTheFirst) {

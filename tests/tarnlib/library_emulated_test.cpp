@@ -30,11 +30,14 @@
 #include "tests/support/emulated_machine.h"
 #include "tests/tarnlib/fake_adapter_support.h"
 #include "wire/mpi/codes.h"
+#include "wire/mpi/device_messages.h"
+#include "wire/mpi/driver_request.h"
 #include "wire/vki/vx_ctrl_info_lib.h"
 #include "wire/mpi/pages.h"
 #include "wire/vki/ctrl_sas.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_pd_list.h"
 
 namespace library_emulated_test {
 
@@ -376,6 +379,86 @@ TEST_F(EmulatedLibrary, AdapterNotReadyIsNamedByTheItCopyOnly) {
     TL_STATUS status = 0;
     controllerInfo(c.copy, &status);
     EXPECT_EQ(TL_SUCCESS, status) << c.copy.name;
+  }
+}
+
+// A start for a summary brings the adapters up and fills their drive caches, but registers for
+// no events and takes no monitor baseline (the enclosures' status pages); the first command
+// that needs them (a drive list, an event registration) finds them made, as a whole start
+// leaves them. The commands a summary asks do not.
+TEST_F(EmulatedLibrary, ASummaryStartLeavesTheEventsAndMonitorToTheCommandsThatNeedThem) {
+  // The driver's event requests, and the enclosures' status pages read (RECEIVE DIAGNOSTIC).
+  struct Counts {
+    int events = 0, statusPages = 0;
+  };
+  const auto counted = [] {
+    Counts n;
+    for (const emu::TracedRequest &r : emu::requestTrace()) {
+      if (r.driverFunction == mpi_wire::kDriverFunctionEvent10 ||
+          r.driverFunction == mpi_wire::kDriverFunctionEventBuffer) {
+        ++n.events;
+      }
+      if (r.mpiFunction == MPI_FUNCTION_SCSI_IO_REQUEST && r.sent.size() >= sizeof(MPI_SCSI_IO_REQUEST) &&
+          r.sent[offsetof(MPI_SCSI_IO_REQUEST, cdb)] == 0x1C) {
+        ++n.statusPages;
+      }
+    }
+    emu::startRequestTrace();
+    return n;
+  };
+  const auto start = [](const Copy &c, bool summary) {
+    TL_CTRL_LIST_S list = {};
+    TL_LIB_CMD_PARAM_S b = block(TL_SYSTEM_CMD_TYPE, TL_INIT_LIB, 0, &list, sizeof list);
+    b.reserved = 1;
+    if (summary) b.cmdParam_1b[0] = TL_INIT_FOR_SUMMARY;
+    EXPECT_EQ(TL_SUCCESS, c.entry(&b));
+    EXPECT_EQ(1u, list.count);
+  };
+  const auto driveList = [](const Copy &c) {
+    std::vector<uint8_t> raw(8 + 64 * sizeof(VX_PD_ADDRESS), 0);
+    return run(c, TL_CTRL_CMD_TYPE, TL_GET_PD_LIST, c.first, raw.data(), static_cast<uint32_t>(raw.size()));
+  };
+  for (const Copy &c : kCopies) {
+    SCOPED_TRACE(c.name);
+    emu::startRequestTrace();
+    start(c, false);
+    const Counts whole = counted();
+    EXPECT_LT(0, whole.events) << "a whole start registers";
+    if (c.port == kIt.port) {
+      EXPECT_LT(0, whole.statusPages) << "a whole start takes the enclosure's baseline";
+    }
+    EXPECT_EQ(TL_SUCCESS, driveList(c));
+    EXPECT_EQ(0, counted().events) << "nothing left for the drive list";
+    tarnlib_test::exitLibrary(c.entry);
+
+    // The summary's commands, then a drive command.
+    start(c, true);
+    Counts n = counted();
+    EXPECT_EQ(0, n.events);
+    EXPECT_EQ(0, n.statusPages);
+    TL_STATUS status = 0;
+    controllerInfo(c, &status);
+    EXPECT_EQ(TL_SUCCESS, status);
+    uint8_t pci[112] = {};
+    EXPECT_EQ(TL_SUCCESS, run(c, TL_CTRL_CMD_TYPE, TL_GET_PCI_INFO, c.first, pci, sizeof pci));
+    n = counted();
+    EXPECT_EQ(0, n.events) << "the summary's commands";
+    EXPECT_EQ(0, n.statusPages) << "the summary's commands";
+    EXPECT_EQ(TL_SUCCESS, driveList(c));
+    n = counted();
+    EXPECT_EQ(whole.events, n.events) << "the drive list completes the start";
+    EXPECT_EQ(whole.statusPages, n.statusPages) << "the drive list completes the start";
+    EXPECT_EQ(TL_SUCCESS, driveList(c));
+    EXPECT_EQ(0, counted().events) << "once";
+    tarnlib_test::exitLibrary(c.entry);
+
+    // An event command, the first after the summary's start.
+    start(c, true);
+    counted();
+    uint8_t sequence[256] = {};
+    run(c, TL_EVENT_CMD_TYPE, TL_GET_EVENT_SEQUENCE_INFO, c.first, sequence, sizeof sequence);
+    EXPECT_LE(whole.events, counted().events) << "the library's own registration first";
+    tarnlib_test::exitLibrary(c.entry);
   }
 }
 
