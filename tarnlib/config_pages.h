@@ -47,6 +47,9 @@ private:
 // query's answer of `length` bytes by a key its reader makes, false when none is held or
 // outside a scope. Only answers are held (a failed query is asked again); a page written
 // has every query asked again.
+// What the open scope reads from now on may outlive it (the library's start, having dropped
+// everything held, reads anew).
+template <typename Copy> void RestartPageReadScope();
 // Whether a page-read scope is open on this thread (the thread runs an entry that only reads,
 // or a rebuild of a drive cache).
 template <typename Copy> bool PageReadScopeOpen();

@@ -363,8 +363,10 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
     TLDebugLog<Copy>(kLogError, "%s: pCtrl is NULL, ctrlId %d", "GetCtrlInfoFunc", ctrlId);
     return TL_ERR_INVALID_CTRL;
   }
-  // The record's drive mix is held for the hot-spare checks of the drives' records.
-  HeldRead<Copy> heldMix(ctrlId, HeldKind::DriveMix, 0);
+  // The record the start made (or the last one made) serves every later reader until
+  // something may have changed the adapter: the processors' reads ask again none of its pages.
+  HeldRead<Copy> held(ctrlId, HeldKind::CtrlInfo, 0);
+  if (held.take(info)) return TL_SUCCESS;
   std::memset(info, 0, sizeof *info);
   std::vector<uint8_t> page;
   TL_STATUS status = ReadPage<Copy>(Page::IOC0, ctrlId, &page);
@@ -557,7 +559,7 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
   } else {
     TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: Error getting Man page 7 0x%x", status);
   }
-  heldMix.hold(info->pd_mix_support);
+  held.hold(*info);
   TLDebugLog<Copy>(kLogInfo, "GetCtrlInfoFunc: Exit \n");
   return TL_SUCCESS;
 }

@@ -300,6 +300,7 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
   }
   CTLDebug_Reset<Copy>();
   DropHeldReads<Copy>();
+  RestartPageReadScope<Copy>();
   ClearAenRegistrations<Copy>();
   ReadIniFile<Copy>();
   TL_STATUS status = TLInitMutex<Copy>(&debugLog<Copy>().mutex);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "tarnlib/config_pages.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/os_seam.h"
 #include "wire/disk/os_disk.h"
 #include "wire/product/mpi_product.h"
@@ -132,10 +134,30 @@ TL_STATUS DriverPassThru(uint32_t ctrlId, uint32_t function, void *data, uint32_
   return status;
 }
 
+namespace {
+
+// A driver request that only reads what the driver knows of the port (its adapter and PCI
+// records, which only a change of the adapter alters): within an entry that only reads, the
+// start among them, asked once while nothing changes an adapter; a failed request is asked
+// again.
+template <typename Copy, typename T> TL_STATUS readPortRecord(uint32_t ctrlId, uint32_t function, T *record) {
+  const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+  std::unique_ptr<HeldRead<Copy>> held;
+  if (ctrl != nullptr && PageReadScopeOpen<Copy>()) {
+    held.reset(new (std::nothrow)
+                   HeldRead<Copy>(kHeldForPorts, HeldKind::DriverPage, uint64_t{function} << 32 | ctrl->portNumber));
+    if (held != nullptr && held->take(record)) return TL_SUCCESS;
+  }
+  const TL_STATUS status = DriverPassThru<Copy>(ctrlId, function, record, sizeof *record, nullptr);
+  if (status == TL_SUCCESS && held != nullptr) held->hold(*record);
+  return status;
+}
+
+} // namespace
+
 template <typename Copy> TL_STATUS GetAdapterInfo(uint32_t ctrlId, MPI_ADAPTER_INFO_PAGE *page) {
   std::memset(page, 0, sizeof *page);
-  const TL_STATUS status = DriverPassThru<Copy>(ctrlId, mpi_wire::kDriverFunctionAdapterInfo,
-                                                page, sizeof *page, nullptr);
+  const TL_STATUS status = readPortRecord<Copy>(ctrlId, mpi_wire::kDriverFunctionAdapterInfo, page);
   if (Copy::kLogsAdapterInfo && status == TL_SUCCESS) {
     TLDebugLog<Copy>(kLogInfo, "*                       Adapter Information Page        \n");
     const char *type = page->adapterType == mpi_wire::kMpiAdapterTypeScsi
@@ -160,8 +182,7 @@ template <typename Copy> TL_STATUS GetAdapterInfo(uint32_t ctrlId, MPI_ADAPTER_I
 template <typename Copy>
 TL_STATUS GetPCIConfigSpace(uint32_t ctrlId, uint8_t *buffer, uint32_t size) {
   MPI_DRIVER_PCI_INFO info = {};
-  const TL_STATUS status = DriverPassThru<Copy>(ctrlId, mpi_wire::kDriverFunctionPciInfo, &info,
-                                                sizeof info, nullptr);
+  const TL_STATUS status = readPortRecord<Copy>(ctrlId, mpi_wire::kDriverFunctionPciInfo, &info);
   if (status != TL_SUCCESS) return status;
   std::memcpy(buffer, info.configSpace, std::min<uint32_t>(size, sizeof info.configSpace));
   return TL_SUCCESS;

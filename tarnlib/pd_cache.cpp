@@ -716,8 +716,9 @@ template <typename Copy> TL_STATUS UpdateCtrlCache(uint32_t ctrlId) {
   } else if (walked == TL_ERR_INVALID_CTRL) {
     result = TL_ERR_INVALID_CTRL;
   }
-  // What was held of the devices the rebuild found anew is read again.
-  NoteAdapterChanged<Copy>(ctrlId);
+  // What was held of the devices the rebuild found anew is read again (but what the devices
+  // themselves answered its walk).
+  NoteAdapterRebuilt<Copy>(ctrlId);
   TLReleaseMutex<Copy>(&lib.cacheUpdateMutex);
   releaseHold<Copy>();
   CompleteCacheUpdate<Copy>();

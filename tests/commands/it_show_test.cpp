@@ -158,22 +158,26 @@ TEST_F(ItShow, SummaryFailures) {
   struct Case {
     const char *name;
     json fault;  // on the command's requests
+    bool atStart;  // from the first read: the start's (the command asks again only what it did not read)
     const char *description;
     const char *errMsg;  // null: no detailed status
     int32_t errCd;
   };
+  const char *const notUp = "The library could not bring the adapter up: it answers 0x8017";
   const Case cases[] = {
-      {"BIOS page 2", pageFault(mpi_wire::kMpiPageTypeBios, 2), "Failed to retreive Config Page BIOS 2.",
+      {"BIOS page 2", pageFault(mpi_wire::kMpiPageTypeBios, 2), false, "Failed to retreive Config Page BIOS 2.",
        nullptr, 0},
-      {"controller information", pageFault(mpi_wire::kMpiPageTypeIoc, 0), nullptr, "Failed to get Ctrl info",
-       TL_ERR_IOCTL_FAILED},
-      {"manufacturing page 0", pageFault(kManufacturing, 0), nullptr, "Failed to get Ctrl info",
-       TL_ERR_IOCTL_FAILED},
+      {"controller information", pageFault(mpi_wire::kMpiPageTypeIoc, 0), true, notUp, nullptr, 0},
+      {"manufacturing page 0", pageFault(kManufacturing, 0), true, notUp, nullptr, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const json before = machine.state();
-    faultAfterDiscovery(c.fault);
+    if (c.atStart) {
+      machine.addFault(c.fault);
+    } else {
+      faultAfterDiscovery(c.fault);
+    }
     int status = 0;
     const ordered_json doc = runOrdered("/c1 show", &status);
     EXPECT_NE(0, status) << printed;
@@ -266,8 +270,9 @@ TEST_F(ItShow, Properties) {
        R"([{"Ctrl_Prop":"Assembly Number","Value":"Assembly Number is not programmed on this controller."},
            {"Ctrl_Prop":"Tracer Number","Value":"VXT93A0C0412"},
            {"Ctrl_Prop":"Board Name","Value":"ABCDEFGHIJKLMNOP"}])"},
+      // The page's header is the start's; the command's own read of the page fails.
       {"unreadable page 5", "/c1 show sasadd", json::object(), pageFault(kManufacturing, 5), 1,
-       R"([{"Ctrl":1,"Status":"Failed","ErrCd":255,"ErrMsg":"Failed to get SAS Address"}])"},
+       R"([{"Ctrl":1,"Status":"Failed","ErrCd":32791,"ErrMsg":"Failed to get SAS Address"}])"},
       {"man page 11 too short", "/c1 show htbparams", shortPage11, nullptr, 1,
        R"([{"Ctrl":1,"Status":"Failed","ErrCd":255,"ErrMsg":"man page 11 is not supported."}])"},
   };

@@ -23,6 +23,8 @@
 #include "platform/clock.h"
 #include "platform/device.h"
 #include "tarnlib/config_pages.h"
+#include "tarnlib/copy_trait.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_seam.h"
 #include "tarnlib/tarnlib.h"
@@ -91,8 +93,11 @@ class EmulatedLibrary : public ::testing::Test {
     TL_CTRL_LIST_S own = {};
     return tarnlib_test::initLibrary(c.entry, list != nullptr ? list : &own);
   }
+  // A change of the adapter, which the library learns of by the change's event.
   void editAdapter(uint32_t port, const std::function<void(json &)> &change) {
     machine.edit([&](json &m) { change(m["ports"][port]["adapter"]); });
+    tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
+    tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();
   }
   void clearFaults() {
     machine.edit([](json &m) { m["faults"] = json::array(); });
@@ -611,6 +616,8 @@ TEST_F(EmulatedLibrary, APsocVersionReadOnceIsKeptWithoutAFailureLine) {
     testsupport::TempDir dir;
     ASSERT_EQ(TL_SUCCESS, tarnlib::CTLDebug_SetDebugDir<tarnlib::ItCopy>(dir.path().c_str()));
     tarnlib::CTLDebug_SetDebugLevel<tarnlib::ItCopy>(1);
+    // The record made again, as after an event (the held one is not).
+    tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
     const std::vector<std::string> later = images(controllerInfo(kIt, &status));
     tarnlib::CTLDebug_SetDebugLevel<tarnlib::ItCopy>(0);
     EXPECT_EQ(TL_SUCCESS, status);
@@ -644,26 +651,41 @@ TEST_F(EmulatedLibrary, PageLengthsAreKeptPerAdapterWithinTheCacheCells) {
     controllerInfo(kIt, &status, kIt.first | 1);
     EXPECT_EQ(TL_SUCCESS, status);
   }
-  // Each record after it is an entry of its own: the page read again, its length kept.
+  // Each record after it is the one the start made, held: the page is not asked again.
+  for (uint32_t port : {2u, 4u}) {
+    EXPECT_EQ(1, configRequests(port, 0, ioc, 0)) << port;
+    EXPECT_EQ(1, configRequests(port, 1, ioc, 0)) << port;
+  }
+  // Made again (the held record dropped, as by an event), each an entry of its own: the page
+  // read again, its length kept.
+  for (int i = 0; i < 2; ++i) {
+    tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
+    controllerInfo(kIt, &status);
+    EXPECT_EQ(TL_SUCCESS, status);
+    controllerInfo(kIt, &status, kIt.first | 1);
+    EXPECT_EQ(TL_SUCCESS, status);
+  }
   for (uint32_t port : {2u, 4u}) {
     EXPECT_EQ(1, configRequests(port, 0, ioc, 0)) << port;
     EXPECT_EQ(3, configRequests(port, 1, ioc, 0)) << port;
   }
 
   // The emulation asks the header for itself; a cached page then goes straight to its read,
-  // the page outside the cells asks again.
+  // the page outside the cells asks again (within the entry, the header the emulation asked).
+  // A page that outlives its entry (a manufacturing page) is not asked by the second entry.
   const struct {
     uint8_t type, number;
-    int headersPerRead;
-  } pages[] = {{mpi_wire::kMpiPageTypeIoUnit, 7, 1}, {mpi_wire::kMpiPageTypeManufacturing, 20, 2}};
+    bool outlives;
+  } pages[] = {{mpi_wire::kMpiPageTypeIoUnit, 7, false}, {mpi_wire::kMpiPageTypeManufacturing, 20, true}};
   for (const auto &p : pages) {
     emu::startRequestTrace();
     for (int i = 0; i < 2; ++i) {
       PageRecord record;
       EXPECT_EQ(TL_SUCCESS, emulatePage(kIt, &record, 1, p.type, p.number)) << int(p.number);
     }
-    EXPECT_EQ(2 * p.headersPerRead, configRequests(2, 0, p.type, p.number)) << int(p.number);
-    EXPECT_EQ(2, configRequests(2, 1, p.type, p.number)) << int(p.number);
+    const int entries = p.outlives ? 1 : 2;
+    EXPECT_EQ(entries, configRequests(2, 0, p.type, p.number)) << int(p.number);
+    EXPECT_EQ(entries, configRequests(2, 1, p.type, p.number)) << int(p.number);
   }
   PageRecord record;
   EXPECT_EQ(TL_SUCCESS, emulatePage(kIt, &record, 1, mpi_wire::kMpiPageTypeManufacturing, 20));
@@ -871,6 +893,8 @@ TEST_F(EmulatedLibrary, CommandsOfOneAdapterTakeTurnsAndTwoAdaptersRunSideBySide
   tarnlib::setDeviceSeam(&held);
   auto worker = [](uint32_t ctrlId) {
     for (int i = 0; i < 3; ++i) {
+      // The record made again each time, as after an event, and not the one held.
+      tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
       VX_CTRL_INFO info = {};
       TL_LIB_CMD_PARAM_S b = block(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO, ctrlId, &info, sizeof info);
       EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b));
