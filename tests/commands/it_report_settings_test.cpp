@@ -54,6 +54,17 @@ bool compile(const std::string &text, std::vector<uint8_t> *image) {
   return compiler.parseVpd(text.c_str(), image);
 }
 
+// A text that must be refused: nothing compiled, and `said` among what was printed.
+void expectRefusedSaying(const std::string &text, const std::string &said) {
+  std::vector<uint8_t> image = {0xEE};
+  testing::internal::CaptureStdout();
+  const bool compiled = compile(text, &image);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(compiled);
+  EXPECT_NE(std::string::npos, printed.find(said)) << printed;
+  EXPECT_EQ(std::vector<uint8_t>{0xEE}, image);
+}
+
 }  // namespace
 
 TEST(VpdCompiler, TheExampleCompilesToItsTwentyOneBytes) {
@@ -181,13 +192,7 @@ TEST(VpdCompiler, LengthsThatDisagreeWithTheirDataAreRefusedNamingTheLine) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> image = {0xEE};
-    testing::internal::CaptureStdout();
-    const bool compiled = compile(c.text, &image);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(compiled);
-    EXPECT_NE(std::string::npos, printed.find(c.said)) << printed;
-    EXPECT_EQ(std::vector<uint8_t>{0xEE}, image);
+    expectRefusedSaying(c.text, c.said);
   }
   // A read-write section needs no checksum of its own.
   std::vector<uint8_t> image;
@@ -229,16 +234,8 @@ TEST(VpdCompiler, AnImageIsTakenAsWrittenWhenShowReadsItBack) {
   };
   for (const auto &c : unreadable) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> refused = {0xEE};
-    testing::internal::CaptureStdout();
-    const bool compiled = compile(c.text, &refused);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(compiled);
-    EXPECT_NE(std::string::npos,
-              printed.find("show vpd would not read the VPD as written from line " +
-                           std::to_string(c.line) + " on"))
-        << printed;
-    EXPECT_EQ(std::vector<uint8_t>{0xEE}, refused);
+    expectRefusedSaying(c.text, "show vpd would not read the VPD as written from line " +
+                                    std::to_string(c.line) + " on");
   }
 }
 

@@ -628,6 +628,18 @@ TEST(IocEmulator, TraceDescribesMessagesAndDriverFunctions) {
   EXPECT_EQ(0, trace[1].iocStatus);
 }
 
+namespace {
+
+// Physical disk page 0 of the RAID physical disk `number`.
+MPI_RAID_PHYS_DISK_PAGE0 physDiskPage(const OpenPort &port, uint8_t number) {
+  return recordAt<MPI_RAID_PHYS_DISK_PAGE0>(
+      ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiPageTypeRaidPhysDisk, 0,
+                            kMpiPgadPhysDiskNumber | number),
+      0);
+}
+
+}  // namespace
+
 // The IR3 adapter's active configuration leads to its RAID 1 volume and the volume to its
 // members' pages, whose states follow the drives'; an IT adapter has none of these pages.
 TEST(IocEmulator, RaidPagesDescribeTheIr3Volume) {
@@ -669,10 +681,7 @@ TEST(IocEmulator, RaidPagesDescribeTheIr3Volume) {
     EXPECT_EQ(1953525168u - 2048 - 1, +volume.maxLba) << "a mirror holds one member's blocks";
     const auto second = recordAt<MPI_RAIDCONFIG0_ELEMENT>(config, 48 + 2 * sizeof(MPI_RAIDCONFIG0_ELEMENT));
     EXPECT_EQ(10, +second.physDiskDevHandle);
-    const auto disk = recordAt<MPI_RAID_PHYS_DISK_PAGE0>(
-        ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiPageTypeRaidPhysDisk, 0,
-                              kMpiPgadPhysDiskNumber | second.physDiskNum),
-        0);
+    const auto disk = physDiskPage(port, second.physDiskNum);
     EXPECT_EQ(10, +disk.devHandle);
     EXPECT_EQ(c.member, +disk.physDiskState);
   }
@@ -709,10 +718,7 @@ TEST(IocEmulator, RaidPagesOfAnAdapterWithoutVolumes) {
       const auto element = recordAt<MPI_RAIDCONFIG0_ELEMENT>(config, 48);
       EXPECT_EQ(kMpiRaidConfigElementHotSpare, +element.elementFlags & kMpiRaidConfigElementTypeMask);
       EXPECT_EQ(12, +element.physDiskDevHandle);
-      const auto disk = recordAt<MPI_RAID_PHYS_DISK_PAGE0>(
-          ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiPageTypeRaidPhysDisk, 0,
-                                kMpiPgadPhysDiskNumber | element.physDiskNum),
-          0);
+      const auto disk = physDiskPage(port, element.physDiskNum);
       EXPECT_EQ(0, +element.physDiskNum);
       EXPECT_EQ(12, +disk.devHandle);
       EXPECT_EQ(kMpiRaidPdStateHotSpare, +disk.physDiskState);
