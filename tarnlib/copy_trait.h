@@ -363,6 +363,10 @@ struct ItCopy {
   // An image's NVDATA fits an adapter whose revision is at most its highest-revision byte
   // when that is set (else only its own revision).
   static constexpr bool kNvdataTakesHighestRevision = true;
+  // A plain image whose word at 44 names no firmware header chains its extended images from
+  // the header at its start, as the IR3 flash check reads them (the IT check takes no such
+  // image).
+  static constexpr bool kChainsFromImageStart = false;
 
   // --- Image upload -----------------------------------------------------------------------
   static constexpr uint32_t kUploadPiece = 65536;
@@ -585,6 +589,7 @@ struct Ir3Copy {
   static constexpr bool kDownloadStopsWhenBusy = false;
   static constexpr bool kDownloadAsksPowerCycle = false;
   static constexpr bool kNvdataTakesHighestRevision = false;
+  static constexpr bool kChainsFromImageStart = true;
 
   // --- Image upload -----------------------------------------------------------------------
   static constexpr uint32_t kUploadPiece = 16384;

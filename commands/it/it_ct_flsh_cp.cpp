@@ -35,6 +35,11 @@ constexpr char kOlder[] =
     "The image file has older version than that of the controller. The firmware is not flashed.";
 constexpr char kBadSignature[] = "The image signature is invalid.";
 constexpr char kDownloading[] = "Downloading image.Please wait...\n\n";
+// The library resets an IT adapter once its firmware is written: when that reset fails, the
+// new firmware stands in the flash and runs from the next start.
+constexpr char kFlashedResetFailed[] =
+    "CRITICAL! Flash successful. Reset controller failed.Please restart the system for the "
+    "changes to take effect";
 
 // Major and minor of a version text "16.00.03.00" (the numbers before the first two dots).
 uint16_t majorMinor(const char *text, size_t room) {
@@ -253,7 +258,10 @@ int32_t ITCtFlshCp::process(CpController *controller, CmdObject *command) {
   if (status != 0) {
     int32_t reportStatus = 0;
     int32_t result = 0;
-    const std::string text = flashStatusText(status, &reportStatus, &result);
+    std::string text = flashStatusText(status, &reportStatus, &result);
+    if (status == TL_ERR_CTRL_INVALID_STATE && !ir3 && !noReset && request.kind == TL_FLASH_KIND_FIRMWARE) {
+      text = kFlashedResetFailed;
+    }
     handleOuput(reportStatus, text);
     return result;
   }

@@ -290,13 +290,9 @@ int32_t ITUtils::tlPdInfoDetail(Controller *controller, json::Object &response,
   json::Array rows;
   rows.Insert(json::UnknownElement(row));
   response["Drive " + path] = rows;
-  // One legend however many drives the report holds: set again, it keeps its first place.
-  const json::Object::iterator legend = response.Find(json::kLegacyMessage);
-  if (legend != response.end()) {
-    legend->element = text(pd.getLegend());
-  } else {
-    response[json::kLegacyMessage] = text(pd.getLegend());
-  }
+  // Each drive's table has its legend after it: the legend is a "Legacy Message", of which a
+  // report holds one more per drive, in order.
+  response[json::kLegacyMessage] = text(pd.getLegend());
   response["Drive " + path + " - Detailed Information"] = detail;
   appLog(AppLogLevel::INFO, "Exiting ITUtils::tlPdInfoDetail");
   return 0;

@@ -8,6 +8,7 @@
 
 #include "emu/ioc/ioc_images.h"
 #include "tests/commands/command_run.h"
+#include "tests/support/fw_images.h"
 #include "wire/mpi/fw_image.h"
 
 namespace it_image_upload_test {
@@ -62,6 +63,38 @@ TEST_F(ItImageUpload, TheFileHoldsExactlyTheRegion) {
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(text(expected), test_support::fileText("out.bin"));
     EXPECT_FALSE(exists("out.bin.part"));
+  }
+}
+
+// The NVDATA upload finds the NVDATA image of what a download wrote, as the download's check
+// found it: an IR3 image's chain from its header at 0 (its word at 44, the image's size, names
+// no header), an IT image's from the header its word at 44 names; and that of the adapter's own
+// image, whose word at 44 names a second header.
+TEST_F(ItImageUpload, TheNvdataOfAFlashedImageIsFoundAsItsCheckFoundIt) {
+  struct Case {
+    const char *name;
+    const char *ctrl;
+    fw_images::FlashImageParts parts;
+    size_t nvdataAt;  // in the image
+  };
+  const Case cases[] = {
+      {"IR3", "/c2", fw_images::ir3FlashParts(), 0x300},
+      {"IT", "/c1", fw_images::FlashImageParts(), fw_images::FlashImageParts::kItFirmwareAt + 0x300},
+  };
+  // The adapter's own image first: the NVDATA image behind its second header.
+  int status = -1;
+  EXPECT_EQ("Upload NVDATA Success", runJson("/c2 get nvdata file=own.bin", &status)["Command Status"]["Description"]);
+  EXPECT_EQ(0, status) << printed;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> image = fw_images::flashImage(c.parts);
+    write("fw.bin", text(image));
+    ASSERT_EQ(0, run(std::string(c.ctrl) + " download file=fw.bin")) << printed;
+    const json doc = runJson(std::string(c.ctrl) + " get nvdata file=nv.bin", &status);
+    EXPECT_EQ(0, status) << printed;
+    EXPECT_EQ("Upload NVDATA Success", doc["Command Status"]["Description"]) << printed;
+    EXPECT_EQ(text(std::vector<uint8_t>(image.begin() + c.nvdataAt, image.begin() + c.nvdataAt + 0x100)),
+              test_support::fileText("nv.bin"));
   }
 }
 

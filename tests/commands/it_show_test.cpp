@@ -9,6 +9,7 @@
 
 #include "tests/support/adapter_command_test.h"
 #include "tests/support/it_command_test.h"
+#include "wire/mpi/driver_request.h"
 #include "wire/mpi/pages.h"
 
 namespace it_show_test {
@@ -188,6 +189,48 @@ TEST_F(ItShow, SummaryFailures) {
       // The drive table is still shown.
       EXPECT_TRUE(doc["Response Data"].contains("PD LIST"));
     }
+    machine.setState(before);
+  }
+}
+
+// A PCI or driver record that cannot be read is told on the console with its status, its
+// members show the zeroed record, and the summary goes on to a success.
+TEST_F(ItShow, AFailedPciOrDriverRecordIsToldAndReadsEmpty) {
+  struct Case {
+    const char *name;
+    uint32_t function;
+    const char *console;
+    ordered_json members;
+  };
+  const Case cases[] = {
+      {"PCI information", mpi_wire::kDriverFunctionPciInfo,
+       "\nError executing command _GET_PCI_INFO.\nReturn Code: 0x8017 \n",
+       {{"PCI Address", "00:00:00:00"}, {"Bus Number", 0}, {"Device Number", 0}, {"Function Number", 0}}},
+      {"driver version", mpi_wire::kDriverFunctionAdapterInfo,
+       "\nError executing command _GET_DRIVER_VER.\nReturn Code: 0x8017 \n",
+       {{"Driver Name", ""}, {"Driver Version", ""}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const json before = machine.state();
+    const json fault = {{"port", kItPort}, {"driver_function", c.function}, {"action", "os_error"}};
+    faultAfterDiscovery(fault);
+    int status = -1;
+    const ordered_json doc = runOrderedAfterConsole("/c1 show", &status);
+    EXPECT_EQ(0, status) << printed;
+    EXPECT_EQ(c.console, noted);
+    EXPECT_EQ("Success", doc["Command Status"]["Status"]);
+    EXPECT_FALSE(doc["Command Status"].contains("Detailed Status"));
+    const ordered_json data = doc["Response Data"];
+    for (const auto &m : c.members.items()) EXPECT_EQ(m.value(), data[m.key()]) << m.key();
+    // The members after the records, and the drive table, still stand.
+    EXPECT_TRUE(data.contains("Board Tracer Number")) << printed;
+    EXPECT_TRUE(data.contains("PD LIST")) << printed;
+    // In text, the console lines come before the document.
+    machine.setState(before);
+    faultAfterDiscovery(fault);
+    EXPECT_EQ(0, run("/c1 show"));
+    EXPECT_EQ(0u, printed.find(std::string(c.console) + "CLI Version = ")) << printed;
     machine.setState(before);
   }
 }
