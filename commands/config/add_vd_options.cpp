@@ -129,18 +129,8 @@ int32_t AddVDCp::getPropertiesFromKeyval(CmdObject *command, CpController *contr
       // Larger than any strip the controller keeps: no code stands for it.
       stripCode = kNoStrip;
       stripSizeErr = kStripUnusable;
-    } else {
-      uint64_t blocks = static_cast<uint64_t>(kb) * 2;
-      uint8_t count = 0;
-      while (blocks != 1) {
-        if (blocks % 2 != 0) {
-          stripSizeErr = kStripUnusable;
-          break;
-        }
-        blocks /= 2;
-        ++count;
-      }
-      stripCode = count;
+    } else if (!raid_geometry::stripCodeOfKB(static_cast<uint64_t>(kb), &stripCode)) {
+      stripSizeErr = kStripUnusable;
     }
   }
 

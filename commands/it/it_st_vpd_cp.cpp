@@ -7,7 +7,6 @@
 #include <strings.h>
 
 #include "access/controller.h"
-#include "access/tl_link.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/kit/processor_kit.h"
@@ -23,6 +22,7 @@
 #include "dispatch/processor_sets.h"
 #include "wire/mpi/mfg_pages.h"
 #include "wire/mpi/pages.h"
+#include "wire/tarnlib/statuses.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITStVpdCp);
 

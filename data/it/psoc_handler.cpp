@@ -24,7 +24,6 @@ constexpr uint32_t kTransferPlim = 128;
 constexpr uint32_t kHeaderBytes = 128; // the component header's fields read
 constexpr uint32_t kExtensionHead = 64;
 constexpr uint32_t kLogLevel = 3;
-constexpr int32_t kFailed = -1;
 
 // The operations of the library's PSoC channel.
 constexpr uint32_t kOpReserve = 0;
@@ -51,7 +50,7 @@ uint32_t g_ctrlId = 0;
 
 int32_t channel(uint32_t operation, void *data, uint32_t size) {
   TarnlibItDp *dp = TarnlibItDp::getInstance(kItLibraryType);
-  if (dp == nullptr) return kFailed;
+  if (dp == nullptr) return kStatusSignedFailure;
   TL_LIB_CMD_PARAM_S block = makeTlBlock(TL_CTRL_CMD_TYPE, TL_PSOC_OPERATION, g_ctrlId, data, size);
   block.operation = operation;
   return static_cast<int32_t>(dp->processLibCommand(&block));
@@ -131,15 +130,15 @@ struct Host {
                std::vector<uint8_t> *answer) {
     std::vector<uint8_t> packet = makePacket(command, data.data(), data.size(), checksumType);
     if (packet.size() > maxTransfer) return kPsocErrLength;
-    if (channel(kOpWrite, packet.data(), static_cast<uint32_t>(packet.size())) != 0) return kFailed;
+    if (channel(kOpWrite, packet.data(), static_cast<uint32_t>(packet.size())) != 0) return kStatusSignedFailure;
     if (command == kCmdExit) return 0;
     std::vector<uint8_t> in(answerBytes + kPacketOverhead, 0);
-    if (channel(kOpRead, in.data(), static_cast<uint32_t>(in.size())) != 0) return kFailed;
+    if (channel(kOpRead, in.data(), static_cast<uint32_t>(in.size())) != 0) return kStatusSignedFailure;
     uint8_t code = 0;
     std::vector<uint8_t> got;
-    if (!parsePacket(in.data(), in.size(), checksumType, &code, &got)) return kFailed;
+    if (!parsePacket(in.data(), in.size(), checksumType, &code, &got)) return kStatusSignedFailure;
     if (code != kPsocOk) return code;
-    if (got.size() < answerBytes) return kFailed;
+    if (got.size() < answerBytes) return kStatusSignedFailure;
     if (answer != nullptr) *answer = got;
     return 0;
   }
@@ -280,14 +279,14 @@ int32_t PSOCHandler::PSOCProgramming(uint32_t ctrlId, const uint8_t *image, uint
   g_ctrlId = ctrlId;
   if (image == nullptr) {
     appLog(kLogLevel, "PSOCProgramming:PSOC Image is NULL");
-    return kFailed;
+    return kStatusSignedFailure;
   }
   appLog(kLogLevel, "PSOCProgramming:Find flash header");
   appLog(kLogLevel, "PSOCProgramming:Checking flash header");
   // Every offset and size the header gives is checked against the image before it is used.
   if (size < kHeaderBytes) {
     appLog(kLogLevel, "PSOCProgramming: error in image file");
-    return kFailed;
+    return kStatusSignedFailure;
   }
   const bool quoriel = std::memcmp(image + 16, "PSOC", 4) == 0;
   const bool plim = std::memcmp(image + 16, "PBLP", 4) == 0;
@@ -302,7 +301,7 @@ int32_t PSOCHandler::PSOCProgramming(uint32_t ctrlId, const uint8_t *image, uint
     const uint32_t at = word(image + 12);
     if (at > size || length > size - at) {
       appLog(kLogLevel, "PSOCProgramming: error in image file");
-      return kFailed;
+      return kStatusSignedFailure;
     }
     texts[0] = reinterpret_cast<const char *>(image + at);
     lengths[0] = length;
@@ -313,13 +312,13 @@ int32_t PSOCHandler::PSOCProgramming(uint32_t ctrlId, const uint8_t *image, uint
     if (!extensionText(image, size, word(image + 124), &texts[0], &lengths[0], &second) ||
         !extensionText(image, size, second, &texts[1], &lengths[1], &unused)) {
       appLog(kLogLevel, "PSOCProgramming: error in image file");
-      return kFailed;
+      return kStatusSignedFailure;
     }
     appLog(kLogLevel, "PSOCProgramming:: hdr %x ext1 base %x, image0 size %x, ext2 base %x, image1 size %x", 0,
            word(image + 124), lengths[0], second, lengths[1]);
   } else {
     appLog(kLogLevel, "PSOCProgramming: error in image file");
-    return kFailed;
+    return kStatusSignedFailure;
   }
   const int count = plim ? 2 : 1;
   int32_t error = 0;
@@ -335,19 +334,19 @@ int32_t PSOCHandler::PSOCProgramming(uint32_t ctrlId, const uint8_t *image, uint
       appLog(kLogLevel, "PSOCProgramming: appId %d, siliconId 0x%08x, siliconRev 0x%08x, chksumType 0x%08x", a,
              apps[a].siliconId, apps[a].siliconRevision, apps[a].checksumType);
     }
-    error = kFailed;
+    error = kStatusSignedFailure;
   }
   for (int a = 0; a < count && error == 0; ++a) error = rowsValid(apps[a]);
   if (error != 0) {
     appLog(kLogLevel, "PSOCProgramming: error in cypress image file");
-    return kFailed;
+    return kStatusSignedFailure;
   }
   appLog(kLogLevel, "PSOCProgramming: siliconId 0x%08x, siliconRev 0x%08x, chksumType 0x%08x",
          apps[0].siliconId, apps[0].siliconRevision, apps[0].checksumType);
   host.checksumType = apps[0].checksumType;
 
   uint32_t version = 0;
-  int32_t started = kFailed;
+  int32_t started = kStatusSignedFailure;
   int attempt = 0;
   for (; attempt < kStartAttempts; ++attempt) {
     started = host.start(apps[0], &version);
@@ -367,7 +366,7 @@ int32_t PSOCHandler::PSOCProgramming(uint32_t ctrlId, const uint8_t *image, uint
   if (started != 0) {
     appLog(kLogLevel, "PSOCProgramming: start bootloader operation: failed with error 0x%08x\n",
            static_cast<unsigned>(started));
-    return kFailed;
+    return kStatusSignedFailure;
   }
   appLog(kLogLevel, "PSOCProgramming: start bootloader operation: bootloaderVer 0x%08x\n", version);
   if (attempt > 0) {
@@ -384,7 +383,7 @@ int32_t PSOCHandler::PSOCProgramming(uint32_t ctrlId, const uint8_t *image, uint
     }
     appLog(kLogLevel, "PSOCProgramming: psocReleaseChannel: failed with retVal 0x%08x or programmedDevice=0x%08x",
            static_cast<unsigned>(released), programmed ? 1u : 0u);
-    return kFailed;
+    return kStatusSignedFailure;
   }
   int programmed = -1;
   bool good = true;
@@ -395,7 +394,7 @@ int32_t PSOCHandler::PSOCProgramming(uint32_t ctrlId, const uint8_t *image, uint
       appLog(kLogLevel, "PSOCProgramming: get app status for appId %d: failed with error 0x%08x", a,
              static_cast<unsigned>(status));
       host.end();
-      return kFailed;
+      return kStatusSignedFailure;
     }
     appLog(kLogLevel, "PSOCProgramming: get app status for appId %d: isValid %d isActive %d", a, valid, active);
     if (active) continue;
@@ -428,5 +427,5 @@ int32_t PSOCHandler::PSOCProgramming(uint32_t ctrlId, const uint8_t *image, uint
   host.end();
   appLog(kLogLevel, "PSOCProgramming: exit bootloader operation");
   appLog(kLogLevel, "PSOCProgramming: Done PSOC programming, Please reboot. Exit\n");
-  return programmed >= 0 && good ? 0 : kFailed;
+  return programmed >= 0 && good ? 0 : kStatusSignedFailure;
 }

@@ -130,6 +130,27 @@ TEST(RaidGeometry, StripSizes) {
   }
 }
 
+// A size in KB back to its strip code: a power of two is one, any other size none, its code
+// the halvings of its blocks down to an odd count.
+TEST(RaidGeometry, StripCodesOfSizes) {
+  const struct {
+    uint64_t kb;
+    uint8_t code;
+    bool whole;
+  } sizes[] = {{1, 1, true},    {64, 7, true},   {1024, 11, true},
+               {uint64_t{1} << 62, 63, true},    {96, 6, false},
+               {3, 1, false},   {0, 0, false}};
+  for (const auto &s : sizes) {
+    SCOPED_TRACE(s.kb);
+    uint8_t code = 0xEE;
+    EXPECT_EQ(s.whole, stripCodeOfKB(s.kb, &code));
+    EXPECT_EQ(s.code, code);
+    if (s.whole) {
+      EXPECT_EQ(s.kb, stripKB(code));
+    }
+  }
+}
+
 } // namespace
 
 }  // namespace raid_geometry_test

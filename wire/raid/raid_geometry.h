@@ -95,6 +95,20 @@ inline uint64_t stripKB(uint8_t code) {
   return uint64_t{1} << shift;
 }
 
+// The strip code of a strip of `kb` KB (below 2^63), the inverse of stripKB: the times its
+// kb x 2 blocks halve before an odd count. True when they halve down to one block, a strip
+// size (1 KB code 1, 64 KB code 7); false for any other size, whose code is still that count.
+inline bool stripCodeOfKB(uint64_t kb, uint8_t *code) {
+  uint64_t blocks = kb * 2;
+  uint8_t halvings = 0;
+  while (blocks > 1 && blocks % 2 == 0) {
+    blocks /= 2;
+    ++halvings;
+  }
+  *code = halvings;
+  return blocks == 1;
+}
+
 // The blocks of 512 bytes of a strip code, 2^code; 0 for a code past what 64 bits hold.
 inline uint64_t stripBlocks(uint8_t code) { return code < 64 ? uint64_t{1} << code : 0; }
 
