@@ -130,6 +130,16 @@ FILE *createUniqueFile(const std::string &prefix, std::string *name, int *error)
 // Removes a file; 0, or -1 on failure.
 int removeFile(const char *name);
 
+// Cuts a file (links followed) back to size bytes; 0, or -1 on failure.
+int truncateFile(const char *name, uint64_t size);
+
+// The system's error code of the file operation that failed last on this thread (a write, a
+// flush, a close, a rename), for errorText.
+int lastFileError();
+
+// Whether an error code of the calls above says that nothing has the name.
+bool isNoSuchFile(int error);
+
 // The process's current directory; false when it cannot be had.
 bool currentDirectory(std::string *out);
 

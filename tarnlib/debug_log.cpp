@@ -205,21 +205,27 @@ template <typename Copy> void CTLDebug_Destroy() {
 template <typename Copy> void ReadIniFile() {
   CTLDebug &log = debugLog<Copy>();
   CTLLibrary &lib = library<Copy>();
-  FileCheck check;
-  FILE *ini = openRegularFile(Copy::kIniName, kIniFileLimit, &check);
+  // A place without the file is passed by in silence; one whose file cannot be read is named,
+  // and the search goes on.
+  auto openIni = [](const std::string &name) {
+    FileCheck check;
+    FILE *file = openRegularFile(name.c_str(), kIniFileLimit, &check);
+    if (file == nullptr && !nothingThere(check)) {
+      reportRefusedFile(name.c_str(), check, "the library settings are not read from it");
+    }
+    return file;
+  };
+  FILE *ini = openIni(Copy::kIniName);
   const std::string separator(1, platform::pathSeparator());
   std::string windowsDir;
   const bool haveWindowsDir = platform::windowsDirectory(&windowsDir);
   if (ini == nullptr && Copy::kIniPathVariable != nullptr) {
     std::string dir;
     if (platform::environmentValue(Copy::kIniPathVariable, &dir)) {
-      ini = openRegularFile((dir + separator + Copy::kIniName).c_str(), kIniFileLimit, &check);
+      ini = openIni(dir + separator + Copy::kIniName);
     }
   }
-  if (ini == nullptr && haveWindowsDir) {
-    ini = openRegularFile((windowsDir + separator + Copy::kIniName).c_str(), kIniFileLimit,
-                          &check);
-  }
+  if (ini == nullptr && haveWindowsDir) ini = openIni(windowsDir + separator + Copy::kIniName);
   if (ini == nullptr) return;
   log.level = 0;
   log.keep = 1;

@@ -171,7 +171,7 @@ int32_t SnapdumpCp::handleGetSnapdump(CpController *controller, CmdObject *comma
   std::unique_ptr<SnapDumpDataChunk> chunk;
   for (uint32_t i = 0; i < held; ++i) {
     const SnapDumpHdrEntry &e = *entryAt(i);
-    ScopedFile file;
+    OutputFile file;
     if (all) {
       const std::string name = snapdumpFileName(ctrlNum_, e.id, e.year, e.month, e.day, e.hour,
                                                 e.minute, e.second, e.content_type);
@@ -191,7 +191,12 @@ int32_t SnapdumpCp::handleGetSnapdump(CpController *controller, CmdObject *comma
       return kStatusSignedFailure;
     }
     std::string failure;
-    const int32_t copied = copySnapdump(adapter, chunk.get(), e.id, e.size, file.handle, &failure);
+    int32_t copied = copySnapdump(adapter, chunk.get(), e.id, e.size, file.handle, &failure);
+    // A snapdump file is complete or not there.
+    if (copied == 0 && !file.commit()) {
+      copied = kStatusSignedFailure;
+      failure = "File write failed.";
+    }
     if (copied != 0) {
       status = copied;
       errorText = failure;

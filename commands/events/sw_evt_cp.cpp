@@ -331,5 +331,5 @@ int32_t SwEvtCp::handleSuboption(CpController *controller, CmdObject *command, u
     if (size == 0 || next <= start) break;
     start = next;
   }
-  return static_cast<int32_t>(status);
+  return file.settle(static_cast<int32_t>(status));
 }

@@ -266,7 +266,7 @@ int32_t SwEvtCp::handleGetPDFailEventLogSuboption(CpController *controller, CmdO
   if (!sw_evt::countSucceeded(countStatus)) return static_cast<int32_t>(countStatus);
   if (count == 0) {
     printCtMessage(kMsgNothingLogged, static_cast<int>(ctrlNum), "PD");
-    return 0;
+    return file.settle(0);
   }
   const uint32_t inRange = eventsInRange(log, start);
   EventList events;
@@ -291,5 +291,5 @@ int32_t SwEvtCp::handleGetPDFailEventLogSuboption(CpController *controller, CmdO
     if (writeCsvHead(file.handle) != 0) return kStatusSignedFailure;
     if (fprintCtMessage(file.handle, kMsgNoMediaErrors) != 0) return kStatusSignedFailure;
   }
-  return 0;
+  return file.settle(0);
 }

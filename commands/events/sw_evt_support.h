@@ -14,14 +14,19 @@ namespace sw_evt {
 
 inline bool countSucceeded(uint32_t status) { return status == 0 || status == kFwNoObject; }
 
-// The file of a listing, closed on every way out.
-struct ListingFile : ScopedFile {
+// The file of a listing: what a listing appends is kept only once it is committed whole.
+struct ListingFile : OutputFile {
   // Opens the path for appending and reading; false when it cannot be opened or is no
   // regular file.
-  bool open(const std::string &path) {
-    close();
-    handle = FileIO::getInstance()->openOutputFile(path.c_str(), true);
-    return handle != nullptr;
+  bool open(const std::string &path) { return openAppending(path.c_str(), true); }
+  // The listing's result, with its file: a success keeps what was appended, and fails when
+  // that did not reach the file; a failure leaves the file as it was.
+  int32_t settle(int32_t status) {
+    if (status != 0) {
+      discard();
+      return status;
+    }
+    return commit() ? 0 : -1;
   }
 };
 

@@ -109,7 +109,10 @@ int32_t SystemGetCp::getDriverRTTDump(DriverRttLog &log) {
   if (file != RttDump::FileResult::Written) return fail(-1);
   std::string message;
   result = dump.copyChunks(&message);
-  dump.closeFile();
+  if (result == 0 && !dump.commitFile()) {
+    result = kStatusSignedFailure;
+    message = "File write failed.";
+  }
   if (result != 0) {
     appLog(AppLogLevel::WARNING, "SystemGetCp::getDriverRTTDump %s", message.c_str());
     return fail(result);

@@ -146,7 +146,15 @@ int32_t ITCtFlshCp::process(CpController *controller, CmdObject *command) {
                     path.c_str());
       return handleOuput(kStatusSignedFailure, text);
     }
-    case ImageHandler::TOO_LARGE:
+    case ImageHandler::TOO_LARGE: {
+      // Refused by the bound before anything was allocated: no image is that large.
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "Invalid image: the file is larger than the %u bytes (%u MiB) an image may have.",
+                    static_cast<unsigned>(ImageHandler::kMaxImageBytes),
+                    static_cast<unsigned>(ImageHandler::kMaxImageBytes >> 20));
+      return handleOuput(kStatusSignedFailure, text);
+    }
     case ImageHandler::NO_MEMORY: return handleOuput(kStatusSignedFailure, "Memory allocation failed.");
     // The whole file or nothing: an empty file or a short read is no image.
     case ImageHandler::READ_FAILED: return handleOuput(kStatusSignedFailure, "File read failed.");

@@ -246,9 +246,12 @@ uint32_t RmDataVki::saveConfiguration(const char *fileName) {
                  files->write(config, size, 1, file) == 1 &&
                  files->write(properties, sizeof properties, 1, file) == 1 &&
                  (listSize == 0 || files->write(list.get(), listSize, 1, file) == 1);
-  written = files->flush(file) == 0 && written;
-  files->close(file);
-  if (!written) return kStatusFailure;
+  // Kept only when all of it reached the file; else the file is as it was.
+  if (!written) {
+    files->discard(file);
+    return kStatusFailure;
+  }
+  if (files->close(file) != 0) return kStatusFailure;
   return t.exit(0);
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/regular_file.h"
+#include "platform/host/file_system_faults.h"
 #include "tarnlib/library.h"
 #include "tarnlib/tarnlib.h"
 #include "tests/core/output_test_support.h"
@@ -241,6 +243,47 @@ TEST_F(LibrarySettings, IniFileIsFoundWhereEachCopyLooks) {
     std::remove(dir.file(c.copy.ini).c_str());
     if (c.inCurrent != nullptr) writeIni(c.copy, c.inCurrent);
     ASSERT_EQ(TL_SUCCESS, start(c.copy));
+    EXPECT_EQ(c.level, params(c.copy).debugLevel);
+    tarnlib_test::exitLibrary(c.copy.entry);
+  }
+}
+
+// An ini file there that cannot be read (the rights, a FIFO) was passed by without a word: it
+// is named, and the search goes on to the next place, as for a missing one.
+TEST_F(LibrarySettings, AnIniFileThatCannotBeReadIsNamedAndTheSearchGoesOn) {
+  const std::string other = folder("elsewhere");
+  writeFile(other + "/" + kIr3.ini, "DEBUGLEVEL=2\n");
+  ScopedVariable path("TARNLIB_INI_FILE_PATH", other);
+  const struct {
+    const Copy &copy;
+    bool fifo;  // else a file the rights refuse
+    const char *said;
+    uint8_t level;  // what the search found after it
+  } cases[] = {
+      {kIt, false, "cannot be opened: Permission denied", 0},
+      {kIt, true, "is a FIFO, not a regular file", 0},
+      {kIr3, false, "cannot be opened: Permission denied", 2},
+      {kIr3, true, "is a FIFO, not a regular file", 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.copy.name) + (c.fifo ? " fifo" : " denied"));
+    forgetRefusedFileReports();
+    const std::string ini = dir.file(c.copy.ini);
+    std::remove(ini.c_str());
+    if (c.fifo) {
+      ASSERT_EQ(0, ::mkfifo(ini.c_str(), 0600));
+    } else {
+      writeIni(c.copy, "DEBUGLEVEL=1\n");
+      platform::host::denyFiles(ini);
+    }
+    testing::internal::CaptureStderr();
+    const TL_STATUS started = start(c.copy);
+    platform::host::endFileSystemFaults();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(TL_SUCCESS, started);
+    EXPECT_EQ("\"" + std::string(c.copy.ini) + "\" " + c.said +
+                  ": the library settings are not read from it\n",
+              printed);
     EXPECT_EQ(c.level, params(c.copy).debugLevel);
     tarnlib_test::exitLibrary(c.copy.entry);
   }
