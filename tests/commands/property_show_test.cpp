@@ -951,7 +951,14 @@ TEST_F(PropertyShow, AnAlarmStateTheTableDoesNotNameIsUnknown) {
   // A state the firmware reports above 2 is an answer too, and leaves the preset.
   const Case cases[] = {{0, "OFF"}, {1, "ON"}, {2, "UNKNOWN"}, {5, "UNKNOWN"}, {nullptr, "Missing"}};
   for (const Case &c : cases) {
-    editController([&c](nlohmann::json &ctrl) { ctrl["alarm"] = c.alarm; });
+    // No alarm is an absent member (one that holds null is damage).
+    editController([&c](nlohmann::json &ctrl) {
+      if (c.alarm.is_null()) {
+        ctrl.erase("alarm");
+      } else {
+        ctrl["alarm"] = c.alarm;
+      }
+    });
     Shown s = runKeys({TOKEN_CTRL_ALARM});
     ASSERT_EQ(1u, s.properties.size()) << c.alarm;
     EXPECT_EQ(c.text, s.properties[0]["Value"]) << c.alarm;
