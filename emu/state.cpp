@@ -210,10 +210,10 @@ bool lockWithin(int fd, uint64_t waitMs) {
   }
 }
 
-// Longest nesting of arrays and objects in JSON text, counted without parsing it (strings
-// skipped), stopping as soon as the limit is passed.
-bool nestingWithin(const char *text, size_t size, int limit) {
-  int depth = 0;
+// Calls `each(i)` for every byte of JSON text that stands outside its strings (their opening
+// quotes included) until it answers false, and answers false then.
+template <class Each>
+bool eachOutsideStrings(const char *text, size_t size, Each each) {
   bool inString = false;
   for (size_t i = 0; i < size; ++i) {
     const char c = text[i];
@@ -223,15 +223,23 @@ bool nestingWithin(const char *text, size_t size, int limit) {
       } else if (c == '"') {
         inString = false;
       }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
+      continue;
     }
+    inString = c == '"';
+    if (!each(i)) return false;
   }
   return true;
+}
+
+// Longest nesting of arrays and objects in JSON text, counted without parsing it, stopping as
+// soon as the limit is passed.
+bool nestingWithin(const char *text, size_t size, int limit) {
+  int depth = 0;
+  return eachOutsideStrings(text, size, [&](size_t i) {
+    if (text[i] == '[' || text[i] == '{') return ++depth <= limit;
+    if (text[i] == ']' || text[i] == '}') --depth;
+    return true;
+  });
 }
 
 std::string cutReason(const std::string &why) {
@@ -931,26 +939,19 @@ std::string placeIn(const char *text, size_t size, size_t offset) {
 
 // Where the count-th number of the text (from 0) begins: numbers stand only outside texts.
 size_t numberAt(const char *text, size_t size, uint64_t count) {
-  bool inString = false;
+  size_t found = size;
   bool inNumber = false;
-  for (size_t i = 0; i < size; ++i) {
+  eachOutsideStrings(text, size, [&](size_t i) {
     const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
+    const bool starts = c == '-' || (c >= '0' && c <= '9');
+    if (starts && !inNumber && count-- == 0) {
+      found = i;
+      return false;
     }
-    const bool part = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-    if (part && !inNumber && (c == '-' || (c >= '0' && c <= '9'))) {
-      if (count-- == 0) return i;
-    }
-    inNumber = part && (inNumber || c == '-' || (c >= '0' && c <= '9'));
-    inString = c == '"';
-  }
-  return size;
+    inNumber = starts || (inNumber && (c == '+' || c == '.' || c == 'e' || c == 'E'));
+    return true;
+  });
+  return found;
 }
 
 // Builds the document as the library's own reader does, keeping the member each value belongs

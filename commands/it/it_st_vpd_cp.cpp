@@ -15,6 +15,7 @@
 #include "core/ct_message.h"
 #include "core/file_io.h"
 #include "core/format_check.h"
+#include "core/printable_text.h"
 #include "core/regular_file.h"
 #include "core/status.h"
 #include "data/it/it_utils.h"
@@ -336,8 +337,10 @@ bool ITStVpdCp::lengthsHold() const {
 void ITStVpdCp::VpdParseResTag(size_t length, const uint8_t *data) {
   size_t at = 0;
   while (at + 3 <= length) {
-    const char k0 = static_cast<char>(data[at]);
-    const char k1 = static_cast<char>(data[at + 1]);
+    // The adapter's bytes reach the terminal printable or blank.
+    const std::string keyword = printableOrBlank(data + at, 2);
+    const char k0 = keyword[0];
+    const char k1 = keyword[1];
     // A keyword's data never runs past its section.
     const size_t n = std::min<size_t>(data[at + 2], length - at - 3);
     char value[260] = {};
@@ -345,7 +348,7 @@ void ITStVpdCp::VpdParseResTag(size_t length, const uint8_t *data) {
     if (k0 == 'R' && k1 == 'V') {
       printCtText("\n %c%c             : 0x%02x ", k0, k1, static_cast<uint8_t>(value[0]));
     } else {
-      printCtText("\n %c%c             : %s", k0, k1, value);
+      printCtText("\n %c%c             : %s", k0, k1, printableOrBlank(std::string(value)).c_str());
     }
     at += 3 + n;
   }
@@ -366,7 +369,7 @@ bool ITStVpdCp::PrintVPD(const uint8_t (&page)[260]) {
   printCtMessage(CT_MSG_TEXT, kRule);
   printCtMessage(CT_MSG_TEXT, "\n                      VPD Information                      ");
   printCtMessage(CT_MSG_TEXT, kRule);
-  printCtText("\n Product Name   : %s ", product);
+  printCtText("\n Product Name   : %s ", printableOrBlank(std::string(product)).c_str());
   size_t at = 3 + idLength;
   bool complete = false;
   while (at < kVpdArea) {
