@@ -560,6 +560,16 @@ TEST_F(PropertyShow, NamedCommandsOnTheBuiltInMachine) {
   EXPECT_NE(std::string::npos, printed.find("Rebuildrate")) << printed;
 }
 
+TEST_F(PropertyShow, TheControllersKeyIdIsShownPrintableOrBlank) {
+  editController([](nlohmann::json &c) { c["key_id"] = "K\x1b[2J"; });
+  EXPECT_EQ(0, run("/c0 show securitykey keyid")) << printed;
+  EXPECT_EQ(std::string::npos, printed.find('\x1b')) << printed;
+  EXPECT_NE(std::string::npos, printed.find("K [2J")) << printed;
+  int status = -1;
+  const nlohmann::json doc = runJson("/c0 show securitykey keyid", &status);
+  EXPECT_EQ("K\x1b[2J", doc["Response Data"]["Controller Properties"][0]["Value"]) << doc;
+}
+
 TEST_F(PropertyShow, PatrolReadShowsItsStateLineInTextOnly) {
   EXPECT_EQ(0, run("/c0 show pr"));
   const size_t line = printed.find("Current State: Ready\n");
