@@ -8,6 +8,7 @@
 #include "commands/config/add_vd_cp.h"
 #include "commands/kit/processor_kit.h"
 #include "core/resource.h"
+#include "core/printable_text.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
@@ -73,6 +74,11 @@ int32_t AddVDCp::getPropertiesFromKeyval(CmdObject *command, CpController *contr
   for (int32_t i = 0; i < options.getCount(TOKEN_NAME); ++i) {
     if (options.findKey(TOKEN_NAME, i)->getValue().size() > 15) {
       std::snprintf(errMsg, sizeof errMsg, "%s", r->getString(35));
+      return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
+    }
+    // The name is kept and shown again: no control character is stored.
+    if (holdsControlCharacter(options.findKey(TOKEN_NAME, i)->getValue())) {
+      std::snprintf(errMsg, sizeof errMsg, "%s", r->getString(123));
       return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
     }
   }

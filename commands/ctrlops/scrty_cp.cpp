@@ -7,6 +7,7 @@
 #include "cli/token_ids.h"
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
+#include "core/printable_text.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
@@ -71,6 +72,10 @@ int32_t ScrtyCp::commonCrtChgSecurityKey(const Texts &texts, uint32_t oem) const
   appLog(AppLogLevel::INFO, "Entering ScrtyCp::commonCrtChgSecurityKey");
   if (texts.keyId.size() > kMaxKeyIdLength) return kStatusSignedFailure;
   if (texts.oldSecurityKey.size() > kMaxKeyLength) return kStatusSignedFailure;
+  // The controller keeps what is set (and shows the key id again): no control character.
+  for (const std::string *kept : {&texts.securityKey, &texts.passPhrase, &texts.keyId}) {
+    if (holdsControlCharacter(*kept)) return kStatusSignedFailure;
+  }
   if (!validatePasswordStrength(texts.securityKey, "Security Key")) return kStatusSignedFailure;
   if (oem != 2 && !texts.passPhrase.empty() &&
       !validatePasswordStrength(texts.passPhrase, "Passphrase")) {
@@ -168,6 +173,7 @@ int32_t ScrtyCp::process(CpController *controller, CmdObject *command) {
     if (texts.securityKey.empty() && !texts.keyId.empty()) {
       method = "set Keyid";
       if (texts.keyId.size() > kMaxKeyIdLength) return refuse(s, "KeyId Wrong Length", std::string());
+      if (holdsControlCharacter(texts.keyId)) return refuse(s, "Invalid Key", "Invalid Key");
       const uint32_t t = adapter->setKeyID(texts.keyId);
       lastStatus = static_cast<int32_t>(t);
       if (t == 0) {

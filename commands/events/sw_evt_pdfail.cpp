@@ -153,9 +153,9 @@ int32_t SwEvtCp::printEventDetailToCSVFile(const VX_EVT_DETAIL &record, FileHand
   std::snprintf(cell, sizeof cell, "0x%08x,", record.seqNum);
   std::string row = cell;
   row += when + ",";
-  row += csvCell(textAt(record, kMediaVendor), kMediaVendorSize) + ",";
-  row += csvCell(textAt(record, kMediaModel), kMediaModelSize) + ",";
-  row += csvCell(textAt(record, kMediaSerial), kMediaSerialSize) + ",";
+  row += csvCell(textAt(record, kMediaVendor).c_str(), kMediaVendorSize) + ",";
+  row += csvCell(textAt(record, kMediaModel).c_str(), kMediaModelSize) + ",";
+  row += csvCell(textAt(record, kMediaSerial).c_str(), kMediaSerialSize) + ",";
   std::snprintf(cell, sizeof cell, "%d,%d,%d", capacity, terabytes ? 1 : 0,
                 static_cast<int>(u16At(record, kMediaBadCount)));
   row += cell;

@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/file_io.h"
+#include "core/printable_text.h"
 #include "wire/vki/fw_status.h"
 #include "wire/vki/vx_evt.h"
 
@@ -42,8 +44,12 @@ inline uint32_t u32At(const VX_EVT_DETAIL &r, size_t at) {
 inline uint64_t u64At(const VX_EVT_DETAIL &r, size_t at) {
   return static_cast<uint64_t>(u32At(r, at)) | (static_cast<uint64_t>(u32At(r, at + 4)) << 32);
 }
-inline const char *textAt(const VX_EVT_DETAIL &r, size_t at) {
-  return reinterpret_cast<const char *>(&r) + at;
+// The text at `at` of the record, to its zero byte or the record's end, printable or blank:
+// the firmware's bytes reach no terminal as commands.
+inline std::string textAt(const VX_EVT_DETAIL &r, size_t at) {
+  if (at >= sizeof r) return std::string();
+  const char *text = reinterpret_cast<const char *>(&r) + at;
+  return printableOrBlank(std::string(text, strnlen(text, sizeof r - at)));
 }
 
 } // namespace sw_evt

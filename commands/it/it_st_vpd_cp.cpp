@@ -14,6 +14,7 @@
 #include "core/ct_message.h"
 #include "core/file_io.h"
 #include "core/format_check.h"
+#include "core/printable_text.h"
 #include "core/regular_file.h"
 #include "core/status.h"
 #include "data/it/it_utils.h"
@@ -420,14 +421,16 @@ void ITStVpdCp::readSection(const VpdItem &section, const VpdVisit &visit) {
 
 void ITStVpdCp::VpdParseResTag(const VpdItem &section) {
   readSection(section, [](const VpdItem &keyword) {
-    const char k0 = static_cast<char>(keyword.first[0]);
-    const char k1 = static_cast<char>(keyword.first[1]);
+    // The adapter's bytes reach the terminal printable or blank.
+    const std::string name = printableOrBlank(keyword.first, 2);
+    const char k0 = name[0];
+    const char k1 = name[1];
     char value[260] = {};
     std::memcpy(value, keyword.first + 3, keyword.length);
     if (k0 == 'R' && k1 == 'V') {
       printCtText("\n %c%c             : 0x%02x ", k0, k1, static_cast<uint8_t>(value[0]));
     } else {
-      printCtText("\n %c%c             : %s", k0, k1, value);
+      printCtText("\n %c%c             : %s", k0, k1, printableOrBlank(std::string(value)).c_str());
     }
   });
 }
@@ -442,7 +445,7 @@ bool ITStVpdCp::PrintVPD(const uint8_t (&page)[260]) {
       printCtMessage(CT_MSG_TEXT, kRule);
       printCtMessage(CT_MSG_TEXT, "\n                      VPD Information                      ");
       printCtMessage(CT_MSG_TEXT, kRule);
-      printCtText("\n Product Name   : %s ", product);
+      printCtText("\n Product Name   : %s ", printableOrBlank(std::string(product)).c_str());
     } else if (item.kind == VpdItem::kSection) {
       VpdParseResTag(item);
     }

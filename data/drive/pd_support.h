@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/app_log.h"
+#include "core/printable_text.h"
 #include "core/status.h"
 #include "data/drive/pd_data_vki.h"
 
@@ -46,17 +47,6 @@ inline uint16_t pdLoggedId(const PdDataVki &pd) {
 // Report values: a text, a number (a long of the document).
 inline json::UnknownElement pdText(const std::string &value) { return json::String(value); }
 inline json::UnknownElement pdNumber(int64_t value) { return json::Long(static_cast<int32_t>(value)); }
-
-// Drive data as text: the printable characters 0x20-0x7E, every other byte a blank.
-inline std::string printableOrBlank(const uint8_t *bytes, size_t count) {
-  std::string out(count, ' ');
-  for (size_t i = 0; i < count; ++i) {
-    if (bytes[i] >= 0x20 && bytes[i] <= 0x7E) {
-      out[i] = static_cast<char>(bytes[i]);
-    }
-  }
-  return out;
-}
 
 inline std::string withoutTrailingBlanks(std::string s) {
   size_t end = s.find_last_not_of(' ');

@@ -339,7 +339,7 @@ uint32_t VdDataVki::getJbodDetldInfo(json::Object &report) {
 
   json::Object p;
   const char *name = nullptr;
-  p["JBOD Name"] = text(getName(&name) == 0 && name != nullptr ? name : "");
+  p["JBOD Name"] = json::deviceText(getName(&name) == 0 && name != nullptr ? name : "");
   uint8_t encryption = 0;
   getEncryptionType(&encryption);
   p["Encryption"] = text(encryptionWord(encryption));

@@ -368,7 +368,7 @@ uint32_t VdDataVki::listRow(json::Object &row, bool foreign) {
 
   const char *name = nullptr;
   if (getName(&name) == 0) {
-    row["Name"] = text(name);
+    row["Name"] = json::deviceText(name);
   }
   if (foreign) {
     row["EPD"] = text(ldParameters_ != nullptr && isVolumeEPD() ? "Y" : "N");
@@ -445,7 +445,7 @@ uint32_t VdDataVki::VdInfo(json::Object &info) {
     } else {
       info["Virtual Drive Type"] = text("SwiftKeep");
     }
-    info["Name"] = text(name != nullptr ? name : "");
+    info["Name"] = json::deviceText(name != nullptr ? name : "");
     info["Size"] = text(kbText(ldInfo_->size / 2, iec));
     uint8_t *list = nullptr;
     if ((status = getSscdTargetIdsList(&list)) != 0) {
@@ -470,7 +470,7 @@ uint32_t VdDataVki::VdInfo(json::Object &info) {
   if ((p.volume_flags & 1) != 0 && isFlaxoVd()) {
     info["Virtual Drive Type"] = text("Flaxo");
   }
-  info["Name"] = text(name != nullptr ? name : "");
+  info["Name"] = json::deviceText(name != nullptr ? name : "");
   info["State"] = text(vxWordOf(kVxLdStateWords, kVxLdStateTextView, p.state, "Optimal"));
   uint8_t prl = 0;
   getPrl(&prl);

@@ -352,6 +352,9 @@ TEST_F(ItReportModel, RefusedSettingsChangeNothing) {
       {"/c1 set sasadd=500605b01234567z", "Invalid SAS Address", true},
       {"/c1 set assemblynumber=ASM001234567890123", "Invalid Assembly Number. \n", false},
       {"/c1 set tracernumber=TRC001234567890123", nullptr, false},
+      // The page keeps the text and the reports show it again: no control character.
+      {"/c1 set tracernumber=T\x1b[2J", "Invalid Tracer Number. \n", false},
+      {"/c1 set assemblynumber=A\x07\x7f", "Invalid Assembly Number. \n", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);

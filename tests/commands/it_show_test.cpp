@@ -132,6 +132,26 @@ TEST_F(ItShow, RequestedBootDrive) {
   }
 }
 
+// The adapter's texts (the board's tracer and assembly numbers, its name) reach the terminal
+// printable or blank, in the summary and in the property view; the JSON output keeps them.
+TEST_F(ItShow, TheBoardsTextsAreShownPrintableOrBlank) {
+  editAdapter(kItPort, [](json &a) {
+    a["board_tracer"] = "T\x1b[2J";
+    a["board_assembly"] = "A\x07!";
+  });
+  for (const char *line : {"/c1 show", "/c1 show tracernumber", "/c1 show assemblynumber"}) {
+    SCOPED_TRACE(line);
+    run(line);
+    EXPECT_EQ(std::string::npos, printed.find_first_of("\x1b\x07")) << printed;
+  }
+  run("/c1 show");
+  EXPECT_NE(std::string::npos, printed.find("T [2J")) << printed;
+  EXPECT_NE(std::string::npos, printed.find("A !")) << printed;
+  int status = -1;
+  const ordered_json data = runOrdered("/c1 show", &status)["Response Data"];
+  EXPECT_EQ("T\x1b[2J", data["Board Tracer Number"]);
+}
+
 TEST_F(ItShow, AdapterWithoutDrivesShowsItsBasicsOnly) {
   useFixture("it_no_drives.json");
   int status = -1;

@@ -279,6 +279,34 @@ TEST_F(VdViews, EachOptionWritesTheBlockWithTheEarlierChanges) {
   EXPECT_EQ(before, stateText());
 }
 
+// The firmware keeps a name and every report shows it again: one that holds a control
+// character (an escape, a bell, DEL) is refused, and the machine stays as it was.
+TEST_F(VdViews, ANameWithAControlCharacterIsRefused) {
+  ASSERT_EQ(0, run("/c0/v0 show"));  // the machine's file made
+  for (const char *name : {"E\x1b[31mSC\x07", "A\x7f", "\x01x", "x\x1b]0;title\x07"}) {
+    SCOPED_TRACE(name);
+    const std::string before = stateText();
+    int status = 0;
+    const json refused = runJson(std::string("/c0/v0 set name=") + name, &status);
+    EXPECT_NE(0, status);
+    EXPECT_EQ("VD name cannot hold control characters", statusRows(refused)[0]["ErrMsg"]);
+    EXPECT_EQ("-", statusRows(refused)[0]["Value"]);
+    EXPECT_TRUE(before == stateText()) << "the machine changed";
+  }
+}
+
+// A name the controller holds reaches the terminal printable or blank; the JSON output keeps
+// it as it is, escaped.
+TEST_F(VdViews, AControllersNameIsShownPrintableOrBlank) {
+  editController([](json &ctrl) { ctrl["config"]["lds"][0]["name"] = "E\x1b[31mSC\x07"; });
+  EXPECT_EQ(0, run("/c0/v0 show"));
+  EXPECT_EQ(std::string::npos, printed.find('\x1b')) << printed;
+  EXPECT_NE(std::string::npos, printed.find("E [31mSC ")) << printed;
+  int status = -1;
+  const json doc = runJson("/c0/v0 show", &status);
+  EXPECT_EQ("E\x1b[31mSC\x07", response(doc)["Virtual Drives"][0]["Name"]);
+}
+
 TEST_F(VdViews, RefusedWriteDoesNotRideAlongWithTheNext) {
   machine.addFault({{"port", 1}, {"opcode", "0x03040000"}, {"action", "status"}, {"status", 3}, {"count", 1}});
   emu::startRequestTrace();
