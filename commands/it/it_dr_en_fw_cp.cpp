@@ -4,9 +4,10 @@
 // DOWNLOAD MICROCODE through ATA PASS-THROUGH(12) (SATA), carried by the library's SCSI
 // pass-through. Modes 5 and 7 first have the library prepare the drive and wait until the
 // adapter allows a microcode update; a mode 7 failure without mode= falls back to mode 5 for
-// the rest of the command. A file that cannot be a whole microcode is refused before anything
-// is sent, and a download every piece of which was answered still fails the drive unless the
-// drive then shows the revision the microcode brings.
+// the rest of the command. A file that cannot be a whole microcode, or a microcode for another
+// model than a drive the path names, is refused before anything is sent or prepared, and a
+// download every piece of which was answered still fails the drive unless the drive then
+// shows the revision the microcode brings.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -278,6 +279,17 @@ int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
   ArrayList<unsigned short> ids(4);
   if (tlExtractDriveList(controller, command, &ids) != 0 && ids.getCount() == 0) {
     return refuse("No drive found!");
+  }
+  // A microcode is for one drive model: a drive of another would refuse it only once the
+  // adapter has been prepared, so the command is refused before any drive is.
+  for (uint16_t i = 0; file.fileReadable && i < ids.getCount(); ++i) {
+    VX_PD_INFO info;
+    if (ITUtils::getPdInfo(kind, ctrlId, ids.get(i), &info) != 0) continue;  // the loop reports it
+    if (!DrvOrEncFWDwnldCp::microcodeFitsProduct(file.bytes, info.inquiry_data + kVxInquiryProductOffset)) {
+      const std::string text =
+          "The microcode is for another drive model than " + it_drive::drivePath(getCtrlId(), info) + ".";
+      return refuse(text.c_str());
+    }
   }
   it_drive::DriveStatus overall;
   overall.start(!detailedStatus->Empty());
