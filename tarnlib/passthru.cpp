@@ -182,11 +182,9 @@ TL_STATUS FireScsiCmd(uint32_t ctrlId, uint16_t devHandle, TL_SCSI_PASSTHRU_S *r
       MPI_SCSI_IO_REPLY rep;
       std::memcpy(&rep, reply, sizeof rep);
       const uint16_t iocStatus = rep.iocStatus & mpi_wire::kIocStatusMask;
-      // An answer that follows the IOC status alone: a reply it took clears the SCSI status
-      // (the sense data still come back).
-      record->scsiStatus = Copy::kClearsScsiStatusOnSuccess && iocStatus == MPI_IOCSTATUS_SUCCESS
-                               ? scsi::kStatusGood
-                               : rep.scsiStatus;
+      // Both copies keep the device's own status: a reply the IOC took may still carry a
+      // CHECK CONDITION, which must never read as GOOD.
+      record->scsiStatus = rep.scsiStatus;
       if (record->direction == TL_DIR_READ && record->dataSize > 0) {
         std::memcpy(record->data, data.data(), record->dataSize);
       }
