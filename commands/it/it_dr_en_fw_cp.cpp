@@ -4,8 +4,8 @@
 // DOWNLOAD MICROCODE through ATA PASS-THROUGH(12) (SATA), carried by the library's SCSI
 // pass-through. Modes 5 and 7 first have the library prepare the drive and wait until the
 // adapter allows a microcode update; a mode 7 failure without mode= falls back to mode 5 for
-// the rest of the command. A file that cannot be a whole microcode, or a microcode for another
-// model than a drive the path names, is refused before anything is sent or prepared, and a
+// the rest of the command. A file that cannot be a whole microcode is refused before anything
+// is sent, a drive of another model than the microcode's before it is prepared, and a
 // download every piece of which was answered still fails the drive unless the drive then
 // shows the revision the microcode brings.
 #include <algorithm>
@@ -52,6 +52,7 @@ constexpr uint16_t kUpdateAllowedBit = 0x1;  // VX_CTRL_INFO.status_flags
 constexpr uint32_t kMsgFileOpenFailed = 0x30009;
 constexpr uint32_t kActivationData = 32;
 const char kTooLarge[] = "The microcode file is too large for a drive download.";
+const char kOtherModel[] = "The microcode is for another drive model.";
 
 uint32_t roundUp(uint32_t value, uint32_t unit) { return (value + unit - 1) / unit * unit; }
 
@@ -280,17 +281,6 @@ int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
   if (tlExtractDriveList(controller, command, &ids) != 0 && ids.getCount() == 0) {
     return refuse("No drive found!");
   }
-  // A microcode is for one drive model: a drive of another would refuse it only once the
-  // adapter has been prepared, so the command is refused before any drive is.
-  for (uint16_t i = 0; file.fileReadable && i < ids.getCount(); ++i) {
-    VX_PD_INFO info;
-    if (ITUtils::getPdInfo(kind, ctrlId, ids.get(i), &info) != 0) continue;  // the loop reports it
-    if (!DrvOrEncFWDwnldCp::microcodeFitsProduct(file.bytes, info.inquiry_data + kVxInquiryProductOffset)) {
-      const std::string text =
-          "The microcode is for another drive model than " + it_drive::drivePath(getCtrlId(), info) + ".";
-      return refuse(text.c_str());
-    }
-  }
   it_drive::DriveStatus overall;
   overall.start(!detailedStatus->Empty());
   printCtMessage(CT_MSG_TEXT, "Starting microcode update.please wait...\n");
@@ -301,6 +291,7 @@ int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
     buildDriveStatusRow(path, message, static_cast<uint32_t>(code));
     overall.note(kStatusByteFailure);
   };
+  uint16_t otherModel = 0;  // drives passed over for their model
   for (uint16_t i = 0; i < ids.getCount(); ++i) {
     const uint16_t id = ids.get(i);
     VX_PD_INFO info;
@@ -313,6 +304,14 @@ int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
     if (interfaceType != VX_PD_INTERFACE_SAS && interfaceType != VX_PD_INTERFACE_SATA &&
         interfaceType != VX_PD_INTERFACE_NVME) {
       failRow(path, "Device type should be either SAS or SATA or NVMe\n", kStatusSignedFailure);
+      continue;
+    }
+    // A microcode is for one drive model: a drive of another would refuse it only once the
+    // adapter has been prepared for it, so such a drive is passed over first.
+    if (file.fileReadable && !(mode == kModeE && isSata(interfaceType)) &&
+        !DrvOrEncFWDwnldCp::microcodeFitsProduct(file.bytes, info.inquiry_data + kVxInquiryProductOffset)) {
+      failRow(path, kOtherModel, kStatusSignedFailure);
+      ++otherModel;
       continue;
     }
     VX_DEV_FW_DOWNLOAD_INFO descriptor;
@@ -387,5 +386,6 @@ int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
       failRow(path, "PD firmware download failed.", kStatusSignedFailure);
     }
   }
-  return handleOuput(overall.get(), "");
+  // When no drive could take the microcode, the command's description says why.
+  return handleOuput(overall.get(), otherModel == ids.getCount() ? kOtherModel : "");
 }

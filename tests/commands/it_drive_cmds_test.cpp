@@ -19,6 +19,7 @@
 #include "tests/support/adapter_command_test.h"
 #include "tests/support/it_command_test.h"
 #include "tests/support/fw_images.h"
+#include "wire/mpi/codes.h"
 #include "wire/mpi/pages.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_encl_list.h"
@@ -605,8 +606,8 @@ TEST_F(ItBootDrive, AnUnreadableMappingModeLeavesTheBootPageAsItWas) {
   EXPECT_EQ(pages, adapter()["pages"]);
 }
 
-// /c1/e0/s0 is a SAS disk, /c1/s4 a SATA disk; microcode for another product is refused at
-// every piece.
+// /c1/e0/s0 is a SAS disk, /c1/s4 a SATA disk; a mode 7 piece the adapter fails (the first
+// SCSI I/O after discovery) makes the fallback.
 TEST_F(ItDriveCmds, DownloadCommandsAsSent) {
   const std::string file = "mc.bin";
   struct Case {
@@ -614,25 +615,30 @@ TEST_F(ItDriveCmds, DownloadCommandsAsSent) {
     const char *line;
     uint32_t size;
     const char *product;  // the microcode's
+    bool firstPieceFails;
     int prepares;
     // Each command: CDB bytes 0-9 as a hex text, the data length.
     std::vector<std::pair<std::string, uint32_t>> commands;
   };
   const Case cases[] = {
-      {"SAS, mode 7 in two chunks", "/c1/e0/s0 download src=mc.bin", 40000, "VX-HD4T-12S", 1,
+      {"SAS, mode 7 in two chunks", "/c1/e0/s0 download src=mc.bin", 40000, "VX-HD4T-12S", false, 1,
        {{"3b070000000000800000", 32768}, {"3b0700008000001c4000", 7232}}},
-      {"SATA, the last chunk padded to whole blocks", "/c1/s4 download src=mc.bin", 40000, "VX-HD1T-6G", 1,
+      {"SATA, the last chunk padded to whole blocks", "/c1/s4 download src=mc.bin", 40000, "VX-HD1T-6G", false, 1,
        {{"a10a060340000000a092", 32768}, {"a10a06030f004000a092", 7680}}},
-      {"SAS, mode 5 in one command", "/c1/e0/s0 download src=mc.bin mode=5", 1000, "VX-HD4T-12S", 2,
+      {"SAS, mode 5 in one command", "/c1/e0/s0 download src=mc.bin mode=5", 1000, "VX-HD4T-12S", false, 2,
        {{"3b05000000000003e800", 1024}}},
-      {"a mode 7 failure falls back to mode 5", "/c1/e0/s0 download src=mc.bin", 1000, "VX-SS960-12S", 2,
+      {"a mode 7 failure falls back to mode 5", "/c1/e0/s0 download src=mc.bin", 1000, "VX-HD4T-12S", true, 2,
        {{"3b07000000000003e800", 1000}, {"3b05000000000003e800", 1024}}},
-      {"with mode=7 there is no fallback", "/c1/e0/s0 download src=mc.bin mode=7", 1000, "VX-SS960-12S", 1,
+      {"with mode=7 there is no fallback", "/c1/e0/s0 download src=mc.bin mode=7", 1000, "VX-HD4T-12S", true, 1,
        {{"3b07000000000003e800", 1000}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     writeMicrocode(file, c.size, c.product);
+    if (c.firstPieceFails) {
+      faultAfterDiscovery({{"port", kItPort}, {"mpi_function", "scsi_io"}, {"action", "ioc_status"},
+                           {"ioc_status", MPI_IOCSTATUS_INVALID_FIELD}}, 1);
+    }
     test_support::installLibraryTap();
     run(c.line);
     EXPECT_EQ(c.prepares, prepares()) << printed;
