@@ -89,7 +89,7 @@ struct DrvOrEncFWDwnldCp::Request {
   bool force = false;
 };
 
-DrvOrEncFWDwnldCp::DrvOrEncFWDwnldCp() { *operationName = "Firmware Download"; }
+DrvOrEncFWDwnldCp::DrvOrEncFWDwnldCp() { *operationName = kOperationName; }
 
 DrvOrEncFWDwnldCp::~DrvOrEncFWDwnldCp() { delete[] statusList_; }
 

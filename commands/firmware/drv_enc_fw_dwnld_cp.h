@@ -39,6 +39,8 @@ class DrvOrEncFWDwnldCp : public kit::RaidProcessor<DrvOrEncFWDwnldCp, TOKEN_CPI
   static constexpr uint32_t kPrepareAttempts = 11;
   static constexpr uint32_t kPrepareRecordBytes = 1032;
   static constexpr uint32_t kStatusRecordBytes = 16928;
+  // The operation a download's status block names ("Firmware Download Failed.").
+  static constexpr const char *kOperationName = "Firmware Download";
   // The command's modes E and F: WRITE BUFFER's deferred download and activation.
   static constexpr uint8_t kModeE = scsi::kWriteBufferOffsetsDefer;
   static constexpr uint8_t kModeF = scsi::kWriteBufferActivate;

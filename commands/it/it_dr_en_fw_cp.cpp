@@ -307,8 +307,9 @@ int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
       continue;
     }
     // A microcode is for one drive model: a drive of another would refuse it only once the
-    // adapter has been prepared for it, so such a drive is passed over first.
-    if (file.fileReadable && !(mode == kModeE && isSata(interfaceType)) &&
+    // adapter has been prepared for it, so such a drive is passed over first. The staged
+    // modes prepare nothing: there the drive's own refusal stands.
+    if ((mode == kMode5 || mode == kMode7) &&
         !DrvOrEncFWDwnldCp::microcodeFitsProduct(file.bytes, info.inquiry_data + kVxInquiryProductOffset)) {
       failRow(path, kOtherModel, kStatusSignedFailure);
       ++otherModel;
@@ -386,6 +387,9 @@ int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
       failRow(path, "PD firmware download failed.", kStatusSignedFailure);
     }
   }
-  // When no drive could take the microcode, the command's description says why.
-  return handleOuput(overall.get(), otherModel == ids.getCount() ? kOtherModel : "");
+  // A failed command says so, as the controllers' drive download does; when no drive could
+  // take the microcode, why.
+  if (otherModel > 0 && otherModel == ids.getCount()) return handleOuput(overall.get(), kOtherModel);
+  if (overall.get() != 0) *operationName = DrvOrEncFWDwnldCp::kOperationName;
+  return handleOuput(overall.get(), "");
 }
