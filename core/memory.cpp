@@ -6,6 +6,8 @@
 #include <new>
 
 #include "core/output_mode.h"
+#include "core/secret_wipe.h"
+#include "platform/os.h"
 
 const char kOutOfMemoryText[] = "!!! SYSTEM IS OUT OF MEMORY !!!\n";
 
@@ -17,7 +19,12 @@ void *allocateMemory(uint64_t byteCount) {
 }
 
 void releaseMemory(void *block) {
-  if (block != nullptr) std::free(block);
+  if (block == nullptr) return;
+  // A freed block keeps its bytes until it is given out again, and any of them may have held
+  // a security key or a pass phrase on its way through the parser and the command: each is
+  // cleared as it goes back.
+  wipeSecret(block, platform::heapBlockBytes(block));
+  std::free(block);
 }
 
 namespace {
