@@ -10,6 +10,7 @@
 #include "access/vki_requests.h"
 #include "core/app_log.h"
 #include "core/output_mode.h"
+#include "core/secret_wipe.h"
 #include "core/status.h"
 #include "core/system.h"
 #include "platform/clock.h"
@@ -248,15 +249,11 @@ uint32_t WindowsVkiDataProvider::fireIoctl(VkiDpParams *request) {
     return platform::kErrorNotEnoughMemory;
   }
   uint8_t *buf = owned.get();
-  // The data may carry a drive-security key: the buffer is zeroed before it is released,
-  // through a pointer the compiler cannot see through, so that the clearing stays.
+  // The data may carry a drive-security key: the buffer is zeroed before it is released.
   struct WipeOnRelease {
     uint8_t *bytes;
     uint32_t size;
-    ~WipeOnRelease() {
-      static void *(*const volatile wipe)(void *, int, size_t) = std::memset;
-      wipe(bytes, 0, size);
-    }
+    ~WipeOnRelease() { wipeSecret(bytes, size); }
   } wipeOnRelease{buf, total};
   const uint64_t base = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(buf));
   const size_t fa = kFrameAreaOffset;

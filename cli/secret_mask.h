@@ -32,4 +32,9 @@ std::vector<std::pair<size_t, size_t>> secretValueSpans(const std::string &comma
 std::string maskedCommandText(const std::vector<std::string> &arguments, uint8_t helpWordGiven,
                               int32_t lastMaskedDigitPos);
 
+// Overwrites in place, with '*', every character of argv[1] on that maskedCommandText would
+// hide, so that the process's command line (what other users' ps shows) no longer holds the
+// secrets; the option words and the lengths stay.
+void hideSecretArguments(int argc, char **argv, uint8_t helpWordGiven, int32_t lastMaskedDigitPos);
+
 #endif  // KORB_CLI_SECRET_MASK_H

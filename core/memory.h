@@ -20,5 +20,5 @@ extern const char kOutOfMemoryText[];   // "!!! SYSTEM IS OUT OF MEMORY !!!\n"
 // malloc of byteCount bytes (0 passed unchanged); null after printing kOutOfMemoryText.
 void *allocateMemory(uint64_t byteCount);
 
-// free of the block; null does nothing.
+// free of the block, cleared first (it may have held a secret); null does nothing.
 void releaseMemory(void *block);

@@ -182,11 +182,7 @@ TL_STATUS FireScsiCmd(uint32_t ctrlId, uint16_t devHandle, TL_SCSI_PASSTHRU_S *r
       MPI_SCSI_IO_REPLY rep;
       std::memcpy(&rep, reply, sizeof rep);
       const uint16_t iocStatus = rep.iocStatus & mpi_wire::kIocStatusMask;
-      // An answer that follows the IOC status alone: a reply it took clears the SCSI status
-      // (the sense data still come back).
-      record->scsiStatus = Copy::kClearsScsiStatusOnSuccess && iocStatus == MPI_IOCSTATUS_SUCCESS
-                               ? scsi::kStatusGood
-                               : rep.scsiStatus;
+      record->scsiStatus = rep.scsiStatus;
       if (record->direction == TL_DIR_READ && record->dataSize > 0) {
         std::memcpy(record->data, data.data(), record->dataSize);
       }
@@ -198,6 +194,11 @@ TL_STATUS FireScsiCmd(uint32_t ctrlId, uint16_t devHandle, TL_SCSI_PASSTHRU_S *r
         TLDebugHexDump<Copy>(kLogError, "SCSI CMD: psp->pRequestSenseData", sense,
                              TL_SCSI_SENSE_LENGTH);
         const SenseCodes codes = decodeSense<Copy>(sense);
+        // A copy whose answer follows the IOC status alone reads a busy drive whose reply the
+        // IOC took as GOOD (the drive stays listed); a drive's refusal is never read so.
+        if (senseIsBusy(codes) && Copy::kReadsBusyAsGood && iocStatus == MPI_IOCSTATUS_SUCCESS) {
+          record->scsiStatus = scsi::kStatusGood;
+        }
         if (senseIsBusy(codes)) {
           busy = true;
           TLDebugLog<Copy>(kLogError,

@@ -89,7 +89,7 @@ struct DrvOrEncFWDwnldCp::Request {
   bool force = false;
 };
 
-DrvOrEncFWDwnldCp::DrvOrEncFWDwnldCp() { *operationName = "Firmware Download"; }
+DrvOrEncFWDwnldCp::DrvOrEncFWDwnldCp() { *operationName = kOperationName; }
 
 DrvOrEncFWDwnldCp::~DrvOrEncFWDwnldCp() { delete[] statusList_; }
 
@@ -115,7 +115,26 @@ const char *DrvOrEncFWDwnldCp::microcodeProblem(const std::vector<uint8_t> &byte
   if (header.length < kVxMicrocodeHeaderBytes || header.length > bytes.size()) {
     return "The file is shorter than the microcode its header describes.";
   }
+  // What lies past the microcode can only be the padding of its last block.
+  if (bytes.size() - header.length >= kBlockBytes) {
+    return "The file holds more than the microcode its header describes.";
+  }
+  uint32_t sum = 0;
+  for (size_t i = kVxMicrocodeHeaderBytes; i < header.length; ++i) sum += bytes[i];
+  if (sum != header.checksum) return "The microcode's checksum does not match its body.";
+  if (header.revision[0] == '\0') return "The microcode names no revision.";
   return nullptr;
+}
+
+bool DrvOrEncFWDwnldCp::microcodeFitsProduct(const std::vector<uint8_t> &bytes,
+                                             const uint8_t *product) {
+  VX_PD_MICROCODE_HEADER header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  // INQUIRY pads the product with blanks, the header with zeros.
+  size_t length = sizeof header.model;
+  while (length > 0 && (product[length - 1] == ' ' || product[length - 1] == '\0')) --length;
+  return strnlen(header.model, sizeof header.model) == length &&
+         std::memcmp(header.model, product, length) == 0;
 }
 
 std::string DrvOrEncFWDwnldCp::microcodeRevision(const std::vector<uint8_t> &bytes) {

@@ -39,6 +39,8 @@ class DrvOrEncFWDwnldCp : public kit::RaidProcessor<DrvOrEncFWDwnldCp, TOKEN_CPI
   static constexpr uint32_t kPrepareAttempts = 11;
   static constexpr uint32_t kPrepareRecordBytes = 1032;
   static constexpr uint32_t kStatusRecordBytes = 16928;
+  // The operation a download's status block names ("Firmware Download Failed.").
+  static constexpr const char *kOperationName = "Firmware Download";
   // The command's modes E and F: WRITE BUFFER's deferred download and activation.
   static constexpr uint8_t kModeE = scsi::kWriteBufferOffsetsDefer;
   static constexpr uint8_t kModeF = scsi::kWriteBufferActivate;
@@ -69,7 +71,12 @@ class DrvOrEncFWDwnldCp : public kit::RaidProcessor<DrvOrEncFWDwnldCp, TOKEN_CPI
   // Null when the bytes can be a whole microcode: a header with its magic and a length the
   // bytes hold; else the refusal. For a road whose devices cannot tell where a transfer in
   // pieces ends, so that a file cut short is never sent to be taken half.
+  // Whole means all of it holds: the body sums to the checksum, a revision is named and only
+  // the padding of one block follows.
   static const char *microcodeProblem(const std::vector<uint8_t> &bytes);
+  // Whether the microcode is for the drive whose INQUIRY product field (16 bytes) is given;
+  // call only after microcodeProblem answered null.
+  static bool microcodeFitsProduct(const std::vector<uint8_t> &bytes, const uint8_t *product);
   // The revision the microcode's header says it brings, as a drive's INQUIRY data shows it
   // (four characters, blank-padded); call only after microcodeProblem answered null.
   static std::string microcodeRevision(const std::vector<uint8_t> &bytes);

@@ -5,8 +5,9 @@
 // pass-through. Modes 5 and 7 first have the library prepare the drive and wait until the
 // adapter allows a microcode update; a mode 7 failure without mode= falls back to mode 5 for
 // the rest of the command. A file that cannot be a whole microcode is refused before anything
-// is sent, and a download every piece of which was answered still fails the drive unless the
-// drive then shows the revision the microcode brings.
+// is sent, a drive of another model than the microcode's before it is prepared, and a
+// download every piece of which was answered still fails the drive unless the drive then
+// shows the revision the microcode brings.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +52,7 @@ constexpr uint16_t kUpdateAllowedBit = 0x1;  // VX_CTRL_INFO.status_flags
 constexpr uint32_t kMsgFileOpenFailed = 0x30009;
 constexpr uint32_t kActivationData = 32;
 const char kTooLarge[] = "The microcode file is too large for a drive download.";
+const char kOtherModel[] = "The microcode is for another drive model.";
 
 uint32_t roundUp(uint32_t value, uint32_t unit) { return (value + unit - 1) / unit * unit; }
 
@@ -289,6 +291,7 @@ int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
     buildDriveStatusRow(path, message, static_cast<uint32_t>(code));
     overall.note(kStatusByteFailure);
   };
+  uint16_t otherModel = 0;  // drives passed over for their model
   for (uint16_t i = 0; i < ids.getCount(); ++i) {
     const uint16_t id = ids.get(i);
     VX_PD_INFO info;
@@ -301,6 +304,15 @@ int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
     if (interfaceType != VX_PD_INTERFACE_SAS && interfaceType != VX_PD_INTERFACE_SATA &&
         interfaceType != VX_PD_INTERFACE_NVME) {
       failRow(path, "Device type should be either SAS or SATA or NVMe\n", kStatusSignedFailure);
+      continue;
+    }
+    // A microcode is for one drive model: a drive of another would refuse it only once the
+    // adapter has been prepared for it, so such a drive is passed over first. The staged
+    // modes prepare nothing: there the drive's own refusal stands.
+    if ((mode == kMode5 || mode == kMode7) &&
+        !DrvOrEncFWDwnldCp::microcodeFitsProduct(file.bytes, info.inquiry_data + kVxInquiryProductOffset)) {
+      failRow(path, kOtherModel, kStatusSignedFailure);
+      ++otherModel;
       continue;
     }
     VX_DEV_FW_DOWNLOAD_INFO descriptor;
@@ -375,5 +387,9 @@ int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
       failRow(path, "PD firmware download failed.", kStatusSignedFailure);
     }
   }
+  // A failed command says so, as the controllers' drive download does; when no drive could
+  // take the microcode, why.
+  if (otherModel > 0 && otherModel == ids.getCount()) return handleOuput(overall.get(), kOtherModel);
+  if (overall.get() != 0) *operationName = DrvOrEncFWDwnldCp::kOperationName;
   return handleOuput(overall.get(), "");
 }

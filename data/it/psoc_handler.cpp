@@ -374,6 +374,21 @@ int32_t PSOCHandler::PSOCProgramming(uint32_t ctrlId, const uint8_t *image, uint
   }
   appLog(kLogLevel, "PSOCProgramming: Checking application status");
   if (quoriel) {
+    // Only a bootloader with a second application answers for it: one application image
+    // would go over the one that runs there, or stand beside it never started. Asked before
+    // any row is written, and the bootloader is left at once.
+    bool valid = false, active = false;
+    const int32_t second = host.appStatus(1, &valid, &active);
+    if (second == 0 || second == kStatusSignedFailure) {
+      if (second == 0) {
+        appLog(kLogLevel, "PSOCProgramming: the PSoC holds two applications, the image one");
+      } else {
+        appLog(kLogLevel, "PSOCProgramming: get app status for appId %d: failed with error 0x%08x", 1,
+               static_cast<unsigned>(second));
+      }
+      host.end();
+      return kStatusSignedFailure;
+    }
     appLog(kLogLevel, "PSOCProgramming: Program Image appId=%d", 0);
     const bool programmed = CyBtldr_ProgramImage(host, 0, apps[0]);
     const int32_t released = psocRelease();

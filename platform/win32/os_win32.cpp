@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <malloc.h>
 #include <share.h>
 
 #include <cstring>
@@ -405,5 +406,7 @@ int32_t comInitializeSecurity() {
 void comUninitialize() { CoUninitialize(); }
 
 void prepareHeap() {}
+
+size_t heapBlockBytes(void *block) { return block != nullptr ? _msize(block) : 0; }
 
 } // namespace platform

@@ -72,6 +72,33 @@ TEST_F(DriveDownload, ASataDriveTakesItsMicrocodeThroughAtaCommands) {
   }
 }
 
+// Drives that take microcode only whole refuse the first mode 7 piece: without a mode the
+// download goes on in mode 5, with mode=7 the drive fails and keeps its revision.
+TEST_F(DriveDownload, ADriveThatTakesNoPiecesGetsItsMicrocodeInModeFive) {
+  editController([](json &c) {
+    for (json &d : c["drives"]) d["microcode_offsets"] = false;
+  });
+  struct Case {
+    const char *path;
+    uint16_t id;
+    const char *model;
+  };
+  for (const Case &c : {Case{"/c0/e252/s7", 15, "VX-SAS-SSD1T6"}, Case{"/c0/e252/s6", 14, "VX-SATA-HDD2T"}}) {
+    SCOPED_TRACE(c.path);
+    const std::string before = revisionOf(c.id);
+    const std::string file = microcode("whole.bin", c.model, "0W05");
+    int status = 0;
+    json doc = runDocument(std::string(c.path) + " download src=" + file + " mode=7", &status);
+    EXPECT_NE(0, status) << printed;
+    EXPECT_EQ("Failure", doc["Response Data"][0]["Status"]) << printed;
+    EXPECT_EQ(before, revisionOf(c.id));
+    doc = runDocument(std::string(c.path) + " download src=" + file, &status);
+    EXPECT_EQ(0, status) << printed;
+    EXPECT_EQ(json::array({rowOf(c.path, "-", 0)}), doc["Response Data"]);
+    EXPECT_EQ("0W05", revisionOf(c.id));
+  }
+}
+
 TEST_F(DriveDownload, StagedModesStoreThenActivate) {
   const std::string file = microcode("drv.bin", "VX-SAS-SSD1T6", "0103");
   int status = -1;
