@@ -12,6 +12,7 @@
 #include "core/app_log.h"
 #include "core/command_flags.h"
 #include "core/ct_message.h"
+#include "core/memory.h"
 #include "core/secret_wipe.h"
 #include "core/status.h"
 
@@ -46,6 +47,8 @@ int CtMain::main(int argc, char **argv) { return finishStandardOutput(runCommand
 namespace {
 
 int runCommand(int argc, char **argv) {
+  // Before anything copies the command line: its secrets must not outlive their blocks.
+  if (mayHoldSecretOption(argc, argv)) clearFreedBlocks();
   CmdToolCleaner cleaner;
   try {
     std::string command;

@@ -299,6 +299,21 @@ bool isSecretOptionWord(const std::string &word) {
   return false;
 }
 
+bool mayHoldSecretOption(int argc, char **argv) {
+  // Compared in place: a copy of the argument would itself be a freed secret.
+  const auto holdsAt = [](const char *text, const char *word) {
+    for (; *word != '\0'; ++text, ++word)
+      if (std::toupper(static_cast<unsigned char>(*text)) != *word) return false;
+    return true;
+  };
+  for (int i = 1; i < argc && argv != nullptr; ++i) {
+    for (const char *at = argv[i]; at != nullptr && *at != '\0'; ++at)
+      for (const char *secret : kSecretWords)
+        if (holdsAt(at, secret)) return true;
+  }
+  return false;
+}
+
 std::vector<std::string> maskSecretArguments(const std::vector<std::string> &arguments) {
   std::vector<size_t> parts = secretArgumentParts(arguments);
   std::vector<std::string> masked;

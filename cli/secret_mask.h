@@ -13,6 +13,10 @@
 // one leading dash).
 bool isSecretOptionWord(const std::string &word);
 
+// Whether an argument may hold a secret option word (any of them, in any case, anywhere in
+// it): a cheap look before the line is copied, erring towards yes.
+bool mayHoldSecretOption(int argc, char **argv);
+
 // The arguments with every secret value replaced: securitykey=abc and -SecurityKey abc become
 // securitykey=*** and -SecurityKey ***; a separator standing alone (securitykey = abc) or
 // leading the value (securitykey =abc) is kept.

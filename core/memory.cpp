@@ -23,8 +23,18 @@ void *allocateMemory(uint64_t byteCount) {
   return block;
 }
 
+namespace {
+bool clearingFreedBlocks = false;
+}  // namespace
+
+void clearFreedBlocks() { clearingFreedBlocks = true; }
+
 void releaseMemory(void *block) {
   if (block == nullptr) return;
+  if (!clearingFreedBlocks) {
+    std::free(block);
+    return;
+  }
   // A freed block keeps its bytes until it is given out again, and any of them may have held
   // a security key or a pass phrase on its way through the parser and the command: each is
   // cleared as it goes back.
