@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "commands/firmware/drv_enc_fw_dwnld_cp.h"
+#include "emu/emulator.h"
+#include "emu/json_access.h"
 #include "tests/commands/fw_download_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace drive_fw_download_test {
 
@@ -226,6 +229,29 @@ TEST_F(DriveDownload, PrepareRefusalsLeaveTheirRows) {
   int status = 0;
   const json doc = runDocument("/c0/e252/s7 download src=" + file + " mode=7", &status);
   EXPECT_EQ(json::array({rowOf("/c0/e252/s7", "Unsupported Hardware", 61)}), doc["Response Data"]);
+}
+
+// The controller information is read afresh once the drive is prepared: a controller that
+// cannot answer it leaves the drive's row and takes nothing.
+TEST_F(DriveDownload, AControllerThatCannotTellItsInformationAfterThePrepareIsNotReady) {
+  const std::string file = microcode("drv.bin", "VX-SAS-SSD1T6", "0107");
+  // The reads of the controller information before the readiness check pass.
+  emu::resetEmulatorStats();
+  run("/c0/e252/s5 download src=" + microcode("other.bin", "VX-SAS-HDD1T2", "0107"));
+  const uint64_t reads = emu::emulatorStats().byOpcode[VX_DCMD_CTRL_GET_INFO];
+  ASSERT_GE(reads, 1u);
+  machine.addFault({{"opcode", emu::hexText(VX_DCMD_CTRL_GET_INFO)}, {"action", "status"},
+                    {"status", 12}, {"after", reads - 1}, {"count", 1}});
+  int status = 0;
+  const json doc = runDocument("/c0/e252/s7 download src=" + file + " mode=7", &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ(json::array({rowOf("/c0/e252/s7", "Adapter not yet ready for download.", 12)}),
+            doc["Response Data"]);
+  EXPECT_NE(std::string::npos,
+            console.find("Adapter #0: Failed to Perform Get Controller Info command failed "
+                         "Operation.\n"))
+      << console;
+  EXPECT_EQ("0004", revisionOf(15));
 }
 
 TEST_F(DriveDownload, ImagesTheFramesCannotCarryAreRefusedBeforeAnyRequest) {
