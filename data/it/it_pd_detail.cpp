@@ -33,12 +33,6 @@ constexpr size_t kNvmeSerialOffset = 4;
 constexpr size_t kNvmeSerialLength = 20;
 constexpr uint8_t kPathBrokenBits = 0x0F;
 constexpr uint8_t kPathWidePortCapable = 0x80;
-constexpr size_t kDiagYear = 0;
-constexpr size_t kDiagFirst = 2;
-constexpr size_t kDiagSecond = 3;
-constexpr size_t kDiagHour = 4;
-constexpr size_t kDiagMinute = 5;
-constexpr size_t kDiagSecondOfTime = 6;
 
 json::UnknownElement text(const std::string &value) { return json::String(value); }
 const char *yesNo(bool value) { return value ? "Yes" : "No"; }
@@ -233,18 +227,6 @@ json::Object attributesSection(uint32_t type, uint32_t ctrlId, const DetailDrive
   return attributes;
 }
 
-// "Successful diagnostics completion on": "N/A" for none, else its date and time.
-std::string diagnosticsText(const VX_PD_INFO &info) {
-  const uint8_t *diag = info.diag_completion_time;
-  if (diag[kDiagFirst] == 0) return "N/A";
-  uint16_t year = 0;
-  std::memcpy(&year, diag + kDiagYear, sizeof year);
-  char when[64];
-  std::snprintf(when, sizeof when, "%d%s%d%s%d%s %d%s%d%s%d\n", diag[kDiagFirst], "-", diag[kDiagSecond], "-",
-                year, " ", diag[kDiagHour], ":", diag[kDiagMinute], ":", diag[kDiagSecondOfTime]);
-  return when;
-}
-
 // "Port Information": one entry per path, at most two. A PCIe rate is named "Link Speed", any
 // other "Linkspeed".
 json::Array portInformation(const VX_PD_INFO &info) {
@@ -281,7 +263,7 @@ json::Object policiesSection(const VX_PD_INFO &info, const EnclosurePlace &place
   policies["Emergency Spare"] = text(yesNo((info.properties & VX_PD_PROP_EMERGENCY_SPARE) != 0));
   policies["Last Predictive Failure Event Sequence Number"] =
       json::Long(static_cast<int32_t>(info.last_pred_fail_event_seq_num));
-  policies["Successful diagnostics completion on"] = text(diagnosticsText(info));
+  policies["Successful diagnostics completion on"] = text(diagnosticsCompletionText(info.diag_completion_time));
   const uint16_t security = info.security_flags;
   policies["SED Capable"] = text(yesNo((security & VX_PD_SECURITY_FDE_CAPABLE) != 0));
   policies["SED Enabled"] = text(yesNo((security & VX_PD_SECURITY_SED_ENABLED) != 0));
