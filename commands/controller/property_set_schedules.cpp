@@ -141,249 +141,286 @@ void setStart(SetRun &run, uint32_t i, uint32_t (Adapter::*set)(std::tm *), cons
 
 }  // namespace
 
+namespace {
+
+// The walk over the command's options that a schedule option makes: the item at hand, its
+// position, and what earlier items left.
+struct ScheduleWalk {
+  explicit ScheduleWalk(SetRun &setRun) : run(setRun) {}
+  SetRun &run;
+  uint32_t i = 0;
+  const KeyValue *item = nullptr;
+  std::string word;     // the item's value, upper-cased
+  uint32_t starts = 0;  // the start-time items so far
+  uint8_t mode = 0;     // the consistency check's schedule mode as it stands
+};
+
+// The step of each option item a schedule takes; other items are left alone.
+struct ScheduleStep {
+  uint16_t key;
+  void (*apply)(ScheduleWalk &walk);
+};
+
+template <size_t N>
+void walkSchedule(ScheduleWalk &walk, const ScheduleStep (&steps)[N]) {
+  for (walk.i = 0; walk.i < walk.run.options.size(); ++walk.i) {
+    walk.item = walk.run.options.itemAt(walk.i);
+    if (walk.item == nullptr) continue;
+    walk.word = upper(walk.item->getValue());
+    for (const ScheduleStep &step : steps) {
+      if (step.key != walk.item->getKey()) continue;
+      step.apply(walk);
+      break;
+    }
+  }
+}
+
+// ---- The consistency-check schedule ----
+
+std::string invalidVdText() {
+  return withText("Invalid %s Number", Resource::wordsOf(altTerminology).strVdObj);
+}
+
+void ccMode(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  run.label = "CC Mode";
+  const bool enabling = walk.word == "SEQ" || walk.word == "CONC";
+  bool startFollows = false;
+  for (uint32_t j = walk.i + 1; j < run.options.size(); ++j) {
+    const KeyValue *later = run.options.itemAt(j);
+    if (later != nullptr && later->getKey() == TOKEN_STARTTIME) startFollows = true;
+  }
+  if (walk.mode == 0 && enabling && !startFollows) {
+    run.refuse("Set start time while enabling CC");
+    return;
+  }
+  const uint8_t wanted = walk.word == "OFF" ? 0 : walk.word == "SEQ" ? 1 : 2;
+  const uint32_t status = run.adapter->setCcSchedMode(wanted, nullptr, nullptr, -1);
+  outcome(run, status, walk.word, "setCcSchedMode failed");
+  if (status == 0) {
+    run.commitPending();
+    run.adapter->getCcSchedMode(&walk.mode);
+  }
+}
+
+void ccStart(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  ++walk.starts;
+  run.label = "CC Starttime";
+  if (walk.mode == 0) {
+    if (walk.starts == 1 && !run.ccStartRefused) {
+      run.ccStartRefused = true;
+      run.refuse("CC Schedule mode Disabled");
+    }
+    return;
+  }
+  if (walk.starts % 4 == 0) setStart(run, walk.i, &Adapter::setCcScStartTime, "setCcScStartTime failed");
+}
+
+void ccDelay(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  run.label = "CC delay";
+  if (walk.mode == 0) {
+    run.refuse("CC Schedule mode Disabled");
+    return;
+  }
+  const uint32_t hours = static_cast<uint32_t>(walk.item->getIntValue());
+  if (hours > 1193046) {
+    run.refuse("Invalid Delay");
+    return;
+  }
+  const uint32_t seconds = hours == 0 ? VX_SCHEDULE_CONTINUOUS : hours * 3600;
+  const uint32_t status = run.adapter->setCcScExecDelay(seconds);
+  outcome(run, status, withNumber("%d", static_cast<int32_t>(seconds) / 3600), "setCcScExecDelay failed");
+}
+
+// The virtual drives the check leaves out: the schedule is written again after each one taken.
+void ccExcludeVd(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  run.label = "CC ExcludeVD";
+  if (walk.mode == 0) {
+    run.refuse("CC Schedule mode Disabled");
+    return;
+  }
+  if (noVds(run)) {
+    run.refuse("Controller doesn't have any VD");
+    return;
+  }
+  uint32_t delay = 0;
+  run.adapter->getCcSchedExecDelay(&delay);
+  ArrayList<uint16_t> excluded(256);
+  if (isNone(*walk.item)) {
+    run.label = "CC ExcludeVD(None)";
+    const uint32_t status = run.adapter->setCcSchedMode(walk.mode, &excluded, nullptr, static_cast<int32_t>(delay));
+    outcome(run, status, "Success", "set CC SchedMode failed");
+    return;
+  }
+  const std::string vdText = invalidVdText();
+  bool stop = false;
+  for (int32_t n = 0; n < run.options.countKey(TOKEN_OBJ_VD) && !stop; ++n) {
+    const int32_t value = run.options.findKey(TOKEN_OBJ_VD, static_cast<uint32_t>(n))->getIntValue();
+    if (!acceptExcluded(run, "CC ExcludeVD", value, vdText, vdText, &stop)) continue;
+    excluded.add(static_cast<uint16_t>(value));
+    const uint32_t status = run.adapter->setCcSchedMode(walk.mode, &excluded, nullptr, static_cast<int32_t>(delay));
+    outcome(run, status, "Success", "set CC SchedMode failed");
+    if (status != 0) stop = true;
+  }
+}
+
+const ScheduleStep kCcSteps[] = {
+    {TOKEN_MODE, ccMode}, {TOKEN_STARTTIME, ccStart}, {TOKEN_DELAY, ccDelay}, {TOKEN_EXCLUDE_VD, ccExcludeVd}};
+
+// ---- Patrol read ----
+
+void prMode(ScheduleWalk &walk) {
+  walk.run.label = "Patrol Read Mode";
+  const bool automatic = walk.word == "AUTO";
+  outcome(walk.run, walk.run.adapter->setPrMode(automatic ? 0 : 1), automatic ? "auto" : "manual",
+          "setPrMode failed");
+}
+
+void prStart(ScheduleWalk &walk) {
+  if (++walk.starts % 4 != 0) return;
+  walk.run.label = "PR Starttime";
+  setStart(walk.run, walk.i, &Adapter::setPrStartTime, "setPrStartTime failed");
+}
+
+void prMaxConcurrentPd(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  run.label = "PR MaxConcurrentPd";
+  uint16_t limit = 0;
+  uint32_t status = run.adapter->getMaxConfigurablePDs(&limit);
+  if (status != 0) {
+    run.status = static_cast<int32_t>(status);
+    run.failure(status, fwText(status));
+    return;
+  }
+  const int32_t value = walk.item->getIntValue();
+  if (value < 1 || value > limit || value > 255) {
+    run.refuse(withNumber("Valid range for Concurrent Physical drive is from 1 to %d", limit));
+    return;
+  }
+  status = run.adapter->setMaxConcurrentPD(static_cast<uint8_t>(value));
+  outcome(run, status, withNumber("%d", value), fwText(status));
+}
+
+// The SSD patrol-read switch, stored at once: the drive-class byte is taken only once it is.
+uint32_t storeSsdPatrolRead(SetRun &run) {
+  uint32_t status = run.adapter->setSSDPatrolReadState(1);
+  if (status == 0) {
+    run.pending = true;
+    status = run.commitPending();
+    if (status == 0) status = run.adapter->beginCtlrPropUpdate();
+  }
+  return status;
+}
+
+void prIncludeSsds(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  run.label = "PR IncludeSSDs";
+  if (walk.word != "ON" && walk.word != "ONLYMIXED") {
+    // Leaving the SSDs out answers with the row whatever the two setters say: the drive
+    // class cannot be set while SSD patrol read is already off, which is what was asked. The
+    // switch is batched, so the row waits for the batched write.
+    run.adapter->setSSDPrStatus(0);
+    run.adapter->setSSDPatrolReadState(0);
+    outcome(run, 0, walk.word, "IncludeSSDs failed", true);
+    return;
+  }
+  uint32_t status = storeSsdPatrolRead(run);
+  if (status == 0 && !run.failed) status = run.adapter->setSSDPrStatus(walk.word == "ON" ? 1 : 0);
+  outcome(run, status, walk.word, "IncludeSSDs failed");
+}
+
+void prIncludeEpds(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  run.label = "PR IncludeEPDs";
+  uint8_t classes = 0;
+  uint32_t status = run.adapter->getSSDPrStatus(&classes);
+  if (status == 0 && walk.word == "ON") {
+    status = storeSsdPatrolRead(run);
+    if (status == 0) status = run.adapter->setEPDPrStatus(static_cast<uint8_t>(classes | 2u));
+  } else if (status == 0) {
+    status = run.adapter->setEPDPrStatus(static_cast<uint8_t>(classes & ~2u));
+  }
+  outcome(run, status, walk.word, "IncludeEPDs failed");
+}
+
+void prUncfgAreas(ScheduleWalk &walk) {
+  walk.run.label = "PR UnCfgAreas";
+  uint32_t value = walk.word == "ON" ? 1 : 0;
+  outcome(walk.run, walk.run.adapter->setPrCorrectUncfgdAreas(&value), walk.word,
+          "setPrCorrectUncfgdAreas failed", true);
+}
+
+// The virtual drives patrol read leaves out: written once, when every one named is taken.
+void prExcludeVd(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  run.label = "PR ExcludeVD";
+  if (noVds(run)) {
+    run.refuse("Controller doesn't have any VD");
+    return;
+  }
+  ArrayList<uint16_t> excluded(256);
+  if (isNone(*walk.item)) {
+    run.label = "PR ExcludeVD(None)";
+    outcome(run, run.adapter->setPRSchedExcludedLdList(&excluded), "Success", "set PR ExcludeVD failed");
+    return;
+  }
+  bool stop = false;
+  for (int32_t n = 0; n < run.options.countKey(TOKEN_OBJ_VD) && !stop; ++n) {
+    const int32_t value = run.options.findKey(TOKEN_OBJ_VD, static_cast<uint32_t>(n))->getIntValue();
+    if (acceptExcluded(run, "PR ExcludeVD", value, "Invalid Vd Number", "Invalid VD Number", &stop)) {
+      excluded.add(static_cast<uint16_t>(value));
+    }
+  }
+  if (stop) return;
+  run.label = "PR ExcludeVD";
+  outcome(run, run.adapter->setPRSchedExcludedLdList(&excluded), "Success", "set PR ExcludeVD failed");
+}
+
+void prDelay(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  run.label = "PR delay";
+  const int32_t hours = walk.item->getIntValue();
+  if (hours > 65535) {
+    run.refuse("Invalid value provided! Valid range is from 0 to 65535");
+    return;
+  }
+  if (hours < 0) {
+    run.refuse("Invalid Delay");
+    return;
+  }
+  const uint32_t seconds = hours == 0 ? VX_SCHEDULE_CONTINUOUS : static_cast<uint32_t>(hours) * 3600;
+  outcome(run, run.adapter->setPrExecDelay(seconds), withNumber("%d hours", static_cast<int32_t>(seconds) / 3600),
+          "setPrExecDelay failed");
+}
+
+const ScheduleStep kPatrolReadSteps[] = {
+    {TOKEN_MODE, prMode},           {TOKEN_STARTTIME, prStart},         {TOKEN_MAXCONCURRENT_PD, prMaxConcurrentPd},
+    {TOKEN_INCLUDESSDS, prIncludeSsds}, {TOKEN_INCLUDEEPDS, prIncludeEpds}, {TOKEN_UNCFGAREAS, prUncfgAreas},
+    {TOKEN_EXCLUDE_VD, prExcludeVd}, {TOKEN_DELAY, prDelay}};
+
+}  // namespace
+
 void setCc(SetRun &run, const Setting &) {
-  uint8_t mode = 0;
-  uint32_t status = run.adapter->getCcSchedMode(&mode);
+  ScheduleWalk walk(run);
+  const uint32_t status = run.adapter->getCcSchedMode(&walk.mode);
   if (status != 0) {
     run.failure(status, fwText(status));
     run.endWithRows(static_cast<int32_t>(status));
     return;
   }
-  const std::string vdText =
-      withText("Invalid %s Number", Resource::wordsOf(altTerminology).strVdObj);
-  uint32_t starts = 0;
-  for (uint32_t i = 0; i < run.options.size(); ++i) {
-    const KeyValue *item = run.options.itemAt(i);
-    if (item == nullptr) continue;
-    switch (item->getKey()) {
-      case TOKEN_MODE: {
-        run.label = "CC Mode";
-        const std::string word = upper(item->getValue());
-        const bool enabling = word == "SEQ" || word == "CONC";
-        bool startFollows = false;
-        for (uint32_t j = i + 1; j < run.options.size(); ++j) {
-          const KeyValue *later = run.options.itemAt(j);
-          if (later != nullptr && later->getKey() == TOKEN_STARTTIME) startFollows = true;
-        }
-        if (mode == 0 && enabling && !startFollows) {
-          run.refuse("Set start time while enabling CC");
-          break;
-        }
-        const uint8_t wanted = word == "OFF" ? 0 : word == "SEQ" ? 1 : 2;
-        status = run.adapter->setCcSchedMode(wanted, nullptr, nullptr, -1);
-        outcome(run, status, word, "setCcSchedMode failed");
-        if (status == 0) {
-          run.commitPending();
-          run.adapter->getCcSchedMode(&mode);
-        }
-        break;
-      }
-      case TOKEN_STARTTIME: {
-        ++starts;
-        run.label = "CC Starttime";
-        if (mode == 0) {
-          if (starts == 1 && !run.ccStartRefused) {
-            run.ccStartRefused = true;
-            run.refuse("CC Schedule mode Disabled");
-          }
-          break;
-        }
-        if (starts % 4 == 0) {
-          setStart(run, i, &Adapter::setCcScStartTime, "setCcScStartTime failed");
-        }
-        break;
-      }
-      case TOKEN_DELAY: {
-        run.label = "CC delay";
-        if (mode == 0) {
-          run.refuse("CC Schedule mode Disabled");
-          break;
-        }
-        const uint32_t hours = static_cast<uint32_t>(item->getIntValue());
-        if (hours > 1193046) {
-          run.refuse("Invalid Delay");
-          break;
-        }
-        const uint32_t seconds = hours == 0 ? VX_SCHEDULE_CONTINUOUS : hours * 3600;
-        status = run.adapter->setCcScExecDelay(seconds);
-        outcome(run, status, withNumber("%d", static_cast<int32_t>(seconds) / 3600),
-                "setCcScExecDelay failed");
-        break;
-      }
-      case TOKEN_EXCLUDE_VD: {
-        run.label = "CC ExcludeVD";
-        if (mode == 0) {
-          run.refuse("CC Schedule mode Disabled");
-          break;
-        }
-        if (noVds(run)) {
-          run.refuse("Controller doesn't have any VD");
-          break;
-        }
-        uint32_t delay = 0;
-        run.adapter->getCcSchedExecDelay(&delay);
-        ArrayList<uint16_t> excluded(256);
-        if (isNone(*item)) {
-          run.label = "CC ExcludeVD(None)";
-          status = run.adapter->setCcSchedMode(mode, &excluded, nullptr, static_cast<int32_t>(delay));
-          outcome(run, status, "Success", "set CC SchedMode failed");
-          break;
-        }
-        bool stop = false;
-        for (int32_t n = 0; n < run.options.countKey(TOKEN_OBJ_VD) && !stop; ++n) {
-          const int32_t value = run.options.findKey(TOKEN_OBJ_VD, static_cast<uint32_t>(n))->getIntValue();
-          if (!acceptExcluded(run, "CC ExcludeVD", value, vdText, vdText, &stop)) continue;
-          excluded.add(static_cast<uint16_t>(value));
-          status = run.adapter->setCcSchedMode(mode, &excluded, nullptr, static_cast<int32_t>(delay));
-          outcome(run, status, "Success", "set CC SchedMode failed");
-          if (status != 0) stop = true;
-        }
-        break;
-      }
-      default: break;
-    }
-  }
+  walkSchedule(walk, kCcSteps);
 }
 
 void setPatrolRead(SetRun &run, const Setting &) {
   if (run.word == "OFF") {
-    const uint32_t status = run.adapter->setPrMode(2);
-    outcome(run, status, "disabled", "setPrMode failed");
+    outcome(run, run.adapter->setPrMode(2), "disabled", "setPrMode failed");
     return;
   }
-  uint32_t starts = 0;
-  for (uint32_t i = 0; i < run.options.size(); ++i) {
-    const KeyValue *item = run.options.itemAt(i);
-    if (item == nullptr) continue;
-    const std::string word = upper(item->getValue());
-    uint32_t status = 0;
-    switch (item->getKey()) {
-      case TOKEN_MODE: {
-        run.label = "Patrol Read Mode";
-        const bool automatic = word == "AUTO";
-        status = run.adapter->setPrMode(automatic ? 0 : 1);
-        outcome(run, status, automatic ? "auto" : "manual", "setPrMode failed");
-        break;
-      }
-      case TOKEN_STARTTIME: {
-        if (++starts % 4 != 0) break;
-        run.label = "PR Starttime";
-        setStart(run, i, &Adapter::setPrStartTime, "setPrStartTime failed");
-        break;
-      }
-      case TOKEN_MAXCONCURRENT_PD: {
-        run.label = "PR MaxConcurrentPd";
-        uint16_t limit = 0;
-        status = run.adapter->getMaxConfigurablePDs(&limit);
-        if (status != 0) {
-          run.status = static_cast<int32_t>(status);
-          run.failure(status, fwText(status));
-          break;
-        }
-        const int32_t value = item->getIntValue();
-        if (value < 1 || value > limit || value > 255) {
-          run.refuse(withNumber("Valid range for Concurrent Physical drive is from 1 to %d", limit));
-          break;
-        }
-        status = run.adapter->setMaxConcurrentPD(static_cast<uint8_t>(value));
-        outcome(run, status, withNumber("%d", value), fwText(status));
-        break;
-      }
-      case TOKEN_INCLUDESSDS: {
-        run.label = "PR IncludeSSDs";
-        if (word == "ON" || word == "ONLYMIXED") {
-          status = run.adapter->setSSDPatrolReadState(1);
-          if (status == 0) {
-            run.pending = true;
-            // The drive-class byte is taken only once the SSD switch is stored.
-            status = run.commitPending();
-            if (status == 0) status = run.adapter->beginCtlrPropUpdate();
-          }
-          if (status == 0 && !run.failed) status = run.adapter->setSSDPrStatus(word == "ON" ? 1 : 0);
-        } else {
-          // Leaving the SSDs out answers with the row whatever the two setters say: the
-          // drive class cannot be set while SSD patrol read is already off, which is what
-          // was asked. The switch is batched, so the row waits for the batched write.
-          run.adapter->setSSDPrStatus(0);
-          run.adapter->setSSDPatrolReadState(0);
-          outcome(run, 0, word, "IncludeSSDs failed", true);
-          break;
-        }
-        outcome(run, status, word, "IncludeSSDs failed");
-        break;
-      }
-      case TOKEN_INCLUDEEPDS: {
-        run.label = "PR IncludeEPDs";
-        uint8_t classes = 0;
-        status = run.adapter->getSSDPrStatus(&classes);
-        if (status == 0 && word == "ON") {
-          status = run.adapter->setSSDPatrolReadState(1);
-          if (status == 0) {
-            run.pending = true;
-            status = run.commitPending();
-            if (status == 0) status = run.adapter->beginCtlrPropUpdate();
-          }
-          if (status == 0) status = run.adapter->setEPDPrStatus(static_cast<uint8_t>(classes | 2u));
-        } else if (status == 0) {
-          status = run.adapter->setEPDPrStatus(static_cast<uint8_t>(classes & ~2u));
-        }
-        outcome(run, status, word, "IncludeEPDs failed");
-        break;
-      }
-      case TOKEN_UNCFGAREAS: {
-        run.label = "PR UnCfgAreas";
-        uint32_t value = word == "ON" ? 1 : 0;
-        status = run.adapter->setPrCorrectUncfgdAreas(&value);
-        outcome(run, status, word, "setPrCorrectUncfgdAreas failed", true);
-        break;
-      }
-      case TOKEN_EXCLUDE_VD: {
-        run.label = "PR ExcludeVD";
-        if (noVds(run)) {
-          run.refuse("Controller doesn't have any VD");
-          break;
-        }
-        ArrayList<uint16_t> excluded(256);
-        if (isNone(*item)) {
-          run.label = "PR ExcludeVD(None)";
-          status = run.adapter->setPRSchedExcludedLdList(&excluded);
-          outcome(run, status, "Success", "set PR ExcludeVD failed");
-          break;
-        }
-        bool stop = false;
-        for (int32_t n = 0; n < run.options.countKey(TOKEN_OBJ_VD) && !stop; ++n) {
-          const int32_t value = run.options.findKey(TOKEN_OBJ_VD, static_cast<uint32_t>(n))->getIntValue();
-          if (acceptExcluded(run, "PR ExcludeVD", value, "Invalid Vd Number", "Invalid VD Number",
-                             &stop)) {
-            excluded.add(static_cast<uint16_t>(value));
-          }
-        }
-        if (stop) break;
-        run.label = "PR ExcludeVD";
-        status = run.adapter->setPRSchedExcludedLdList(&excluded);
-        outcome(run, status, "Success", "set PR ExcludeVD failed");
-        break;
-      }
-      case TOKEN_DELAY: {
-        run.label = "PR delay";
-        const int32_t hours = item->getIntValue();
-        if (hours > 65535) {
-          run.refuse("Invalid value provided! Valid range is from 0 to 65535");
-          break;
-        }
-        if (hours < 0) {
-          run.refuse("Invalid Delay");
-          break;
-        }
-        const uint32_t seconds = hours == 0 ? VX_SCHEDULE_CONTINUOUS : static_cast<uint32_t>(hours) * 3600;
-        status = run.adapter->setPrExecDelay(seconds);
-        outcome(run, status, withNumber("%d hours", static_cast<int32_t>(seconds) / 3600),
-                "setPrExecDelay failed");
-        break;
-      }
-      default: break;
-    }
-  }
+  ScheduleWalk walk(run);
+  walkSchedule(walk, kPatrolReadSteps);
 }
 
 void setPersonality(SetRun &run, const Setting &) {
