@@ -463,65 +463,92 @@ void setPersonality(SetRun &run, const Setting &) {
   run.endWithRows(run.status);
 }
 
+namespace {
+
+// The behaviours of "set autoconfig=": the first the command names is taken.
+struct AutoBehaviour {
+  uint16_t key;
+  uint16_t code;
+  const char *text;
+};
+const AutoBehaviour kAutoBehaviours[] = {
+    {TOKEN_NONSSCR, 2, "R0"}, {TOKEN_TAG_JBOD, 6, "JBOD"}, {TOKEN_OFF, 0, "OFF"}, {TOKEN_NONE, 0, "NONE"}};
+
+// The on/off options of the automatic configuration: the bit each sets when on (or, inverted,
+// when off).
+struct AutoSwitch {
+  uint16_t key;
+  uint16_t VX_AUTO_CONFIG_PARAMS::*word;
+  uint16_t mask;
+  bool setWhenOff;
+};
+const AutoSwitch kAutoSwitches[] = {
+    {TOKEN_SECURE_SED, &VX_AUTO_CONFIG_PARAMS::auto_cfg_options2, VX_AUTO_CFG_OPT2_SECURE_SED, false},
+    {TOKEN_FAILPDONREADME, &VX_AUTO_CONFIG_PARAMS::auto_cfg_options, VX_AUTO_CFG_OPT_FAIL_PD_ON_READ_ME, false},
+    {TOKEN_SESMGMT, &VX_AUTO_CONFIG_PARAMS::auto_cfg_options2, VX_AUTO_CFG_OPT2_SES_MGMT_OFF, true},
+    {TOKEN_MULTI_INIT, &VX_AUTO_CONFIG_PARAMS::auto_cfg_options, VX_AUTO_CFG_OPT_MULTI_INIT, false},
+    {TOKEN_MULTIPATH, &VX_AUTO_CONFIG_PARAMS::auto_cfg_options, VX_AUTO_CFG_OPT_MULTIPATH, false},
+};
+
+// The rows of the options given, after the behaviour's, in this order.
+struct AutoRow {
+  uint16_t key;
+  const char *label;
+};
+const AutoRow kAutoRows[] = {{TOKEN_SECURE_SED, "Secure SED"},   {TOKEN_SESMGMT, "SES Management"},
+                             {TOKEN_MULTI_INIT, "Multi Init"},   {TOKEN_MULTIPATH, "Multi Path"},
+                             {TOKEN_LOW_LATENCY, "Low Latency"}, {TOKEN_FAILPDONREADME, "Fail Pd On Read Error"},
+                             {TOKEN_AUTOPINNEDCACHEDISCARD, "Discard PinnedCache"}};
+
+// The settings as the controller holds them for a behaviour: false after the failure row.
+bool readAutoConfig(SetRun &run, VX_AUTO_CONFIG_PARAMS *params, uint8_t behaviour) {
+  const uint32_t status = run.adapter->getAutoConfigParam(params, 0, behaviour);
+  if (status == 0) return true;
+  run.status = static_cast<int32_t>(status);
+  const std::string text = fwText(status);
+  run.failure(status, text.empty() ? std::string("getautoconfig failed") : text);
+  return false;
+}
+
+void applyAutoOptions(SetRun &run, VX_AUTO_CONFIG_PARAMS &params) {
+  for (const AutoSwitch &option : kAutoSwitches) {
+    const KeyValue *item = run.find(option.key);
+    if (item == nullptr) continue;
+    const bool set = (upper(item->getValue()) == "ON") != option.setWhenOff;
+    uint16_t &word = params.*option.word;
+    word = static_cast<uint16_t>(set ? (word | option.mask) : (word & ~option.mask));
+  }
+  if (const KeyValue *item = run.find(TOKEN_LOW_LATENCY)) {
+    params.auto_cfg_options = static_cast<uint16_t>((params.auto_cfg_options & ~VX_AUTO_CFG_OPT_LOW_LATENCY) |
+                                                    (upper(item->getValue()) == "LOW" ? 1u : 0u));
+  }
+  if (const KeyValue *item = run.find(TOKEN_AUTOPINNEDCACHEDISCARD)) {
+    params.auto_cfg_options = static_cast<uint16_t>((params.auto_cfg_options & ~VX_AUTO_CFG_OPT_DISCARD_PINNED) |
+                                                    ((static_cast<uint32_t>(item->getIntValue()) & 3u) << 12));
+  }
+}
+
+}  // namespace
+
 void setAutoConfig(SetRun &run, const Setting &setting) {
   run.special = true;
   const std::string label = run.label;
   VX_AUTO_CONFIG_PARAMS params = {};
-  uint32_t status = run.adapter->getAutoConfigParam(&params, 0, 0);
-  if (status != 0) {
-    run.status = static_cast<int32_t>(status);
-    const std::string text = fwText(status);
-    run.failure(status, text.empty() ? std::string("getautoconfig failed") : text);
-    return;
-  }
-  struct Behaviour {
-    uint16_t key;
-    uint16_t code;
-    const char *text;
-  };
-  static const Behaviour kBehaviours[] = {{TOKEN_NONSSCR, 2, "R0"},
-                                          {TOKEN_TAG_JBOD, 6, "JBOD"},
-                                          {TOKEN_OFF, 0, "OFF"},
-                                          {TOKEN_NONE, 0, "NONE"}};
-  const Behaviour *behaviour = nullptr;
-  for (const Behaviour &b : kBehaviours) {
+  if (!readAutoConfig(run, &params, 0)) return;
+  const AutoBehaviour *behaviour = nullptr;
+  for (const AutoBehaviour &b : kAutoBehaviours) {
     if (behaviour == nullptr && run.find(b.key) != nullptr) behaviour = &b;
   }
   if (behaviour != nullptr) {
-    if (behaviour->code != params.auto_pd_cache) {
-      status = run.adapter->getAutoConfigParam(&params, 0, static_cast<uint8_t>(behaviour->code));
-      if (status != 0) {
-        run.status = static_cast<int32_t>(status);
-        const std::string text = fwText(status);
-        run.failure(status, text.empty() ? std::string("getautoconfig failed") : text);
-        return;
-      }
+    if (behaviour->code != params.auto_pd_cache &&
+        !readAutoConfig(run, &params, static_cast<uint8_t>(behaviour->code))) {
+      return;
     }
     params.auto_pd_cache = behaviour->code;
   }
-  auto on = [&run](uint16_t key) {
-    const KeyValue *item = run.find(key);
-    return item != nullptr && upper(item->getValue()) == "ON";
-  };
-  auto bit = [](uint16_t &word, uint16_t mask, bool set) {
-    word = static_cast<uint16_t>(set ? (word | mask) : (word & ~mask));
-  };
-  if (run.find(TOKEN_SECURE_SED)) bit(params.auto_cfg_options2, VX_AUTO_CFG_OPT2_SECURE_SED, on(TOKEN_SECURE_SED));
-  if (const KeyValue *item = run.find(TOKEN_LOW_LATENCY)) {
-    params.auto_cfg_options = static_cast<uint16_t>((params.auto_cfg_options & ~0x0003u) |
-                                                    (upper(item->getValue()) == "LOW" ? 1u : 0u));
-  }
-  if (run.find(TOKEN_FAILPDONREADME)) bit(params.auto_cfg_options, VX_AUTO_CFG_OPT_FAIL_PD_ON_READ_ME, on(TOKEN_FAILPDONREADME));
-  if (const KeyValue *item = run.find(TOKEN_AUTOPINNEDCACHEDISCARD)) {
-    params.auto_cfg_options = static_cast<uint16_t>((params.auto_cfg_options & ~0x3000u) |
-                                                    ((static_cast<uint32_t>(item->getIntValue()) & 3u) << 12));
-  }
-  if (run.find(TOKEN_SESMGMT)) bit(params.auto_cfg_options2, VX_AUTO_CFG_OPT2_SES_MGMT_OFF, !on(TOKEN_SESMGMT));
-  if (run.find(TOKEN_MULTI_INIT)) bit(params.auto_cfg_options, VX_AUTO_CFG_OPT_MULTI_INIT, on(TOKEN_MULTI_INIT));
-  if (run.find(TOKEN_MULTIPATH)) bit(params.auto_cfg_options, VX_AUTO_CFG_OPT_MULTIPATH, on(TOKEN_MULTIPATH));
-
+  applyAutoOptions(run, params);
   const bool immediate = run.find(TOKEN_IMMEDIATE) != nullptr;
-  status = run.adapter->setAutoConfigParam(&params, immediate ? 1 : 0);
+  const uint32_t status = run.adapter->setAutoConfigParam(&params, immediate ? 1 : 0);
   run.status = static_cast<int32_t>(status);
   if (behaviour != nullptr) {
     run.label = label.empty() ? setTextOf(setting.label, "", 0) : label;
@@ -534,18 +561,10 @@ void setAutoConfig(SetRun &run, const Setting &setting) {
   } else if (status != 0) {
     run.failed = true;
   }
-  struct Sub {
-    uint16_t key;
-    const char *label;
-  };
-  static const Sub kSubs[] = {{TOKEN_SECURE_SED, "Secure SED"},   {TOKEN_SESMGMT, "SES Management"},
-                              {TOKEN_MULTI_INIT, "Multi Init"},   {TOKEN_MULTIPATH, "Multi Path"},
-                              {TOKEN_LOW_LATENCY, "Low Latency"}, {TOKEN_FAILPDONREADME, "Fail Pd On Read Error"},
-                              {TOKEN_AUTOPINNEDCACHEDISCARD, "Discard PinnedCache"}};
-  for (const Sub &sub : kSubs) {
-    const KeyValue *item = run.find(sub.key);
+  for (const AutoRow &row : kAutoRows) {
+    const KeyValue *item = run.find(row.key);
     if (item == nullptr) continue;
-    run.label = sub.label;
+    run.label = row.label;
     if (status != 0) {
       run.failure(status, fwText(status));
     } else {
