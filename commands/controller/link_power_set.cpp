@@ -337,35 +337,40 @@ void setGw(SetRun &run, const Setting &) {
   run.status = run.cp.handleSetGWCommand(run);
 }
 
-// Every refusal ends the command with its text alone: nothing is written.
-void setLinkConfig(SetRun &run, const Setting &) {
+namespace {
+
+// The configuration the controller holds, read whole, when it may be changed; else the
+// command ends with its text alone and false.
+bool changeableLinkConfig(SetRun &run, LinkConfigReply &reply) {
   uint8_t supported = 0;
   if (run.adapter->isPCIESupported(&supported) != 0 || supported == 0) {
     char text[200] = {0};
     std::snprintf(text, sizeof text, "%s does not support Lane Configuration",
                   Resource::wordsOf(altTerminology).strCtrlObj);
     run.endBare(-1, text);
-    return;
+    return false;
   }
-  LinkConfigReply reply;
   if (reply.readHead(run.adapter) != 0) {
     run.endBare(-1, kAdapterFailure);
-    return;
+    return false;
   }
   const uint32_t read = reply.readWhole(run.adapter);
   if (read != 0) {
     run.endBare(static_cast<int32_t>(read), kAdapterFailure);
-    return;
+    return false;
   }
   switch (linkConfigMode(reply.head())) {
-    case kVxLinkConfigModeHomogeneous: break;
-    case kVxLinkConfigModeNone: run.endBare(-1, "Link Configuration changes not supported"); return;
+    case kVxLinkConfigModeHomogeneous: return true;
+    case kVxLinkConfigModeNone: run.endBare(-1, "Link Configuration changes not supported"); return false;
     case kVxLinkConfigModeHeterogeneous:
       run.endBare(-1, "Heterogeneous link configuration not supported");
-      return;
-    default: run.endBare(-1, "Unknown link configuration"); return;
+      return false;
+    default: run.endBare(-1, "Unknown link configuration"); return false;
   }
-  // The connectors are echoed in the row; the write names every switch.
+}
+
+// The connectors as typed, echoed in the row (the write names every switch).
+std::string connectorText(const SetRun &run) {
   std::string connectors;
   if (const KeyValue *first = run.find(TOKEN_CONNECTOR_NAME, 0)) {
     connectors = first->getValue();
@@ -373,6 +378,16 @@ void setLinkConfig(SetRun &run, const Setting &) {
       connectors += "'" + second->getValue();
     }
   }
+  return connectors;
+}
+
+}  // namespace
+
+// Every refusal ends the command with its text alone: nothing is written.
+void setLinkConfig(SetRun &run, const Setting &) {
+  LinkConfigReply reply;
+  if (!changeableLinkConfig(run, reply)) return;
+  const std::string connectors = connectorText(run);
   const KeyValue *id = run.find(TOKEN_LINK_CONFIG_ID);
   const int64_t configId = id != nullptr ? id->getInt64Value() : -1;
   if (id == nullptr || !reply.offers(configId)) {

@@ -79,6 +79,56 @@ void SwCtPrCp::generateLinkConfig(const VX_PCIE_LINK_CFG_INFO &entry, uint16_t f
   out["LinkConfig"] = json::String(ranges);
 }
 
+namespace {
+
+// The configurations in force and pending on each lane switch, as the switch shows them;
+// the entries in force are marked.
+void placeSwitchConfigs(SwCtPrCp &cp, const LinkConfigReply &reply, const VX_PCIE_LANE_CONNECTIONS &lanes,
+                        json::Array &current, json::Array &pending, std::vector<bool> &inForce) {
+  const VX_PCIE_LINK_CONFIG &head = reply.head();
+  for (uint32_t csw = 0; csw < VX_PCIE_MAX_CSW; ++csw) {
+    const uint16_t firstLane = static_cast<uint16_t>(csw * VX_PCIE_LANES_PER_CSW);
+    for (uint32_t j = 0; j < reply.entries(); ++j) {
+      const VX_PCIE_LINK_CFG_INFO &entry = reply.entry(j);
+      appLog(AppLogLevel::INFO,
+             "SwCtPrCp::processShowLinkInfo linkConfig->currentCSWConfig[%d]=%d, "
+             "linkCfgInfo[%d].linkConfigIndex=%d",
+             csw, head.current_csw_config[csw], j, entry.link_config_index);
+      appLog(AppLogLevel::INFO,
+             "SwCtPrCp::processShowLinkInfo linkConfig->pendingCSWConfig[%d]=%d, "
+             "linkCfgInfo[%d].linkConfigIndex=%d",
+             csw, head.pending_csw_config[csw], j, entry.link_config_index);
+      json::Object shown;
+      if (head.current_csw_config[csw] != VX_PCIE_NO_CONFIG &&
+          head.current_csw_config[csw] == entry.link_config_index) {
+        cp.generateLinkConfig(entry, firstLane, lanes, static_cast<uint16_t>(j), shown);
+        current.Insert(shown);
+        inForce[j] = true;
+      } else if (head.pending_csw_config[csw] != VX_PCIE_NO_CONFIG &&
+                 head.pending_csw_config[csw] == entry.link_config_index) {
+        cp.generateLinkConfig(entry, firstLane, lanes, static_cast<uint16_t>(j), shown);
+        pending.Insert(shown);
+      }
+    }
+  }
+}
+
+// The entries in force on no switch, with their lanes from their own first lane.
+json::Array availableConfigs(const LinkConfigReply &reply, const std::vector<bool> &inForce) {
+  json::Array available;
+  for (uint32_t j = 0; j < reply.entries(); ++j) {
+    if (inForce[j]) continue;
+    const VX_PCIE_LINK_CFG_INFO &entry = reply.entry(j);
+    json::Object offered;
+    offered["ConfigID"] = json::Long(entry.link_config_index);
+    offered["LinkConfig"] = json::String(laneRangeText(entry.start_lane, entry));
+    available.Insert(offered);
+  }
+  return available;
+}
+
+}  // namespace
+
 int32_t SwCtPrCp::processShowLinkInfo(CpController *controller, json::Array &, json::Array &) {
   appLog(AppLogLevel::INFO, "Entering SwCtPrCp::processShowLinkInfo");
   Adapter *adapter = kit::adapterOf(controller);
@@ -100,49 +150,15 @@ int32_t SwCtPrCp::processShowLinkInfo(CpController *controller, json::Array &, j
   }
 
   linkAdapter_ = adapter;
-  const VX_PCIE_LINK_CONFIG &head = reply.head();
   json::Array current;
   json::Array pending;
-  json::Array available;
   // One mark per entry: shown as a configuration in force on some switch.
   std::vector<bool> inForce(reply.entries(), false);
-  for (uint32_t csw = 0; csw < VX_PCIE_MAX_CSW; ++csw) {
-    const uint16_t firstLane = static_cast<uint16_t>(csw * VX_PCIE_LANES_PER_CSW);
-    for (uint32_t j = 0; j < reply.entries(); ++j) {
-      const VX_PCIE_LINK_CFG_INFO &entry = reply.entry(j);
-      appLog(AppLogLevel::INFO,
-             "SwCtPrCp::processShowLinkInfo linkConfig->currentCSWConfig[%d]=%d, "
-             "linkCfgInfo[%d].linkConfigIndex=%d",
-             csw, head.current_csw_config[csw], j, entry.link_config_index);
-      appLog(AppLogLevel::INFO,
-             "SwCtPrCp::processShowLinkInfo linkConfig->pendingCSWConfig[%d]=%d, "
-             "linkCfgInfo[%d].linkConfigIndex=%d",
-             csw, head.pending_csw_config[csw], j, entry.link_config_index);
-      json::Object shown;
-      if (head.current_csw_config[csw] != VX_PCIE_NO_CONFIG &&
-          head.current_csw_config[csw] == entry.link_config_index) {
-        generateLinkConfig(entry, firstLane, *lanes, static_cast<uint16_t>(j), shown);
-        current.Insert(shown);
-        inForce[j] = true;
-      } else if (head.pending_csw_config[csw] != VX_PCIE_NO_CONFIG &&
-                 head.pending_csw_config[csw] == entry.link_config_index) {
-        generateLinkConfig(entry, firstLane, *lanes, static_cast<uint16_t>(j), shown);
-        pending.Insert(shown);
-      }
-    }
-  }
-  for (uint32_t j = 0; j < reply.entries(); ++j) {
-    if (inForce[j]) continue;
-    const VX_PCIE_LINK_CFG_INFO &entry = reply.entry(j);
-    json::Object offered;
-    offered["ConfigID"] = json::Long(entry.link_config_index);
-    offered["LinkConfig"] = json::String(laneRangeText(entry.start_lane, entry));
-    available.Insert(offered);
-  }
-
+  placeSwitchConfigs(*this, reply, *lanes, current, pending, inForce);
+  const json::Array available = availableConfigs(reply, inForce);
   linkAdapter_ = nullptr;
   if (!current.Empty()) (*responseData)["Current Config"] = current;
-  (*responseData)["Link Configuration"] = json::String(modeText(linkConfigMode(head)));
+  (*responseData)["Link Configuration"] = json::String(modeText(linkConfigMode(reply.head())));
   if (!pending.Empty()) (*responseData)["Pending Config"] = pending;
   if (!available.Empty()) (*responseData)["Available Config"] = available;
   return 0;

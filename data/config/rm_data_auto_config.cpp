@@ -333,6 +333,43 @@ uint32_t RmDataVki::commitAutoConfig(uint8_t *config) {
   return t.exit(status);
 }
 
+namespace {
+
+// Drive entry k of an array record, placed online.
+void putArrayDrive(const AutoView &view, uint8_t *record, uint16_t k, uint16_t id, uint16_t seq) {
+  if (view.extended()) {
+    VX_ARRAY_EXT_PD &e = reinterpret_cast<VX_ARRAY_EXT *>(record)->pd[k];
+    e.device_id = id;
+    e.seq_num = seq;
+    e.fw_state = VX_PD_STATE_ONLINE;
+  } else {
+    VX_ARRAY_PD &e = reinterpret_cast<VX_ARRAY *>(record)->pd[k];
+    e.device_id = id;
+    e.seq_num = seq;
+    e.fw_state = VX_PD_STATE_ONLINE;
+  }
+}
+
+void putArrayHead(const AutoView &view, uint8_t *record, uint64_t size, uint16_t count, uint16_t ref) {
+  std::memcpy(record, &size, sizeof size);
+  if (view.extended()) {
+    reinterpret_cast<VX_ARRAY_EXT *>(record)->num_drives = count;
+    reinterpret_cast<VX_ARRAY_EXT *>(record)->array_ref = ref;
+  } else {
+    reinterpret_cast<VX_ARRAY *>(record)->num_drives = static_cast<uint8_t>(count);
+    reinterpret_cast<VX_ARRAY *>(record)->array_ref = ref;
+  }
+}
+
+// The array record and the drives' table states back to before the array was tried.
+void undoArray(const AutoView &view, uint8_t *record, AutoConfigTables &tables, const std::vector<uint16_t> &ids,
+               size_t placed) {
+  std::memset(record, 0, view.header()->array_size);
+  for (size_t k = 0; k < placed; ++k) tables.state[ids[k]] = kCandidate;
+}
+
+} // namespace
+
 uint16_t RmDataVki::AddToArray(uint8_t *config, uint32_t room, const VX_CTRL_INFO &info,
                                AutoConfigTables &tables, const std::vector<uint16_t> &ids,
                                uint8_t *mismatch) {
@@ -359,50 +396,25 @@ uint16_t RmDataVki::AddToArray(uint8_t *config, uint32_t room, const VX_CTRL_INF
     uint16_t state = 0, seq = 0;
     if (pd == nullptr || tables.state[id] != kCandidate || pd->getFwState(&state) != 0 ||
         state != VX_PD_STATE_UNCONFIGURED_GOOD || pd->getSeqNum(&seq) != 0) {
-      std::memset(record, 0, h->array_size);
-      for (uint16_t k = 0; k < count; ++k) tables.state[ids[k]] = kCandidate;
+      undoArray(view, record, tables, ids, count);
       return 0;
     }
-    if (view.extended()) {
-      VX_ARRAY_EXT_PD &e = reinterpret_cast<VX_ARRAY_EXT *>(record)->pd[count];
-      e.device_id = id;
-      e.seq_num = seq;
-      e.fw_state = VX_PD_STATE_ONLINE;
-    } else {
-      VX_ARRAY_PD &e = reinterpret_cast<VX_ARRAY *>(record)->pd[count];
-      e.device_id = id;
-      e.seq_num = seq;
-      e.fw_state = VX_PD_STATE_ONLINE;
-    }
+    putArrayDrive(view, record, count, id, seq);
     tables.state[id] = kPlaced;
     if (count != 0 && tables.size[id] != smallest && mismatch != nullptr) *mismatch = 1;
     if (count == 0 || tables.size[id] < smallest) smallest = tables.size[id];
     ++count;
-  }
-  if (count > info.max_arms) {
-    std::memset(record, 0, h->array_size);
-    for (uint16_t id : ids) tables.state[id] = kCandidate;
-    return 0;
   }
   // The smallest ref free in the configuration as it is now and in the buffer.
   uint8_t *raw = nullptr;
   uint32_t length = 0;
   std::set<uint16_t> taken;
   for (uint16_t i = 0; i < h->array_count; ++i) taken.insert(view.ref(i));
-  if (vkiData_ == nullptr || vkiData_->getVxCfgData(&raw, 0, &length) != 0) {
-    std::memset(record, 0, h->array_size);
-    for (uint16_t id : ids) tables.state[id] = kCandidate;
+  if (count > info.max_arms || vkiData_ == nullptr || vkiData_->getVxCfgData(&raw, 0, &length) != 0) {
+    undoArray(view, record, tables, ids, ids.size());
     return 0;
   }
-  const uint16_t ref = nextFreeArrayRef(CfgView(raw, length), taken);
-  std::memcpy(record, &smallest, sizeof smallest);
-  if (view.extended()) {
-    reinterpret_cast<VX_ARRAY_EXT *>(record)->num_drives = count;
-    reinterpret_cast<VX_ARRAY_EXT *>(record)->array_ref = ref;
-  } else {
-    reinterpret_cast<VX_ARRAY *>(record)->num_drives = static_cast<uint8_t>(count);
-    reinterpret_cast<VX_ARRAY *>(record)->array_ref = ref;
-  }
+  putArrayHead(view, record, smallest, count, nextFreeArrayRef(CfgView(raw, length), taken));
   ++h->array_count;
   return count;
 }
