@@ -217,13 +217,17 @@ void ccStart(ScheduleWalk &walk) {
   if (walk.starts % 4 == 0) setStart(run, walk.i, &Adapter::setCcScStartTime, "setCcScStartTime failed");
 }
 
+// An item of the check's schedule under its label: refused while the schedule is off.
+bool ccScheduled(ScheduleWalk &walk, const char *label) {
+  walk.run.label = label;
+  if (walk.mode != 0) return true;
+  walk.run.refuse("CC Schedule mode Disabled");
+  return false;
+}
+
 void ccDelay(ScheduleWalk &walk) {
   SetRun &run = walk.run;
-  run.label = "CC delay";
-  if (walk.mode == 0) {
-    run.refuse("CC Schedule mode Disabled");
-    return;
-  }
+  if (!ccScheduled(walk, "CC delay")) return;
   const uint32_t hours = static_cast<uint32_t>(walk.item->getIntValue());
   if (hours > 1193046) {
     run.refuse("Invalid Delay");
@@ -237,11 +241,7 @@ void ccDelay(ScheduleWalk &walk) {
 // The virtual drives the check leaves out: the schedule is written again after each one taken.
 void ccExcludeVd(ScheduleWalk &walk) {
   SetRun &run = walk.run;
-  run.label = "CC ExcludeVD";
-  if (walk.mode == 0) {
-    run.refuse("CC Schedule mode Disabled");
-    return;
-  }
+  if (!ccScheduled(walk, "CC ExcludeVD")) return;
   if (noVds(run)) {
     run.refuse("Controller doesn't have any VD");
     return;
