@@ -35,8 +35,9 @@ constexpr char kOlder[] =
     "The image file has older version than that of the controller. The firmware is not flashed.";
 constexpr char kBadSignature[] = "The image signature is invalid.";
 constexpr char kDownloading[] = "Downloading image.Please wait...\n\n";
-// The library resets an IT adapter once its firmware is written: when that reset fails, the
-// new firmware stands in the flash and runs from the next start.
+// A firmware written whose reset then failed (the library's reset of an IT adapter, or of
+// either adapter on the downgrade road): the new firmware stands in the flash and runs from
+// the next start.
 constexpr char kFlashedResetFailed[] =
     "CRITICAL! Flash successful. Reset controller failed.Please restart the system for the "
     "changes to take effect";
@@ -64,11 +65,12 @@ uint16_t majorMinor(const char *text, size_t room) {
 
 uint16_t wordMajorMinor(uint32_t w) { return static_cast<uint16_t>(w >> 16); }
 
-// Whether the library wrote the firmware and then failed to reset the adapter (an IT adapter,
-// unless noreset was honoured).
+// Whether the library wrote the firmware and then failed to reset the adapter: it resets after
+// a firmware itself, and answers such a reset's failure so, on an IT adapter unless noreset was
+// honoured and on the downgrade road of an IR3 adapter.
 bool flashedResetFailed(uint32_t status, bool ir3, const ITFlash::Request &request) {
-  return status == TL_ERR_CTRL_INVALID_STATE && !ir3 && !request.noReset &&
-         request.kind == TL_FLASH_KIND_FIRMWARE;
+  return status == TL_ERR_CTRL_INVALID_STATE && request.kind == TL_FLASH_KIND_FIRMWARE &&
+         (ir3 ? request.downgrade : !request.noReset);
 }
 
 }  // namespace
