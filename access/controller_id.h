@@ -34,6 +34,9 @@ class ControllerId {
 // A controller found through the family's miniport driver on a SCSI port.
 class WindowsCtrlId : public ControllerId {
  public:
+  // The ports probed, "\\.\scsi0:" to "\\.\scsi249:".
+  static constexpr int kPortCount = 250;
+
   WindowsCtrlId(uint16_t vendorId, uint16_t deviceId, uint16_t subVendorId, uint16_t subDeviceId,
                 const std::string &devicePath, uint8_t type);
   ~WindowsCtrlId() override;

@@ -8,13 +8,12 @@
 #include <string>
 
 #include "access/controller_explorer.h"
+#include "access/controller_id.h"
 #include "access/controller_mgmt.h"
-
-class WindowsCtrlId;
 
 class WindowsControllerExplorer : public ControllerExplorer {
  public:
-  static constexpr int kPortCount = 250;
+  static constexpr int kPortCount = WindowsCtrlId::kPortCount;
   static constexpr uint32_t kInquiryBufferSize = 20480;
 
   static WindowsControllerExplorer *getInstance();

@@ -170,7 +170,8 @@ int32_t AppLogConfig::readConfig() {
   std::string text;
   FileCheck check;
   readRegularFile(kConfigFileName, kIniFileLimit, &text, &check);
-  if (refusedByRule(check)) {
+  // No file is the usual case; one there that cannot be read is named.
+  if (check.rule != FileRule::ACCEPTED && !nothingThere(check)) {
     fprintf(stderr, "%s: the log settings are not read\n",
             describeFileCheck(kConfigFileName, check).c_str());
   }
@@ -191,6 +192,19 @@ void AppLogConfig::rotateLog() {
   const int32_t count = std::min(gSettings.rotateCount, kMaxRotateLogCount);
   char newer[100];
   char older[100];
+  // Nothing is renamed onto a name that something other than a regular file has (a FIFO, a
+  // device, a link...): such a name stops the whole rotation before anything moved. The log
+  // goes to name.1, and name.i is renamed onto where name.(i-1) is a regular file.
+  for (int32_t i = 1; i <= std::max(count, 1); ++i) {
+    snprintf(newer, sizeof(newer), "%s.%d", name, static_cast<int>(i));
+    snprintf(older, sizeof(older), "%s.%d", name, static_cast<int>(i - 1));
+    if (i > 1 && !isRegularFile(older)) continue;
+    const platform::FileKind kind = platform::fileFactsOf(newer).kind;
+    if (kind == platform::FileKind::ABSENT || kind == platform::FileKind::REGULAR) continue;
+    fprintf(stderr, "\"%s\" is %s, not a regular file: the log is not rotated\n", newer,
+            fileKindText(kind));
+    return;
+  }
   for (int32_t i = count; i >= 2; --i) {
     snprintf(newer, sizeof(newer), "%s.%d", name, static_cast<int>(i));
     snprintf(older, sizeof(older), "%s.%d", name, static_cast<int>(i - 1));
@@ -215,7 +229,7 @@ int32_t appLog(uint32_t level, const char *format, ...) {
   FileIO *io = FileIO::getInstance();
   FileCheck check;
   FileHandle *file = io->openLogForAppend(gSettings.fileName, &check);
-  if (file == nullptr && check.rule == FileRule::NOT_REGULAR && !gLogRefusalReported) {
+  if (file == nullptr && !gLogRefusalReported) {
     gLogRefusalReported = true;
     fprintf(stderr, "%s: nothing is logged\n", describeFileCheck(gSettings.fileName, check).c_str());
   }

@@ -41,6 +41,14 @@ void OsCtPrint::writeOutBuffer() {
   memset(buffer_, 0, sizeof(buffer_));
 }
 
+void OsCtPrint::abandonFile() {
+  if (file_ != nullptr) io_.discard(file_);
+  file_ = nullptr;
+  memset(buffer_, 0, sizeof(buffer_));
+  ctPrintBufferFill = 0;
+  mode_ = CTPRINT_CONSOLE;
+}
+
 void OsCtPrint::reset() {
   if (file_ != nullptr) io_.close(file_);
   file_ = nullptr;

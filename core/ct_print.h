@@ -30,6 +30,9 @@ class CtPrint {
   virtual void setFileName(const std::string &name) {
     if (&name != &fileName_) fileName_ = name;
   }
+  // After a failure of the output file: the open file and what is buffered for it are let go
+  // (the file left as it was before the open), and texts go to the console from now on.
+  virtual void abandonFile() { mode_ = CTPRINT_CONSOLE; }
   virtual uint16_t getLineCount() { return lineCount_; }
   virtual void setLineCount(uint16_t count) { lineCount_ = count; }
   virtual ~CtPrint();
@@ -47,6 +50,7 @@ class OsCtPrint : public CtPrint {
 
   using CtPrint::print;
   void print(const char *text, size_t length, bool last) override;
+  void abandonFile() override;
   // Text still buffered at exit is written to the file, not lost.
   ~OsCtPrint() override;
 

@@ -1,5 +1,7 @@
 #include "core/dispatch_output.h"
 
+#include "core/ct_print.h"
+#include "core/file_io.h"
 #include "core/json_writer.h"
 #include "core/text_sink.h"
 
@@ -15,6 +17,20 @@ void printResponseDocument(const json::Object &response) {
 
 void closeOutputFile() {
   if (outputFileHandle == nullptr) return;
-  if (FileIO::getInstance()->close(outputFileHandle) != 0) DriveFull = 1;
+  FileIO *io = FileIO::getInstance();
+  if (io->close(outputFileHandle) != 0) DriveFull = 1;
   outputFileHandle = nullptr;
+  if (DriveFull == 0) io->keepOutputFile(outputFileName.c_str());
+}
+
+void abandonOutputFile() {
+  FileIO *io = FileIO::getInstance();
+  if (outputFileHandle != nullptr) io->discard(outputFileHandle);
+  outputFileHandle = nullptr;
+  outputToFile = 0;
+  CtPrint *print = CtPrint::getInstance();
+  const std::string printed = print->getFileName();
+  print->abandonFile();
+  io->restoreOutputFile(outputFileName.c_str());
+  if (printed != outputFileName) io->restoreOutputFile(printed.c_str());
 }

@@ -23,5 +23,12 @@ void setDocumentCounts(uint32_t documents);
 void printResponseDocument(const json::Object &response);
 
 // Closes the text sink's output file when it is open; a close that fails to write the
-// file's last data sets DriveFull.
+// file's last data sets DriveFull. A document written whole is kept: abandonOutputFile goes
+// back no further.
 void closeOutputFile();
+
+// After a failure of the output file (DriveFull, OutputFileOpenFailed): the sink's and the
+// console print service's open files are let go, the output file goes back to what it held
+// before the document that failed (removed when the run made it), and what the run prints
+// from now on goes to the console.
+void abandonOutputFile();

@@ -1,7 +1,10 @@
 #include "core/file_io.h"
 
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_set>
 
@@ -92,6 +95,55 @@ FileHandle *handleOf(FILE *file) {
   return handle;
 }
 
+// The handle of an output file a command names: its stream is the writer's.
+struct OutputFileHandle : FileHandleLibStdC {
+  std::unique_ptr<OutputFileWriter> writer;
+  std::string name;  // as the command named it
+};
+
+OutputFileHandle *outputOf(FileHandle *handle) {
+  if (handle == nullptr || !registry().contains(handle)) return nullptr;
+  return dynamic_cast<OutputFileHandle *>(handle);
+}
+
+FileHandle *outputHandleOf(std::unique_ptr<OutputFileWriter> writer, const char *name) {
+  std::unique_ptr<OutputFileHandle> handle(new (std::nothrow) OutputFileHandle);
+  if (handle == nullptr) return nullptr;  // the writer goes, and leaves the file as it was
+  handle->setFile(writer->stream());
+  handle->writer = std::move(writer);
+  handle->name = name;
+  registry().add(handle.get());
+  return handle.release();
+}
+
+// What an appended output file held before the run first opened it (or at keepOutputFile).
+struct KeptOutput {
+  std::string target;  // the name after links
+  bool existed = false;
+  uint64_t size = 0;
+};
+
+// Never destroyed: the console print service writes out what it still holds at exit.
+std::mutex &keptMutex() {
+  static std::mutex *instance = new std::mutex;
+  return *instance;
+}
+
+std::map<std::string, KeptOutput> &keptOutputs() {
+  static auto *instance = new std::map<std::string, KeptOutput>;
+  return *instance;
+}
+
+KeptOutput outputFileNow(const char *name) {
+  KeptOutput kept;
+  int error = 0;
+  if (!platform::followedName(name, &kept.target, &error)) kept.target = name;
+  const platform::FileFacts facts = platform::fileFactsOf(kept.target.c_str());
+  kept.existed = facts.kind != platform::FileKind::ABSENT;
+  kept.size = facts.size;
+  return kept;
+}
+
 }  // namespace
 
 FileHandle *FileIOLibStdC::open(const char *name, const char *mode) {
@@ -106,18 +158,61 @@ FileHandle *FileIOLibStdC::openLogForAppend(const char *name, FileCheck *check) 
 
 FileHandle *FileIOLibStdC::openOutputFile(const char *name, bool readable) {
   if (name == nullptr) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(keptMutex());
+    if (keptOutputs().count(name) == 0) keptOutputs()[name] = outputFileNow(name);
+  }
   FileCheck check;
-  FILE *file = openRegularOutputFile(name, readable, &check);
-  if (file == nullptr) reportRefusedFile(name, check, "nothing is written to it");
-  return handleOf(file);
+  std::unique_ptr<AppendedOutputFile> writer(new (std::nothrow) AppendedOutputFile);
+  if (writer == nullptr) return nullptr;
+  if (!writer->open(name, readable, &check)) {
+    reportRefusedFile(name, check, "nothing is written to it");
+    return nullptr;
+  }
+  return outputHandleOf(std::move(writer), name);
 }
 
-FileHandle *FileIOLibStdC::openOutputFileReplacing(const char *name) {
+FileHandle *FileIOLibStdC::openOutputFileReplacing(const char *name, FileCheck *check) {
   if (name == nullptr) return nullptr;
-  FileCheck check;
-  FILE *file = openRegularOutputFileReplacing(name, &check);
-  if (file == nullptr) reportRefusedFile(name, check, "nothing is written to it");
-  return handleOf(file);
+  FileCheck own;
+  std::unique_ptr<WholeOutputFile> writer(new (std::nothrow) WholeOutputFile);
+  if (writer == nullptr) return nullptr;
+  if (!writer->open(name, check != nullptr ? check : &own)) {
+    if (check == nullptr) reportRefusedFile(name, own, "nothing is written to it");
+    return nullptr;
+  }
+  return outputHandleOf(std::move(writer), name);
+}
+
+void FileIOLibStdC::keepOutputFile(const char *name) {
+  if (name == nullptr) return;
+  std::lock_guard<std::mutex> lock(keptMutex());
+  auto kept = keptOutputs().find(name);
+  if (kept != keptOutputs().end()) kept->second = outputFileNow(name);
+}
+
+void FileIOLibStdC::restoreOutputFile(const char *name) {
+  if (name == nullptr) return;
+  KeptOutput kept;
+  {
+    std::lock_guard<std::mutex> lock(keptMutex());
+    auto found = keptOutputs().find(name);
+    if (found == keptOutputs().end()) return;
+    kept = found->second;
+  }
+  // Only a regular file is cut or removed; what came to stand there meanwhile is left.
+  const KeptOutput now = outputFileNow(name);
+  if (platform::fileFactsOf(now.target.c_str()).kind != platform::FileKind::REGULAR) return;
+  if (!kept.existed) {
+    platform::removeFile(now.target.c_str());
+  } else if (now.size > kept.size) {
+    platform::truncateFile(now.target.c_str(), kept.size);
+  }
+}
+
+void FileIOLibStdC::forgetOutputFiles() {
+  std::lock_guard<std::mutex> lock(keptMutex());
+  keptOutputs().clear();
 }
 
 FileHandle *FileIOLibStdC::openInputFile(const char *name, uint64_t limit, FileCheck *check) {
@@ -129,11 +224,33 @@ FileHandle *FileIOLibStdC::openInputFile(const char *name, uint64_t limit, FileC
 }
 
 int32_t FileIOLibStdC::close(FileHandle *handle) {
+  if (OutputFileHandle *output = outputOf(handle)) {
+    registry().take(handle);
+    FileCheck why;
+    const bool kept = output->writer->commit(&why);
+    if (!kept) reportRefusedFile(output->name.c_str(), why, "it is left as it was");
+    delete output;
+    return kept ? 0 : -1;
+  }
   if (handle == nullptr || !registry().take(handle)) return 0;
   FileHandleLibStdC *h = static_cast<FileHandleLibStdC *>(handle);
   int32_t result = h->getFile() != nullptr ? fclose(h->getFile()) : 0;
   delete h;
   return result;
+}
+
+void FileIOLibStdC::discard(FileHandle *handle) {
+  OutputFileHandle *output = outputOf(handle);
+  if (output == nullptr) {
+    close(handle);
+    return;
+  }
+  registry().take(handle);
+  // A command that gives up after a write failed says so in its own words; why is said here.
+  FileCheck why;
+  if (output->writer->writeFailed(&why)) reportRefusedFile(output->name.c_str(), why, "it is left as it was");
+  output->writer->discard();
+  delete output;
 }
 
 uint64_t FileIOLibStdC::read(void *buffer, uint32_t itemSize, uint32_t itemCount,
@@ -145,6 +262,11 @@ uint64_t FileIOLibStdC::read(void *buffer, uint32_t itemSize, uint32_t itemCount
 
 uint64_t FileIOLibStdC::write(const void *buffer, uint32_t itemSize, uint32_t itemCount,
                               FileHandle *handle) {
+  if (OutputFileHandle *output = outputOf(handle)) {
+    if (buffer == nullptr) return 0;
+    const uint64_t size = uint64_t{itemSize} * itemCount;
+    return output->writer->write(buffer, static_cast<size_t>(size)) ? itemCount : 0;
+  }
   FILE *file = streamOf(handle);
   if (file == nullptr || buffer == nullptr) return 0;
   return fwrite(buffer, itemSize, itemCount, file);
@@ -167,6 +289,9 @@ int32_t FileIOLibStdC::tell(FileHandle *handle) {
 }
 
 int32_t FileIOLibStdC::vprintf(FileHandle *handle, const char *format, va_list args) {
+  if (OutputFileHandle *output = outputOf(handle)) {
+    return format == nullptr ? 0 : output->writer->vprintf(format, args);
+  }
   FILE *file = streamOf(handle);
   if (file == nullptr || format == nullptr) return 0;
   return vfprintf(file, format, args);
@@ -249,6 +374,7 @@ int32_t FileIOLibStdC::rename(const char *oldName, const char *newName) {
 }
 
 int32_t FileIOLibStdC::flush(FileHandle *handle) {
+  if (OutputFileHandle *output = outputOf(handle)) return output->writer->flush() ? 0 : -1;
   FILE *file = streamOf(handle);
   if (file == nullptr) return 0;
   return platform::flushFile(file) == 0 && ferror(file) == 0 ? 0 : -1;

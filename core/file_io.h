@@ -41,13 +41,30 @@ class FileIO {
   // regular file, never through a link, created when absent. Null when refused, with *check
   // telling why.
   virtual FileHandle *openLogForAppend(const char *name, FileCheck *check) = 0;
+  // Output files a command names (core/regular_file.h, OutputFileWriter): every write is
+  // checked, and close keeps what was written only when all of it reached the file: else it
+  // fails (-1), names the file and the system's reason on standard error (once per name), and
+  // leaves the file as it was before the open; discard does that in any case. Every way out
+  // of a command but its success discards them (OutputFile, below).
+  //
   // Opens an output file a command names for appending (readable: for reading too), as the
   // regular-file rule allows: links followed, only a regular file, created when absent. A
   // refusal, of the rule or of the system (with its reason), is named on standard error,
   // once per name.
   virtual FileHandle *openOutputFile(const char *name, bool readable) = 0;
-  // Opens an output file a command writes whole (binary, from its start), by the same rule.
-  virtual FileHandle *openOutputFileReplacing(const char *name) = 0;
+  // Opens an output file a command writes whole (binary, from its start), by the same rule:
+  // the bytes go to a new file beside it, which takes its name once closed complete, so the
+  // file keeps its old content until then. With a check given, a refusal is not named: *check
+  // tells why, for a caller that says so in its own words.
+  virtual FileHandle *openOutputFileReplacing(const char *name, FileCheck *check = nullptr) = 0;
+  // The output file of that name (opened for appending in this run, a log of the output the
+  // run prints) keeps what it holds now: restoreOutputFile goes back to this and no further.
+  virtual void keepOutputFile(const char *name) = 0;
+  // The output file of that name back to what it held before this run first opened it, or at
+  // keepOutputFile: cut back, or removed when the run made it. Its handles must be closed.
+  virtual void restoreOutputFile(const char *name) = 0;
+  // Forgets what restoreOutputFile would go back to (tests, between runs).
+  virtual void forgetOutputFiles() = 0;
   // Opens an input file a command names (an image, ...) for reading, binary, as the
   // regular-file rule allows: links followed, only a regular file of at most limit bytes,
   // never a FIFO or a device waited on. A refusal, of the rule or of the system (a missing
@@ -56,7 +73,10 @@ class FileIO {
   // check given, nothing is named: *check tells why, for a caller whose own words are all
   // it prints.
   virtual FileHandle *openInputFile(const char *name, uint64_t limit, FileCheck *check = nullptr) = 0;
+  // An output file's handle: as said above. Any other: 0, or the system's failure to close.
   virtual int32_t close(FileHandle *handle) = 0;
+  // Closes a handle; an output file is left as it was before the open.
+  virtual void discard(FileHandle *handle) = 0;
   virtual uint64_t read(void *buffer, uint32_t itemSize, uint32_t itemCount,
                         FileHandle *handle) = 0;
   virtual uint64_t write(const void *buffer, uint32_t itemSize, uint32_t itemCount,
@@ -89,9 +109,13 @@ class FileIOLibStdC : public FileIO {
   FileHandle *open(const char *name, const char *mode) override;
   FileHandle *openLogForAppend(const char *name, FileCheck *check) override;
   FileHandle *openOutputFile(const char *name, bool readable) override;
-  FileHandle *openOutputFileReplacing(const char *name) override;
+  FileHandle *openOutputFileReplacing(const char *name, FileCheck *check) override;
+  void keepOutputFile(const char *name) override;
+  void restoreOutputFile(const char *name) override;
+  void forgetOutputFiles() override;
   FileHandle *openInputFile(const char *name, uint64_t limit, FileCheck *check) override;
   int32_t close(FileHandle *handle) override;
+  void discard(FileHandle *handle) override;
   uint64_t read(void *buffer, uint32_t itemSize, uint32_t itemCount,
                 FileHandle *handle) override;
   uint64_t write(const void *buffer, uint32_t itemSize, uint32_t itemCount,
@@ -108,22 +132,37 @@ class FileIOLibStdC : public FileIO {
   int32_t flush(FileHandle *handle) override;
 };
 
-// A file of the file service that is closed when the object goes, so that every way out of
-// a command closes what it opened.
-struct ScopedFile {
+// An output file a command names, through the file service: kept only when the command
+// commits it, so that every other way out of a command (a failure, an early return) leaves
+// the file as it was.
+struct OutputFile {
   FileHandle *handle = nullptr;
-  ScopedFile() = default;
-  ScopedFile(const ScopedFile &) = delete;
-  ScopedFile &operator=(const ScopedFile &) = delete;
-  ~ScopedFile() { close(); }
-  // Opens an output file the command writes whole, by the output-file rule.
-  bool openReplacing(const char *path) {
-    close();
-    handle = FileIO::getInstance()->openOutputFileReplacing(path);
+  OutputFile() = default;
+  OutputFile(const OutputFile &) = delete;
+  OutputFile &operator=(const OutputFile &) = delete;
+  ~OutputFile() { discard(); }
+  // Opens an output file the command appends to (readable: reads as well).
+  bool openAppending(const char *path, bool readable) {
+    discard();
+    handle = FileIO::getInstance()->openOutputFile(path, readable);
     return handle != nullptr;
   }
-  void close() {
-    if (handle != nullptr) FileIO::getInstance()->close(handle);
+  // Opens an output file the command writes whole; with a check given, a refusal is told
+  // there and not named on standard error.
+  bool openReplacing(const char *path, FileCheck *check = nullptr) {
+    discard();
+    handle = FileIO::getInstance()->openOutputFileReplacing(path, check);
+    return handle != nullptr;
+  }
+  // Keeps what was written: false when not all of it reached the file, which is then as it
+  // was (the file service has said why). True with no file open.
+  bool commit() {
+    FileHandle *open = handle;
+    handle = nullptr;
+    return open == nullptr || FileIO::getInstance()->close(open) == 0;
+  }
+  void discard() {
+    if (handle != nullptr) FileIO::getInstance()->discard(handle);
     handle = nullptr;
   }
 };

@@ -62,7 +62,12 @@ enum : uint32_t {
   FORMAT_HEX = 1,        // Long: hexadecimal in text output
   FORMAT_INTEGER = 2,    // UInt64: a signed 64-bit integer
   FORMAT_LONG_TEXT = 1,  // String: set on lines of its own by the text writer
+  FORMAT_DEVICE_TEXT = 2,  // String: a device's text, shown printable-or-blank by the text writer
 };
+
+// A text a controller, an adapter or a drive gave: the text writer shows it printable-or-blank
+// (core/printable_text.h), the JSON writer as it is, escaped.
+inline String deviceText(const std::string &text) { return String(text, FORMAT_DEVICE_TEXT); }
 
 // A double carried as its bit pattern (shown with two decimals).
 inline UInt64 makeDouble(double d) {

@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/interrupt.h"
+
 using platform::FileFacts;
 using platform::FileKind;
 
@@ -106,19 +108,24 @@ FILE *openRegularOutputFileReplacing(const char *name, FileCheck *check) {
   return nullptr;
 }
 
-WholeOutputFile::~WholeOutputFile() { discard(); }
+OutputFileWriter::~OutputFileWriter() { discard(); }
 
-void WholeOutputFile::discard() {
-  if (file_ != nullptr) fclose(file_);
-  file_ = nullptr;
-  if (!temp_.empty()) platform::removeFile(temp_.c_str());
-  temp_.clear();
+void OutputFileWriter::failed() {
+  if (!failed_) error_ = platform::lastFileError();
+  failed_ = true;
 }
 
-bool WholeOutputFile::open(const char *name, FileCheck *check) {
+void OutputFileWriter::begin(bool whole) {
   discard();
-  *check = FileCheck();
   failed_ = false;
+  error_ = 0;
+  wrote_ = false;
+  whole_ = whole;
+}
+
+bool OutputFileWriter::openWhole(const char *name, FileCheck *check) {
+  begin(true);
+  *check = FileCheck();
   int error = 0;
   if (name == nullptr || !platform::followedName(name, &target_, &error)) {
     check->rule = FileRule::UNOPENABLE;
@@ -139,25 +146,100 @@ bool WholeOutputFile::open(const char *name, FileCheck *check) {
     check->error = error;
     return false;
   }
+  held_ = platform::holdTemporary(temp_.c_str());
+  pending_ = true;
   check->rule = FileRule::ACCEPTED;
   return true;
 }
 
-bool WholeOutputFile::write(const void *bytes, size_t size) {
+bool OutputFileWriter::openAppended(const char *name, bool readable, FileCheck *check) {
+  begin(false);
+  int error = 0;
+  if (name == nullptr || !platform::followedName(name, &target_, &error)) target_ = name != nullptr ? name : "";
+  existed_ = platform::fileFactsOf(target_.c_str()).kind != FileKind::ABSENT;
+  file_ = openRegularOutputFile(name, readable, check);
+  if (file_ == nullptr) return false;
+  size_ = existed_ ? check->size : 0;
+  pending_ = true;
+  return true;
+}
+
+bool OutputFileWriter::write(const void *bytes, size_t size) {
   if (file_ == nullptr) failed_ = true;
-  if (!failed_ && size > 0 && fwrite(bytes, 1, size, file_) != size) failed_ = true;
+  if (failed_ || size == 0) return !failed_;
+  wrote_ = true;
+  if (fwrite(bytes, 1, size, file_) != size) failed();
   return !failed_;
 }
 
-bool WholeOutputFile::commit() {
-  if (file_ == nullptr) return false;
-  bool good = !failed_ && platform::flushFile(file_) == 0;
-  good = fclose(file_) == 0 && good;
+int OutputFileWriter::vprintf(const char *format, va_list args) {
+  if (file_ == nullptr) failed_ = true;
+  if (failed_) return -1;
+  wrote_ = true;
+  const int n = vfprintf(file_, format, args);
+  if (n < 0) failed();
+  return failed_ ? -1 : n;
+}
+
+bool OutputFileWriter::flush() {
+  if (!failed_ && file_ != nullptr && (platform::flushFile(file_) != 0 || ferror(file_) != 0)) {
+    failed();
+  }
+  return file_ != nullptr && !failed_;
+}
+
+bool OutputFileWriter::commit(FileCheck *why) {
+  if (!pending_) return false;
+  bool good = flush();
+  if (fclose(file_) != 0 && good) {
+    failed();
+    good = false;
+  }
   file_ = nullptr;
-  good = good && platform::renameFile(temp_.c_str(), target_.c_str()) == 0;
-  if (good) temp_.clear();
-  discard();
-  return good;
+  if (good && whole_ && platform::renameFile(temp_.c_str(), target_.c_str()) != 0) {
+    failed();
+    good = false;
+  }
+  if (good) {
+    if (whole_) temp_.clear();
+    platform::releaseTemporary(held_);
+    held_ = -1;
+    pending_ = false;
+    return true;
+  }
+  writeFailed(why);
+  undo();
+  return false;
+}
+
+bool OutputFileWriter::writeFailed(FileCheck *why) const {
+  if (failed_ && why != nullptr) {
+    *why = FileCheck();
+    why->rule = FileRule::UNWRITABLE;
+    why->kind = FileKind::REGULAR;
+    why->error = error_;
+  }
+  return failed_;
+}
+
+void OutputFileWriter::discard() {
+  if (file_ != nullptr) fclose(file_);
+  file_ = nullptr;
+  if (pending_) undo();
+}
+
+void OutputFileWriter::undo() {
+  pending_ = false;
+  if (whole_) {
+    if (!temp_.empty()) platform::removeFile(temp_.c_str());
+    temp_.clear();
+    platform::releaseTemporary(held_);
+    held_ = -1;
+  } else if (!existed_) {
+    platform::removeFile(target_.c_str());
+  } else if (wrote_) {
+    platform::truncateFile(target_.c_str(), size_);
+  }
 }
 
 bool isRegularFile(const char *name, uint64_t *size) {
@@ -195,6 +277,9 @@ std::string describeFileCheck(const char *name, const FileCheck &check) {
       return quoted + " is " + fileKindText(check.kind) + ", not a regular file";
     case FileRule::TOO_LARGE:
       return quoted + " is larger than the " + std::to_string(check.limit) + " bytes allowed";
+    case FileRule::UNWRITABLE:
+      if (check.error == 0) return quoted + " cannot be written";
+      return quoted + " cannot be written: " + platform::errorText(check.error);
   }
   return std::string();
 }
@@ -204,15 +289,37 @@ bool refusedByRule(const FileCheck &check) {
          (check.rule == FileRule::UNOPENABLE && check.error == 0);
 }
 
+bool nothingThere(const FileCheck &check) {
+  return check.rule == FileRule::ABSENT && (check.error == 0 || platform::isNoSuchFile(check.error));
+}
+
+namespace {
+
+// The names reported in this run. Never destroyed: the library's exit handlers still log
+// after static destruction began.
+std::mutex &reportedGuard() {
+  static std::mutex *guard = new std::mutex;
+  return *guard;
+}
+
+std::set<std::string> &reportedNames() {
+  static std::set<std::string> *reported = new std::set<std::string>;
+  return *reported;
+}
+
+}  // namespace
+
 void reportRefusedFile(const char *name, const FileCheck &check, const char *consequence) {
   // No name is no file a user named (an output left unset).
   if (check.rule == FileRule::ACCEPTED || name == nullptr || name[0] == '\0') return;
-  // Never destroyed: the library's exit handlers still log after static destruction began.
-  static std::mutex *guard = new std::mutex;
-  static std::set<std::string> *reported = new std::set<std::string>;
   {
-    std::lock_guard<std::mutex> lock(*guard);
-    if (!reported->insert(name).second) return;
+    std::lock_guard<std::mutex> lock(reportedGuard());
+    if (!reportedNames().insert(name).second) return;
   }
   fprintf(stderr, "%s: %s\n", describeFileCheck(name, check).c_str(), consequence);
+}
+
+void forgetRefusedFileReports() {
+  std::lock_guard<std::mutex> lock(reportedGuard());
+  reportedNames().clear();
 }

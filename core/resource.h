@@ -17,7 +17,7 @@ class Resource {
   // The words of one set whatever the current controller's: the second set when
   // `alternate` (texts that follow the run's terminology rather than the controller's).
   static const Resource &wordsOf(bool alternate);
-  // The template of the row (0 to 122) with its placeholders replaced; printf conversions
+  // The template of the row (0 to 123) with its placeholders replaced; printf conversions
   // stay. Valid until the next call; an unknown row gives the empty text.
   const char *getString(int32_t row);
   virtual ~Resource();

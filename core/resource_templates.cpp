@@ -126,6 +126,7 @@ const char *const kResourceTemplates[] = {
     /* 120 */ "[STR_CTRL_OBJ] does not support write cache for [STR_JBOD_OBJ]s",
     /* 121 */ "[STR_CTRL_OBJ] does not support write verify during cache flush",
     /* 122 */ "[STR_CTRL_OBJ] does not support Drive Failure Event Options",
+    /* 123 */ "[STR_VD_OBJ] name cannot hold control characters",
 };
 
 const size_t kResourceTemplateRows = sizeof(kResourceTemplates) / sizeof(kResourceTemplates[0]);

@@ -31,6 +31,18 @@ inline constexpr int32_t kStatusControllerBusy = 250;
 // The result of the drive-failure event export that could not read or write its file.
 inline constexpr int32_t kStatusEventExportFailed = 25;
 
+// An OEM-code read that discovery takes as answered, beside success and the busy controller's
+// status: 251.
+inline constexpr int32_t kStatusBusyAccepted = 251;
+
+// A command the processor does not support, which the run reports as "Un-supported command":
+// -9.
+inline constexpr int32_t kStatusUnsupported = -9;
+
+// A virtual drive created while a later step of its command (the cache-pool association)
+// failed: -3. The drive stays.
+inline constexpr int32_t kStatusFollowUpFailed = -3;
+
 // Codes of the RAID manager's own checks: the firmware's statuses, whose texts they print.
 enum : uint32_t {
   kRmVdLimitReached = kFwLimitReached,           // "reached maximum supported virtual disks"

@@ -146,6 +146,7 @@ void textSinkRepeat(json::Writer *, char c, uint32_t count) {
 void resetTextSink() {
   if (outputFileHandle != nullptr) FileIO::getInstance()->close(outputFileHandle);
   outputFileHandle = nullptr;
+  FileIO::getInstance()->forgetOutputFiles();
   memset(textSinkBuffer, 0, sizeof(textSinkBuffer));
   textSinkFill = 0;
   pageLength = 0;

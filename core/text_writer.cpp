@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/json_writer.h"
+#include "core/printable_text.h"
 #include "core/text_sink.h"
 
 namespace json {
@@ -18,9 +19,16 @@ struct CellText {
   uint32_t kind;
 };
 
+bool isDeviceText(const UnknownElement &element) {
+  UnknownElement::ConstCastVisitor_T<String> text;
+  element.Accept(text);
+  return text.result != nullptr && text.result->Format() == FORMAT_DEVICE_TEXT;
+}
+
 CellText cellOf(const UnknownElement &element) {
   UnknownElement::const_toStringVisitor visitor;
   element.Accept(visitor);
+  if (isDeviceText(element)) return {printableOrBlank(visitor.text), visitor.kind};
   return {visitor.text, visitor.kind};
 }
 
@@ -74,6 +82,11 @@ void LWriter::Write(const Long &value) {
 }
 
 void LWriter::Write(const String &value) {
+  if (value.Format() == FORMAT_DEVICE_TEXT) {
+    const std::string shown = printableOrBlank(value.Value());
+    textSinkWrite(shown.data(), shown.size());
+    return;
+  }
   const std::string &s = value.Value();
   if (value.Format() != FORMAT_LONG_TEXT) {
     textSinkWrite(s.data(), s.size());

@@ -26,8 +26,6 @@
 namespace {
 
 const uint32_t kOemRecordSize = 24;
-const int32_t kStatusBusyAccepted = 251;
-const int32_t kStatusUnsupported = -9;
 const uint8_t kOemAlternateTerms = 3;
 const uint8_t kUnnumbered = 255;
 

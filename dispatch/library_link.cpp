@@ -1,12 +1,11 @@
 #include "dispatch/library_link.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 
 #include "access/controller.h"
-#include "access/tarnlib_it_dp.h"
+#include "access/library_reads.h"
 #include "access/tl_it_controller_mgmt.h"
 #include "core/ct_message.h"
 #include "wire/product/pci_ids.h"
@@ -16,12 +15,9 @@ namespace {
 
 const uint8_t kOemServed = 2;
 
-// TL_EXIT_LIB to a copy that is up; a copy never brought up is not brought up to be shut down.
+// The shut-down of a copy that is up, its failure printed.
 uint32_t exitCopy(uint32_t type, const char *failure) {
-  TarnlibItDp *dp = TarnlibItDp::existing(type);
-  if (dp == nullptr || dp->isLibReady() == 0) return 0;
-  TL_LIB_CMD_PARAM_S block = makeTlBlock(TL_SYSTEM_CMD_TYPE, TL_EXIT_LIB);
-  const uint32_t status = dp->processLibCommand(&block);
+  const uint32_t status = library_reads::shutDown(type);
   if (status != 0) printCtMessage(CT_MSG_TEXT, failure);
   return status;
 }
@@ -32,8 +28,7 @@ bool getLibraryAdapterOem(Controller *adapter, uint8_t *oem) {
   ControllerId *id = adapter != nullptr ? adapter->getControllerId() : nullptr;
   TlItCtrlId *library = dynamic_cast<TlItCtrlId *>(id);
   if (library == nullptr || oem == nullptr) return false;
-  TarnlibItDp *dp = TarnlibItDp::getInstance(library->getType());
-  if (dp == nullptr) return false;
+  if (!library_reads::copyUp(library->getType())) return false;
   // Discovery read the record this command: its subsystem vendor decides.
   if (const TlItCtrlId::PciIds *ids = library->discoveredIds()) {
     *oem = ids->subVendor == kOemPciVendorId ? kOemServed : 0;
@@ -41,10 +36,8 @@ bool getLibraryAdapterOem(Controller *adapter, uint8_t *oem) {
   }
   std::unique_ptr<VX_CTRL_INFO> info(new (std::nothrow) VX_CTRL_INFO);
   if (!info) return false;
-  std::memset(info.get(), 0, sizeof *info);
-  TL_LIB_CMD_PARAM_S block = makeTlBlock(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO, library->getCtrlId(),
-                                         info.get(), static_cast<uint32_t>(sizeof *info));
-  const uint32_t status = dp->processLibCommand(&block);
+  const uint32_t status =
+      library_reads::readCtrlInfo(library->getType(), library->getCtrlId(), info.get());
   *oem = status == 0 && info->pci_sub_vendor_id == kOemPciVendorId ? kOemServed : 0;
   return true;
 }

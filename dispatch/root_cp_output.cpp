@@ -33,7 +33,7 @@ void VWCliRootCp::putController(json::Object &status) {
 }
 
 void VWCliRootCp::reportDestinationFailure(const char *text) {
-  outputToFile = 0;
+  abandonOutputFile();
   destinationFailed = true;
   json::Object status;
   putController(status);
@@ -69,7 +69,7 @@ int32_t VWCliRootCp::handleOuput(int32_t status, std::string text) {
     OutputFileOpenFailed = 0;
   }
   if (failure != nullptr) {
-    outputToFile = 0;
+    abandonOutputFile();
     destinationFailed = true;
     block["Status"] = json::String("Failure");
     block["Description"] = json::String(failure);

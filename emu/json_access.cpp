@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <mutex>
 #include <string_view>
 
 namespace emu {
@@ -60,16 +62,49 @@ uint64_t asUnsigned(const Json &value, const char *what, uint64_t max) {
 
 namespace {
 
-// The member, or null when the object lacks it (or holds null for it). The key is measured
-// once, not at every member the search passes.
+constexpr char kNotARecord[] = "must be an object";
+
+// The member, or null when the object lacks it; a member that holds null is present (and of
+// the wrong type for every reader). A record that is no object holds no member a reader could
+// take: it is refused, not read as an empty one. The key is measured once, not at every member
+// the search passes.
 const Json *member(const Json &object, const char *key) {
-  if (!object.is_object()) {
-    return nullptr;
-  }
-  const Json::object_t &members = object.get_ref<const Json::object_t &>();
+  const Json::object_t &members = asRecord(object).get_ref<const Json::object_t &>();
   auto it = members.find(std::string_view(key));
-  return it == members.end() || it->second.is_null() ? nullptr : &it->second;
+  return it == members.end() ? nullptr : &it->second;
 }
+
+} // namespace
+
+const Json &asRecord(const Json &value) {
+  if (!value.is_object()) {
+    throw StateError(std::string("a record ") + kNotARecord + " (found " + shown(value) + ")", &value);
+  }
+  return value;
+}
+
+// Asked only for a fault's message.
+bool pathTo(const Json &root, const Json *value, std::string *path) {
+  if (&root == value) return true;
+  const size_t length = path->size();
+  if (root.is_object()) {
+    for (auto it = root.begin(); it != root.end(); ++it) {
+      *path += "/";
+      for (char c : it.key()) *path += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+      if (pathTo(*it, value, path)) return true;
+      path->resize(length);
+    }
+  } else if (root.is_array()) {
+    for (size_t i = 0; i < root.size(); ++i) {
+      *path += "/" + std::to_string(i);
+      if (pathTo(root[i], value, path)) return true;
+      path->resize(length);
+    }
+  }
+  return false;
+}
+
+namespace {
 
 const Json *memberOfKind(const Json &object, const char *key,
                          bool (Json::*is)() const noexcept, const char *expected) {
@@ -157,6 +192,57 @@ Json &arrayMember(Json &object, const char *key) {
 }
 
 std::string shownText(const std::string &text) { return "\"" + cut(text) + "\""; }
+
+namespace {
+
+struct CopyNote {
+  std::weak_ptr<const Json> copy;
+  const Json *original;  // looked at only once found in the document
+};
+
+std::mutex copyNotesGuard;
+std::vector<CopyNote> &copyNotes() {
+  static std::vector<CopyNote> &notes = *new std::vector<CopyNote>;
+  return notes;
+}
+
+// Where the value lies in the document, or in a copy a model reads of one of its objects.
+bool placeOf(const Json &root, const Json *value, std::string *path) {
+  if (pathTo(root, value, path)) return true;
+  std::lock_guard<std::mutex> lock(copyNotesGuard);
+  for (const CopyNote &note : copyNotes()) {
+    const std::shared_ptr<const Json> copy = note.copy.lock();
+    std::string inCopy, toOriginal;
+    if (copy == nullptr || !pathTo(*copy, value, &inCopy) || !pathTo(root, note.original, &toOriginal)) continue;
+    if (!note.original->contains(Json::json_pointer(inCopy))) continue;
+    *path = toOriginal + inCopy;
+    return true;
+  }
+  return false;
+}
+
+} // namespace
+
+void noteCopyOf(const std::shared_ptr<const Json> &copy, const Json &original) {
+  std::lock_guard<std::mutex> lock(copyNotesGuard);
+  std::vector<CopyNote> &notes = copyNotes();
+  notes.erase(std::remove_if(notes.begin(), notes.end(), [](const CopyNote &n) { return n.copy.expired(); }),
+              notes.end());
+  notes.push_back({copy, &original});
+}
+
+StateError faultInOriginal(const StateError &fault, const Json &copy, const Json &original) {
+  std::string path;
+  if (fault.at() == nullptr || !pathTo(copy, fault.at(), &path)) return fault;
+  const Json::json_pointer place(path);
+  return original.contains(place) ? StateError(fault.what(), &original.at(place)) : fault;
+}
+
+std::string placedFault(const Json &root, const StateError &fault) {
+  std::string path;
+  if (fault.at() == nullptr || !placeOf(root, fault.at(), &path) || path.empty()) return fault.what();
+  return "member \"" + path + "\" " + kNotARecord + " (found " + shown(*fault.at()) + ")";
+}
 
 std::string hexOfBytes(const uint8_t *bytes, size_t size) {
   static const char kDigits[] = "0123456789abcdef";

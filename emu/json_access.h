@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,8 +18,17 @@ using Json = nlohmann::json;
 class StateError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // A fault found in a value that can only be named by its place in the document (a record
+  // of a list that is no object): the load check names that place (placedFault).
+  StateError(const std::string &what, const Json *at) : std::runtime_error(what), at_(at) {}
+  const Json *at() const { return at_; }
+
+ private:
+  const Json *at_ = nullptr;
 };
 
+// A present member is read as what it must be, null included: null is no absent member. The
+// object read from must be an object (a record of a list may be anything in the file).
 // Numbers may be written as JSON numbers or as "0x..." / decimal texts.
 uint64_t getUnsigned(const Json &object, const char *key, uint64_t fallback,
                      uint64_t max = UINT64_MAX);
@@ -29,6 +39,19 @@ std::string getString(const Json &object, const char *key, const std::string &fa
 // The value itself as an unsigned number (for array elements).
 uint64_t asUnsigned(const Json &value, const char *what, uint64_t max = UINT64_MAX);
 
+// The value as a record of a list: the object it is, else StateError (the load check names
+// its place in the document).
+const Json &asRecord(const Json &value);
+
+// Where a value lies below `root`, as a JSON pointer; false when it lies elsewhere.
+bool pathTo(const Json &root, const Json *value, std::string *path);
+// A fault a reader found in `copy`, a copy of `original` (or of its members), carried over to
+// the value at the same place of the original, so that the load check can name it.
+StateError faultInOriginal(const StateError &fault, const Json &copy, const Json &original);
+// A model that reads a copy of an object's members (the copy held with the model) notes it,
+// so that a fault met in the copy is named by its place in the document (placedFault).
+void noteCopyOf(const std::shared_ptr<const Json> &copy, const Json &original);
+
 // The member as an object or array, or null when absent. Wrong type: StateError.
 const Json *findObject(const Json &object, const char *key);
 Json *findObject(Json &object, const char *key);
@@ -38,6 +61,10 @@ Json *findArray(Json &object, const char *key);
 // The member as an object or array, created empty when absent.
 Json &objectMember(Json &object, const char *key);
 Json &arrayMember(Json &object, const char *key);
+
+// The fault's message, naming its place in `root` as a JSON pointer when the fault carries one
+// that lies in `root`.
+std::string placedFault(const Json &root, const StateError &fault);
 
 // A text of the state as an error message shows it: quoted, and cut to a few dozen
 // characters ("...") so that a huge member never floods a message.

@@ -1,5 +1,7 @@
 #include "emu/machine.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "emu/device_validation.h"
+#include "emu/emulator.h"
 #include "emu/held_model.h"
 #include "emu/state.h"
 
@@ -52,13 +55,21 @@ void validateDevice(PortKind kind, const Json &machine, const Json &port, const 
   }
 }
 
-void validateMachine(const Json &machine) {
-  // The checks build the devices' models: none held for another document at the same address
-  // may stand in for this one's.
-  noteMachineChanged();
-  if (!machine.is_object()) {
-    throw StateError("the top level must be an object");
+namespace {
+
+// The first member the top may not hold is refused, naming those it may.
+void refuseUnknownMembers(const Json &machine) {
+  for (auto it = machine.begin(); it != machine.end(); ++it) {
+    const auto named = [&it](const char *member) { return it.key() == member; };
+    if (std::any_of(std::begin(kMachineMembers), std::end(kMachineMembers), named)) continue;
+    std::string members;
+    for (const char *member : kMachineMembers) members += (members.empty() ? "\"" : ", \"") + std::string(member) + "\"";
+    throw StateError("member " + shownText(it.key()) + " is not one a machine holds (" + members + ")");
   }
+}
+
+void validateMembers(const Json &machine) {
+  refuseUnknownMembers(machine);
   const Json *ports = findArray(machine, "ports");
   if (ports != nullptr) {
     std::set<uint64_t> seen;
@@ -74,6 +85,9 @@ void validateMachine(const Json &machine) {
         throw StateError("port " + std::to_string(number) + " is listed twice");
       }
       validatePortKind(port, number);
+      // What discovery and the port's driver read of every port, of another vendor's too.
+      (void)portPciLocation(port);
+      (void)getString(port, "driver");
     }
   }
   (void)findArray(machine, "faults");
@@ -83,12 +97,30 @@ void validateMachine(const Json &machine) {
     (void)getUnsigned(*clock, "offset_ms", 0);
     (void)getUnsigned(*clock, "pinned_ms", 0);
   }
+  (void)hostOf(machine);
   // Each device, once the machine's own members hold (its checks may read the clock).
   for (size_t i = 0; ports != nullptr && i < ports->size(); ++i) {
     const Json &port = (*ports)[i];
     const PortKind kind = portKind(port);
     if (kind == PortKind::Foreign) continue;
     validateDevice(kind, machine, port, port.at(portKindMember(kind)));
+  }
+}
+
+} // namespace
+
+void validateMachine(const Json &machine) {
+  // The checks build the devices' models: none held for another document at the same address
+  // may stand in for this one's.
+  noteMachineChanged();
+  if (!machine.is_object()) {
+    throw StateError("the top level must be an object");
+  }
+  try {
+    validateMembers(machine);
+  } catch (const StateError &fault) {
+    if (fault.at() == nullptr) throw;
+    throw StateError(placedFault(machine, fault));
   }
 }
 

@@ -25,6 +25,15 @@ inline constexpr uint32_t kMaxPortNumber = 999;
 // Checks the shape every handler relies on; throws StateError.
 void validateMachine(const Json &machine);
 
+// The members a machine's document may hold at its top ("extends" and "patch" are taken away
+// as the file is read); any other is a fault of the file, a typo most likely.
+inline constexpr const char *kMachineMembers[] = {"ports", "faults", "clock", "host", "host_disks"};
+
+struct HostInfo;
+// The host the document describes (emu/host/host_info.cpp; the load check reads it too);
+// StateError for a damaged member.
+HostInfo hostOf(const Json &machine);
+
 // The port object with that number, or null.
 const Json *findPort(const Json &machine, uint32_t number);
 Json *findPort(Json &machine, uint32_t number);

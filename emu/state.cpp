@@ -214,10 +214,10 @@ bool lockWithin(int fd, uint64_t waitMs) {
   }
 }
 
-// Longest nesting of arrays and objects in JSON text, counted without parsing it (strings
-// skipped), stopping as soon as the limit is passed.
-bool nestingWithin(const char *text, size_t size, int limit) {
-  int depth = 0;
+// Calls `each(i)` for every byte of JSON text that stands outside its strings (their opening
+// quotes included) until it answers false, and answers false then.
+template <class Each>
+bool eachOutsideStrings(const char *text, size_t size, Each each) {
   bool inString = false;
   for (size_t i = 0; i < size; ++i) {
     const char c = text[i];
@@ -227,15 +227,23 @@ bool nestingWithin(const char *text, size_t size, int limit) {
       } else if (c == '"') {
         inString = false;
       }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
+      continue;
     }
+    inString = c == '"';
+    if (!each(i)) return false;
   }
   return true;
+}
+
+// Longest nesting of arrays and objects in JSON text, counted without parsing it, stopping as
+// soon as the limit is passed.
+bool nestingWithin(const char *text, size_t size, int limit) {
+  int depth = 0;
+  return eachOutsideStrings(text, size, [&](size_t i) {
+    if (text[i] == '[' || text[i] == '{') return ++depth <= limit;
+    if (text[i] == ']' || text[i] == '}') --depth;
+    return true;
+  });
 }
 
 std::string cutReason(const std::string &why) {
@@ -1005,6 +1013,151 @@ void refuseFractions(const Json &machine) {
 
 namespace {
 
+// The line and column (both from 1) of the byte at `offset`.
+std::string placeIn(const char *text, size_t size, size_t offset) {
+  size_t line = 1;
+  size_t lineStart = 0;
+  for (size_t i = 0; i < offset && i < size; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+}
+
+// Where the count-th number of the text (from 0) begins: numbers stand only outside texts.
+size_t numberAt(const char *text, size_t size, uint64_t count) {
+  size_t found = size;
+  bool inNumber = false;
+  eachOutsideStrings(text, size, [&](size_t i) {
+    const char c = text[i];
+    const bool starts = c == '-' || (c >= '0' && c <= '9');
+    if (starts && !inNumber && count-- == 0) {
+      found = i;
+      return false;
+    }
+    inNumber = starts || (inNumber && (c == '+' || c == '.' || c == 'e' || c == 'E'));
+    return true;
+  });
+  return found;
+}
+
+// Builds the document as the library's own reader does, keeping the member each value belongs
+// to, so that a fault of the bytes is told in the file's terms: where it stands, the member,
+// and what the member must be.
+class DocumentReader {
+  // The library's code for a number too large for a double.
+  static constexpr int kNumberOverflow = 406;
+
+ public:
+  DocumentReader(const char *text, size_t size, Json &document)
+      : text_(text), size_(size), dom_(document, false) {}
+
+  bool null() { return scalar(dom_.null()); }
+  bool boolean(bool value) { return scalar(dom_.boolean(value)); }
+  bool number_integer(Json::number_integer_t value) { return number(dom_.number_integer(value)); }
+  bool number_unsigned(Json::number_unsigned_t value) { return number(dom_.number_unsigned(value)); }
+  bool number_float(Json::number_float_t value, const std::string &lexeme) {
+    return number(dom_.number_float(value, lexeme));
+  }
+  bool string(std::string &value) { return scalar(dom_.string(value)); }
+  bool binary(Json::binary_t &value) { return scalar(dom_.binary(value)); }
+  bool start_object(std::size_t n) {
+    levels_.push_back({true, member(), std::string(), true});
+    return dom_.start_object(n);
+  }
+  bool key(std::string &name) {
+    levels_.back().key = name;
+    levels_.back().awaitingKey = false;
+    return dom_.key(name);
+  }
+  bool end_object() { return close(dom_.end_object()); }
+  bool start_array(std::size_t n) {
+    levels_.push_back({false, member(), std::string(), false});
+    return dom_.start_array(n);
+  }
+  bool end_array() { return close(dom_.end_array()); }
+  bool parse_error(std::size_t position, const std::string &lastToken, const nlohmann::detail::exception &e) {
+    if (e.id == kNumberOverflow) {
+      why_ = placeIn(text_, size_, numberAt(text_, size_, numbers_)) + ": " + place() +
+             " must be an integer within 64 bits";
+      return false;
+    }
+    // The position counts the byte that failed from 1.
+    const size_t at = position > 0 ? position - 1 : 0;
+    const std::string where = placeIn(text_, size_, at);
+    const bool inName = !levels_.empty() && levels_.back().awaitingKey;
+    const std::string what = inName ? "a member name in " + (levels_.back().name.empty() ? std::string("the top level") : shownText(levels_.back().name))
+                                    : place();
+    if (at >= size_) {
+      why_ = where + ": the text ends before its JSON does";
+    } else if (!lastToken.empty() && lastToken[0] == '"') {
+      // The reader stops at the byte that breaks the text: one of 128 or more, or the one after
+      // such a byte, is no UTF-8. The token shows a control character as "<U+001F>".
+      const size_t n = lastToken.size();
+      const bool utf8 = (lastToken[n - 1] & 0x80) != 0 || (n >= 2 && (lastToken[n - 2] & 0x80) != 0);
+      const bool control = lastToken.size() >= 8 && lastToken.compare(lastToken.size() - 8, 5, "<U+00") == 0 &&
+                           lastToken.back() == '>';
+      why_ = where + ": " + what +
+             (utf8 ? " must be a text of UTF-8 characters"
+              : control    ? " must be a text whose control characters are escaped"
+                           : " must be a text of valid escapes");
+    } else {
+      why_ = where + ": the text is not JSON there" + (member().empty() ? "" : " (in member " + shownText(member()) + ")");
+    }
+    return false;
+  }
+
+  const std::string &why() const { return why_; }
+
+ private:
+  struct Level {
+    bool object;
+    std::string name;  // of the member that holds the object or array
+    std::string key;   // an object's member being read
+    bool awaitingKey;  // an object's next string is a member name
+  };
+
+  // The member the next value belongs to: an object's member, or the array that holds it.
+  std::string member() const {
+    if (levels_.empty()) return std::string();
+    return levels_.back().object ? levels_.back().key : levels_.back().name;
+  }
+  std::string place() const {
+    return member().empty() ? std::string("the top level") : "member " + shownText(member());
+  }
+  bool number(bool taken) {
+    ++numbers_;
+    return scalar(taken);
+  }
+  bool scalar(bool taken) {
+    if (!levels_.empty() && levels_.back().object) levels_.back().awaitingKey = true;
+    return taken;
+  }
+  bool close(bool taken) {
+    levels_.pop_back();
+    return scalar(taken);
+  }
+
+  const char *text_;
+  size_t size_;
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  std::vector<Level> levels_;
+  uint64_t numbers_ = 0;
+  std::string why_;
+};
+
+// The document of a JSON text; StateError naming the fault of the bytes.
+Json parseText(const char *text, size_t size) {
+  Json document;
+  DocumentReader reader(text, size, document);
+  if (!Json::sax_parse(text, text + size, &reader)) {
+    throw StateError(reader.why().empty() ? std::string("the text is not JSON") : reader.why());
+  }
+  return document;
+}
+
 // The document with its "extends" and "patch" applied; `check` false leaves out the load
 // check of a text that passed it before (the held models are still of a new epoch).
 Json expandDocument(Json document, bool check) {
@@ -1064,7 +1217,7 @@ bool parseState(const void *data, size_t size, bool check, Json *machine, std::s
         *why = "arrays and objects nest deeper than " + std::to_string(kMaxStateNesting) + " levels";
         return false;
       }
-      document = Json::parse(text, text + size);
+      document = parseText(text, size);
     }
     *machine = expandDocument(std::move(document), check);
     return true;

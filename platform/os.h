@@ -3,6 +3,7 @@
 // Operating-system seam: time, version, names, paths, environment, libraries, files.
 // Everything here is a thin call into the host or Win32; no system logic.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -130,6 +131,16 @@ FILE *createUniqueFile(const std::string &prefix, std::string *name, int *error)
 // Removes a file; 0, or -1 on failure.
 int removeFile(const char *name);
 
+// Cuts a file (links followed) back to size bytes; 0, or -1 on failure.
+int truncateFile(const char *name, uint64_t size);
+
+// The system's error code of the file operation that failed last on this thread (a write, a
+// flush, a close, a rename), for errorText.
+int lastFileError();
+
+// Whether an error code of the calls above says that nothing has the name.
+bool isNoSuchFile(int error);
+
 // The process's current directory; false when it cannot be had.
 bool currentDirectory(std::string *out);
 
@@ -156,5 +167,8 @@ std::string errorText(int error);
 // it with huge pages, so that the first touch of each small page is not a fault of its own (on a
 // virtual machine, several microseconds each). Called first thing in main; nothing on Windows.
 void prepareHeap();
+
+// The bytes a block of the C library's malloc holds (at least those asked for); 0 for null.
+size_t heapBlockBytes(void *block);
 
 }  // namespace platform

@@ -170,8 +170,8 @@ struct ItCopy {
   // A busy drive is asked again after a second while the retries last, and answers 0x404C
   // (else the answer follows the IOC status alone).
   static constexpr bool kRetriesBusyDrives = true;
-  // A reply the IOC took clears the record's SCSI status.
-  static constexpr bool kClearsScsiStatusOnSuccess = false;
+  // A busy drive's reply the IOC took reads as GOOD (else its CHECK CONDITION stays).
+  static constexpr bool kReadsBusyAsGood = false;
   // A device not there (IOC status 0x43) answers 0x820C (else 0x4043).
   static constexpr bool kAnswersGoneDeviceAsNoDevice = true;
   // A failed attempt is logged with the busy state and the retries.
@@ -363,6 +363,10 @@ struct ItCopy {
   // An image's NVDATA fits an adapter whose revision is at most its highest-revision byte
   // when that is set (else only its own revision).
   static constexpr bool kNvdataTakesHighestRevision = true;
+  // A plain image whose word at 44 names no firmware header chains its extended images from
+  // the header at its start, as the IR3 flash check reads them (the IT check takes no such
+  // image).
+  static constexpr bool kChainsFromImageStart = false;
 
   // --- Image upload -----------------------------------------------------------------------
   static constexpr uint32_t kUploadPiece = 65536;
@@ -481,7 +485,7 @@ struct Ir3Copy {
   static constexpr uint32_t kStpMinSize = 24;
   static constexpr bool kHasRaidPath = true;
   static constexpr bool kRetriesBusyDrives = false;
-  static constexpr bool kClearsScsiStatusOnSuccess = true;
+  static constexpr bool kReadsBusyAsGood = true;
   static constexpr bool kAnswersGoneDeviceAsNoDevice = false;
   static constexpr bool kLogsFailedAttempts = false;
 
@@ -585,6 +589,7 @@ struct Ir3Copy {
   static constexpr bool kDownloadStopsWhenBusy = false;
   static constexpr bool kDownloadAsksPowerCycle = false;
   static constexpr bool kNvdataTakesHighestRevision = false;
+  static constexpr bool kChainsFromImageStart = true;
 
   // --- Image upload -----------------------------------------------------------------------
   static constexpr uint32_t kUploadPiece = 16384;

@@ -11,6 +11,7 @@
 #include "tarnlib/config_pages.h"
 #include "tarnlib/encl_status.h"
 #include "tarnlib/held_reads.h"
+#include "tarnlib/ir3_volumes.h"
 #include "tarnlib/os_layer.h"
 #include "tarnlib/pd_cache.h"
 #include "tarnlib/upload.h"
@@ -282,44 +283,23 @@ template <typename Copy> TL_STATUS GetPCIBusType(uint32_t ctrlId, uint8_t *busTy
 
 namespace {
 
-// A RAID page (volume, physical disk, or the extended configuration page) at an address.
-template <typename Copy>
-TL_STATUS readRaidPage(uint32_t ctrlId, uint8_t type, uint8_t extType, uint32_t address,
-                       uint32_t firstLength, std::vector<uint8_t> *page) {
-  TL_CONFIG_PAGE_REQ_S req = pageRequest(ctrlId, type, 0, extType, address, firstLength);
-  const TL_STATUS status = GetConfigPage<Copy>(&req, kMpiConfigActionReadCurrent);
-  if (status != TL_SUCCESS) return status;
-  req.page.resize(std::max<size_t>(req.dataLen, firstLength), 0);
-  *page = std::move(req.page);
-  return TL_SUCCESS;
-}
-
 // The IR3 record's volume and failed-drive counts from the active configuration: each volume
-// element's volume page, each member's physical-disk page. Counts are bounded by the bytes
-// each page returned.
+// element's volume page, each member's physical-disk page, read as the volume layer reads them
+// (an adapter without a configuration, the factory state, answers an empty page).
 template <typename Copy> TL_STATUS countVolumes(uint32_t ctrlId, VX_CTRL_INFO *info) {
   std::vector<uint8_t> config;
-  TL_STATUS status = readRaidPage<Copy>(ctrlId, kMpiPageTypeExtended, kMpiExtPageTypeRaidConfig,
-                                        kMpiPgadRaidConfigActive, sizeof(MPI_RAID_CONFIG_PAGE0),
-                                        &config);
+  const TL_STATUS status = GetRaidConfigPage<Copy>(ctrlId, kMpiPgadRaidConfigActive, &config);
   if (status != TL_SUCCESS) return status;
-  const MPI_RAID_CONFIG_PAGE0 head = pageAs<MPI_RAID_CONFIG_PAGE0>(config);
-  const size_t elementsAt = offsetof(MPI_RAID_CONFIG_PAGE0, configElement);
-  const size_t elementRoom = (config.size() - elementsAt) / sizeof(MPI_RAIDCONFIG0_ELEMENT);
-  const size_t elements = std::min<size_t>(head.numElements, elementRoom);
   uint16_t present = 0, degraded = 0, offline = 0, failedDrives = 0;
-  for (size_t e = 0; e < elements; ++e) {
-    MPI_RAIDCONFIG0_ELEMENT element;
-    std::memcpy(&element, config.data() + elementsAt + e * sizeof element, sizeof element);
+  for (const MPI_RAIDCONFIG0_ELEMENT &element : configElements(config)) {
     if ((element.elementFlags & kMpiRaidConfigElementTypeMask) != kMpiRaidConfigElementVolume) {
       continue;
     }
     std::vector<uint8_t> volume;
-    status = readRaidPage<Copy>(ctrlId, kMpiPageTypeRaidVolume, 0,
-                                kMpiPgadRaidVolumeHandle | element.volDevHandle,
-                                sizeof(MPI_RAID_VOLUME_PAGE0), &volume);
-    if (status != TL_SUCCESS) {
-      TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: GetVolumePage0 failed rval %d\n", status);
+    const TL_STATUS read =
+        GetVolumePage0<Copy>(ctrlId, kMpiPgadRaidVolumeHandle | element.volDevHandle, &volume);
+    if (read != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: GetVolumePage0 failed rval %d\n", read);
       continue;
     }
     const MPI_RAID_VOLUME_PAGE0 v = pageAs<MPI_RAID_VOLUME_PAGE0>(volume);
@@ -332,20 +312,12 @@ template <typename Copy> TL_STATUS countVolumes(uint32_t ctrlId, VX_CTRL_INFO *i
       ++present;
       ++offline;
     }
-    const size_t membersAt = offsetof(MPI_RAID_VOLUME_PAGE0, physDisk);
-    const size_t memberRoom = (volume.size() - membersAt) / sizeof(MPI_RAIDVOL0_PHYS_DISK);
-    const size_t members = std::min<size_t>(v.numPhysDisks, memberRoom);
-    for (size_t m = 0; m < members; ++m) {
-      MPI_RAIDVOL0_PHYS_DISK member;
-      std::memcpy(&member, volume.data() + membersAt + m * sizeof member, sizeof member);
-      std::vector<uint8_t> disk;
-      if (readRaidPage<Copy>(ctrlId, kMpiPageTypeRaidPhysDisk, 0,
-                             kMpiPgadPhysDiskNumber | member.physDiskNum,
-                             sizeof(MPI_RAID_PHYS_DISK_PAGE0), &disk) != TL_SUCCESS) {
-        continue;
+    for (const uint8_t number : volumeMembers(volume)) {
+      MPI_RAID_PHYS_DISK_PAGE0 disk;
+      if (GetPhysDiskPage0<Copy>(ctrlId, number, 0, &disk) != TL_SUCCESS) continue;
+      if (disk.physDiskState != kMpiRaidPdStateOnline && disk.physDiskState != kMpiRaidPdStateOptimal) {
+        ++failedDrives;
       }
-      const uint8_t state = pageAs<MPI_RAID_PHYS_DISK_PAGE0>(disk).physDiskState;
-      if (state != kMpiRaidPdStateOnline && state != kMpiRaidPdStateOptimal) ++failedDrives;
     }
   }
   info->ld_present_count = present;

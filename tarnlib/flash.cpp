@@ -69,8 +69,10 @@ bool inFamily(const uint16_t *ids, size_t count, uint16_t id) {
 }
 
 // The first extended header of an image's chain and the base its offsets count from; false
-// when the image has no firmware header where it should.
-bool chainStart(const Image &image, bool component, uint32_t *base, uint32_t *first) {
+// when the image has no firmware header where it should. `fromStart`: a plain image whose
+// word at 44 names no firmware header chains from the header at its start, as the IR3 flash
+// check reads it.
+bool chainStart(const Image &image, bool component, bool fromStart, uint32_t *base, uint32_t *first) {
   if (component) {
     if (!componentTagged(image)) return false;
     *base = image.u32(kComponentHeaderLength);
@@ -79,9 +81,26 @@ bool chainStart(const Image &image, bool component, uint32_t *base, uint32_t *fi
     return true;
   }
   *base = image.u32(kFwHeaderOffsetWord);
-  if (!anySignature(image, *base)) return false;
+  if (!anySignature(image, *base)) {
+    if (!fromStart || !image.has(0, kFwHeaderNextImageOffset + 4)) return false;
+    *base = 0;
+  }
   *first = image.u32(uint64_t{*base} + kFwHeaderNextImageOffset);
   return true;
+}
+
+// The extended images of a chain in order, from the one `first` bytes after `base` on (the
+// chain's offsets count from base): visit(pos) for each header that lies whole in the image,
+// until it answers false. A chain only goes forward: one that comes back to an offset it has
+// passed ends, as does one of more than kMaxExtendedImages images.
+template <typename Visit> void walkExtended(const Image &image, uint32_t base, uint32_t first, Visit visit) {
+  uint64_t pos = uint64_t{base} + first;
+  for (uint32_t i = 0, next = first; i < kMaxExtendedImages && next != 0; ++i) {
+    if (!image.has(pos, kExtHeaderBytes) || !visit(pos)) return;
+    next = image.u32(pos + kExtNextImageOffset);
+    if (next != 0 && uint64_t{base} + next <= pos) return;
+    pos = uint64_t{base} + next;
+  }
 }
 
 // `highest`: a nonzero highest-revision byte bounds the adapter's revision (else the revision
@@ -103,26 +122,18 @@ bool nvdataMatches(const Image &image, uint32_t at, const Identity &id, bool com
 bool findExtended(const Image &image, uint32_t base, uint32_t first, uint8_t wanted,
                   const Identity *nvdataFor, bool component, bool highest, uint32_t *at,
                   uint32_t *size) {
-  uint64_t pos = uint64_t{base} + first;
-  uint32_t next = first;
-  for (uint32_t i = 0; i < kMaxExtendedImages && next != 0; ++i) {
-    if (!image.has(pos, kExtHeaderBytes)) return false;
-    const uint8_t type = image.u8(pos + kExtImageType);
-    const uint32_t imageSize = image.u32(pos + kExtImageSize);
-    if (type == wanted &&
-        (wanted != kExtImageNvdata || nvdataFor == nullptr ||
-         nvdataMatches(image, static_cast<uint32_t>(pos), *nvdataFor, component, highest))) {
+  bool found = false;
+  walkExtended(image, base, first, [&](uint64_t pos) {
+    found = image.u8(pos + kExtImageType) == wanted &&
+            (wanted != kExtImageNvdata || nvdataFor == nullptr ||
+             nvdataMatches(image, static_cast<uint32_t>(pos), *nvdataFor, component, highest));
+    if (found) {
       *at = static_cast<uint32_t>(pos);
-      *size = std::min<uint64_t>(imageSize, image.size - pos);
-      return true;
+      *size = static_cast<uint32_t>(std::min<uint64_t>(image.u32(pos + kExtImageSize), image.size - pos));
     }
-    const uint32_t following = image.u32(pos + kExtNextImageOffset);
-    // A chain only goes forward: one that comes back to an offset it passed ends.
-    if (following == 0 || uint64_t{base} + following <= pos) return false;
-    next = following;
-    pos = uint64_t{base} + following;
-  }
-  return false;
+    return !found;
+  });
+  return found;
 }
 
 template <typename Copy> TL_STATUS resetAdapter(uint32_t ctrlId) {
@@ -181,47 +192,53 @@ TL_STATUS biosDownload(CTLController *ctrl, uint8_t kind, const uint8_t *image, 
 
 // --- The IR3 copy ---------------------------------------------------------------------------
 
+// The IR3 flash check of one extended image of a new image: a supported-devices image names
+// the adapter's chip and revision, an NVDATA image carries its signature and the chip.
+template <typename Copy> TL_STATUS ir3CheckExtended(const Image &image, uint64_t pos, const Identity &id) {
+  const uint8_t type = image.u8(pos + kExtImageType);
+  if (type == kExtImageSupportedDevices) {
+    const uint32_t count = image.u8(pos + kSupportedDeviceCount);
+    bool found = false;
+    for (uint32_t e = 0; e < count && !found; ++e) {
+      const uint64_t entry = pos + kSupportedDeviceList + uint64_t{e} * kSupportedDeviceBytes;
+      if (!image.has(entry, kSupportedDeviceBytes)) break;
+      const uint16_t device = image.u16(entry + kSupportedDeviceId);
+      const uint16_t mask = image.u16(entry + kSupportedDeviceMask);
+      found = static_cast<uint16_t>(id.device & ~mask) == device &&
+              id.revision >= image.u8(entry + kSupportedLowRevision) &&
+              id.revision <= image.u8(entry + kSupportedHighRevision);
+    }
+    if (!found) {
+      TLDebugLog<Copy>(kLogError,
+                       "FlashCtrlFirmware: Image's Supported Device List appears to be wrong!\n");
+      return TL_ERR_IMAGE_NVDATA;
+    }
+  } else if (type == kExtImageNvdata) {
+    const uint32_t signature = image.u32(pos + kNvdataSignature);
+    if (signature != kNvdataSignatureWord) {
+      TLDebugLog<Copy>(kLogError, "FlashCtrlFirmware: invalid nvdata signature = %x\n", signature);
+      return TL_ERR_IMAGE_NVDATA;
+    }
+    const uint64_t rec = pos + uint64_t{image.u16(pos + kNvdataIdentityWords)} * 4;
+    if (!image.has(rec + kNvdataDeviceId, 2) || image.u16(rec + kNvdataDeviceId) != id.device) {
+      TLDebugLog<Copy>(kLogError, "FlashCtrlFirmware: Device ID in NVDATA from FW image in file "
+                                  "does not matches this Controller\n");
+      return TL_ERR_IMAGE_NVDATA;
+    }
+  }
+  return TL_SUCCESS;
+}
+
 template <typename Copy>
 TL_STATUS ir3Checks(uint32_t ctrlId, const Image &image, const Identity &id) {
-  uint64_t pos = image.u32(kFwHeaderNextImageOffset);
-  for (uint32_t i = 0; i < kMaxExtendedImages && pos != 0 && pos + kExtHeaderBytes <= image.size; ++i) {
-    const uint8_t type = image.u8(pos + kExtImageType);
-    if (type == kExtImageSupportedDevices) {
-      const uint32_t count = image.u8(pos + kSupportedDeviceCount);
-      bool found = false;
-      for (uint32_t e = 0; e < count && !found; ++e) {
-        const uint64_t entry = pos + kSupportedDeviceList + uint64_t{e} * kSupportedDeviceBytes;
-        if (!image.has(entry, kSupportedDeviceBytes)) break;
-        const uint16_t device = image.u16(entry + kSupportedDeviceId);
-        const uint16_t mask = image.u16(entry + kSupportedDeviceMask);
-        found = static_cast<uint16_t>(id.device & ~mask) == device &&
-                id.revision >= image.u8(entry + kSupportedLowRevision) &&
-                id.revision <= image.u8(entry + kSupportedHighRevision);
-      }
-      if (!found) {
-        TLDebugLog<Copy>(kLogError,
-                         "FlashCtrlFirmware: Image's Supported Device List appears to be wrong!\n");
-        return TL_ERR_IMAGE_NVDATA;
-      }
-    } else if (type == kExtImageNvdata) {
-      const uint32_t signature = image.u32(pos + kNvdataSignature);
-      if (signature != kNvdataSignatureWord) {
-        TLDebugLog<Copy>(kLogError, "FlashCtrlFirmware: invalid nvdata signature = %x\n", signature);
-        return TL_ERR_IMAGE_NVDATA;
-      }
-      const uint64_t rec = pos + uint64_t{image.u16(pos + kNvdataIdentityWords)} * 4;
-      if (!image.has(rec + kNvdataDeviceId, 2) || image.u16(rec + kNvdataDeviceId) != id.device) {
-        TLDebugLog<Copy>(kLogError, "FlashCtrlFirmware: Device ID in NVDATA from FW image in file "
-                                    "does not matches this Controller\n");
-        return TL_ERR_IMAGE_NVDATA;
-      }
-    }
-    const uint32_t next = image.u32(pos + kExtNextImageOffset);
-    if (next == 0 || next <= pos) break; // a chain that turns back ends
-    pos = next;
-  }
+  TL_STATUS status = TL_SUCCESS;
+  // The chain of the header at the image's start.
+  walkExtended(image, 0, image.u32(kFwHeaderNextImageOffset), [&](uint64_t pos) {
+    status = ir3CheckExtended<Copy>(image, pos, id);
+    return status == TL_SUCCESS;
+  });
   (void)ctrlId;
-  return TL_SUCCESS;
+  return status;
 }
 
 template <typename Copy> TL_STATUS flashIr3(TL_LIB_CMD_PARAM_S *plcp, CTLController *ctrl) {
@@ -512,7 +529,9 @@ TL_STATUS DownloadFirmware(uint32_t ctrlId, const uint8_t *image, uint32_t lengt
   const bool restored = !saved || (StoreOrRestoreConfigPage<Copy>(ctrlId, 2) != 0 &&
                                    ManPageRestoreComplete<Copy>());
   if (!downloaded) return download;
-  if (reset != TL_SUCCESS) return reset;
+  // The image stands in the flash: a reset that fails is answered apart from a failed
+  // download, as after an upgrade.
+  if (reset != TL_SUCCESS) return TL_ERR_CTRL_INVALID_STATE;
   if (!restored) return TL_ERR_MAN_PAGES_RESTORE;
   return download;
 }
@@ -526,7 +545,7 @@ TL_STATUS GetFirmwareExtendedImage(uint32_t ctrlId, const uint8_t *image, uint32
   const Image img(image, length);
   uint32_t base = 0;
   uint32_t first = 0;
-  if (!chainStart(img, component, &base, &first) ||
+  if (!chainStart(img, component, Copy::kChainsFromImageStart, &base, &first) ||
       !findExtended(img, base, first, wanted, &id, component, Copy::kNvdataTakesHighestRevision, at, size)) {
     return TL_ERR_EXT_IMAGE_NOT_FOUND;
   }

@@ -15,6 +15,7 @@
 #include "tarnlib/passthru.h"
 #include "tarnlib/pd_cache.h"
 #include "wire/mpi/codes.h"
+#include "wire/raid/raid_geometry.h"
 
 namespace tarnlib {
 
@@ -282,11 +283,15 @@ TL_STATUS AddLogicalDrive(uint32_t ctrlId, VX_LD_CONFIG *record, const VX_ARRAY 
                      "AddLogicalDrive: Participating PDs are of MIX sector. This configuration is not supported\n");
     return TL_ERR_MIXED_BLOCK_SIZE;
   }
-  uint64_t size = record->span[0].num_blocks * drives;
-  if (type != kMpiRaidVolTypeRaid0) size /= 2;
+  // A mirror (RAID 1, 1E) holds half of its drives' blocks.
+  uint64_t size = 0;
+  raid_geometry::spanDataBlocks(type == kMpiRaidVolTypeRaid0 ? VX_PRL_RAID0 : VX_PRL_RAID1, drives,
+                                record->span[0].num_blocks, &size);
   uint32_t stripe = 0;
   if (type != kMpiRaidVolTypeRaid1) {
-    stripe = static_cast<uint32_t>((512u << std::min<uint8_t>(record->parameters.strip_size, 15)) / blockSize);
+    // The strip in bytes (blocks of 512) over the drives' block size.
+    stripe = static_cast<uint32_t>(
+        raid_geometry::stripBlocks(std::min<uint8_t>(record->parameters.strip_size, 15)) * 512u / blockSize);
     if (stripe == 0) return TL_ERR_INVALID_PARAM; // a strip below one block
     size -= size % stripe;
   }

@@ -18,6 +18,7 @@
 #include "tarnlib/pd_cache.h"
 #include "wire/mpi/codes.h"
 #include "wire/mpi/device_pages.h"
+#include "wire/raid/raid_geometry.h"
 #include "wire/vki/vx_ctrl_info_lib.h"
 
 namespace tarnlib {
@@ -398,7 +399,9 @@ template <typename Copy> int IsSpareAllowed(uint32_t ctrlId, const VX_PD_INFO &d
     const MPI_RAID_VOLUME_PAGE0 v = pageAs<MPI_RAID_VOLUME_PAGE0>(page0);
     const uint64_t size = v.maxLba == 0 ? 0 : v.maxLba + 1;
     if (v.volumeType == kMpiRaidVolTypeRaid0 || size == 0 || v.numPhysDisks == 0) continue;
-    if (drive.coerced_size < 2 * size / v.numPhysDisks) continue;
+    uint64_t share = 0; // each member's blocks of the mirror
+    raid_geometry::perDriveBlocks(VX_PRL_RAID1, v.numPhysDisks, size, &share);
+    if (drive.coerced_size < share) continue;
     const std::vector<uint8_t> members = volumeMembers(page0);
     if (members.empty()) continue;
     const PdEntry<Copy> *first = GetPdInfoByPhysDiskNum<Copy>(pdCacheOf<Copy>(ctrlId), members[0], false);

@@ -14,6 +14,7 @@
 #include "tarnlib/passthru.h"
 #include "tarnlib/pd_cache.h"
 #include "wire/mpi/codes.h"
+#include "wire/raid/raid_geometry.h"
 #include "wire/vki/vx_ctrl_info_lib.h"
 
 namespace tarnlib {
@@ -573,7 +574,10 @@ TL_STATUS GetLDInfoFunc(uint32_t ctrlId, uint16_t targetId, uint16_t index, cons
       }
       info->size = size;
       info->span[0].start_block = 0;
-      info->span[0].num_blocks = (p.volumeType == kMpiRaidVolTypeRaid0 ? size : size * 2) / p.numPhysDisks;
+      uint64_t perDrive = 0;
+      raid_geometry::perDriveBlocks(p.volumeType == kMpiRaidVolTypeRaid0 ? VX_PRL_RAID0 : VX_PRL_RAID1,
+                                    p.numPhysDisks, size, &perDrive);
+      info->span[0].num_blocks = perDrive;
       info->span[0].array_ref = index;
       std::memcpy(info->vpd_page83, wwid, 16);
       info->parameters.prl = p.volumeType == kMpiRaidVolTypeRaid0   ? VX_PRL_RAID0

@@ -50,7 +50,7 @@ void SwBbuCp::buildRow(uint32_t code, const std::string &property, const std::st
   if (code == 0) {
     propertyRow.Clear();
     propertyRow["Property"] = json::String(property);
-    propertyRow["Value"] = json::String(value);
+    propertyRow["Value"] = json::deviceText(value);  // the battery's own texts among them
     return;
   }
   kit::ResultRow(failureRow)

@@ -23,7 +23,6 @@ using bbu_text::printed;
 constexpr uint32_t kMaxModes = 255;
 // The mode list request answers this when the module keeps no mode information.
 constexpr uint8_t kModesNotAvailable = 2;
-constexpr uint8_t kAllocationFailed = 255;
 
 const VX_BBU_MODE_INFO &entryAt(const uint8_t *list, uint32_t index) {
   return *reinterpret_cast<const VX_BBU_MODE_INFO *>(list + offsetof(VX_BBU_MODES, mode) +
@@ -46,7 +45,7 @@ uint8_t SwBbuCp::readModeList(uint32_t count,
   const uint32_t size =
       static_cast<uint32_t>(offsetof(VX_BBU_MODES, mode) + wanted * sizeof(VX_BBU_MODE_INFO));
   list.reset(new (std::nothrow) uint8_t[size]());
-  if (list == nullptr) return kAllocationFailed;
+  if (list == nullptr) return kStatusByteFailure;
   if (adapter == nullptr) return statusByte(kStatusFailure);
   const uint8_t status = statusByte(adapter->readBbuModeList(list.get(), size));
   if (status != 0) return status;

@@ -87,7 +87,7 @@ int32_t SwBbuCp::handleBbuShowInfo(CpController *controller, json::Object &outpu
   if (!namedByDesign) {
     propertyRow["Model"] = json::String(model);
   } else if (designOk) {
-    propertyRow["Model"] = json::String(fieldText(design.device_name));
+    propertyRow["Model"] = json::deviceText(fieldText(design.device_name));
   }
 
   uint32_t state = 0;

@@ -28,7 +28,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, AddVDCp);
 namespace {
 
 constexpr int32_t kNotExposed = -2;       // created, not taken by the operating system
-constexpr int32_t kFollowUpFailed = -3;   // created, a later step failed
 constexpr uint8_t kSpannedLevels = 0x20;  // RAID 10 and the codes above it
 
 Resource *words() { return currentResource != nullptr ? currentResource : Resource::getInstance(); }
@@ -229,11 +228,11 @@ int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
   uint8_t index = 0;
   if (group == nullptr) {
     status = firstOnNewArray(controller, command, &created);
-    if (status != 0 && status != kNotExposed && status != kFollowUpFailed) {
+    if (status != 0 && status != kNotExposed && status != kStatusFollowUpFailed) {
       delete created;
       return setCmdStatus(status, "", true, false);
     }
-    if (status == kFollowUpFailed) status = kStatusSignedFailure;
+    if (status == kStatusFollowUpFailed) status = kStatusSignedFailure;
     index = 1;
   }
   const int32_t sizes = options.getCount(TOKEN_SIZE);
@@ -273,8 +272,8 @@ int32_t AddVDCp::process(CpController *controller, CmdObject *command) {
     status = cfgOnFreeSpace(controller, group, &created, static_cast<uint8_t>(i), afterVd, command);
     appLog(AppLogLevel::INFO, "cfgOnFreeSpace returns %d", status);
     if (sizes > 0) addSizeRow(command, static_cast<uint8_t>(i), status, true);
-    const bool goOn = status == 0 || status == kNotExposed || status == kFollowUpFailed;
-    if (status == kFollowUpFailed) status = kStatusSignedFailure;
+    const bool goOn = status == 0 || status == kNotExposed || status == kStatusFollowUpFailed;
+    if (status == kStatusFollowUpFailed) status = kStatusSignedFailure;
     if (!goOn) break;
   }
   delete created;

@@ -29,7 +29,6 @@ namespace {
 constexpr int32_t kInvalidArguments = 3;
 constexpr int32_t kLevelConflict = 11;
 constexpr int32_t kInvalidLevel = 30;
-constexpr int32_t kAssociationFailed = -3;
 
 Resource *words() { return currentResource != nullptr ? currentResource : Resource::getInstance(); }
 
@@ -246,7 +245,7 @@ int32_t AddVDCp::cfgOnFreeSpace(CpController *controller, DiskGroup *group, VdId
   }
   if (id != nullptr && options.getCount(TOKEN_CACHEVD) > 0 &&
       associateVDToCachePool(controller, id->getTargetId()) != 0) {
-    status = kAssociationFailed;
+    status = kStatusFollowUpFailed;
     std::snprintf(errMsg, sizeof errMsg, "%s", words()->getString(33));
     setCmdStatus(status, errMsg, true, false);
   }

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int32_t kFollowUpFailed = -3;  // created, the cache-pool association failed
 constexpr int32_t kUnsupportedLevel = 30;
 constexpr int32_t kInsufficientSpace = 13;
 constexpr uint8_t kPowerNotGiven = 25;
@@ -300,7 +299,7 @@ int32_t AddVDCp::cfgOnNewArray(CpController *controller, VdId **newVd, CmdObject
     const int32_t associated = associateVDToCachePool(controller, (*newVd)->getTargetId());
     appLog(AppLogLevel::INFO, "associateVDToCachePool returns %d", associated);
     // The drive stays; the association's refusal is the description.
-    if (associated != 0) return setCmdStatus(kFollowUpFailed, "", true, false);
+    if (associated != 0) return setCmdStatus(kStatusFollowUpFailed, "", true, false);
   }
   return setCmdStatus(status, "", true, false);
 }

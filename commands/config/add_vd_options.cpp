@@ -8,6 +8,7 @@
 #include "commands/config/add_vd_cp.h"
 #include "commands/kit/processor_kit.h"
 #include "core/resource.h"
+#include "core/printable_text.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
@@ -75,6 +76,11 @@ int32_t AddVDCp::getPropertiesFromKeyval(CmdObject *command, CpController *contr
       std::snprintf(errMsg, sizeof errMsg, "%s", r->getString(35));
       return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
     }
+    // The name is kept and shown again: no control character is stored.
+    if (holdsControlCharacter(options.findKey(TOKEN_NAME, i)->getValue())) {
+      std::snprintf(errMsg, sizeof errMsg, "%s", r->getString(123));
+      return setCmdStatus(kStatusSignedFailure, errMsg, true, false);
+    }
   }
 
   static const uint16_t kConflicts[][2] = {{TOKEN_WB, TOKEN_WT},  {TOKEN_WB, TOKEN_FWB},
@@ -129,18 +135,8 @@ int32_t AddVDCp::getPropertiesFromKeyval(CmdObject *command, CpController *contr
       // Larger than any strip the controller keeps: no code stands for it.
       stripCode = kNoStrip;
       stripSizeErr = kStripUnusable;
-    } else {
-      uint64_t blocks = static_cast<uint64_t>(kb) * 2;
-      uint8_t count = 0;
-      while (blocks != 1) {
-        if (blocks % 2 != 0) {
-          stripSizeErr = kStripUnusable;
-          break;
-        }
-        blocks /= 2;
-        ++count;
-      }
-      stripCode = count;
+    } else if (!raid_geometry::stripCodeOfKB(static_cast<uint64_t>(kb), &stripCode)) {
+      stripSizeErr = kStripUnusable;
     }
   }
 

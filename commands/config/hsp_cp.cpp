@@ -24,7 +24,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, DeleteHSPCp);
 
 namespace {
 
-constexpr uint8_t kFailed = 255;
 constexpr uint16_t kNoEnclosure = 0xFFFF;
 constexpr uint16_t kMaxDedicatedArrays = 16;
 enum : int32_t {
@@ -150,7 +149,7 @@ int32_t AddHSPCp::process(CpController *controller, CmdObject *command) {
     handleOuput(kStatusSignedFailure, "No drive found!");
     return static_cast<uint8_t>(extracted);
   }
-  if (!detailedStatus->Empty()) status = kFailed;
+  if (!detailedStatus->Empty()) status = kStatusByteFailure;
 
   const uint8_t revertible = has(options, TOKEN_NONREVERTIBLE) ? 0 : 1;
   const uint8_t affinity = has(options, TOKEN_ENCL_AFFINITY) ? 1 : 0;
@@ -163,7 +162,7 @@ int32_t AddHSPCp::process(CpController *controller, CmdObject *command) {
     if (pd->isPdValidToMakeSpare(&valid) != 0 || valid == 0 || pd->isConfigurable(&configurable) != 0 ||
         configurable == 0) {
       buildDriveStatusRow(name, invalid, kStatusFailure);
-      status = kFailed;
+      status = kStatusByteFailure;
       continue;
     }
     const uint32_t result = pd->makeSpare(dedicated.get(), revertible, affinity);
@@ -191,7 +190,7 @@ int32_t DeleteHSPCp::process(CpController *controller, CmdObject *command) {
   if (extractDriveList(controller, command, &drives, nullptr) != 0) {
     return handleOuput(kStatusSignedFailure, "No drive found!");
   }
-  if (!detailedStatus->Empty()) status = kFailed;
+  if (!detailedStatus->Empty()) status = kStatusByteFailure;
   for (uint16_t i = 0; i < drives.getCount(); ++i) {
     PhysicalDevice *pd = drives.get(i);
     if (pd == nullptr) continue;
@@ -200,7 +199,7 @@ int32_t DeleteHSPCp::process(CpController *controller, CmdObject *command) {
     if (pd->isPdValidToRemoveSpare(&valid) != 0 || valid == 0) {
       appLog(AppLogLevel::EVERYTHING, "DeleteHSPCp::process - isPdValidToRemoveSpare returned error");
       buildDriveStatusRow(name, "Device state invalid", kStatusFailure);
-      status = kFailed;
+      status = kStatusByteFailure;
       continue;
     }
     appLog(AppLogLevel::EVERYTHING, "DeleteHSPCp::process - Issuing spare removal");

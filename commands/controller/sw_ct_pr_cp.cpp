@@ -205,7 +205,7 @@ void SwCtPrCp::buildPropertyRow(uint8_t ctrl, uint32_t status, const std::string
                                 const std::string &value, json::Object &row) {
   if (status == 0) {
     row["Ctrl_Prop"] = json::String(label);
-    row["Value"] = json::String(value);
+    row["Value"] = json::deviceText(value);  // a controller's own text among them (its key id)
     return;
   }
   kit::ResultRow(row, kit::ResultRow::Continued{})

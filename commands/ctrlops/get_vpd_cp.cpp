@@ -207,7 +207,7 @@ int32_t GetVPDCp::process(CpController *controller, CmdObject *command) {
   uint8_t writeFile = 1;
   const bool raw = writeReport(image, static_cast<uint32_t>(region), &writeFile);
   // Binary, so that the raw image's bytes reach the file unchanged; only a regular file.
-  ScopedFile file;
+  OutputFile file;
   if (!file.openReplacing(path.c_str())) {
     printCtMessage(0x30009, path.c_str());
     return kStatusSignedFailure;
@@ -218,7 +218,7 @@ int32_t GetVPDCp::process(CpController *controller, CmdObject *command) {
     const uint32_t size = raw ? static_cast<uint32_t>(sizeof image) : static_cast<uint32_t>(report.size());
     written = size == 0 || FileIO::getInstance()->write(data, size, 1, file.handle) == 1;
   }
-  file.close();
-  if (!written) return handleOuput(-1, "Get VPD Failed");
+  // Kept only when all of it reached the file; else the file is as it was.
+  if (!written || !file.commit()) return handleOuput(-1, "Get VPD Failed");
   return handleOuput(0, std::string());
 }

@@ -1,6 +1,7 @@
 #include "commands/drive/show_drive_cp.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "cli/parsed_command.h"
@@ -184,7 +185,7 @@ void ShowDriveCp::showKeyId(PhysicalDevice *pd, const std::string &name) {
   }
   json::Object row;
   row["Drive-ID"] = json::String(name);
-  row["Key-ID"] = json::String(key);
+  row["Key-ID"] = json::deviceText(std::string(key, strnlen(key, sizeof key)));
   responseArray->Insert(row);
   noteDrive(name, "-", 0);
 }

@@ -25,7 +25,7 @@ const char kReadError[] = "Error reading firmware term log data.\n";
 const char kWriteError[] = "File write failed.";
 
 // Writes the bytes into the dump file, when there is one: false when they did not reach it.
-bool writeDump(const ScopedFile &file, const void *data, uint64_t size) {
+bool writeDump(const OutputFile &file, const void *data, uint64_t size) {
   return file.handle == nullptr ||
          (FileIO::getInstance()->write(data, static_cast<uint32_t>(size), 1, file.handle) == 1 &&
           FileIO::getInstance()->flush(file.handle) == 0);
@@ -81,7 +81,7 @@ int32_t DeqLgCp::process(CpController *controller, CmdObject *command) {
   const uint64_t size = uint64_t{header.unit_size} * header.unit_count + header.base_size;
   if (size == 0 || size > kMaxDataSize) return fail(-1, kReadError);
 
-  ScopedFile file;
+  OutputFile file;
   if (!path.empty() && !file.openReplacing(path.c_str())) return kStatusSignedFailure;
   if (!writeDump(file, &header, sizeof header)) return handleOuput(-1, kWriteError);
 
@@ -89,6 +89,6 @@ int32_t DeqLgCp::process(CpController *controller, CmdObject *command) {
   if (data == nullptr) return fail(-1, kReadError);
   status = sendTTYLogCmd(static_cast<uint32_t>(size), 0, kTtyReadDeqData, data.get(), controller);
   if (status != 0) return fail(status, kReadError);
-  if (!writeDump(file, data.get(), size)) return handleOuput(-1, kWriteError);
+  if (!writeDump(file, data.get(), size) || !file.commit()) return handleOuput(-1, kWriteError);
   return 0;
 }

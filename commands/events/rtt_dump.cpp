@@ -20,7 +20,7 @@ bool keptInName(char c) {
 RttDump::RttDump(DriverRttLog &log) : log_(log) {}
 
 RttDump::~RttDump() {
-  closeFile();
+  file_.discard();
   if (loggingStopped_) resumeLogging();
 }
 
@@ -124,4 +124,4 @@ int32_t RttDump::copyChunks(std::string *message) {
   return 0;
 }
 
-void RttDump::closeFile() { file_.close(); }
+bool RttDump::commitFile() { return file_.commit(); }

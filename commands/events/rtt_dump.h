@@ -47,7 +47,8 @@ class RttDump {
   static std::string safeName(const char *field, size_t fieldSize);
 
   enum class FileResult { Written, NotCreated, WriteFailed };
-  // Creates the file (an existing one is overwritten) and writes the header into it.
+  // Creates the file (an existing one is replaced once the dump is committed) and writes the
+  // header into it.
   FileResult createFile(const std::string &name);
 
   // Reads the chunks into the file until the header's total is used up or the driver marks
@@ -57,8 +58,9 @@ class RttDump {
   // failed"); *message holds the text of a failure.
   int32_t copyChunks(std::string *message);
 
-  // Closes the file (the destructor does too).
-  void closeFile();
+  // Keeps the file once the chunks are in: false, with the file removed, when not all of it
+  // reached the file. A dump never committed (a failure) leaves no file.
+  bool commitFile();
 
   const RttLogHeader &header() const { return header_; }
   const VX_DRIVER_CTRL_RTT_PARAMS &params() const { return params_; }
@@ -70,7 +72,7 @@ class RttDump {
   DriverRttLog &log_;
   VX_DRIVER_CTRL_RTT_PARAMS params_ = {};
   RttLogHeader header_ = {};
-  ScopedFile file_;
+  OutputFile file_;
   bool created_ = false;
   bool loggingStopped_ = false;
 };

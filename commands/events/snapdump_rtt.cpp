@@ -51,7 +51,10 @@ int32_t SnapdumpCp::getDriverRTTDump(CpController *controller) {
   }
   std::string message;
   status = dump.copyChunks(&message);
-  dump.closeFile();
+  if (status == 0 && !dump.commitFile()) {
+    status = kStatusSignedFailure;
+    message = "File write failed.";
+  }
   if (status != 0) {
     addRow(status, kOperation, message);
     return status;

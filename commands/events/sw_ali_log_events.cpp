@@ -12,6 +12,7 @@
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
+#include "core/printable_text.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "model/adapter.h"
@@ -127,7 +128,9 @@ std::string SwAliLogCp::eventLine(const VX_EVT_DETAIL &event) {
   } else {
     line += printed("%s %-2X:", "UNDEF-", static_cast<unsigned>(static_cast<int32_t>(event.eventClass)));
   }
-  std::string description(event.description, strnlen(event.description, sizeof event.description));
+  // The firmware's text reaches the terminal printable or blank.
+  std::string description =
+      printableOrBlank(std::string(event.description, strnlen(event.description, sizeof event.description)));
   if (description.size() > kDescriptionMax) description.resize(kDescriptionMax);
   if (event.argType == vx_evt_args::VX_EVT_ARGS_CDB_SENSE) {
     // The firmware's text names the sense bytes itself: they follow the marker instead.

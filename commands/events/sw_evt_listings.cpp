@@ -167,7 +167,7 @@ int32_t SwEvtCp::handleGetLatestSuboption(CpController *controller, CmdObject *c
     if (next >= start) break;
     start = next;
   }
-  return static_cast<int32_t>(status);
+  return file.settle(static_cast<int32_t>(status));
 }
 
 int32_t SwEvtCp::handleGetCCInconSuboption(CpController *controller, CmdObject *command) {
@@ -254,5 +254,5 @@ int32_t SwEvtCp::handleGetCCInconSuboption(CpController *controller, CmdObject *
       printCtMessage(kMsgNoCcErrors);
     }
   }
-  return 0;
+  return file.settle(0);
 }

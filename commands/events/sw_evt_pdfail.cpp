@@ -153,9 +153,9 @@ int32_t SwEvtCp::printEventDetailToCSVFile(const VX_EVT_DETAIL &record, FileHand
   std::snprintf(cell, sizeof cell, "0x%08x,", record.seqNum);
   std::string row = cell;
   row += when + ",";
-  row += csvCell(textAt(record, kMediaVendor), kMediaVendorSize) + ",";
-  row += csvCell(textAt(record, kMediaModel), kMediaModelSize) + ",";
-  row += csvCell(textAt(record, kMediaSerial), kMediaSerialSize) + ",";
+  row += csvCell(textAt(record, kMediaVendor).c_str(), kMediaVendorSize) + ",";
+  row += csvCell(textAt(record, kMediaModel).c_str(), kMediaModelSize) + ",";
+  row += csvCell(textAt(record, kMediaSerial).c_str(), kMediaSerialSize) + ",";
   std::snprintf(cell, sizeof cell, "%d,%d,%d", capacity, terabytes ? 1 : 0,
                 static_cast<int>(u16At(record, kMediaBadCount)));
   row += cell;
@@ -266,7 +266,7 @@ int32_t SwEvtCp::handleGetPDFailEventLogSuboption(CpController *controller, CmdO
   if (!sw_evt::countSucceeded(countStatus)) return static_cast<int32_t>(countStatus);
   if (count == 0) {
     printCtMessage(kMsgNothingLogged, static_cast<int>(ctrlNum), "PD");
-    return 0;
+    return file.settle(0);
   }
   const uint32_t inRange = eventsInRange(log, start);
   EventList events;
@@ -291,5 +291,5 @@ int32_t SwEvtCp::handleGetPDFailEventLogSuboption(CpController *controller, CmdO
     if (writeCsvHead(file.handle) != 0) return kStatusSignedFailure;
     if (fprintCtMessage(file.handle, kMsgNoMediaErrors) != 0) return kStatusSignedFailure;
   }
-  return 0;
+  return file.settle(0);
 }

@@ -108,7 +108,7 @@ int32_t printProperties(const VX_EVT_DETAIL &r, size_t block, FileHandle *file) 
   using namespace vx_evt;
   return out(file, kMsgProps, u8At(r, block + kPropAccess), u8At(r, block + kPropCurrentCache),
              u8At(r, block + kPropDefaultCache), u8At(r, block + kPropDiskCache),
-             textAt(r, block + kPropName), u8At(r, block + kPropNoBgi));
+             textAt(r, block + kPropName).c_str(), u8At(r, block + kPropNoBgi));
 }
 
 // "%.2f" of a region bound, in single precision as the reports compute it.
@@ -125,8 +125,8 @@ void printMediaErrors(const VX_EVT_DETAIL &r) {
   const uint16_t capacityWord = u16At(r, kMediaCapacity);
   const int capacity = capacityWord >> 1;
   const char *unit = (capacityWord & 1) != 0 ? "TB" : "GB";
-  out(nullptr, altTerminology ? kMsgMediaOem : kMsgMedia, textAt(r, kMediaVendor),
-      textAt(r, kMediaModel), textAt(r, kMediaSerial), capacity, unit,
+  out(nullptr, altTerminology ? kMsgMediaOem : kMsgMedia, textAt(r, kMediaVendor).c_str(),
+      textAt(r, kMediaModel).c_str(), textAt(r, kMediaSerial).c_str(), capacity, unit,
       static_cast<int>(u16At(r, kMediaBadCount)), static_cast<int>(u16At(r, kMediaDeviceId)),
       static_cast<int>(u8At(r, kMediaEnclosure)), static_cast<int>(u8At(r, kMediaSlot)));
   char line[160];
@@ -220,12 +220,12 @@ int32_t printArguments(const VX_EVT_DETAIL &r, FileHandle *file) {
   case F::VX_EVT_ARGS_RATE:
     return out(file, kMsgRate, i32At(r, 32));
   case F::VX_EVT_ARGS_STR:
-    return out(file, kMsgString, textAt(r, 32));
+    return out(file, kMsgString, textAt(r, 32).c_str());
   case F::VX_EVT_ARGS_TIME:
     TRY(out(file, kMsgElapsed, i32At(r, 36)));
     return out(file, kMsgTime, SwEvtCp::eventTimeText(u32At(r, 32), false).c_str());
   case F::VX_EVT_ARGS_ECC:
-    return out(file, kMsgEcc, u32At(r, 32), u32At(r, 36), textAt(r, 40));
+    return out(file, kMsgEcc, u32At(r, 32), u32At(r, 36), textAt(r, 40).c_str());
   case F::VX_EVT_ARGS_LD_PROP:
     TRY(SwEvtCp::printLdDetails(ldAt(r, 32), file));
     TRY(out(file, kMsgPreviousProps));
@@ -249,10 +249,10 @@ int32_t printArguments(const VX_EVT_DETAIL &r, FileHandle *file) {
     TRY(SwEvtCp::printPdDetails(pdAt(r, 32), file));
     return out(file, kMsgIndex, i32At(r, 36));
   case F::VX_EVT_ARGS_DIAG_PASS:
-    return out(file, kMsgDiagPass, i32At(r, 32), textAt(r, 36));
+    return out(file, kMsgDiagPass, i32At(r, 32), textAt(r, 36).c_str());
   case F::VX_EVT_ARGS_DIAG_FAIL:
     return out(file, kMsgDiagFail, i32At(r, 32), i32At(r, 36), static_cast<int>(u8At(r, 40)),
-               static_cast<int>(u8At(r, 41)), textAt(r, 44));
+               static_cast<int>(u8At(r, 41)), textAt(r, 44).c_str());
   case F::VX_EVT_ARGS_PD_LBA_LBA:
     TRY(SwEvtCp::printPdDetails(pdAt(r, 48), file));
     return out(file, kMsgLbaLba, static_cast<unsigned long long>(u64At(r, 32)),
@@ -292,7 +292,7 @@ int32_t printRecord(const VX_EVT_DETAIL &r, FileHandle *file) {
   } else {
     TRY(out(file, kMsgCode, r.code, static_cast<int>(r.eventClass), static_cast<unsigned>(r.locale)));
   }
-  TRY(out(file, kMsgDescription, r.description));
+  TRY(out(file, kMsgDescription, textAt(r, offsetof(VX_EVT_DETAIL, description)).c_str()));
   TRY(out(file, kMsgEventData));
   return printArguments(r, file);
 }

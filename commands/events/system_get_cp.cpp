@@ -5,8 +5,6 @@
 #include <new>
 
 #include "access/controller_id.h"
-#include "access/vki_data_provider.h"
-#include "access/windows_controller_mgmt.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/events/rtt_dump.h"
@@ -56,7 +54,7 @@ int32_t SystemGetCp::process(CpController *, CmdObject *command) {
 void SystemGetCp::dumpAllPorts() {
   dumpedCount = 0;
   fileNumber = 0;
-  for (int n = 0; n < WindowsControllerExplorer::kPortCount; ++n) {
+  for (int n = 0; n < WindowsCtrlId::kPortCount; ++n) {
     char path[24] = {};  // room for any int
     std::snprintf(path, sizeof path, "\\\\.\\scsi%d:", n);
     // Shared for reading and writing: the transport and other programs use the port too.
@@ -111,7 +109,10 @@ int32_t SystemGetCp::getDriverRTTDump(DriverRttLog &log) {
   if (file != RttDump::FileResult::Written) return fail(-1);
   std::string message;
   result = dump.copyChunks(&message);
-  dump.closeFile();
+  if (result == 0 && !dump.commitFile()) {
+    result = kStatusSignedFailure;
+    message = "File write failed.";
+  }
   if (result != 0) {
     appLog(AppLogLevel::WARNING, "SystemGetCp::getDriverRTTDump %s", message.c_str());
     return fail(result);

@@ -7,8 +7,8 @@
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "core/app_log.h"
+#include "core/file_io.h"
 #include "core/regular_file.h"
-#include "core/run_end.h"
 #include "core/status.h"
 #include "data/it/it_flash.h"
 #include "dispatch/cp_registration.h"
@@ -37,7 +37,7 @@ const UploadKind kUploadKinds[] = {
 }  // namespace
 
 int32_t ITGetImageCp::uploadImage(const kit::LibrarySession &session, uint8_t imageType,
-                                  WholeOutputFile *output, const std::string &path) {
+                                  OutputFile *output, const std::string &path) {
   const uint32_t type = session.type;
   const uint32_t ctrlId = session.ctrlId;
   uint32_t size = 0;
@@ -48,7 +48,13 @@ int32_t ITGetImageCp::uploadImage(const kit::LibrarySession &session, uint8_t im
   }
   // No buffer for more than any flash of the family holds, whatever size the adapter says.
   if (size > mpi_wire::kMpiLargestFlashBytes) {
-    handleOuput(kStatusSignedFailure, "Failed to Allocate memory.\n");
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The adapter reports an image of %u bytes, larger than the %u bytes (%u MiB) "
+                  "of the largest flash.\n",
+                  static_cast<unsigned>(size), static_cast<unsigned>(mpi_wire::kMpiLargestFlashBytes),
+                  static_cast<unsigned>(mpi_wire::kMpiLargestFlashBytes >> 20));
+    handleOuput(kStatusSignedFailure, text);
     return kStatusSignedFailure;
   }
   std::vector<uint8_t> region;
@@ -62,7 +68,10 @@ int32_t ITGetImageCp::uploadImage(const kit::LibrarySession &session, uint8_t im
     handleOuput(kStatusSignedFailure, "Failed to upload the image \n");
     return status;
   }
-  if (!output->write(region.data(), region.size()) || !output->commit()) {
+  const bool written =
+      region.empty() ||
+      FileIO::getInstance()->write(region.data(), static_cast<uint32_t>(region.size()), 1, output->handle) == 1;
+  if (!written || !output->commit()) {
     handleOuput(kStatusSignedFailure, "Failed to write the image to '" + path + "'\n");
     return kStatusSignedFailure;
   }
@@ -78,14 +87,12 @@ int32_t ITGetImageCp::process(CpController *controller, CmdObject *command) {
   for (const UploadKind &kind : kUploadKinds) {
     if (options.countKey(kind.token) == 0) continue;
     if (path.empty()) return handleOuput(kStatusSignedFailure, "source file name is missing");
-    // The output file is made before the adapter is asked anything; when it cannot be, the
-    // whole run ends at once.
-    WholeOutputFile output;
+    // The output file is made before the adapter is asked anything: a target that cannot
+    // take the image is refused as any other request is, and the adapter is never asked.
+    OutputFile output;
     FileCheck check;
-    if (!output.open(path.c_str(), &check)) {
-      reportRefusedFile(path.c_str(), check, "nothing is uploaded");
-      std::fprintf(stderr, "Unable to create temporary file '%s'\n", path.c_str());
-      endRunAtOnce(1);
+    if (!output.openReplacing(path.c_str(), &check)) {
+      return handleOuput(kStatusSignedFailure, describeFileCheck(path.c_str(), check));
     }
     kit::LibrarySession session;
     if (!session.open(*this, controller, command, {"Failed to get TarnLIB data provider", true})) {

@@ -11,6 +11,7 @@
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
+#include "core/printable_text.h"
 #include "core/status.h"
 #include "data/it/it_utils.h"
 #include "dispatch/cp_controller.h"
@@ -150,8 +151,9 @@ int32_t ITStCtPrCp::SetManufacturingPage0(const KeyValueList &options) {
   appLog(AppLogLevel::INFO, "Entering ITStCtPrCp::SetManufacturingPage0");
   const bool assembly = present(options, TOKEN_ASSEMBLYNUMBER);
   const std::string value = optionText(options, assembly ? TOKEN_ASSEMBLYNUMBER : TOKEN_TRACERNUMBER);
-  // A text of one character more than the field is stored without it; a longer one is refused.
-  if (value.size() > kBoardFieldLength + 1) {
+  // A text of one character more than the field is stored without it; a longer one is refused,
+  // and so is one with a control character (the reports show the field again).
+  if (value.size() > kBoardFieldLength + 1 || holdsControlCharacter(value)) {
     return handleOuput(kStatusSignedFailure,
                        assembly ? "Invalid Assembly Number. \n" : "Invalid Tracer Number. \n");
   }

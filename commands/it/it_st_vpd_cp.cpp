@@ -7,7 +7,6 @@
 #include <strings.h>
 
 #include "access/controller.h"
-#include "access/tl_link.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/kit/processor_kit.h"
@@ -15,6 +14,7 @@
 #include "core/ct_message.h"
 #include "core/file_io.h"
 #include "core/format_check.h"
+#include "core/printable_text.h"
 #include "core/regular_file.h"
 #include "core/status.h"
 #include "data/it/it_utils.h"
@@ -23,6 +23,7 @@
 #include "dispatch/processor_sets.h"
 #include "wire/mpi/mfg_pages.h"
 #include "wire/mpi/pages.h"
+#include "wire/tarnlib/statuses.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_IT, ITStVpdCp);
 
@@ -154,6 +155,7 @@ bool ITStVpdCp::GetIDStringInfo() {
                 std::strlen(vpdToken) > 2 ? vpdToken + 2 : "");
       } else {
         appendNumber(value, 1);
+        idTagLine_ = tokenLine();
         stage = 1;
       }
     } else if (stage == 1 && tokenIs("LR_ID_STRING_LENGTH")) {
@@ -217,6 +219,8 @@ bool ITStVpdCp::LoadVPDKeywordInfo() {
   int stage = 0;
   uint64_t value = 0;
   bool checksumKeyword = false;
+  Keyword keyword;
+  uint32_t dataAt = 0;
   do {
     if (stage == 0 && tokenIs("VPD_KEYWORD")) {
       if (!GetVPDString()) {
@@ -229,6 +233,8 @@ bool ITStVpdCp::LoadVPDKeywordInfo() {
         return false;
       }
       checksumKeyword = tokenIs("RV");
+      keyword.at = vpdImageLength;
+      keyword.line = tokenLine();
       CopyVPDString();
       stage = 1;
     } else if (stage == 1 && tokenIs("VPD_LENGTH")) {
@@ -246,7 +252,11 @@ bool ITStVpdCp::LoadVPDKeywordInfo() {
         return false;
       }
       if (!GetVPDString()) return false;
-      if (checksumKeyword && !sections_.empty()) sections_.back().checksumAt = vpdImageLength;
+      dataAt = vpdImageLength;
+      if (checksumKeyword && !sections_.empty()) {
+        sections_.back().checksumAt = vpdImageLength;
+        sections_.back().checksumLine = keyword.line;
+      }
       if (tokenIs("RESERVED")) {
         const uint8_t zeros[256] = {};
         append(zeros, vpdKeywordLength);
@@ -262,6 +272,8 @@ bool ITStVpdCp::LoadVPDKeywordInfo() {
         }
         CopyVPDString();
       }
+      keyword.bytes = vpdImageLength - dataAt;
+      keywords_.push_back(keyword);
       return true;
     }
   } while (GetVPDString());
@@ -275,8 +287,11 @@ bool ITStVpdCp::parseVpd(const char *text, std::vector<uint8_t> *image) {
   vpdCursor = text != nullptr ? text : "";
   text_ = vpdCursor;
   idLength_ = StatedLength();
+  idTagLine_ = 0;
   idStringBytes_ = 0;
   sections_.clear();
+  keywords_.clear();
+  endTagLine_ = 0;
   if (!GetIDStringInfo()) {
     printCtText("Failed to find LR_ID_STRING\n");
     return false;
@@ -295,12 +310,13 @@ bool ITStVpdCp::parseVpd(const char *text, std::vector<uint8_t> *image) {
       }
     } else if (tokenIs("SR_END_TAG")) {
       if (!sections_.empty()) sections_.back().end = vpdImageLength;
+      endTagLine_ = tokenLine();
       append(&kEndTag, 1);
       break;
     }
   }
   if (!sections_.empty() && sections_.back().end == 0) sections_.back().end = vpdImageLength;
-  if (failed || overflow_ || !lengthsHold()) return false;
+  if (failed || overflow_ || !lengthsHold() || !readsBack()) return false;
   image->assign(vpdImage, vpdImage + vpdImageLength);
   return true;
 }
@@ -321,70 +337,127 @@ bool ITStVpdCp::lengthsHold() const {
               bytes, s.length.line);
       hold = false;
     }
-    // The bytes from the image's start through the RV keyword's first data byte add up to 0.
-    const bool summed = s.checksumAt != 0 && s.checksumAt < vpdImageLength &&
-                        calcVPDChecksum(vpdImage, s.checksumAt + 1) == 0;
-    if (s.tag == kReadOnlySection && !summed) {
-      printCtText("The LR_VPD_TAG 0x%02X section has no RV checksum that holds (line %u)\n", s.tag,
-              s.tagLine);
+    // The bytes from the image's start through the RV keyword's first data byte add up to 0: a
+    // system's reader refuses VPD whose checksum does not. A section without one is the text's
+    // to state.
+    const bool summed =
+        s.checksumAt < vpdImageLength && calcVPDChecksum(vpdImage, s.checksumAt + 1) == 0;
+    if (s.tag == kReadOnlySection && s.checksumAt != 0 && !summed) {
+      printCtText("The RV checksum of the LR_VPD_TAG 0x%02X section does not hold (line %u)\n",
+                  s.tag, s.checksumLine);
       hold = false;
     }
   }
   return hold;
 }
 
-void ITStVpdCp::VpdParseResTag(size_t length, const uint8_t *data) {
-  size_t at = 0;
-  while (at + 3 <= length) {
-    const char k0 = static_cast<char>(data[at]);
-    const char k1 = static_cast<char>(data[at + 1]);
-    // A keyword's data never runs past its section.
-    const size_t n = std::min<size_t>(data[at + 2], length - at - 3);
-    char value[260] = {};
-    std::memcpy(value, data + at + 3, n);
-    if (k0 == 'R' && k1 == 'V') {
-      printCtText("\n %c%c             : 0x%02x ", k0, k1, static_cast<uint8_t>(value[0]));
-    } else {
-      printCtText("\n %c%c             : %s", k0, k1, value);
-    }
-    at += 3 + n;
+bool ITStVpdCp::readsBack() const {
+  struct Compiled {
+    VpdItem::Kind kind;
+    uint32_t at;
+    uint32_t bytes;
+    unsigned line;
+  };
+  std::vector<Compiled> compiled = {{VpdItem::kIdentifier, 0, idStringBytes_, idTagLine_}};
+  for (const Section &s : sections_) {
+    compiled.push_back({VpdItem::kSection, s.begin - 3, s.end - s.begin, s.tagLine});
   }
+  for (const Keyword &k : keywords_) compiled.push_back({VpdItem::kKeyword, k.at, k.bytes, k.line});
+  if (endTagLine_ != 0) compiled.push_back({VpdItem::kEnd, vpdImageLength - 1, 0, endTagLine_});
+  std::stable_sort(compiled.begin(), compiled.end(),
+                   [](const Compiled &a, const Compiled &b) { return a.at < b.at; });
+  // Only what begins within the image is compared: past it the area keeps the bytes the page
+  // held, which a text without end tag leaves to be read on.
+  size_t next = 0;
+  bool same = true;
+  const VpdVisit match = [&](const VpdItem &item) {
+    if (!same || item.at >= vpdImageLength) return;
+    same = next < compiled.size() && compiled[next].kind == item.kind &&
+           compiled[next].at == item.at && compiled[next].bytes == item.length;
+    if (same) ++next;
+  };
+  readVpd(vpdImage, [&](const VpdItem &item) {
+    match(item);
+    if (item.kind == VpdItem::kSection) readSection(item, match);
+  });
+  if (same && next == compiled.size()) return true;
+  printCtText("show vpd would not read the VPD as written from line %u on\n",
+              compiled[std::min(next, compiled.size() - 1)].line);
+  return false;
 }
 
-bool ITStVpdCp::PrintVPD(const uint8_t (&page)[260]) {
-  appLog(AppLogLevel::INFO, "Entering ITStVpdCp::PrintVPD");
-  const uint8_t *area = page + kPageHeader;
-  if (area[0] != kIdStringTag) {
-    handleOuput(0, "VPD information is not programmed on this controller");
-    return true;
-  }
-  // Every length the page states is held to the 256-byte area.
+ITStVpdCp::VpdRead ITStVpdCp::readVpd(const uint8_t *area, const VpdVisit &visit) {
+  if (area[0] != kIdStringTag) return VpdRead::kNotProgrammed;
+  // Every length the area states is held to its 256 bytes.
   const size_t idLength = std::min<size_t>(area[1] | size_t{area[2]} << 8, kVpdArea - 3);
-  char product[kVpdArea] = {};
-  std::memcpy(product, area + 3, idLength);
-  handleOuput(0, "");
-  printCtMessage(CT_MSG_TEXT, kRule);
-  printCtMessage(CT_MSG_TEXT, "\n                      VPD Information                      ");
-  printCtMessage(CT_MSG_TEXT, kRule);
-  printCtText("\n Product Name   : %s ", product);
+  visit(VpdItem{VpdItem::kIdentifier, 0, idLength, area});
   size_t at = 3 + idLength;
-  bool complete = false;
   while (at < kVpdArea) {
     const uint8_t tag = area[at];
     if (tag <= kLargeResource) {
-      complete = tag == kEndTag;
-      break;
+      if (tag != kEndTag) break;
+      visit(VpdItem{VpdItem::kEnd, at, 0, area + at});
+      return VpdRead::kComplete;
     }
     if (at + 3 > kVpdArea) break;
     const size_t length = std::min<size_t>(area[at + 1] | size_t{area[at + 2]} << 8,
                                            kVpdArea - at - 3);
-    VpdParseResTag(length, area + at + 3);
+    visit(VpdItem{VpdItem::kSection, at, length, area + at});
     at += 3 + length;
+  }
+  return VpdRead::kIncomplete;
+}
+
+void ITStVpdCp::readSection(const VpdItem &section, const VpdVisit &visit) {
+  const uint8_t *data = section.first + 3;
+  size_t at = 0;
+  while (at + 3 <= section.length) {
+    // A keyword's data never runs past its section.
+    const size_t n = std::min<size_t>(data[at + 2], section.length - at - 3);
+    visit(VpdItem{VpdItem::kKeyword, section.at + 3 + at, n, data + at});
+    at += 3 + n;
+  }
+}
+
+void ITStVpdCp::VpdParseResTag(const VpdItem &section) {
+  readSection(section, [](const VpdItem &keyword) {
+    // The adapter's bytes reach the terminal printable or blank.
+    const std::string name = printableOrBlank(keyword.first, 2);
+    const char k0 = name[0];
+    const char k1 = name[1];
+    char value[260] = {};
+    std::memcpy(value, keyword.first + 3, keyword.length);
+    if (k0 == 'R' && k1 == 'V') {
+      printCtText("\n %c%c             : 0x%02x ", k0, k1, static_cast<uint8_t>(value[0]));
+    } else {
+      printCtText("\n %c%c             : %s", k0, k1, printableOrBlank(std::string(value)).c_str());
+    }
+  });
+}
+
+bool ITStVpdCp::PrintVPD(const uint8_t (&page)[260]) {
+  appLog(AppLogLevel::INFO, "Entering ITStVpdCp::PrintVPD");
+  const VpdRead read = readVpd(page + kPageHeader, [this](const VpdItem &item) {
+    if (item.kind == VpdItem::kIdentifier) {
+      char product[kVpdArea] = {};
+      std::memcpy(product, item.first + 3, item.length);
+      handleOuput(0, "");
+      printCtMessage(CT_MSG_TEXT, kRule);
+      printCtMessage(CT_MSG_TEXT, "\n                      VPD Information                      ");
+      printCtMessage(CT_MSG_TEXT, kRule);
+      printCtText("\n Product Name   : %s ", printableOrBlank(std::string(product)).c_str());
+    } else if (item.kind == VpdItem::kSection) {
+      VpdParseResTag(item);
+    }
+  });
+  if (read == VpdRead::kNotProgrammed) {
+    handleOuput(0, "VPD information is not programmed on this controller");
+    return true;
   }
   printCtMessage(CT_MSG_TEXT, kRule);
   printCtMessage(CT_MSG_NEWLINE);
-  if (!complete) printCtText("\n%s: VPD information incomplete.\n", kUtilityName);
-  return complete;
+  if (read != VpdRead::kComplete) printCtText("\n%s: VPD information incomplete.\n", kUtilityName);
+  return read == VpdRead::kComplete;
 }
 
 int32_t ITStVpdCp::process(CpController *controller, CmdObject *command) {

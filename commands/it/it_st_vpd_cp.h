@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,26 @@ class ITStVpdCp
   static constexpr size_t kVpdArea = 256;
 
  private:
+  // What show vpd finds in a VPD area, in the order it reads it: the identifier string, each
+  // section, the end tag; and in a section its keyword entries. `at` is the offset of the item's
+  // first byte in the area and `first` points at it; its data bytes follow the three of its tag
+  // and length (or keyword and length), `length` of them as read (held to the area and to the
+  // section).
+  struct VpdItem {
+    enum Kind : uint8_t { kIdentifier, kSection, kKeyword, kEnd };
+    Kind kind = kIdentifier;
+    size_t at = 0;
+    size_t length = 0;
+    const uint8_t *first = nullptr;
+  };
+  enum class VpdRead : uint8_t { kNotProgrammed, kComplete, kIncomplete };
+  using VpdVisit = std::function<void(const VpdItem &)>;
+  // Reads a 256-byte area as show vpd does, handing the identifier, each section and the end
+  // tag to `visit`.
+  static VpdRead readVpd(const uint8_t *area, const VpdVisit &visit);
+  // Hands each keyword entry of a section `readVpd` found to `visit`.
+  static void readSection(const VpdItem &section, const VpdVisit &visit);
+
   void ClearOutNonStrings();
   bool GetVPDString();
   bool GetIDStringInfo();
@@ -51,12 +72,16 @@ class ITStVpdCp
   // The current token as a number of `width` bytes: "0x" and at most 2 x width digits.
   bool tokenNumber(size_t width, uint64_t *value) const;
   bool tokenIs(const char *key) const;
-  void VpdParseResTag(size_t length, const uint8_t *data);
+  // Prints the keyword entries of a section `readVpd` found.
+  void VpdParseResTag(const VpdItem &section);
   // The line of the source text the current token stands on, from 1.
   unsigned tokenLine() const;
-  // After a compilation: every length the text states holds its data, and a read-only section
-  // carries its RV checksum; else prints what does not and answers false.
+  // After a compilation: every length the text states holds its data, and an RV checksum of a
+  // read-only section holds; else prints what does not and answers false.
   bool lengthsHold() const;
+  // After a compilation: show vpd reads the image item by item as it was compiled; else prints
+  // the line from which it would not and answers false.
+  bool readsBack() const;
 
   // A length the text states, and the line it stands on.
   struct StatedLength {
@@ -64,7 +89,7 @@ class ITStVpdCp
     unsigned line = 0;
   };
   // A section as compiled: its tag, the length stated, where its bytes begin and end in the
-  // image, and where its RV keyword's first data byte stands (0: it has none).
+  // image, and where its RV keyword's first data byte stands (0: it has none) and its line.
   struct Section {
     uint8_t tag = 0;
     unsigned tagLine = 0;
@@ -72,6 +97,13 @@ class ITStVpdCp
     uint32_t begin = 0;
     uint32_t end = 0;
     uint32_t checksumAt = 0;
+    unsigned checksumLine = 0;
+  };
+  // A keyword entry as compiled: where it begins in the image, its data bytes, its line.
+  struct Keyword {
+    uint32_t at = 0;
+    uint32_t bytes = 0;
+    unsigned line = 0;
   };
 
   char vpdToken[kTokenRoom] = {};
@@ -83,6 +115,9 @@ class ITStVpdCp
   const char *text_ = nullptr;
   const char *tokenAt_ = nullptr;
   StatedLength idLength_;
+  unsigned idTagLine_ = 0;
   uint32_t idStringBytes_ = 0;
   std::vector<Section> sections_;
+  std::vector<Keyword> keywords_;
+  unsigned endTagLine_ = 0;  // 0: the text has no end tag
 };

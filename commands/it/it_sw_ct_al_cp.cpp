@@ -194,8 +194,8 @@ int32_t ITSwCtAlCp::getShowBasic(uint32_t type, uint32_t ctrlId, json::Object &s
   char buffer[128];
   std::snprintf(buffer, sizeof buffer, " %s(%.3s)", chipName(info.pci_device_id).c_str(), revision);
   section["Adapter Type"] = text(buffer);
-  section["Model"] = text(field(info.product_name, sizeof info.product_name));
-  section["Serial Number"] = text(field(info.serial_no, sizeof info.serial_no));
+  section["Model"] = json::deviceText(field(info.product_name, sizeof info.product_name));
+  section["Serial Number"] = json::deviceText(field(info.serial_no, sizeof info.serial_no));
   platform::LocalTime now = {};
   platform::localTimeNow(&now);
   std::snprintf(buffer, sizeof buffer, "%02d/%02d/%02d %02d:%02d:%02d", now.month, now.day,
@@ -221,22 +221,22 @@ int32_t ITSwCtAlCp::getShowVersion(uint32_t type, uint32_t ctrlId, json::Object 
   const int32_t status = ctrlInfo(type, ctrlId, &info);
   if (status != 0) return status;
   const std::string package = field(info.package_version, sizeof info.package_version);
-  section["Firmware Package Build"] = text(package);
-  section["Firmware Version"] = text(package);
+  section["Firmware Package Build"] = json::deviceText(package);
+  section["Firmware Version"] = json::deviceText(package);
   const uint32_t components = std::min(info.image_component_count, kImageComponents);
   for (uint32_t i = 0; i < components; ++i) {
     const VX_IMAGE_COMPONENT &component = info.image_component[i];
     for (const ComponentRow &r : kComponentRows) {
       if (std::strncmp(component.name, r.keyword, std::strlen(r.keyword)) == 0) {
-        section[r.row] = text(field(component.version, sizeof component.version));
+        section[r.row] = json::deviceText(field(component.version, sizeof component.version));
         break;
       }
     }
   }
   VX_DRV_VERSION_INFO driver;
   const int32_t driverStatus = getDriverInfo(type, ctrlId, &driver);
-  section["Driver Name"] = text(field(driver.driver_name, sizeof driver.driver_name));
-  section["Driver Version"] = text(field(driver.driver_version, sizeof driver.driver_version));
+  section["Driver Name"] = json::deviceText(field(driver.driver_name, sizeof driver.driver_name));
+  section["Driver Version"] = json::deviceText(field(driver.driver_version, sizeof driver.driver_version));
   return driverStatus;
 }
 
@@ -274,7 +274,7 @@ int32_t ITSwCtAlCp::getShowPendingImages(uint32_t type, uint32_t ctrlId, json::O
     names += field(c.name, sizeof c.name);
   }
   if (names.size() > kPendingNamesRoom) names.resize(kPendingNamesRoom);
-  section["Image name"] = text(names);
+  section["Image name"] = json::deviceText(names);
   return 0;
 }
 

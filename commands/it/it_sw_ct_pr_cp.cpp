@@ -140,8 +140,8 @@ int32_t ITSwCtPrCp::getBasicCtrlInfo(uint32_t type, uint32_t ctrlId, json::Objec
   int32_t status = ITUtils::getTlCtrlInfo(type, ctrlId, &info);
   if (status != 0) return status;
   char buffer[128];
-  response["Product Name"] = text(ITUtils::fieldText(info.product_name, sizeof info.product_name));
-  response["Serial Number"] = text(ITUtils::fieldText(info.serial_no, sizeof info.serial_no));
+  response["Product Name"] = json::deviceText(ITUtils::fieldText(info.product_name, sizeof info.product_name));
+  response["Serial Number"] = json::deviceText(ITUtils::fieldText(info.serial_no, sizeof info.serial_no));
   std::snprintf(buffer, sizeof buffer, " %" PRIx64,
                 vx_ctrl_info_lib::get<uint64_t>(info, vx_ctrl_info_lib::kSasAddress));
   response["SAS Address"] = text(buffer);
@@ -159,14 +159,14 @@ int32_t ITSwCtPrCp::getBasicCtrlInfo(uint32_t type, uint32_t ctrlId, json::Objec
                 now.year, now.hour, now.minute, now.second);
   response["System Time"] = text(buffer);
   response["FW Package Build"] =
-      text(ITUtils::fieldText(info.package_version, sizeof info.package_version));
+      json::deviceText(ITUtils::fieldText(info.package_version, sizeof info.package_version));
   const uint32_t components = std::min(info.image_component_count, kImageComponents);
   for (uint32_t i = 0; i < components; ++i) {
     const VX_IMAGE_COMPONENT &component = info.image_component[i];
     for (const ComponentMember &m : kComponentMembers) {
       if (std::strncmp(component.name, m.prefix, std::strlen(m.prefix)) == 0) {
         response[m.member] =
-            text(ITUtils::fieldText(component.version, sizeof component.version));
+            json::deviceText(ITUtils::fieldText(component.version, sizeof component.version));
         break;
       }
     }
@@ -183,9 +183,9 @@ int32_t ITSwCtPrCp::getBasicCtrlInfo(uint32_t type, uint32_t ctrlId, json::Objec
   if (driverStatus != 0) {
     reportRecordFailure("\nError executing command _GET_DRIVER_VER.\n", driverStatus);
   }
-  response["Driver Name"] = text(ITUtils::fieldText(driver.driver_name, sizeof driver.driver_name));
+  response["Driver Name"] = json::deviceText(ITUtils::fieldText(driver.driver_name, sizeof driver.driver_name));
   response["Driver Version"] =
-      text(ITUtils::fieldText(driver.driver_version, sizeof driver.driver_version));
+      json::deviceText(ITUtils::fieldText(driver.driver_version, sizeof driver.driver_version));
   response["Bus Number"] = json::Long(static_cast<int32_t>(pci.bus));
   response["Device Number"] = json::Long(pci.device);
   response["Function Number"] = json::Long(pci.function);
@@ -197,11 +197,11 @@ int32_t ITSwCtPrCp::getBasicCtrlInfo(uint32_t type, uint32_t ctrlId, json::Objec
   uint8_t page0[76] = {};
   status = ITUtils::GetManufacturingPage0(type, ctrlId, page0);
   if (status != 0) return status;
-  response["Board Name"] = text(boardField(page0, offsetof(MPI_MANUFACTURING_PAGE0, boardName)));
+  response["Board Name"] = json::deviceText(boardField(page0, offsetof(MPI_MANUFACTURING_PAGE0, boardName)));
   response["Board Assembly"] =
-      text(orNA(boardField(page0, offsetof(MPI_MANUFACTURING_PAGE0, boardAssembly))));
+      json::deviceText(orNA(boardField(page0, offsetof(MPI_MANUFACTURING_PAGE0, boardAssembly))));
   response["Board Tracer Number"] =
-      text(orNA(boardField(page0, offsetof(MPI_MANUFACTURING_PAGE0, boardTracerNumber))));
+      json::deviceText(orNA(boardField(page0, offsetof(MPI_MANUFACTURING_PAGE0, boardTracerNumber))));
   appLog(AppLogLevel::INFO, "Exiting ITSwCtPrCp::getBasicCtrlInfo");
   return 0;
 }
@@ -335,7 +335,10 @@ int32_t ITSwCtPrCp::properties(uint32_t type, uint32_t ctrlId, const KeyValueLis
       status = ITUtils::GetManufacturingPage0(type, ctrlId, page0);
       if (status != 0) return status;
       const std::string value = boardField(page0, field->at);
-      propertyRow(field->name, value.empty() ? field->empty : value);
+      json::Object row;
+      kit::ResultRow(row).text("Ctrl_Prop", field->name);
+      row["Value"] = json::deviceText(value.empty() ? field->empty : value);
+      detailedStatus->Insert(json::UnknownElement(row));
     } else if (key == TOKEN_SASADD) {
       appLog(AppLogLevel::EVERYTHING,
              "ITSwCtPrCp::process - Retreiving MAN Page 5 to display sas address");

@@ -13,6 +13,7 @@
 #include "commands/vd/vd_cp_common.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
+#include "core/printable_text.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
@@ -45,6 +46,7 @@ enum : int32_t {
   kMsgNoBlocked = 72,
   kMsgSetVdProperty = 73,
   kMsgNameTooLong = 74,
+  kMsgNameControlCharacter = 123,
   kMsgGwPerVd = 75,
   kMsgNoForce512e = 78,
   kMsgNo512e = 79,
@@ -244,6 +246,12 @@ void DriveRun::name(KeyValue &option) {
   const std::string text = option.getValue();
   if (text.size() > kMaxName) {
     row("Name", "-", kStatusSignedFailure, vdcp::words()->getString(kMsgNameTooLong));
+    return;
+  }
+  // The firmware keeps the name and every report shows it again: nothing a terminal takes for
+  // a command is stored.
+  if (holdsControlCharacter(text)) {
+    row("Name", "-", kStatusSignedFailure, vdcp::words()->getString(kMsgNameControlCharacter));
     return;
   }
   apply("Name", text, vd->setName(text.c_str()), "Failed to set Name ",

@@ -57,7 +57,7 @@ void showRow(VirtualDisk *vd, uint8_t targetId, const uint8_t *log, json::Array 
   const char *name = nullptr;
   json::Object row;
   row["VD"] = json::Long(targetId);
-  row["Name"] = json::String(vd->getName(&name) == 0 && name != nullptr ? name : "");
+  row["Name"] = json::deviceText(vd->getName(&name) == 0 && name != nullptr ? name : "");
   row["Corrected entries"] = json::Long(static_cast<int32_t>(le32(log)));
   row["Un-Corrected entries"] = json::Long(static_cast<int32_t>(le32(log + 8)));
   rows.Insert(row);

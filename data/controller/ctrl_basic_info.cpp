@@ -61,13 +61,13 @@ uint32_t AdapterDataVki::getBasicCtrlInfo(json::Object &block) {
   bool markedId = getControllerId() != nullptr && getControllerId()->getType() == CTRL_ID_DRIVER_MARKED;
   char buffer[100];
 
-  block["Product Name"] = text(fieldText(info.product_name));
+  block["Product Name"] = json::deviceText(fieldText(info.product_name));
   if (markedId) {
     block["Serial Number"] = text("NA");
   } else if (altTerminology == 0) {
-    block["Serial Number"] = text(fieldText(mfg.serial_no));
+    block["Serial Number"] = json::deviceText(fieldText(mfg.serial_no));
   } else {
-    block["Serial Number"] = text(fieldText(info.serial_no));
+    block["Serial Number"] = json::deviceText(fieldText(info.serial_no));
   }
 
   if (bitOf(info.adapter_operations5, 10) != 0) {
@@ -110,14 +110,14 @@ uint32_t AdapterDataVki::getBasicCtrlInfo(json::Object &block) {
   }
 
   if (bitOf(info.adapter_operations5, 11) == 0) {
-    block["FW Package Build"] = text(markedId ? std::string("NA") : fieldText(info.package_version));
+    block["FW Package Build"] = json::deviceText(markedId ? std::string("NA") : fieldText(info.package_version));
     uint32_t count = info.image_component_count < 8 ? info.image_component_count : 8;
     for (uint32_t c = 0; c < count; ++c) {
       const VX_IMAGE_COMPONENT &component = info.image_component[c];
       if (strncmp(component.name, "APP", 3) == 0) {
-        block["FW Version"] = text(fieldText(component.version));
+        block["FW Version"] = json::deviceText(fieldText(component.version));
       } else if (strncmp(component.name, "BIOS", 4) == 0) {
-        block["BIOS Version"] = text(fieldText(component.version));
+        block["BIOS Version"] = json::deviceText(fieldText(component.version));
       }
     }
   }
@@ -125,8 +125,8 @@ uint32_t AdapterDataVki::getBasicCtrlInfo(json::Object &block) {
   // The driver rows stand whatever the version query answers (empty texts when it failed).
   VX_DRV_VERSION_INFO version = {};
   getDriverVersion(&version);
-  block["Driver Name"] = text(fieldText(version.driver_name));
-  block["Driver Version"] = text(fieldText(version.driver_version));
+  block["Driver Name"] = json::deviceText(fieldText(version.driver_name));
+  block["Driver Version"] = json::deviceText(fieldText(version.driver_version));
 
   if ((info.adapter_operations4 & 3) != 0) {
     VX_PERSONALITY_INFO personality = {};

@@ -44,13 +44,13 @@ uint32_t AdapterDataVki::getShowBasic(json::Object &section) {
   const VX_CTRL_INFO &info = *ctrlInfo();
   const ControllerId *id = getControllerId();
   const bool markedId = id != nullptr && id->getType() == CTRL_ID_DRIVER_MARKED;
-  section["Model"] = report::text(report::fieldText(info.product_name));
+  section["Model"] = json::deviceText(report::fieldText(info.product_name));
   if (markedId) {
     section["Serial Number"] = json::String("NA");
   } else if (altTerminology != 0) {
-    section["Serial Number"] = report::text(report::fieldText(info.serial_no));
+    section["Serial Number"] = json::deviceText(report::fieldText(info.serial_no));
   } else {
-    section["Serial Number"] = report::text(report::fieldText(mfg.serial_no));
+    section["Serial Number"] = json::deviceText(report::fieldText(mfg.serial_no));
   }
   if (bitOf(info.adapter_operations5, 10) != 0) {
     uint8_t slot = 0;
@@ -87,7 +87,7 @@ uint32_t AdapterDataVki::getShowBasic(json::Object &section) {
   if (markedId) {
     section["Revision No"] = json::String("NA");
   } else {
-    section["Revision No"] = report::text(report::fieldText(mfg.revision_no));
+    section["Revision No"] = json::deviceText(report::fieldText(mfg.revision_no));
   }
   CTRL_EXIT_RC("getShowBasic", pciStatus);
   return pciStatus;

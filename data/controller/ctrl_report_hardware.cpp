@@ -78,7 +78,7 @@ uint32_t AdapterDataVki::getShowHwConfig(json::Object &section) {
   if (id != nullptr && id->getType() == CTRL_ID_DRIVER_MARKED) {
     section["ChipRevision"] = json::String("NA");
   } else {
-    section["ChipRevision"] = report::text(" " + report::fieldText(info.chip_revision));
+    section["ChipRevision"] = json::deviceText(" " + report::fieldText(info.chip_revision));
   }
 
   std::string fru = "N/A";

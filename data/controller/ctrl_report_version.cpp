@@ -53,17 +53,17 @@ uint32_t AdapterDataVki::getShowVersion(json::Object &section) {
     section["Firmware Version"] = json::String("NA");
   } else if (!dualImage) {
     const std::string package = report::fieldText(info.package_version);
-    section["Firmware Package Build"] = report::text(package);
-    section["Firmware Version"] = report::text(package);
+    section["Firmware Package Build"] = json::deviceText(package);
+    section["Firmware Version"] = json::deviceText(package);
   }
   if (bitOf(info.hw_present, 14) != 0 && bitOf(info.adapter_operations4, 21) != 0) {
-    section["CPLD Version"] = report::text(report::fieldText(info.cpld_version));
+    section["CPLD Version"] = json::deviceText(report::fieldText(info.cpld_version));
   }
   if (!dualImage) {
     for (uint32_t i = 0; i < componentsShown(info.image_component_count); ++i) {
       const VX_IMAGE_COMPONENT &component = info.image_component[i];
       const char *label = imageComponentLabel(component.name);
-      if (label != nullptr) section[label] = report::text(report::fieldText(component.version));
+      if (label != nullptr) section[label] = json::deviceText(report::fieldText(component.version));
     }
   }
 
@@ -71,8 +71,8 @@ uint32_t AdapterDataVki::getShowVersion(json::Object &section) {
   VX_DRV_VERSION_INFO version;
   status = getDriverVersion(&version);
   if (status != 0) return status;
-  section["Driver Name"] = report::text(report::fieldText(version.driver_name));
-  section["Driver Version"] = report::text(report::fieldText(version.driver_version));
+  section["Driver Name"] = json::deviceText(report::fieldText(version.driver_name));
+  section["Driver Version"] = json::deviceText(report::fieldText(version.driver_version));
   appLog(AppLogLevel::INFO, "Exiting AdapterDataVki::getShowVersion  retcode = %d", 0);
   return 0;
 }

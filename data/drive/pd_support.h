@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/app_log.h"
+#include "core/printable_text.h"
 #include "core/status.h"
 #include "data/drive/pd_data_vki.h"
 
@@ -47,17 +48,6 @@ inline uint16_t pdLoggedId(const PdDataVki &pd) {
 inline json::UnknownElement pdText(const std::string &value) { return json::String(value); }
 inline json::UnknownElement pdNumber(int64_t value) { return json::Long(static_cast<int32_t>(value)); }
 
-// Drive data as text: the printable characters 0x20-0x7E, every other byte a blank.
-inline std::string printableOrBlank(const uint8_t *bytes, size_t count) {
-  std::string out(count, ' ');
-  for (size_t i = 0; i < count; ++i) {
-    if (bytes[i] >= 0x20 && bytes[i] <= 0x7E) {
-      out[i] = static_cast<char>(bytes[i]);
-    }
-  }
-  return out;
-}
-
 inline std::string withoutTrailingBlanks(std::string s) {
   size_t end = s.find_last_not_of(' ');
   s.erase(end == std::string::npos ? 0 : end + 1);
@@ -87,6 +77,10 @@ inline std::string charactersOf(const uint8_t *field, size_t size) {
 // The sector size: "512B" for 512-byte (or unstated) blocks, else in KB; a size that is no
 // whole number of KB is shown in bytes rather than rounded down to "0 KB".
 std::string sectorSizeText(uint32_t blockSize);
+
+// "Successful diagnostics completion on": "N/A" without one, else its date and time from the
+// record's 8 bytes (u16 year, the date's two numbers, hour, minute, second), a newline after.
+std::string diagnosticsCompletionText(const uint8_t (&stamp)[8]);
 
 // The interface code of a drive (bits 12-15 of its ddf word), and whether it is a SATA drive
 // that answers ATA commands itself (not behind a SAS-SATA bridge).

@@ -1,12 +1,12 @@
 // The drive row of the library adapters' drive tables, read through the library only: the
 // drive record, and for the model the NVMe Identify data, the ATA identify strings or the
 // INQUIRY product.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/app_log.h"
+#include "core/printable_text.h"
 #include "data/drive/pd_support.h"
 #include "data/drive/row_text.h"
 #include "data/it/it_utils.h"
@@ -20,11 +20,7 @@ constexpr size_t kAtaModelOffset = 20;
 
 json::UnknownElement text(const std::string &value) { return json::String(value); }
 
-std::string printable(const uint8_t *bytes, size_t length) {
-  std::string out;
-  for (size_t i = 0; i < length; ++i) out += std::isprint(bytes[i]) ? static_cast<char>(bytes[i]) : ' ';
-  return out;
-}
+std::string printable(const uint8_t *bytes, size_t length) { return printableOrBlank(bytes, length); }
 
 // The rows name SAS, SATA and NVMe only.
 const char *rowInterfaceWord(uint8_t code) {

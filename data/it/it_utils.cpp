@@ -12,6 +12,7 @@
 #include "access/tl_it_controller_mgmt.h"
 #include "core/app_log.h"
 #include "core/ct_message.h"
+#include "core/printable_text.h"
 #include "core/status.h"
 #include "wire/mpi/fw_image.h"
 
@@ -260,11 +261,7 @@ int32_t ITUtils::GetInquiryData(const VX_PD_INFO &drive, char (&out)[90]) {
                                   {kVxInquiryRevisionOffset, 4, 40},
                                   {kVxInquirySerialOffset, 20, 60}};
   for (const Field &f : kFields) {
-    std::string text;
-    for (size_t i = 0; i < f.length; ++i) {
-      const unsigned char c = drive.inquiry_data[f.from + i];
-      text += std::isprint(c) ? static_cast<char>(c) : ' ';
-    }
+    std::string text = printableOrBlank(drive.inquiry_data + f.from, f.length);
     trimTrailingSpaces(&text);
     std::memcpy(out + f.to, text.data(), std::min<size_t>(text.size(), 20));
   }

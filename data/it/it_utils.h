@@ -177,8 +177,7 @@ class ITUtils {
     std::vector<uint8_t> list;
   };
   // The detailed report of one drive into `response`: "Drive <path>" (its row), the legend
-  // (once in a response, where the first report put it) and "Drive <path> - Detailed
-  // Information", or "Tape Drive <path>" for a tape of the IT
+  // and "Drive <path> - Detailed Information", or "Tape Drive <path>" for a tape of the IT
   // copy. 0 with nothing added for an enclosure device and an IR3 tape; the status of the
   // controller information, the drive record or the extended enclosure list when one fails.
   // `shared` carries what the command's reports read once (null: read for this one);

@@ -3,24 +3,31 @@
 // values.
 #include "emu/emulator.h"
 #include "emu/json_access.h"
+#include "emu/machine.h"
 #include "emu/state.h"
 
 namespace emu {
+
+HostInfo hostOf(const Json &machine) {
+  HostInfo found;
+  const Json *host = findObject(machine, "host");
+  if (host == nullptr) return found;
+  found.totalMemory = getUnsigned(*host, "memory_mb", found.totalMemory >> 20, uint64_t{1} << 40)
+                      << 20;
+  found.processorLevel =
+      static_cast<uint16_t>(getUnsigned(*host, "processor_level", found.processorLevel, 0xFFFF));
+  found.processorRevision = static_cast<uint16_t>(
+      getUnsigned(*host, "processor_revision", found.processorRevision, 0xFFFF));
+  found.processorCount = static_cast<uint32_t>(
+      getUnsigned(*host, "processor_count", found.processorCount, 0xFFFFFFFF));
+  return found;
+}
 
 bool hostInfo(HostInfo *out) {
   if (out == nullptr) return false;
   HostInfo found;
   const bool read = withMachine([&found](Json &machine) {
-    const Json *host = findObject(machine, "host");
-    if (host == nullptr) return false;
-    found.totalMemory = getUnsigned(*host, "memory_mb", found.totalMemory >> 20, uint64_t{1} << 40)
-                        << 20;
-    found.processorLevel =
-        static_cast<uint16_t>(getUnsigned(*host, "processor_level", found.processorLevel, 0xFFFF));
-    found.processorRevision = static_cast<uint16_t>(
-        getUnsigned(*host, "processor_revision", found.processorRevision, 0xFFFF));
-    found.processorCount = static_cast<uint32_t>(
-        getUnsigned(*host, "processor_count", found.processorCount, 0xFFFFFFFF));
+    found = hostOf(machine);
     return false;
   });
   *out = found;

@@ -12,7 +12,7 @@ IocFamily iocFamily(const Json &adapter) {
   if (adapter.is_object()) {
     const Json::object_t &members = adapter.get_ref<const Json::object_t &>();
     const auto it = members.find(std::string_view("family"));
-    if (it == members.end() || it->second.is_null()) return IocFamily::It;
+    if (it == members.end()) return IocFamily::It;
     if (it->second.is_string()) {
       const std::string &text = it->second.get_ref<const std::string &>();
       if (text == "it") return IocFamily::It;
@@ -53,8 +53,8 @@ size_t iocPhyCount(const Json &adapter) {
 
 const Json *iocPhy(const Json &adapter, size_t phy) {
   const Json *phys = findArray(adapter, "phys");
-  if (phys == nullptr || phy >= iocPhyCount(adapter) || !(*phys)[phy].is_object()) return nullptr;
-  return &(*phys)[phy];
+  if (phys == nullptr || phy >= iocPhyCount(adapter)) return nullptr;
+  return &asRecord((*phys)[phy]);
 }
 
 std::shared_ptr<const TopologyModel> iocTopology(const Json &adapter) {

@@ -42,8 +42,8 @@ const char *const kBusCounters[] = {"bus_reserves", "bus_releases"};
 
 Json *appOf(Json &psoc, size_t app) {
   Json *apps = findArray(psoc, "apps");
-  if (apps == nullptr || app >= apps->size() || !(*apps)[app].is_object()) return nullptr;
-  return &(*apps)[app];
+  if (apps == nullptr || app >= apps->size()) return nullptr;
+  return const_cast<Json *>(&asRecord((*apps)[app]));
 }
 
 void answer(Session &s, uint8_t code, const std::vector<uint8_t> &data, uint8_t checksumType) {
@@ -142,8 +142,7 @@ void checkPsoc(const Json &, const Json &, const Json &adapter) {
   for (const char *counter : kBusCounters) (void)getUnsigned(*psoc, counter, 0);
   const Json *apps = findArray(*psoc, "apps");
   for (size_t i = 0; apps != nullptr && i < apps->size(); ++i) {
-    const Json &app = (*apps)[i];
-    if (!app.is_object()) continue;  // no application there
+    const Json &app = asRecord((*apps)[i]);
     (void)appRows(app);
     (void)appActive(app);
     (void)appValid(app);

@@ -68,7 +68,7 @@ void loadEnclosures(const Json &owner, TopologyModel &m, std::set<uint16_t> &ids
   for (const Json &e : *list) {
     TopoEnclosure c;
     c.json = &e;
-    if (!e.contains("device_id")) fault("an enclosure has no \"device_id\"");
+    if (!asRecord(e).contains("device_id")) fault("an enclosure has no \"device_id\"");
     c.deviceId = u16Of(e, "device_id", 0);
     claimId(ids, c.deviceId, "enclosure");
     c.index = u8Of(e, "index", index);
@@ -94,7 +94,7 @@ void loadDrives(const Json &owner, TopologyModel &m, std::set<uint16_t> &ids) {
   for (const Json &d : *list) {
     TopoDrive c;
     c.json = &d;
-    if (!d.contains("device_id")) fault("a drive has no \"device_id\"");
+    if (!asRecord(d).contains("device_id")) fault("a drive has no \"device_id\"");
     c.deviceId = u16Of(d, "device_id", 0);
     claimId(ids, c.deviceId, "drive");
     c.enclosure = u16Of(d, "enclosure", kTopoNoDevice);
@@ -403,17 +403,22 @@ TopologyModel buildTopologyModel(const Json &owner, const TopologyHost &host) {
       if (it != owner.end()) (*source)[key] = *it;
     }
   }
+  noteCopyOf(source, owner);
   TopologyModel m;
   m.source = source;
   m.ownerPhys.resize(host.phyCount);
   m.hostSasAddress = host.sasAddress;
   std::set<uint16_t> ids;
-  loadEnclosures(*source, m, ids);
-  loadDrives(*source, m, ids);
-  if (m.drives.size() + m.enclosures.size() > kTopoMaxDevices) fault("more than 1024 devices");
-  loadExpanders(*source, m, ids, host);
-  for (TopoEnclosure &e : m.enclosures) attachToOwner(m, e);
-  for (TopoDrive &d : m.drives) attachToOwner(m, d);
+  try {
+    loadEnclosures(*source, m, ids);
+    loadDrives(*source, m, ids);
+    if (m.drives.size() + m.enclosures.size() > kTopoMaxDevices) fault("more than 1024 devices");
+    loadExpanders(*source, m, ids, host);
+    for (TopoEnclosure &e : m.enclosures) attachToOwner(m, e);
+    for (TopoDrive &d : m.drives) attachToOwner(m, d);
+  } catch (const StateError &fault) {
+    throw faultInOriginal(fault, *source, owner);  // the copy goes with the model
+  }
   return m;
 }
 

@@ -157,6 +157,8 @@ class Asker {
     shareHeldModels(controller, *copy);
   }
 
+  StateError inPort(const StateError &fault, const Json &port) const { return faultInOriginal(fault, port_, port); }
+
   void ask(uint32_t opcode, const uint8_t (&mailbox)[12], uint32_t asked = 0) {
     const bool driver = (opcode & 0xF0000000u) == 0xF0000000u;
     const DcmdHandler handler = driver ? findDriverCommand(opcode) : findDcmd(opcode);
@@ -183,8 +185,7 @@ class Asker {
   std::vector<uint8_t> data_;
 };
 
-void checkAnswers(const Json &machine, const Json &port, const Json &controller) {
-  Asker asker(machine, port);
+void askAll(Asker &asker, const Json &controller) {
   for (const Question &q : kDriverQuestions) asker.ask(q.opcode, q.mailbox, q.length);
   asker.shareModelsOf(controller);
   for (const Question &q : kControllerQuestions) asker.ask(q.opcode, q.mailbox, q.length);
@@ -214,6 +215,16 @@ void checkAnswers(const Json &machine, const Json &port, const Json &controller)
     (void)sesStatusPage(m, e);
     (void)sesThresholdPage(m, e);
     (void)sesAdditionalStatusPage(m, e);
+  }
+}
+
+void checkAnswers(const Json &machine, const Json &port, const Json &controller) {
+  Asker asker(machine, port);
+  try {
+    askAll(asker, controller);
+  } catch (const StateError &fault) {
+    // A record the copy's questions found damaged is named by its place in the port itself.
+    throw asker.inPort(fault, port);
   }
 }
 

@@ -16,10 +16,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "platform/host/file_system_faults.h"
 
 namespace platform {
 
@@ -130,6 +136,97 @@ int flushFile(FILE *file) { return fflush(file); }
 
 namespace {
 
+// The tests' faults of the file system (platform/host/file_system_faults.h).
+struct FileSystemFaults {
+  std::mutex mutex;
+  bool filling = false;
+  std::string fullPrefix;  // absolute
+  uint64_t room = 0;
+  bool denying = false;
+  std::string deniedPrefix;  // absolute
+};
+
+FileSystemFaults &faults() {
+  // Never destroyed: streams may still write while the program ends.
+  static FileSystemFaults *instance = new FileSystemFaults;
+  return *instance;
+}
+
+std::string absoluteName(const std::string &name) {
+  if (!name.empty() && name[0] == '/') return name;
+  char dir[4096];
+  if (getcwd(dir, sizeof dir) == nullptr) return name;
+  return std::string(dir) + "/" + name;
+}
+
+bool beginsWith(const std::string &text, const std::string &prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// open(2), unless the tests deny the name as missing rights would.
+int openFile(const char *name, int flags, mode_t mode = 0) {
+  FileSystemFaults &f = faults();
+  {
+    std::lock_guard<std::mutex> lock(f.mutex);
+    if (f.denying && beginsWith(absoluteName(name), f.deniedPrefix)) {
+      errno = EACCES;
+      return -1;
+    }
+  }
+  return open(name, flags, mode);
+}
+
+// A stream of the full file system: its writes take what room is left and no more.
+ssize_t fillingWrite(void *cookie, const char *bytes, size_t size) {
+  const int fd = *static_cast<int *>(cookie);
+  FileSystemFaults &f = faults();
+  size_t allowed = 0;
+  {
+    std::lock_guard<std::mutex> lock(f.mutex);
+    allowed = f.room < size ? static_cast<size_t>(f.room) : size;
+    f.room -= allowed;
+  }
+  const ssize_t n = allowed > 0 ? write(fd, bytes, allowed) : 0;
+  if (n < 0) return 0;
+  if (static_cast<size_t>(n) < size) errno = ENOSPC;
+  return n;
+}
+
+ssize_t fillingRead(void *cookie, char *bytes, size_t size) {
+  return read(*static_cast<int *>(cookie), bytes, size);
+}
+
+int fillingSeek(void *cookie, off64_t *offset, int whence) {
+  const off_t at = lseek(*static_cast<int *>(cookie), *offset, whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+
+int fillingClose(void *cookie) {
+  int *fd = static_cast<int *>(cookie);
+  const int result = close(*fd);
+  delete fd;
+  return result;
+}
+
+// The stream over an open descriptor of a file written to; on the full file system, one that
+// fills it.
+FILE *streamOverDescriptor(int fd, const char *name, const char *mode) {
+  FileSystemFaults &f = faults();
+  bool filling = false;
+  {
+    std::lock_guard<std::mutex> lock(f.mutex);
+    filling = f.filling && beginsWith(absoluteName(name), f.fullPrefix);
+  }
+  if (!filling) return fdopen(fd, mode);
+  int *cookie = new (std::nothrow) int(fd);
+  if (cookie == nullptr) return nullptr;
+  FILE *file = fopencookie(cookie, mode, {fillingRead, fillingWrite, fillingSeek, fillingClose});
+  if (file == nullptr) delete cookie;
+  return file;
+}
+
 FileFacts factsOf(const struct stat &st) {
   FileFacts facts;
   if (S_ISREG(st.st_mode)) {
@@ -156,7 +253,7 @@ FileFacts factsOf(const struct stat &st) {
 // When the open failed, the facts are those of the name (a directory, a link, ...); with
 // followLinks, of what a link points at (nothing, for a dangling one).
 FILE *streamOf(int fd, const char *name, bool followLinks, const char *mode, FileFacts *facts,
-               int *error) {
+               int *error, bool cut = false) {
   if (fd < 0) {
     *error = errno;
     struct stat st;
@@ -180,7 +277,13 @@ FILE *streamOf(int fd, const char *name, bool followLinks, const char *mode, Fil
   }
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  FILE *file = fdopen(fd, mode);
+  // Cut only now that the descriptor is known to be a regular file's.
+  if (cut && ftruncate(fd, 0) != 0) {
+    *error = errno;
+    close(fd);
+    return nullptr;
+  }
+  FILE *file = streamOverDescriptor(fd, name, mode);
   if (file == nullptr) {
     *error = errno;
     close(fd);
@@ -209,7 +312,7 @@ FILE *openForReading(const char *name, FileFacts *facts, int *error) {
     *facts = factsOf(st);
     return nullptr;
   }
-  return streamOf(open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), name, true, "rb",
+  return streamOf(openFile(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), name, true, "rb",
                   facts, error);
 }
 
@@ -235,7 +338,7 @@ FILE *openForAppending(const char *name, bool followLinks, bool readable, FileFa
   int flags = (readable ? O_RDWR : O_WRONLY) | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC |
               O_NOCTTY;
   if (!followLinks) flags |= O_NOFOLLOW;
-  return streamOf(open(name, flags, 0666), name, followLinks, readable ? "a+" : "a", facts,
+  return streamOf(openFile(name, flags, 0666), name, followLinks, readable ? "a+" : "a", facts,
                   error);
 }
 
@@ -253,12 +356,7 @@ FILE *openForReplacing(const char *name, FileFacts *facts, int *error) {
   }
   // No O_TRUNC: the open itself must not cut anything before the descriptor is judged.
   const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  FILE *file = streamOf(open(name, flags, 0666), name, true, "wb", facts, error);
-  if (file != nullptr && ftruncate(fileno(file), 0) != 0) {
-    *error = errno;
-    fclose(file);
-    return nullptr;
-  }
+  FILE *file = streamOf(openFile(name, flags, 0666), name, true, "wb", facts, error, true);
   if (file != nullptr) facts->size = 0;
   return file;
 }
@@ -298,13 +396,13 @@ FILE *createUniqueFile(const std::string &prefix, std::string *name, int *error)
     std::snprintf(suffix, sizeof suffix, ".%ld.%u.%lx", static_cast<long>(getpid()), ++counter,
                   static_cast<unsigned long>(std::time(nullptr)));
     const std::string candidate = prefix + suffix;
-    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = openFile(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
       *error = errno;
       if (errno == EEXIST) continue;
       return nullptr;
     }
-    FILE *file = fdopen(fd, "wb");
+    FILE *file = streamOverDescriptor(fd, candidate.c_str(), "wb");
     if (file == nullptr) {
       *error = errno;
       close(fd);
@@ -318,6 +416,15 @@ FILE *createUniqueFile(const std::string &prefix, std::string *name, int *error)
 }
 
 int removeFile(const char *name) { return name != nullptr && unlink(name) == 0 ? 0 : -1; }
+
+int truncateFile(const char *name, uint64_t size) {
+  if (name == nullptr || size > static_cast<uint64_t>(INT64_MAX)) return -1;
+  return truncate(name, static_cast<off_t>(size)) == 0 ? 0 : -1;
+}
+
+int lastFileError() { return errno; }
+
+bool isNoSuchFile(int error) { return error == ENOENT; }
 
 int renameFile(const char *oldName, const char *newName) {
   return rename(oldName, newName) == 0 ? 0 : -1;
@@ -378,4 +485,37 @@ void prepareHeap() {
   while (count > 0) std::free(blocks[--count]);
 }
 
+size_t heapBlockBytes(void *block) { return block != nullptr ? malloc_usable_size(block) : 0; }
+
 } // namespace platform
+
+namespace platform {
+namespace host {
+
+void fillFileSystem(const std::string &prefix, uint64_t room) {
+  FileSystemFaults &f = faults();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  f.filling = true;
+  f.fullPrefix = absoluteName(prefix);
+  f.room = room;
+}
+
+void denyFiles(const std::string &prefix) {
+  FileSystemFaults &f = faults();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  f.denying = true;
+  f.deniedPrefix = absoluteName(prefix);
+}
+
+void endFileSystemFaults() {
+  FileSystemFaults &f = faults();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  f.filling = false;
+  f.fullPrefix.clear();
+  f.room = 0;
+  f.denying = false;
+  f.deniedPrefix.clear();
+}
+
+}  // namespace host
+}  // namespace platform

@@ -4,9 +4,28 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <malloc.h>
 #include <share.h>
 
 #include <cstring>
+
+#include "wire/os/system_errors.h"
+
+// The codes the rest of the tree names are the system's own.
+static_assert(system_errors::kErrorInvalidFunction == ERROR_INVALID_FUNCTION, "");
+static_assert(system_errors::kErrorFileNotFound == ERROR_FILE_NOT_FOUND, "");
+static_assert(system_errors::kErrorPathNotFound == ERROR_PATH_NOT_FOUND, "");
+static_assert(system_errors::kErrorAccessDenied == ERROR_ACCESS_DENIED, "");
+static_assert(system_errors::kErrorInvalidHandle == ERROR_INVALID_HANDLE, "");
+static_assert(system_errors::kErrorNotEnoughMemory == ERROR_NOT_ENOUGH_MEMORY, "");
+static_assert(system_errors::kErrorDeviceNotPresent == ERROR_DEV_NOT_EXIST, "");
+static_assert(system_errors::kErrorInvalidParameter == ERROR_INVALID_PARAMETER, "");
+static_assert(system_errors::kErrorInsufficientBuffer == ERROR_INSUFFICIENT_BUFFER, "");
+static_assert(system_errors::kErrorBusy == ERROR_BUSY, "");
+static_assert(system_errors::kErrorIoDevice == ERROR_IO_DEVICE, "");
+static_assert(system_errors::kErrorFileCorrupt == ERROR_FILE_CORRUPT, "");
+static_assert(system_errors::kErrorNoSystemResources == ERROR_NO_SYSTEM_RESOURCES, "");
+static_assert(system_errors::kErrorDeviceRemoved == ERROR_DEVICE_REMOVED, "");
 
 namespace platform {
 
@@ -327,8 +346,9 @@ FILE *createUniqueFile(const std::string &prefix, std::string *name, int *error)
     std::snprintf(suffix, sizeof suffix, ".%lu.%ld.%lx", static_cast<unsigned long>(GetCurrentProcessId()),
                   static_cast<long>(InterlockedIncrement(&counter)), static_cast<unsigned long>(GetTickCount()));
     const std::string candidate = prefix + suffix;
-    HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared for deletion: an interrupt removes the file while it is still open.
+    HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       *error = static_cast<int>(GetLastError());
       if (*error == ERROR_FILE_EXISTS || *error == ERROR_ALREADY_EXISTS) continue;
@@ -347,6 +367,24 @@ FILE *createUniqueFile(const std::string &prefix, std::string *name, int *error)
 }
 
 int removeFile(const char *name) { return name != nullptr && DeleteFileA(name) ? 0 : -1; }
+
+int truncateFile(const char *name, uint64_t size) {
+  if (name == nullptr || size > static_cast<uint64_t>(INT64_MAX)) return -1;
+  HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  const bool cut = SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+  CloseHandle(handle);
+  return cut ? 0 : -1;
+}
+
+int lastFileError() { return static_cast<int>(GetLastError()); }
+
+bool isNoSuchFile(int error) {
+  return error == static_cast<int>(ERROR_FILE_NOT_FOUND) || error == static_cast<int>(ERROR_PATH_NOT_FOUND);
+}
 
 int renameFile(const char *oldName, const char *newName) {
   return MoveFileExA(oldName, newName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) ? 0 : -1;
@@ -386,5 +424,7 @@ int32_t comInitializeSecurity() {
 void comUninitialize() { CoUninitialize(); }
 
 void prepareHeap() {}
+
+size_t heapBlockBytes(void *block) { return block != nullptr ? _msize(block) : 0; }
 
 } // namespace platform

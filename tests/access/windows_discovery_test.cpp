@@ -28,7 +28,8 @@ json raidPort(int port, int bus, int device, int function = 0, json inquiry = nu
   json p = {{"port", port},
             {"pci", {{"bus", bus}, {"device", device}, {"function", function}}},
             {"controller",
-             {{"pci_vendor_id", "0x1FC4"},
+             {{"patrol_read", json::object()},
+              {"pci_vendor_id", "0x1FC4"},
               {"pci_device_id", "0x0016"},
               {"pci_sub_vendor_id", "0x1FC5"},
               {"pci_sub_device_id", 0x4200 + port}}}};

@@ -119,6 +119,7 @@ const Refused kRefused[] = {
      "operation not possible for current RAID level, Cannot create configuration with 1 span", 30,
      [](json &c) { c["adapter_operations3"] = "0x3123EBCF"; }},
     {"/c0 add vd r5 name=sixteen-letters! drives=252:8-10", "VD name cannot be exceeded more than 15 characters", 255},
+    {"/c0 add vd r5 name=E\x1b[31mSC drives=252:8-10", "VD name cannot hold control characters", 255},
     {"/c0 add vd r1 drives=252:6-7", "Cannot create configuration with drives of different block size.", 255},
     // One block size over every array, not only within each.
     {"/c0 add vd r00 drives=252:6-7 pdperarray=1", "Cannot create configuration with drives of different block size.", 255},

@@ -49,6 +49,18 @@ TEST_F(BbuShow, TheTextTableKeepsTheMemberOrderAndTheModeText) {
       << printed;
 }
 
+TEST_F(BbuShow, TheBatterysTextsAreShownPrintableOrBlank) {
+  editController([](json &c) { c["battery"]["design"]["device_name"] = "AB\x1b[2J"; });
+  for (const char *command : {"/c0/cg show", "/c0/cg show all"}) {
+    EXPECT_EQ(0, run(command)) << printed;
+    EXPECT_EQ(std::string::npos, printed.find('\x1b')) << command << printed;
+    EXPECT_NE(std::string::npos, printed.find("AB [2J")) << command << printed;
+  }
+  int status = -1;
+  const json doc = runJson("/c0/cg show", &status);
+  EXPECT_EQ("AB\x1b[2J", doc["Response Data"]["Cellguard_Info"][0]["Model"]) << doc;
+}
+
 struct RefusalCase {
   const char *name;
   int batteryType;  // -1: no module fitted

@@ -343,6 +343,16 @@ TEST(EventRecord, DescriptionStaysInItsField) {
   EXPECT_NE(std::string::npos, text.find("Event Description: " + std::string(127, 'x') + "\n"));
 }
 
+// The firmware's texts (the description, a text argument) reach the console and the file
+// printable or blank: an escape in them changes no terminal.
+TEST(EventRecord, TheFirmwaresTextsArePrintableOrBlank) {
+  VX_EVT_DETAIL r = recordOf(0, [](VX_EVT_DETAIL &d) { std::strcpy(d.description, "Bad\x1b[2J\x07 news"); });
+  for (const std::string &text : {console(r), inFile(r)}) {
+    EXPECT_NE(std::string::npos, text.find("Event Description: Bad [2J  news\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find_first_of("\x1b\x07")) << text;
+  }
+}
+
 // Under the OEM terms sequence numbers, codes, classes and locales are decimal and drives
 // have bays.
 TEST(EventRecord, OemTermsWording) {

@@ -337,18 +337,24 @@ TEST_F(ItReportModel, NothingBehindTheAdapterLeavesTheLastTwoOut) {
   EXPECT_TRUE(ir3.contains("Physical Device Information"));
 }
 
-// The drive table's legend stands once in a report of several drives, after the first drive's
-// row, as a name set again keeps its first place.
-TEST_F(ItReportModel, OneLegendPerReportOfSeveralDrives) {
+// Every drive of a report of several drives has the drive table's legend after its table and
+// before its detailed information, as each report adds one more "Legacy Message".
+TEST_F(ItReportModel, EachDrivesReportHoldsTheLegendAfterItsTable) {
   const char *const legend = "EID=Enclosure Device ID|Slt=Slot No.";
+  const char *const detail = " - Detailed Information";
   for (const char *line : {"/c1 show all", "/c1/eall/sall show all", "/c2 show all"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(0, run(line)) << printed;
-    EXPECT_EQ(1u, occurrences(printed, legend)) << printed;
-    const size_t first = printed.find("Drive /c");
-    const size_t second = printed.find("Drive /c", printed.find(" - Detailed Information"));
-    EXPECT_LT(first, printed.find(legend));
-    EXPECT_LT(printed.find(legend), second);
+    const size_t reports = occurrences(printed, detail);
+    EXPECT_LT(1u, reports) << printed;
+    EXPECT_EQ(reports, occurrences(printed, legend)) << printed;
+    // One legend before each drive's detailed information, after the one before it.
+    size_t from = 0;
+    for (size_t i = 0; i < reports; ++i) {
+      const size_t to = printed.find(detail, from);
+      EXPECT_EQ(1u, occurrences(printed.substr(from, to - from), legend)) << "drive " << i;
+      from = to + 1;
+    }
   }
 }
 
@@ -372,6 +378,9 @@ TEST_F(ItReportModel, RefusedSettingsChangeNothing) {
       {"/c1 set sasadd=500605b01234567z", "Invalid SAS Address", true},
       {"/c1 set assemblynumber=ASM001234567890123", "Invalid Assembly Number. \n", false},
       {"/c1 set tracernumber=TRC001234567890123", nullptr, false},
+      // The page keeps the text and the reports show it again: no control character.
+      {"/c1 set tracernumber=T\x1b[2J", "Invalid Tracer Number. \n", false},
+      {"/c1 set assemblynumber=A\x07\x7f", "Invalid Assembly Number. \n", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);

@@ -54,6 +54,17 @@ bool compile(const std::string &text, std::vector<uint8_t> *image) {
   return compiler.parseVpd(text.c_str(), image);
 }
 
+// A text that must be refused: nothing compiled, and `said` among what was printed.
+void expectRefusedSaying(const std::string &text, const std::string &said) {
+  std::vector<uint8_t> image = {0xEE};
+  testing::internal::CaptureStdout();
+  const bool compiled = compile(text, &image);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(compiled);
+  EXPECT_NE(std::string::npos, printed.find(said)) << printed;
+  EXPECT_EQ(std::vector<uint8_t>{0xEE}, image);
+}
+
 }  // namespace
 
 TEST(VpdCompiler, TheExampleCompilesToItsTwentyOneBytes) {
@@ -155,9 +166,8 @@ TEST(VpdCompiler, BadSourcesFail) {
 }
 
 // The system's own reader walks the image by the lengths the text states: a text whose
-// lengths disagree with their data, whose keyword is no pair of characters, or whose read-only
-// section has no RV checksum that holds, is refused naming the line at fault, and nothing is
-// compiled.
+// lengths disagree with their data, whose keyword is no pair of characters, or whose RV
+// checksum does not hold, is refused naming the line at fault, and nothing is compiled.
 TEST(VpdCompiler, LengthsThatDisagreeWithTheirDataAreRefusedNamingTheLine) {
   const struct {
     const char *name;
@@ -177,22 +187,12 @@ TEST(VpdCompiler, LengthsThatDisagreeWithTheirDataAreRefusedNamingTheLine) {
        "VPD_KEYWORD PNX is not two characters (line 6)"},
       {"a keyword of one", replaced(kExample, "VPD_KEYWORD = PN", "VPD_KEYWORD = P"),
        "VPD_KEYWORD P is not two characters (line 6)"},
-      {"a read-only section without RV",
-       replaced(replaced(kExample, "VPD_KEYWORD = RV\nVPD_LENGTH = 0x01\nVPD_DATA = CHECKSUM\n", ""),
-                "0x0009", "0x0005"),
-       "The LR_VPD_TAG 0x90 section has no RV checksum that holds (line 4)"},
       {"an RV byte given that does not sum", replaced(kExample, "VPD_DATA = CHECKSUM", "VPD_DATA = Q"),
-       "The LR_VPD_TAG 0x90 section has no RV checksum that holds (line 4)"},
+       "The RV checksum of the LR_VPD_TAG 0x90 section does not hold (line 9)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> image = {0xEE};
-    testing::internal::CaptureStdout();
-    const bool compiled = compile(c.text, &image);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(compiled);
-    EXPECT_NE(std::string::npos, printed.find(c.said)) << printed;
-    EXPECT_EQ(std::vector<uint8_t>{0xEE}, image);
+    expectRefusedSaying(c.text, c.said);
   }
   // A read-write section needs no checksum of its own.
   std::vector<uint8_t> image;
@@ -200,6 +200,43 @@ TEST(VpdCompiler, LengthsThatDisagreeWithTheirDataAreRefusedNamingTheLine) {
                       "LR_VPD_TAG = 0x91 LR_VPD_LENGTH = 0x0005\nVPD_KEYWORD = YA VPD_LENGTH = 0x02 VPD_DATA = RESERVED\n"
                       "SR_END_TAG\n",
                       &image));
+}
+
+// The text states every byte: a read-only section without RV compiles as it stands, and an
+// image that show vpd would read otherwise than it was compiled is refused naming the line
+// from which it would differ.
+TEST(VpdCompiler, AnImageIsTakenAsWrittenWhenShowReadsItBack) {
+  const std::string noChecksum =
+      replaced(replaced(kExample, "VPD_KEYWORD = RV\nVPD_LENGTH = 0x01\nVPD_DATA = CHECKSUM\n", ""),
+               "0x0009", "0x0005");
+  std::vector<uint8_t> image;
+  ASSERT_TRUE(compile(noChecksum, &image));
+  EXPECT_EQ((std::vector<uint8_t>{0x82, 0x05, 0x00, 'A', 'B', 'C', 'D', 'E', 0x90, 0x05, 0x00, 'P',
+                                  'N', 0x02, 'X', 'Y', 0x78}),
+            image);
+  const struct {
+    const char *name;
+    std::string text;
+    unsigned line;
+  } unreadable[] = {
+      {"an identifier tag show takes for no VPD", replaced(noChecksum, "0x82", "0x83"), 1},
+      {"a section tag show takes for the end", replaced(noChecksum, "0x90", "0x10"), 4},
+      {"a section tag that is the end tag", replaced(noChecksum, "0x90", "0x78"), 4},
+      {"a keyword outside any section",
+       replaced(noChecksum, "LR_VPD_TAG = 0x90\nLR_VPD_LENGTH = 0x0005\n", ""), 4},
+      {"a checksum one byte long whose length says two",
+       replaced(kExample,
+                "VPD_KEYWORD = PN\nVPD_LENGTH = 0x02\nVPD_DATA = XY\nVPD_KEYWORD = RV\n"
+                "VPD_LENGTH = 0x01\nVPD_DATA = CHECKSUM",
+                "VPD_KEYWORD = RV\nVPD_LENGTH = 0x02\nVPD_DATA = CHECKSUM\nVPD_KEYWORD = PN\n"
+                "VPD_LENGTH = 0x02\nVPD_DATA = XY"),
+       6},
+  };
+  for (const auto &c : unreadable) {
+    SCOPED_TRACE(c.name);
+    expectRefusedSaying(c.text, "show vpd would not read the VPD as written from line " +
+                                    std::to_string(c.line) + " on");
+  }
 }
 
 TEST(VpdCompiler, AnImageOfExactlyTheAreaFits) {

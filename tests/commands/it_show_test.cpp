@@ -9,6 +9,7 @@
 
 #include "tests/support/adapter_command_test.h"
 #include "tests/support/it_command_test.h"
+#include "wire/mpi/driver_request.h"
 #include "wire/mpi/pages.h"
 
 namespace it_show_test {
@@ -131,6 +132,26 @@ TEST_F(ItShow, RequestedBootDrive) {
   }
 }
 
+// The adapter's texts (the board's tracer and assembly numbers, its name) reach the terminal
+// printable or blank, in the summary and in the property view; the JSON output keeps them.
+TEST_F(ItShow, TheBoardsTextsAreShownPrintableOrBlank) {
+  editAdapter(kItPort, [](json &a) {
+    a["board_tracer"] = "T\x1b[2J";
+    a["board_assembly"] = "A\x07!";
+  });
+  for (const char *line : {"/c1 show", "/c1 show tracernumber", "/c1 show assemblynumber"}) {
+    SCOPED_TRACE(line);
+    run(line);
+    EXPECT_EQ(std::string::npos, printed.find_first_of("\x1b\x07")) << printed;
+  }
+  run("/c1 show");
+  EXPECT_NE(std::string::npos, printed.find("T [2J")) << printed;
+  EXPECT_NE(std::string::npos, printed.find("A !")) << printed;
+  int status = -1;
+  const ordered_json data = runOrdered("/c1 show", &status)["Response Data"];
+  EXPECT_EQ("T\x1b[2J", data["Board Tracer Number"]);
+}
+
 TEST_F(ItShow, AdapterWithoutDrivesShowsItsBasicsOnly) {
   useFixture("it_no_drives.json");
   int status = -1;
@@ -192,6 +213,58 @@ TEST_F(ItShow, SummaryFailures) {
       // The drive table is still shown.
       EXPECT_TRUE(doc["Response Data"].contains("PD LIST"));
     }
+    machine.setState(before);
+  }
+}
+
+// A PCI or driver record that cannot be read is told on the console with its status, its
+// members show the zeroed record, and the summary goes on to a success. The summary takes the
+// records the start read: the PCI record fails from the start's read on (the start goes on
+// without it, and the summary asks again); the driver record is the start's, which no fault
+// after it reaches (its failure at the start leaves the adapter out, it_report_model_test).
+TEST_F(ItShow, AFailedPciOrDriverRecordIsToldAndReadsEmpty) {
+  struct Case {
+    const char *name;
+    uint32_t function;
+    bool atStart;  // the fault from the start's first read, else after discovery
+    const char *console;
+    ordered_json members;
+  };
+  const Case cases[] = {
+      {"PCI information", mpi_wire::kDriverFunctionPciInfo, true,
+       "\nError executing command _GET_PCI_INFO.\nReturn Code: 0x8017 \n",
+       {{"PCI Address", "00:00:00:00"}, {"Bus Number", 0}, {"Device Number", 0}, {"Function Number", 0}}},
+      {"driver version, after the start", mpi_wire::kDriverFunctionAdapterInfo, false, "",
+       {{"Driver Name", "vxsas3"}, {"Driver Version", "2.51.25.02"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const json before = machine.state();
+    const json fault = {{"port", kItPort}, {"driver_function", c.function}, {"action", "os_error"}};
+    const auto place = [&] {
+      if (c.atStart) {
+        machine.addFault(fault);
+      } else {
+        faultAfterDiscovery(fault);
+      }
+    };
+    place();
+    int status = -1;
+    const ordered_json doc = runOrderedAfterConsole("/c1 show", &status);
+    EXPECT_EQ(0, status) << printed;
+    EXPECT_EQ(c.console, noted);
+    EXPECT_EQ("Success", doc["Command Status"]["Status"]);
+    EXPECT_FALSE(doc["Command Status"].contains("Detailed Status"));
+    const ordered_json data = doc["Response Data"];
+    for (const auto &m : c.members.items()) EXPECT_EQ(m.value(), data[m.key()]) << m.key();
+    // The members after the records, and the drive table, still stand.
+    EXPECT_TRUE(data.contains("Board Tracer Number")) << printed;
+    EXPECT_TRUE(data.contains("PD LIST")) << printed;
+    // In text, the console lines come before the document.
+    machine.setState(before);
+    place();
+    EXPECT_EQ(0, run("/c1 show"));
+    EXPECT_EQ(0u, printed.find(std::string(c.console) + "CLI Version = ")) << printed;
     machine.setState(before);
   }
 }

@@ -560,6 +560,16 @@ TEST_F(PropertyShow, NamedCommandsOnTheBuiltInMachine) {
   EXPECT_NE(std::string::npos, printed.find("Rebuildrate")) << printed;
 }
 
+TEST_F(PropertyShow, TheControllersKeyIdIsShownPrintableOrBlank) {
+  editController([](nlohmann::json &c) { c["key_id"] = "K\x1b[2J"; });
+  EXPECT_EQ(0, run("/c0 show securitykey keyid")) << printed;
+  EXPECT_EQ(std::string::npos, printed.find('\x1b')) << printed;
+  EXPECT_NE(std::string::npos, printed.find("K [2J")) << printed;
+  int status = -1;
+  const nlohmann::json doc = runJson("/c0 show securitykey keyid", &status);
+  EXPECT_EQ("K\x1b[2J", doc["Response Data"]["Controller Properties"][0]["Value"]) << doc;
+}
+
 TEST_F(PropertyShow, PatrolReadShowsItsStateLineInTextOnly) {
   EXPECT_EQ(0, run("/c0 show pr"));
   const size_t line = printed.find("Current State: Ready\n");
@@ -951,7 +961,14 @@ TEST_F(PropertyShow, AnAlarmStateTheTableDoesNotNameIsUnknown) {
   // A state the firmware reports above 2 is an answer too, and leaves the preset.
   const Case cases[] = {{0, "OFF"}, {1, "ON"}, {2, "UNKNOWN"}, {5, "UNKNOWN"}, {nullptr, "Missing"}};
   for (const Case &c : cases) {
-    editController([&c](nlohmann::json &ctrl) { ctrl["alarm"] = c.alarm; });
+    // No alarm is an absent member (one that holds null is damage).
+    editController([&c](nlohmann::json &ctrl) {
+      if (c.alarm.is_null()) {
+        ctrl.erase("alarm");
+      } else {
+        ctrl["alarm"] = c.alarm;
+      }
+    });
     Shown s = runKeys({TOKEN_CTRL_ALARM});
     ASSERT_EQ(1u, s.properties.size()) << c.alarm;
     EXPECT_EQ(c.text, s.properties[0]["Value"]) << c.alarm;

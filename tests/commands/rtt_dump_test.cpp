@@ -187,17 +187,17 @@ TEST_F(RttDumpRun, EveryFailureReportsItsStepAndTurnsTheLoggingBackOn) {
     const char *name;
     Json fault;   // null: a port without the log
     const char *message;
-    bool file;    // a file was created
   };
   auto failing = [](uint32_t code, uint8_t action, int status) {
     return Json{{"opcode", code}, {"mailbox", {{"0", action}}}, {"action", "status"},
                 {"status", status}, {"count", 1}};
   };
   const Case cases[] = {
-      {"NoLog", Json(), "RTTdump Feature not supported", false},
-      {"ParamsUnwritable", failing(VX_DRIVER_CTRL_RTT_PARAMS_RW, 1, 4), "RTT Log params write error", false},
-      {"HeaderUnreadable", failing(VX_DRIVER_CTRL_RTT_LOG_READ, 0, 4), "RTT Log read error", false},
-      {"ChunkUnreadable", failing(VX_DRIVER_CTRL_RTT_LOG_READ, 1, 4), "RTT Log read error", true},
+      {"NoLog", Json(), "RTTdump Feature not supported"},
+      {"ParamsUnwritable", failing(VX_DRIVER_CTRL_RTT_PARAMS_RW, 1, 4), "RTT Log params write error"},
+      {"HeaderUnreadable", failing(VX_DRIVER_CTRL_RTT_LOG_READ, 0, 4), "RTT Log read error"},
+      // The file was made before: no half of it is left.
+      {"ChunkUnreadable", failing(VX_DRIVER_CTRL_RTT_LOG_READ, 1, 4), "RTT Log read error"},
   };
   for (const Case &c : cases) {
     machine.edit([](Json &m) { m["faults"] = Json::array(); });
@@ -215,7 +215,7 @@ TEST_F(RttDumpRun, EveryFailureReportsItsStepAndTurnsTheLoggingBackOn) {
     ASSERT_FALSE(rows.empty()) << c.name << printed;
     EXPECT_EQ("Get RTTdump", rows.back()["Ctrl_Prop"]) << c.name;
     EXPECT_EQ(c.message, rows.back()["ErrMsg"]) << c.name;
-    EXPECT_EQ(c.file ? 1u : 0u, dumps().size()) << c.name;
+    EXPECT_EQ(0u, dumps().size()) << c.name;
     if (!c.fault.is_null()) {
       EXPECT_EQ(1, rttOf(1)["logging"]) << c.name;
     }
@@ -242,9 +242,7 @@ TEST_F(RttDumpRun, ForgedChunkLengthsEndTheDumpWithoutAHang) {
     EXPECT_EQ(255, status) << c.name;
     EXPECT_EQ("RTT Log read error", doc["Command Status"]["Detailed Status"].back()["ErrMsg"])
         << c.name;
-    ASSERT_EQ(1u, dumps().size());
-    const std::string dump = fileText(machine.folder() + "/" + dumps()[0]);
-    EXPECT_EQ(128u + 32760u * c.after, dump.size()) << c.name;
+    EXPECT_TRUE(dumps().empty()) << c.name << ": no half of a dump";
     EXPECT_EQ(1, rttOf(1)["logging"]) << c.name;
   }
 }
@@ -270,7 +268,7 @@ TEST_F(RttDumpRun, EveryPortIsDumpedIntoItsOwnNumberedFile) {
 
 TEST_F(RttDumpRun, AFailedPortIsReportedAndItsFileNeverOverwritten) {
   addController(4, {{"name", "vxraid"}, {"size", 5000}, {"seed", 8}});
-  // Port 1 fails after its file was made; port 4 still gets a number of its own.
+  // Port 1 fails after its file was made, which goes; port 4 still gets a number of its own.
   machine.addFault({{"port", 1}, {"opcode", VX_DRIVER_CTRL_RTT_LOG_READ}, {"mailbox", {{"0", 1}}},
                     {"action", "status"}, {"status", 4}});
   int status = 0;
@@ -281,11 +279,9 @@ TEST_F(RttDumpRun, AFailedPortIsReportedAndItsFileNeverOverwritten) {
                         VWCliRootCp::getfwerrordescription(4) + R"("}])"),
             doc["Command Status"]["Detailed Status"]);
   std::vector<std::string> files = dumps();
-  ASSERT_EQ(2u, files.size());
-  EXPECT_EQ(0u, files[0].find("Rttdump_vxraid_0_"));
-  EXPECT_EQ(0u, files[1].find("Rttdump_vxraid_1_"));
-  EXPECT_EQ(128u, fileText(machine.folder() + "/" + files[0]).size()) << "port 1's part";
-  EXPECT_EQ(logBytes(8, 5000), fileText(machine.folder() + "/" + files[1]).substr(128));
+  ASSERT_EQ(1u, files.size());
+  EXPECT_EQ(0u, files[0].find("Rttdump_vxraid_1_"));
+  EXPECT_EQ(logBytes(8, 5000), fileText(machine.folder() + "/" + files[0]).substr(128));
   EXPECT_EQ(1, rttOf(1)["logging"]);
 
   // A port without the log makes no file: the next one takes the number.

@@ -56,6 +56,17 @@ TEST_F(ShowDrive, SecurityKeyIdIsRefusedBeforeAnyDriveIsLookedAt) {
   EXPECT_TRUE(statusRows(doc).empty()) << "the missing drive was never looked for";
 }
 
+TEST_F(ShowDrive, ADrivesKeyIdIsShownPrintableOrBlank) {
+  patch("pd_security.json");
+  editController([](json &c) { c["drives"][1]["key_id"] = "K\x1b]0;x\x07"; });
+  EXPECT_EQ(0, run("/c0/e252/s1 show securitykey keyid")) << printed;
+  EXPECT_EQ(std::string::npos, printed.find('\x1b')) << printed;
+  EXPECT_NE(std::string::npos, printed.find("K ]0;x ")) << printed;
+  int status = -1;
+  const json doc = runJson("/c0/e252/s1 show securitykey keyid", &status);
+  EXPECT_EQ("K\x1b]0;x\x07", doc["Response Data"][0]["Key-ID"]) << doc;
+}
+
 TEST_F(ShowDrive, JbodSelections) {
   patch("pd_jbod.json");
   int status = -1;

@@ -452,10 +452,11 @@ TEST_F(SnapdumpCmd, InAllModeOneFailedEntryFailsTheCommand) {
   EXPECT_EQ(255, status) << printed;
   const Json row = doc["Command Status"]["Detailed Status"][0];
   EXPECT_EQ(VWCliRootCp::getfwerrordescription(4), row["ErrMsg"]);
-  // The entry after the failed one is still copied whole; the failed one keeps what came.
+  // The entry after the failed one is still copied whole; the failed one leaves no half of
+  // its file.
   EXPECT_EQ(snapdumpBytes(entry(3, 1, 100)),
             fileText(machine.folder() + "/snapdump_c0_id3_2024_03_05_07_08_03.txt"));
-  EXPECT_EQ(32756u, fileText(machine.folder() + "/snapdump_c0_id1_2024_03_05_07_08_01.zip").size());
+  EXPECT_FALSE(std::filesystem::exists(machine.folder() + "/snapdump_c0_id1_2024_03_05_07_08_01.zip"));
 }
 
 TEST_F(SnapdumpCmd, UnderTheOemTermsOnlyThePlainDownloadIsServed) {

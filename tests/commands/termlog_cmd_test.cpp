@@ -238,7 +238,7 @@ TEST_F(TermLog, AFailedDebugQueueReadIsItsStatus) {
   const Json doc = runJson("/c0 show dequeuelog file=deq.bin", &status);
   EXPECT_EQ(4, status);
   EXPECT_EQ("Error reading firmware term log data.\n", doc["Command Status"]["Description"]);
-  EXPECT_EQ(192u, fileText(machine.folder() + "/deq.bin").size()) << "the header read before";
+  EXPECT_FALSE(std::filesystem::exists(machine.folder() + "/deq.bin")) << "no half of a dump";
 }
 
 TEST_F(TermLog, ADumpThatCannotBeWrittenFails) {

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/host/file_system_faults.h"
+#include "platform/os.h"
 #include "tests/core/output_test_support.h"
 
 namespace app_log_test {
@@ -226,6 +228,59 @@ TEST_F(AppLogTest, OnlyARegularConfigurationFileIsRead) {
   }
 }
 
+// A configuration file there that cannot be read, and a log that cannot be written, were
+// passed by without a word; a missing one still is.
+TEST_F(AppLogTest, ConfigurationAndLogFilesThatCannotBeUsedAreNamed) {
+  const std::string ini = dir.file("arvocliconf.ini");
+  struct Case {
+    const char *name;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"missing", ""},
+      {"denied", "\"arvocliconf.ini\" cannot be opened: Permission denied: the log settings are not read\n"},
+      {"loop", "\"arvocliconf.ini\" cannot be opened: Too many levels of symbolic links: the log settings "
+               "are not read\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    AppLogConfig::resetSettings();
+    unlink(ini.c_str());
+    unlink(dir.file("other.ini").c_str());
+    const std::string name = c.name;
+    if (name == "denied") {
+      writeFile(ini, "DEBUGLEVEL=3\n");
+      platform::host::denyFiles(ini);
+    } else if (name == "loop") {
+      ASSERT_EQ(0, symlink("other.ini", ini.c_str()));
+      ASSERT_EQ(0, symlink("arvocliconf.ini", dir.file("other.ini").c_str()));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, AppLogConfig::readConfig());
+    platform::host::endFileSystemFaults();
+    EXPECT_EQ(c.message, testing::internal::GetCapturedStderr());
+    EXPECT_EQ(0, AppLogConfig::settings().level);
+  }
+
+  // The log, once for the run, whether it is there or not.
+  for (bool there : {false, true}) {
+    SCOPED_TRACE(there ? "there" : "not there");
+    AppLogConfig::resetSettings();
+    unlink(ini.c_str());
+    unlink(dir.file("arvocli.log").c_str());
+    configure("DEBUGLEVEL=1\n");
+    if (there) writeFile(dir.file("arvocli.log"), "old\n");
+    platform::host::denyFiles(dir.file("arvocli.log"));
+    testing::internal::CaptureStderr();
+    appLog(1, "first");
+    appLog(1, "second");
+    platform::host::endFileSystemFaults();
+    EXPECT_EQ("\"arvocli.log\" cannot be opened: Permission denied: nothing is logged\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(there ? "old\n" : "", readFile(dir.file("arvocli.log")));
+  }
+}
+
 TEST_F(AppLogTest, TheConfigurationTextIsReadInLinesOfAtMost254Bytes) {
   // The tail of a long line counts as a line of its own.
   std::string text = std::string(250, ' ') + "#" + "xxx\nDEBUGLEVEL=2" + std::string(254 - 12, ' ') +
@@ -269,18 +324,65 @@ TEST_F(AppLogTest, RotationMovesOnlyRegularFiles) {
   ASSERT_EQ(0, rmdir(dir.file("arvocli.log").c_str()));
 
   // Numbered names that are no regular file stay: a directory at the end is not removed,
-  // a link in between is not moved up, and its target is left alone.
+  // and nothing is moved onto it while nothing regular stands below it.
   AppLogConfig::resetSettings();
   writeFile(dir.file("arvocli.log"), "now");
-  writeFile(dir.file("kept"), "kept");
-  ASSERT_EQ(0, symlink("kept", dir.file("arvocli.log.1").c_str()));
+  writeFile(dir.file("arvocli.log.1"), "one");
   ASSERT_EQ(0, mkdir(dir.file("arvocli.log.3").c_str(), 0755));
   configure("ROTATELOGSIZE=0\nROTATELOGCOUNT=3\n");
   EXPECT_EQ(0, stat(dir.file("arvocli.log.3").c_str(), &st));
   EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_FALSE(fileExists(dir.file("arvocli.log.2")));
-  EXPECT_EQ("now", readFile(dir.file("arvocli.log.1")));  // the link's name is taken over
-  EXPECT_EQ("kept", readFile(dir.file("kept")));
+  EXPECT_EQ("one", readFile(dir.file("arvocli.log.2")));
+  EXPECT_EQ("now", readFile(dir.file("arvocli.log.1")));
+}
+
+// A FIFO, a socket or a link (to a file, to a device) where the rotation would rename a log
+// was renamed over: now the rotation says so and leaves every name as it was.
+TEST_F(AppLogTest, RotationNeverRenamesOntoAFileThatIsNotRegular) {
+  struct Case {
+    const char *name;
+    const char *at;    // the numbered name that is no regular file
+    const char *kind;  // as named on standard error
+  };
+  const Case cases[] = {
+      {"fifo first", "arvocli.log.1", "a FIFO"},
+      {"socket first", "arvocli.log.1", "a socket"},
+      {"link to a file", "arvocli.log.1", "a symbolic link"},
+      {"link to a device", "arvocli.log.1", "a symbolic link"},
+      {"fifo above a log", "arvocli.log.2", "a FIFO"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    AppLogConfig::resetSettings();
+    for (const char *name : {"arvocli.log.1", "arvocli.log.2", "arvocli.log.3", "kept"}) {
+      unlink(dir.file(name).c_str());
+    }
+    writeFile(dir.file("arvocli.log"), "now");
+    const std::string at = dir.file(c.at);
+    const std::string name = c.name;
+    if (c.at != std::string("arvocli.log.1")) writeFile(dir.file("arvocli.log.1"), "one");
+    if (name.find("fifo") == 0) {
+      ASSERT_EQ(0, mkfifo(at.c_str(), 0644));
+    } else if (name == "socket first") {
+      ASSERT_TRUE(testsupport::makeSocket(at));
+    } else {
+      writeFile(dir.file("kept"), "kept");
+      ASSERT_EQ(0, symlink(name == "link to a file" ? "kept" : "/dev/null", at.c_str()));
+    }
+    const platform::FileKind before = platform::fileFactsOf(at.c_str()).kind;
+    testing::internal::CaptureStderr();
+    configure("ROTATELOGSIZE=0\nROTATELOGCOUNT=3\n");
+    EXPECT_EQ("\"" + std::string(c.at) + "\" is " + c.kind + ", not a regular file: the log is not rotated\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(before, platform::fileFactsOf(at.c_str()).kind);
+    EXPECT_EQ("now", readFile(dir.file("arvocli.log")));
+    if (c.at != std::string("arvocli.log.1")) {
+      EXPECT_EQ("one", readFile(dir.file("arvocli.log.1")));
+    }
+    if (name == "link to a file") {
+      EXPECT_EQ("kept", readFile(dir.file("kept")));
+    }
+  }
 }
 
 TEST_F(AppLogTest, TheRotationCountHasACeiling) {

@@ -158,9 +158,9 @@ TEST(ResourceTest, WordFieldsFollowTheLastPersonality) {
 
 TEST(ResourceTest, RowsOutsideTheTableGiveTheEmptyText) {
   Resource *r = Resource::getInstance();
-  EXPECT_EQ(123u, kResourceTemplateRows);
+  EXPECT_EQ(124u, kResourceTemplateRows);
   EXPECT_STREQ("", r->getString(-1));
-  EXPECT_STREQ("", r->getString(123));
+  EXPECT_STREQ("", r->getString(124));
   for (size_t row = 0; row < kResourceTemplateRows; ++row) {
     std::string text = r->getString(static_cast<int32_t>(row));
     EXPECT_EQ(std::string::npos, text.find("[STR_")) << row;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
+#include "core/regular_file.h"
+#include "platform/host/file_system_faults.h"
 #include "tests/core/output_test_support.h"
 
 namespace file_io_test {
@@ -160,6 +164,79 @@ TEST_F(FileIOTest, FlushReportsAWriteThatCannotReachTheFile) {
   io->printf(h, "%s", "data");  // buffered: accepted
   EXPECT_EQ(-1, io->flush(h));
   io->close(h);
+}
+
+// An output file whose data did not all reach the disk fails its close, says why once, and is
+// left as it was; discard leaves it so in any case; another handle is closed as ever.
+TEST_F(FileIOTest, OutputFilesAreKeptOnlyWhenAllOfThemReachedTheDisk) {
+  const std::string name = dir.file("out.txt");
+  for (bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "written whole" : "appended");
+    forgetRefusedFileReports();
+    testsupport::writeFile(name, "old\n");
+    platform::host::fillFileSystem(name, 2);
+    testing::internal::CaptureStderr();
+    FileHandle *h = whole ? io->openOutputFileReplacing(name.c_str()) : io->openOutputFile(name.c_str(), false);
+    ASSERT_NE(nullptr, h);
+    EXPECT_EQ(4, io->printf(h, "%s", "new\n"));  // buffered: accepted
+    EXPECT_EQ(-1, io->close(h));
+    platform::host::endFileSystemFaults();
+    EXPECT_EQ("\"" + name + "\" cannot be written: No space left on device: it is left as it was\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ("old\n", testsupport::readFile(name));
+
+    h = whole ? io->openOutputFileReplacing(name.c_str()) : io->openOutputFile(name.c_str(), false);
+    ASSERT_NE(nullptr, h);
+    EXPECT_EQ(1u, io->write("x", 1, 1, h));
+    io->discard(h);
+    EXPECT_EQ("old\n", testsupport::readFile(name));
+    EXPECT_EQ(0, io->close(h)) << "a handle discarded is gone";
+  }
+  FileHandle *plain = io->open(name.c_str(), "a");
+  ASSERT_NE(nullptr, plain);
+  io->discard(plain);
+  EXPECT_EQ("old\n", testsupport::readFile(name));
+}
+
+// The output of a run (logfile=) goes back to what it held before the run, or at the last
+// document kept, and a file the run made goes; a file the run never opened is left alone.
+TEST_F(FileIOTest, AnOutputFileGoesBackToWhatItHeldBeforeTheRun) {
+  const std::string kept = dir.file("kept.txt");
+  const std::string made = dir.file("made.txt");
+  const std::string other = dir.file("other.txt");
+  testsupport::writeFile(kept, "before\n");
+  testsupport::writeFile(other, "other\n");
+  io->forgetOutputFiles();
+  for (const std::string &name : {kept, made}) {
+    FileHandle *h = io->openOutputFile(name.c_str(), false);
+    ASSERT_NE(nullptr, h);
+    io->printf(h, "%s", "first\n");
+    EXPECT_EQ(0, io->close(h));
+    io->keepOutputFile(name.c_str());
+    h = io->openOutputFile(name.c_str(), false);
+    ASSERT_NE(nullptr, h);
+    io->printf(h, "%s", "second\n");
+    EXPECT_EQ(0, io->close(h));
+    io->restoreOutputFile(name.c_str());
+  }
+  EXPECT_EQ("before\nfirst\n", testsupport::readFile(kept));
+  EXPECT_EQ("first\n", testsupport::readFile(made));
+  // Without a keep, back to before the run; a file the run never opened is left alone.
+  FileHandle *h = io->openOutputFile(made.c_str(), false);
+  ASSERT_NE(nullptr, h);
+  io->printf(h, "%s", "third\n");
+  EXPECT_EQ(0, io->close(h));
+  io->forgetOutputFiles();
+  unlink(made.c_str());
+  h = io->openOutputFile(made.c_str(), false);
+  ASSERT_NE(nullptr, h);
+  io->printf(h, "%s", "fourth\n");
+  EXPECT_EQ(0, io->close(h));
+  io->restoreOutputFile(made.c_str());
+  io->restoreOutputFile(other.c_str());
+  EXPECT_FALSE(testsupport::fileExists(made));
+  EXPECT_EQ("other\n", testsupport::readFile(other));
+  io->forgetOutputFiles();
 }
 
 TEST(KeyboardTest, PageEndPromptsAndWaitsOnlyOnAConsole) {

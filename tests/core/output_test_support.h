@@ -6,12 +6,17 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/file_io.h"
 
@@ -81,6 +86,33 @@ inline void writeFile(const std::string &path, const std::string &content) {
 inline bool fileExists(const std::string &path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
+}
+
+// The names a folder holds, sorted.
+inline std::vector<std::string> namesIn(const std::string &folder) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(folder.c_str())) {
+    while (struct dirent *e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A socket bound at the path (and closed: the name stays); false when none can be made.
+inline bool makeSocket(const std::string &path) {
+  struct sockaddr_un address = {};
+  if (path.size() >= sizeof address.sun_path) return false;
+  const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (s < 0) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const bool bound = bind(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+  close(s);
+  return bound;
 }
 
 // A full disk for the scope: `path` names a regular file that already holds the most bytes

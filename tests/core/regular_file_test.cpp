@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/host/file_system_faults.h"
 #include "tests/core/output_test_support.h"
 
 namespace regular_file_test {
@@ -238,6 +240,86 @@ TEST_F(RegularFileTest, AFileWrittenWholeThatIsNotCommittedLeavesNoTrace) {
   ASSERT_TRUE(twice[1].write("second", 6) && twice[1].commit());
   EXPECT_EQ("second", readFile(path("plain")));
   EXPECT_EQ(before, names());
+}
+
+int printTo(OutputFileWriter &out, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int n = out.vprintf(format, args);
+  va_end(args);
+  return n;
+}
+
+// What a file on a disk that fills up, a writer never committed or one that fails leaves: a
+// new file is gone, an old one keeps what it held (appended bytes cut away again, a whole file
+// never replaced), and nothing stands beside it; with room enough everything is kept.
+TEST_F(RegularFileTest, OutputFilesKeepOnlyWhatReachedThemWhole) {
+  struct Case {
+    const char *name;
+    bool whole;      // else appended
+    bool existed;
+    bool full;       // the disk takes 5 bytes more, else all of it
+    bool committed;  // else discarded
+    const char *after;  // what the file then holds; null: no file
+  };
+  const Case cases[] = {
+      {"appended, kept", false, true, false, true, "oldnew text"},
+      {"appended anew, kept", false, false, false, true, "new text"},
+      {"appended, discarded", false, true, false, false, "old"},
+      {"appended anew, discarded", false, false, false, false, nullptr},
+      {"appended, disk full", false, true, true, true, "old"},
+      {"appended anew, disk full", false, false, true, true, nullptr},
+      {"whole, kept", true, true, false, true, "new text"},
+      {"whole anew, kept", true, false, false, true, "new text"},
+      {"whole, discarded", true, true, false, false, "old"},
+      {"whole anew, discarded", true, false, false, false, nullptr},
+      {"whole, disk full", true, true, true, true, "old"},
+      {"whole anew, disk full", true, false, true, true, nullptr},
+  };
+  auto names = [this] { return testsupport::namesIn(dir.path()); };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = path("out");
+    unlink(target.c_str());
+    if (c.existed) writeFile(target, "old");
+    const std::vector<std::string> before = names();
+    platform::host::fillFileSystem(target, c.full ? 5 : 1000);
+    FileCheck check;
+    WholeOutputFile whole;
+    AppendedOutputFile appended;
+    OutputFileWriter &out = c.whole ? static_cast<OutputFileWriter &>(whole) : appended;
+    ASSERT_TRUE(c.whole ? whole.open(target.c_str(), &check) : appended.open(target.c_str(), false, &check));
+    // The stream's buffer takes it all: the disk's refusal comes with the flush.
+    EXPECT_TRUE(out.write("new", 3));
+    EXPECT_EQ(5, printTo(out, " %s", "text"));
+    FileCheck why;
+    bool kept = false;
+    if (c.committed) {
+      kept = out.commit(&why);
+    } else {
+      out.discard();
+    }
+    platform::host::endFileSystemFaults();
+    EXPECT_EQ(c.committed && !c.full, kept);
+    if (c.committed && c.full) {
+      EXPECT_EQ(FileRule::UNWRITABLE, why.rule);
+      EXPECT_EQ("\"out\" cannot be written: No space left on device", describeFileCheck("out", why));
+    }
+    if (c.after == nullptr) {
+      EXPECT_FALSE(testsupport::fileExists(target));
+    } else {
+      EXPECT_EQ(c.after, readFile(target));
+    }
+    std::vector<std::string> expected = before;
+    if (kept && !c.existed) expected.push_back("out");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, names()) << "nothing beside it";
+    // Nothing more happens to it once settled, nor when the writer goes.
+    out.discard();
+    if (c.after != nullptr) {
+      EXPECT_EQ(c.after, readFile(target));
+    }
+  }
 }
 
 TEST_F(RegularFileTest, TheLimitHoldsForWhatIsReadNotOnlyForTheSizeShown) {

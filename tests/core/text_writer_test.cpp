@@ -248,4 +248,21 @@ TEST_F(TextWriterTest, TextModeOutputGoesToTheOutputFile) {
 
 }  // namespace
 
+// A device's text reaches the terminal printable or blank, as a value and as a cell; the
+// program's own texts stay as they are, and the JSON writer escapes the device's bytes.
+TEST_F(TextWriterTest, ADevicesTextIsShownPrintableOrBlank) {
+  json::Object doc;
+  json::Object &data = doc["Response Data"];
+  data["Basics"] = row({{"Name", json::deviceText("E\x1b[2J\x07!")}, {"Own", json::String("a b")}});
+  json::Array rows;
+  rows.Insert(row({{"VD", json::Long(0)}, {"Name", json::deviceText("x\x9by\x7f")}}));
+  data["VDs"] = rows;
+  const std::string out = textOf(doc);
+  EXPECT_NE(std::string::npos, out.find("Name = E [2J !\n")) << out;
+  EXPECT_NE(std::string::npos, out.find("Own = a b\n")) << out;
+  EXPECT_NE(std::string::npos, out.find(" 0 x y  ")) << out;
+  EXPECT_EQ(std::string::npos, out.find_first_of("\x1b\x07\x7f\x9b")) << out;
+  EXPECT_NE(std::string::npos, jsonOf(doc).find("\"E\\u001B[2J\\u0007!\"")) << jsonOf(doc);
+}
+
 }  // namespace text_writer_test

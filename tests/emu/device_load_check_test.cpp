@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -207,6 +208,182 @@ TEST(DeviceLoadCheck, EveryMemberTheFixturesAddIsChecked) {
     const std::vector<std::string> passed = passing(machine, paths);
     EXPECT_TRUE(passed.empty()) << joined(passed);
   }
+}
+
+// The machines the tests load: the built-in one whole (but for the host's view of its disks),
+// and of each fixture the members it adds, one of each shape.
+struct Loaded {
+  std::string name;
+  Json machine;
+  std::vector<std::string> under;  // the paths whose members are damaged in turn
+};
+
+std::vector<Loaded> loadedMachines() {
+  const Json base = emu::defaultMachine();
+  std::vector<Loaded> machines = {{"built-in", base, {"/clock", "/faults", "/ports"}}};
+  std::vector<std::filesystem::path> files;
+  for (const auto &entry : std::filesystem::directory_iterator(KORB_FIXTURES_DIR)) {
+    if (entry.path().extension() == ".json") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto &file : files) {
+    Json machine;
+    try {
+      machine = emu::expandMachine(Json::parse(test_support::fileText(file.string())));
+      if (!machine.contains("ports")) continue;
+    } catch (const std::exception &) {
+      continue; // not a machine, or one damaged on purpose
+    }
+    std::vector<std::string> added;
+    addedMembers(base.at("ports"), machine.at("ports"), "/ports", &added);
+    std::set<std::string> shapes;
+    std::vector<std::string> under;
+    for (const std::string &at : added) {
+      if (shapes.insert(std::regex_replace(at, std::regex("/[0-9]+"), "/#")).second) under.push_back(at);
+    }
+    machines.push_back({file.filename().string(), machine, under});
+  }
+  return machines;
+}
+
+// Every member at or below a path (objects and lists as well as scalars), as JSON pointers;
+// with `records`, the first element of every list of objects instead.
+void places(const Json &value, const std::string &at, bool records, std::vector<std::string> *out) {
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      const std::string path = at + "/" + escaped(it.key());
+      if (!records) out->push_back(path);
+      places(*it, path, records, out);
+    }
+  } else if (value.is_array()) {
+    if (records && !value.empty() && value[0].is_object()) out->push_back(at + "/0");
+    for (size_t i = 0; i < value.size(); ++i) places(value[i], at + "/" + std::to_string(i), records, out);
+  }
+}
+
+// The last name of a path that is no list index.
+std::string memberNamed(const std::string &path) {
+  std::string rest = path;
+  for (;;) {
+    const size_t slash = rest.find_last_of('/');
+    std::string last = rest.substr(slash + 1);
+    if (last.empty() || last.find_first_not_of("0123456789") != std::string::npos) {
+      last = std::regex_replace(std::regex_replace(last, std::regex("~1"), "/"), std::regex("~0"), "~");
+      return last;
+    }
+    rest = rest.substr(0, slash);
+  }
+}
+
+// The places where `value`, put there, loads, or is refused by a message that does not name
+// the member (the list, for a record of it).
+std::vector<std::string> unrefused(const Loaded &loaded, bool records, const Json &value) {
+  std::vector<std::string> failed;
+  std::set<std::string> shapes;
+  for (const std::string &under : loaded.under) {
+    std::vector<std::string> paths;
+    if (!records) paths.push_back(under);
+    places(loaded.machine.at(Json::json_pointer(under)), under, records, &paths);
+    for (const std::string &path : paths) {
+      if (readLater(loaded.machine, path) || readLater(loaded.machine, path + "/")) continue;
+      if (!shapes.insert(std::regex_replace(path, std::regex("/[0-9]+"), "/#")).second) continue;
+      Json damaged = loaded.machine;
+      damaged[Json::json_pointer(path)] = value;
+      try {
+        emu::validateMachine(damaged);
+        failed.push_back(path + " loads");
+      } catch (const emu::StateError &e) {
+        const std::string name = memberNamed(path);
+        if (std::string(e.what()).find(name) == std::string::npos) failed.push_back(path + ": " + e.what());
+      }
+    }
+  }
+  return failed;
+}
+
+// A member that holds null is present, and of the wrong type for whatever reads it: it is
+// damage, named by the message, wherever it stands (null is not "absent").
+TEST(DeviceLoadCheck, ANullMemberIsDamageNamedByItsMember) {
+  for (const Loaded &loaded : loadedMachines()) {
+    SCOPED_TRACE(loaded.name);
+    const std::vector<std::string> failed = unrefused(loaded, false, nullptr);
+    EXPECT_TRUE(failed.empty()) << joined(failed);
+  }
+}
+
+// A list of records that holds a text or a number in place of a record is damage, named by
+// the list: such an element is no empty record.
+TEST(DeviceLoadCheck, AScalarInAListOfRecordsIsDamageNamedByTheList) {
+  for (const Loaded &loaded : loadedMachines()) {
+    SCOPED_TRACE(loaded.name);
+    const std::vector<std::string> failed = unrefused(loaded, true, "x");
+    EXPECT_TRUE(failed.empty()) << joined(failed);
+  }
+}
+
+// The load check names a record of a list that is no object by its place in the file.
+TEST(DeviceLoadCheck, ARecordThatIsNoObjectIsNamedByItsPlace) {
+  Json machine = emu::defaultMachine();
+  machine[Json::json_pointer("/ports/1/controller/config/lds/0/spans/0")] = "x";
+  try {
+    emu::validateMachine(machine);
+    ADD_FAILURE() << "loads";
+  } catch (const emu::StateError &e) {
+    EXPECT_EQ(std::string("member \"/ports/1/controller/config/lds/0/spans/0\" must be an object (found \"x\")"),
+              e.what());
+  }
+}
+
+// The machine's top holds its own members only: a typo there is reported, not ignored; the
+// members it may hold load (a file that extends the built-in machine included).
+TEST(DeviceLoadCheck, AnUnknownMemberAtTheTopIsRefused) {
+  const struct {
+    const char *file;
+    const char *why;  // empty: loads
+  } cases[] = {
+      {R"({"ports": [], "fault": []})", "member \"fault\" is not one a machine holds"},
+      {R"({"extends": "default", "clocks": {"offset_ms": 5}})", "member \"clocks\" is not one a machine holds"},
+      {R"({"patch": []})", "member \"patch\" is not one a machine holds"},
+      {R"({"extends": "default", "host": {"memory_mb": 1024}, "faults": [], "clock": {}, "host_disks": []})", ""},
+      {R"({"ports": [], "host": {"memory_mb": "lots"}})", "member \"memory_mb\" must be an unsigned number"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    Json machine;
+    std::string why;
+    EXPECT_EQ(*c.why == '\0', emu::parseStateDocument(c.file, std::strlen(c.file), &machine, &why)) << why;
+    EXPECT_NE(std::string::npos, why.find(c.why)) << why;
+  }
+}
+
+// A virtual drive's strip is one the controller makes (its stripe bounds, 7 to 11 on the
+// built-in controller): a code past them, which would show as zettabytes, is refused at load.
+TEST(DeviceLoadCheck, AStripPastTheControllersBoundsIsRefused) {
+  const struct {
+    uint64_t strip;
+    bool loads;
+  } cases[] = {{255, false}, {12, false}, {6, false}, {0, false}, {7, true}, {11, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.strip);
+    Json machine = emu::defaultMachine();
+    machine[Json::json_pointer("/ports/1/controller/config/lds/0/strip")] = c.strip;
+    if (c.loads) {
+      EXPECT_NO_THROW(emu::validateMachine(machine));
+      continue;
+    }
+    try {
+      emu::validateMachine(machine);
+      ADD_FAILURE() << "loads";
+    } catch (const emu::StateError &e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find("member \"strip\" must be a code from 7 to 11")) << e.what();
+    }
+  }
+}
+
+// Every controller of the family has patrol read, and its reports read the properties first:
+// a controller without them is refused at load (the damaged-file error), not served half-way.
+TEST(DeviceLoadCheck, AControllerWithoutPatrolReadIsRefused) {
+  expectRefusedAtLoad(R"({"extends": "default", "patch": [{"op": "remove", "path": "/ports/1/controller/patrol_read"}]})");
 }
 
 // The first access stamps a timeline's start: never into a file that is damaged.

@@ -130,11 +130,11 @@ TEST(PlainJson, TheStateLoadStillJudgesWhatTheQuickReaderLeaves) {
     EXPECT_FALSE(emu::parseStateDocument(text.data(), text.size(), &machine, &why));
     EXPECT_FALSE(why.empty());
   }
-  const std::string outside = "{\"ports\": [], \"note\": \"caf\\u00e9\"}";
+  const std::string outside = "{\"ports\": [{\"port\": 0, \"note\": \"caf\\u00e9\"}]}";
   Json machine;
   std::string why;
   ASSERT_TRUE(emu::parseStateDocument(outside.data(), outside.size(), &machine, &why)) << why;
-  EXPECT_EQ("caf\xc3\xa9", machine["note"].get<std::string>());
+  EXPECT_EQ("caf\xc3\xa9", machine["ports"][0]["note"].get<std::string>());
 }
 
 }  // namespace plain_json_test

@@ -7,11 +7,11 @@
 #include <iterator>
 #include <string>
 
+#include "core/sanitizer.h"
 #include "emu/emulator.h"
 #include "emu/state.h"
 #include "tests/fuzz/state_patch_input.h"
 #include "tests/support/emulated_machine.h"
-#include "tests/support/sanitizer.h"
 
 namespace state_load_bound_test {
 
@@ -81,13 +81,13 @@ TEST(StatePatchBound, GrowingPatchesAreRefusedAtOnce) {
 
 TEST(StatePatchBound, OrdinaryPatchesStillApply) {
   const std::string file = patched(
-      R"({"op": "copy", "from": "/ports/1/controller/drives/0", "path": "/copied"},)"
-      R"({"op": "move", "from": "/faults", "path": "/moved"}, {"op": "add", "path": "/faults", "value": []},)"
-      R"({"op": "test", "path": "/moved", "value": []})");
+      R"({"op": "copy", "from": "/ports/1/controller/drives/0", "path": "/ports/0/copied"},)"
+      R"({"op": "move", "from": "/faults", "path": "/ports/0/moved"}, {"op": "add", "path": "/faults", "value": []},)"
+      R"({"op": "test", "path": "/ports/0/moved", "value": []})");
   nlohmann::json machine;
   std::string why;
   ASSERT_TRUE(emu::parseStateDocument(file.data(), file.size(), &machine, &why)) << why;
-  EXPECT_EQ(machine["ports"][1]["controller"]["drives"][0], machine["copied"]);
+  EXPECT_EQ(machine["ports"][1]["controller"]["drives"][0], machine["ports"][0]["copied"]);
 }
 
 // Numbers beyond 64 bits, or with a fraction, would come back as floating point at the next
@@ -103,7 +103,7 @@ TEST(StateLoadBound, NumbersAreIntegersWithin64Bits) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.number);
-    const std::string file = std::string(R"({"ports": [], "extra": {"deep": [1, )") + c.number + "]}}";
+    const std::string file = std::string(R"({"ports": [{"port": 0, "extra": {"deep": [1, )") + c.number + "]}}]}";
     nlohmann::json machine;
     std::string why;
     EXPECT_EQ(c.loads, emu::parseStateDocument(file.data(), file.size(), &machine, &why)) << why;

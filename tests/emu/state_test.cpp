@@ -32,6 +32,11 @@ namespace {
 
 const char *kRaidPort = "\\\\.\\scsi1:";
 
+// What the tests that count their own changes keep, where no reader looks: a member of the
+// port of another vendor's driver (the machine's top holds only its own members).
+nlohmann::json &counter(nlohmann::json &m) { return m["ports"][0]["counter"]; }
+int counted(const nlohmann::json &m) { return m.at("ports").at(0).at("counter").get<int>(); }
+
 // Runs body in a child process; answers its exit status.
 template <class Body> int inChild(Body body) {
   pid_t pid = ::fork();
@@ -86,12 +91,12 @@ TEST(EmulatorState, ChangeByAnotherProcessIsSeen) {
 
 TEST(EmulatorState, ConcurrentProcessesLoseNoChange) {
   EmulatedMachine machine("default_machine.json");
-  machine.edit([](nlohmann::json &m) { m["counter"] = 0; });
+  machine.edit([](nlohmann::json &m) { counter(m) = 0; });
   constexpr int kPerProcess = 300;
   auto bump = [] {
     for (int i = 0; i < kPerProcess; ++i) {
       if (!emu::withMachine([](nlohmann::json &m) {
-            m["counter"] = m["counter"].get<int>() + 1;
+            counter(m) = counter(m).get<int>() + 1;
             return true;
           })) {
         return 1;
@@ -100,7 +105,7 @@ TEST(EmulatorState, ConcurrentProcessesLoseNoChange) {
     return 0;
   };
   ASSERT_TRUE(test_support::inTwoProcesses(bump));
-  EXPECT_EQ(2 * kPerProcess, machine.state()["counter"].get<int>());
+  EXPECT_EQ(2 * kPerProcess, counted(machine.state()));
 }
 
 // A child forked while its parent holds a session (its lock and a document not yet saved)
@@ -108,18 +113,18 @@ TEST(EmulatorState, ConcurrentProcessesLoseNoChange) {
 // its own, however often the parent asked the emulator before the fork.
 TEST(EmulatorState, AChildForkedInsideASessionDoesNotTakeItsParentsForItsOwn) {
   EmulatedMachine machine("default_machine.json");
-  machine.edit([](nlohmann::json &m) { m["counter"] = 0; });
+  machine.edit([](nlohmann::json &m) { counter(m) = 0; });
   uint64_t session = 0;
   ASSERT_TRUE(emu::beginMachineSession(&session));
   ASSERT_TRUE(emu::withMachine([](nlohmann::json &m) {
-    m["counter"] = 1;
+    counter(m) = 1;
     return true;
   }));
   const int rc = inChild([] {
     ::setenv("ARVOCLI_EMULATOR_LOCK_WAIT_MS", "200", 1);
     emu::resetLockDeadline();
     const bool served = emu::withMachine([](nlohmann::json &m) {
-      m["counter"] = 100;
+      counter(m) = 100;
       return true;
     });
     if (served) return 1;
@@ -129,7 +134,7 @@ TEST(EmulatorState, AChildForkedInsideASessionDoesNotTakeItsParentsForItsOwn) {
   });
   emu::endMachineSession(session);
   EXPECT_EQ(0, rc);
-  EXPECT_EQ(1, machine.state()["counter"].get<int>());
+  EXPECT_EQ(1, counted(machine.state()));
 }
 
 TEST(EmulatorState, DamagedFilesAreClearErrorsNamingTheFile) {
@@ -166,9 +171,9 @@ TEST(EmulatorState, DamagedFilesAreClearErrorsNamingTheFile) {
 
 TEST(EmulatorState, ExtendedFixtureIsTheDefaultMachineWithChanges) {
   EmulatedMachine machine;
-  machine.writeFile(R"({"extends": "default", "note": "small"})");
+  machine.writeFile(R"({"extends": "default", "host": {"memory_mb": 1024}})");
   nlohmann::json state = machine.state();
-  EXPECT_EQ("small", state["note"]);
+  EXPECT_EQ(1024, state["host"]["memory_mb"]);
   EXPECT_EQ("Vantorix VX-4240-16i", state["ports"][1]["controller"]["product_name"]);
 }
 
@@ -191,14 +196,14 @@ uint32_t openCapturing(std::string *printed) {
 TEST(EmulatorState, DamagedBytesFailCleanlyAndLeaveTheFile) {
   const std::string deep = std::string(300000, '[') + std::string(300000, ']');
   const std::string hugeInterface =
-      R"({"extends": "default", "ports": [{"port": 1, "controller": {"drives": [)"
+      R"({"extends": "default", "ports": [{"port": 1, "controller": {"patrol_read": {}, "drives": [)"
       R"({"device_id": 1, "interface": ")" + std::string(100000, 'X') + R"("}]}}]})";
   struct Case {
     const char *name;
     std::string text;
     const char *why;
   } cases[] = {
-      {"number out of range", R"({"q": 1e999})", "number overflow"},
+      {"number out of range", R"({"q": 1e999})", "line 1, column 7: member \"q\" must be an integer within 64 bits"},
       {"deep nesting", deep, "nest deeper than 100 levels"},
       {"invalid UTF-8", "{\"q\": \"\xC3\x28\"}", "is damaged"},
       {"huge member echoed", hugeInterface, "drive interface \"XXXX"},
@@ -286,7 +291,7 @@ TEST(EmulatorState, LinkedStateFileIsFollowedAndKept) {
   const std::string target = machine.folder() + "/elsewhere/machine.json";
   ASSERT_EQ(0, ::symlink(target.c_str(), machine.path().c_str()));
   EXPECT_EQ(0u, test_support::tryOpenDevice(kRaidPort));
-  machine.edit([](nlohmann::json &m) { m["note"] = "through the link"; });
+  machine.edit([](nlohmann::json &m) { m["ports"][0]["note"] = "through the link"; });
   struct stat st;
   ASSERT_EQ(0, ::lstat(machine.path().c_str(), &st));
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -462,14 +467,14 @@ TEST(EmulatorState, ParsingABufferAnswersInsteadOfThrowing) {
     bool good;
     const char *why;
   } cases[] = {
-      {"", false, "parse error"},
-      {"{", false, "parse error"},
-      {"[1e999]", false, "number overflow"},
+      {"", false, "the text ends before its JSON does"},
+      {"{", false, "the text ends before its JSON does"},
+      {"[1e999]", false, "must be an integer within 64 bits"},
       {std::string(101, '[') + std::string(101, ']'), false, "nest deeper than 100"},
-      {"{\"a\": \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"}",
+      {"{\"ports\": [{\"port\": 0, \"a\": \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"}]}",
        true, ""},
       {"{\"ports\": 5}", false, "\"ports\" must be an array"},
-      {std::string("{\"a\":\"\0\"}", 9), false, "parse error"},
+      {std::string("{\"a\":\"\0\"}", 9), false, "line 1, column 7: member \"a\" must be a text whose control characters are escaped"},
       {"{\"extends\": \"default\"}", true, ""},
   };
   for (const Case &c : cases) {
@@ -481,11 +486,37 @@ TEST(EmulatorState, ParsingABufferAnswersInsteadOfThrowing) {
   }
 }
 
+// A fault of the bytes is told in the file's terms: its line and column, the member it stands
+// in and what the member must be, never the JSON library's own wording.
+TEST(EmulatorState, FaultsOfTheBytesNameTheirPlaceAndMember) {
+  const struct {
+    std::string bytes;
+    const char *why;
+  } cases[] = {
+      {R"({"q": 1e999})", "line 1, column 7: member \"q\" must be an integer within 64 bits"},
+      {"{\"clock\": {\"offset_ms\": -1e400}}", "line 1, column 25: member \"offset_ms\" must be an integer within 64 bits"},
+      {"{\n \"a\": \"\xff\"}", "line 2, column 8: member \"a\" must be a text of UTF-8 characters"},
+      {"{\"ports\": [{\"p\xC3\x28\": 1}]}", "line 1, column 16: a member name in \"ports\" must be a text of UTF-8 characters"},
+      {"{\"a\": \"x\ty\"}", "line 1, column 9: member \"a\" must be a text whose control characters are escaped"},
+      {R"({"a": "\ud800"})", "line 1, column 14: member \"a\" must be a text of valid escapes"},
+      {R"({"a": [1 2]})", "line 1, column 10: the text is not JSON there (in member \"a\")"},
+      {"{\"a\": 1,}", "line 1, column 9: the text is not JSON there (in member \"a\")"},
+      {"{\"a\": [1,", "line 1, column 10: the text ends before its JSON does"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.bytes);
+    nlohmann::json machine;
+    std::string why;
+    EXPECT_FALSE(emu::parseStateDocument(c.bytes.data(), c.bytes.size(), &machine, &why));
+    EXPECT_EQ(c.why, why);
+  }
+}
+
 // Thirty processes change one machine at once, each through a firmware command and an access
 // of its own: every change is there afterwards.
 TEST(EmulatorState, ThirtyProcessesLoseNoChange) {
   EmulatedMachine machine("default_machine.json");
-  machine.edit([](nlohmann::json &m) { m["counter"] = 0; });
+  machine.edit([](nlohmann::json &m) { counter(m) = 0; });
   constexpr int kProcesses = 30;
   int start[2];
   ASSERT_EQ(0, ::pipe(start));
@@ -503,7 +534,7 @@ TEST(EmulatorState, ThirtyProcessesLoseNoChange) {
       test_support::DcmdAnswer a = test_support::sendRawDcmd(
           VX_DCMD_CTRL_SET_PROPERTIES, {}, sizeof record, true, bytes);
       bool counted = emu::withMachine([](nlohmann::json &m) {
-        m["counter"] = m["counter"].get<int>() + 1;
+        counter(m) = counter(m).get<int>() + 1;
         return true;
       });
       ::_exit(a.error == 0 && a.status == 0 && counted ? 0 : 1);
@@ -518,7 +549,7 @@ TEST(EmulatorState, ThirtyProcessesLoseNoChange) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   nlohmann::json state = machine.state();
-  EXPECT_EQ(kProcesses, state["counter"].get<int>());
+  EXPECT_EQ(kProcesses, counted(state));
   std::set<uint64_t> seqs;
   for (const nlohmann::json &e : state["ports"][1]["controller"]["event_log"]["entries"]) {
     if (e["code"] == emu::kEvtCtrlPropertiesChanged) seqs.insert(e["seq"].get<uint64_t>());

@@ -10,6 +10,7 @@
 #include "core/command_flags.h"
 #include "core/ct_print.h"
 #include "core/json_writer.h"
+#include "core/regular_file.h"
 #include "core/text_sink.h"
 #include "data/it/it_utils.h"
 #include "dispatch/root_cp.h"
@@ -35,6 +36,8 @@ inline void resetCommandState() {
   OsCtPrint::getInstance()->reset();
   resetTextSink();
   resetDocumentOutput();
+  // A file refused or failed in one run is named again in the next.
+  forgetRefusedFileReports();
 }
 
 }  // namespace test_support

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tarnlib/tarnlib.h"
 #include "tests/tarnlib/conformance_support.h"
 #include "wire/vki/vx_cfg_data.h"
+#include "wire/vki/vx_ctrl_info.h"
 #include "wire/vki/vx_ld_info.h"
 #include "wire/vki/vx_ld_list.h"
 #include "wire/vki/vx_pd_info.h"
@@ -24,6 +26,7 @@ using nlohmann::json;
 
 // The fixture's drives by SAS address (emulated device ids 9 to 16).
 constexpr uint64_t kMember9 = 0x5000C500A1B20001;
+constexpr uint64_t kMember10 = 0x5000C500A1B20009;
 constexpr uint64_t kDisk12 = 0x5000C500A1B20004;
 constexpr uint64_t kDisk13 = 0x5000C500A1B2000D;
 constexpr uint64_t kDisk14 = 0x5000C500A1B2000E;
@@ -181,5 +184,70 @@ TEST_F(Volumes, TheDriveRecordCarriesItsVolumesFlagsAndItsCertification) {
     EXPECT_EQ(0, free.certified);
   }
 }
+
+// The IR3 adapter as it leaves the factory (no volume, no spare), with spares alone, and with
+// no drive: it comes up, every volume view answers none, and it takes a volume where two free
+// drives allow one.
+struct FactoryCase {
+  const char *fixture;
+  uint16_t spares;
+  bool twoFreeDrives;
+};
+
+class FactoryStates : public conformance::Library, public ::testing::WithParamInterface<FactoryCase> {
+ protected:
+  FactoryStates() : conformance::Library(GetParam().fixture) {}
+  uint16_t device(uint64_t sas) { return conformance::deviceWithAddress(kIr3, sas); }
+  TL_STATUS run(const Command &c, void *data = nullptr, uint32_t size = 0) {
+    return conformance::send(kIr3, c, data, size);
+  }
+};
+
+TEST_P(FactoryStates, NoVolumeIsShownAndOneCanBeMade) {
+  const FactoryCase &c = GetParam();
+  VX_CTRL_INFO info = {};
+  ASSERT_EQ(TL_SUCCESS, run({TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO}, &info, sizeof info));
+  EXPECT_EQ(0, info.ld_present_count);
+  VX_LD_LIST list = {};
+  ASSERT_EQ(TL_SUCCESS, run({TL_CTRL_CMD_TYPE, TL_GET_LD_LIST}, &list, sizeof list));
+  EXPECT_EQ(0u, list.count);
+  uint32_t all[513] = {0xFFFFFFFF};
+  ASSERT_EQ(TL_SUCCESS, run({TL_CTRL_CMD_TYPE, TL_GET_ALL_LDS_ALLOWED_OPERATION}, all, 2052));
+  EXPECT_EQ(0u, all[0]);
+  std::vector<uint8_t> record(4096, 0xEE);
+  ASSERT_EQ(TL_SUCCESS, run({TL_CONFIG_CMD_TYPE, TL_READ_CONFIG}, record.data(), 4096));
+  VX_CONFIG_DATA head = {};
+  std::memcpy(&head, record.data(), sizeof head);
+  EXPECT_EQ(0, head.ld_count);
+  EXPECT_EQ(0, head.array_count);
+  EXPECT_EQ(c.spares, head.spare_count);
+  uint8_t foreign[196] = {0xEE};
+  ASSERT_EQ(TL_SUCCESS, run({TL_CONFIG_CMD_TYPE, TL_SCAN_FOREIGN_CONFIG}, foreign, sizeof foreign));
+  EXPECT_EQ(0, foreign[0]);
+  uint32_t allowed = 0xFFFFFFFF;
+  ASSERT_EQ(TL_SUCCESS, run({TL_CONFIG_CMD_TYPE, TL_GET_CONFIG_ALLOWED_OPERATION}, &allowed, sizeof allowed));
+  EXPECT_EQ(c.twoFreeDrives ? 1u : 0u, allowed) << "creation only, no volume";
+  // Every drive's record reads: a drive in no volume is no failure.
+  for (const VX_PD_ADDRESS &d : conformance::driveList(kIr3)) {
+    VX_PD_INFO pd = {};
+    EXPECT_EQ(TL_SUCCESS, run({TL_PD_CMD_TYPE, TL_GET_PD_INFO, d.device_id}, &pd, sizeof pd)) << d.device_id;
+  }
+  if (!c.twoFreeDrives) return;
+  std::vector<uint8_t> mirror = mirrors({{device(kMember9), device(kMember10)}});
+  ASSERT_EQ(TL_SUCCESS, run({TL_CONFIG_CMD_TYPE, TL_ADD_CONFIG}, mirror.data(), static_cast<uint32_t>(mirror.size())));
+  ASSERT_EQ(TL_SUCCESS, run({TL_CTRL_CMD_TYPE, TL_GET_LD_LIST}, &list, sizeof list));
+  EXPECT_EQ(1u, list.count);
+  ASSERT_EQ(TL_SUCCESS, run({TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO}, &info, sizeof info));
+  EXPECT_EQ(1, info.ld_present_count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ir3, FactoryStates,
+                         ::testing::Values(FactoryCase{"ir3_factory.json", 0, true},
+                                           FactoryCase{"ir3_spares_only.json", 1, true},
+                                           FactoryCase{"adapters_no_drives.json", 0, false}),
+                         [](const ::testing::TestParamInfo<FactoryCase> &info) {
+                           const std::string name = info.param.fixture;
+                           return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace conformance_volume_test

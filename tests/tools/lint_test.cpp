@@ -196,6 +196,120 @@ const Snippet kSnippets[] = {
     {"commands/x.cpp", "appLog(AppLogLevel::INFO, \"written to stdout\");\n", nullptr},
     {"core/ct_print.cpp", "fwrite(text, 1, length, stdout);\n", nullptr},
     {"dispatch/x.cpp", "std::fputs(\"\\n\", stdout);\n", nullptr},
+    // Numbers held by value, in any base: an opcode, a library status; and numbers that only
+    // equal one (a part of a longer number, a fraction, a name's digits).
+    {"emu/x.cpp", "// the drive list answers 0X02010000ul\n", "opcode-literal"},
+    {"data/x.cpp", "constexpr uint32_t kPdList = 0b10000000010000000000000000;\n",
+     "opcode-literal"},
+    {"data/x.cpp", "uint32_t code = 33'619'968;\n", "opcode-literal"},
+    {"data/x.cpp", "double ratio = 33619968.5;\nuint32_t id = x33619968 + 33619968e0;\n", nullptr},
+    {"tarnlib/x.cpp", "if (status == 983041) return status;\n", "library-status-literal"},
+    {"tarnlib/x.cpp", "const uint32_t timeoutMs = 30000, window = 32768;\n", nullptr},
+    // A firmware status by value beside a status's name; the numbers beside another kind of
+    // status, a size or an offset of a status field, and a definition (another rule's) pass.
+    {"access/x.cpp", "if (static_cast<uint8_t>(reply.status) != 12) retry();\n",
+     "status-literal"},
+    {"data/x.cpp", "if (getStatus() == 0x2D) reboot();\n", "status-literal"},
+    {"commands/x.cpp", "cmdStatus = 45;\n", "status-literal"},
+    {"commands/x.cpp", "if (encl.elementStatus == 5) critical();\n", nullptr},
+    {"tarnlib/x.h", "static_assert(offsetof(TL_SMP_PASSTHRU_S, sasStatus) == 9, \"at 9\");\n",
+     nullptr},
+    {"tarnlib/x.h", "inline constexpr uint32_t TL_STP_MAX_STATUS_LENGTH = 28;\n", nullptr},
+    {"tarnlib/x.h", "static_assert(sizeof(TL_ENCL_STATUS_HDR_S) == 28, \"28 bytes\");\n", nullptr},
+    {"data/x.cpp", "uint32_t count = 12;\nif (index == 0x0C) next();\n", nullptr},
+    // An MPI function by value where a function is meant; an SMP, PCI or RAID-action function
+    // or another byte of the same value is another table's.
+    {"emu/ioc/x.cpp", "const MpiRegistration configRegistration(0x04, config);\n",
+     "mpi-function-literal"},
+    {"tarnlib/x.cpp", "if (mpiFunction != 27) return TL_ERR_INVALID_CMD;\n",
+     "mpi-function-literal"},
+    {"tarnlib/x.cpp", "request.function = MPI_FUNCTION_RAID_ACTION;\n", nullptr},
+    {"emu/vki/x.cpp", "if (smpFunction == 0x10) discover();\n", nullptr},
+    {"emu/x.cpp", "location.function = 3;\nif (function == 0) start();\n", nullptr},
+    {"tarnlib/x.cpp", "raidFunction = 0x04;\nframe[3] = 0x15;\n", nullptr},
+    {"wire/mpi/x.h", "  uint8_t function = 0x04;\n", nullptr},
+    // Statuses defined as constants and enum rows alike; a ...Failed of another kind (a
+    // health, a test's result) counts up from 1.
+    {"commands/x.cpp", "const uint32_t kStatusBusyAccepted = 251;\n", "local-status-constant"},
+    {"data/x.h", "  kStatusRebootRequired = 116 };\n", "local-status-constant"},
+    {"commands/x.cpp", "constexpr uint8_t kAllocationFailed = 255;\n", "local-status-constant"},
+    {"data/it/x.cpp", "constexpr int32_t kFailed = kStatusSignedFailure;\n",
+     "local-status-constant"},
+    {"data/config/x.h", "  kHealthFailed = 3,\n", nullptr},
+    {"emu/x.cpp", "constexpr uint8_t kResultFailed = 0x04;\n", nullptr},
+    {"commands/x.cpp", "constexpr uint32_t kMsgSetFailed = 68;\n", nullptr},
+    {"tarnlib/x.cpp", "constexpr uint16_t kShortStatusPage = 2048;\n", nullptr},
+    {"commands/x.cpp", "constexpr uint8_t kPdFailed = 0x11;\n", "local-state-constant"},
+    // A decoder's case on two lines; a case that goes on otherwise passes.
+    {"commands/x.cpp", "  case VX_PD_STATE_ONLINE:\n    text = \"Onln\";\n", "code-word-switch"},
+    {"data/x.cpp", "    case 3:\n      break;\n    case 4: {\n      f();\n", nullptr},
+    {"data/x.cpp", "    case 3:\n      return kNames[3];\n", nullptr},
+    {"data/x.cpp", "  case 2: case 3:\n    return \"Optimal\";\n", "code-word-switch"},
+    // RAID arithmetic by its operation; a block count halved in an expression is its KB, and a
+    // shift by another quantity is no strip's.
+    {"data/x.cpp", "size /= 2;\n", "raid-arithmetic"},
+    {"model/x.cpp", "perDrive = data / numDrives;\n", "raid-arithmetic"},
+    {"tarnlib/x.cpp", "share = 2 * size / v.numPhysDisks;\n", "raid-arithmetic"},
+    {"commands/x.cpp", "const uint32_t mirrors = arms >> 1;\n", "raid-arithmetic"},
+    {"data/x.cpp", "const uint64_t mask = ~((uint64_t{1} << ld->parameters.strip_size) - 1);\n",
+     "raid-arithmetic"},
+    {"data/x.cpp", "info[\"Size\"] = text(kbText(blocks / 2, iec));\n", nullptr},
+    {"data/x.cpp", "return blocks >> 1;\nconst int capacity = capacityWord >> 1;\n", nullptr},
+    {"data/x.cpp", "const uint8_t ready = drive_status >> 1;\nlength /= 2;\n", nullptr},
+    {"commands/x.cpp", "flags = 1u << std::min(bit, 7u);\nint n = f(drives - 1) * 2;\n", nullptr},
+    // The library's command block and its transport above the data objects.
+    {"commands/x.cpp", "TarnlibItDp *dp = TarnlibItDp::getInstance(type);\n",
+     "request-in-processor"},
+    {"dispatch/x.cpp", "#include \"access/tarnlib_it_dp.h\"\n", "request-in-processor"},
+    {"commands/it/x.cpp", "#include \"access/tl_link.h\"\n", "request-in-processor"},
+    {"dispatch/x.cpp", "const uint32_t status = library_reads::shutDown(type);\n", nullptr},
+    {"data/it/x.cpp", "TL_LIB_CMD_PARAM_S block = makeTlBlock(TL_CTRL_CMD_TYPE, cmd);\n", nullptr},
+    // The access/ headers a processor may include.
+    {"commands/x.cpp", "#include \"access/controller_mgmt.h\"\n", "processor-access"},
+    {"help/x.cpp", "#include \"access/windows_controller_mgmt.h\"\n", "processor-access"},
+    {"commands/x.cpp",
+     "#include \"access/controller.h\"\n#include \"access/controller_id.h\"\n"
+     "#include \"access/ctrl_records.h\"\n",
+     nullptr},
+    {"dispatch/x.cpp", "#include \"access/controller_mgmt.h\"\n", nullptr},
+};
+
+// The violations as they are usually written, one per rule, then the other spellings of the
+// same facts: a number in decimal, an enum's row, a decoder's case on two lines, a status
+// named ...Failed, the library's command block above the data objects, an MPI function as a
+// number, RAID arithmetic written in place or around a call.
+const Snippet kPlantedForms[] = {
+    {"data/drive/x.cpp", "DcmdVkiDpParams r(0x02010000, m, d, 0, 0, 0);\n", "opcode-literal"},
+    {"access/x.cpp", "if (status == 0x0C) return;\n", "status-literal"},
+    {"emu/vki/ctrl/x.cpp", "constexpr uint8_t kStatusNoDevice = 0x0C;\n", "local-status-constant"},
+    {"access/x.cpp", "} else if (status == 0x8135) {\n", "library-status-literal"},
+    {"access/x.cpp", "#include \"model/raid_manager.h\"\n", "layer-include"},
+    {"data/it/x.cpp", "#include \"tarnlib/passthru.h\"\n", "library-face"},
+    {"data/vd/x.cpp", "    case 2: return \"Controller Based\";\n", "code-word-switch"},
+    {"commands/config/x.cpp", "*capacity = minPd * (drives - 1u);\n", "raid-arithmetic"},
+    {"commands/drive/x.cpp", "constexpr uint16_t kStateOnline = 24;\n", "local-state-constant"},
+    {"commands/x.cpp", "DcmdVkiDpParams request(opcode, 0, 0, 0, data, 0, 0, 0);\n",
+     "request-in-processor"},
+    {"commands/firmware/x.cpp", "  std::fputs(text, stdout);\n", "console-stdout"},
+    // The variants.
+    {"data/drive/x.cpp", "DcmdVkiDpParams r(33619968, m, d, 0, 0, 0);\n", "opcode-literal"},
+    {"access/x.cpp", "if (status == 12) return;\n", "status-literal"},
+    {"emu/x.cpp", "frame.status = 45;\n", "status-literal"},
+    {"access/x.cpp", "} else if (status == 33077) {\n", "library-status-literal"},
+    {"emu/vki/ctrl/x.h", "  kNoDeviceStatus = 0x0C,\n", "local-status-constant"},
+    {"data/vd/x.cpp", "    case 2:\n      return \"Controller Based\";\n", "code-word-switch"},
+    {"commands/config/x.cpp", "constexpr int32_t kCreateFailed = -3;\n", "local-status-constant"},
+    {"commands/it/x.cpp", "TL_LIB_CMD_PARAM_S block = makeTlBlock(TL_CTRL_CMD_TYPE, cmd);\n",
+     "request-in-processor"},
+    {"dispatch/x.cpp", "const uint32_t status = dp->processLibCommand(&block);\n",
+     "request-in-processor"},
+    {"tarnlib/x.cpp", "request.function = 0x15;\n", "mpi-function-literal"},
+    {"emu/ioc/x.cpp", "if (frame.function == 4) return config(frame);\n", "mpi-function-literal"},
+    {"tarnlib/x.cpp", "if (type != kMpiRaidVolTypeRaid0) size /= 2;\n", "raid-arithmetic"},
+    {"data/config/x.cpp", "*capacity = minPd * (std::min(drives, kMaxArms) - 1);\n",
+     "raid-arithmetic"},
+    {"tarnlib/x.cpp", "stripe = (512u << std::min<uint8_t>(ld.strip_size, 15)) / blockSize;\n",
+     "raid-arithmetic"},
 };
 
 // The house's own floors, as the lint reads them for the tree.
@@ -208,20 +322,71 @@ const lint::Floors &houseFloors() {
   return floors;
 }
 
+// A snippet's findings: none for a good one, else the one of its rule on its first line.
+void expectJudged(const Snippet &s) {
+  SCOPED_TRACE(std::string(s.path) + ": " + s.text);
+  const std::vector<lint::Finding> findings = lint::checkText(s.path, s.text, houseFloors());
+  if (s.rule == nullptr) {
+    for (const lint::Finding &f : findings) ADD_FAILURE() << lint::describe(f);
+    return;
+  }
+  ASSERT_EQ(1u, findings.size());
+  EXPECT_EQ(s.rule, findings[0].rule);
+  EXPECT_EQ(s.path, findings[0].path);
+  EXPECT_EQ(1u, findings[0].line);
+  EXPECT_FALSE(findings[0].message.empty());
+}
+
 TEST(Lint, FindsEachBadSnippetAndPassesTheGoodOnes) {
   ASSERT_EQ("", houseFloors().error);
-  for (const Snippet &s : kSnippets) {
-    SCOPED_TRACE(std::string(s.path) + ": " + s.text);
-    const std::vector<lint::Finding> findings = lint::checkText(s.path, s.text, houseFloors());
-    if (s.rule == nullptr) {
-      for (const lint::Finding &f : findings) ADD_FAILURE() << lint::describe(f);
-      continue;
-    }
-    ASSERT_EQ(1u, findings.size());
-    EXPECT_EQ(s.rule, findings[0].rule);
-    EXPECT_EQ(s.path, findings[0].path);
-    EXPECT_EQ(1u, findings[0].line);
-    EXPECT_FALSE(findings[0].message.empty());
+  for (const Snippet &s : kSnippets) expectJudged(s);
+}
+
+// Every planted form fails it, each on its own rule.
+TEST(Lint, FindsEveryPlantedFormByItsValue) {
+  ASSERT_EQ(25u, sizeof kPlantedForms / sizeof kPlantedForms[0]);
+  for (const Snippet &s : kPlantedForms) expectJudged(s);
+}
+
+// Every integer C++ writes is read once, in its base, with its separators and suffix; a
+// floating-point number, a name's digits and a number past 64 bits are none.
+TEST(Lint, ReadsEveryNumberInItsBase) {
+  const std::string text =
+      "f(0x1F, 017, 0b101, 1'000u, 42ULL, 0XaBu) + 1.5 + .5 + 2e3 + x12 + 0x1p3 + 0x1p-3 + "
+      "1e+5 + 99999999999999999999 + 7_km + 08 + 0";
+  const struct {
+    const char *written;
+    uint64_t value;
+    bool hex;
+  } expected[] = {{"0x1F", 31, true},      {"017", 15, false},   {"0b101", 5, false},
+                  {"1'000u", 1000, false}, {"42ULL", 42, false}, {"0XaBu", 171, true},
+                  {"0", 0, false}};
+  const std::vector<lint::Number> numbers = lint::numbersIn(text);
+  ASSERT_EQ(sizeof expected / sizeof expected[0], numbers.size());
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    SCOPED_TRACE(expected[i].written);
+    EXPECT_EQ(expected[i].written, text.substr(numbers[i].at, numbers[i].length));
+    EXPECT_EQ(expected[i].value, numbers[i].value);
+    EXPECT_EQ(expected[i].hex, numbers[i].hex);
+  }
+}
+
+// An exception takes away its own rule's finding on its own file's line alone: the same line
+// elsewhere is found, and so is another rule's finding there.
+TEST(Lint, ExceptionsHoldForTheirOwnLineAlone) {
+  ASSERT_FALSE(lint::exceptions().empty());
+  for (const lint::Exception &e : lint::exceptions()) {
+    SCOPED_TRACE(std::string(e.path) + ": " + e.text);
+    EXPECT_NE(std::string(), e.why);
+    const std::string line = std::string("x = ") + e.text + ";\n";
+    EXPECT_TRUE(lint::checkText(e.path, line, houseFloors()).empty());
+    const std::string elsewhere = std::string(e.path).substr(0, std::string(e.path).find('/')) +
+                                  "/elsewhere.cpp";
+    const std::vector<lint::Finding> found = lint::checkText(elsewhere, line, houseFloors());
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(e.rule, found[0].rule);
+    const std::string more = line + "if (status == 0x0C) f();\n";
+    EXPECT_FALSE(lint::checkText(e.path, more, houseFloors()).empty());
   }
 }
 

@@ -97,6 +97,31 @@ TEST(RaidGeometry, EachDrivesShareOfAVirtualDrive) {
   }
 }
 
+// A mirror over several spans: each drive's share on whole strips, one strip more only when
+// the rest passes half a strip.
+TEST(RaidGeometry, EachDrivesShareOfAMirrorOverSpans) {
+  const struct {
+    const char *name;
+    uint64_t drives, data;
+    uint8_t stripCode;
+    uint64_t perDrive;  // kNone: refused
+  } cases[] = {
+      {"whole strips", 4, 1024, 3, 512},
+      {"a rest of half a strip is cut", 4, 1000, 3, 496},
+      {"a rest past half a strip takes the strip", 4, 1004, 3, 504},
+      {"odd drive count, rest cut", 3, 1350, 4, 896},
+      {"odd drive count, rest raised", 3, 1365, 4, 912},
+      {"one-block strips keep the share", 4, 1001, 0, 500},
+      {"no drives", 0, 1000, 3, kNone},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t perDrive = 7;
+    EXPECT_EQ(c.perDrive != kNone, mirroredSpansPerDriveBlocks(c.drives, c.data, c.stripCode, &perDrive));
+    EXPECT_EQ(c.perDrive != kNone ? c.perDrive : 7, perDrive);
+  }
+}
+
 // What a span holds, divided back over its drives, gives each drive's blocks again.
 TEST(RaidGeometry, TheShareIsTheInverseOfTheCapacity) {
   for (uint8_t prl : {VX_PRL_RAID0, VX_PRL_RAID1, VX_PRL_RAID5, VX_PRL_RAID6}) {
@@ -127,6 +152,27 @@ TEST(RaidGeometry, StripSizes) {
   for (const auto &s : strips) {
     EXPECT_EQ(s.blocks, stripBlocks(s.code)) << int(s.code);
     EXPECT_EQ(s.mask, stripMask(s.code)) << int(s.code);
+  }
+}
+
+// A size in KB back to its strip code: a power of two is one, any other size none, its code
+// the halvings of its blocks down to an odd count.
+TEST(RaidGeometry, StripCodesOfSizes) {
+  const struct {
+    uint64_t kb;
+    uint8_t code;
+    bool whole;
+  } sizes[] = {{1, 1, true},    {64, 7, true},   {1024, 11, true},
+               {uint64_t{1} << 62, 63, true},    {96, 6, false},
+               {3, 1, false},   {0, 0, false}};
+  for (const auto &s : sizes) {
+    SCOPED_TRACE(s.kb);
+    uint8_t code = 0xEE;
+    EXPECT_EQ(s.whole, stripCodeOfKB(s.kb, &code));
+    EXPECT_EQ(s.code, code);
+    if (s.whole) {
+      EXPECT_EQ(s.kb, stripKB(code));
+    }
   }
 }
 

@@ -95,11 +95,37 @@ inline uint64_t stripKB(uint8_t code) {
   return uint64_t{1} << shift;
 }
 
+// The strip code of a strip of `kb` KB (below 2^63), the inverse of stripKB: the times its
+// kb x 2 blocks halve before an odd count. True when they halve down to one block, a strip
+// size (1 KB code 1, 64 KB code 7); false for any other size, whose code is still that count.
+inline bool stripCodeOfKB(uint64_t kb, uint8_t *code) {
+  uint64_t blocks = kb * 2;
+  uint8_t halvings = 0;
+  while (blocks > 1 && blocks % 2 == 0) {
+    blocks /= 2;
+    ++halvings;
+  }
+  *code = halvings;
+  return blocks == 1;
+}
+
 // The blocks of 512 bytes of a strip code, 2^code; 0 for a code past what 64 bits hold.
 inline uint64_t stripBlocks(uint8_t code) { return code < 64 ? uint64_t{1} << code : 0; }
 
 // The mask that cuts a block count down to whole strips of the code; for a code past what 64
 // bits hold no block is a whole strip (0).
 inline uint64_t stripMask(uint8_t code) { return code < 64 ? ~uint64_t{0} << code : 0; }
+
+// The blocks each drive gives to `data` blocks of a mirror laid over several spans of
+// `drives` drives in all: 2 x data / drives cut to whole strips of the code, and one strip
+// more when the rest passes half a strip. false for no drives.
+inline bool mirroredSpansPerDriveBlocks(uint64_t drives, uint64_t data, uint8_t stripCode, uint64_t *perDrive) {
+  uint64_t share = 0;
+  if (!perDriveBlocks(VX_PRL_RAID1, drives, data, &share)) return false;
+  const uint64_t aligned = share & stripMask(stripCode);
+  const uint64_t strip = stripBlocks(stripCode);
+  *perDrive = share - aligned > strip / 2 ? aligned + strip : aligned;
+  return true;
+}
 
 } // namespace raid_geometry

@@ -51,7 +51,7 @@ bool learnIndex(const Json &module, size_t *index) {
   const Json *ops = findArray(module, "operations");
   for (size_t i = 0; ops != nullptr && i < ops->size(); ++i) {
     const Json &op = (*ops)[i];
-    if (!op.is_object()) throw StateError("a battery operation is not an object");
+    asRecord(op);
     if (getString(op, "kind") == kBatteryLearnKind) {
       *index = i;
       return true;

@@ -70,6 +70,19 @@ void renumberArrays(Json &config, std::set<uint64_t> &taken) {
   }
 }
 
+// The records of a foreign configuration, checked where they stand before the copies that
+// merge them are read: a fault is named by its place in the file.
+void checkForeignRecords(const Json &config) {
+  for (const char *list : {"arrays", "lds", "spares"}) {
+    const Json *records = findArray(config, list);
+    for (size_t i = 0; records != nullptr && i < records->size(); ++i) {
+      const Json &record = asRecord((*records)[i]);
+      const Json *spans = std::string(list) == "lds" ? findArray(record, "spans") : nullptr;
+      for (size_t s = 0; spans != nullptr && s < spans->size(); ++s) asRecord((*spans)[s]);
+    }
+  }
+}
+
 // The native target ids, so that imported virtual drives take the free ones.
 std::set<uint64_t> usedTargetIds(const Json &controller) {
   std::set<uint64_t> used;
@@ -109,7 +122,7 @@ uint8_t foreignConfigImage(const Json &controller, uint8_t index, bool afterImpo
   std::set<uint64_t> refs;
   for (size_t i = 0; i < count; ++i) {
     if (index != kAllConfigs && i != index) continue;
-    if (!(*configs)[i].is_object()) throw StateError("foreign_configs: an entry is an object");
+    checkForeignRecords(asRecord((*configs)[i]));
     Json config = (*configs)[i];
     renumberArrays(config, refs);
     appendAll(foreign, config, "arrays");

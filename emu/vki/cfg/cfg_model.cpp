@@ -52,7 +52,7 @@ uint16_t u16Of(const Json &o, const char *key, uint64_t fallback) {
 // "state": a name or a code; -1 when absent.
 int explicitState(const Json &drive) {
   auto it = drive.find("state");
-  if (it == drive.end() || it->is_null()) {
+  if (it == drive.end()) {
     return -1;
   }
   if (it->is_string()) {
@@ -535,8 +535,13 @@ ConfigModel buildConfigModel(const Json &members, std::shared_ptr<const Topology
   }
   ConfigModel m;
   m.topology = std::move(topology);
-  m.source = std::move(source);
-  buildFrom(m);
+  noteCopyOf(source, members);
+  m.source = source;
+  try {
+    buildFrom(m);
+  } catch (const StateError &fault) {
+    throw faultInOriginal(fault, *source, members);  // the copy goes with the model
+  }
   return m;
 }
 

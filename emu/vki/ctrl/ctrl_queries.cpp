@@ -96,7 +96,7 @@ uint8_t autoConfig(DcmdExchange &x) {
 
 uint8_t getAlarm(DcmdExchange &x) {
   auto it = x.controller.find("alarm");
-  if (it == x.controller.end() || it->is_null()) return kFwNotPresent;
+  if (it == x.controller.end()) return kFwNotPresent;
   uint8_t state = static_cast<uint8_t>(getUnsigned(x.controller, "alarm", 0, 255));
   return x.reply(&state, sizeof state);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "emu/device_validation.h"
 #include "emu/registry.h"
 #include "emu/vki/ctrl/ctrl_fields.h"
 #include "emu/vki/ops/patrol_read.h"
@@ -121,6 +122,16 @@ const DcmdRegistration ccRegistration(VX_DCMD_CTRL_CC_SCHED_PROPERTIES_GET, getC
 const DcmdRegistration ccStatusRegistration(VX_DCMD_CTRL_CC_SCHED_STATUS_GET, getCcStatus);
 const DcmdRegistration prRegistration(VX_DCMD_CTRL_PR_GET_PROPERTIES, getPrProperties);
 const DcmdRegistration prStatusRegistration(VX_DCMD_CTRL_PR_GET_STATUS, getPrStatus);
+
+// The load check: every controller of the family runs patrol read, and its commands read its
+// properties first; a controller without them is a fault of the file, not one that lacks it.
+void checkPatrolRead(const Json &, const Json &, const Json &controller) {
+  if (findObject(controller, "patrol_read") == nullptr) {
+    throw StateError("a RAID controller must hold member \"patrol_read\" (an object: its patrol read properties)");
+  }
+}
+
+const DeviceValidationRegistration patrolReadValidation(PortKind::RaidController, checkPatrolRead);
 
 } // namespace
 

@@ -36,7 +36,7 @@ namespace {
 
 uint8_t alarmTo(DcmdExchange &x, unsigned state, const char *text) {
   auto it = x.controller.find("alarm");
-  if (it == x.controller.end() || it->is_null()) return kFwNotPresent;
+  if (it == x.controller.end()) return kFwNotPresent;
   x.controller["alarm"] = state;
   logSettingChange(x, text);
   return 0;

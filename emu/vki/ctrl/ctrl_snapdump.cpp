@@ -194,7 +194,7 @@ std::vector<SnapdumpEntry> snapdumpEntries(const Json &controller) {
   const Json *entries = snapdump != nullptr ? findArray(*snapdump, "entries") : nullptr;
   if (entries == nullptr) return out;
   for (const Json &e : *entries) {
-    if (!e.is_object()) throw StateError("a snapdump entry is not an object");
+    asRecord(e);
     SnapdumpEntry entry;
     entry.id = static_cast<uint8_t>(getUnsigned(e, "id", 0, 255));
     if (const Json *time = findArray(e, "time")) {

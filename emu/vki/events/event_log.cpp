@@ -166,7 +166,7 @@ uint32_t appendEvent(Json &machine, Json &controller, uint32_t code, int8_t even
 namespace {
 
 EventEntry entryOf(const Json &e) {
-  if (!e.is_object()) throw StateError("an event entry is not an object");
+  asRecord(e);
   EventEntry entry;
   entry.seq = static_cast<uint32_t>(getUnsigned(e, "seq", 0, UINT32_MAX));
   entry.time = static_cast<uint32_t>(getUnsigned(e, "time", 0, UINT32_MAX));
@@ -182,7 +182,7 @@ EventEntry entryOf(const Json &e) {
 }
 
 uint32_t seqOf(const Json &e) {
-  if (!e.is_object()) throw StateError("an event entry is not an object");
+  asRecord(e);
   return static_cast<uint32_t>(getUnsigned(e, "seq", 0, UINT32_MAX));
 }
 

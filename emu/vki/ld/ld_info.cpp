@@ -6,8 +6,10 @@
 #include <initializer_list>
 #include <string>
 
+#include "emu/device_validation.h"
 #include "emu/machine.h"
 #include "emu/registry.h"
+#include "emu/vki/ctrl/ctrl_info.h"
 #include "emu/vki/ops/bg_ops.h"
 #include "wire/vki/fw_status.h"
 #include "wire/vki/opcodes.h"
@@ -20,6 +22,9 @@ namespace {
 uint8_t byteOf(const Json &o, const char *key, uint64_t fallback) {
   return static_cast<uint8_t>(getUnsigned(o, key, fallback, 0xFF));
 }
+
+// The strip code of an LD that names none (64 KB).
+constexpr uint8_t kDefaultStrip = 7;
 
 // The LD the mailbox's LD reference names: target id in byte 0, sequence number in 2-3
 // (0xFFFF accepted for any).
@@ -151,6 +156,26 @@ const DcmdRegistration ldListRegistration(VX_DCMD_LD_GET_LIST, getLdList);
 const DcmdRegistration ldInfoRegistration(VX_DCMD_LD_GET_INFO, getLdInfo);
 const DcmdRegistration ldSetPropertiesRegistration(VX_DCMD_LD_SET_PROPERTIES, setLdProperties);
 
+// The load check: an LD's strip is one the controller makes, within the stripe bounds its
+// information gives, as a create holds it (a code past them would show as zettabytes). A
+// controller that states no bounds holds none.
+void checkStrips(const Json &machine, const Json &, const Json &controller) {
+  VX_CTRL_INFO info;
+  buildCtrlInfo(machine, controller, info);
+  if (info.stripe_size_max == 0) return;
+  const auto held = loadConfigModel(controller);
+  for (const CfgLd &ld : held->lds) {
+    const uint8_t strip = byteOf(*ld.json, "strip", kDefaultStrip);
+    if (strip < info.stripe_size_min || strip > info.stripe_size_max) {
+      throw StateError("virtual drive " + std::to_string(ld.targetId) + ": member \"strip\" must be a code from " +
+                       std::to_string(info.stripe_size_min) + " to " + std::to_string(info.stripe_size_max) +
+                       ", the controller's stripe bounds (found " + std::to_string(strip) + ")");
+    }
+  }
+}
+
+const DeviceValidationRegistration stripValidation(PortKind::RaidController, checkStrips);
+
 } // namespace
 
 void naaIdentificationPage(const Json &port, uint32_t created, uint8_t id, uint8_t kind,
@@ -204,7 +229,7 @@ void buildLdConfig(const ConfigModel &m, const CfgLd &ld, VX_LD_CONFIG &record) 
   q.prl = ld.prl;
   q.rlq = byteOf(j, "rlq", ld.prl == VX_PRL_RAID5 || ld.prl == VX_PRL_RAID6 ? 3 : 0);
   q.srl = byteOf(j, "srl", 0);
-  q.strip_size = byteOf(j, "strip", 7);
+  q.strip_size = byteOf(j, "strip", kDefaultStrip);
   q.num_drives = ld.drivesPerSpan;
   q.span_depth = static_cast<uint8_t>(ld.spans.size());
   q.state = ld.state;

@@ -60,9 +60,7 @@ void forEachRunning(const Json &machine, const Json &owner, const KindSlot (&kin
     return;
   }
   for (const Json &operation : *list) {
-    if (!operation.is_object()) {
-      throw StateError("a background operation is not an object");
-    }
+    asRecord(operation);
     const KindSlot &slot = slotOf(kinds, operation);
     BgProgress p = bgOperationProgress(machine, operation);
     if (p.active) {

@@ -654,6 +654,18 @@ TEST(IocEmulator, TraceDescribesMessagesAndDriverFunctions) {
   EXPECT_EQ(0, trace[1].iocStatus);
 }
 
+namespace {
+
+// Physical disk page 0 of the RAID physical disk `number`.
+MPI_RAID_PHYS_DISK_PAGE0 physDiskPage(const OpenPort &port, uint8_t number) {
+  return recordAt<MPI_RAID_PHYS_DISK_PAGE0>(
+      ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiPageTypeRaidPhysDisk, 0,
+                            kMpiPgadPhysDiskNumber | number),
+      0);
+}
+
+}  // namespace
+
 // The IR3 adapter's active configuration leads to its RAID 1 volume and the volume to its
 // members' pages, whose states follow the drives'; an IT adapter has none of these pages.
 TEST(IocEmulator, RaidPagesDescribeTheIr3Volume) {
@@ -695,10 +707,7 @@ TEST(IocEmulator, RaidPagesDescribeTheIr3Volume) {
     EXPECT_EQ(1953525168u - 2048 - 1, +volume.maxLba) << "a mirror holds one member's blocks";
     const auto second = recordAt<MPI_RAIDCONFIG0_ELEMENT>(config, 48 + 2 * sizeof(MPI_RAIDCONFIG0_ELEMENT));
     EXPECT_EQ(10, +second.physDiskDevHandle);
-    const auto disk = recordAt<MPI_RAID_PHYS_DISK_PAGE0>(
-        ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiPageTypeRaidPhysDisk, 0,
-                              kMpiPgadPhysDiskNumber | second.physDiskNum),
-        0);
+    const auto disk = physDiskPage(port, second.physDiskNum);
     EXPECT_EQ(10, +disk.devHandle);
     EXPECT_EQ(c.member, +disk.physDiskState);
   }
@@ -707,6 +716,51 @@ TEST(IocEmulator, RaidPagesDescribeTheIr3Volume) {
   ioc_support::readPage(it, kMpiConfigActionReadCurrent, kMpiExtPageTypeRaidConfig, 0,
                         kMpiPgadRaidConfigActive, &status);
   EXPECT_EQ(MPI_IOCSTATUS_CONFIG_INVALID_PAGE, status);
+}
+
+// The IR3 adapter as it leaves the factory, and without drives, answers every RAID page with
+// "invalid page" (there is no configuration); with spares alone its active configuration holds
+// the spares and no volume, and the spare is physical disk 0.
+TEST(IocEmulator, RaidPagesOfAnAdapterWithoutVolumes) {
+  struct Case {
+    const char *fixture;
+    bool spare;
+  };
+  const Case cases[] = {{"ir3_factory.json", false}, {"adapters_no_drives.json", false}, {"ir3_spares_only.json", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fixture);
+    EmulatedMachine machine(c.fixture);
+    OpenPort port(kIr3);
+    uint16_t status = 0xFFFF;
+    const std::vector<uint8_t> config = ioc_support::readPage(
+        port, kMpiConfigActionReadCurrent, kMpiExtPageTypeRaidConfig, 0, kMpiPgadRaidConfigActive, &status);
+    if (c.spare) {
+      ASSERT_EQ(MPI_IOCSTATUS_SUCCESS, status);
+      const auto head = recordAt<MPI_RAID_CONFIG_PAGE0>(config, 0);
+      EXPECT_EQ(0, +head.numVolumes);
+      EXPECT_EQ(0, +head.numPhysDisks);
+      EXPECT_EQ(1, +head.numHotSpares);
+      ASSERT_EQ(1, +head.numElements);
+      const auto element = recordAt<MPI_RAIDCONFIG0_ELEMENT>(config, 48);
+      EXPECT_EQ(kMpiRaidConfigElementHotSpare, +element.elementFlags & kMpiRaidConfigElementTypeMask);
+      EXPECT_EQ(12, +element.physDiskDevHandle);
+      const auto disk = physDiskPage(port, element.physDiskNum);
+      EXPECT_EQ(0, +element.physDiskNum);
+      EXPECT_EQ(12, +disk.devHandle);
+      EXPECT_EQ(kMpiRaidPdStateHotSpare, +disk.physDiskState);
+    } else {
+      EXPECT_EQ(MPI_IOCSTATUS_CONFIG_INVALID_PAGE, status);
+      ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiExtPageTypeRaidConfig, 0,
+                            kMpiPgadRaidConfigGetNextNumber | 0xFF, &status);
+      EXPECT_EQ(MPI_IOCSTATUS_CONFIG_INVALID_PAGE, status) << "no configuration to walk";
+      ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiPageTypeRaidPhysDisk, 0,
+                            kMpiPgadPhysDiskGetNextNumber | 0xFF, &status);
+      EXPECT_EQ(MPI_IOCSTATUS_CONFIG_INVALID_PAGE, status) << "no physical disk";
+    }
+    ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiPageTypeRaidVolume, 0,
+                          kMpiPgadRaidVolumeGetNextHandle | 0xFFFF, &status);
+    EXPECT_EQ(MPI_IOCSTATUS_CONFIG_INVALID_PAGE, status) << "no volume";
+  }
 }
 
 }  // namespace ioc_emulator_test
