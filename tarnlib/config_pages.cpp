@@ -273,15 +273,17 @@ template <typename Copy> TL_STATUS askPageSize(TL_CONFIG_PAGE_REQ_S *req) {
 template <typename Copy> TL_STATUS GetConfigPageSize(TL_CONFIG_PAGE_REQ_S *req) {
   // A page's header is asked once by the reads of a scope, as its page is.
   PageScopeData *scope = scopeKeeps(*req) ? openScope<Copy>() : nullptr;
-  if (scope == nullptr) return askPageSize<Copy>(req);
   const ScopedKey key = scopedKey(*req, kHeaderAlone);
-  if (const ScopedPage *a = scopedPage<Copy>(scope, key, req->ctrlId)) {
-    req->request = a->request;
-    req->dataLen = a->dataLen;
-    return a->status;
+  if (scope != nullptr) {
+    if (const ScopedPage *a = scopedPage<Copy>(scope, key, req->ctrlId)) {
+      req->request = a->request;
+      req->dataLen = a->dataLen;
+      return a->status;
+    }
   }
   const TL_STATUS status = askPageSize<Copy>(req);
-  if (keptAnswer(status)) {
+  if (!keptAnswer(status)) NoteFailedRead<Copy>();
+  if (scope != nullptr && keptAnswer(status)) {
     ScopedPage &a = scope->pages[key];
     a.status = status;
     a.request = req->request;
@@ -409,6 +411,7 @@ template <typename Copy> TL_STATUS GetConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint
     }
   }
   const TL_STATUS status = readConfigPage<Copy>(req, action);
+  if (!keptAnswer(status)) NoteFailedRead<Copy>();
   if (held && keptAnswer(status)) {
     ScopedPage &a = scope->pages[key];
     a.status = status;

@@ -339,6 +339,7 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
   // something may have changed the adapter: the processors' reads ask again none of its pages.
   HeldRead<Copy> held(ctrlId, HeldKind::CtrlInfo, 0);
   if (held.take(info)) return TL_SUCCESS;
+  const uint64_t failedBefore = FailedReads<Copy>();
   std::memset(info, 0, sizeof *info);
   std::vector<uint8_t> page;
   TL_STATUS status = ReadPage<Copy>(Page::IOC0, ctrlId, &page);
@@ -531,7 +532,8 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
   } else {
     TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: Error getting Man page 7 0x%x", status);
   }
-  held.hold(*info);
+  // A part the record lacks for a failed read is read again by the next reader.
+  if (FailedReads<Copy>() == failedBefore) held.hold(*info);
   TLDebugLog<Copy>(kLogInfo, "GetCtrlInfoFunc: Exit \n");
   return TL_SUCCESS;
 }

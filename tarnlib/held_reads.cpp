@@ -172,6 +172,18 @@ template <typename Copy> void NoteAdapterRebuilt(uint32_t ctrlId) {
 template <typename Copy> void NoteHostDisksChanged() { dropOne<Copy>(kHeldForHost); }
 template <typename Copy> void DropHeldReads() { dropAll<Copy>(); }
 
+namespace {
+
+template <typename Copy> uint64_t &failedReads() {
+  thread_local uint64_t count = 0;
+  return count;
+}
+
+} // namespace
+
+template <typename Copy> uint64_t FailedReads() { return failedReads<Copy>(); }
+template <typename Copy> void NoteFailedRead() { ++failedReads<Copy>(); }
+
 bool CommandOnlyReads(const TL_LIB_CMD_PARAM_S &b) {
   switch (b.cmdType) {
   case TL_SYSTEM_CMD_TYPE:
@@ -223,7 +235,9 @@ bool CommandOnlyReads(const TL_LIB_CMD_PARAM_S &b) {
   template void NoteAdapterChanged<Copy>(uint32_t);                                            \
   template void NoteAdapterRebuilt<Copy>(uint32_t);                                            \
   template void NoteHostDisksChanged<Copy>();                                                  \
-  template void DropHeldReads<Copy>();
+  template void DropHeldReads<Copy>();                                                         \
+  template uint64_t FailedReads<Copy>();                                                       \
+  template void NoteFailedRead<Copy>();
 TARNLIB_HELD_READS(ItCopy)
 TARNLIB_HELD_READS(Ir3Copy)
 #undef TARNLIB_HELD_READS

@@ -113,6 +113,12 @@ template <typename Copy> void NoteHostDisksChanged();
 // Drops everything held (the library starts or ends).
 template <typename Copy> void DropHeldReads();
 
+// The reads of this thread that failed: a device call, or a configuration page the adapter
+// did not answer (neither the page nor its word that it has none). A record made of several
+// reads, one of which failed, is not held: the next reader makes it again.
+template <typename Copy> uint64_t FailedReads();
+template <typename Copy> void NoteFailedRead();
+
 // Whether a command block only reads (it leaves every adapter as it was): the reading
 // commands of each type, the pass-through of a reading SCSI, ATA, SMP or NVMe command and the
 // emulated firmware commands that read. System commands name no adapter: they only read.

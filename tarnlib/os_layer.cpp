@@ -100,11 +100,13 @@ TL_STATUS DoIoControl(uint32_t ctrlId, void *buffer, uint32_t length, uint32_t *
         TLDebugLog<Copy>(kLogError, "DoIoControl: retVal 0x%X, GetLastError() %d\n",
                          TL_ERR_DEVICE_BUSY, error);
         if (bytesReturned != nullptr) *bytesReturned = 0;
+        NoteFailedRead<Copy>();
         return TL_ERR_DEVICE_BUSY;
       }
       continue;
     }
     if (bytesReturned != nullptr) *bytesReturned = 0;
+    NoteFailedRead<Copy>();
     const TL_STATUS status =
         error == platform::kErrorDeviceNotPresent ? TL_ERR_INVALID_CTRL : TL_ERR_IOCTL_FAILED;
     TLDebugLog<Copy>(kLogError, "DoIoControl: retVal 0x%X, GetLastError() %d\n", status, error);

@@ -617,6 +617,44 @@ TEST_F(HeldReadsEmulated, TheControllerRecordIsTheStartsUntilSomethingMayChangeT
   tarnlib_test::exitLibrary(ProcessLibCommandIT);
 }
 
+// A controller record one of whose reads failed (the sensors page, which the record goes on
+// without) is not held: the next reader makes it again, with what the failed read lacked, and
+// holds that one. A failed device call and an IOC status other than "no such page" alike.
+TEST_F(HeldReadsEmulated, AControllerRecordMadeWithAFailedReadIsMadeAgain) {
+  const nlohmann::json sensors = {{"port", 2}, {"mpi_function", "config"}, {"page", mpi_wire::kMpiPageTypeIoUnit},
+                                  {"page_number", 7}};
+  const struct {
+    const char *name;
+    nlohmann::json failure;
+  } cases[] = {
+      {"a failed device call", {{"action", "os_error"}}},
+      {"an internal error", {{"action", "ioc_status"}, {"ioc_status", MPI_IOCSTATUS_INTERNAL_ERROR}}},
+  };
+  const auto record = [](VX_CTRL_INFO *info) {
+    emu::startRequestTrace();
+    TL_LIB_CMD_PARAM_S b = block(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO, kItId, info, sizeof *info);
+    EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b));
+    const size_t sent = emu::requestTrace().size();
+    emu::stopRequestTrace();
+    return sent;
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json fault = sensors;
+    fault.update(c.failure);
+    machine.addFault(fault);  // every read of the start's
+    TL_CTRL_LIST_S list = {};
+    ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+    machine.edit([](nlohmann::json &m) { m["faults"] = nlohmann::json::array(); });
+    VX_CTRL_INFO info = {};
+    EXPECT_LT(0u, record(&info)) << "the start's record lacked the sensors";
+    EXPECT_NE(255, info.roc_temperature);
+    EXPECT_EQ(0u, record(&info)) << "held";
+    EXPECT_NE(255, info.roc_temperature);
+    tarnlib_test::exitLibrary(ProcessLibCommandIT);
+  }
+}
+
 }  // namespace
 
 }  // namespace held_reads_test
