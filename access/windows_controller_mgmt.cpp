@@ -157,8 +157,8 @@ ArrayList<ControllerId *> *WindowsControllerExplorer::explore(
   // stand together, and the ones after a port found are asked while it is held.
   std::vector<platform::DeviceHandle> opened;
   for (int port = 0; port < kPortCount; ++port) {
-    char path[24] = {};  // room for any int
-    std::snprintf(path, sizeof path, "\\\\.\\scsi%d:", port);
+    char path[platform::kDevicePathRoom];
+    platform::portPath(static_cast<uint32_t>(port), path);
     platform::DeviceHandle handle = platform::openDevice(path, platform::kShareNone);
     if (handle == platform::kInvalidDevice) {
       if (!platform::isNoSuchDevice(platform::lastSystemError())) discoveryIncomplete = true;

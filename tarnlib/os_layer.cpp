@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/device.h"
 #include "platform/os.h"
 #include "tarnlib/config_pages.h"
 #include "tarnlib/held_reads.h"
@@ -292,8 +293,8 @@ template <typename Copy>
 TL_STATUS FireScsiInquiryByDevNum(uint32_t disk, uint8_t page, uint8_t length, uint8_t *buffer) {
   using os_disk_wire::SCSI_PASS_THROUGH;
   constexpr uint32_t kTimeoutSeconds = 10;
-  char path[40];
-  std::snprintf(path, sizeof path, "\\\\.\\PhysicalDrive%u", disk);
+  char path[platform::kDevicePathRoom];
+  platform::diskPath(disk, path);
   const DeviceSeam &seam = deviceSeam();
   const platform::DeviceHandle handle = seam.open(path, platform::kShareReadWrite);
   if (handle == platform::kInvalidDevice) return TL_ERR_IOCTL_FAILED;
@@ -354,8 +355,8 @@ template <typename Copy> TL_STATUS OSSpecificDiscoverCtrl() {
                        "OSSpecificDiscoverCtrl: controller count has reached TL_MAX_CONTROLLERS");
       break;
     }
-    char path[32];
-    std::snprintf(path, sizeof path, "\\\\.\\scsi%u:", port);
+    char path[platform::kDevicePathRoom];
+    platform::portPath(port, path);
     platform::DeviceHandle handle = seam.open(path, platform::kShareNone);
     if (handle == platform::kInvalidDevice) {
       if (seam.lastError() == platform::kErrorAccessDenied) return TL_ERR_PORT_ACCESS_DENIED;
