@@ -77,6 +77,18 @@ TarnlibItDp::TarnlibItDp(const std::string &libraryName, const std::string &entr
   init.reserved = 1;
   if (SummaryStart != 0) init.cmdParam_1b[0] = TL_INIT_FOR_SUMMARY;
   if (processLibCommand(&init) != 0) ready_ = 0;
+  summaryStart_ = ready_ != 0 && SummaryStart != 0;
+}
+
+void TarnlibItDp::completeStart() {
+  if (!summaryStart_) return;
+  summaryStart_ = false;
+  TL_CTRL_LIST_S list;
+  std::memset(&list, 0, sizeof list);
+  TL_LIB_CMD_PARAM_S init = makeTlBlock(TL_SYSTEM_CMD_TYPE, TL_INIT_LIB, 0, &list, sizeof list);
+  init.reserved = 1;
+  init.cmdParam_1b[0] = TL_INIT_COMPLETE_START;
+  processLibCommand(&init);
 }
 
 TarnlibItDp::~TarnlibItDp() = default;

@@ -251,16 +251,20 @@ template <typename Copy> void RegisterLibraryForAEN(const TL_CTRL_LIST_S &list) 
 // What a start for a summary left: each controller's drives' monitor records, then the event
 // registration, as the start makes them; once, before the first command that needs them. No
 // event was watched since the start: the drive caches are made again first (and nothing held
-// stands), so that the records and the events follow on from the adapters as they are now.
-template <typename Copy> void CompleteStart() {
+// stands), so that the records and the events follow on from the adapters as they are now;
+// unless the caller completes the start at once (TL_INIT_COMPLETE_START), when the caches the
+// start made still stand.
+template <typename Copy> void CompleteStart(bool remake) {
   CTLLibrary &lib = library<Copy>();
   static std::mutex once;
   std::lock_guard<std::mutex> guard(once);
   if (!lib.startPending.load()) return;
-  NoteAdaptersChanged<Copy>();
-  for (uint32_t i = 0; i < lib.count && i < TL_MAX_CONTROLLERS; ++i) {
-    const CTLController *ctrl = GetCtrlByIndex<Copy>(i);
-    if (ctrl != nullptr && ctrl->downStatus == TL_SUCCESS) RebuildCacheAndWait<Copy>(ctrl->ctrlId);
+  if (remake) {
+    NoteAdaptersChanged<Copy>();
+    for (uint32_t i = 0; i < lib.count && i < TL_MAX_CONTROLLERS; ++i) {
+      const CTLController *ctrl = GetCtrlByIndex<Copy>(i);
+      if (ctrl != nullptr && ctrl->downStatus == TL_SUCCESS) RebuildCacheAndWait<Copy>(ctrl->ctrlId);
+    }
   }
   {
     // Only reads, as the start's discovery: each drive's INQUIRY the cache walk read serves.
@@ -295,6 +299,7 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
   CTLLibrary &lib = library<Copy>();
   const bool summary = (plcp->cmdParam_1b[0] & TL_INIT_FOR_SUMMARY) != 0;
   if (lib.initialized != 0) {
+    if ((plcp->cmdParam_1b[0] & TL_INIT_COMPLETE_START) != 0) CompleteStart<Copy>(false);
     FillCtrlList<Copy>(list);
     return TL_SUCCESS;
   }
@@ -516,7 +521,7 @@ template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
     TLDebugLog<Copy>(kLogInfo, Copy::kEntryLog, entry, plcp->cmdType, plcp->cmd);
   }
   // A command a summary does not ask finds the library as a whole start leaves it.
-  if (lib.initialized != 0 && lib.startPending.load() && !servesSummary(*plcp)) CompleteStart<Copy>();
+  if (lib.initialized != 0 && lib.startPending.load() && !servesSummary(*plcp)) CompleteStart<Copy>(true);
   CTLController *ctrl = nullptr;
   bool itController = false;
   if (plcp->cmdType != TL_SYSTEM_CMD_TYPE) {

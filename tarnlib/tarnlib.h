@@ -54,6 +54,11 @@ inline constexpr uint32_t TL_MAX_CONTROLLERS = 64;
 // the adapters (their controller records and PCI records): the drives' monitor records and
 // the library's own event registration wait for the first command that needs them.
 inline constexpr uint8_t TL_INIT_FOR_SUMMARY = 0x01;
+// TL_INIT_LIB again to a copy started for a summary: the start is completed as it stands (the
+// drives' monitor records and the event registration), its drive caches kept. Asked by a caller
+// that numbers the adapters right after the start and finds the one it addresses in this copy,
+// having asked nothing of it meanwhile but the summary's reads.
+inline constexpr uint8_t TL_INIT_COMPLETE_START = 0x02;
 
 // Controller list (TL_INIT_LIB, TL_GET_CTRL_LIST): the count, then the ids in table order.
 struct TL_CTRL_LIST_S {

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "emu/emulator.h"
@@ -465,6 +467,61 @@ TEST_F(EmulatedLibrary, ASummaryStartLeavesTheEventsAndMonitorToTheCommandsThatN
     EXPECT_LE(whole.events, counted().events) << "the library's own registration first";
     tarnlib_test::exitLibrary(c.entry);
   }
+}
+
+// A start for a summary completed at once (a second start with TL_INIT_COMPLETE_START) sends
+// what a whole start sends, each request as often, its drive caches kept; the completion a
+// drive command makes later reads the drives again first. Either completes once.
+TEST_F(EmulatedLibrary, AStartCompletedAtOnceSendsWhatAWholeStartSends) {
+  // Each request as the trace describes it: where, which function, which page, what it carried.
+  using Request = std::tuple<uint32_t, uint32_t, int64_t, int, int, int, int, std::vector<uint8_t>, std::vector<uint8_t>>;
+  using Sent = std::multiset<Request>;
+  const auto sent = [] {
+    Sent all;
+    for (const emu::TracedRequest &r : emu::requestTrace()) {
+      all.insert({r.port, r.controlCode, r.driverFunction, r.mpiFunction, r.configAction, r.pageType, r.pageNumber,
+                  r.cdb, r.sent});
+    }
+    emu::startRequestTrace();
+    return all;
+  };
+  const auto start = [](const Copy &c, uint8_t flags) {
+    TL_CTRL_LIST_S list = {};
+    TL_LIB_CMD_PARAM_S b = block(TL_SYSTEM_CMD_TYPE, TL_INIT_LIB, 0, &list, sizeof list);
+    b.reserved = 1;
+    b.cmdParam_1b[0] = flags;
+    EXPECT_EQ(TL_SUCCESS, c.entry(&b));
+    EXPECT_EQ(1u, list.count);
+  };
+  const auto driveList = [](const Copy &c) {
+    std::vector<uint8_t> raw(8 + 64 * sizeof(VX_PD_ADDRESS), 0);
+    return run(c, TL_CTRL_CMD_TYPE, TL_GET_PD_LIST, c.first, raw.data(), static_cast<uint32_t>(raw.size()));
+  };
+  for (const Copy &c : kCopies) {
+    SCOPED_TRACE(c.name);
+    emu::startRequestTrace();
+    start(c, 0);
+    const Sent whole = sent();
+    tarnlib_test::exitLibrary(c.entry);
+    sent();
+
+    start(c, TL_INIT_FOR_SUMMARY);
+    start(c, TL_INIT_COMPLETE_START);
+    EXPECT_EQ(whole, sent());
+    start(c, TL_INIT_COMPLETE_START);
+    EXPECT_EQ(TL_SUCCESS, driveList(c));
+    EXPECT_TRUE(sent().empty()) << "completed once, its drive list from the caches";
+    tarnlib_test::exitLibrary(c.entry);
+    sent();
+
+    start(c, TL_INIT_FOR_SUMMARY);
+    EXPECT_EQ(TL_SUCCESS, driveList(c));
+    EXPECT_LT(whole.size(), sent().size()) << "a later completion reads the drives again";
+    start(c, TL_INIT_COMPLETE_START);
+    EXPECT_TRUE(sent().empty()) << "nothing left to complete";
+    tarnlib_test::exitLibrary(c.entry);
+  }
+  emu::stopRequestTrace();
 }
 
 TEST_F(EmulatedLibrary, ControllerRecordOfEachBuiltInAdapter) {
