@@ -77,12 +77,9 @@ ScopedKey scopedKey(const TL_CONFIG_PAGE_REQ_S &req, uint8_t action) {
                    r.pageAddress, action);
 }
 
-// An answer the scope keeps: a page, or the adapter's word that it has no such page (of that
-// type, or at that address). A failed read is not kept: the next read asks again.
-bool keptAnswer(TL_STATUS status) {
-  return status == TL_SUCCESS || status == (TL_ERR_IOC_STATUS_BASE | MPI_IOCSTATUS_CONFIG_INVALID_TYPE) ||
-         status == (TL_ERR_IOC_STATUS_BASE | MPI_IOCSTATUS_CONFIG_INVALID_PAGE);
-}
+// An answer the scope keeps: a page, or the adapter's word that it has no such page. A failed
+// read is not kept: the next read asks again.
+bool keptAnswer(TL_STATUS status) { return status == TL_SUCCESS || IsNoSuchPage(status); }
 
 bool isRaidPage(const ScopedKey &k) {
   return std::get<1>(k) == kMpiPageTypeRaidVolume || std::get<1>(k) == kMpiPageTypeRaidPhysDisk;
@@ -808,6 +805,11 @@ template <typename Copy> TL_STATUS GetSASConfigPageFunc(TL_LIB_CMD_PARAM_S *plcp
 }
 
 const char *translateIOCStatus(uint32_t iocStatus) { return mpi_wire::iocStatusText(iocStatus); }
+
+bool IsNoSuchPage(TL_STATUS status) {
+  return status == (TL_ERR_IOC_STATUS_BASE | MPI_IOCSTATUS_CONFIG_INVALID_TYPE) ||
+         status == (TL_ERR_IOC_STATUS_BASE | MPI_IOCSTATUS_CONFIG_INVALID_PAGE);
+}
 
 bool IsIOCPage6Supported(const MPI_IOC_FACTS_REPLY &facts) {
   return ((facts.msgVersion == 0x0105 && facts.headerVersion >= 0x0D00) || facts.msgVersion > 0x0105) &&

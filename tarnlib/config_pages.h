@@ -96,6 +96,10 @@ bool IsIOCPage6Supported(const MPI_IOC_FACTS_REPLY &facts);
 // The metadata (DDF) size of the IR3 copy's volumes, from manufacturing page 4's flags.
 uint16_t GetMetadataSize(uint32_t man4Flags);
 
+// Whether a read's status is the adapter's word that it has no such page: of that type, or at
+// that address (which is how it ends a walk by next handle).
+bool IsNoSuchPage(TL_STATUS status);
+
 // The text of an IOC status (without the 0x4000 marker).
 const char *translateIOCStatus(uint32_t iocStatus);
 
