@@ -25,6 +25,10 @@ void completeStart(uint32_t type) {
   if (TarnlibItDp *dp = TarnlibItDp::existing(type)) dp->completeStart();
 }
 
+void startSummaryRun(uint32_t type) {
+  if (TarnlibItDp *dp = TarnlibItDp::existing(type)) dp->startSummaryRun();
+}
+
 uint32_t shutDown(uint32_t type) {
   TarnlibItDp *dp = TarnlibItDp::existing(type);
   if (dp == nullptr || dp->isLibReady() == 0) return 0;

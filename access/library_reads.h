@@ -19,6 +19,8 @@ bool copyStarted(uint32_t type);
 // Completes the copy's start for a summary as it stands, when it was one
 // (TarnlibItDp::completeStart).
 void completeStart(uint32_t type);
+// Takes the rest of it but the events, for a run of summaries (TarnlibItDp::startSummaryRun).
+void startSummaryRun(uint32_t type);
 // TL_EXIT_LIB to the copy when it came up: the library's status; 0 for a copy never brought
 // up, which is not brought up to be shut down.
 uint32_t shutDown(uint32_t type);

@@ -43,6 +43,10 @@ class TarnlibItDp : public DataProvider {
   // Completes the copy's start for a summary as it stands (TL_INIT_COMPLETE_START): asked at
   // once after the start, when nothing but a summary's reads went to the copy meanwhile.
   void completeStart();
+  // Takes the rest of the copy's start for a summary but its event registration
+  // (TL_INIT_SUMMARY_RUN): asked at once after the start, in place of completeStart, when the
+  // run's command is one adapter's summary.
+  void startSummaryRun();
   const std::string &libraryName() const { return libraryName_; }
 
   // Tests: the entries the two library names bind (null: the library's own), and dropping
@@ -51,6 +55,9 @@ class TarnlibItDp : public DataProvider {
   static void resetForTests();
 
  private:
+  // TL_INIT_LIB with the given first parameter byte: the library's status.
+  uint32_t start(uint8_t flags);
+
   std::string libraryName_;
   std::string entryName_;
   Entry entry_ = nullptr;

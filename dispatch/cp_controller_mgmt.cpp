@@ -40,7 +40,8 @@ bool isLibraryType(uint8_t type) { return type == CTRL_ID_TARNLIB_IT || type == 
 
 // Numbering a command's one controller starts each library copy it reaches for a summary: a
 // copy numbered past serves the command no more, and the copy of the controller found
-// completes its start at once, its drive caches this command's.
+// completes its start at once, its drive caches this command's; but for its event
+// registration when the command is that controller's summary, which watches no events.
 class NumberingStarts {
  public:
   NumberingStarts() : kept_(SummaryStart) {
@@ -52,11 +53,16 @@ class NumberingStarts {
   NumberingStarts &operator=(const NumberingStarts &) = delete;
 
   // A copy that was up before the numbering started is left as it stands.
-  void found(Controller *controller) const {
+  void found(Controller *controller, bool summary) const {
     const ControllerId *id = controller->getControllerId();
     if (id == nullptr) return;
     for (size_t i = 0; i < kCopies; ++i) {
-      if (kTypes[i] == id->getType() && !before_[i]) library_reads::completeStart(kTypes[i]);
+      if (kTypes[i] != id->getType() || before_[i]) continue;
+      if (summary) {
+        library_reads::startSummaryRun(kTypes[i]);
+      } else {
+        library_reads::completeStart(kTypes[i]);
+      }
     }
   }
 
@@ -66,6 +72,13 @@ class NumberingStarts {
   uint8_t kept_;
   bool before_[kCopies] = {};
 };
+
+// "/cx show": the controller's summary.
+bool asksControllerSummary(ParsedObject *command) {
+  const CmdObject *object = dynamic_cast<const CmdObject *>(command);
+  return object != nullptr && object->getSubTokenId() == TOKEN_CPID_CTRL_INFO &&
+         namesOnlyControllers(KeyValueList(*object));
+}
 
 // First words that run without a controller when none can be found: the version query (1)
 // and the help words; for all controllers also the full help.
@@ -351,7 +364,7 @@ CpController *CpControllerMgmt::getCpController(ParsedObject *command) {
       if (!inNewSyntaxMode()) printCtMessage(0x30003);
       return nullptr;
     }
-    starts.found(found);
+    starts.found(found, asksControllerSummary(command));
     noteAlternateTerms(i);
   }
 

@@ -248,13 +248,29 @@ template <typename Copy> void RegisterLibraryForAEN(const TL_CTRL_LIST_S &list) 
   }
 }
 
+// Each controller's drives' monitor records, as the start makes them. Only reads, as the
+// start's discovery: each drive's INQUIRY the cache walk read serves.
+template <typename Copy> void MakeMonitorRecords() {
+  CTLLibrary &lib = library<Copy>();
+  PageReadScope<Copy> pages;
+  for (uint32_t i = 0; i < lib.count && i < TL_MAX_CONTROLLERS; ++i) {
+    CTLController *ctrl = GetCtrlByIndex<Copy>(i);
+    if (ctrl == nullptr || ctrl->downStatus != TL_SUCCESS) continue;
+    if (TLAcquireMutex<Copy>(&ctrl->mutex) != TL_SUCCESS) continue;
+    initMonitorRecords<Copy>(ctrl->ctrlId);
+    TLReleaseMutex<Copy>(&ctrl->mutex);
+  }
+}
+
 // What a start for a summary left: each controller's drives' monitor records, then the event
 // registration, as the start makes them; once, before the first command that needs them. No
 // event was watched since the start: the drive caches are made again first (and nothing held
 // stands), so that the records and the events follow on from the adapters as they are now;
 // unless the caller completes the start at once (TL_INIT_COMPLETE_START), when the caches the
-// start made still stand.
-template <typename Copy> void CompleteStart(bool remake) {
+// start made still stand. A run of summaries (TL_INIT_SUMMARY_RUN, `events` false) takes the
+// records alone, so that the drives answer its reads as they answer them after a whole start;
+// the events stay left to a command that needs them, and the start pending.
+template <typename Copy> void CompleteStart(bool remake, bool events = true) {
   CTLLibrary &lib = library<Copy>();
   static std::mutex once;
   std::lock_guard<std::mutex> guard(once);
@@ -266,17 +282,9 @@ template <typename Copy> void CompleteStart(bool remake) {
       if (ctrl != nullptr && ctrl->downStatus == TL_SUCCESS) RebuildCacheAndWait<Copy>(ctrl->ctrlId);
     }
   }
-  {
-    // Only reads, as the start's discovery: each drive's INQUIRY the cache walk read serves.
-    PageReadScope<Copy> pages;
-    for (uint32_t i = 0; i < lib.count && i < TL_MAX_CONTROLLERS; ++i) {
-      CTLController *ctrl = GetCtrlByIndex<Copy>(i);
-      if (ctrl == nullptr || ctrl->downStatus != TL_SUCCESS) continue;
-      if (TLAcquireMutex<Copy>(&ctrl->mutex) != TL_SUCCESS) continue;
-      initMonitorRecords<Copy>(ctrl->ctrlId);
-      TLReleaseMutex<Copy>(&ctrl->mutex);
-    }
-  }
+  if (remake || !lib.monitorRecordsMade.load()) MakeMonitorRecords<Copy>();
+  lib.monitorRecordsMade.store(true);
+  if (!events) return;
   TL_CTRL_LIST_S list = {};
   FillCtrlList<Copy>(&list);
   RegisterLibraryForAEN<Copy>(list);
@@ -300,6 +308,10 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
   const bool summary = (plcp->cmdParam_1b[0] & TL_INIT_FOR_SUMMARY) != 0;
   if (lib.initialized != 0) {
     if ((plcp->cmdParam_1b[0] & TL_INIT_COMPLETE_START) != 0) CompleteStart<Copy>(false);
+    if ((plcp->cmdParam_1b[0] & TL_INIT_SUMMARY_RUN) != 0 && lib.startPending.load()) {
+      CompleteStart<Copy>(false, false);
+      lib.summaryRun.store(true);
+    }
     FillCtrlList<Copy>(list);
     return TL_SUCCESS;
   }
@@ -342,6 +354,8 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
   lib.initialized = 1;
   PrintVersions<Copy>();
   if (!Copy::kSizesConfigPagesBeforeDiscovery) setConfigPageSize<Copy>();
+  lib.summaryRun.store(false);
+  lib.monitorRecordsMade.store(false);
   if (summary) {
     lib.startPending.store(true);
   } else {
@@ -364,6 +378,8 @@ template <typename Copy> TL_STATUS ExitLib(TL_LIB_CMD_PARAM_S *) {
   // brings it up again.
   lib.initialized = 0;
   lib.startPending.store(false);
+  lib.summaryRun.store(false);
+  lib.monitorRecordsMade.store(false);
   lib.params = TL_LIB_PARAMS_S();
   return TL_SUCCESS;
 }
@@ -520,8 +536,12 @@ template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
   } else {
     TLDebugLog<Copy>(kLogInfo, Copy::kEntryLog, entry, plcp->cmdType, plcp->cmd);
   }
-  // A command a summary does not ask finds the library as a whole start leaves it.
-  if (lib.initialized != 0 && lib.startPending.load() && !servesSummary(*plcp)) CompleteStart<Copy>(true);
+  // A command a summary does not ask finds the library as a whole start leaves it (in a run of
+  // summaries every command asks one).
+  const bool summaryAsked = lib.summaryRun.load() || servesSummary(*plcp);
+  if (lib.initialized != 0 && lib.startPending.load() && !summaryAsked) {
+    CompleteStart<Copy>(true);
+  }
   CTLController *ctrl = nullptr;
   bool itController = false;
   if (plcp->cmdType != TL_SYSTEM_CMD_TYPE) {

@@ -253,12 +253,13 @@ TEST_F(LibraryCopies, ACommandStartsOnlyTheCopiesUpToItsAdapter) {
 // The system view asks each copy a start for a summary (its rows print no drive): the copies
 // then leave their event registration and drive monitor until a command needs them. A command
 // for one adapter starts each copy it numbers past for a summary too, and completes the start of
-// its adapter's copy at once (a second start, its drive caches kept); the commands for every
-// adapter ask whole starts. The driver's event requests go only to the adapters of a copy whose
-// start is whole or completed.
+// its adapter's copy at once (a second start, its drive caches kept); but for the events when
+// the command is the adapter's summary. The commands for every adapter ask whole starts. The
+// driver's event requests go only to the adapters of a copy whose start is whole or completed.
 TEST_F(LibraryCopies, TheSystemViewAndTheCopiesNumberedPastStartForASummary) {
   constexpr uint8_t kSummary = TL_INIT_FOR_SUMMARY;
   constexpr uint8_t kComplete = TL_INIT_COMPLETE_START;
+  constexpr uint8_t kSummaryRun = TL_INIT_SUMMARY_RUN;
   constexpr uint32_t kItPort = emu::kDefaultItPort;
   constexpr uint32_t kIr3Port = emu::kDefaultIr3Port;
   struct Case {
@@ -268,8 +269,11 @@ TEST_F(LibraryCopies, TheSystemViewAndTheCopiesNumberedPastStartForASummary) {
   };
   const Case cases[] = {{"show", {kSummary}, {kSummary}, {}},
                         {"show all", {0}, {0}, {kItPort, kIr3Port}},
-                        {"/c1 show", {kSummary, kComplete}, {}, {kItPort}},
-                        {"/c2 show", {kSummary}, {kSummary, kComplete}, {kIr3Port}},
+                        {"/c1 show", {kSummary, kSummaryRun}, {}, {}},
+                        {"/c2 show", {kSummary}, {kSummary, kSummaryRun}, {}},
+                        {"/c1 show all", {kSummary, kComplete}, {}, {kItPort}},
+                        {"/c1 show boardname", {kSummary, kComplete}, {}, {kItPort}},
+                        {"/c2/sall show", {kSummary}, {kSummary, kComplete}, {kIr3Port}},
                         {"/call show", {0}, {0}, {kItPort, kIr3Port}}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.command);

@@ -472,31 +472,56 @@ TEST_F(EmulatedLibrary, ASummaryStartLeavesTheEventsAndMonitorToTheCommandsThatN
 // A start for a summary completed at once (a second start with TL_INIT_COMPLETE_START) sends
 // what a whole start sends, each request as often, its drive caches kept; the completion a
 // drive command makes later reads the drives again first. Either completes once.
+// Each request as the trace describes it: where, which function, which page, what it carried;
+// and the requests traced since the last call, the trace started again.
+using Request = std::tuple<uint32_t, uint32_t, int64_t, int, int, int, int, std::vector<uint8_t>, std::vector<uint8_t>>;
+using Sent = std::multiset<Request>;
+Sent sentSinceLast() {
+  Sent all;
+  for (const emu::TracedRequest &r : emu::requestTrace()) {
+    all.insert({r.port, r.controlCode, r.driverFunction, r.mpiFunction, r.configAction, r.pageType, r.pageNumber,
+                r.cdb, r.sent});
+  }
+  emu::startRequestTrace();
+  return all;
+}
+
+// The driver's event requests among them.
+size_t eventRequests(const Sent &sent) {
+  return static_cast<size_t>(std::count_if(sent.begin(), sent.end(), [](const Request &r) {
+    const int64_t function = std::get<2>(r);
+    return function == mpi_wire::kDriverFunctionEvent10 || function == mpi_wire::kDriverFunctionEventBuffer;
+  }));
+}
+
+// The SCSI commands among them: what the drives are asked.
+Sent drivesCommands(const Sent &sent) {
+  Sent commands;
+  for (const Request &r : sent) {
+    if (std::get<3>(r) == MPI_FUNCTION_SCSI_IO_REQUEST) commands.insert(r);
+  }
+  return commands;
+}
+
+// A start with the given first parameter byte, of a copy listing its one adapter.
+void startWith(const Copy &c, uint8_t flags) {
+  TL_CTRL_LIST_S list = {};
+  TL_LIB_CMD_PARAM_S b = block(TL_SYSTEM_CMD_TYPE, TL_INIT_LIB, 0, &list, sizeof list);
+  b.reserved = 1;
+  b.cmdParam_1b[0] = flags;
+  EXPECT_EQ(TL_SUCCESS, c.entry(&b));
+  EXPECT_EQ(1u, list.count);
+}
+
+TL_STATUS driveListOf(const Copy &c) {
+  std::vector<uint8_t> raw(8 + 64 * sizeof(VX_PD_ADDRESS), 0);
+  return run(c, TL_CTRL_CMD_TYPE, TL_GET_PD_LIST, c.first, raw.data(), static_cast<uint32_t>(raw.size()));
+}
+
 TEST_F(EmulatedLibrary, AStartCompletedAtOnceSendsWhatAWholeStartSends) {
-  // Each request as the trace describes it: where, which function, which page, what it carried.
-  using Request = std::tuple<uint32_t, uint32_t, int64_t, int, int, int, int, std::vector<uint8_t>, std::vector<uint8_t>>;
-  using Sent = std::multiset<Request>;
-  const auto sent = [] {
-    Sent all;
-    for (const emu::TracedRequest &r : emu::requestTrace()) {
-      all.insert({r.port, r.controlCode, r.driverFunction, r.mpiFunction, r.configAction, r.pageType, r.pageNumber,
-                  r.cdb, r.sent});
-    }
-    emu::startRequestTrace();
-    return all;
-  };
-  const auto start = [](const Copy &c, uint8_t flags) {
-    TL_CTRL_LIST_S list = {};
-    TL_LIB_CMD_PARAM_S b = block(TL_SYSTEM_CMD_TYPE, TL_INIT_LIB, 0, &list, sizeof list);
-    b.reserved = 1;
-    b.cmdParam_1b[0] = flags;
-    EXPECT_EQ(TL_SUCCESS, c.entry(&b));
-    EXPECT_EQ(1u, list.count);
-  };
-  const auto driveList = [](const Copy &c) {
-    std::vector<uint8_t> raw(8 + 64 * sizeof(VX_PD_ADDRESS), 0);
-    return run(c, TL_CTRL_CMD_TYPE, TL_GET_PD_LIST, c.first, raw.data(), static_cast<uint32_t>(raw.size()));
-  };
+  const auto sent = sentSinceLast;
+  const auto start = startWith;
+  const auto driveList = driveListOf;
   for (const Copy &c : kCopies) {
     SCOPED_TRACE(c.name);
     emu::startRequestTrace();
@@ -519,6 +544,47 @@ TEST_F(EmulatedLibrary, AStartCompletedAtOnceSendsWhatAWholeStartSends) {
     EXPECT_LT(whole.size(), sent().size()) << "a later completion reads the drives again";
     start(c, TL_INIT_COMPLETE_START);
     EXPECT_TRUE(sent().empty()) << "nothing left to complete";
+    tarnlib_test::exitLibrary(c.entry);
+  }
+  emu::stopRequestTrace();
+}
+
+// A start for a summary taken on for a run of summaries (a second start with
+// TL_INIT_SUMMARY_RUN) sends nothing a whole start does not, and asks the drives all that a
+// whole start asks them, each command as often; but no event request, and no later command of
+// the run completes the start, a drive list included. The next start is a start of its own.
+TEST_F(EmulatedLibrary, ARunOfSummariesAsksTheDrivesAsAWholeStartButRegistersForNoEvents) {
+  for (const Copy &c : kCopies) {
+    SCOPED_TRACE(c.name);
+    emu::startRequestTrace();
+    startWith(c, 0);
+    const Sent whole = sentSinceLast();
+    tarnlib_test::exitLibrary(c.entry);
+    sentSinceLast();
+    ASSERT_LT(0u, eventRequests(whole)) << "a whole start registers";
+
+    startWith(c, TL_INIT_FOR_SUMMARY);
+    startWith(c, TL_INIT_SUMMARY_RUN);
+    const Sent run = sentSinceLast();
+    EXPECT_EQ(0u, eventRequests(run));
+    EXPECT_TRUE(std::includes(whole.begin(), whole.end(), run.begin(), run.end()))
+        << "nothing a whole start does not send";
+    ASSERT_LT(0u, drivesCommands(whole).size());
+    EXPECT_EQ(drivesCommands(whole), drivesCommands(run)) << "the drives asked as by a whole start";
+    startWith(c, TL_INIT_SUMMARY_RUN);
+    EXPECT_EQ(TL_SUCCESS, driveListOf(c));
+    EXPECT_TRUE(sentSinceLast().empty()) << "taken once, its drive list from the caches";
+    tarnlib_test::exitLibrary(c.entry);
+    sentSinceLast();
+
+    startWith(c, TL_INIT_FOR_SUMMARY);
+    EXPECT_EQ(TL_SUCCESS, driveListOf(c));
+    EXPECT_EQ(eventRequests(whole), eventRequests(sentSinceLast())) << "the drive list completes it";
+    tarnlib_test::exitLibrary(c.entry);
+
+    startWith(c, 0);
+    startWith(c, TL_INIT_SUMMARY_RUN);
+    EXPECT_EQ(whole, sentSinceLast()) << "nothing to take on for a whole start";
     tarnlib_test::exitLibrary(c.entry);
   }
   emu::stopRequestTrace();
