@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <mutex>
 #include <string_view>
@@ -64,13 +65,35 @@ namespace {
 
 constexpr char kNotARecord[] = "must be an object";
 
+// A key as the search for a member holds it: measured once, and set against each member's name
+// the search passes byte by byte, in the names' own order (as unsigned bytes), where the names
+// of a record mostly differ in their first bytes.
+struct SoughtKey {
+  const char *text;
+  size_t size;
+};
+
+bool before(const char *a, size_t aSize, const char *b, size_t bSize) {
+  const size_t n = aSize < bSize ? aSize : bSize;
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  }
+  return aSize < bSize;
+}
+
+bool operator<(const std::string &name, const SoughtKey &key) {
+  return before(name.data(), name.size(), key.text, key.size);
+}
+bool operator<(const SoughtKey &key, const std::string &name) {
+  return before(key.text, key.size, name.data(), name.size());
+}
+
 // The member, or null when the object lacks it; a member that holds null is present (and of
 // the wrong type for every reader). A record that is no object holds no member a reader could
-// take: it is refused, not read as an empty one. The key is measured once, not at every member
-// the search passes.
+// take: it is refused, not read as an empty one.
 const Json *member(const Json &object, const char *key) {
   const Json::object_t &members = asRecord(object).get_ref<const Json::object_t &>();
-  auto it = members.find(std::string_view(key));
+  auto it = members.find(SoughtKey{key, std::strlen(key)});
   return it == members.end() ? nullptr : &it->second;
 }
 
