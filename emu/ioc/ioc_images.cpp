@@ -143,6 +143,13 @@ IocImage firmwareImage(const Json &adapter, bool inFlash) {
   return firmwareObjectImage(adapter, &flashed);
 }
 
+// The sum of the bytes, modulo 256.
+uint8_t byteSum(const uint8_t *bytes, size_t count) {
+  unsigned sum = 0;
+  for (size_t i = 0; i < count; ++i) sum += bytes[i];
+  return static_cast<uint8_t>(sum);
+}
+
 void romImage(std::vector<uint8_t> &region, uint8_t codeType, uint32_t version, uint16_t device,
               bool last) {
   const size_t at = region.size();
@@ -167,9 +174,7 @@ void romImage(std::vector<uint8_t> &region, uint8_t codeType, uint32_t version, 
     r.put8(kRomEfiVersion, static_cast<uint8_t>(version));
     r.put8(kRomEfiVersion + 1, static_cast<uint8_t>(version >> 8));
   }
-  uint8_t sum = 0;
-  for (size_t i = 0; i + 1 < kRomImageBytes; ++i) sum = static_cast<uint8_t>(sum + r.u8(i));
-  r.put8(kRomImageBytes - 1, static_cast<uint8_t>(0x100 - sum));
+  r.put8(kRomImageBytes - 1, static_cast<uint8_t>(0x100 - byteSum(r.data(), kRomImageBytes - 1)));
 }
 
 // An FCode image's version text, made from its word (major, then three two-digit numbers).
@@ -197,10 +202,7 @@ IocImage biosRegion(const Json &adapter) {
     romImage(image.head, kRomCodeTypeFCode, v.fcode, device, true);
     fcodeText(image.head, at, v.fcode);
     Bytes r(image.head.data() + at, kRomImageBytes);
-    r.put8(kRomImageBytes - 1, 0);
-    uint8_t sum = 0;
-    for (size_t i = 0; i < kRomImageBytes; ++i) sum = static_cast<uint8_t>(sum + r.u8(i));
-    r.put8(kRomImageBytes - 1, static_cast<uint8_t>(0x100 - sum));
+    r.put8(kRomImageBytes - 1, static_cast<uint8_t>(0x100 - byteSum(r.data(), kRomImageBytes - 1)));
   }
   image.size = static_cast<uint32_t>(image.head.size());
   return image;
