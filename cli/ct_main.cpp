@@ -7,10 +7,13 @@
 
 #include "access/controller_mgmt.h"
 #include "cli/cmd_tool_manager.h"
+#include "cli/secret_mask.h"
 #include "cli/tokenizer.h"
 #include "core/app_log.h"
 #include "core/command_flags.h"
 #include "core/ct_message.h"
+#include "core/memory.h"
+#include "core/secret_wipe.h"
 #include "core/status.h"
 
 namespace {
@@ -44,6 +47,8 @@ int CtMain::main(int argc, char **argv) { return finishStandardOutput(runCommand
 namespace {
 
 int runCommand(int argc, char **argv) {
+  // Before anything copies the command line: its secrets must not outlive their blocks.
+  if (mayHoldSecretOption(argc, argv)) clearFreedBlocks();
   CmdToolCleaner cleaner;
   try {
     std::string command;
@@ -67,12 +72,16 @@ int runCommand(int argc, char **argv) {
       }
       if (helpWord) HelpWordGiven = 1;
       manager->normalizeCommand(joined.c_str(), command);
+      wipeSecret(joined);
     }
-    // The command line may carry security keys and pass phrases: the log shows them masked.
+    // The command line may carry security keys and pass phrases: the log shows them masked,
+    // and the process's own command line no longer holds them once the text is taken.
     appLog(AppLogLevel::CRITICAL, "CtMain::main processed for command=%s",
            loggedCommandText(argc, argv, maskedDigitPosBefore).c_str());
+    hideSecretArguments(argc, argv, HelpWordGiven, maskedDigitPosBefore);
 
     uint32_t status = manager->processCommand(command, nullptr);
+    wipeSecret(command);
     return exitStatusOf(status, manager->isNewSyntaxCommand());
   } catch (const std::bad_alloc &) {
     // The allocator has printed its out-of-memory line.

@@ -9,6 +9,7 @@
 #include "cli/secret_mask.h"
 #include "cli/tokenizer.h"
 #include "core/command_flags.h"
+#include "core/secret_wipe.h"
 #include "core/status.h"
 
 namespace {
@@ -55,6 +56,7 @@ bool joinArguments(int argc, char **argv, std::string &joined, bool &helpWord) {
     if (equalsIgnoringCase(argv[i], "LEGACY")) legacyNoted = true;
   }
   joined.assign(buffer, fill);
+  wipeSecret(buffer, size);
   delete[] buffer;
   helpWord = helpNoted && !legacyNoted;
   return true;
@@ -63,7 +65,9 @@ bool joinArguments(int argc, char **argv, std::string &joined, bool &helpWord) {
 std::string loggedCommandText(int argc, char **argv, int32_t lastMaskedDigitPos) {
   std::vector<std::string> arguments;
   if (argc > 1) arguments.assign(argv + 1, argv + argc);
-  return maskedCommandText(arguments, HelpWordGiven, lastMaskedDigitPos);
+  std::string logged = maskedCommandText(arguments, HelpWordGiven, lastMaskedDigitPos);
+  for (std::string &argument : arguments) wipeSecret(argument);
+  return logged;
 }
 
 int exitStatusOf(uint32_t status, bool newSyntaxCommand) {

@@ -3,6 +3,9 @@
 #include <new>
 
 #include "core/number_text.h"
+#include "core/secret_wipe.h"
+
+KeyValue::~KeyValue() { wipeSecret(text); }
 
 int32_t KeyValue::getIntValue() const { return parseLeadingInt(text.c_str()); }
 

@@ -41,7 +41,8 @@ class KeyValue {
  public:
   KeyValue(uint16_t key, const std::string &value) : key(key), text(value) {}
   KeyValue(const KeyValue &other) = default;
-  virtual ~KeyValue() {}
+  // An option's text may be a security key or a pass phrase: it is wiped, not just freed.
+  virtual ~KeyValue();
 
   uint16_t getKey() const { return key; }
   std::string getValue() const { return text; }

@@ -10,6 +10,7 @@
 #include "cli/token_ids.h"
 #include "core/ct_message.h"
 #include "core/list.h"
+#include "core/secret_wipe.h"
 
 const char *ScanInputStart = nullptr;
 const char *ScanInputCursor = nullptr;
@@ -83,6 +84,11 @@ int stateOfSecondCode(uint32_t secondCode) {
 }
 
 }  // namespace
+
+ScanPass::~ScanPass() {
+  for (std::string &text : texts) wipeSecret(text);
+  for (ScannedToken &token : delivered) wipeSecret(token.text);
+}
 
 const char *ScanPass::keep(const std::string &text) {
   texts.push_back(text);

@@ -18,6 +18,8 @@ struct ScanPass {
   size_t matchStart = 0;  // of the last match
   size_t matchEnd = 0;
   const char *keep(const std::string &text);
+  // The texts may hold security keys: they are wiped with the pass.
+  ~ScanPass();
   void noteMatched(size_t length) {
     matchStart = matchEnd;
     matchEnd += length;

@@ -12,6 +12,7 @@
 #include "cli/scanner.h"
 #include "cli/token_ids.h"
 #include "cli/tokenizer.h"
+#include "core/secret_wipe.h"
 
 namespace {
 
@@ -298,6 +299,21 @@ bool isSecretOptionWord(const std::string &word) {
   return false;
 }
 
+bool mayHoldSecretOption(int argc, char **argv) {
+  // Compared in place: a copy of the argument would itself be a freed secret.
+  const auto holdsAt = [](const char *text, const char *word) {
+    for (; *word != '\0'; ++text, ++word)
+      if (std::toupper(static_cast<unsigned char>(*text)) != *word) return false;
+    return true;
+  };
+  for (int i = 1; i < argc && argv != nullptr; ++i) {
+    for (const char *at = argv[i]; at != nullptr && *at != '\0'; ++at)
+      for (const char *secret : kSecretWords)
+        if (holdsAt(at, secret)) return true;
+  }
+  return false;
+}
+
 std::vector<std::string> maskSecretArguments(const std::vector<std::string> &arguments) {
   std::vector<size_t> parts = secretArgumentParts(arguments);
   std::vector<std::string> masked;
@@ -315,13 +331,27 @@ std::vector<std::pair<size_t, size_t>> secretValueSpans(const std::string &comma
   return secretValueSpansWith(command, std::vector<bool>(), &parsed);
 }
 
-std::string maskedCommandText(const std::vector<std::string> &arguments, uint8_t helpWordGiven,
-                              int32_t lastMaskedDigitPos) {
-  std::string joined;
+namespace {
+
+// Wipes the texts of a scope on every way out of it.
+struct WipedTexts {
+  std::vector<std::string *> texts;
+  ~WipedTexts() {
+    for (std::string *text : texts) wipeSecret(*text);
+  }
+};
+
+// The joined text of maskedCommandText, and which of its characters are secret.
+std::vector<bool> secretCharactersOf(const std::vector<std::string> &arguments, uint8_t helpWordGiven,
+                                     int32_t lastMaskedDigitPos, std::string &joined,
+                                     std::string &command, std::vector<int32_t> &origins) {
   if (arguments.empty()) {
     joined = kInternalHelpCommand;
   } else {
-    for (const std::string &argument : arguments) joined += argument + " ";
+    for (const std::string &argument : arguments) {
+      joined += argument;
+      joined += ' ';
+    }
   }
   // Secret characters of the joined text, first those of whole arguments.
   std::vector<bool> secret(joined.size(), false);
@@ -336,8 +366,6 @@ std::string maskedCommandText(const std::vector<std::string> &arguments, uint8_t
   }
 
   // Then those the tokenized command gives to secret options.
-  std::string command;
-  std::vector<int32_t> origins;
   normalizeCommandText(joined.c_str(), command, helpWordGiven, lastMaskedDigitPos, &origins);
   std::vector<bool> inserted(command.size(), false);
   for (size_t p = 0; p < command.size(); ++p) inserted[p] = origins[p] < 0;
@@ -353,6 +381,18 @@ std::string maskedCommandText(const std::vector<std::string> &arguments, uint8_t
     for (size_t p = span.first; p < span.second && p < command.size(); ++p)
       if (origins[p] >= 0) secret[static_cast<size_t>(origins[p])] = true;
   }
+  return secret;
+}
+
+}  // namespace
+
+std::string maskedCommandText(const std::vector<std::string> &arguments, uint8_t helpWordGiven,
+                              int32_t lastMaskedDigitPos) {
+  std::string joined, command;
+  WipedTexts wiped{{&joined, &command}};
+  std::vector<int32_t> origins;
+  const std::vector<bool> secret =
+      secretCharactersOf(arguments, helpWordGiven, lastMaskedDigitPos, joined, command, origins);
 
   // Each run of secret characters becomes one mask; an inserted blank goes with the one
   // before it.
@@ -365,4 +405,26 @@ std::string maskedCommandText(const std::vector<std::string> &arguments, uint8_t
     inSecret = hidden;
   }
   return logged;
+}
+
+void hideSecretArguments(int argc, char **argv, uint8_t helpWordGiven, int32_t lastMaskedDigitPos) {
+  if (argc <= 1 || argv == nullptr) return;
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<size_t>(argc - 1));
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  std::string joined, command;
+  std::vector<int32_t> origins;
+  WipedTexts wiped{{&joined, &command}};
+  for (std::string &argument : arguments) wiped.texts.push_back(&argument);
+  const std::vector<bool> secret =
+      secretCharactersOf(arguments, helpWordGiven, lastMaskedDigitPos, joined, command, origins);
+  // The joined text is the arguments, each followed by one blank.
+  size_t at = 0;
+  for (int i = 1; i < argc; ++i) {
+    const size_t length = arguments[static_cast<size_t>(i - 1)].size();
+    for (size_t c = 0; c < length; ++c) {
+      if (secret[at + c]) argv[i][c] = '*';
+    }
+    at += length + 1;
+  }
 }

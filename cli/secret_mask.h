@@ -13,6 +13,10 @@
 // one leading dash).
 bool isSecretOptionWord(const std::string &word);
 
+// Whether an argument may hold a secret option word (any of them, in any case, anywhere in
+// it): a cheap look before the line is copied, erring towards yes.
+bool mayHoldSecretOption(int argc, char **argv);
+
 // The arguments with every secret value replaced: securitykey=abc and -SecurityKey abc become
 // securitykey=*** and -SecurityKey ***; a separator standing alone (securitykey = abc) or
 // leading the value (securitykey =abc) is kept.
@@ -31,5 +35,10 @@ std::vector<std::pair<size_t, size_t>> secretValueSpans(const std::string &comma
 // when one argument holds it with its option word (maskSecretArguments).
 std::string maskedCommandText(const std::vector<std::string> &arguments, uint8_t helpWordGiven,
                               int32_t lastMaskedDigitPos);
+
+// Overwrites in place, with '*', every character of argv[1] on that maskedCommandText would
+// hide, so that the process's command line (what other users' ps shows) no longer holds the
+// secrets; the option words and the lengths stay.
+void hideSecretArguments(int argc, char **argv, uint8_t helpWordGiven, int32_t lastMaskedDigitPos);
 
 #endif  // KORB_CLI_SECRET_MASK_H

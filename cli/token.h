@@ -24,6 +24,8 @@ class TokenValueInt : public TokenValue {
 class TokenValueStr : public TokenValue {
  public:
   explicit TokenValueStr(const std::string &v) : value(v) {}
+  // The text may be a security key or a pass phrase: it is wiped, not just freed.
+  ~TokenValueStr() override;
   const std::string &getValue() const { return value; }
   std::string toString() const override { return value; }
 

@@ -6,6 +6,13 @@
 #include <new>
 
 #include "core/output_mode.h"
+#include "core/sanitizer.h"
+#include "core/secret_wipe.h"
+#include "platform/os.h"
+
+#if KORB_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
 
 const char kOutOfMemoryText[] = "!!! SYSTEM IS OUT OF MEMORY !!!\n";
 
@@ -16,8 +23,28 @@ void *allocateMemory(uint64_t byteCount) {
   return block;
 }
 
+namespace {
+bool clearingFreedBlocks = false;
+}  // namespace
+
+void clearFreedBlocks() { clearingFreedBlocks = true; }
+
 void releaseMemory(void *block) {
-  if (block != nullptr) std::free(block);
+  if (block == nullptr) return;
+  if (!clearingFreedBlocks) {
+    std::free(block);
+    return;
+  }
+  // A freed block keeps its bytes until it is given out again, and any of them may have held
+  // a security key or a pass phrase on its way through the parser and the command: each is
+  // cleared as it goes back.
+  const size_t bytes = platform::heapBlockBytes(block);
+#if KORB_ADDRESS_SANITIZER
+  // The sanitizer keeps the cookie before an array's elements poisoned until it is freed.
+  ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+#endif
+  wipeSecret(block, bytes);
+  std::free(block);
 }
 
 namespace {

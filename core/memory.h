@@ -20,5 +20,10 @@ extern const char kOutOfMemoryText[];   // "!!! SYSTEM IS OUT OF MEMORY !!!\n"
 // malloc of byteCount bytes (0 passed unchanged); null after printing kOutOfMemoryText.
 void *allocateMemory(uint64_t byteCount);
 
-// free of the block; null does nothing.
+// free of the block (null does nothing), cleared first once clearFreedBlocks was called.
 void releaseMemory(void *block);
+
+// From now on every block is cleared as it goes back: a run whose command line may carry a
+// security key or a pass phrase calls it before anything copies the line, so that no freed
+// temporary of the parser or the command keeps one. Other runs free without the cost.
+void clearFreedBlocks();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "platform/device.h"
 
 System::~System() = default;
 MvnError::~MvnError() = default;
@@ -53,12 +54,12 @@ std::string SystemWindows::getEnv(const std::string &name) {
 }
 
 uint32_t SystemWindows::getComputerName(char *buffer) {
-  if (buffer == nullptr) return 87;  // invalid parameter
+  if (buffer == nullptr) return platform::kErrorInvalidParameter;
   return platform::computerName(buffer, 255);
 }
 
 uint32_t SystemWindows::getOsName(char *buffer) {
-  if (buffer == nullptr) return 87;
+  if (buffer == nullptr) return platform::kErrorInvalidParameter;
   platform::OsVersion version;
   uint32_t status = platform::queryOsVersion(&version);
   if (status != 0) return status;

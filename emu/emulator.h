@@ -8,23 +8,26 @@
 #include <cstdint>
 #include <map>
 
+#include "wire/os/system_errors.h"
+
 namespace emu {
 
 using Handle = uint64_t;
 inline constexpr Handle kNoHandle = 0;
 
-// System error codes the emulated devices answer (Windows values).
-inline constexpr uint32_t kErrorInvalidFunction = 1;
-inline constexpr uint32_t kErrorFileNotFound = 2;
-inline constexpr uint32_t kErrorInvalidHandle = 6;
-inline constexpr uint32_t kErrorInvalidParameter = 87;
+// System error codes the emulated devices answer (wire/os/system_errors.h).
+using system_errors::kErrorFileNotFound;
+using system_errors::kErrorInsufficientBuffer;
+using system_errors::kErrorInvalidFunction;
+using system_errors::kErrorInvalidHandle;
+using system_errors::kErrorInvalidParameter;
 // A device that could not keep what a request changed, outside a protocol that answers it
 // (MiniportProtocol::answerUnkept).
-inline constexpr uint32_t kErrorIoDevice = 1117;
-inline constexpr uint32_t kErrorDeviceRemoved = 1617;
+using system_errors::kErrorIoDevice;
+using system_errors::kErrorDeviceRemoved;
 // The state file cannot be used (damaged, unreadable, unwritable); the reason is printed once
 // on standard error and kept in stateError().
-inline constexpr uint32_t kErrorStateUnusable = 1392;
+inline constexpr uint32_t kErrorStateUnusable = system_errors::kErrorFileCorrupt;
 
 // Opens "\\.\scsiN:" (any case) for a port of the machine, or "\\.\PhysicalDriveN" for one of
 // the host's disks (emu/host/host_disks.h). Fails with kErrorFileNotFound for a port or disk

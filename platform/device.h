@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "wire/os/system_errors.h"
+
 namespace platform {
 
 // An open device; kInvalidDevice when an open fails.
@@ -14,16 +16,16 @@ inline constexpr DeviceHandle kInvalidDevice = nullptr;
 inline constexpr uint32_t kShareNone = 0;
 inline constexpr uint32_t kShareReadWrite = 3;
 
-// System error codes that code above the seam tests for (Windows values on every build).
-inline constexpr uint32_t kErrorFileNotFound = 2;
-inline constexpr uint32_t kErrorPathNotFound = 3;
-inline constexpr uint32_t kErrorAccessDenied = 5;
-inline constexpr uint32_t kErrorNotEnoughMemory = 8;
-inline constexpr uint32_t kErrorInvalidParameter = 87;
-inline constexpr uint32_t kErrorInsufficientBuffer = 122;
-inline constexpr uint32_t kErrorDeviceNotPresent = 55; // ERROR_DEV_NOT_EXIST
-inline constexpr uint32_t kErrorBusy = 170;
-inline constexpr uint32_t kErrorNoSystemResources = 1450;
+// System error codes that code above the seam tests for (wire/os/system_errors.h).
+using system_errors::kErrorAccessDenied;
+using system_errors::kErrorBusy;
+using system_errors::kErrorDeviceNotPresent;
+using system_errors::kErrorFileNotFound;
+using system_errors::kErrorInsufficientBuffer;
+using system_errors::kErrorInvalidParameter;
+using system_errors::kErrorNoSystemResources;
+using system_errors::kErrorNotEnoughMemory;
+using system_errors::kErrorPathNotFound;
 
 // An open failed because no such device is there (a free port number), not because an existing
 // one could not be reached.

@@ -3,6 +3,7 @@
 // Operating-system seam: time, version, names, paths, environment, libraries, files.
 // Everything here is a thin call into the host or Win32; no system logic.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -166,5 +167,8 @@ std::string errorText(int error);
 // it with huge pages, so that the first touch of each small page is not a fault of its own (on a
 // virtual machine, several microseconds each). Called first thing in main; nothing on Windows.
 void prepareHeap();
+
+// The bytes a block of the C library's malloc holds (at least those asked for); 0 for null.
+size_t heapBlockBytes(void *block);
 
 }  // namespace platform

@@ -170,8 +170,8 @@ struct ItCopy {
   // A busy drive is asked again after a second while the retries last, and answers 0x404C
   // (else the answer follows the IOC status alone).
   static constexpr bool kRetriesBusyDrives = true;
-  // A reply the IOC took clears the record's SCSI status.
-  static constexpr bool kClearsScsiStatusOnSuccess = false;
+  // A busy drive's reply the IOC took reads as GOOD (else its CHECK CONDITION stays).
+  static constexpr bool kReadsBusyAsGood = false;
   // A device not there (IOC status 0x43) answers 0x820C (else 0x4043).
   static constexpr bool kAnswersGoneDeviceAsNoDevice = true;
   // A failed attempt is logged with the busy state and the retries.
@@ -485,7 +485,7 @@ struct Ir3Copy {
   static constexpr uint32_t kStpMinSize = 24;
   static constexpr bool kHasRaidPath = true;
   static constexpr bool kRetriesBusyDrives = false;
-  static constexpr bool kClearsScsiStatusOnSuccess = true;
+  static constexpr bool kReadsBusyAsGood = true;
   static constexpr bool kAnswersGoneDeviceAsNoDevice = false;
   static constexpr bool kLogsFailedAttempts = false;
 

@@ -191,25 +191,95 @@ template <typename Copy> void setLocateBit(const PdEntry<Copy> &e, bool tape, VX
   }
 }
 
-template <typename Copy> TL_STATUS pdInfoIt(uint32_t ctrlId, PdEntry<Copy> *live, VX_PD_INFO *info) {
-  const PdEntry<Copy> e = *live;
-  const TL_DEVICE_ADDRESS_S address = addressOf<Copy>(ctrlId, e);
-  info->device_id = e.deviceId;
-  info->slot_number = e.slotNumber;
-  info->fw_state = VX_PD_STATE_SYSTEM;
+// The path fields both copies fill alike: the count, the second link's speed (the first's), the
+// broken paths and each path's SAS address.
+template <typename Copy> void fillPaths(const PdEntry<Copy> &e, VX_PD_INFO *info) {
+  info->path_count = e.pathCount;
+  info->second_link_speed = info->link_speed;
+  info->path_flags = static_cast<uint8_t>((info->path_flags & ~0x0F) | (e.brokenPathMask & 0x0F));
+  info->sas_address[0] = e.sasAddr[0];
+  info->sas_address[1] = e.sasAddr[1];
+}
+
+// The IT record's standard INQUIRY and device identification page. A failed INQUIRY ends the
+// record; so does a drive gone by the time its page is asked.
+template <typename Copy> TL_STATUS itInquiry(const TL_DEVICE_ADDRESS_S &address, uint16_t deviceId, VX_PD_INFO *info) {
   TL_STATUS status = FireSCSIInquiry<Copy>(address, TL_INQUIRY_LENGTH, info->inquiry_data, 0);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "%s: FireSCSIInquiry failed!! pageCode 0, deviceId %d, rval 0x%x",
-                     "GetPDInfoFunc", e.deviceId, status);
+                     "GetPDInfoFunc", deviceId, status);
     return status;
   }
   status = FireSCSIInquiry<Copy>(address, kVpd83Length, info->vpd_page83,
                                  scsi::kVpdDeviceIdentification);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "%s: FireSCSIInquiry failed!! pageCode:0x%x deviceId:%d rval:0x%x",
-                     "GetPDInfoFunc", scsi::kVpdDeviceIdentification, e.deviceId, status);
+                     "GetPDInfoFunc", scsi::kVpdDeviceIdentification, deviceId, status);
     if (status == TL_ERR_NO_DEVICE) return status;
   }
+  return TL_SUCCESS;
+}
+
+// The IT record's sizes of a disk: its capacity is read once per cache rebuild and kept in the
+// live entry. A drive gone while it is read ends the record.
+template <typename Copy>
+TL_STATUS itSizes(const TL_DEVICE_ADDRESS_S &address, const PdEntry<Copy> &e, PdEntry<Copy> *live,
+                  VX_PD_INFO *info) {
+  if (e.scsiDevType != VX_PD_DEVICE_DISK) {
+    TLDebugLog<Copy>(kLogDriveCache,
+                     "GetPdInfoFunc: This is not a hard disk. Getting various sizes does not make sense");
+    return TL_SUCCESS;
+  }
+  if (e.readCapDone != 0) {
+    TLDebugLog<Copy>(kLogDriveCache, "%s: readCapDone 0x%x", "GetPDInfoFunc", e.readCapDone);
+  } else {
+    uint64_t size = 0;
+    uint16_t blockSize = 0;
+    uint8_t exponent = 0;
+    const TL_STATUS status = FireReadCapacity<Copy>(address, &size, &blockSize, &exponent);
+    if (status == TL_SUCCESS) {
+      live->capacity = size;
+      live->blockSize = blockSize;
+      live->blockExponent = exponent;
+      live->readCapDone = 1;
+      TLDebugLog<Copy>(kLogDriveCache, "%s: FireReadCapacity successful", "GetPDInfoFunc");
+      if (size == 0) info->fw_state = VX_PD_STATE_UNCONFIGURED_BAD;
+    } else {
+      TLDebugLog<Copy>(kLogError, "%s: Error: FireReadCapacity rval:0x%x.  Assume 0",
+                       "GetPDInfoFunc", status);
+      if (status == TL_ERR_NO_DEVICE) return status;
+    }
+  }
+  info->raw_size = info->non_coerced_size = info->coerced_size = live->capacity;
+  info->block_size = live->blockSize;
+  info->emulated_block_size = live->blockExponent;
+  return TL_SUCCESS;
+}
+
+// The IT record's device speed of a SAS or SATA drive, from its mode pages.
+template <typename Copy>
+void itDeviceSpeed(const TL_DEVICE_ADDRESS_S &address, const PdEntry<Copy> &e, VX_PD_INFO *info) {
+  const uint8_t interfaceType = static_cast<uint8_t>(info->ddf_type >> kVxPdDdfInterfaceShift);
+  uint8_t mode[kModeSenseBuffer];
+  const TL_STATUS status = FireSCSIModesense<Copy>(address, sizeof mode, mode, interfaceType);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: FireSCSIModesense failed!! deviceId %d, rval %x\n",
+                     e.deviceId, status);
+  } else {
+    info->device_speed = GetDeviceSpeed(mode, sizeof mode, interfaceType, e.pathCount, e.sasAddr);
+  }
+  TLDebugLog<Copy>(kLogInfo, "pPdInfo->deviceSpeed = %d\n", info->device_speed);
+}
+
+// The IT record, part by part.
+template <typename Copy> TL_STATUS pdInfoIt(uint32_t ctrlId, PdEntry<Copy> *live, VX_PD_INFO *info) {
+  const PdEntry<Copy> e = *live;
+  const TL_DEVICE_ADDRESS_S address = addressOf<Copy>(ctrlId, e);
+  info->device_id = e.deviceId;
+  info->slot_number = e.slotNumber;
+  info->fw_state = VX_PD_STATE_SYSTEM;
+  TL_STATUS status = itInquiry<Copy>(address, e.deviceId, info);
+  if (status != TL_SUCCESS) return status;
   info->certified = 0;
   const bool nvme = e.deviceInfo == TL_DEVICE_INFO_NVME;
   if (nvme) {
@@ -217,54 +287,14 @@ template <typename Copy> TL_STATUS pdInfoIt(uint32_t ctrlId, PdEntry<Copy> *live
   } else {
     fillSasDeviceInfo<Copy>(ctrlId, e, info);
   }
-  if (e.scsiDevType == VX_PD_DEVICE_DISK) {
-    if (e.readCapDone != 0) {
-      TLDebugLog<Copy>(kLogDriveCache, "%s: readCapDone 0x%x", "GetPDInfoFunc", e.readCapDone);
-    } else {
-      uint64_t size = 0;
-      uint16_t blockSize = 0;
-      uint8_t exponent = 0;
-      status = FireReadCapacity<Copy>(address, &size, &blockSize, &exponent);
-      if (status == TL_SUCCESS) {
-        live->capacity = size;
-        live->blockSize = blockSize;
-        live->blockExponent = exponent;
-        live->readCapDone = 1;
-        TLDebugLog<Copy>(kLogDriveCache, "%s: FireReadCapacity successful", "GetPDInfoFunc");
-        if (size == 0) info->fw_state = VX_PD_STATE_UNCONFIGURED_BAD;
-      } else {
-        TLDebugLog<Copy>(kLogError, "%s: Error: FireReadCapacity rval:0x%x.  Assume 0",
-                         "GetPDInfoFunc", status);
-        if (status == TL_ERR_NO_DEVICE) return status;
-      }
-    }
-    info->raw_size = info->non_coerced_size = info->coerced_size = live->capacity;
-    info->block_size = live->blockSize;
-    info->emulated_block_size = live->blockExponent;
-  } else {
-    TLDebugLog<Copy>(kLogDriveCache,
-                     "GetPdInfoFunc: This is not a hard disk. Getting various sizes does not make sense");
-  }
-  info->path_count = e.pathCount;
-  info->second_link_speed = info->link_speed;
-  info->path_flags = static_cast<uint8_t>((info->path_flags & ~0x0F) | (e.brokenPathMask & 0x0F));
-  info->sas_address[0] = e.sasAddr[0];
-  info->sas_address[1] = e.sasAddr[1];
-  if (!nvme) {
-    const uint8_t interfaceType = static_cast<uint8_t>(info->ddf_type >> kVxPdDdfInterfaceShift);
-    uint8_t mode[kModeSenseBuffer];
-    status = FireSCSIModesense<Copy>(address, sizeof mode, mode, interfaceType);
-    if (status != TL_SUCCESS) {
-      TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: FireSCSIModesense failed!! deviceId %d, rval %x\n",
-                       e.deviceId, status);
-    } else {
-      info->device_speed = GetDeviceSpeed(mode, sizeof mode, interfaceType, e.pathCount, e.sasAddr);
-    }
-    TLDebugLog<Copy>(kLogInfo, "pPdInfo->deviceSpeed = %d\n", info->device_speed);
-  }
+  status = itSizes<Copy>(address, e, live, info);
+  if (status != TL_SUCCESS) return status;
+  fillPaths<Copy>(e, info);
+  if (!nvme) itDeviceSpeed<Copy>(address, e, info);
   info->allowed_ops = TL_PD_ALLOWED_BASE;
-  setLocateBit<Copy>(e, e.scsiDevType == VX_PD_DEVICE_TAPE, info);
-  if (e.scsiDevType == VX_PD_DEVICE_TAPE || e.scsiDevType == VX_PD_DEVICE_ENCLOSURE) {
+  const bool tape = e.scsiDevType == VX_PD_DEVICE_TAPE;
+  setLocateBit<Copy>(e, tape, info);
+  if (tape || e.scsiDevType == VX_PD_DEVICE_ENCLOSURE) {
     info->phy_device_type = e.mediaTypeHint;
   } else {
     GetPDMediaType<Copy>(address, &info->phy_device_type);
@@ -334,161 +364,228 @@ template <typename Copy> void driveProtectionInformation(uint32_t ctrlId, const 
                    e.deviceId);
 }
 
-template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *live, VX_PD_INFO *info) {
-  const PdEntry<Copy> e = *live;
-  const TL_DEVICE_ADDRESS_S address = addressOf<Copy>(ctrlId, e);
-  const bool disk = e.scsiDevType == VX_PD_DEVICE_DISK;
-  info->device_id = e.deviceId;
-  const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
-  const bool irMode = ctrl != nullptr && ctrl->protocol == kProtocolIr;
-  // Its part in the RAID setup: kind 1 a member of an active volume or a hot spare, kind 2 a
-  // member of an inactive (foreign) volume.
+// The drive's part in the RAID setup: kind 1 a member of an active volume or a hot spare, kind
+// 2 a member of an inactive (foreign) volume, 0 neither; with the member's physical disk page.
+struct RaidRole {
   TL_PD_VOLUME_INFO_S volume = {};
   uint32_t kind = 0;
   bool spare = false;
   MPI_RAID_PHYS_DISK_PAGE0 member = {};
-  if (GetPDVolumeInfo<Copy>(ctrlId, e.targetId, &volume) == TL_SUCCESS && volume.inVolume != 0) {
-    kind = volume.inVolume;
-    member = volume.page;
-  } else {
-    uint8_t number = TL_INVALID_PHYS_DISK;
-    if (IsPdHSPByTargetId<Copy>(ctrlId, e.targetId, &number) == 1 &&
-        GetPhysDiskPage0<Copy>(ctrlId, number, 0, &member) == TL_SUCCESS) {
-      spare = true;
-      kind = (member.physDiskStatusFlags & kMpiRaidPdStatusInactiveVolume) != 0 ? 2 : 1;
-    }
+  // A member of a volume, not a spare.
+  bool inVolume() const { return kind != 0 && !spare; }
+};
+
+template <typename Copy> RaidRole raidRole(uint32_t ctrlId, uint16_t targetId) {
+  RaidRole role;
+  if (GetPDVolumeInfo<Copy>(ctrlId, targetId, &role.volume) == TL_SUCCESS && role.volume.inVolume != 0) {
+    role.kind = role.volume.inVolume;
+    role.member = role.volume.page;
+    return role;
   }
-  if (disk) {
-    // An adapter that takes drives of 4096-byte blocks names a drive's block size itself.
-    if (irMode && (ctrl->ioc6Flags & kMpiIoc6Capability4kDrives) != 0) {
-      TL_RAID_COMPATIBILITY_S answer;
-      if (RaidCompatibilityCheck<Copy>(ctrlId, e.deviceHandle, e.deviceHandle, kMpiRaidCompatibilityCandidateAlone,
-                                       &answer) == TL_SUCCESS) {
-        const bool large = (answer.generic & kMpiRaidCompatibility4kBlocks) != 0;
-        info->block_size = large ? kLargeBlock : kSmallBlock;
-        TLDebugLog<Copy>(kLogInfo,
-                         large ? "GetPdInfoFunc: PD is 4K Supported, %d\n" : "GetPdInfoFunc: PD is 512 Supported, %x\n",
-                         large ? kLargeBlock : kSmallBlock);
-      }
-    } else {
-      uint16_t blockSize = 0;
-      GetBlockSizeUsingReadCapacity<Copy>(address, &blockSize);
-      info->block_size = blockSize;
-    }
+  uint8_t number = TL_INVALID_PHYS_DISK;
+  if (IsPdHSPByTargetId<Copy>(ctrlId, targetId, &number) == 1 &&
+      GetPhysDiskPage0<Copy>(ctrlId, number, 0, &role.member) == TL_SUCCESS) {
+    role.spare = true;
+    role.kind = (role.member.physDiskStatusFlags & kMpiRaidPdStatusInactiveVolume) != 0 ? 2 : 1;
   }
+  return role;
+}
+
+// What the IR3 record's parts read of the drive and its adapter.
+template <typename Copy> struct Ir3Drive {
+  Ir3Drive(uint32_t id, const PdEntry<Copy> &entry)
+      : ctrlId(id), e(entry), address(addressOf<Copy>(id, entry)), disk(entry.scsiDevType == VX_PD_DEVICE_DISK),
+        ctrl(GetCtrl<Copy>(id)), irMode(ctrl != nullptr && ctrl->protocol == kProtocolIr) {}
+  uint32_t ctrlId;
+  PdEntry<Copy> e;
+  TL_DEVICE_ADDRESS_S address;
+  bool disk;
+  const CTLController *ctrl;
+  bool irMode;
+  RaidRole role;
+};
+
+// A disk's block size: an IR adapter that takes drives of 4096-byte blocks names it itself.
+template <typename Copy> void ir3BlockSize(const Ir3Drive<Copy> &d, VX_PD_INFO *info) {
+  if (!d.irMode || (d.ctrl->ioc6Flags & kMpiIoc6Capability4kDrives) == 0) {
+    uint16_t blockSize = 0;
+    GetBlockSizeUsingReadCapacity<Copy>(d.address, &blockSize);
+    info->block_size = blockSize;
+    return;
+  }
+  TL_RAID_COMPATIBILITY_S answer;
+  if (RaidCompatibilityCheck<Copy>(d.ctrlId, d.e.deviceHandle, d.e.deviceHandle, kMpiRaidCompatibilityCandidateAlone,
+                                   &answer) != TL_SUCCESS) {
+    return;
+  }
+  const bool large = (answer.generic & kMpiRaidCompatibility4kBlocks) != 0;
+  info->block_size = large ? kLargeBlock : kSmallBlock;
+  TLDebugLog<Copy>(kLogInfo, large ? "GetPdInfoFunc: PD is 4K Supported, %d\n" : "GetPdInfoFunc: PD is 512 Supported, %x\n",
+                   large ? kLargeBlock : kSmallBlock);
+}
+
+// The firmware state by the drive's part: an active member's or spare's from its page.
+template <typename Copy> void ir3FirmwareState(const Ir3Drive<Copy> &d, VX_PD_INFO *info) {
   info->fw_state = VX_PD_STATE_UNCONFIGURED_GOOD;
-  if (kind == 1) {
-    info->fw_state = spare && (member.physDiskState == kMpiRaidPdStateOnline || member.physDiskState == kMpiRaidPdStateOptimal)
-                         ? static_cast<uint16_t>(VX_PD_STATE_HOT_SPARE)
-                         : MapPhysDiskStateToPdState(member.physDiskState, member.offlineReason, 0);
-    TLDebugLog<Copy>(kLogInfo, "GetPDInfoFunc: deviceId = %d, pRaidPhysPage0->PhysDiskState = 0x%X\n", e.deviceId,
-                     member.physDiskState);
+  if (d.role.kind != 1) return;
+  const MPI_RAID_PHYS_DISK_PAGE0 &member = d.role.member;
+  info->fw_state =
+      d.role.spare && (member.physDiskState == kMpiRaidPdStateOnline || member.physDiskState == kMpiRaidPdStateOptimal)
+          ? static_cast<uint16_t>(VX_PD_STATE_HOT_SPARE)
+          : MapPhysDiskStateToPdState(member.physDiskState, member.offlineReason, 0);
+  TLDebugLog<Copy>(kLogInfo, "GetPDInfoFunc: deviceId = %d, pRaidPhysPage0->PhysDiskState = 0x%X\n", d.e.deviceId,
+                   member.physDiskState);
+}
+
+// The standard INQUIRY and the device identification page; failures leave them zero.
+template <typename Copy> void ir3Inquiry(const Ir3Drive<Copy> &d, VX_PD_INFO *info) {
+  if (FireSCSIInquiry<Copy>(d.address, TL_INQUIRY_LENGTH, info->inquiry_data, 0) != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: FireSCSIInquiry failed for deviceId %d\n", d.e.deviceId);
   }
-  if (FireSCSIInquiry<Copy>(address, TL_INQUIRY_LENGTH, info->inquiry_data, 0) != TL_SUCCESS) {
-    TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: FireSCSIInquiry failed for deviceId %d\n", e.deviceId);
+  if (FireSCSIInquiry<Copy>(d.address, kVpd83Length, info->vpd_page83, scsi::kVpdDeviceIdentification) !=
+      TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: FireSCSIInquiry VPD 0x83 failed for deviceId %d\n", d.e.deviceId);
   }
-  if (FireSCSIInquiry<Copy>(address, kVpd83Length, info->vpd_page83,
-                            scsi::kVpdDeviceIdentification) != TL_SUCCESS) {
-    TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: FireSCSIInquiry VPD 0x83 failed for deviceId %d\n",
-                     e.deviceId);
-  }
-  info->bad_block_table_full = volume.inVolume != 0 && volume.badBlockTableFull != 0 ? 1 : 0;
-  info->certified = (member.physDiskStatusFlags & kMpiRaidPdStatusNotCertified) != 0 ? 1 : 0;
+}
+
+// The link speed from the drive's SAS device page (into *dev): its PHY's rate when it is
+// attached directly, else the expander PHY's that links it. Without the page the record ends.
+template <typename Copy> TL_STATUS ir3LinkSpeed(const Ir3Drive<Copy> &d, VX_PD_INFO *info, MPI_SAS_DEVICE_PAGE0 *dev) {
   std::vector<uint8_t> page;
-  TL_STATUS status = GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceHandle | e.deviceHandle, &page);
+  const TL_STATUS status = GetSASDevicePage0<Copy>(d.ctrlId, kMpiPgadSasDeviceHandle | d.e.deviceHandle, &page);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "GetPDInfoFunc: GetSASDevicePage0 failed, devSel.TargetID: %d, rval %x\n",
-                     e.targetId, status);
+                     d.e.targetId, status);
     return status;
   }
-  const MPI_SAS_DEVICE_PAGE0 dev = pageAs<MPI_SAS_DEVICE_PAGE0>(page);
-  if (dev.enclosureHandle == kDirectAttachedEnclosure) {
+  *dev = pageAs<MPI_SAS_DEVICE_PAGE0>(page);
+  if (dev->enclosureHandle == kDirectAttachedEnclosure) {
     std::vector<uint8_t> phy;
-    if (ReadPage<Copy>(Page::SasPhy0, ctrlId, &phy, dev.phyNum) == TL_SUCCESS) {
+    if (ReadPage<Copy>(Page::SasPhy0, d.ctrlId, &phy, dev->phyNum) == TL_SUCCESS) {
       info->link_speed = sasRateCode(pageAs<MPI_SAS_PHY_PAGE0>(phy).negotiatedLinkRate);
     }
-  } else {
-    std::vector<uint8_t> exp;
-    if (GetSASExpanderPage1<Copy>(ctrlId, dev.parentDevHandle, dev.phyNum, &exp) == TL_SUCCESS) {
-      const MPI_SAS_EXPANDER_PAGE1 p = pageAs<MPI_SAS_EXPANDER_PAGE1>(exp);
-      // The PHY's own rate is the low four bits; the high four hold the previous one.
-      if (p.attachedDevHandle == dev.devHandle) info->link_speed = sasRateCode(p.negotiatedLinkRate);
-    }
+    return TL_SUCCESS;
   }
+  std::vector<uint8_t> exp;
+  if (GetSASExpanderPage1<Copy>(d.ctrlId, dev->parentDevHandle, dev->phyNum, &exp) == TL_SUCCESS) {
+    const MPI_SAS_EXPANDER_PAGE1 p = pageAs<MPI_SAS_EXPANDER_PAGE1>(exp);
+    // The PHY's own rate is the low four bits; the high four hold the previous one.
+    if (p.attachedDevHandle == dev->devHandle) info->link_speed = sasRateCode(p.negotiatedLinkRate);
+  }
+  return TL_SUCCESS;
+}
+
+// Where the drive sits: the controller PHY it is reached through (from the fabric's topology),
+// its enclosure and its device type as its INQUIRY names it.
+template <typename Copy> void ir3Placement(const Ir3Drive<Copy> &d, VX_PD_INFO *info) {
   info->device_speed = 0;
-  // The controller PHY the drive is reached through, from the fabric's topology.
-  GetConnectedPortBitmap<Copy>(ctrlId, e.deviceId, &info->connected_port_bitmap);
-  fillEnclosureFields<Copy>(e, info);
-  uint8_t type = info->inquiry_data[0] & 0x1F;
+  GetConnectedPortBitmap<Copy>(d.ctrlId, d.e.deviceId, &info->connected_port_bitmap);
+  fillEnclosureFields<Copy>(d.e, info);
+  const uint8_t type = info->inquiry_data[0] & 0x1F;
   info->scsi_dev_type = type == kZonedBlockDevice ? static_cast<uint8_t>(VX_PD_DEVICE_DISK) : type;
-  fillInterface(dev.deviceInfo, disk, info);
-  if (disk) {
-    if (kind != 0 && !spare) info->ddf_type = static_cast<uint16_t>(info->ddf_type | VX_PD_DDF_PART_OF_VD);
-    if (spare) info->ddf_type = static_cast<uint16_t>(info->ddf_type | VX_PD_DDF_GLOBAL_SPARE);
-    if (kind == 2 && !spare) info->ddf_type = static_cast<uint16_t>(info->ddf_type | VX_PD_DDF_FOREIGN);
-    // An adapter in IT mode has only the drive's own size; an IR one its coerced sizes, a
-    // volume member's by its disk number.
-    uint64_t raw = 0, nonCoerced = 0, coerced = 0;
-    TL_STATUS sized;
-    if (!irMode) {
-      sized = FireReadCapacity<Copy>(address, &raw, nullptr, nullptr);
-      nonCoerced = coerced = raw;
-    } else {
-      const bool byNumber = kind != 0 && !spare;
-      sized = GetCoercedSize<Copy>(ctrlId, byNumber ? member.physDiskNum : e.deviceHandle, byNumber, &coerced,
-                                   &nonCoerced, &raw);
-    }
-    if (sized != TL_SUCCESS) {
-      TLDebugLog<Copy>(kLogError, "GetPdInfoFunc: GetSize : Failed to get size, rawSize = %d, rval = %d\n",
-                       static_cast<int>(raw), sized);
-    }
-    info->raw_size = raw;
-    info->non_coerced_size = nonCoerced;
-    info->coerced_size = coerced;
-    if (raw == 0) info->fw_state = VX_PD_STATE_UNCONFIGURED_BAD;
+}
+
+// A disk's part in the RAID setup, in the DDF type word.
+void ir3RaidDdfBits(const RaidRole &role, VX_PD_INFO *info) {
+  if (role.inVolume()) info->ddf_type = static_cast<uint16_t>(info->ddf_type | VX_PD_DDF_PART_OF_VD);
+  if (role.spare) info->ddf_type = static_cast<uint16_t>(info->ddf_type | VX_PD_DDF_GLOBAL_SPARE);
+  if (role.kind == 2 && !role.spare) info->ddf_type = static_cast<uint16_t>(info->ddf_type | VX_PD_DDF_FOREIGN);
+}
+
+// A disk's sizes: an adapter in IT mode has only the drive's own size; an IR one its coerced
+// sizes, a volume member's by its disk number. A size of 0 marks the drive bad.
+template <typename Copy> void ir3Sizes(const Ir3Drive<Copy> &d, VX_PD_INFO *info) {
+  uint64_t raw = 0, nonCoerced = 0, coerced = 0;
+  TL_STATUS sized;
+  if (!d.irMode) {
+    sized = FireReadCapacity<Copy>(d.address, &raw, nullptr, nullptr);
+    nonCoerced = coerced = raw;
+  } else {
+    const bool byNumber = d.role.inVolume();
+    sized = GetCoercedSize<Copy>(d.ctrlId, byNumber ? d.role.member.physDiskNum : d.e.deviceHandle, byNumber,
+                                 &coerced, &nonCoerced, &raw);
   }
-  info->path_count = e.pathCount;
-  info->second_link_speed = info->link_speed;
-  info->path_flags = static_cast<uint8_t>((info->path_flags & ~0x0F) | (e.brokenPathMask & 0x0F));
-  info->sas_address[0] = e.sasAddr[0];
-  info->sas_address[1] = e.sasAddr[1];
-  // A drive being rebuilt carries the rebuild's progress, as its volume shows it: only a
-  // member of an active volume has one, and the volume is the one found above.
-  if (irMode && kind == 1 && !spare && info->fw_state != VX_PD_STATE_FAILED) {
-    progressInVolume<Copy>(ctrlId, e.targetId, volume.volumeTargetId, &info->progress, nullptr);
+  if (sized != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "GetPdInfoFunc: GetSize : Failed to get size, rawSize = %d, rval = %d\n",
+                     static_cast<int>(raw), sized);
   }
+  info->raw_size = raw;
+  info->non_coerced_size = nonCoerced;
+  info->coerced_size = coerced;
+  if (raw == 0) info->fw_state = VX_PD_STATE_UNCONFIGURED_BAD;
+}
+
+// The allowed operations a volume member's volume decides (its volume page 0); false for a
+// member of an inactive volume, whose record ends with them.
+template <typename Copy> bool volumeOperations(const Ir3Drive<Copy> &d, VX_PD_INFO *info) {
+  std::vector<uint8_t> page;
+  if (GetVolumePage0<Copy>(d.ctrlId, kMpiPgadRaidVolumeHandle | volumeHandleOf<Copy>(d.ctrlId, d.role.volume.volumeTargetId),
+                           &page) != TL_SUCCESS) {
+    return true;
+  }
+  const MPI_RAID_VOLUME_PAGE0 v = pageAs<MPI_RAID_VOLUME_PAGE0>(page);
+  const bool steady = (v.volumeState == kMpiRaidVolStateDegraded || v.volumeState == kMpiRaidVolStateOptimal) &&
+                      (v.volumeStatusFlags & (kMpiRaidVolFlagQuiesced | kMpiRaidVolFlagInactive)) == 0;
+  if (!steady) info->allowed_ops |= TL_PD_ALLOWED_NOT_STEADY;
+  if (d.role.kind == 2) {
+    if ((v.reserved_37[2] & 0x05) != 0) info->allowed_ops |= TL_PD_ALLOWED_BASE;
+    return false;
+  }
+  if (info->fw_state == VX_PD_STATE_OFFLINE && v.volumeState == kMpiRaidVolStateDegraded) {
+    info->allowed_ops |= TL_PD_ALLOWED_REBUILD;
+  }
+  if (v.volumeType != kMpiRaidVolTypeRaid0 && v.volumeState == kMpiRaidVolStateOptimal) {
+    info->allowed_ops |= TL_PD_ALLOWED_OFFLINE;
+  }
+  return true;
+}
+
+// The allowed operations, from none, with the media type read between their bits as the
+// record has it; false when the record ends with them.
+template <typename Copy> bool ir3AllowedOperations(const Ir3Drive<Copy> &d, uint32_t deviceInfo, VX_PD_INFO *info) {
   info->allowed_ops = 0;
-  if (!irMode) info->allowed_ops |= TL_PD_ALLOWED_BASE;
-  if (irMode && kind != 0 && !spare) {
-    std::vector<uint8_t> volPage;
-    if (GetVolumePage0<Copy>(ctrlId, kMpiPgadRaidVolumeHandle | volumeHandleOf<Copy>(ctrlId, volume.volumeTargetId),
-                             &volPage) == TL_SUCCESS) {
-      const MPI_RAID_VOLUME_PAGE0 v = pageAs<MPI_RAID_VOLUME_PAGE0>(volPage);
-      const bool steady = (v.volumeState == kMpiRaidVolStateDegraded || v.volumeState == kMpiRaidVolStateOptimal) &&
-                          (v.volumeStatusFlags & (kMpiRaidVolFlagQuiesced | kMpiRaidVolFlagInactive)) == 0;
-      if (!steady) info->allowed_ops |= TL_PD_ALLOWED_NOT_STEADY;
-      if (kind == 2) {
-        if ((v.reserved_37[2] & 0x05) != 0) info->allowed_ops |= TL_PD_ALLOWED_BASE;
-        return TL_SUCCESS;
-      }
-      if (info->fw_state == VX_PD_STATE_OFFLINE && v.volumeState == kMpiRaidVolStateDegraded) {
-        info->allowed_ops |= TL_PD_ALLOWED_REBUILD;
-      }
-      if (v.volumeType != kMpiRaidVolTypeRaid0 && v.volumeState == kMpiRaidVolStateOptimal) {
-        info->allowed_ops |= TL_PD_ALLOWED_OFFLINE;
-      }
-    }
-  }
-  setLocateBit<Copy>(e, false, info);
-  GetPDMediaType<Copy>(address, &info->phy_device_type);
-  if (irMode && kind == 0 && disk && IsSpareAllowed<Copy>(ctrlId, *info, dev.deviceInfo) == 1) {
+  if (!d.irMode) info->allowed_ops |= TL_PD_ALLOWED_BASE;
+  if (d.irMode && d.role.inVolume() && !volumeOperations<Copy>(d, info)) return false;
+  setLocateBit<Copy>(d.e, false, info);
+  GetPDMediaType<Copy>(d.address, &info->phy_device_type);
+  if (d.irMode && d.role.kind == 0 && d.disk && IsSpareAllowed<Copy>(d.ctrlId, *info, deviceInfo) == 1) {
     info->allowed_ops |= TL_PD_ALLOWED_MAKE_SPARE;
   }
-  if (irMode && spare) info->allowed_ops |= TL_PD_ALLOWED_REMOVE_SPARE;
+  if (d.irMode && d.role.spare) info->allowed_ops |= TL_PD_ALLOWED_REMOVE_SPARE;
+  return true;
+}
+
+// The IR3 record, part by part.
+template <typename Copy> TL_STATUS pdInfoIr3(uint32_t ctrlId, PdEntry<Copy> *live, VX_PD_INFO *info) {
+  Ir3Drive<Copy> d(ctrlId, *live);
+  const PdEntry<Copy> &e = d.e;
+  info->device_id = e.deviceId;
+  d.role = raidRole<Copy>(ctrlId, e.targetId);
+  if (d.disk) ir3BlockSize<Copy>(d, info);
+  ir3FirmwareState<Copy>(d, info);
+  ir3Inquiry<Copy>(d, info);
+  info->bad_block_table_full = d.role.volume.inVolume != 0 && d.role.volume.badBlockTableFull != 0 ? 1 : 0;
+  info->certified = (d.role.member.physDiskStatusFlags & kMpiRaidPdStatusNotCertified) != 0 ? 1 : 0;
+  MPI_SAS_DEVICE_PAGE0 dev = {};
+  const TL_STATUS status = ir3LinkSpeed<Copy>(d, info, &dev);
+  if (status != TL_SUCCESS) return status;
+  ir3Placement<Copy>(d, info);
+  fillInterface(dev.deviceInfo, d.disk, info);
+  if (d.disk) {
+    ir3RaidDdfBits(d.role, info);
+    ir3Sizes<Copy>(d, info);
+  }
+  fillPaths<Copy>(e, info);
+  // A drive being rebuilt carries the rebuild's progress, as its volume shows it: only a
+  // member of an active volume has one, and the volume is the one found above.
+  if (d.irMode && d.role.kind == 1 && !d.role.spare && info->fw_state != VX_PD_STATE_FAILED) {
+    progressInVolume<Copy>(ctrlId, e.targetId, d.role.volume.volumeTargetId, &info->progress, nullptr);
+  }
+  if (!ir3AllowedOperations<Copy>(d, dev.deviceInfo, info)) return TL_SUCCESS;
   driveProtectionInformation<Copy>(ctrlId, e, info);
-  if (disk) {
+  if (d.disk) {
     uint8_t exponent = 0;
-    GetEmulatedBlockSizeUsingReadCap16<Copy>(address, &exponent);
+    GetEmulatedBlockSizeUsingReadCap16<Copy>(d.address, &exponent);
     info->emulated_block_size = exponent;
   }
   enclosurePosition<Copy>(ctrlId, e.enclIndex, info);

@@ -414,7 +414,6 @@ template <typename Copy> class LogEntryMapping {
     r_->code = row->event;
     if (row->cache == mpi_wire::LogCache::Before) rebuildOnce();
     if (!arguments(row->args)) return false;
-    if (text_[0] == '\0' && row->args == mpi_wire::LogArgs::None) std::snprintf(text_, TL_DESC_TEXT_SIZE, "%s", event_->format);
     if (row->cache == mpi_wire::LogCache::After) rebuildOnce();
     if (row->cache == mpi_wire::LogCache::Always) RebuildCacheAndWait<Copy>(ctrlId_);
     // The firmware's start: later entries of the same run rebuild the cache anew.
@@ -441,169 +440,133 @@ template <typename Copy> class LogEntryMapping {
     return v;
   }
   uint16_t volume(size_t handleAt) const { return volumeTargetOf<Copy>(ctrlId_, u16(handleAt)); }
-  // The drive of a device address of the log data, placed at a record offset.
-  uint32_t drive(size_t addressAt, size_t recordOffset) {
+  // The drive's reference of a device address of the log data.
+  uint32_t drive(size_t addressAt) const {
     VX_EVT_DETAIL scratch = {};
     FillDeviceAddress<Copy>(ctrlId_, L_ + addressAt, &scratch);
     uint32_t ref;
     std::memcpy(&ref, scratch.args, sizeof ref);
-    put(recordOffset, ref);
     return ref;
   }
   // The enclosure index of the log data when an enclosure device of the cache has it, else 0.
   uint8_t knownEnclosure(size_t at) const { return static_cast<uint8_t>(IsSepEnclIndex<Copy>(ctrlId_, L_[at])); }
-  void describe(int argc, uint32_t arg1, uint64_t arg2 = 0, uint64_t arg3 = 0, uint64_t arg4 = 0) {
-    GenerateDescStr<Copy>(text_, event_->argType, event_->format, argc, arg1, arg2, arg3, arg4);
+  // A reference of a device id and the enclosure index and slot of the log data.
+  uint32_t reference(uint16_t deviceId, uint8_t enclosure, size_t slotAt) const {
+    return uint32_t{deviceId} | uint32_t{enclosure} << 16 | uint32_t{L_[slotAt]} << 24;
+  }
+  // The cached drive whose path 0 or path 1 has the target of the handle, and which path.
+  const PathDrive *pathDrive(size_t handleAt, uint32_t *path) const {
+    const uint16_t target = u16(handleAt);
+    for (const PathDrive &p : drives_) {
+      if (p.targetId == target || p.partnerTargetId == target) {
+        *path = p.targetId == target ? 0 : 1;
+        return &p;
+      }
+    }
+    *path = 0;
+    return nullptr;
   }
   uintptr_t block(size_t recordOffset) const { return reinterpret_cast<uintptr_t>(reinterpret_cast<const uint8_t *>(r_) + recordOffset); }
+  void putNumber(size_t recordOffset, uint64_t value, uint8_t bytes) {
+    switch (bytes) {
+    case 1: put(recordOffset, static_cast<uint8_t>(value)); return;
+    case 2: put(recordOffset, static_cast<uint16_t>(value)); return;
+    case 4: put(recordOffset, static_cast<uint32_t>(value)); return;
+    case 8: put(recordOffset, value); return;
+    default: return;
+    }
+  }
 
+  // The entry's arguments, by the row of its layout; false when the entry gives no record.
   bool arguments(mpi_wire::LogArgs args) {
-    using mpi_wire::LogArgs;
-    switch (args) {
-    case LogArgs::None: return true;
-    case LogArgs::PciIds:
-      put(32, L_ + 8, 8);
-      std::snprintf(text_, TL_DESC_TEXT_SIZE, event_->format, u16(10), u16(8), u16(14), u16(12));
-      return true;
-    case LogArgs::ImageName: {
-      char name[21] = {};
-      std::memcpy(name, L_ + 8, 20);
-      put(32, name, 20);
-      std::snprintf(text_, TL_DESC_TEXT_SIZE, event_->format, name);
+    const LogArgLayout &layout = logArgLayout(args);
+    uint64_t values[kLogMostPieces] = {};
+    for (size_t i = 0; i < kLogMostPieces && layout.pieces[i].piece != LogPiece::End; ++i) {
+      const LogPieceAt &p = layout.pieces[i];
+      if (!read(p, &values[i])) return false;
+      if (p.piece == LogPiece::Name) put(p.recordAt, L_ + p.logAt, logPieceBytes(p.piece));
+      putNumber(p.recordAt, values[i], recordPieceBytes(p));
+    }
+    describe(layout, values);
+    return true;
+  }
+
+  // A piece's value: a number, or the address of an argument block; false when the piece
+  // drops the entry.
+  bool read(const LogPieceAt &p, uint64_t *value) {
+    uint32_t path = 0;
+    switch (p.piece) {
+    case LogPiece::End: case LogPiece::Name: return true;
+    case LogPiece::Word: *value = u16(p.logAt); return true;
+    case LogPiece::Byte: *value = L_[p.logAt]; return true;
+    case LogPiece::LowNibble: *value = L_[p.logAt] & 0x0Fu; return true;
+    case LogPiece::Lba: *value = u64(p.logAt); return true;
+    case LogPiece::Fixed: *value = p.value; return true;
+    case LogPiece::Block: *value = block(p.recordAt); return true;
+    case LogPiece::Volume: *value = volume(p.logAt); return true;
+    case LogPiece::Drive: *value = drive(p.logAt); return true;
+    case LogPiece::DriveAsLogged: *value = reference(u16(p.logAt), L_[p.logAt + 2], p.logAt + 3); return true;
+    case LogPiece::DriveOfTarget: {
+      const uint16_t deviceId = GetDeviceIdByTargetId<Copy>(ctrlId_, u16(p.logAt));
+      *value = reference(deviceId, knownEnclosure(p.logAt + 2), p.logAt + 3);
       return true;
     }
-    case LogArgs::DriveAt8:
-    case LogArgs::Spare: {
-      const uint32_t d = drive(8, 32);
-      if (args == LogArgs::Spare) put<uint8_t>(40, at<uint8_t>(40) & ~1u); // a global spare
-      describe(1, d);
+    case LogPiece::DriveInSlot: {
+      const PdEntry<Copy> *e =
+          GetPdInfoByEnclIndexAndSlot<Copy>(pdCacheOf<Copy>(ctrlId_), L_[p.logAt], L_[p.logAt + 1], false);
+      *value = reference(e != nullptr ? e->deviceId : uint16_t{0}, L_[p.logAt], p.logAt + 1);
       return true;
     }
-    case LogArgs::VolumeAt8:
-    case LogArgs::VolumeAt16: {
-      const uint16_t v = volume(args == LogArgs::VolumeAt8 ? 8 : 16);
-      put(32, v);
-      describe(1, v);
+    case LogPiece::PathDrive: {
+      const PathDrive *d = pathDrive(p.logAt, &path);
+      *value = reference(d != nullptr ? d->deviceId : TL_INVALID_DEVICE_ID, knownEnclosure(p.logAt + 2), p.logAt + 3);
       return true;
     }
-    case LogArgs::BgiMedium: {
-      const uint16_t v = volume(24);
-      put(48, v);
-      put(32, u64(8));
-      const PdEntry<Copy> *e = GetPdInfoByEnclIndexAndSlot<Copy>(pdCacheOf<Copy>(ctrlId_), L_[26], L_[27], false);
-      const uint32_t d = uint32_t{e != nullptr ? e->deviceId : uint16_t{0}} | uint32_t{L_[26]} << 16 | uint32_t{L_[27]} << 24;
-      put(52, d);
-      describe(4, v, d, at<uint64_t>(32), at<uint64_t>(40));
+    case LogPiece::PathNumber: pathDrive(p.logAt, &path); *value = path; return true;
+    case LogPiece::PathAddress: {
+      const PathDrive *d = pathDrive(p.logAt, &path);
+      *value = d != nullptr ? d->sasAddr[path] : 0;
       return true;
     }
-    case LogArgs::CcMedium: {
-      const uint16_t v = volume(20);
-      put(44, v);
-      put(32, u64(8));
-      const uint32_t d = uint32_t{u16(16)} | uint32_t{L_[18]} << 16 | uint32_t{L_[19]} << 24;
-      put(40, d);
-      describe(3, v, d, u64(8));
+    case LogPiece::VolumeState: {
+      uint8_t state = 0;
+      MapVolumeStateToLdState(static_cast<uint8_t>(u32(p.logAt)), &state);
+      *value = state;
       return true;
     }
-    case LogArgs::CcLba: {
-      const uint16_t v = volume(16);
-      put(44, v);
-      put<uint32_t>(40, 0xFFFFFFFF);
-      put(32, u64(8));
-      describe(3, v, 0xFFFFFFFF, u64(8));
-      return true;
-    }
-    case LogArgs::Properties: {
-      const uint16_t v = volume(8);
-      put(32, v);
-      put<uint8_t>(36 + 22, L_[12]);
-      put<uint8_t>(68 + 22, L_[13]);
-      describe(3, v, block(36), block(68));
-      return true;
-    }
-    case LogArgs::VolumeState: {
-      const uint16_t v = volume(8);
-      put(32, v);
-      uint8_t before = 0, after = 0;
-      MapVolumeStateToLdState(static_cast<uint8_t>(u32(12)), &before);
-      MapVolumeStateToLdState(static_cast<uint8_t>(u32(16)), &after);
-      put<uint32_t>(36, before);
-      put<uint32_t>(40, after);
-      describe(3, v, before, after);
-      return true;
-    }
-    case LogArgs::DriveState: {
-      if (u32(16) == mpi_wire::kMpiRaidPdStateNotCompatible) {
-        TLDebugLog<Copy>(kLogInfo,
-                         "IOPI_LOG_CODE_PD_STATE_CHANGE: Pd state change from FAILED to MISSING, skipping this event "
-                         "seqNum %d since we cannot map MISSING state",
-                         seq_);
-        return false;
-      }
-      const uint32_t d = drive(8, 32);
-      const uint32_t before = MapPhysDiskStateToPdState(static_cast<uint8_t>(u32(12)), 0, 0);
-      const uint32_t after = MapPhysDiskStateToPdState(static_cast<uint8_t>(u32(16)), 0, 0);
-      put(36, before);
-      put(40, after);
-      describe(3, d, before, after);
-      return true;
-    }
-    case LogArgs::Reassigned: {
-      const uint32_t d = drive(24, 48);
-      put(32, u64(8));
-      put(40, u64(16));
-      describe(3, d, u64(8), u64(16));
-      return true;
-    }
-    case LogArgs::Sense: {
-      const uint32_t d = drive(8, 32);
-      put<uint8_t>(36, 16);
-      put<uint8_t>(37, 64);
-      put<uint8_t>(40, L_[12]);
-      put<uint8_t>(56, 0x70);
-      put<uint8_t>(58, L_[13] & 0x0F);
-      put<uint8_t>(68, L_[14]);
-      put<uint8_t>(69, L_[15]);
-      describe(2, d, block(32));
-      return true;
-    }
-    case LogArgs::BadBlocksFull: {
-      const uint32_t d = drive(24, 40);
-      put(32, u64(8));
-      describe(2, d, u64(8));
-      return true;
-    }
-    case LogArgs::RebuildMedium: {
-      const uint16_t target = u16(16);
-      const uint32_t d = uint32_t{GetDeviceIdByTargetId<Copy>(ctrlId_, target)} | uint32_t{knownEnclosure(18)} << 16 |
-                         uint32_t{L_[19]} << 24;
-      put(40, d);
-      put(32, u64(8));
-      describe(2, d, u64(8));
-      return true;
-    }
-    case LogArgs::Path: {
-      const uint16_t target = u16(8);
-      uint32_t d = TL_INVALID_DEVICE_ID;
-      uint32_t path = 0;
-      uint64_t address = 0;
-      for (const PathDrive &p : drives_) {
-        if (p.targetId == target || p.partnerTargetId == target) {
-          path = p.targetId == target ? 0 : 1;
-          d = p.deviceId;
-          address = p.sasAddr[path];
-          break;
-        }
-      }
-      d |= uint32_t{knownEnclosure(10)} << 16 | uint32_t{L_[11]} << 24;
-      put(32, d);
-      put(36, path);
-      put(40, address);
-      describe(3, d, path, address);
-      return true;
-    }
+    case LogPiece::DriveState: *value = MapPhysDiskStateToPdState(static_cast<uint8_t>(u32(p.logAt)), 0, 0); return true;
+    case LogPiece::MissingState:
+      if (u32(p.logAt) != mpi_wire::kMpiRaidPdStateNotCompatible) return true;
+      TLDebugLog<Copy>(kLogInfo,
+                       "IOPI_LOG_CODE_PD_STATE_CHANGE: Pd state change from FAILED to MISSING, skipping this event "
+                       "seqNum %d since we cannot map MISSING state",
+                       seq_);
+      return false;
     }
     return false;
+  }
+
+  void describe(const LogArgLayout &layout, const uint64_t *values) {
+    uint64_t a[kLogMostTextArgs] = {};
+    for (size_t k = 0; k < layout.argc; ++k) a[k] = values[layout.argv[k]];
+    const char *format = event_->format;
+    switch (layout.text) {
+    case LogText::Form:
+      GenerateDescStr<Copy>(text_, event_->argType, format, layout.argc, static_cast<uint32_t>(a[0]), a[1], a[2], a[3]);
+      return;
+    case LogText::Format: std::snprintf(text_, TL_DESC_TEXT_SIZE, "%s", format); return;
+    case LogText::Numbers:
+      std::snprintf(text_, TL_DESC_TEXT_SIZE, format, static_cast<unsigned>(a[0]), static_cast<unsigned>(a[1]),
+                    static_cast<unsigned>(a[2]), static_cast<unsigned>(a[3]));
+      return;
+    case LogText::Name: {
+      const LogPieceAt &p = layout.pieces[layout.argv[0]];
+      char name[21] = {};
+      std::memcpy(name, L_ + p.logAt, logPieceBytes(p.piece));
+      std::snprintf(text_, TL_DESC_TEXT_SIZE, format, name);
+      return;
+    }
+    }
   }
 
   void rebuildOnce() {

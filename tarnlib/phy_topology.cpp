@@ -156,6 +156,15 @@ struct VisitedDrive {
 
 constexpr uint8_t kPhyNotFound = 255;
 
+// What an expander PHY attaches: its type, the attached PHY's identifier, the protocol byte and
+// the SAS address.
+struct AttachedDevice {
+  uint8_t type = TL_TOPO_NO_DEVICE;
+  uint8_t phy = 0;
+  uint8_t protocol = 0;
+  uint64_t sasAddress = 0;
+};
+
 template <typename Copy> class Topology {
  public:
   Topology(uint32_t ctrlId, uint32_t limit) : ctrlId_(ctrlId), limit_(limit) {
@@ -230,7 +239,18 @@ template <typename Copy> class Topology {
   uint32_t endDevice(uint64_t sasAddress, uint8_t protocol);
   uint16_t FindDeviceID(uint64_t sasAddress, size_t *index);
   TL_STATUS VisitExpander(uint32_t node);
+  // The expander's device handle: the enumeration of expander page 0 until its address.
+  TL_STATUS expanderHandle(uint64_t sasAddress, uint16_t *handle);
+  // What expander PHY p attaches, from its expander page 1 (IT copy) or an SMP DISCOVER (IR3
+  // copy); the PHY is marked visited once learned. *answered is false when the expander does
+  // not answer for the PHY, which then stays as it was.
+  TL_STATUS phyFromPages(uint16_t handle, uint64_t sasAddress, uint8_t phy, AttachedDevice *attached);
+  TL_STATUS phyFromSmp(uint64_t sasAddress, uint8_t phy, AttachedDevice *attached, bool *answered);
   bool attachedAddress(uint16_t handle, uint64_t *sasAddress, TL_STATUS *status);
+  // Expander PHY p of node linked to what it attaches, a new node made for it where needed.
+  void linkPhy(uint32_t node, uint8_t phy, const AttachedDevice &attached);
+  // The expanders behind the node's PHYs not visited yet, in PHY order; the last visit's status.
+  TL_STATUS visitCascaded(uint32_t node, uint8_t phys);
   // Expander PHY p of node gets {type, attached PHY, offset}.
   void linkExpanderPhy(uint32_t node, uint8_t phy, uint8_t type, uint8_t attachedPhy, uint32_t offset) {
     if (phy >= get<uint8_t>(node + 1)) return;
@@ -368,6 +388,102 @@ bool Topology<Copy>::attachedAddress(uint16_t handle, uint64_t *sasAddress, TL_S
   return true;
 }
 
+template <typename Copy> TL_STATUS Topology<Copy>::expanderHandle(uint64_t sasAddress, uint16_t *handle) {
+  uint16_t previous = kMpiFirstHandle;
+  for (uint32_t n = 0;; ++n) {
+    std::vector<uint8_t> page;
+    const TL_STATUS s = readExtendedPage<Copy>(ctrlId_, kMpiExtPageTypeSasExpander, 0,
+                                               kMpiPgadSasExpanderGetNextHandle | previous,
+                                               sizeof(MPI_SAS_EXPANDER_PAGE0), &page);
+    if (s != TL_SUCCESS) return s;
+    const uint16_t next = readAt<uint16_t>(page, offsetof(MPI_SAS_EXPANDER_PAGE0, devHandle));
+    if (readAt<uint64_t>(page, offsetof(MPI_SAS_EXPANDER_PAGE0, sasAddress)) == sasAddress) {
+      *handle = next;
+      return TL_SUCCESS;
+    }
+    // An enumeration that does not move on ends here.
+    if ((previous != kMpiFirstHandle && next <= previous) || n > 0xFFFF) return TL_ERR_NO_DEVICE;
+    previous = next;
+  }
+}
+
+template <typename Copy>
+TL_STATUS Topology<Copy>::phyFromPages(uint16_t handle, uint64_t sasAddress, uint8_t phy, AttachedDevice *attached) {
+  std::vector<uint8_t> page;
+  const TL_STATUS s = GetSASExpanderPage1<Copy>(ctrlId_, handle, phy, &page);
+  if (s == TL_ERR_INVALID_CTRL) {
+    TLDebugLog<Copy>(kLogError, "%s:Invalid controller", "VisitExpander");
+    return s;
+  }
+  if (s != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "%s:GetSASExpanderPage1 failed; rval = 0x%X", "VisitExpander", s);
+    return s;
+  }
+  const MPI_SAS_EXPANDER_PAGE1 e1 = pageAs<MPI_SAS_EXPANDER_PAGE1>(page);
+  attached->type = GetDeviceType<Copy>(e1.attachedDeviceInfo & kMpiSasDeviceInfoTypeMask);
+  attached->phy = e1.attachedPhyIdentifier;
+  attached->protocol = protocolOfDeviceInfo(e1.attachedDeviceInfo);
+  SetExpanderPhyVisited(sasAddress, phy);
+  if (attached->type == TL_TOPO_NO_DEVICE) return TL_SUCCESS;
+  TL_STATUS a = TL_SUCCESS;
+  return attachedAddress(e1.attachedDevHandle, &attached->sasAddress, &a) ? TL_SUCCESS : a;
+}
+
+template <typename Copy>
+TL_STATUS Topology<Copy>::phyFromSmp(uint64_t sasAddress, uint8_t phy, AttachedDevice *attached, bool *answered) {
+  const uint8_t request[kSmpPhyRequestSize] = {kSmpRequestFrame, kSmpDiscover, 0, 0, 0, 0, 0, 0, 0, phy, 0, 0};
+  std::vector<uint8_t> response;
+  const TL_STATUS s = smp<Copy>(ctrlId_, sasAddress, request, sizeof request, &response, kSmpResponseRoom);
+  if (s != TL_SUCCESS) {
+    if (s == TL_ERR_INVALID_CTRL) TLDebugLog<Copy>(kLogError, "Invalid controller\n");
+    return s;
+  }
+  *answered = response[kSmpFunctionResult] == kSmpFunctionAccepted;
+  if (!*answered) return TL_SUCCESS;
+  attached->type = GetDeviceType<Copy>((response[kSmpDiscoverAttachedType] >> 4) & kConnTypeMask);
+  attached->phy = response[kSmpDiscoverAttachedPhy];
+  for (uint32_t b = 0; b < 8; ++b) {
+    attached->sasAddress = attached->sasAddress << 8 | response[kSmpDiscoverAttachedAddress + b];
+  }
+  attached->protocol = protocolOfSmp(response[kSmpDiscoverInitiators], response[kSmpDiscoverTargets]);
+  SetExpanderPhyVisited(sasAddress, phy);
+  return TL_SUCCESS;
+}
+
+// An expander links back through its attached PHY; a PHY that leads to no node (no device,
+// or no room left for the node) links to the record end.
+template <typename Copy> void Topology<Copy>::linkPhy(uint32_t node, uint8_t phy, const AttachedDevice &a) {
+  if (isExpander(a.type)) {
+    bool fresh = false;
+    const uint32_t child = FindExpander(a.sasAddress, a.type, a.protocol, &fresh);
+    if (child == 0) {
+      linkExpanderPhy(node, phy, a.type, a.phy, end_);
+      return;
+    }
+    linkExpanderPhy(child, a.phy, get<uint8_t>(node), phy, node);
+    SetExpanderPhyVisited(a.sasAddress, a.phy);
+    linkExpanderPhy(node, phy, a.type, a.phy, child);
+  } else if (a.type == TL_TOPO_END_DEVICE) {
+    linkExpanderPhy(node, phy, a.type, a.phy, endDevice(a.sasAddress, a.protocol));
+  } else {
+    linkExpanderPhy(node, phy, a.type, a.phy, end_);
+  }
+}
+
+template <typename Copy> TL_STATUS Topology<Copy>::visitCascaded(uint32_t node, uint8_t phys) {
+  TL_STATUS status = TL_SUCCESS;
+  for (uint8_t p = 0; p < phys; ++p) {
+    const auto e = get<TL_TOPO_EXPANDER_PHY_S>(node + TL_TOPO_EXPANDER_HDR_LEN + 8u * p);
+    if (!isExpander(e.attachedType) || e.offset == 0) continue;
+    TLDebugLog<Copy>(kLogInfo, "%s : Cascaded Enclosure: Phy 0x%x AttachedDeviceType 0x%x",
+                     "VisitExpander", p, e.attachedType);
+    const uint64_t child = get<uint64_t>(e.offset + 8u);
+    if (!IsExpVisited(child)) status = VisitExpander(e.offset);
+  }
+  return status;
+}
+
+// One expander node: each PHY not visited yet learned and linked, then the expanders behind it.
 template <typename Copy> TL_STATUS Topology<Copy>::VisitExpander(uint32_t node) {
   const uint64_t address = get<uint64_t>(node + 8);
   if (address == 0) {
@@ -379,27 +495,11 @@ template <typename Copy> TL_STATUS Topology<Copy>::VisitExpander(uint32_t node) 
     return TL_ERR_INVALID_CTRL;
   }
   SetExpanderVisited(address);
-  const uint8_t nodeType = get<uint8_t>(node);
   const uint8_t phys = get<uint8_t>(node + 1);
   uint16_t handle = 0;
   if constexpr (Copy::kLearnsExpanderPhysFromPages) {
-    // The expander's handle: the enumeration of expander page 0 until its address.
-    uint16_t previous = kMpiFirstHandle;
-    for (uint32_t n = 0;; ++n) {
-      std::vector<uint8_t> page;
-      const TL_STATUS s = readExtendedPage<Copy>(ctrlId_, kMpiExtPageTypeSasExpander, 0,
-                                                 kMpiPgadSasExpanderGetNextHandle | previous,
-                                                 sizeof(MPI_SAS_EXPANDER_PAGE0), &page);
-      if (s != TL_SUCCESS) return s;
-      const uint16_t next = readAt<uint16_t>(page, offsetof(MPI_SAS_EXPANDER_PAGE0, devHandle));
-      if (readAt<uint64_t>(page, offsetof(MPI_SAS_EXPANDER_PAGE0, sasAddress)) == address) {
-        handle = next;
-        break;
-      }
-      // An enumeration that does not move on ends here.
-      if ((previous != kMpiFirstHandle && next <= previous) || n > 0xFFFF) return TL_ERR_NO_DEVICE;
-      previous = next;
-    }
+    const TL_STATUS s = expanderHandle(address, &handle);
+    if (s != TL_SUCCESS) return s;
   }
   for (uint8_t p = 0; p < phys; ++p) {
     const uint8_t visited = IsExpPhyVisited(address, p);
@@ -408,72 +508,18 @@ template <typename Copy> TL_STATUS Topology<Copy>::VisitExpander(uint32_t node) 
       continue; // else a PHY the marks do not know counts as visited
     }
     if (visited != 0) continue;
-    uint8_t type = TL_TOPO_NO_DEVICE;
-    uint8_t attachedPhy = 0;
-    uint8_t protocol = 0;
-    uint64_t attached = 0;
+    AttachedDevice attached;
+    bool answered = true;
+    TL_STATUS s = TL_SUCCESS;
     if constexpr (Copy::kLearnsExpanderPhysFromPages) {
-      std::vector<uint8_t> page;
-      const TL_STATUS s = GetSASExpanderPage1<Copy>(ctrlId_, handle, p, &page);
-      if (s == TL_ERR_INVALID_CTRL) {
-        TLDebugLog<Copy>(kLogError, "%s:Invalid controller", "VisitExpander");
-        return s;
-      }
-      if (s != TL_SUCCESS) {
-        TLDebugLog<Copy>(kLogError, "%s:GetSASExpanderPage1 failed; rval = 0x%X", "VisitExpander", s);
-        return s;
-      }
-      const MPI_SAS_EXPANDER_PAGE1 e1 = pageAs<MPI_SAS_EXPANDER_PAGE1>(page);
-      type = GetDeviceType<Copy>(e1.attachedDeviceInfo & kMpiSasDeviceInfoTypeMask);
-      attachedPhy = e1.attachedPhyIdentifier;
-      protocol = protocolOfDeviceInfo(e1.attachedDeviceInfo);
-      SetExpanderPhyVisited(address, p);
-      if (type != TL_TOPO_NO_DEVICE) {
-        TL_STATUS a = TL_SUCCESS;
-        if (!attachedAddress(e1.attachedDevHandle, &attached, &a)) return a;
-      }
+      s = phyFromPages(handle, address, p, &attached);
     } else {
-      const uint8_t request[kSmpPhyRequestSize] = {kSmpRequestFrame, kSmpDiscover, 0, 0, 0, 0, 0, 0, 0, p, 0, 0};
-      std::vector<uint8_t> response;
-      const TL_STATUS s = smp<Copy>(ctrlId_, address, request, sizeof request, &response, kSmpResponseRoom);
-      if (s != TL_SUCCESS) {
-        if (s == TL_ERR_INVALID_CTRL) TLDebugLog<Copy>(kLogError, "Invalid controller\n");
-        return s;
-      }
-      // A PHY the expander does not answer for stays as it was.
-      if (response[kSmpFunctionResult] != kSmpFunctionAccepted) continue;
-      type = GetDeviceType<Copy>((response[kSmpDiscoverAttachedType] >> 4) & kConnTypeMask);
-      attachedPhy = response[kSmpDiscoverAttachedPhy];
-      for (uint32_t b = 0; b < 8; ++b) attached = attached << 8 | response[kSmpDiscoverAttachedAddress + b];
-      protocol = protocolOfSmp(response[kSmpDiscoverInitiators], response[kSmpDiscoverTargets]);
-      SetExpanderPhyVisited(address, p);
+      s = phyFromSmp(address, p, &attached, &answered);
     }
-    if (isExpander(type)) {
-      bool fresh = false;
-      const uint32_t child = FindExpander(attached, type, protocol, &fresh);
-      if (child == 0) {
-        linkExpanderPhy(node, p, type, attachedPhy, end_);
-        continue;
-      }
-      linkExpanderPhy(child, attachedPhy, nodeType, p, node);
-      SetExpanderPhyVisited(attached, attachedPhy);
-      linkExpanderPhy(node, p, type, attachedPhy, child);
-    } else if (type == TL_TOPO_END_DEVICE) {
-      linkExpanderPhy(node, p, type, attachedPhy, endDevice(attached, protocol));
-    } else {
-      linkExpanderPhy(node, p, type, attachedPhy, end_);
-    }
+    if (s != TL_SUCCESS) return s;
+    if (answered) linkPhy(node, p, attached);
   }
-  TL_STATUS status = TL_SUCCESS;
-  for (uint8_t p = 0; p < phys; ++p) {
-    const auto e = get<TL_TOPO_EXPANDER_PHY_S>(node + TL_TOPO_EXPANDER_HDR_LEN + 8u * p);
-    if (!isExpander(e.attachedType) || e.offset == 0) continue;
-    TLDebugLog<Copy>(kLogInfo, "%s : Cascaded Enclosure: Phy 0x%x AttachedDeviceType 0x%x",
-                     "VisitExpander", p, e.attachedType);
-    const uint64_t child = get<uint64_t>(e.offset + 8u);
-    if (!IsExpVisited(child)) status = VisitExpander(e.offset);
-  }
-  return status;
+  return visitCascaded(node, phys);
 }
 
 template <typename Copy>
@@ -767,6 +813,114 @@ constexpr uint8_t kLoopbackErrors = 4;
 constexpr uint8_t kLoopbackLogNotCleared = 6;
 constexpr uint8_t kLoopbackSomePhyFailed = 5;
 
+// The test's first step: each PHY's error log cleared, a PHY whose log stays uncleared
+// marked so.
+template <typename Copy>
+TL_STATUS clearPhyErrorLogs(uint32_t ctrlId, std::vector<VX_PHY_LOOPBACK_ENTRY> *entries) {
+  for (uint32_t i = 0; i < entries->size(); ++i) {
+    MPI_IO_UNIT_CONTROL_REPLY reply = {};
+    const TL_STATUS status = DoIoUnitControlRequestResponse<Copy>(static_cast<uint8_t>(i), ctrlId,
+                                                                  kMpiIoUnitOpClearPhyErrorLog, &reply);
+    if (status != TL_SUCCESS) {
+      TLDebugLog<Copy>(kLogError,
+                       "%s: DoIoUnitControlRequestResponse failed for clear error log, phy %d rval "
+                       "0x%x maskedIOCStatus 0x%x",
+                       "StartPhyLoopbackTest", i, status, reply.iocStatus & kIocStatusMask);
+      return status;
+    }
+    (*entries)[i].result = (reply.iocStatus & kIocStatusMask) != 0 ? kLoopbackLogNotCleared : kLoopbackPassed;
+  }
+  return TL_SUCCESS;
+}
+
+// The loop-back diagnostic itself, asked once more after a wait when the adapter refuses it in
+// its state; *refused: the status of an adapter that refused it (else 0).
+template <typename Copy> TL_STATUS runLoopback(uint32_t ctrlId, TL_STATUS *refused) {
+  MPI_IO_UNIT_CONTROL_REPLY reply = {};
+  TL_STATUS status = DoIoUnitControlRequestResponse<Copy>(0, ctrlId, kMpiIoUnitOpPhyLoopbackDiag, &reply);
+  if (status != TL_SUCCESS) return status;
+  if ((reply.iocStatus & kIocStatusMask) == MPI_IOCSTATUS_INVALID_STATE) {
+    TLDebugLog<Copy>(kLogError, "%s: loop back refused in this state, trying again", "StartPhyLoopbackTest");
+    deviceSeam().sleepMilliseconds(kLoopbackRetryWaitMs);
+    reply = MPI_IO_UNIT_CONTROL_REPLY();
+    status = DoIoUnitControlRequestResponse<Copy>(0, ctrlId, kMpiIoUnitOpPhyLoopbackDiag, &reply);
+    if (status != TL_SUCCESS) return status;
+  }
+  *refused = (reply.iocStatus & kIocStatusMask) != 0 ? iocResult(reply) : TL_SUCCESS;
+  return TL_SUCCESS;
+}
+
+// One PHY's result from its SAS IO unit page 0 entry and its counters (SAS PHY page 1);
+// *passed false when the PHY did not pass.
+template <typename Copy>
+TL_STATUS phyResult(uint32_t ctrlId, uint32_t phy, const std::vector<uint8_t> &page, VX_PHY_LOOPBACK_ENTRY *e,
+                    bool *passed) {
+  const size_t at = offsetof(MPI_SAS_IO_UNIT_PAGE0, phyData) + phy * sizeof(MPI_SAS_IO_UNIT0_PHY_DATA);
+  // A PHY the page has no entry for did not come up.
+  if (at + sizeof(MPI_SAS_IO_UNIT0_PHY_DATA) > page.size()) {
+    if (e->result == kLoopbackPassed) e->result = kLoopbackSlowLink;
+    *passed = false;
+    return TL_SUCCESS;
+  }
+  const auto data = readAt<MPI_SAS_IO_UNIT0_PHY_DATA>(page, at);
+  if (data.phyFlags == kMpiSasPhyFlagsPhyDisabled) {
+    e->flags |= 1;
+    e->result = kLoopbackDisabled;
+    *passed = false;
+    return TL_SUCCESS;
+  }
+  std::vector<uint8_t> phy1;
+  const TL_STATUS status = ReadPage<Copy>(Page::SasPhy1, ctrlId, &phy1, phy);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "%s: GetSASPhyPage1 failed rval 0x%x", "StartPhyLoopbackTest", status);
+    return status;
+  }
+  const MPI_SAS_PHY_PAGE1 counters = pageAs<MPI_SAS_PHY_PAGE1>(phy1);
+  e->flags &= ~1u;
+  e->link_rate = data.negotiatedLinkRate & kMpiRateMask;
+  e->invalid_dword_count = counters.invalidDwordCount;
+  e->disparity_error_count = counters.runningDisparityErrorCount;
+  e->loss_dword_sync_count = counters.lossDwordSynchCount;
+  e->phy_reset_problem_count = counters.phyResetProblemCount;
+  if (e->result == kLoopbackPassed &&
+      !(e->invalid_dword_count == 0 && e->disparity_error_count == 0 && e->link_rate == kMpiSasRate12_0)) {
+    e->result = e->link_rate == kMpiSasRate12_0 ? kLoopbackErrors : kLoopbackSlowLink;
+  }
+  *passed = e->result == kLoopbackPassed;
+  return TL_SUCCESS;
+}
+
+// Every PHY's result once the test has run; *failed when one did not pass.
+template <typename Copy>
+TL_STATUS loopbackResults(uint32_t ctrlId, std::vector<VX_PHY_LOOPBACK_ENTRY> *entries, bool *failed) {
+  std::vector<uint8_t> page;
+  TL_STATUS status = ReadPage<Copy>(Page::SasIOUnit0, ctrlId, &page);
+  if (status != TL_SUCCESS) {
+    TLDebugLog<Copy>(kLogError, "%s: GetSasIOUnitPage0 failed rval 0x%x", "StartPhyLoopbackTest", status);
+    return status;
+  }
+  *failed = false;
+  for (uint32_t i = 0; i < entries->size(); ++i) {
+    bool passed = true;
+    status = phyResult<Copy>(ctrlId, i, page, &(*entries)[i], &passed);
+    if (status != TL_SUCCESS) return status;
+    *failed = *failed || !passed;
+  }
+  return TL_SUCCESS;
+}
+
+// The reply: the PHYs' entries, their count and the overall status (the refusal's, else
+// whether a PHY failed).
+void loopbackReply(uint8_t *out, const std::vector<VX_PHY_LOOPBACK_ENTRY> &entries, TL_STATUS refused, bool failed) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::memcpy(out + sizeof(VX_PHY_LOOPBACK_HEADER) + i * sizeof(VX_PHY_LOOPBACK_ENTRY), &entries[i],
+                sizeof(VX_PHY_LOOPBACK_ENTRY));
+  }
+  out[offsetof(VX_PHY_LOOPBACK_HEADER, phy_count)] = static_cast<uint8_t>(entries.size());
+  out[offsetof(VX_PHY_LOOPBACK_HEADER, overall_status)] =
+      refused != TL_SUCCESS ? static_cast<uint8_t>(refused & 0xFF) : failed ? kLoopbackSomePhyFailed : 0;
+}
+
 } // namespace
 
 template <typename Copy> TL_STATUS StartPhyLoopbackTest(const TL_LIB_CMD_PARAM_S *plcp) {
@@ -775,8 +929,7 @@ template <typename Copy> TL_STATUS StartPhyLoopbackTest(const TL_LIB_CMD_PARAM_S
     TLDebugLog<Copy>(kLogError, "%s: Error: pData is NULL", "StartPhyLoopbackTest");
     return TL_ERR_NULL_DATA_PTR;
   }
-  uint32_t seconds = input->args[kLoopbackTimeArg];
-  if (seconds < kLoopbackMinSeconds) seconds = kLoopbackMinSeconds;
+  const uint32_t seconds = std::max<uint32_t>(input->args[kLoopbackTimeArg], kLoopbackMinSeconds);
   if (seconds > kLoopbackMaxSeconds) {
     TLDebugLog<Copy>(kLogError, "%s: Error: invalid time is provided for phy loop back - %d",
                      "StartPhyLoopbackTest", seconds);
@@ -789,89 +942,22 @@ template <typename Copy> TL_STATUS StartPhyLoopbackTest(const TL_LIB_CMD_PARAM_S
     return status;
   }
   const uint32_t phys = readAt<uint8_t>(man5, offsetof(MPI_MANUFACTURING_PAGE5, numPhys));
-  const uint32_t needed = (phys + 3) * sizeof(VX_PHY_LOOPBACK_ENTRY);
-  if (input->dataTransferLength < needed) {
+  if (input->dataTransferLength < (phys + 3) * sizeof(VX_PHY_LOOPBACK_ENTRY)) {
     TLDebugLog<Copy>(kLogError, "%s: Error: Invalid Input Size = %d", "StartPhyLoopbackTest",
                      input->dataTransferLength);
     return TL_ERR_INCORRECT_DATA_SIZE;
   }
   std::vector<VX_PHY_LOOPBACK_ENTRY> entries(phys);
-  for (uint32_t i = 0; i < phys; ++i) {
-    MPI_IO_UNIT_CONTROL_REPLY reply = {};
-    status = DoIoUnitControlRequestResponse<Copy>(static_cast<uint8_t>(i), plcp->ctrlId,
-                                                  kMpiIoUnitOpClearPhyErrorLog, &reply);
-    if (status != TL_SUCCESS) {
-      TLDebugLog<Copy>(kLogError,
-                       "%s: DoIoUnitControlRequestResponse failed for clear error log, phy %d rval "
-                       "0x%x maskedIOCStatus 0x%x",
-                       "StartPhyLoopbackTest", i, status, reply.iocStatus & kIocStatusMask);
-      return status;
-    }
-    entries[i].result = (reply.iocStatus & kIocStatusMask) != 0 ? kLoopbackLogNotCleared : kLoopbackPassed;
-  }
-  TL_STATUS refused = TL_SUCCESS;
-  MPI_IO_UNIT_CONTROL_REPLY reply = {};
-  status = DoIoUnitControlRequestResponse<Copy>(0, plcp->ctrlId, kMpiIoUnitOpPhyLoopbackDiag, &reply);
+  status = clearPhyErrorLogs<Copy>(plcp->ctrlId, &entries);
   if (status != TL_SUCCESS) return status;
-  if ((reply.iocStatus & kIocStatusMask) == MPI_IOCSTATUS_INVALID_STATE) {
-    TLDebugLog<Copy>(kLogError, "%s: loop back refused in this state, trying again", "StartPhyLoopbackTest");
-    deviceSeam().sleepMilliseconds(kLoopbackRetryWaitMs);
-    reply = MPI_IO_UNIT_CONTROL_REPLY();
-    status = DoIoUnitControlRequestResponse<Copy>(0, plcp->ctrlId, kMpiIoUnitOpPhyLoopbackDiag, &reply);
-    if (status != TL_SUCCESS) return status;
-  }
-  if ((reply.iocStatus & kIocStatusMask) != 0) refused = iocResult(reply);
+  TL_STATUS refused = TL_SUCCESS;
+  status = runLoopback<Copy>(plcp->ctrlId, &refused);
+  if (status != TL_SUCCESS) return status;
   deviceSeam().sleepMilliseconds(seconds * 1000);
-  std::vector<uint8_t> page;
-  status = ReadPage<Copy>(Page::SasIOUnit0, plcp->ctrlId, &page);
-  if (status != TL_SUCCESS) {
-    TLDebugLog<Copy>(kLogError, "%s: GetSasIOUnitPage0 failed rval 0x%x", "StartPhyLoopbackTest", status);
-    return status;
-  }
   bool failed = false;
-  for (uint32_t i = 0; i < phys; ++i) {
-    VX_PHY_LOOPBACK_ENTRY &e = entries[i];
-    const size_t at = offsetof(MPI_SAS_IO_UNIT_PAGE0, phyData) + i * sizeof(MPI_SAS_IO_UNIT0_PHY_DATA);
-    // A PHY the page has no entry for did not come up.
-    if (at + sizeof(MPI_SAS_IO_UNIT0_PHY_DATA) > page.size()) {
-      if (e.result == kLoopbackPassed) e.result = kLoopbackSlowLink;
-      failed = true;
-      continue;
-    }
-    const auto data = readAt<MPI_SAS_IO_UNIT0_PHY_DATA>(page, at);
-    if (data.phyFlags == kMpiSasPhyFlagsPhyDisabled) {
-      e.flags |= 1;
-      e.result = kLoopbackDisabled;
-      failed = true;
-      continue;
-    }
-    std::vector<uint8_t> phy1;
-    status = ReadPage<Copy>(Page::SasPhy1, plcp->ctrlId, &phy1, i);
-    if (status != TL_SUCCESS) {
-      TLDebugLog<Copy>(kLogError, "%s: GetSASPhyPage1 failed rval 0x%x", "StartPhyLoopbackTest", status);
-      return status;
-    }
-    const MPI_SAS_PHY_PAGE1 counters = pageAs<MPI_SAS_PHY_PAGE1>(phy1);
-    e.flags &= ~1u;
-    e.link_rate = data.negotiatedLinkRate & kMpiRateMask;
-    e.invalid_dword_count = counters.invalidDwordCount;
-    e.disparity_error_count = counters.runningDisparityErrorCount;
-    e.loss_dword_sync_count = counters.lossDwordSynchCount;
-    e.phy_reset_problem_count = counters.phyResetProblemCount;
-    if (e.result == kLoopbackPassed &&
-        !(e.invalid_dword_count == 0 && e.disparity_error_count == 0 && e.link_rate == kMpiSasRate12_0)) {
-      e.result = e.link_rate == kMpiSasRate12_0 ? kLoopbackErrors : kLoopbackSlowLink;
-    }
-    failed = failed || e.result != kLoopbackPassed;
-  }
-  auto *out = static_cast<uint8_t *>(input->pData);
-  for (uint32_t i = 0; i < phys; ++i) {
-    std::memcpy(out + sizeof(VX_PHY_LOOPBACK_HEADER) + i * sizeof(VX_PHY_LOOPBACK_ENTRY), &entries[i],
-                sizeof(VX_PHY_LOOPBACK_ENTRY));
-  }
-  out[offsetof(VX_PHY_LOOPBACK_HEADER, phy_count)] = static_cast<uint8_t>(phys);
-  out[offsetof(VX_PHY_LOOPBACK_HEADER, overall_status)] =
-      refused != TL_SUCCESS ? static_cast<uint8_t>(refused & 0xFF) : failed ? kLoopbackSomePhyFailed : 0;
+  status = loopbackResults<Copy>(plcp->ctrlId, &entries, &failed);
+  if (status != TL_SUCCESS) return status;
+  loopbackReply(static_cast<uint8_t *>(input->pData), entries, refused, failed);
   return TL_SUCCESS;
 }
 

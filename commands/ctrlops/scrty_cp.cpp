@@ -8,6 +8,7 @@
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/printable_text.h"
+#include "core/secret_wipe.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/cp_registration.h"
@@ -20,12 +21,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ScrtyCp);
 
 namespace {
 
-void wipe(std::string &text) {
-  volatile char *bytes = text.empty() ? nullptr : &text[0];
-  for (size_t i = 0; i < text.size(); ++i) bytes[i] = '\0';
-  text.clear();
-}
-
 bool isSpecial(int c) {
   return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) ||
          (c >= 123 && c <= 126);
@@ -34,10 +29,10 @@ bool isSpecial(int c) {
 }  // namespace
 
 ScrtyCp::Texts::~Texts() {
-  wipe(securityKey);
-  wipe(oldSecurityKey);
-  wipe(passPhrase);
-  wipe(keyId);
+  wipeSecret(securityKey);
+  wipeSecret(oldSecurityKey);
+  wipeSecret(passPhrase);
+  wipeSecret(keyId);
 }
 
 ScrtyCp::ScrtyCp(uint16_t) {}
@@ -132,10 +127,11 @@ int32_t ScrtyCp::process(CpController *controller, CmdObject *command) {
     if (item == nullptr) continue;
     appLog(AppLogLevel::EVERYTHING, "ScrtyCp::process processing subTokenId=%d", item->getKey());
     switch (item->getKey()) {
-      case TOKEN_SECURITYKEY: texts.securityKey = item->getValue(); break;
-      case TOKEN_OLDSECURITYKEY: texts.oldSecurityKey = item->getValue(); break;
-      case TOKEN_PASSPHRASE: texts.passPhrase = item->getValue(); break;
-      case TOKEN_KEYID: texts.keyId = item->getValue(); break;
+      // Taken from the option itself: a temporary copy would be left behind unwiped.
+      case TOKEN_SECURITYKEY: texts.securityKey = item->getValueRef(); break;
+      case TOKEN_OLDSECURITYKEY: texts.oldSecurityKey = item->getValueRef(); break;
+      case TOKEN_PASSPHRASE: texts.passPhrase = item->getValueRef(); break;
+      case TOKEN_KEYID: texts.keyId = item->getValueRef(); break;
       default: break;
     }
   }

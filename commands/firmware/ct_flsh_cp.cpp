@@ -24,6 +24,7 @@
 #include "model/raid_manager.h"
 #include "wire/vki/ctrl_bbu.h"
 #include "wire/vki/fw_status.h"
+#include "wire/vki/vx_common.h"
 #include "wire/vki/vx_ctrl_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CtFlshCp);
@@ -43,21 +44,6 @@ std::string fieldText(const char *field, size_t size) {
   return std::string(field, strnlen(field, size));
 }
 
-// Closes the file when the command leaves.
-class OpenFile {
- public:
-  explicit OpenFile(FileHandle *file) : file_(file) {}
-  ~OpenFile() { close(); }
-  void close() {
-    if (file_ != nullptr) FileIO::getInstance()->close(file_);
-    file_ = nullptr;
-  }
-  FileHandle *get() const { return file_; }
-
- private:
-  FileHandle *file_;
-};
-
 // The digits of a field without its leading zeros.
 std::string significant(const char *start, size_t length) {
   size_t skip = 0;
@@ -66,6 +52,13 @@ std::string significant(const char *start, size_t length) {
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// What a refused open of the flash transaction means, by firmware status (beside the
+// preserved cache, whose text names the virtual drives in the terms in use).
+constexpr VxCodeWord kOpenFailures[] = {
+    {kFwNoFlashMemory, "Firmware Failed to Allocate Memory for Flash. Stop!!!"},
+    {kFwFlashInUse, "Flash download is already in progress. Stop!!!"},
+};
 
 }  // namespace
 
@@ -77,6 +70,62 @@ struct CtFlshCp::Options {
   bool force = false;
   bool targetGiven = false;
   uint8_t target = 0;
+};
+
+// The versions a test compared.
+struct CtFlshCp::Versions {
+  bool compared = false;
+  bool packageCompared = false;
+  std::string current;
+  std::string next;
+  // Takes the running and the new version: 1 when the new one is not newer, else 0.
+  int32_t take(const std::string &running, const std::string &candidate, bool notNewer) {
+    compared = true;
+    current = running;
+    next = candidate;
+    return notNewer ? 1 : 0;
+  }
+};
+
+struct CtFlshCp::Components {
+  const _FLASH_HDR *app = nullptr;
+  const _FLASH_HDR *module = nullptr;
+  const _FLASH_HDR *cpld = nullptr;
+  bool cpldSeen = false;
+};
+
+// Closes the file when the command leaves.
+class CtFlshCp::OpenFile {
+ public:
+  OpenFile() = default;
+  OpenFile(const OpenFile &) = delete;
+  OpenFile &operator=(const OpenFile &) = delete;
+  ~OpenFile() { close(); }
+  void reset(FileHandle *file) {
+    close();
+    file_ = file;
+  }
+  void close() {
+    if (file_ != nullptr) FileIO::getInstance()->close(file_);
+    file_ = nullptr;
+  }
+  FileHandle *get() const { return file_; }
+
+ private:
+  FileHandle *file_ = nullptr;
+};
+
+// What one command carries from step to step.
+struct CtFlshCp::Run {
+  Options options;
+  int32_t size = 0;  // the package file's, -1 when it cannot be measured
+  VX_CTRL_INFO info;
+  bool dual = false;
+  bool shutdownRequired = false;
+  OpenFile file;
+  Versions versions;
+  const VX_CTRL_INFO &ctrl() const { return info; }
+  uint8_t *infoBytes() { return reinterpret_cast<uint8_t *>(&info); }
 };
 
 CtFlshCp::CtFlshCp() {}
@@ -170,108 +219,113 @@ int32_t CtFlshCp::closeAfterFailure(int32_t status) {
   return status;
 }
 
-int32_t CtFlshCp::compareVersions(const uint8_t *infoBytes, bool backupTarget, bool force,
-                                  bool *compared, bool *packageCompared, std::string *current,
-                                  std::string *next) {
-  const VX_CTRL_INFO &info = *reinterpret_cast<const VX_CTRL_INFO *>(infoBytes);
-  const _FLASH_HDR *app = nullptr;
-  const _FLASH_HDR *module = nullptr;
-  const _FLASH_HDR *cpld = nullptr;
-  bool cpldSeen = false;
+// The components of the package a version test reads: the first APP or TMMC header ends
+// the search; a CPLD header counts while no other header follows it.
+CtFlshCp::Components CtFlshCp::findComponents() const {
+  Components found;
   for (uint16_t i = 0; i < headers_->getCount(); ++i) {
     const _FLASH_HDR *h = headers_->get(i);
-    cpld = nullptr;
+    found.cpld = nullptr;
     if (isFlashHdrType(*h, "APP ")) {
-      app = h;
+      found.app = h;
       break;
     }
     if (isFlashHdrType(*h, "TMMC")) {
-      module = h;
+      found.module = h;
       break;
     }
     if (isFlashHdrType(*h, "CPLD")) {
-      cpldSeen = true;
-      cpld = h;
+      found.cpldSeen = true;
+      found.cpld = h;
     }
   }
+  return found;
+}
+
+int32_t CtFlshCp::compareVersions(const VX_CTRL_INFO &info, bool backupTarget, bool force,
+                                  Versions *v) {
+  Components found = findComponents();
   uint32_t oem = 0;
   Adapter *adapter = kit::adapterOf(currentRaidManager);
-  if (cpld != nullptr && adapter != nullptr && adapter->getOem(&oem) == 0 && oem == 2) {
-    cpld = nullptr;
+  if (found.cpld != nullptr && adapter != nullptr && adapter->getOem(&oem) == 0 && oem == 2) {
+    found.cpld = nullptr;
   }
   const bool cpldSupported = bit(info.adapter_operations4, 21);
   const bool upgradable = bit(info.hw_present, 14);
-  if (cpldSeen && cpldSupported && !upgradable) {
+  if (found.cpldSeen && cpldSupported && !upgradable) {
     return fail(-1, "UpgradableCPLD is not supported on this controller");
   }
-
-  if (app != nullptr) {
-    const VX_IMAGE_COMPONENT *runningApp = nullptr;
-    const uint32_t count = info.image_component_count < 8 ? info.image_component_count : 8;
-    for (uint32_t i = 0; i < count && runningApp == nullptr; ++i) {
-      if (std::strncmp(info.image_component[i].name, "APP", 3) == 0) {
-        runningApp = &info.image_component[i];
-      }
-    }
-    std::string runningPackage;
-    if (backupTarget) {
-      char version[33] = {0};
-      const uint32_t status = adapter != nullptr ? adapter->getImagePackageVersion(version, 33)
-                                                 : 0xFFFFFFFFu;
-      if (status != 0) return handleOuput(static_cast<int32_t>(status), std::string());
-      runningPackage = version;
-    } else {
-      runningPackage = fieldText(info.package_version, sizeof info.package_version);
-    }
-    if (!runningPackage.empty() && app->env_offset < app->size) {
-      std::string value;
-      const int found = flashHdrEnvValue(*app, "PACKAGE", &value);
-      if (found < 0) return fail(-1, kInvalidImage);
-      if (found > 0) {
-        *compared = *packageCompared = true;
-        *current = runningPackage;
-        *next = value;
-        return CompareVersion(next->c_str(), current->c_str()) <= 0 ? 1 : 0;
-      }
-    }
-    if (runningApp != nullptr) {
-      if (!flashHdrVersion(*app, next)) return fail(-1, kInvalidImage);
-      *compared = true;
-      *current = fieldText(runningApp->version, sizeof runningApp->version);
-      return CompareVersion(next->c_str(), current->c_str()) <= 0 ? 1 : 0;
-    }
-    return 0;
+  if (found.app != nullptr) return compareApp(info, *found.app, backupTarget, adapter, v);
+  if (cpldSupported && found.cpld != nullptr && (info.cpld_flags & 1) == 0 && !force) {
+    return compareCpld(info, *found.cpld, v);
   }
+  if (found.module != nullptr) return compareModule(*found.module, v);
+  return 0;
+}
 
-  if (cpldSupported && cpld != nullptr && (info.cpld_flags & 1) == 0 && !force) {
-    const std::string running = fieldText(info.cpld_version, sizeof info.cpld_version);
-    std::string candidate;
-    std::string runningBase, runningRevision, newBase, newRevision;
-    if (!flashHdrVersion(*cpld, &candidate) ||
-        !splitCpldVersion(candidate, &newBase, &newRevision)) {
-      return fail(-1, "The Image doesnot have basePart number revision number");
-    }
-    if (!splitCpldVersion(running, &runningBase, &runningRevision)) {
-      return fail(-1, "The controller doesnot report its basePart number revision number");
-    }
-    if (newBase != runningBase) {
-      return fail(-1, "The Image basePart number and controller basePart are different");
-    }
-    *compared = true;
-    *current = running;
-    *next = candidate;
-    return CompareVersion(runningRevision.c_str(), newRevision.c_str()) >= 0 ? 1 : 0;
+// The package's version against the one running (the backup image's, for the backup
+// target), else the application's own against the running application's.
+int32_t CtFlshCp::compareApp(const VX_CTRL_INFO &info, const _FLASH_HDR &app, bool backupTarget,
+                             Adapter *adapter, Versions *v) {
+  std::string runningPackage;
+  if (backupTarget) {
+    char version[33] = {0};
+    const uint32_t status = adapter != nullptr ? adapter->getImagePackageVersion(version, 33)
+                                               : 0xFFFFFFFFu;
+    if (status != 0) return handleOuput(static_cast<int32_t>(status), std::string());
+    runningPackage = version;
+  } else {
+    runningPackage = fieldText(info.package_version, sizeof info.package_version);
   }
-  if (module != nullptr) {
-    VX_BBU_DESIGN_INFO design = {};
-    const int32_t status = logged("design", adapter_->readBbuDesignInfo(&design));
-    if (status != 0) return fail(status, "Get BBU Design Information Failed");
-    if (!flashHdrVersion(*module, next)) return fail(-1, kInvalidImage);
-    *compared = true;
-    *current = fieldText(design.module_version, sizeof design.module_version);
-    return std::strncmp(next->c_str(), current->c_str(), 6) < 0 ? 1 : 0;
+  if (!runningPackage.empty() && app.env_offset < app.size) {
+    std::string value;
+    const int found = flashHdrEnvValue(app, "PACKAGE", &value);
+    if (found < 0) return fail(-1, kInvalidImage);
+    if (found > 0) {
+      v->packageCompared = true;
+      const bool notNewer = CompareVersion(value.c_str(), runningPackage.c_str()) <= 0;
+      return v->take(runningPackage, value, notNewer);
+    }
+  }
+  const uint32_t count = info.image_component_count < 8 ? info.image_component_count : 8;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (std::strncmp(info.image_component[i].name, "APP", 3) != 0) continue;
+    std::string next;
+    if (!flashHdrVersion(app, &next)) return fail(-1, kInvalidImage);
+    const VX_IMAGE_COMPONENT &running = info.image_component[i];
+    const std::string current = fieldText(running.version, sizeof running.version);
+    return v->take(current, next, CompareVersion(next.c_str(), current.c_str()) <= 0);
   }
   return 0;
+}
+
+// A CPLD image of the same base part, by its revision.
+int32_t CtFlshCp::compareCpld(const VX_CTRL_INFO &info, const _FLASH_HDR &cpld, Versions *v) {
+  const std::string running = fieldText(info.cpld_version, sizeof info.cpld_version);
+  std::string candidate;
+  std::string runningBase, runningRevision, newBase, newRevision;
+  if (!flashHdrVersion(cpld, &candidate) || !splitCpldVersion(candidate, &newBase, &newRevision)) {
+    return fail(-1, "The Image doesnot have basePart number revision number");
+  }
+  if (!splitCpldVersion(running, &runningBase, &runningRevision)) {
+    return fail(-1, "The controller doesnot report its basePart number revision number");
+  }
+  if (newBase != runningBase) {
+    return fail(-1, "The Image basePart number and controller basePart are different");
+  }
+  return v->take(running, candidate,
+                 CompareVersion(runningRevision.c_str(), newRevision.c_str()) >= 0);
+}
+
+// A cache-protection module image against the module fitted.
+int32_t CtFlshCp::compareModule(const _FLASH_HDR &module, Versions *v) {
+  VX_BBU_DESIGN_INFO design = {};
+  const int32_t status = logged("design", adapter_->readBbuDesignInfo(&design));
+  if (status != 0) return fail(status, "Get BBU Design Information Failed");
+  std::string next;
+  if (!flashHdrVersion(module, &next)) return fail(-1, kInvalidImage);
+  const std::string current = fieldText(design.module_version, sizeof design.module_version);
+  return v->take(current, next, std::strncmp(next.c_str(), current.c_str(), 6) < 0);
 }
 
 int32_t CtFlshCp::downloadFile(FileHandle *file, uint32_t size) {
@@ -314,28 +368,36 @@ int32_t CtFlshCp::downloadFile(FileHandle *file, uint32_t size) {
   return 0;
 }
 
-int32_t CtFlshCp::process(CpController *controller, CmdObject *command) {
-  appLog(AppLogLevel::INFO, "Entering CtFlshCp::process");
-  controller_ = controller;
-  if (command == nullptr) return fail(-1, "Un-supported command");
+// --- The command's steps --------------------------------------------------------------------
+
+bool CtFlshCp::refuse(int32_t status, const std::string &text) {
+  ended_ = fail(status, text);
+  return false;
+}
+
+bool CtFlshCp::end(int32_t status) {
+  ended_ = status;
+  return false;
+}
+
+// The command's own options, the controller's session and the options of the flash.
+bool CtFlshCp::admit(CpController *controller, CmdObject *command, Run *run) {
+  if (command == nullptr) return refuse(-1, "Un-supported command");
   const KeyValueList options(*command);
   if (options.countKey(TOKEN_BIOS) > 0 || options.countKey(TOKEN_EFIBIOS) > 0 ||
       options.countKey(TOKEN_FCODE) > 0) {
-    return fail(-1, "Un-supported command");
+    return refuse(-1, "Un-supported command");
   }
-
   kit::Session session;
-  if (!session.find(controller)) return fail(-1, "Memory Allocation Failed");
+  if (!session.find(controller)) return refuse(-1, "Memory Allocation Failed");
   const uint32_t refreshed = session.manager->initialize();
-  if (refreshed != 0) return static_cast<int32_t>(refreshed);
-  if (session.askAdapter() != 0) return fail(-1, Resource::getInstance()->getString(60));
-  Adapter *adapter = session.adapter;
-  adapter_ = adapter;
-
-  if (options.countKey(TOKEN_FILEPATH) == 0) return fail(-1, "File option is missing");
-  Options o;
+  if (refreshed != 0) return end(static_cast<int32_t>(refreshed));
+  if (session.askAdapter() != 0) return refuse(-1, Resource::getInstance()->getString(60));
+  adapter_ = session.adapter;
+  if (options.countKey(TOKEN_FILEPATH) == 0) return refuse(-1, "File option is missing");
+  Options &o = run->options;
   o.path = options.findKey(TOKEN_FILEPATH, 0)->getValue();
-  if (o.path.empty()) return fail(-1, "source file name is missing");
+  if (o.path.empty()) return refuse(-1, "source file name is missing");
   o.noSigCheck = options.countKey(TOKEN_NOSIGCHK) > 0;
   o.noVerCheck = options.countKey(TOKEN_NOVERCHK) > 0;
   o.resetNow = options.countKey(TOKEN_RESETNOW) > 0;
@@ -343,149 +405,173 @@ int32_t CtFlshCp::process(CpController *controller, CmdObject *command) {
   o.targetGiven = options.countKey(TOKEN_DUAL) > 0 || options.countKey(TOKEN_ACTIVE) > 0 ||
                   options.countKey(TOKEN_BACKUP) > 0;
   o.target = options.countKey(TOKEN_BACKUP) > 0 ? 2 : (options.countKey(TOKEN_ACTIVE) > 0 ? 1 : 0);
-  const int32_t size = getFileSize(o.path.c_str());
-
+  run->size = getFileSize(o.path.c_str());
   fwType_ = 0;
   if (options.countKey(TOKEN_FWTYPE) > 0) {
     const int32_t type = options.findKey(TOKEN_FWTYPE, 0)->getIntValue();
     fwType_ = (type == 0 || type == 1 || type == 3) ? static_cast<uint8_t>(type) : 4;
   }
-  if (fwType_ == 4) return fail(-1, "Invalid FW Type");
-  if (fwType_ != 1 && fwType_ != 3 && (size < 0 || size % kFlashBlockSize != 0)) {
-    return fail(17, "Failed to validate Image file " + o.path);
+  return true;
+}
+
+// The firmware type, the file's size and what the controller supports of the flash asked.
+bool CtFlshCp::checkController(CpController *controller, Run *run) {
+  const Options &o = run->options;
+  if (fwType_ == 4) return refuse(-1, "Invalid FW Type");
+  if (fwType_ != 1 && fwType_ != 3 && (run->size < 0 || run->size % kFlashBlockSize != 0)) {
+    return refuse(17, "Failed to validate Image file " + o.path);
   }
   const bool variants = kVariantBuildOne || kVariantBuildTwo;
-  if (fwType_ == 3 && !variants) return fail(-1, "Unsupported Command.");
+  if (fwType_ == 3 && !variants) return refuse(-1, "Unsupported Command.");
+  const int32_t status = getCtrlInfo(controller, run->infoBytes());
+  if (status != 0) return refuse(status, kNoCtrlInfo);
+  const VX_CTRL_INFO &ctrl = run->ctrl();
+  run->dual = (ctrl.adapter_operations5 & 0x0200) != 0;
+  if (run->dual && o.targetGiven && !variants) return refuse(-1, "Unsupported Command.");
+  if (!run->dual && fwType_ == 3) return refuse(-1, "Dual FW update not supported");
+  return true;
+}
 
-  uint8_t info[sizeof(VX_CTRL_INFO)];
-  int32_t status = getCtrlInfo(controller, info);
-  if (status != 0) return fail(status, kNoCtrlInfo);
-  const VX_CTRL_INFO *ctrl = reinterpret_cast<const VX_CTRL_INFO *>(info);
-  const bool dual = (ctrl->adapter_operations5 & 0x0200) != 0;
-  const bool online = bit(ctrl->adapter_operations3, 16);
-  if (dual && o.targetGiven && !variants) return fail(-1, "Unsupported Command.");
-  if (!dual && fwType_ == 3) return fail(-1, "Dual FW update not supported");
-
-  OpenFile file(FileIO::getInstance()->openInputFile(o.path.c_str(), kImageFileLimit));
-  if (file.get() == nullptr || size < 0) return fail(-1, "Image file " + o.path + " open failed");
-  if (!dual && o.targetGiven) return fail(-1, "Dual FW update not supported");
-  if (o.resetNow && !online) return fail(-1, "Online FW update not supported");
+// The package opened and its components found.
+bool CtFlshCp::openPackage(Run *run) {
+  const Options &o = run->options;
+  run->file.reset(FileIO::getInstance()->openInputFile(o.path.c_str(), kImageFileLimit));
+  if (run->file.get() == nullptr || run->size < 0) {
+    return refuse(-1, "Image file " + o.path + " open failed");
+  }
+  if (!run->dual && o.targetGiven) return refuse(-1, "Dual FW update not supported");
+  if (o.resetNow && !bit(run->ctrl().adapter_operations3, 16)) {
+    return refuse(-1, "Online FW update not supported");
+  }
   uint32_t oem = 0;
-  const uint32_t oemStatus = adapter->getOem(&oem);
-  if (oemStatus != 0) return fail(static_cast<int32_t>(oemStatus), kNoCtrlInfo);
-  if (findFlashHdrList(file.get(), static_cast<uint32_t>(size)) != 0) {
-    return fail(-1, kInvalidImage);
+  const uint32_t oemStatus = adapter_->getOem(&oem);
+  if (oemStatus != 0) return refuse(static_cast<int32_t>(oemStatus), kNoCtrlInfo);
+  if (findFlashHdrList(run->file.get(), static_cast<uint32_t>(run->size)) != 0) {
+    return refuse(-1, kInvalidImage);
   }
+  return true;
+}
 
-  bool compared = false;
-  bool packageCompared = false;
-  std::string current, next;
-  if (!(o.noSigCheck && o.noVerCheck)) {
-    if (!o.noSigCheck && headers_->get(0)->check_word != ctrl->image_check_word) {
-      return fail(-1, "checkword not matched. Image file is invalid!!!");
-    }
-    if (!o.noVerCheck) {
-      const int32_t verdict = compareVersions(info, dual && o.targetGiven && o.target == 2,
-                                              o.force, &compared, &packageCompared, &current,
-                                              &next);
-      if (responsePrinted) return verdict;
-      if (verdict != 0) return fail(-1, kNotNewer);
-    }
+// The check word and the versions, unless the command skips them.
+bool CtFlshCp::checkPackage(Run *run) {
+  const Options &o = run->options;
+  if (o.noSigCheck && o.noVerCheck) return true;
+  if (!o.noSigCheck && headers_->get(0)->check_word != run->ctrl().image_check_word) {
+    return refuse(-1, "checkword not matched. Image file is invalid!!!");
   }
+  if (o.noVerCheck) return true;
+  const bool backupTarget = run->dual && o.targetGiven && o.target == 2;
+  const int32_t verdict = compareVersions(run->ctrl(), backupTarget, o.force, &run->versions);
+  if (responsePrinted) return end(verdict);
+  if (verdict != 0) return refuse(-1, kNotNewer);
+  return true;
+}
 
-  // The transaction.
-  status = logged("close before open", adapter->closeFlash());
+// The transaction opened (three attempts, 30 s apart) and the file sent into it.
+bool CtFlshCp::sendPackage(Run *run) {
+  logged("close before open", adapter_->closeFlash());
+  int32_t status = 0;
   for (uint32_t attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    status = logged("open", adapter->openFlash(static_cast<uint32_t>(size)));
+    status = logged("open", adapter_->openFlash(static_cast<uint32_t>(run->size)));
     if (status == 0) break;
     printConsoleNote("Controller FLASH Open Failed. Retrying...\n");
     System::getInstance()->sleep(kOpenRetrySeconds);
   }
-  if (status != 0) {
-    switch (status) {
-      case kFwNoFlashMemory:
-        return fail(status, "Firmware Failed to Allocate Memory for Flash. Stop!!!");
-      case kFwFlashInUse:
-        return fail(status, "Flash download is already in progress. Stop!!!");
-      case kFwPreservedCache: {
-        char text[128];
-        std::snprintf(text, sizeof text,
-                      "Controller has preserved cache for offline or missing %s's.",
-                      Resource::getInstance()->strVdObj);
-        return fail(status, text);
-      }
-      default: return fail(status, getfwerrordescription(status));
-    }
-  }
+  if (status != 0) return refuse(status, openFailureText(status));
+  status = downloadFile(run->file.get(), static_cast<uint32_t>(run->size));
+  run->file.close();
+  if (status == 0) return true;
+  const int32_t closed = logged("close", adapter_->closeFlash());
+  // A failed chunk keeps its own status; a read error has no description of its own.
+  if (status != -1) return refuse(status, "Failed to Download Flash. Stop!!!");
+  if (closed != 0) return refuse(closed, "CTRL_FLASH_FW_CLOSE failed");
+  return end(kStatusSignedFailure);
+}
 
-  status = downloadFile(file.get(), static_cast<uint32_t>(size));
-  file.close();
-  if (status != 0) {
-    const int32_t closed = logged("close", adapter->closeFlash());
-    // A failed chunk keeps its own status; a read error has no description of its own.
-    if (status != -1) return fail(status, "Failed to Download Flash. Stop!!!");
-    if (closed != 0) return fail(closed, "CTRL_FLASH_FW_CLOSE failed");
-    return kStatusSignedFailure;
+std::string CtFlshCp::openFailureText(int32_t status) const {
+  if (status == kFwPreservedCache) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Controller has preserved cache for offline or missing %s's.",
+                  Resource::getInstance()->strVdObj);
+    return text;
   }
+  const char *text = vxWordOf(kOpenFailures, static_cast<uint32_t>(status), nullptr);
+  return text != nullptr ? std::string(text) : getfwerrordescription(status);
+}
 
-  status = getCtrlInfo(controller, info);
-  if (status != 0) return closeAfterFailure(fail(status, kNoCtrlInfo));
+// The flash of what was sent: reset now, force or the boot block, the dual-image target, as
+// the controller, read again, supports them. A refused flash closes the transaction.
+bool CtFlshCp::flashPackage(CpController *controller, Run *run) {
+  const Options &o = run->options;
+  int32_t status = getCtrlInfo(controller, run->infoBytes());
+  if (status != 0) return end(closeAfterFailure(fail(status, kNoCtrlInfo)));
   printCtMessage(0x3180D);
   std::fflush(stdout);
-
+  const VX_CTRL_INFO &ctrl = run->ctrl();
   uint8_t runNow = 0, mode = 0, target = 0;
   if (o.force) {
-    if (!bit(ctrl->adapter_operations4, 15)) {
-      return closeAfterFailure(fail(-1, "FW force flash is not supported"));
+    if (!bit(ctrl.adapter_operations4, 15)) {
+      return end(closeAfterFailure(fail(-1, "FW force flash is not supported")));
     }
     mode = 1;
   }
-  if ((ctrl->adapter_operations5 & 0x0200) != 0) {
+  if ((ctrl.adapter_operations5 & 0x0200) != 0) {
     if (o.targetGiven) target = o.target;
     if (fwType_ == 3) mode = 2;
   }
   if (o.resetNow) {
-    if (!bit(ctrl->adapter_operations3, 16)) {
-      return closeAfterFailure(fail(-1, "Online FW update not supported"));
+    if (!bit(ctrl.adapter_operations3, 16)) {
+      return end(closeAfterFailure(fail(-1, "Online FW update not supported")));
     }
     runNow = 1;
   }
-  status = logged("flash", adapter->flashDownloaded(runNow, mode, target));
-  bool shutdownRequired = false;
-  if (status == kFwShutdownRequired) {
-    shutdownRequired = true;
-    status = 0;
-  }
-  if (status != 0) {
-    std::string text;
-    if (o.resetNow && status == kFwImageNotSupported) {
-      text = "flash image is not supported\n";
-    } else if (o.resetNow && status == kFwNoOnlineReset) {
-      text = "Online FW update is not possible.Please reboot the system for the changes to take "
-             "effect\n";
-    } else if (status == kFwDisablesReordering || (!o.resetNow && status == kFwImageNotSupported)) {
-      text = getfwerrordescription(status) + (o.force ? "." : ", Try force.");
-    } else {
-      text = getfwerrordescription(status);
-    }
-    // The controller keeps nothing of a refused flash open.
-    return closeAfterFailure(fail(status, text));
-  }
+  status = logged("flash", adapter_->flashDownloaded(runNow, mode, target));
+  run->shutdownRequired = status == kFwShutdownRequired;
+  if (status == 0 || run->shutdownRequired) return true;
+  // The controller keeps nothing of a refused flash open.
+  return end(closeAfterFailure(fail(status, flashFailureText(status, o))));
+}
 
+std::string CtFlshCp::flashFailureText(int32_t status, const Options &o) const {
+  if (o.resetNow && status == kFwImageNotSupported) return "flash image is not supported\n";
+  if (o.resetNow && status == kFwNoOnlineReset) {
+    return "Online FW update is not possible.Please reboot the system for the changes to take "
+           "effect\n";
+  }
+  if (status == kFwDisablesReordering || (!o.resetNow && status == kFwImageNotSupported)) {
+    return getfwerrordescription(status) + (o.force ? "." : ", Try force.");
+  }
+  return getfwerrordescription(status);
+}
+
+int32_t CtFlshCp::finish(const Run &run) {
+  const Options &o = run.options;
   std::string message;
-  if (shutdownRequired) {
+  if (run.shutdownRequired) {
     message = "F/W Flash Completed. Please shutdown the system for the changes to take effect";
   } else if (o.resetNow) {
     message = "F/W Flash Completed.";
   } else {
     message = "F/W Flash Completed. Please reboot the system for the changes to take effect";
   }
-  if (!o.noVerCheck && compared) {
-    (*responseData)[packageCompared ? "Current package version" : "Current FW version"] =
-        json::String(current);
-    (*responseData)[packageCompared ? "New package version" : "New FW version"] =
-        json::String(next);
+  const Versions &v = run.versions;
+  if (!o.noVerCheck && v.compared) {
+    (*responseData)[v.packageCompared ? "Current package version" : "Current FW version"] =
+        json::String(v.current);
+    (*responseData)[v.packageCompared ? "New package version" : "New FW version"] =
+        json::String(v.next);
   }
   showDetailedStatus = false;
   return handleOuput(0, message);
+}
+
+int32_t CtFlshCp::process(CpController *controller, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "Entering CtFlshCp::process");
+  controller_ = controller;
+  ended_ = 0;
+  Run run;
+  const bool flashed = admit(controller, command, &run) && checkController(controller, &run) &&
+                       openPackage(&run) && checkPackage(&run) && sendPackage(&run) &&
+                       flashPackage(controller, &run);
+  return flashed ? finish(run) : ended_;
 }

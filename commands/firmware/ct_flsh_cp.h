@@ -25,6 +25,7 @@
 class Adapter;
 class CmdObject;
 class CpController;
+struct VX_CTRL_INFO;
 
 class CtFlshCp : public kit::RaidProcessor<CtFlshCp, TOKEN_CPID_CTRL_FWFLASH> {
  public:
@@ -61,11 +62,34 @@ class CtFlshCp : public kit::RaidProcessor<CtFlshCp, TOKEN_CPID_CTRL_FWFLASH> {
 
  private:
   struct Options;
+  struct Versions;
+  struct Components;
+  class OpenFile;
+  struct Run;
   int32_t fail(int32_t status, const std::string &text);
-  // The version tests: 0 newer (current and new texts set when a test ran), 1 not newer, or
+  // A step that ends the command: with the refusal printed, or with the status alone. False.
+  bool refuse(int32_t status, const std::string &text);
+  bool end(int32_t status);
+
+  // The steps of the command, in their order; each answers false once it ended the command.
+  bool admit(CpController *controller, CmdObject *command, Run *run);
+  bool checkController(CpController *controller, Run *run);
+  bool openPackage(Run *run);
+  bool checkPackage(Run *run);
+  bool sendPackage(Run *run);
+  bool flashPackage(CpController *controller, Run *run);
+  int32_t finish(const Run &run);
+  std::string openFailureText(int32_t status) const;
+  std::string flashFailureText(int32_t status, const Options &o) const;
+
+  // The version tests: 0 newer (the versions compared set when a test ran), 1 not newer, or
   // a refusal already reported (its status).
-  int32_t compareVersions(const uint8_t *info, bool backupTarget, bool force, bool *compared,
-                          bool *packageCompared, std::string *current, std::string *next);
+  Components findComponents() const;
+  int32_t compareVersions(const VX_CTRL_INFO &info, bool backupTarget, bool force, Versions *v);
+  int32_t compareApp(const VX_CTRL_INFO &info, const _FLASH_HDR &app, bool backupTarget,
+                     Adapter *adapter, Versions *v);
+  int32_t compareCpld(const VX_CTRL_INFO &info, const _FLASH_HDR &cpld, Versions *v);
+  int32_t compareModule(const _FLASH_HDR &module, Versions *v);
   // Streams the file in chunks: 0, a chunk's status, or -1 after a read error.
   int32_t downloadFile(FileHandle *file, uint32_t size);
   int32_t closeAfterFailure(int32_t status);
@@ -78,4 +102,5 @@ class CtFlshCp : public kit::RaidProcessor<CtFlshCp, TOKEN_CPID_CTRL_FWFLASH> {
   CpController *controller_ = nullptr;
   // The controller's adapter, had before any step of the flash.
   Adapter *adapter_ = nullptr;
+  int32_t ended_ = 0;  // what process answers once a step ended the command
 };

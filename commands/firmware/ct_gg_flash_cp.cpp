@@ -127,128 +127,153 @@ int32_t CtGGFlashCp::finish(int32_t result, const std::string &description) {
   return handleOuput(result, description);
 }
 
-int32_t CtGGFlashCp::process(CpController *controller, CmdObject *command) {
-  appLog(AppLogLevel::INFO, "Entering CtGGFlashCp::process");
-  if (command == nullptr) return finish(-1, "Un-supported command");
-  kit::Session session;
-  if (!session.find(controller)) return finish(-1, "Memory Allocation Failed");
-  const uint32_t refreshed = session.manager->initialize();
-  if (refreshed != 0) return static_cast<int32_t>(refreshed);
-  if (session.askAdapter() != 0) return finish(-1, kit::kNoAdapterText);
-  Adapter *adapter = session.adapter;
+// --- The command's steps --------------------------------------------------------------------
 
-  const KeyValueList options(*command);
-  const bool resetNow = options.countKey(TOKEN_RESETNOW) > 0;
-  const bool noSigCheck = options.countKey(TOKEN_NOSIGCHK) > 0;
-  const bool noVerCheck = options.countKey(TOKEN_NOVERCHK) > 0;
-  if (options.countKey(TOKEN_FILEPATH) == 0) return finish(-1, "File option is missing");
-  const std::string path = options.findKey(TOKEN_FILEPATH, 0)->getValue();
-  if (path.empty()) return finish(-1, "source file name is missing");
-
-  if (image_.readFile2Buffer(path.c_str()) == nullptr) return finish(-1, "Read File failed");
-  if (image_.getFlashHeadersInMem() == 0) return finish(-1, "Invalid file");
-  FlashHdrRecord &h = image_.record(0);
-  const std::string type = flashHdrType(h.header);
-
-  uint8_t info[sizeof(VX_CTRL_INFO)];
-  int32_t status = getCtrlInfo(controller, info);
-  if (status != 0) {
-    addRow(type, getfwerrordescription(status), status, "-", "-");
-    return finish(status, getfwerrordescription(status));
-  }
-  const VX_CTRL_INFO *ctrl = reinterpret_cast<const VX_CTRL_INFO *>(info);
-  if (resetNow && ((ctrl->adapter_operations3 >> 16) & 1) == 0) {
-    return finish(-1, "Reset now is not supported\n");
-  }
-  if (image_.getCount() > 1 || type != "BQMI") {
-    addRow(type, "Invalid Image", -1, "-", "-");
-    return finish(-1, std::string());
-  }
-
-  uint8_t *buffer = image_.buffer();
-  const uint32_t fileSize = image_.bufferSize();
-  uint8_t *headerInBuffer = buffer + h.offset;
-  const uint32_t room = fileSize - h.offset;  // bytes from the header to the end of the file
-  const bool extended = h.header.ext_marker == kFlashHdrExtMarker;
+// What one command carries from step to step.
+struct CtGGFlashCp::Run {
+  bool resetNow = false;
+  bool noSigCheck = false;
+  bool noVerCheck = false;
+  VX_CTRL_INFO ctrl;
+  FlashHdrRecord *h = nullptr;  // the one component
+  uint8_t *header = nullptr;    // its header in the file's buffer
+  uint32_t room = 0;            // bytes from the header to the end of the file
+  bool extended = false;        // the header carries the gas gauge's fields
   uint32_t flashLength = 0;
   uint32_t vpdLength = 0;
-  if (extended) {
-    std::memcpy(imageVersion_, h.header.gg_module_version, sizeof h.header.gg_module_version);
-    flashLength = h.header.gg_flash_length;
-    vpdLength = h.header.gg_vpd_length;
-    // The firmware must lie in the file and hold its header; the VPD must follow it inside
-    // the file. An image that breaks either is refused before anything is read from it.
-    const bool firmwareFits = flashLength == 0 || (flashLength >= kFlashHdrSize && flashLength <= room);
-    const bool vpdFits = flashLength == 0 || flashLength == room || vpdLength <= room - flashLength;
-    if (!firmwareFits || !vpdFits) {
-      addRow(type, "Invalid Image", -1, "-", "-");
-      return finish(-1, std::string());
-    }
-    std::memset(headerInBuffer + kGgFieldsOffset, 0, kGgFieldsLength);
-  }
+};
 
-  if (!noSigCheck && h.header.check_word != ctrl->image_check_word) {
-    addRow(type, "Invalid Check Word", -1, "-", "-");
-    return finish(-1, std::string());
-  }
+bool CtGGFlashCp::refuse(int32_t result, const std::string &description) {
+  ended_ = finish(result, description);
+  return false;
+}
 
-  if (extended) {
-    extractModuleVersion(imageVersion_, imageModel_, imageRevision_);
-    if (getGGDesign(controller) != 0) {
-      addRow(type, getfwerrordescription(-1), -1, "-", "-");
-      return finish(-1, std::string());
-    }
-    if (!noVerCheck) {
-      const std::string module = moduleModel_;
-      const std::string imageModel = imageModel_;
-      if (module.size() < 4) {
-        addRow(type, "Empty ModuleVersion", -1, imageVersion_, "-");
-        return finish(-1, "Update adapter firmware (or) try fwtype=0");
-      }
-      const std::string tail = imageModel.size() > module.size()
-                                   ? imageModel.substr(imageModel.size() - module.size())
-                                   : imageModel;
-      if (ctrl->memory_size > flash_product::kSubstitutionMemoryMb &&
-          oneOf(module, flash_product::kInstalledModules)) {
-        if (!oneOf(tail, flash_product::kReplacementModules)) {
-          addRow(type, "Module version mismatch", -1, imageVersion_, moduleVersion_);
-          return finish(-1, std::string());
-        }
-      } else {
-        if (tail != module) {
-          addRow(type, "Module version doesn't match", -1, imageVersion_, moduleVersion_);
-          return finish(-1, std::string());
-        }
-        if (std::strcmp(imageRevision_, moduleRevision_) <= 0) {
-          addRow(type, "Doesn't need update", -1, imageVersion_, moduleVersion_);
-          return finish(-1, std::string());
-        }
-      }
-    }
-  }
+bool CtGGFlashCp::refuseRow(const std::string &status, int32_t code,
+                            const std::string &description, const std::string &imageVersion,
+                            const std::string &moduleVersion) {
+  addRow(type_, status, code, imageVersion, moduleVersion);
+  return refuse(code, description);
+}
 
-  if (flashLength != 0) {
-    putU32(headerInBuffer + 24, flashLength);
-    h.header.size = flashLength;
-    putU32(headerInBuffer + kCrcFieldOffset, componentCrc(headerInBuffer, flashLength));
+// The controller's session, the options and the image file with its one component.
+bool CtGGFlashCp::admit(CpController *controller, CmdObject *command, Run *run) {
+  if (command == nullptr) return refuse(-1, "Un-supported command");
+  kit::Session session;
+  if (!session.find(controller)) return refuse(-1, "Memory Allocation Failed");
+  const uint32_t refreshed = session.manager->initialize();
+  if (refreshed != 0) {
+    ended_ = static_cast<int32_t>(refreshed);
+    return false;
   }
+  if (session.askAdapter() != 0) return refuse(-1, kit::kNoAdapterText);
+  adapter_ = session.adapter;
+  const KeyValueList options(*command);
+  run->resetNow = options.countKey(TOKEN_RESETNOW) > 0;
+  run->noSigCheck = options.countKey(TOKEN_NOSIGCHK) > 0;
+  run->noVerCheck = options.countKey(TOKEN_NOVERCHK) > 0;
+  if (options.countKey(TOKEN_FILEPATH) == 0) return refuse(-1, "File option is missing");
+  const std::string path = options.findKey(TOKEN_FILEPATH, 0)->getValue();
+  if (path.empty()) return refuse(-1, "source file name is missing");
+  if (image_.readFile2Buffer(path.c_str()) == nullptr) return refuse(-1, "Read File failed");
+  if (image_.getFlashHeadersInMem() == 0) return refuse(-1, "Invalid file");
+  run->h = &image_.record(0);
+  type_ = flashHdrType(run->h->header);
+  return true;
+}
 
-  status = image_.FlashImage(h, controller);
+// The controller's information, and an image of one gas-gauge component.
+bool CtGGFlashCp::checkController(CpController *controller, Run *run) {
+  const int32_t status = getCtrlInfo(controller, reinterpret_cast<uint8_t *>(&run->ctrl));
   if (status != 0) {
-    addRow(type, "Firmware update failed", status, imageVersion_, moduleVersion_);
-    return finish(status, getfwerrordescription(status));
+    return refuseRow(getfwerrordescription(status), status, getfwerrordescription(status));
   }
-  addRow(type, resetNow ? "Firmware updated" : "Firmware updated, reboot required", 0,
-         imageVersion_, moduleVersion_);
+  if (run->resetNow && ((run->ctrl.adapter_operations3 >> 16) & 1) == 0) {
+    return refuse(-1, "Reset now is not supported\n");
+  }
+  if (image_.getCount() > 1 || type_ != "BQMI") return refuseRow("Invalid Image", -1, "");
+  return true;
+}
 
-  if (extended && flashLength != 0 && flashLength < room) {
-    status = updateGGvpd(headerInBuffer + flashLength, vpdLength, controller);
-    if (status != 0) {
-      addRow(type, "VPD update failed", status, "-", "-");
-      return finish(status, getfwerrordescription(status));
-    }
-    addRow(type, "VPD updated", 0, "-", "-");
+// The firmware must lie in the file and hold its header; the VPD must follow it inside the
+// file. An image that breaks either is refused before anything is read from it.
+bool CtGGFlashCp::layOut(Run *run) {
+  const FlashHdrRecord &h = *run->h;
+  run->header = image_.buffer() + h.offset;
+  run->room = image_.bufferSize() - h.offset;
+  run->extended = h.header.ext_marker == kFlashHdrExtMarker;
+  if (!run->extended) return true;
+  std::memcpy(imageVersion_, h.header.gg_module_version, sizeof h.header.gg_module_version);
+  run->flashLength = h.header.gg_flash_length;
+  run->vpdLength = h.header.gg_vpd_length;
+  const uint32_t flash = run->flashLength;
+  const bool firmwareFits = flash == 0 || (flash >= kFlashHdrSize && flash <= run->room);
+  const bool vpdFits = flash == 0 || flash == run->room || run->vpdLength <= run->room - flash;
+  if (!firmwareFits || !vpdFits) return refuseRow("Invalid Image", -1, "");
+  std::memset(run->header + kGgFieldsOffset, 0, kGgFieldsLength);
+  return true;
+}
+
+// The check word, and the fitted module against the image's.
+bool CtGGFlashCp::checkModule(CpController *controller, const Run &run) {
+  if (!run.noSigCheck && run.h->header.check_word != run.ctrl.image_check_word) {
+    return refuseRow("Invalid Check Word", -1, "");
   }
-  if (resetNow) adapter->adpRestart(1);
+  if (!run.extended) return true;
+  extractModuleVersion(imageVersion_, imageModel_, imageRevision_);
+  if (getGGDesign(controller) != 0) return refuseRow(getfwerrordescription(-1), -1, "");
+  if (run.noVerCheck) return true;
+  const std::string module = moduleModel_;
+  const std::string imageModel = imageModel_;
+  if (module.size() < 4) {
+    return refuseRow("Empty ModuleVersion", -1, "Update adapter firmware (or) try fwtype=0",
+                     imageVersion_);
+  }
+  const std::string tail = imageModel.size() > module.size()
+                               ? imageModel.substr(imageModel.size() - module.size())
+                               : imageModel;
+  if (run.ctrl.memory_size > flash_product::kSubstitutionMemoryMb &&
+      oneOf(module, flash_product::kInstalledModules)) {
+    if (oneOf(tail, flash_product::kReplacementModules)) return true;
+    return refuseRow("Module version mismatch", -1, "", imageVersion_, moduleVersion_);
+  }
+  if (tail != module) {
+    return refuseRow("Module version doesn't match", -1, "", imageVersion_, moduleVersion_);
+  }
+  if (std::strcmp(imageRevision_, moduleRevision_) <= 0) {
+    return refuseRow("Doesn't need update", -1, "", imageVersion_, moduleVersion_);
+  }
+  return true;
+}
+
+// The component stamped with its length and CRC, flashed, and the VPD after it written.
+bool CtGGFlashCp::flash(CpController *controller, Run *run) {
+  FlashHdrRecord &h = *run->h;
+  if (run->flashLength != 0) {
+    putU32(run->header + 24, run->flashLength);
+    h.header.size = run->flashLength;
+    putU32(run->header + kCrcFieldOffset, componentCrc(run->header, run->flashLength));
+  }
+  int32_t status = image_.FlashImage(h, controller);
+  if (status != 0) {
+    return refuseRow("Firmware update failed", status, getfwerrordescription(status),
+                     imageVersion_, moduleVersion_);
+  }
+  addRow(type_, run->resetNow ? "Firmware updated" : "Firmware updated, reboot required", 0,
+         imageVersion_, moduleVersion_);
+  if (!run->extended || run->flashLength == 0 || run->flashLength >= run->room) return true;
+  status = updateGGvpd(run->header + run->flashLength, run->vpdLength, controller);
+  if (status != 0) return refuseRow("VPD update failed", status, getfwerrordescription(status));
+  addRow(type_, "VPD updated", 0, "-", "-");
+  return true;
+}
+
+int32_t CtGGFlashCp::process(CpController *controller, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "Entering CtGGFlashCp::process");
+  ended_ = 0;
+  Run run;
+  const bool flashed = admit(controller, command, &run) && checkController(controller, &run) &&
+                       layOut(&run) && checkModule(controller, run) && flash(controller, &run);
+  if (!flashed) return ended_;
+  if (run.resetNow) adapter_->adpRestart(1);
   return finish(0, std::string());
 }

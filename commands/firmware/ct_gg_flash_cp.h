@@ -19,6 +19,7 @@
 #include "core/json.h"
 #include "dispatch/root_cp.h"
 
+class Adapter;
 class CmdObject;
 class CpController;
 
@@ -45,6 +46,17 @@ class CtGGFlashCp : public kit::RaidProcessor<CtGGFlashCp, TOKEN_CPID_GG_FLASH> 
   const char *getModuleVersion() const { return moduleVersion_; }
 
  private:
+  struct Run;
+  // A step that ends the command, with a row of the image or without: false.
+  bool refuse(int32_t result, const std::string &description);
+  bool refuseRow(const std::string &status, int32_t code, const std::string &description,
+                 const std::string &imageVersion = "-", const std::string &moduleVersion = "-");
+  // The steps of the command, in their order; each answers false once it ended the command.
+  bool admit(CpController *controller, CmdObject *command, Run *run);
+  bool checkController(CpController *controller, Run *run);
+  bool layOut(Run *run);
+  bool checkModule(CpController *controller, const Run &run);
+  bool flash(CpController *controller, Run *run);
   void addRow(const std::string &type, const std::string &status, int32_t code,
               const std::string &imageVersion, const std::string &moduleVersion);
   int32_t finish(int32_t result, const std::string &description);
@@ -57,4 +69,7 @@ class CtGGFlashCp : public kit::RaidProcessor<CtGGFlashCp, TOKEN_CPID_GG_FLASH> 
   char imageModel_[10] = {};
   char imageRevision_[10] = {};
   json::Array rows_;
+  std::string type_;  // the component's type
+  Adapter *adapter_ = nullptr;
+  int32_t ended_ = 0;  // what process answers once a step ended the command
 };

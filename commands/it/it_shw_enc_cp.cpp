@@ -158,6 +158,70 @@ int32_t ITShwEncCp::buildEnclDetail(uint32_t kind, uint32_t ctrlId, const VX_ENC
   return 0;
 }
 
+void ITShwEncCp::addErrorRow(uint8_t ctrl, uint32_t enclId, int32_t status, const std::string &message) {
+  json::Object row;
+  buildEnclStatusRow(ctrl, enclId, status, message, row);
+  detailedStatus->Insert(json::UnknownElement(row));
+}
+
+int32_t ITShwEncCp::listEnclosures(const Showing &s, VX_ENCL_LIST &list, ArrayList<VX_ENCL_INFO *> &listing) {
+  for (uint32_t i = 0; i < list.count; ++i) {
+    VX_ENCL_INFO &encl = list.encl[i];
+    VX_PD_INFO info;
+    std::memset(&info, 0, sizeof info);
+    ITUtils::getPdInfo(s.kind, s.ctrlId, encl.device_id, &info);
+    uint64_t drives = 0;
+    if (info.encl_partner_device_id != kVxNoDevice) {
+      if (ITUtils::countPdsInEncl(s.kind, s.ctrlId, encl.device_id, &drives) != 0) {
+        addErrorRow(s.ctrl, encl.device_id, kStatusSignedFailure, "Failed to count the drives of the enclosure.");
+        return kStatusSignedFailure;
+      }
+      if (encl.encl_type != kVxEnclTypeSgpio && drives == 0) continue;
+    }
+    listing.add(&encl);
+  }
+  return 0;
+}
+
+void ITShwEncCp::show(Showing &s, const VX_ENCL_INFO &encl) {
+  json::Object row;
+  buildEnclRow(s.kind, s.ctrlId, encl, row);
+  s.rowBuilt = true;
+  if (!s.detailed) {
+    s.properties.Insert(json::UnknownElement(row));
+    (*responseData)["Properties"] = s.properties;
+    return;
+  }
+  json::Object section;
+  buildEnclDetail(s.kind, s.ctrlId, encl, section);
+  json::Array rows;
+  rows.Insert(json::UnknownElement(row));
+  section["Properties"] = rows;
+  char name[48];
+  std::snprintf(name, sizeof name, "Enclosure /c%d/e%d ", s.ctrl, encl.device_id);
+  (*responseData)[name] = section;
+}
+
+bool ITShwEncCp::showSelected(Showing &s, const VX_ENCL_LIST &list, int32_t id) {
+  const VX_ENCL_INFO *found = nullptr;
+  for (uint32_t i = 0; i < list.count && found == nullptr; ++i) {
+    if (list.encl[i].device_id == id) found = &list.encl[i];
+  }
+  if (found == nullptr) {
+    addErrorRow(s.ctrl, static_cast<uint32_t>(id), kStatusSignedFailure, kNotFound);
+    return false;
+  }
+  appLog(AppLogLevel::EVERYTHING, "ITShwEncCp::process  processing show for enclosure ID=%d ", id);
+  enclFailed = 0;
+  if (GetEnclConfigInfo(s.kind, found->device_id, s.ctrlId) != 0) {
+    enclFailed = 1;
+    addErrorRow(s.ctrl, found->device_id, kStatusSignedFailure, kNotFound);
+    return false;
+  }
+  show(s, *found);
+  return true;
+}
+
 int32_t ITShwEncCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ITShwEncCp::process");
   const KeyValueList options(*command);
@@ -169,98 +233,36 @@ int32_t ITShwEncCp::process(CpController *controller, CmdObject *command) {
   if (!session.open(*this, controller, command, {"Failed to get enclosure information"})) {
     return session.ended();
   }
-  const uint32_t kind = session.type;
-  const uint32_t ctrlId = session.ctrlId;
-  const bool detailed = options.getCount(TOKEN_ALL) > 0;
+  Showing s;
+  s.kind = session.type;
+  s.ctrlId = session.ctrlId;
+  s.detailed = options.getCount(TOKEN_ALL) > 0;
   auto list = std::make_unique<VX_ENCL_LIST>();
-  int32_t status = ITUtils::GetEnclListFunc(kind, list.get(), ctrlId);
+  const int32_t status = ITUtils::GetEnclListFunc(s.kind, list.get(), s.ctrlId);
   if (status != 0) {
     handleOuput(status, "Failed to get enclosure information");
     return failureResult(status);
   }
-  const uint8_t ctrl = getCtrlId();
-  auto errorRow = [&](uint32_t id, int32_t code, const std::string &message) {
-    json::Object row;
-    buildEnclStatusRow(ctrl, id, code, message, row);
-    detailedStatus->Insert(json::UnknownElement(row));
-  };
-
-  // Partner copies without drives are left out of the /eall listing (SGPIO ones never).
+  s.ctrl = getCtrlId();
   ArrayList<VX_ENCL_INFO *> listing(4);
-  for (uint32_t i = 0; i < list->count; ++i) {
-    VX_ENCL_INFO &encl = list->encl[i];
-    VX_PD_INFO info;
-    std::memset(&info, 0, sizeof info);
-    ITUtils::getPdInfo(kind, ctrlId, encl.device_id, &info);
-    uint64_t drives = 0;
-    if (info.encl_partner_device_id != kVxNoDevice) {
-      if (ITUtils::countPdsInEncl(kind, ctrlId, encl.device_id, &drives) != 0) {
-        errorRow(encl.device_id, kStatusSignedFailure, "Failed to count the drives of the enclosure.");
-        return kStatusSignedFailure;
-      }
-      if (encl.encl_type != kVxEnclTypeSgpio && drives == 0) continue;
-    }
-    listing.add(&encl);
-  }
+  if (listEnclosures(s, *list, listing) != 0) return kStatusSignedFailure;
 
   KeyValue *first = options.getValue(TOKEN_OBJ_ENCLOSURE, 0);
   const bool allEnclosures = first == nullptr || first->getIntValue() == TOKEN_OBJ_ALL;
   appLog(AppLogLevel::EVERYTHING, "ITShwEncCp::process  processing all enclosures");
   if (list->count == 0) {
-    errorRow(0, kStatusSignedFailure, kNotFound);
+    addErrorRow(s.ctrl, 0, kStatusSignedFailure, kNotFound);
     return kStatusSignedFailure;
   }
-
   bool failed = false;
-  bool rowBuilt = false;
-  json::Array properties;
-  // One enclosure into the response: its row, or its section.
-  auto show = [&](const VX_ENCL_INFO &encl) {
-    json::Object row;
-    buildEnclRow(kind, ctrlId, encl, row);
-    rowBuilt = true;
-    if (!detailed) {
-      properties.Insert(json::UnknownElement(row));
-      (*responseData)["Properties"] = properties;
-      return;
-    }
-    json::Object section;
-    buildEnclDetail(kind, ctrlId, encl, section);
-    json::Array rows;
-    rows.Insert(json::UnknownElement(row));
-    section["Properties"] = rows;
-    char name[48];
-    std::snprintf(name, sizeof name, "Enclosure /c%d/e%d ", ctrl, encl.device_id);
-    (*responseData)[name] = section;
-  };
-
   if (allEnclosures) {
-    for (uint16_t i = 0; i < listing.getCount(); ++i) show(*listing.get(i));
+    for (uint16_t i = 0; i < listing.getCount(); ++i) show(s, *listing.get(i));
   } else {
     for (int32_t n = 0; n < options.getCount(TOKEN_OBJ_ENCLOSURE); ++n) {
       KeyValue *value = options.getValue(TOKEN_OBJ_ENCLOSURE, static_cast<uint32_t>(n));
-      const int32_t id = value != nullptr ? value->getIntValue() : 0;
-      const VX_ENCL_INFO *found = nullptr;
-      for (uint32_t i = 0; i < list->count && found == nullptr; ++i) {
-        if (list->encl[i].device_id == id) found = &list->encl[i];
-      }
-      if (found == nullptr) {
-        errorRow(static_cast<uint32_t>(id), kStatusSignedFailure, kNotFound);
-        failed = true;
-        continue;
-      }
-      appLog(AppLogLevel::EVERYTHING, "ITShwEncCp::process  processing show for enclosure ID=%d ", id);
-      enclFailed = 0;
-      status = GetEnclConfigInfo(kind, found->device_id, ctrlId);
-      if (status != 0) {
-        enclFailed = 1;
-        errorRow(found->device_id, kStatusSignedFailure, kNotFound);
-        failed = true;
-        continue;
-      }
-      show(*found);
+      if (!showSelected(s, *list, value != nullptr ? value->getIntValue() : 0)) failed = true;
     }
   }
-  if (rowBuilt) (*responseData)[json::kLegacyMessage] = text(getEnclLegend());
+  if (s.rowBuilt) (*responseData)[json::kLegacyMessage] = text(getEnclLegend());
   return failed ? kStatusSignedFailure : 0;
 }

@@ -36,5 +36,24 @@ class ITShwEncCp : public kit::LibraryProcessor<ITShwEncCp, TOKEN_CPID_SHOW_ENCL
   static std::string getEnclLegend();
 
  private:
+  // What one run shows: the adapter, the mode, and the table rows and whether a row was built.
+  struct Showing {
+    uint32_t kind = 0;
+    uint32_t ctrlId = 0;
+    uint8_t ctrl = 0;
+    bool detailed = false;
+    json::Array properties;
+    bool rowBuilt = false;
+  };
+  // The /eall listing: the list's enclosures, partner copies without drives left out (SGPIO
+  // ones never); -1 with an error row when a drive count fails.
+  int32_t listEnclosures(const Showing &s, VX_ENCL_LIST &list, ArrayList<VX_ENCL_INFO *> &listing);
+  // One enclosure into the response: its row into the table, or its section.
+  void show(Showing &s, const VX_ENCL_INFO &encl);
+  // A selected enclosure shown; false with an error row when the list does not hold it or its
+  // configuration page cannot be read.
+  bool showSelected(Showing &s, const VX_ENCL_LIST &list, int32_t id);
+  void addErrorRow(uint8_t ctrl, uint32_t enclId, int32_t status, const std::string &message);
+
   uint8_t enclFailed = 0;
 };

@@ -3,6 +3,7 @@
 // that does not fit its field with its terminating zero is refused and nothing is sent.
 #include <string>
 
+#include "core/secret_wipe.h"
 #include "data/controller/adapter_data_vki_impl.h"
 #include "wire/vki/ctrl_lock_key.h"
 #include "wire/vki/opcodes.h"
@@ -20,10 +21,7 @@ class WipedRecord {
   Record record;
 
  private:
-  void wipe() {
-    volatile uint8_t *bytes = reinterpret_cast<volatile uint8_t *>(&record);
-    for (size_t i = 0; i < sizeof record; ++i) bytes[i] = 0;
-  }
+  void wipe() { wipeSecret(&record, sizeof record); }
 };
 
 // Copies the text with its zero into the field: false (field untouched) when it has no room.

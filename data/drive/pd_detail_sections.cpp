@@ -83,7 +83,9 @@ std::string sanitizeText(uint32_t properties) {
   return out;
 }
 
-std::string diagnosticsText(const uint8_t (&t)[8]) {
+} // namespace
+
+std::string diagnosticsCompletionText(const uint8_t (&t)[8]) {
   const unsigned year = unsigned(t[0]) | unsigned(t[1]) << 8;
   if (t[2] == 0) {
     return "N/A";
@@ -93,8 +95,6 @@ std::string diagnosticsText(const uint8_t (&t)[8]) {
                 ":", t[5], ":", t[6]);
   return out;
 }
-
-} // namespace
 
 uint32_t PdDataVki::buildDeviceAttributes(json::Object &section, Adapter *adapter,
                                           const ExtEnclEntry *enclosure) {
@@ -271,7 +271,7 @@ uint32_t PdDataVki::buildPoliciesSettings(json::Object &section, Adapter *adapte
   section["Commissioned Spare"] = pdText(yesNo(info.properties, 7));
   section["Emergency Spare"] = pdText(yesNo(info.properties, 8));
   section["Last Predictive Failure Event Sequence Number"] = pdNumber(info.last_pred_fail_event_seq_num);
-  section["Successful diagnostics completion on"] = pdText(diagnosticsText(info.diag_completion_time));
+  section["Successful diagnostics completion on"] = pdText(diagnosticsCompletionText(info.diag_completion_time));
   const unsigned fde = info.security_flags >> kVxPdSecurityFdeTypeShift & kVxPdSecurityFdeTypeMask;
   section["FDE Type"] = pdText(vxWordOf(kVxPdFdeTypeWords, fde, "None"));
   section["SED Capable"] = pdText(yesNo(info.security_flags, 0));

@@ -78,6 +78,10 @@ inline std::string charactersOf(const uint8_t *field, size_t size) {
 // whole number of KB is shown in bytes rather than rounded down to "0 KB".
 std::string sectorSizeText(uint32_t blockSize);
 
+// "Successful diagnostics completion on": "N/A" without one, else its date and time from the
+// record's 8 bytes (u16 year, the date's two numbers, hour, minute, second), a newline after.
+std::string diagnosticsCompletionText(const uint8_t (&stamp)[8]);
+
 // The interface code of a drive (bits 12-15 of its ddf word), and whether it is a SATA drive
 // that answers ATA commands itself (not behind a SAS-SATA bridge).
 inline uint8_t pdInterfaceCode(const VX_PD_INFO &info) {

@@ -21,7 +21,6 @@ namespace {
 using os_disk_wire::SCSI_ADDRESS;
 using os_disk_wire::SCSI_PASS_THROUGH;
 
-constexpr uint32_t kErrorInsufficientBuffer = 122;
 constexpr size_t kFixedSenseSize = 18;
 
 uint32_t getAddress(IoctlExchange &x) {

@@ -5,7 +5,9 @@
 // DOWNLOAD MICROCODE, features 07 (whole) and 03 (pieces, in 512-byte blocks). Anything out of
 // order, for another product, short of its length or with a checksum that does not hold
 // answers CHECK CONDITION, ILLEGAL REQUEST: the revision stays and the drive's download ends.
-// A piece of no bytes changes nothing (WRITE BUFFER: GOOD; ATA, no blocks: refused).
+// A piece of no bytes changes nothing (WRITE BUFFER: GOOD; ATA, no blocks: refused). A drive
+// with "microcode_offsets": false takes microcode only whole and refuses every piece (07, 0E,
+// ATA 03) as it stands.
 //
 // State, in the drive: "microcode_download" (the pieces so far), "deferred_revision" (stored,
 // waiting for its activation); an activated microcode sets "revision" (and "firmware").
@@ -111,11 +113,13 @@ IocMicrocodeAnswer writeBuffer(MpiExchange &x, const IocDevices &view, const Cfg
     activate(x, drive, stored);
     return IocMicrocodeAnswer::Taken;
   }
+  const bool piece = mode == scsi::kWriteBufferOffsetsSave || mode == scsi::kWriteBufferOffsetsDefer;
+  if (piece && !takesMicrocodeInPieces(*drive.json)) return IocMicrocodeAnswer::Refused;
   const uint32_t offset = be24(cdb, 3);
   const uint32_t length = be24(cdb, 6);
   if (length > data.size()) return refuse(x, drive);
   // A piece of no bytes moves nothing: the drive keeps what it had, and no download begins.
-  if (length == 0 && (mode == scsi::kWriteBufferOffsetsSave || mode == scsi::kWriteBufferOffsetsDefer)) {
+  if (length == 0 && piece) {
     return IocMicrocodeAnswer::Taken;
   }
   switch (mode) {
@@ -138,6 +142,9 @@ IocMicrocodeAnswer ataDownload(MpiExchange &x, const IocDevices &view, const Cfg
   const uint32_t blockOffset = uint32_t(cdb.u8(6)) | uint32_t(cdb.u8(7)) << 8;
   const uint64_t length = uint64_t{blocks} * kBlockBytes;
   Bytes data = x.written();
+  if (features == ata::kMicrocodeWithOffsets && !takesMicrocodeInPieces(*drive.json)) {
+    return IocMicrocodeAnswer::Refused;
+  }
   if (length == 0) return IocMicrocodeAnswer::Refused; // no blocks: aborted, the drive unchanged
   if (length > data.size()) return refuse(x, drive);
   if (features == ata::kMicrocodeSave) {
@@ -155,6 +162,7 @@ void checkDownloads(const Json &, const Json &, const Json &adapter) {
   for (const CfgDrive &drive : iocDevices(adapter)->model->drives) {
     if (const Json *session = findObject(*drive.json, kSession)) (void)MicrocodeReader::fromJson(*session);
     (void)getString(*drive.json, kDeferred);
+    (void)takesMicrocodeInPieces(*drive.json);
   }
 }
 

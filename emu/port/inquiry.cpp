@@ -22,7 +22,6 @@ constexpr uint32_t kBusDataSize = 8;
 constexpr uint32_t kEntryHeaderSize = 12;
 constexpr uint32_t kInquirySize = 36;
 constexpr uint32_t kEntrySize = kEntryHeaderSize + kInquirySize; // multiple of 4
-constexpr uint32_t kErrorInsufficientBuffer = 122;
 
 Json defaultInquiry() {
   return Json::array({Json::array({{{"path", 1}, {"target", 64}, {"lun", 0}, {"device_type", 3}}})});

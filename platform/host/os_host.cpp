@@ -485,6 +485,8 @@ void prepareHeap() {
   while (count > 0) std::free(blocks[--count]);
 }
 
+size_t heapBlockBytes(void *block) { return block != nullptr ? malloc_usable_size(block) : 0; }
+
 } // namespace platform
 
 namespace platform {

@@ -4,9 +4,28 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <malloc.h>
 #include <share.h>
 
 #include <cstring>
+
+#include "wire/os/system_errors.h"
+
+// The codes the rest of the tree names are the system's own.
+static_assert(system_errors::kErrorInvalidFunction == ERROR_INVALID_FUNCTION, "");
+static_assert(system_errors::kErrorFileNotFound == ERROR_FILE_NOT_FOUND, "");
+static_assert(system_errors::kErrorPathNotFound == ERROR_PATH_NOT_FOUND, "");
+static_assert(system_errors::kErrorAccessDenied == ERROR_ACCESS_DENIED, "");
+static_assert(system_errors::kErrorInvalidHandle == ERROR_INVALID_HANDLE, "");
+static_assert(system_errors::kErrorNotEnoughMemory == ERROR_NOT_ENOUGH_MEMORY, "");
+static_assert(system_errors::kErrorDeviceNotPresent == ERROR_DEV_NOT_EXIST, "");
+static_assert(system_errors::kErrorInvalidParameter == ERROR_INVALID_PARAMETER, "");
+static_assert(system_errors::kErrorInsufficientBuffer == ERROR_INSUFFICIENT_BUFFER, "");
+static_assert(system_errors::kErrorBusy == ERROR_BUSY, "");
+static_assert(system_errors::kErrorIoDevice == ERROR_IO_DEVICE, "");
+static_assert(system_errors::kErrorFileCorrupt == ERROR_FILE_CORRUPT, "");
+static_assert(system_errors::kErrorNoSystemResources == ERROR_NO_SYSTEM_RESOURCES, "");
+static_assert(system_errors::kErrorDeviceRemoved == ERROR_DEVICE_REMOVED, "");
 
 namespace platform {
 
@@ -405,5 +424,7 @@ int32_t comInitializeSecurity() {
 void comUninitialize() { CoUninitialize(); }
 
 void prepareHeap() {}
+
+size_t heapBlockBytes(void *block) { return block != nullptr ? _msize(block) : 0; }
 
 } // namespace platform

@@ -91,6 +91,32 @@ TEST(LoggedCommandMask, ValueSpansOfTheTokenizedText) {
   EXPECT_EQ("Pp", text.substr(spans[1].first, spans[1].second - spans[1].first));
 }
 
+// The look that decides whether freed blocks are cleared for the run: any secret word, in any
+// case, anywhere in an argument, says yes; a line without one says no.
+TEST(LoggedCommandMask, TheCheapLookFindsEverySecretWord) {
+  struct Case {
+    std::vector<const char *> words;
+    bool secret;
+  };
+  const Case cases[] = {
+      {{"/c0", "show"}, false},
+      {{"/c0", "set", "securitykey=abc"}, true},
+      {{"/c0", "set", "SecurityKey", "=", "abc"}, true},
+      {{"/c0/s0", "set", "-passphrase"}, true},
+      {{"/c0", "show", "keyid"}, true},
+      {{"/c0", "set", "seckey=x"}, true},
+      {{"/c0", "set", "pass", "phrase"}, false},
+      {{}, false},
+  };
+  for (const Case &c : cases) {
+    std::vector<char *> argv = {const_cast<char *>("korbcli")};
+    for (const char *w : c.words) argv.push_back(const_cast<char *>(w));
+    argv.push_back(nullptr);
+    EXPECT_EQ(c.secret, mayHoldSecretOption(static_cast<int>(argv.size()) - 1, argv.data()))
+        << (c.words.empty() ? "" : c.words.back());
+  }
+}
+
 }  // namespace
 
 }  // namespace secret_mask_test

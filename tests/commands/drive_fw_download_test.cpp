@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "commands/firmware/drv_enc_fw_dwnld_cp.h"
+#include "emu/emulator.h"
+#include "emu/json_access.h"
 #include "tests/commands/fw_download_support.h"
+#include "wire/vki/opcodes.h"
 
 namespace drive_fw_download_test {
 
@@ -69,6 +72,33 @@ TEST_F(DriveDownload, ASataDriveTakesItsMicrocodeThroughAtaCommands) {
         if (d["device_id"] == 14) d["revision"] = "0004";
       }
     });
+  }
+}
+
+// Drives that take microcode only whole refuse the first mode 7 piece: without a mode the
+// download goes on in mode 5, with mode=7 the drive fails and keeps its revision.
+TEST_F(DriveDownload, ADriveThatTakesNoPiecesGetsItsMicrocodeInModeFive) {
+  editController([](json &c) {
+    for (json &d : c["drives"]) d["microcode_offsets"] = false;
+  });
+  struct Case {
+    const char *path;
+    uint16_t id;
+    const char *model;
+  };
+  for (const Case &c : {Case{"/c0/e252/s7", 15, "VX-SAS-SSD1T6"}, Case{"/c0/e252/s6", 14, "VX-SATA-HDD2T"}}) {
+    SCOPED_TRACE(c.path);
+    const std::string before = revisionOf(c.id);
+    const std::string file = microcode("whole.bin", c.model, "0W05");
+    int status = 0;
+    json doc = runDocument(std::string(c.path) + " download src=" + file + " mode=7", &status);
+    EXPECT_NE(0, status) << printed;
+    EXPECT_EQ("Failure", doc["Response Data"][0]["Status"]) << printed;
+    EXPECT_EQ(before, revisionOf(c.id));
+    doc = runDocument(std::string(c.path) + " download src=" + file, &status);
+    EXPECT_EQ(0, status) << printed;
+    EXPECT_EQ(json::array({rowOf(c.path, "-", 0)}), doc["Response Data"]);
+    EXPECT_EQ("0W05", revisionOf(c.id));
   }
 }
 
@@ -199,6 +229,29 @@ TEST_F(DriveDownload, PrepareRefusalsLeaveTheirRows) {
   int status = 0;
   const json doc = runDocument("/c0/e252/s7 download src=" + file + " mode=7", &status);
   EXPECT_EQ(json::array({rowOf("/c0/e252/s7", "Unsupported Hardware", 61)}), doc["Response Data"]);
+}
+
+// The controller information is read afresh once the drive is prepared: a controller that
+// cannot answer it leaves the drive's row and takes nothing.
+TEST_F(DriveDownload, AControllerThatCannotTellItsInformationAfterThePrepareIsNotReady) {
+  const std::string file = microcode("drv.bin", "VX-SAS-SSD1T6", "0107");
+  // The reads of the controller information before the readiness check pass.
+  emu::resetEmulatorStats();
+  run("/c0/e252/s5 download src=" + microcode("other.bin", "VX-SAS-HDD1T2", "0107"));
+  const uint64_t reads = emu::emulatorStats().byOpcode[VX_DCMD_CTRL_GET_INFO];
+  ASSERT_GE(reads, 1u);
+  machine.addFault({{"opcode", emu::hexText(VX_DCMD_CTRL_GET_INFO)}, {"action", "status"},
+                    {"status", 12}, {"after", reads - 1}, {"count", 1}});
+  int status = 0;
+  const json doc = runDocument("/c0/e252/s7 download src=" + file + " mode=7", &status);
+  EXPECT_EQ(255, status);
+  EXPECT_EQ(json::array({rowOf("/c0/e252/s7", "Adapter not yet ready for download.", 12)}),
+            doc["Response Data"]);
+  EXPECT_NE(std::string::npos,
+            console.find("Adapter #0: Failed to Perform Get Controller Info command failed "
+                         "Operation.\n"))
+      << console;
+  EXPECT_EQ("0004", revisionOf(15));
 }
 
 TEST_F(DriveDownload, ImagesTheFramesCannotCarryAreRefusedBeforeAnyRequest) {

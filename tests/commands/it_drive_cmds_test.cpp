@@ -19,6 +19,7 @@
 #include "tests/support/adapter_command_test.h"
 #include "tests/support/it_command_test.h"
 #include "tests/support/fw_images.h"
+#include "wire/mpi/codes.h"
 #include "wire/mpi/pages.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_encl_list.h"
@@ -605,8 +606,9 @@ TEST_F(ItBootDrive, AnUnreadableMappingModeLeavesTheBootPageAsItWas) {
   EXPECT_EQ(pages, adapter()["pages"]);
 }
 
-// /c1/e0/s0 is a SAS disk, /c1/s4 a SATA disk; microcode for another product is refused at
-// every piece.
+// /c1/e0/s0 is a SAS disk, /c1/s4 a SATA disk. A drive that takes microcode only whole
+// refuses the first mode 7 piece (CHECK CONDITION): without mode= the drive is prepared again
+// and takes the microcode in mode 5.
 TEST_F(ItDriveCmds, DownloadCommandsAsSent) {
   const std::string file = "mc.bin";
   struct Case {
@@ -614,27 +616,44 @@ TEST_F(ItDriveCmds, DownloadCommandsAsSent) {
     const char *line;
     uint32_t size;
     const char *product;  // the microcode's
+    bool wholeOnly;       // the drives take no pieces
     int prepares;
     // Each command: CDB bytes 0-9 as a hex text, the data length.
     std::vector<std::pair<std::string, uint32_t>> commands;
+    std::vector<std::string> rows;
   };
   const Case cases[] = {
-      {"SAS, mode 7 in two chunks", "/c1/e0/s0 download src=mc.bin", 40000, "VX-HD4T-12S", 1,
-       {{"3b070000000000800000", 32768}, {"3b0700008000001c4000", 7232}}},
-      {"SATA, the last chunk padded to whole blocks", "/c1/s4 download src=mc.bin", 40000, "VX-HD1T-6G", 1,
-       {{"a10a060340000000a092", 32768}, {"a10a06030f004000a092", 7680}}},
-      {"SAS, mode 5 in one command", "/c1/e0/s0 download src=mc.bin mode=5", 1000, "VX-HD4T-12S", 2,
-       {{"3b05000000000003e800", 1024}}},
-      {"a mode 7 failure falls back to mode 5", "/c1/e0/s0 download src=mc.bin", 1000, "VX-SS960-12S", 2,
-       {{"3b07000000000003e800", 1000}, {"3b05000000000003e800", 1024}}},
-      {"with mode=7 there is no fallback", "/c1/e0/s0 download src=mc.bin mode=7", 1000, "VX-SS960-12S", 1,
-       {{"3b07000000000003e800", 1000}}},
+      {"SAS, mode 7 in two chunks", "/c1/e0/s0 download src=mc.bin", 40000, "VX-HD4T-12S", false, 1,
+       {{"3b070000000000800000", 32768}, {"3b0700008000001c4000", 7232}}, {}},
+      {"SATA, the last chunk padded to whole blocks", "/c1/s4 download src=mc.bin", 40000, "VX-HD1T-6G", false, 1,
+       {{"a10a060340000000a092", 32768}, {"a10a06030f004000a092", 7680}}, {}},
+      {"SAS, mode 5 in one command", "/c1/e0/s0 download src=mc.bin mode=5", 1000, "VX-HD4T-12S", false, 2,
+       {{"3b05000000000003e800", 1024}}, {}},
+      {"SAS, a mode 7 refusal falls back to mode 5", "/c1/e0/s0 download src=mc.bin", 1000, "VX-HD4T-12S", true, 2,
+       {{"3b07000000000003e800", 1000}, {"3b05000000000003e800", 1024}}, {}},
+      {"SATA, a mode 7 refusal falls back to mode 5", "/c1/s4 download src=mc.bin", 1000, "VX-HD1T-6G", true, 2,
+       {{"a10a060302000000a092", 1024}, {"a10a060702000000a092", 1024}}, {}},
+      {"with mode=7 there is no fallback", "/c1/e0/s0 download src=mc.bin mode=7", 1000, "VX-HD4T-12S", true, 1,
+       {{"3b07000000000003e800", 1000}}, {"/c1/e0/s0 PD firmware download failed. 2"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     writeMicrocode(file, c.size, c.product);
+    editAdapter(kItPort, [&](Json &a) {
+      for (Json &drive : a["drives"]) {
+        drive.erase("revision");
+        if (c.wholeOnly) {
+          drive["microcode_offsets"] = false;
+        } else {
+          drive.erase("microcode_offsets");
+        }
+      }
+    });
     test_support::installLibraryTap();
-    run(c.line);
+    int status = -1;
+    const ordered_json doc = runOrderedAfterConsole(c.line, &status);
+    EXPECT_EQ(c.rows.empty() ? 0 : 255, status) << printed;
+    EXPECT_EQ(c.rows, statusTexts(doc)) << printed;
     EXPECT_EQ(c.prepares, prepares()) << printed;
     EXPECT_EQ(c.commands, downloads()) << printed;
   }
@@ -674,6 +693,23 @@ TEST_F(ItDriveCmds, DownloadRefusalsTouchNoDrive) {
       {"a microcode cut short, mode E", sas + "mc.bin mode=E offline", whole.substr(0, 500),
        "The file is shorter than the microcode its header describes."},
       {"no microcode at all", sas + "mc.bin", std::string(1000, 'x'), "The file is not a drive microcode."},
+      // Whole means all of it: the drive would find out only once prepared.
+      {"a body byte changed", sas + "mc.bin", [&] {
+         std::string damaged = whole;
+         damaged[500] ^= 1;
+         return damaged;
+       }(), "The microcode's checksum does not match its body."},
+      {"a body byte changed, mode E", sas + "mc.bin mode=E offline", [&] {
+         std::string damaged = whole;
+         damaged[500] ^= 1;
+         return damaged;
+       }(), "The microcode's checksum does not match its body."},
+      {"a block past its length", sas + "mc.bin", whole + std::string(512, '\0'),
+       "The file holds more than the microcode its header describes."},
+      {"no revision named", sas + "mc.bin", [] {
+         const std::vector<uint8_t> bare = fw_images::microcode("VX-HD4T-12S", "", 1000);
+         return std::string(bare.begin(), bare.end());
+       }(), "The microcode names no revision."},
       {"a file that is not there", sas + "nothere.bin", whole, "File open failed."},
       {"a directory", sas + "adir", whole, "File open failed."},
   };
@@ -700,15 +736,18 @@ TEST_F(ItDriveCmds, ADriveThatTookTheMicrocodeSucceeds) {
     const char *line;
     const char *revision;  // of the drive after
     const char *stored;
+    size_t padding;  // zero bytes after the microcode
   };
   const Case cases[] = {
-      {"mode 7, taken", "/c1/e0/s0 download src=mc.bin", kBrought, ""},
-      {"mode E, stored", "/c1/e0/s1 download src=mc.bin mode=E offline", nullptr, kBrought},
+      {"mode 7, taken", "/c1/e0/s0 download src=mc.bin", kBrought, "", 0},
+      {"mode E, stored", "/c1/e0/s1 download src=mc.bin mode=E offline", nullptr, kBrought, 0},
+      {"mode 7, padded to its block", "/c1/e0/s2 download src=mc.bin", kBrought, "", 24},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const size_t at = c.line[8] - '0';
     writeMicrocode("mc.bin", 1000, adapter()["drives"][at]["product"]);
+    std::ofstream("mc.bin", std::ios::binary | std::ios::app) << std::string(c.padding, '\0');
     const std::string before = adapter()["drives"][at].value("revision", std::string());
     int status = -1;
     const ordered_json doc = runOrderedAfterConsole(c.line, &status);

@@ -101,8 +101,12 @@ TEST_F(ItPsoc, TheOneApplicationKindProgramsItsApplicationInSmallPackets) {
   };
   const Case cases[] = {
       {"a board of one application", json::array({{{"valid", true}}}), 0, kProgrammed, 3},
-      // Two slots and the first one running: its rows are refused.
+      // A board of two applications is asked which it holds before any row is written: the
+      // image would go over the running one, or stand beside it never started.
       {"a board whose first application runs", twoApps(), 255, "PSoC programming failed.", 0},
+      {"a board whose second application runs",
+       json::array({{{"valid", true}, {"active", false}}, {{"valid", true}, {"active", true}}}), 255,
+       "PSoC programming failed.", 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,9 +116,17 @@ TEST_F(ItPsoc, TheOneApplicationKindProgramsItsApplicationInSmallPackets) {
     EXPECT_EQ(c.text, text);
     const json p = psoc();
     EXPECT_EQ(c.rows, p["apps"][0].value("rows", uint64_t{0}));
-    // The channel is released once the application is written; no application is chosen.
+    // The channel is released once, when the application is written or the bootloader left;
+    // no application is chosen, none is marked.
+    EXPECT_EQ(1u, p.value("enter_attempts", 0u));
     EXPECT_EQ(1u, p.value("bus_releases", 0u));
-    EXPECT_EQ(c.apps.size() > 1, p["apps"][0].value("active", false));
+    for (size_t a = 0; a < c.apps.size(); ++a) {
+      EXPECT_EQ(c.apps[a].value("active", false), p["apps"][a].value("active", false)) << a;
+      EXPECT_EQ(c.apps[a]["valid"], p["apps"][a]["valid"]) << a;
+      if (c.rows == 0) {
+        EXPECT_FALSE(p["apps"][a].contains("rows")) << a;
+      }
+    }
   }
 }
 

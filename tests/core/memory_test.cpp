@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "tests/support/sanitizer.h"
+#include "core/sanitizer.h"
 
 #if KORB_ADDRESS_SANITIZER
 // The sanitizer's allocator aborts on an impossible request unless told to fail it as

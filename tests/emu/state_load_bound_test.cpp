@@ -7,11 +7,11 @@
 #include <iterator>
 #include <string>
 
+#include "core/sanitizer.h"
 #include "emu/emulator.h"
 #include "emu/state.h"
 #include "tests/fuzz/state_patch_input.h"
 #include "tests/support/emulated_machine.h"
-#include "tests/support/sanitizer.h"
 
 namespace state_load_bound_test {
 

@@ -4,6 +4,7 @@
 // IR3 firmware writes as its RAID engine works.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -245,6 +246,85 @@ class Events : public conformance::Library {
 TEST_F(Events, TheIr3CopyMapsEachCodeOfItsFirmwareLog) { expectLog(kIr3, ir3Cases()); }
 
 TEST_F(Events, TheItCopyMapsItsEightCodes) { expectLog(kIt, itCases()); }
+
+// Each argument layout of the log fills the bytes of the record's argument area it names and
+// leaves every other one zero. One entry per layout, on the IR3 copy (which maps them all);
+// the drive of handle 9 is device 0 in the enclosure of index 1, slot 0, the volume of handle
+// 0x0120 has target id 1.
+TEST_F(Events, EachArgumentLayoutFillsItsBytesOfTheRecordAndNoOthers) {
+  struct Bytes {
+    size_t at; // in the argument area (record byte 32 + at)
+    std::vector<uint8_t> values;
+  };
+  struct Case {
+    LogCase entry;
+    std::vector<Bytes> args;
+  };
+  const LogData d8 = LogData().drive(8, kDrive9, 1, 0);
+  const std::vector<uint8_t> drive = {0x00, 0x00, 0x01, 0x00};
+  const std::vector<uint8_t> volume = {0x01, 0x00};
+  const std::vector<Case> cases = {
+      {{2, LogData(), 20, "Flash error"}, {}},
+      {{1, LogData().u16(8, 0x1FC4).u16(10, 0x00AC).u16(12, 0x1FC4).u16(14, 0x30AC), 0,
+        "Firmware initialization started (PCI ID 00ac/1fc4/30ac/1fc4)"},
+       {{0, {0xC4, 0x1F, 0xAC, 0x00, 0xC4, 0x1F, 0xAC, 0x30}}}},
+      {{3, LogData().text(8, "VX-IR3-FW"), 21, "Flashing image: VX-IR3-FW"},
+       {{0, {'V', 'X', '-', 'I', 'R', '3', '-', 'F', 'W'}}}},
+      {{13, d8, 92, "PD 00(e1/s0) is not supported"}, {{0, drive}}},
+      {{8, LogData().u16(8, kVolume), 68, "Initialization failed on LD 01"}, {{0, volume}}},
+      {{47, LogData().u16(16, kVolume), 53, "Background Initialization started on LD 01"}, {{0, volume}}},
+      {{5, LogData().u64(8, 0x1000).u16(24, kVolume).u8(26, 1).u8(27, 0), 47,
+        "Background Initialization corrected medium error (LD 01 at 1000, PD 00(e1/s0) at 0)"},
+       {{0, {0x00, 0x10}}, {16, volume}, {20, drive}}},
+      {{7, LogData().u64(8, 0x2000).drive(16, kDrive9, 1, 0).u16(20, kVolume), 50,
+        "Background Initialization detected uncorrectable multiple medium errors (PD 09(e1/s0) at 2000 on LD 01)"},
+       {{0, {0x00, 0x20}}, {8, {0x09, 0x00, 0x01, 0x00}}, {12, volume}}},
+      {{11, LogData().u16(8, kVolume).u8(12, 2).u8(13, 1), 73,
+        "LD 01 Properties updated to [ID=00,cp=00,ap=0,dc=1,dbgi=0]"},
+       {{0, volume}, {26, {2}}, {58, {1}}}},
+      {{12, LogData().u16(8, kVolume).u32(12, 5).u32(16, 4), 81, "State change on LD 01 from OPTIMAL(3) to DEGRADED(2)"},
+       {{0, volume}, {4, {3}}, {8, {2}}}},
+      {{21, LogData().drive(8, kDrive9, 1, 0).u32(12, 7).u32(16, 2), 114,
+        "State change on PD 00(e1/s0) from ONLINE(18) to OFFLINE(10)"},
+       {{0, drive}, {4, {0x18}}, {8, {0x10}}}},
+      {{22, d8, 135, "Global Hot Spare created on PD 00(e1/s0) (global)"}, {{0, drive}}},
+      {{31, LogData().u64(8, 0x10).u64(16, 0x20).drive(24, kDrive9, 1, 0), 226,
+        "Bad block reassigned on PD 00(e1/s0) at 10 to 20"},
+       {{0, {0x10}}, {8, {0x20}}, {16, drive}}},
+      {{34, LogData().drive(8, kDrive9, 1, 0).u8(12, 0x28).u8(13, 0xF3).u8(14, 0x11).u8(15, 0x02), 113,
+        "Unexpected sense: PD 00(e1/s0), CDB:", true},
+       {{0, drive}, {4, {16, 64}}, {8, {0x28}}, {24, {0x70, 0x00, 0x03}}, {36, {0x11, 0x02}}}},
+      {{35, LogData().u64(8, 0x30).drive(24, kDrive9, 1, 0), 197, "Bad block table on PD 00(e1/s0) is full; unable to log block 30"},
+       {{0, {0x30}}, {8, drive}}},
+      // The enclosure index is one an enclosure device of the cache has, else 0.
+      {{39, LogData().u64(8, 0x40).drive(16, kDrive9, 1, 0), 109,
+        "Unrecoverable medium error during rebuild on PD 00(e0/s0) at 40"},
+       {{0, {0x40}}}},
+      {{43, LogData().drive(8, kDrive9, 1, 0), 289,
+        "Redundant path broken for Path: 0 (PD: PD 00(e0/s0) SasAddr: 5000c500a1b20001)"},
+       {{8, {0x01, 0x00, 0xB2, 0xA1, 0x00, 0xC5, 0x00, 0x50}}}},
+      // No drive is logged.
+      {{51, LogData().u64(8, 0x50).u16(16, kVolume), 60,
+        "Consistency Check detected uncorrectable multiple medium errors (PD ffff(e255/s255) at 50 on LD 01)"},
+       {{0, {0x50}}, {8, {0xFF, 0xFF, 0xFF, 0xFF}}, {12, volume}}},
+  };
+  std::vector<LogCase> entries;
+  for (const Case &c : cases) entries.push_back(c.entry);
+  writeLog(kIr3.port, entries);
+  const std::vector<VX_EVT_DETAIL> got = events(kIr3);
+  ASSERT_EQ(cases.size(), got.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("log code " + std::to_string(cases[i].entry.logCode));
+    const std::string text(got[i].description, strnlen(got[i].description, sizeof got[i].description));
+    EXPECT_EQ(0u, text.find(cases[i].entry.text)) << text;
+    if (!cases[i].entry.prefix) {
+      EXPECT_EQ(cases[i].entry.text, text);
+    }
+    uint8_t expected[VX_EVT_ARGS_SIZE] = {};
+    for (const Bytes &b : cases[i].args) std::copy(b.values.begin(), b.values.end(), expected + b.at);
+    for (size_t k = 0; k < VX_EVT_ARGS_SIZE; ++k) EXPECT_EQ(expected[k], got[i].args[k]) << "argument byte " << k;
+  }
+}
 
 // The emulated IR3 firmware logs what its RAID engine does, and the library reads it back.
 TEST_F(Events, TheIr3FirmwareLogsItsRaidWork) {

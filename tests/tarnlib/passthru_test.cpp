@@ -166,6 +166,23 @@ TEST_F(Passthru, ANotReadyDriveIsAskedAgainEachSecondOnlyInTheItCopy) {
   }
 }
 
+// A drive's refusal is its answer behind either copy: CHECK CONDITION with its sense, though
+// the IOC took the reply.
+TEST_F(Passthru, ARefusingDriveKeepsItsCheckConditionInBothCopies) {
+  for (uint32_t adapterType : {7u, 6u}) {
+    SCOPED_TRACE(adapterType);
+    FakeDevice &d = start(adapterType);
+    d.inquiryFails = true;
+    std::vector<uint8_t> raw = scsiRecord({0x12, 0, 0, 0, 96, 0}, 96);
+    EXPECT_EQ(TL_SUCCESS, send(entry(adapterType), adapterType == 7 ? kIt : kIr3, TL_SCSI_PASSTHRU,
+                               &raw, static_cast<uint32_t>(raw.size())));
+    const auto *r = reinterpret_cast<const TL_SCSI_PASSTHRU_S *>(raw.data());
+    EXPECT_EQ(2, r->scsiStatus);
+    EXPECT_EQ(0x05, r->senseData[2] & 0x0F);
+    TearDown();
+  }
+}
+
 TEST_F(Passthru, SmpFailuresAreFailures) {
   start(7);
   const struct {

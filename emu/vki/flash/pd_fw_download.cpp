@@ -17,6 +17,8 @@
 // length or with a checksum that does not hold ends in CHECK CONDITION, ILLEGAL REQUEST: the
 // revision stays and the device's session goes. A staged download to a device that was not
 // prepared ends when the offline state does: one not whole then is discarded (status 0x12).
+// A device with "microcode_offsets": false takes microcode only whole and refuses pieces (07,
+// 0E, ATA 03) as they stand.
 // Activated microcode sets the drive's "revision" (and "firmware") or the enclosure's
 // "revision"; stored microcode waits in "deferred_revision".
 //
@@ -117,6 +119,8 @@ Device deviceOf(const ScsiExchange &s) {
   d.model = inquiryProduct(info);
   return d;
 }
+
+const Json &deviceJson(const Device &d) { return d.drive != nullptr ? *d.drive->json : *d.enclosure->json; }
 
 std::string labelOf(const ConfigModel &m, uint16_t id) {
   if (const CfgDrive *d = m.drive(id)) return "drive " + driveLabel(*d);
@@ -241,8 +245,7 @@ uint8_t writeBuffer(ScsiExchange &s) {
   const uint8_t mode = s.cdb.u8(1) & 0x1F;
   const Device device = deviceOf(s);
   if (mode == scsi::kWriteBufferActivate) {
-    const Json *j = device.drive != nullptr ? device.drive->json : device.enclosure->json;
-    const std::string stored = getString(*j, "deferred_revision");
+    const std::string stored = getString(deviceJson(device), "deferred_revision");
     if (stored.empty()) return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
     if (sessionOf(s.controller, device.id) == nullptr && !offline(s.controller)) {
       return s.checkCondition(scsi::kSenseIllegalRequest, scsi::kAscCommandSequenceError, 0);
@@ -251,6 +254,8 @@ uint8_t writeBuffer(ScsiExchange &s) {
     applyRevision(s, {device.id}, stored, true);
     return 0;
   }
+  const bool piece = mode == scsi::kWriteBufferOffsetsSave || mode == scsi::kWriteBufferOffsetsDefer;
+  if (piece && !takesMicrocodeInPieces(deviceJson(device))) return s.invalidField();
   const uint32_t offset = be24(s.cdb, 3);
   const uint32_t length = be24(s.cdb, 6);
   if (length > s.data.size()) return s.invalidField();
@@ -379,6 +384,7 @@ uint8_t ataDownloadMicrocode(ScsiExchange &s) {
   if (features == ata::kMicrocodeSave) {
     blocks = s.cdb.u8(4) | uint32_t(s.cdb.u8(5)) << 8;
   } else if (features == ata::kMicrocodeWithOffsets) {
+    if (!takesMicrocodeInPieces(deviceJson(deviceOf(s)))) return s.invalidField();
     blocks = s.cdb.u8(4) | uint32_t(s.cdb.u8(5)) << 8;
     offset = (s.cdb.u8(6) | uint32_t(s.cdb.u8(7)) << 8) * 512u;
   } else {

@@ -22,6 +22,8 @@ std::string fieldText(const uint8_t *at, size_t size) {
 
 } // namespace
 
+bool takesMicrocodeInPieces(const Json &device) { return getBool(device, "microcode_offsets", true); }
+
 std::vector<uint8_t> buildMicrocode(const std::string &model, const std::string &revision,
                                     const std::vector<uint8_t> &body) {
   std::vector<uint8_t> image(kMicrocodeHeaderBytes + body.size(), 0);

@@ -21,6 +21,12 @@ inline constexpr size_t kMicrocodeHeaderBytes = kVxMicrocodeHeaderBytes;
 inline constexpr size_t kMicrocodeModelBytes = sizeof(VX_PD_MICROCODE_HEADER::model);
 inline constexpr size_t kMicrocodeRevisionBytes = sizeof(VX_PD_MICROCODE_HEADER::revision);
 
+// Whether a device takes microcode in pieces with offsets (WRITE BUFFER 07 and 0E, ATA
+// DOWNLOAD MICROCODE feature 03): its "microcode_offsets", true by default. A device without
+// takes it only whole (WRITE BUFFER 05, ATA feature 07) and answers a piece as a command field
+// it does not know, CHECK CONDITION, ILLEGAL REQUEST, changing nothing.
+bool takesMicrocodeInPieces(const Json &device);
+
 // Microcode for the model with the given revision and body.
 std::vector<uint8_t> buildMicrocode(const std::string &model, const std::string &revision,
                                     const std::vector<uint8_t> &body);

@@ -193,6 +193,29 @@ inline bool make(const std::string &name, std::vector<uint8_t> *bytes) {
     *bytes = fw_images::microcode(m.model, m.revision, 40000 - 64);
     return true;
   }
+  // A damaged microcode for a drive model: damaged_microcode_<fault>_<model>, the fault one
+  // of checksum (a body byte changed), longer (a block past its length), shorter (its length
+  // beyond the file), header (no magic) and norevision.
+  const std::string damaged = "damaged_microcode_";
+  if (name.compare(0, damaged.size(), damaged) == 0) {
+    const size_t cut = name.find('_', damaged.size());
+    if (cut == std::string::npos) return false;
+    const std::string fault = name.substr(damaged.size(), cut - damaged.size());
+    const std::string model = name.substr(cut + 1);
+    *bytes = fw_images::microcode(model, fault == "norevision" ? "" : "V777", 40000 - 64);
+    if (fault == "checksum") {
+      (*bytes)[1000] ^= 0x01;
+    } else if (fault == "longer") {
+      bytes->resize(bytes->size() + 512, 0);
+    } else if (fault == "shorter") {
+      bytes->resize(bytes->size() - 1);
+    } else if (fault == "header") {
+      (*bytes)[0] ^= 0xFF;
+    } else if (fault != "norevision") {
+      return false;
+    }
+    return true;
+  }
   // The first one cut after its first whole chunk: every piece sent would be taken, and the
   // drive would wait for the rest.
   if (name == "it_hdd_microcode_cut") {
