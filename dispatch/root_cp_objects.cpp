@@ -10,6 +10,7 @@
 #include "core/app_log.h"
 #include "core/resource.h"
 #include "dispatch/cp_controller.h"
+#include "dispatch/drive_path.h"
 #include "dispatch/root_cp.h"
 #include "model/encl_slot_id.h"
 #include "model/ext_encl_list.h"
@@ -27,7 +28,6 @@ namespace {
 const int32_t kAllObjects = TOKEN_OBJ_ALL;  // "all" arrives as the number 704
 const int32_t kNoEnclosure = 0xFFFF;
 const uint16_t kMissingDevice = 0xFFFF;
-const int32_t kNotFound = -1;
 
 // The values of one option key of the command.
 class OptionValues {
@@ -57,9 +57,7 @@ bool hasKey(CmdObject *command, uint16_t key) {
   return command != nullptr && KeyValueList(*command).getCount(key) > 0;
 }
 
-// A slot number as the user gave it names a slot only within 0 to 255; anything else names
-// no drive (it must never wrap onto another slot).
-bool isSlotNumber(int32_t value) { return value >= 0 && value <= 255; }
+using drive_path::isSlotNumber;
 bool isEnclosureNumber(int32_t value) { return value >= 0 && value <= 0xFFFF; }
 
 struct DriveAddress {
@@ -109,11 +107,110 @@ int32_t vdNumber(VirtualDisk *vd) {
   return -1;
 }
 
+namespace {
+
+// The controller's drives as the drive path takes them: from the sorted drive list (the drives
+// of an enclosure, or of none), or, in the enclosures, by address. With the error-counter
+// option a slot without a drive is noted as absent instead of getting its row.
+class ModelDrives : public drive_path::DriveSource {
+ public:
+  ModelDrives(ArrayList<PhysicalDevice *> *all, ArrayList<PhysicalDevice *> *drives,
+              ArrayList<EnclSlotId *> *absent, bool errorCounters)
+      : all_(all), drives_(drives), absent_(absent), errorCounters_(errorCounters) {}
+
+  bool takeAll(uint16_t encl) override { return collect(encl, true, 0); }
+  bool takeSlot(uint16_t encl, int32_t slot) override {
+    if (!byAddress) return collect(encl, false, slot);
+    EnclSlotId address(encl, static_cast<uint8_t>(slot));
+    PhysicalDevice *pd = currentRaidManager->getPd(&address);
+    if (pd != nullptr) drives_->add(pd);
+    return pd != nullptr;
+  }
+  bool noteAbsent(uint16_t encl, int32_t slot) override {
+    if (!errorCounters_) return false;
+    if (absent_ != nullptr) {
+      EnclSlotId *entry = new (std::nothrow) EnclSlotId(encl, static_cast<uint8_t>(slot));
+      if (entry != nullptr) absent_->add(entry);
+    }
+    noted = true;
+    return true;
+  }
+  bool anyTaken() const override { return drives_->getCount() != 0; }
+
+  bool byAddress = false;  // a slot of an enclosure is asked of the RAID manager
+  bool noted = false;      // an absent drive was noted
+
+ private:
+  // Drives of the enclosure (0xFFFF: none) with the slot (any slot for anySlot).
+  bool collect(uint16_t encl, bool anySlot, int32_t slot) {
+    bool found = false;
+    for (uint16_t i = 0; i < all_->getCount(); ++i) {
+      PhysicalDevice *pd = all_->get(i);
+      const DriveAddress address = addressOf(pd);
+      if (!address.readable || address.encl != encl || deviceIdOf(pd) == kMissingDevice) continue;
+      if (!anySlot && address.slot != slot) continue;
+      drives_->add(pd);
+      found = true;
+    }
+    return found;
+  }
+
+  ArrayList<PhysicalDevice *> *all_;
+  ArrayList<PhysicalDevice *> *drives_;
+  ArrayList<EnclSlotId *> *absent_;
+  bool errorCounters_;
+};
+
+// The controller's enclosure table, as extractEnclosureList leaves it.
+struct EnclosureTable {
+  ExtEnclList *table;
+  uint8_t count;
+
+  bool holds(int32_t encl) const {
+    for (uint8_t j = 0; j < count; ++j) {
+      uint16_t id = 0;
+      if (table->getExtEnclDevId(j, &id) == 0 && id == encl) return true;
+    }
+    return false;
+  }
+};
+
+// The enclosure ids the path names, in order; for all enclosures the first value gives way to
+// every enclosure of the table. Null when the list cannot be had.
+std::unique_ptr<ArrayList<int32_t>> enclosureIds(const drive_path::DrivePath &path, const EnclosureTable &table) {
+  std::unique_ptr<ArrayList<int32_t>> ids(new (std::nothrow) ArrayList<int32_t>(4));
+  if (!ids) return ids;
+  for (int32_t encl : path.enclosures) ids->add(encl);
+  appLog(AppLogLevel::EVERYTHING, "VWCliRootCp::extractDriveList allEnclosures=%d allSlots=%d",
+         path.allEnclosures, path.allSlots);
+  if (path.allEnclosures) {
+    ids->remove(0);
+    for (uint8_t j = 0; j < table.count; ++j) {
+      uint16_t id = 0;
+      if (table.table->getExtEnclDevId(j, &id) == 0) ids->add(id);
+    }
+  }
+  return ids;
+}
+
+// An enclosure id of the path resolved (the placeholder becomes the single enclosure):
+// whether the table holds it. A number beyond 16 bits names none and is left as it is.
+bool resolveEnclosure(VWCliRootCp &cp, CpController *controller, const EnclosureTable &table, int32_t *encl) {
+  if (!isEnclosureNumber(*encl)) return false;
+  uint16_t resolved = static_cast<uint16_t>(*encl);
+  const int32_t check = cp.validateEnclId(controller, &resolved);
+  appLog(AppLogLevel::WARNING, "VWCliRootCp::extractDriveList processing enclId=%d retcode=%d",
+         resolved, check);
+  *encl = resolved;
+  return table.holds(*encl);
+}
+
+}  // namespace
+
 int32_t VWCliRootCp::extractDriveList(CpController *controller, CmdObject *command,
                                       ArrayList<PhysicalDevice *> *drives,
                                       ArrayList<EnclSlotId *> *absentDrives) {
   appLog(AppLogLevel::INFO, "Entering VWCliRootCp::extractDriveList");
-  int32_t failureMark = 0;
   ArrayList<PhysicalDevice *> *all = nullptr;
   if (currentRaidManager == nullptr || command == nullptr || drives == nullptr ||
       currentRaidManager->getPdList(&all) != 0 || all == nullptr) {
@@ -125,139 +222,48 @@ int32_t VWCliRootCp::extractDriveList(CpController *controller, CmdObject *comma
     return -1;
   }
   all->sort(&compareDrives);
-
-  const OptionValues enclosures(command, TOKEN_OBJ_ENCLOSURE);
-  const OptionValues slots(command, TOKEN_OBJ_SLOT);
-  if (enclosures.count() == 0 || slots.count() == 0) return -1;
-  const bool allSlots = slots.at(0) == kAllObjects;
-  const bool allEnclosures = enclosures.at(0) == kAllObjects;
+  const drive_path::DrivePath path = drive_path::DrivePath::of(command);
+  if (path.enclosures.empty() || path.slots.empty()) return -1;
   const bool errorCounters = hasKey(command, TOKEN_ERRORCOUNTERS);
-  const int32_t ctrl = currentCtrlIndex;
+  ModelDrives source(all, drives, absentDrives, errorCounters);
+  drive_path::DrivePathWalk walk(*this, path, source);
 
-  auto noteAbsent = [&](uint16_t encl, int32_t slot) {
-    if (absentDrives != nullptr) {
-      EnclSlotId *absent = new (std::nothrow) EnclSlotId(encl, static_cast<uint8_t>(slot));
-      if (absent != nullptr) absentDrives->add(absent);
-    }
-    failureMark = -1;
-  };
-  // Drives of the enclosure (0xFFFF: none) with the slot (any slot for allSlots).
-  auto collect = [&](uint16_t encl, bool anySlot, int32_t slot) {
-    bool found = false;
-    for (uint16_t i = 0; i < all->getCount(); ++i) {
-      PhysicalDevice *pd = all->get(i);
-      const DriveAddress address = addressOf(pd);
-      if (!address.readable || address.encl != encl || deviceIdOf(pd) == kMissingDevice) continue;
-      if (!anySlot && address.slot != slot) continue;
-      drives->add(pd);
-      found = true;
-    }
-    return found;
-  };
-
-  if (enclosures.at(0) == kNoEnclosure) {
+  if (path.enclosures[0] == kNoEnclosure) {
     appLog(AppLogLevel::EVERYTHING,
            "VWCliRootCp::extractDriveList procssing Direct Attached drives - allslots=%d",
-           allSlots);
-    if (allSlots) {
-      collect(kNoEnclosure, true, 0);
-    } else {
-      for (int32_t i = 0; i < slots.count(); ++i) {
-        const int32_t slot = slots.at(i);
-        if (isSlotNumber(slot) && collect(kNoEnclosure, false, slot)) continue;
-        if (errorCounters && isSlotNumber(slot)) {
-          noteAbsent(kNoEnclosure, slot);
-        } else {
-          buildDriveStatusRow(format("/c%d/s%d", ctrl, slot), "Drive not found", kNotFound);
-        }
-      }
-      if (failureMark == -1) return -1;
-    }
-    if (drives->getCount() == 0) {
-      if (allSlots) buildDriveStatusRow(format("/c%d/sALL", ctrl), "Drives not found", kNotFound);
-      handleOuput(1, "No drive found!");
-      return -1;
-    }
-    return 0;
+           path.allSlots);
+    return walk.direct("/c%d/sALL");
   }
 
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
-  ExtEnclList *table = ExtEnclList::getInstance(device);
-  table->extractEnclosureList(device, 0);
-  const uint8_t tableCount = table->getExtEnclCount();
-  auto inTable = [&](int32_t encl) {
-    for (uint8_t j = 0; j < tableCount; ++j) {
-      uint16_t id = 0;
-      if (table->getExtEnclDevId(j, &id) == 0 && id == encl) return true;
-    }
-    return false;
-  };
-
-  std::unique_ptr<ArrayList<int32_t>> enclIds(new (std::nothrow) ArrayList<int32_t>(4));
+  ExtEnclList *list = ExtEnclList::getInstance(device);
+  list->extractEnclosureList(device, 0);
+  const EnclosureTable table{list, list->getExtEnclCount()};
+  std::unique_ptr<ArrayList<int32_t>> enclIds = enclosureIds(path, table);
   if (!enclIds) return -1;
-  for (int32_t i = 0; i < enclosures.count(); ++i) enclIds->add(enclosures.at(i));
-  appLog(AppLogLevel::EVERYTHING, "VWCliRootCp::extractDriveList allEnclosures=%d allSlots=%d",
-         allEnclosures, allSlots);
-  if (allEnclosures) {
-    enclIds->remove(0);
-    for (uint8_t j = 0; j < tableCount; ++j) {
-      uint16_t id = 0;
-      if (table->getExtEnclDevId(j, &id) == 0) enclIds->add(id);
-    }
-  }
-
+  source.byAddress = true;
   for (uint16_t k = 0; k < enclIds->getCount(); ++k) {
     int32_t encl = enclIds->get(k);
-    bool exists = false;
-    if (isEnclosureNumber(encl)) {
-      uint16_t resolved = static_cast<uint16_t>(encl);
-      const int32_t check = validateEnclId(controller, &resolved);
-      appLog(AppLogLevel::WARNING, "VWCliRootCp::extractDriveList processing enclId=%d retcode=%d",
-             resolved, check);
-      encl = resolved;
-      exists = inTable(encl);
-    }
+    const bool exists = resolveEnclosure(*this, controller, table, &encl);
     const std::string missing = format("Enclosure %d not found", encl);
-    if (!exists && allSlots) {
-      buildDriveStatusRow(format("/c%d/e%d/sALL", ctrl, encl), missing, kNotFound);
+    if (!exists && path.allSlots) {
+      walk.row(walk.name("/c%d/e%d/sALL", encl), missing);
       continue;
     }
     appLog(AppLogLevel::EVERYTHING,
            "VWCliRootCp::extractDriveList adding drives of enclId=%d to the list", encl);
-    if (allSlots) {
-      collect(static_cast<uint16_t>(encl), true, 0);
+    if (exists) {
+      walk.enclosure(static_cast<uint16_t>(encl), true);
       continue;
     }
-    for (int32_t i = 0; i < slots.count(); ++i) {
-      const int32_t slot = slots.at(i);
-      const std::string name = format("/c%d/e%d/s%d", ctrl, encl, slot);
-      if (!exists) {
-        buildDriveStatusRow(name, missing, kNotFound);
-        continue;
-      }
-      PhysicalDevice *pd = nullptr;
-      if (isSlotNumber(slot)) {
-        EnclSlotId address(static_cast<uint16_t>(encl), static_cast<uint8_t>(slot));
-        pd = currentRaidManager->getPd(&address);
-      }
-      if (pd != nullptr) {
-        drives->add(pd);
-      } else if (errorCounters && isSlotNumber(slot)) {
-        noteAbsent(static_cast<uint16_t>(encl), slot);
-      } else {
-        buildDriveStatusRow(name, "Drive not found", kNotFound);
-      }
-    }
+    for (int32_t slot : path.slots) walk.row(walk.name("/c%d/e%d/s%d", encl, slot), missing);
   }
 
-  if (failureMark == -1 && errorCounters) {
+  if (source.noted && errorCounters) {
     drives->sort(&compareDrives);
     return -1;
   }
-  if (drives->getCount() == 0) {
-    handleOuput(1, "No drive found!");
-    return -1;
-  }
+  if (drives->getCount() == 0) return walk.nothingFound(nullptr);
   drives->sort(&compareDrives);
   return 0;
 }

@@ -1,9 +1,9 @@
 // The drive lists of the library's adapters (IT and IR3): the command's enclosure and slot
 // options resolved into library device ids, from the adapter's drive list sorted by
 // enclosure and slot, with the rows of the names that find nothing.
-#include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "access/controller.h"
@@ -14,36 +14,71 @@
 #include "data/it/it_drive_ops.h"
 #include "data/it/it_utils.h"
 #include "dispatch/cp_controller.h"
+#include "dispatch/drive_path.h"
 #include "dispatch/root_cp.h"
 #include "wire/vki/vx_encl_list.h"
 
 namespace {
 
-const int32_t kAllObjects = TOKEN_OBJ_ALL;
-const uint16_t kNoEnclosure = 0xFFFF;
 const uint16_t kNoDevice = 0xFFFF;
-const int32_t kNotFound = -1;
 const int32_t kNothingFound = -1;
+using drive_path::kNoEnclosure;
 
-// The values of one option key as numbers.
-std::vector<int32_t> optionValues(CmdObject *command, uint16_t key) {
-  std::vector<int32_t> values;
-  const KeyValueList options(*command);
-  for (int32_t i = 0; i < options.getCount(key); ++i) {
-    KeyValue *value = options.getValue(key, static_cast<uint32_t>(i));
-    values.push_back(value != nullptr ? value->getIntValue() : 0);
+// The adapter's sorted drive table as the drive path takes it: the drives of an enclosure
+// (an enclosure's own device is no drive of it) or of none, in table order.
+class LibraryDrives : public drive_path::DriveSource {
+ public:
+  LibraryDrives(const TlDriveRecord *table, uint16_t count, ArrayList<unsigned short> *ids)
+      : table_(table), count_(count), ids_(ids), start_(ids->getCount()) {}
+
+  bool takeAll(uint16_t encl) override { return collect(encl, true, 0); }
+  bool takeSlot(uint16_t encl, int32_t slot) override { return collect(encl, false, slot); }
+  bool anyTaken() const override { return ids_->getCount() != start_; }
+
+ private:
+  bool collect(uint16_t encl, bool anySlot, int32_t slot) {
+    bool found = false;
+    for (uint16_t i = 0; i < count_; ++i) {
+      const TlDriveRecord &d = table_[i];
+      if (d.enclDeviceIdCopy != encl || d.deviceId == kNoDevice) continue;
+      if (encl != kNoEnclosure && d.deviceId == encl) continue;
+      if (!anySlot && (d.slotNumber & 0xFF) != slot) continue;
+      ids_->add(d.deviceId);
+      found = true;
+    }
+    return found;
   }
-  return values;
-}
 
-// A slot the user names is a slot only within 0 to 255: a larger number must not wrap onto
-// another slot.
-bool isSlotNumber(int32_t value) { return value >= 0 && value <= 255; }
+  const TlDriveRecord *table_;
+  uint16_t count_;
+  ArrayList<unsigned short> *ids_;
+  uint16_t start_;
+};
 
-std::string name(const char *pattern, int32_t a, int32_t b = 0, int32_t c = 0) {
-  char text[64];
-  std::snprintf(text, sizeof text, pattern, a, b, c);
-  return text;
+// The named enclosures of the drive path: 0, -1 when none of those that answer holds a drive
+// (printed), or the status of the last enclosure's test. An enclosure that does not answer
+// gets one row and none of its slots is searched; *notFound tells of the last one.
+int32_t namedEnclosures(uint32_t type, uint32_t ctrlId, const drive_path::DrivePath &path,
+                        drive_path::DrivePathWalk &walk, const drive_path::DriveSource &source, uint8_t *notFound) {
+  int32_t status = 0;
+  bool searched = false;
+  for (int32_t value : path.enclosures) {
+    status = VWCliRootCp::GetEnclConfigInfo(type, static_cast<uint32_t>(value), ctrlId);
+    *notFound = 0;
+    if (status != 0) {
+      *notFound = 1;
+      walk.row(path.allSlots || path.slots.empty() ? walk.name("/c%d/e%d/sall", value)
+                                                   : walk.name("/c%d/e%d/s%d", value, path.slots[0]),
+               "Enclosure " + std::to_string(value) + " not found");
+      continue;
+    }
+    searched = true;
+    walk.enclosure(static_cast<uint16_t>(value), true);
+  }
+  // Only after the last enclosure: the drives of every named enclosure count. Enclosures that
+  // are all missing leave their rows and the last one's status to the caller.
+  if (searched && !source.anyTaken()) return walk.nothingFound("/c%d/sALL");
+  return status;
 }
 
 }  // namespace
@@ -89,13 +124,9 @@ int32_t VWCliRootCp::tlExtractDriveList(CpController *controller, CmdObject *com
   if (status != 0) return status;
   if (list->count == 0) return kNothingFound;
 
-  const std::vector<int32_t> slots = optionValues(command, TOKEN_OBJ_SLOT);
-  const std::vector<int32_t> enclosures = optionValues(command, TOKEN_OBJ_ENCLOSURE);
-  const bool allSlots = !slots.empty() && slots[0] == kAllObjects;
-  const bool allEnclosures = !enclosures.empty() && enclosures[0] == kAllObjects;
+  const drive_path::DrivePath path = drive_path::DrivePath::of(command);
   // Without an enclosure option the drives are the ones in no enclosure.
-  const int32_t firstEnclosure = enclosures.empty() ? kNoEnclosure : enclosures[0];
-
+  const int32_t firstEnclosure = path.enclosures.empty() ? kNoEnclosure : path.enclosures[0];
   auto enclList = std::make_unique<VX_ENCL_LIST>();
   status = ITUtils::GetEnclListFunc(type, enclList.get(), ctrlId);
   if (status != 0) return status;
@@ -106,86 +137,18 @@ int32_t VWCliRootCp::tlExtractDriveList(CpController *controller, CmdObject *com
   } release{this};
   appLog(AppLogLevel::EVERYTHING,
          "VWCliRootCp::tlExtractDriveList processing for enclValue=%d, allEnclosures=%d, allSlots=%d",
-         firstEnclosure, allEnclosures, allSlots);
+         firstEnclosure, path.allEnclosures, path.allSlots);
+  LibraryDrives source(tlDriveTable, tlDriveCount, deviceIds);
+  drive_path::DrivePathWalk walk(*this, path, source);
 
-  const int32_t ctrl = getCtrlId();
-  const uint16_t startCount = deviceIds->getCount();
-  // The drives of the enclosure (kNoEnclosure: of none) in the slot, or in any slot.
-  auto collect = [&](uint16_t encl, bool anySlot, int32_t slot) {
-    bool found = false;
-    for (uint16_t i = 0; i < tlDriveCount; ++i) {
-      const TlDriveRecord &d = tlDriveTable[i];
-      if (d.enclDeviceIdCopy != encl || d.deviceId == kNoDevice) continue;
-      // An enclosure's own device is no drive of it.
-      if (encl != kNoEnclosure && d.deviceId == encl) continue;
-      if (!anySlot && (d.slotNumber & 0xFF) != slot) continue;
-      deviceIds->add(d.deviceId);
-      found = true;
-    }
-    return found;
-  };
-  auto slotsOf = [&](uint16_t encl, bool named) {
-    for (int32_t slot : slots) {
-      if (isSlotNumber(slot) && collect(encl, false, slot)) continue;
-      buildDriveStatusRow(named ? name("/c%d/e%d/s%d", ctrl, encl, slot) : name("/c%d/s%d", ctrl, slot),
-                          "Drive not found", kNotFound);
-    }
-  };
-  auto nothingFound = [&](const char *allSlotsName) {
-    if (allSlots) buildDriveStatusRow(name(allSlotsName, ctrl), "Drives not found", kNotFound);
-    handleOuput(1, "No drive found!");
-    return kNothingFound;
-  };
-
-  if (allEnclosures) {
+  if (path.allEnclosures) {
     if (enclList->count == 0) {
       handleOuput(1, "No Enclosure found.");
       return kNothingFound;
     }
-    for (uint32_t i = 0; i < enclList->count; ++i) {
-      const uint16_t encl = enclList->encl[i].device_id;
-      if (allSlots) {
-        collect(encl, true, 0);
-      } else {
-        slotsOf(encl, true);
-      }
-    }
+    for (uint32_t i = 0; i < enclList->count; ++i) walk.enclosure(enclList->encl[i].device_id, true);
     return 0;
   }
-
-  if (firstEnclosure == kNoEnclosure) {
-    if (allSlots) {
-      collect(kNoEnclosure, true, 0);
-    } else {
-      slotsOf(kNoEnclosure, false);
-    }
-    if (deviceIds->getCount() == startCount) return nothingFound("/c%d/sall");
-    return 0;
-  }
-
-  status = 0;
-  bool searched = false;
-  for (int32_t value : enclosures) {
-    const uint32_t encl = static_cast<uint32_t>(value);
-    status = GetEnclConfigInfo(type, encl, ctrlId);
-    enclNotFound = 0;
-    if (status != 0) {
-      // Its row says it; none of its slots is searched.
-      enclNotFound = 1;
-      buildDriveStatusRow(allSlots || slots.empty() ? name("/c%d/e%d/sall", ctrl, value)
-                                                    : name("/c%d/e%d/s%d", ctrl, value, slots[0]),
-                          name("Enclosure %d not found", value), kNotFound);
-      continue;
-    }
-    searched = true;
-    if (allSlots) {
-      collect(static_cast<uint16_t>(encl), true, 0);
-    } else {
-      slotsOf(static_cast<uint16_t>(encl), true);
-    }
-  }
-  // Only after the last enclosure: the drives of every named enclosure count. Enclosures that
-  // are all missing leave their rows and the last one's status to the caller.
-  if (searched && deviceIds->getCount() == startCount) return nothingFound("/c%d/sALL");
-  return status;
+  if (firstEnclosure == kNoEnclosure) return walk.direct("/c%d/sall");
+  return namedEnclosures(type, ctrlId, path, walk, source, &enclNotFound);
 }

@@ -89,6 +89,164 @@ void copyText(char *to, size_t room, const char *from) {
   std::snprintf(to, room, "%.*s", static_cast<int>(room - 1), from);
 }
 
+// What the ini file's keys set: the copy's log and library state, and whether a debug
+// directory was named.
+struct IniTarget {
+  CTLDebug &log;
+  CTLLibrary &lib;
+  bool levelsAsNumbers;  // DEBUGLEVEL and OVERWRITE as numbers, else as decimals
+  bool haveDir = false;
+};
+
+uint32_t levelValue(const IniTarget &t, const char *value) {
+  uint32_t number = 0;
+  if (t.levelsAsNumbers) return parseNumber(value, &number) ? number : 0;
+  return static_cast<uint32_t>(parseDecimal(value));
+}
+
+void setEnclosurePolling(IniTarget &t, char *value) {
+  uint32_t v = 0;
+  uint32_t polling = kEnclosurePollingDefault;
+  if (parseNumber(value, &v)) polling = v == 0 ? 0 : v < kEnclosurePollingMinimum ? kEnclosurePollingMinimum : v;
+  t.lib.params.enclosurePolling = static_cast<uint16_t>(polling);
+}
+void setUploadSize(IniTarget &t, char *value) {
+  uint32_t v = 0;
+  t.lib.params.uploadSize = parseNumber(value, &v) ? static_cast<uint16_t>(v) : 0;
+}
+void setDebugLevel(IniTarget &t, char *value) {
+  const uint8_t level = static_cast<uint8_t>(levelValue(t, value));
+  t.log.level = level > 2 ? 0 : level;
+}
+void setOverwrite(IniTarget &t, char *value) {
+  t.log.keep = static_cast<uint8_t>(levelValue(t, value)) == 1 ? 0 : 1;
+}
+void setSimulation(IniTarget &t, char *value) { t.log.simulation = static_cast<uint8_t>(parseDecimal(value)); }
+void setDebugDir(IniTarget &t, char *value) {
+  copyText(t.log.directory, sizeof t.log.directory, value);
+  t.haveDir = true;
+}
+void setLibPath(IniTarget &t, char *value) { copyText(t.log.libPath, sizeof t.log.libPath, value); }
+void setScsiRetryCount(IniTarget &t, char *value) {
+  t.log.scsiCommandRetryCount = static_cast<uint8_t>(parseDecimal(value));
+}
+void setMaxManPageCount(IniTarget &t, char *value) {
+  const uint8_t v = static_cast<uint8_t>(parseDecimal(value));
+  t.log.maxManPageCount = v < kMaxManPageLimit ? v : kMaxManPageLimit;
+}
+void setLevel2Mask(IniTarget &t, char *value) {
+  uint32_t number = 0;
+  if (parseNumber(value, &number)) t.log.level2Mask = number;
+}
+void setScsiCommandFilter(IniTarget &t, char *value) {
+  uint32_t number = 0;
+  if (parseNumber(value, &number)) t.log.scsiCommandFilter = number;
+}
+void setMaxDrvrBufSize(IniTarget &t, char *value) {
+  uint32_t number = 0;
+  t.lib.params.maxDrvrBufSize = parseNumber(value, &number) ? static_cast<uint16_t>(number) : 0;
+}
+void setVendorId(IniTarget &t, char *value) {
+  uint32_t number = 0;
+  t.lib.params.vendorId = parseNumber(value, &number) ? static_cast<uint16_t>(number) : kFamilyPciVendorId;
+}
+// Up to ten numbers, the line's further tokens; the first that is none ends the list.
+void setDeviceIds(IniTarget &t, char *value) {
+  uint32_t n = 0;
+  uint32_t number = 0;
+  for (char *id = value; id != nullptr && n < 10; id = std::strtok(nullptr, " \t\r\n")) {
+    if (!parseNumber(id, &number)) break;
+    t.lib.params.deviceIds[n++] = static_cast<uint16_t>(number);
+  }
+  t.lib.params.deviceIdCount = n;
+}
+void setRotateLogSize(IniTarget &t, char *value) { t.log.rotateLogSize = static_cast<uint32_t>(parseDecimal(value)); }
+void setFwDownloadSize(IniTarget &t, char *value) {
+  t.log.fwDownloadSize = static_cast<uint16_t>(parseDecimal(value));
+}
+void setFwDownloadTimeout(IniTarget &t, char *value) {
+  t.log.fwDownloadTimeout = static_cast<uint8_t>(parseDecimal(value));
+}
+void setI2cDriverName(IniTarget &t, char *value) {
+  copyText(t.log.i2cDriverName, sizeof t.log.i2cDriverName, value);
+}
+// The stored-only I2C settings: decimal, the low 16 bits.
+template <uint16_t CTLDebug::*Field> void setI2c(IniTarget &t, char *value) {
+  t.log.*Field = static_cast<uint16_t>(parseDecimal(value));
+}
+
+// A key of the ini file: whether only a copy that reads the tuning keys (IT) knows it,
+// whether it is read without a value too (such a key is not traced), and what it sets.
+struct IniKey {
+  const char *name;
+  bool tuning;
+  bool withoutValue;
+  void (*apply)(IniTarget &t, char *value);
+};
+constexpr IniKey kIniKeys[] = {
+    {"ENCLOSUREPOLLING", true, true, setEnclosurePolling},
+    {"UPLOADSIZE", true, true, setUploadSize},
+    {"DEBUGLEVEL", false, false, setDebugLevel},
+    {"OVERWRITE", false, false, setOverwrite},
+    {"SIMULATION", false, false, setSimulation},
+    {"DEBUGDIR", false, false, setDebugDir},
+    {"LIBPATH", false, false, setLibPath},
+    {"SCSI_COMMAND_RETRY_COUNT", false, false, setScsiRetryCount},
+    {"MAXMANPAGECOUNT", false, false, setMaxManPageCount},
+    {"DEBUGLEVEL2MASK", true, false, setLevel2Mask},
+    {"SCSICOMMANDFILTER", true, false, setScsiCommandFilter},
+    {"MAXDRVRBUFSIZE", true, false, setMaxDrvrBufSize},
+    {"VENDORID", true, false, setVendorId},
+    {"DEVICEIDS", true, false, setDeviceIds},
+    {"ROTATELOGSIZE", true, false, setRotateLogSize},
+    {"FWDOWNLOADSIZE", true, false, setFwDownloadSize},
+    {"FWDOWNLOADTIMEOUT", true, false, setFwDownloadTimeout},
+    {"I2C_DRIVER_NAME", true, false, setI2cDriverName},
+    {"I2CMAXWRITESIZE", true, false, setI2c<&CTLDebug::i2cMaxWriteSize>},
+    {"I2CMAXREADSIZE", true, false, setI2c<&CTLDebug::i2cMaxReadSize>},
+    {"I2CMAXREADWRITESIZE", true, false, setI2c<&CTLDebug::i2cMaxReadWriteSize>},
+    {"I2C_RETRY_COUNT", true, false, setI2c<&CTLDebug::i2cRetryCount>},
+    {"I2C_DELAY_BTWN_PACKET", true, false, setI2c<&CTLDebug::i2cDelayBetweenPackets>},
+    {"I2C_DELAY_FOR_CONFIG", true, false, setI2c<&CTLDebug::i2cDelayForConfig>},
+    {"I2C_DELAY_FOR_DRIVE", true, false, setI2c<&CTLDebug::i2cDelayForDrive>},
+    {"I2C_FW_EVENTS_POLL_INTERVAL", true, false, setI2c<&CTLDebug::i2cFwEventsPollInterval>},
+    {"I2CBMCI2CADDRESS", true, false, setI2c<&CTLDebug::i2cBmcAddress>},
+};
+
+// The key of that name a copy reads (keys compare exactly), or null.
+const IniKey *findIniKey(const char *name, bool readsTuningKeys) {
+  for (const IniKey &key : kIniKeys) {
+    if ((readsTuningKeys || !key.tuning) && std::strcmp(key.name, name) == 0) return &key;
+  }
+  return nullptr;
+}
+
+// A place without the file is passed by in silence; one whose file cannot be read is named,
+// and the search goes on.
+FILE *openIniAt(const std::string &name) {
+  FileCheck check;
+  FILE *file = openRegularFile(name.c_str(), kIniFileLimit, &check);
+  if (file == nullptr && !nothingThere(check)) {
+    reportRefusedFile(name.c_str(), check, "the library settings are not read from it");
+  }
+  return file;
+}
+
+// The copy's ini file: in the current directory, then in the folder the copy's environment
+// variable names (IR3), then in the Windows directory. Null when none opens.
+template <typename Copy> FILE *openIniFile() {
+  FILE *ini = openIniAt(Copy::kIniName);
+  const std::string separator(1, platform::pathSeparator());
+  std::string windowsDir;
+  const bool haveWindowsDir = platform::windowsDirectory(&windowsDir);
+  if (ini == nullptr && Copy::kIniPathVariable != nullptr) {
+    std::string dir;
+    if (platform::environmentValue(Copy::kIniPathVariable, &dir)) ini = openIniAt(dir + separator + Copy::kIniName);
+  }
+  if (ini == nullptr && haveWindowsDir) ini = openIniAt(windowsDir + separator + Copy::kIniName);
+  return ini;
+}
+
 } // namespace
 
 template <typename Copy> TL_STATUS TLDebugLog(uint32_t cls, const char *format, ...) {
@@ -202,127 +360,32 @@ template <typename Copy> void CTLDebug_Destroy() {
   }
 }
 
-template <typename Copy> void ReadIniFile() {
+namespace {
+
+// One line of the ini file: "KEY=value", the value its first token; comments and lines
+// without "=" are passed over. A key read with its value is traced (the IT copy traces every
+// such key, known or not).
+template <typename Copy> void readIniLine(char *line, IniTarget *target) {
+  if (line[0] == '#') return;
+  char *eq = std::strchr(line, '=');
+  if (eq == nullptr) return;
+  *eq = '\0';
+  char *value = std::strtok(eq + 1, " \t\r\n");
+  const IniKey *key = findIniKey(line, Copy::kReadsTuningKeys);
+  if (key != nullptr && key->withoutValue) return key->apply(*target, value);
+  if (value == nullptr) return;
+  if (key != nullptr) {
+    key->apply(*target, value);
+  } else if (!Copy::kReadsTuningKeys) {
+    return;
+  }
+  TLDebugLog<Copy>(kLogIni, "ReadIniFile: %s", line);
+}
+
+// After the last line: the debug directory (the current one when logging is on and none was
+// named; one that does not exist turns logging off), and the old log deleted when asked.
+template <typename Copy> void settleDebugLog(bool haveDir) {
   CTLDebug &log = debugLog<Copy>();
-  CTLLibrary &lib = library<Copy>();
-  // A place without the file is passed by in silence; one whose file cannot be read is named,
-  // and the search goes on.
-  auto openIni = [](const std::string &name) {
-    FileCheck check;
-    FILE *file = openRegularFile(name.c_str(), kIniFileLimit, &check);
-    if (file == nullptr && !nothingThere(check)) {
-      reportRefusedFile(name.c_str(), check, "the library settings are not read from it");
-    }
-    return file;
-  };
-  FILE *ini = openIni(Copy::kIniName);
-  const std::string separator(1, platform::pathSeparator());
-  std::string windowsDir;
-  const bool haveWindowsDir = platform::windowsDirectory(&windowsDir);
-  if (ini == nullptr && Copy::kIniPathVariable != nullptr) {
-    std::string dir;
-    if (platform::environmentValue(Copy::kIniPathVariable, &dir)) {
-      ini = openIni(dir + separator + Copy::kIniName);
-    }
-  }
-  if (ini == nullptr && haveWindowsDir) ini = openIni(windowsDir + separator + Copy::kIniName);
-  if (ini == nullptr) return;
-  log.level = 0;
-  log.keep = 1;
-  log.simulation = 0;
-  bool haveDir = false;
-  char line[kIniLineSize];
-  while (std::fgets(line, sizeof line, ini) != nullptr) {
-    if (line[0] == '#') continue;
-    char *eq = std::strchr(line, '=');
-    if (eq == nullptr) continue;
-    *eq = '\0';
-    const char *key = line;
-    char *value = std::strtok(eq + 1, " \t\r\n");
-    auto is = [&](const char *name) { return std::strcmp(key, name) == 0; };
-    if (Copy::kReadsTuningKeys && is("ENCLOSUREPOLLING")) {
-      uint32_t v = 0;
-      uint32_t polling = kEnclosurePollingDefault;
-      if (parseNumber(value, &v)) {
-        polling = v == 0 ? 0 : v < kEnclosurePollingMinimum ? kEnclosurePollingMinimum : v;
-      }
-      lib.params.enclosurePolling = static_cast<uint16_t>(polling);
-      continue;
-    }
-    if (Copy::kReadsTuningKeys && is("UPLOADSIZE")) {
-      uint32_t v = 0;
-      lib.params.uploadSize = parseNumber(value, &v) ? static_cast<uint16_t>(v) : 0;
-      continue;
-    }
-    if (value == nullptr) continue;
-    uint32_t number = 0;
-    if (is("DEBUGLEVEL")) {
-      const uint32_t v = Copy::kIniLevelsAsNumbers ? (parseNumber(value, &number) ? number : 0)
-                                                   : static_cast<uint32_t>(parseDecimal(value));
-      const uint8_t level = static_cast<uint8_t>(v);
-      log.level = level > 2 ? 0 : level;
-    } else if (is("OVERWRITE")) {
-      const uint32_t v = Copy::kIniLevelsAsNumbers ? (parseNumber(value, &number) ? number : 0)
-                                                   : static_cast<uint32_t>(parseDecimal(value));
-      log.keep = static_cast<uint8_t>(v) == 1 ? 0 : 1;
-    } else if (is("SIMULATION")) {
-      log.simulation = static_cast<uint8_t>(parseDecimal(value));
-    } else if (is("DEBUGDIR")) {
-      copyText(log.directory, sizeof log.directory, value);
-      haveDir = true;
-    } else if (is("LIBPATH")) {
-      copyText(log.libPath, sizeof log.libPath, value);
-    } else if (is("SCSI_COMMAND_RETRY_COUNT")) {
-      log.scsiCommandRetryCount = static_cast<uint8_t>(parseDecimal(value));
-    } else if (is("MAXMANPAGECOUNT")) {
-      const uint8_t v = static_cast<uint8_t>(parseDecimal(value));
-      log.maxManPageCount = v < kMaxManPageLimit ? v : kMaxManPageLimit;
-    } else if (!Copy::kReadsTuningKeys) {
-      continue;
-    } else if (is("DEBUGLEVEL2MASK")) {
-      if (parseNumber(value, &number)) log.level2Mask = number;
-    } else if (is("SCSICOMMANDFILTER")) {
-      if (parseNumber(value, &number)) log.scsiCommandFilter = number;
-    } else if (is("MAXDRVRBUFSIZE")) {
-      lib.params.maxDrvrBufSize = parseNumber(value, &number) ? static_cast<uint16_t>(number) : 0;
-    } else if (is("VENDORID")) {
-      lib.params.vendorId =
-          parseNumber(value, &number) ? static_cast<uint16_t>(number) : kFamilyPciVendorId;
-    } else if (is("DEVICEIDS")) {
-      uint32_t n = 0;
-      for (char *id = value; id != nullptr && n < 10; id = std::strtok(nullptr, " \t\r\n")) {
-        if (!parseNumber(id, &number)) break;
-        lib.params.deviceIds[n++] = static_cast<uint16_t>(number);
-      }
-      lib.params.deviceIdCount = n;
-    } else if (is("ROTATELOGSIZE")) {
-      log.rotateLogSize = static_cast<uint32_t>(parseDecimal(value));
-    } else if (is("FWDOWNLOADSIZE")) {
-      log.fwDownloadSize = static_cast<uint16_t>(parseDecimal(value));
-    } else if (is("FWDOWNLOADTIMEOUT")) {
-      log.fwDownloadTimeout = static_cast<uint8_t>(parseDecimal(value));
-    } else if (is("I2C_DRIVER_NAME")) {
-      copyText(log.i2cDriverName, sizeof log.i2cDriverName, value);
-    } else {
-      struct {
-        const char *key;
-        uint16_t *field;
-      } const i2c[] = {{"I2CMAXWRITESIZE", &log.i2cMaxWriteSize},
-                       {"I2CMAXREADSIZE", &log.i2cMaxReadSize},
-                       {"I2CMAXREADWRITESIZE", &log.i2cMaxReadWriteSize},
-                       {"I2C_RETRY_COUNT", &log.i2cRetryCount},
-                       {"I2C_DELAY_BTWN_PACKET", &log.i2cDelayBetweenPackets},
-                       {"I2C_DELAY_FOR_CONFIG", &log.i2cDelayForConfig},
-                       {"I2C_DELAY_FOR_DRIVE", &log.i2cDelayForDrive},
-                       {"I2C_FW_EVENTS_POLL_INTERVAL", &log.i2cFwEventsPollInterval},
-                       {"I2CBMCI2CADDRESS", &log.i2cBmcAddress}};
-      for (const auto &k : i2c) {
-        if (is(k.key)) *k.field = static_cast<uint16_t>(parseDecimal(value));
-      }
-    }
-    TLDebugLog<Copy>(kLogIni, "ReadIniFile: %s", key);
-  }
-  std::fclose(ini);
   if (log.level > 0 && !haveDir) {
     std::string cwd;
     if (platform::currentDirectory(&cwd)) copyText(log.directory, sizeof log.directory, cwd.c_str());
@@ -331,6 +394,22 @@ template <typename Copy> void ReadIniFile() {
   std::memcpy(dir, log.directory, sizeof dir);
   if (CTLDebug_SetDebugDir<Copy>(dir) != TL_SUCCESS) log.level = 0;
   if (log.level > 0 && log.keep == 0) std::remove(log.path);
+}
+
+} // namespace
+
+template <typename Copy> void ReadIniFile() {
+  FILE *ini = openIniFile<Copy>();
+  if (ini == nullptr) return;
+  CTLDebug &log = debugLog<Copy>();
+  log.level = 0;
+  log.keep = 1;
+  log.simulation = 0;
+  IniTarget target{log, library<Copy>(), Copy::kIniLevelsAsNumbers};
+  char line[kIniLineSize];
+  while (std::fgets(line, sizeof line, ini) != nullptr) readIniLine<Copy>(line, &target);
+  std::fclose(ini);
+  settleDebugLog<Copy>(target.haveDir);
 }
 
 template <typename Copy> TL_STATUS GetLibParams(TL_LIB_CMD_PARAM_S *plcp) {

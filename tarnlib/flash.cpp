@@ -529,7 +529,9 @@ TL_STATUS DownloadFirmware(uint32_t ctrlId, const uint8_t *image, uint32_t lengt
   const bool restored = !saved || (StoreOrRestoreConfigPage<Copy>(ctrlId, 2) != 0 &&
                                    ManPageRestoreComplete<Copy>());
   if (!downloaded) return download;
-  if (reset != TL_SUCCESS) return reset;
+  // The image stands in the flash: a reset that fails is answered apart from a failed
+  // download, as after an upgrade.
+  if (reset != TL_SUCCESS) return TL_ERR_CTRL_INVALID_STATE;
   if (!restored) return TL_ERR_MAN_PAGES_RESTORE;
   return download;
 }

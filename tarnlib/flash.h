@@ -23,7 +23,8 @@ template <typename Copy>
 TL_STATUS doFwDownload(uint32_t ctrlId, uint8_t imageType, const uint8_t *buffer, int64_t length,
                        uint32_t offset);
 // The downgrade road: save the manufacturing pages, erase the persistent region, download,
-// reset, restore.
+// reset, restore. A reset that fails after the download answers TL_ERR_CTRL_INVALID_STATE (the
+// image stands in the flash).
 template <typename Copy>
 TL_STATUS DownloadFirmware(uint32_t ctrlId, const uint8_t *image, uint32_t length);
 

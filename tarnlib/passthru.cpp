@@ -81,6 +81,148 @@ bool senseIsBusy(const SenseCodes &c) {
          c.ascq == kAscqPriorityChanged;
 }
 
+// The data of one exchange: its buffer, the bytes written from it and the room read into it.
+struct Transfer {
+  std::vector<uint8_t> data;
+  MpiBytes in;
+  MpiRoom out;
+};
+
+// A buffer of `length` bytes that the exchange reads into; false (logged under the builder's
+// name) when it cannot be had.
+template <typename Copy> bool readInto(const char *builder, uint32_t length, Transfer *t) {
+  if (!allocate(&t->data, length)) {
+    TLDebugLog<Copy>(kLogError, "%s: Memory alloc failed\n", builder);
+    return false;
+  }
+  t->out = {t->data.data(), length};
+  return true;
+}
+
+// A copy of the record's `length` bytes at `source` that the exchange writes.
+template <typename Copy>
+bool writeFrom(const char *builder, const uint8_t *source, uint32_t length, Transfer *t) {
+  if (!allocate(&t->data, length)) {
+    TLDebugLog<Copy>(kLogError, "%s: Memory alloc failed\n", builder);
+    return false;
+  }
+  if (length > 0) std::memcpy(t->data.data(), source, length);
+  t->in = {t->data.data(), length};
+  return true;
+}
+
+template <typename Copy> TL_STATUS invalidDirection(const char *builder, uint8_t direction) {
+  TLDebugLog<Copy>(kLogError, "%s: Invalid direction. Must be either read or write. dir %d\n", builder,
+                   direction);
+  return TL_ERR_INVALID_DIRECTION;
+}
+
+// The SCSI I/O request of a record (a RAID pass-through to a volume member where the copy has
+// one).
+template <typename Copy>
+MPI_SCSI_IO_REQUEST scsiRequest(uint16_t devHandle, const TL_SCSI_PASSTHRU_S &record, bool raidPath) {
+  MPI_SCSI_IO_REQUEST request = {};
+  request.devHandle = devHandle;
+  request.function = Copy::kHasRaidPath && raidPath ? MPI_FUNCTION_RAID_SCSI_IO_PASSTHROUGH
+                                                     : MPI_FUNCTION_SCSI_IO_REQUEST;
+  request.ioFlags = record.cdbLength;
+  request.dataLength = record.dataSize;
+  request.lun[1] = record.lun;
+  std::memcpy(request.cdb, record.cdb, record.cdbLength);
+  request.sglOffset0 = mpi_wire::kMpiScsiIoSglOffset;
+  return request;
+}
+
+// The request's control and the exchange's direction and data, by the record's direction.
+template <typename Copy>
+TL_STATUS scsiTransfer(const TL_SCSI_PASSTHRU_S &record, MPI_SCSI_IO_REQUEST *request, Transfer *t,
+                       MpiOptions *options) {
+  switch (record.direction) {
+  case TL_DIR_READ:
+    request->control = record.readControl <= 1 ? mpi_wire::kMpiScsiIoControlRead
+                                               : mpi_wire::kMpiScsiIoControlNoData;
+    if (!readInto<Copy>("FireScsiCmd", record.dataSize, t)) return TL_ERR_MEMORY_ALLOC_FAILED;
+    options->direction = mpi_wire::kMpiDirRead | mpi_wire::kMpiDirFlag4000;
+    return TL_SUCCESS;
+  case TL_DIR_WRITE:
+    request->control = mpi_wire::kMpiScsiIoControlWrite;
+    if (!writeFrom<Copy>("FireScsiCmd", record.data, record.dataSize, t)) return TL_ERR_MEMORY_ALLOC_FAILED;
+    options->direction = mpi_wire::kMpiDirWrite | mpi_wire::kMpiDirFlag4000;
+    return TL_SUCCESS;
+  case TL_DIR_NONE:
+    request->control = mpi_wire::kMpiScsiIoControlNoData;
+    request->dataLength = 0;
+    options->direction = mpi_wire::kMpiDirRead | mpi_wire::kMpiDirFlag4000;
+    return TL_SUCCESS;
+  default: return invalidDirection<Copy>("FireScsiCmd", record.direction);
+  }
+}
+
+// How one answered attempt of a SCSI command ended: its result, whether the drive was busy,
+// and whether the result is final whatever the retries left.
+struct ScsiAttempt {
+  TL_STATUS result = TL_SUCCESS;
+  bool busy = false;
+  bool final = false;
+};
+
+// The autosense of a CHECK CONDITION: kept in the record, decoded, and whether it says busy.
+template <typename Copy>
+void takeSense(TL_SCSI_PASSTHRU_S *record, const uint8_t *sense, uint16_t iocStatus, uint32_t retries,
+               ScsiAttempt *attempt) {
+  std::memcpy(record->senseData, sense, TL_SCSI_SENSE_LENGTH);
+  TLDebugHexDump<Copy>(kLogError, "SCSI CMD: psp->pRequestSenseData", sense, TL_SCSI_SENSE_LENGTH);
+  const SenseCodes codes = decodeSense<Copy>(sense);
+  if (!senseIsBusy(codes)) return;
+  // A copy whose answer follows the IOC status alone reads a busy drive whose reply the IOC
+  // took as GOOD (the drive stays listed); a drive's refusal is never read so.
+  if (Copy::kReadsBusyAsGood && iocStatus == MPI_IOCSTATUS_SUCCESS) record->scsiStatus = scsi::kStatusGood;
+  attempt->busy = true;
+  TLDebugLog<Copy>(kLogError,
+                   "FireScsiCmd: SenseFormat:0x%x SenseKey:0x%x ASC:0x%x ASCQ:0x%x, "
+                   "Retry:%d set busy_state\n",
+                   codes.format, codes.key, codes.asc, codes.ascq, retries);
+  if (Copy::kRetriesBusyDrives) {
+    TLDebugLog<Copy>(kLogError, "FireScsiCmd: Retry:0x%x set busy_state", retries);
+    deviceSeam().sleepMilliseconds(kBusyWaitMs);
+    attempt->result = TL_ERR_SCSI_BUSY;
+  }
+}
+
+// An attempt's reply: the SCSI status and the data read into the record, the sense, and the
+// IOC status's answer (a short transfer is success with its count).
+template <typename Copy>
+ScsiAttempt takeScsiReply(TL_SCSI_PASSTHRU_S *record, const uint8_t *reply, const uint8_t *sense,
+                          const std::vector<uint8_t> &data, uint32_t retries) {
+  ScsiAttempt attempt;
+  MPI_SCSI_IO_REPLY rep;
+  std::memcpy(&rep, reply, sizeof rep);
+  const uint16_t iocStatus = rep.iocStatus & mpi_wire::kIocStatusMask;
+  record->scsiStatus = rep.scsiStatus;
+  if (record->direction == TL_DIR_READ && record->dataSize > 0) {
+    std::memcpy(record->data, data.data(), record->dataSize);
+  }
+  if (rep.scsiStatus == scsi::kStatusCheckCondition &&
+      (rep.scsiState & mpi_wire::kMpiScsiStateAutosenseValid) != 0) {
+    takeSense<Copy>(record, sense, iocStatus, retries, &attempt);
+  }
+  if (iocStatus == MPI_IOCSTATUS_SUCCESS) return attempt;
+  if (iocStatus == MPI_IOCSTATUS_SCSI_DEVICE_NOT_THERE && Copy::kAnswersGoneDeviceAsNoDevice) {
+    TLDebugLog<Copy>(0x80, "%s: device is not present, it might be removed", "FireScsiCmd");
+    attempt.result = TL_ERR_NO_DEVICE;
+    attempt.final = true;
+  } else if (iocStatus == MPI_IOCSTATUS_SCSI_DATA_UNDERRUN && rep.transferCount != 0) {
+    TLDebugLog<Copy>(kLogError, "FireScsiCmd : psp->dataSize 0x%x pScsiIoRply->TransferCount 0x%x \n",
+                     record->dataSize, rep.transferCount);
+    // The count can only shrink the data length the record holds room for.
+    record->dataSize = std::min(record->dataSize, rep.transferCount);
+    attempt.result = TL_SUCCESS;
+  } else {
+    attempt.result = iocResult(iocStatus);
+  }
+  return attempt;
+}
+
 } // namespace
 
 template <typename Copy>
@@ -112,127 +254,36 @@ TL_STATUS FireScsiCmd(uint32_t ctrlId, uint16_t devHandle, TL_SCSI_PASSTHRU_S *r
     return TL_ERR_INCORRECT_DATA_SIZE;
   }
   if (record->cdbLength > TL_SCSI_MAX_CDB_LENGTH) return TL_ERR_INVALID_PARAM;
-  MPI_SCSI_IO_REQUEST request = {};
-  request.devHandle = devHandle;
-  request.function = Copy::kHasRaidPath && raidPath ? MPI_FUNCTION_RAID_SCSI_IO_PASSTHROUGH
-                                                     : MPI_FUNCTION_SCSI_IO_REQUEST;
-  request.ioFlags = record->cdbLength;
-  request.dataLength = record->dataSize;
-  request.lun[1] = record->lun;
-  std::memcpy(request.cdb, record->cdb, record->cdbLength);
-  request.sglOffset0 = mpi_wire::kMpiScsiIoSglOffset;
-
-  MpiBytes in;
-  MpiRoom out;
+  MPI_SCSI_IO_REQUEST request = scsiRequest<Copy>(devHandle, *record, raidPath);
+  Transfer t;
   MpiOptions options;
-  std::vector<uint8_t> data;
-  switch (record->direction) {
-  case TL_DIR_READ:
-    request.control = record->readControl <= 1 ? mpi_wire::kMpiScsiIoControlRead
-                                               : mpi_wire::kMpiScsiIoControlNoData;
-    if (!allocate(&data, record->dataSize)) {
-      TLDebugLog<Copy>(kLogError, "FireScsiCmd: Memory alloc failed\n");
-      return TL_ERR_MEMORY_ALLOC_FAILED;
-    }
-    options.direction = mpi_wire::kMpiDirRead | mpi_wire::kMpiDirFlag4000;
-    out = {data.data(), record->dataSize};
-    break;
-  case TL_DIR_WRITE:
-    request.control = mpi_wire::kMpiScsiIoControlWrite;
-    if (!allocate(&data, record->dataSize)) {
-      TLDebugLog<Copy>(kLogError, "FireScsiCmd: Memory alloc failed\n");
-      return TL_ERR_MEMORY_ALLOC_FAILED;
-    }
-    if (record->dataSize > 0) std::memcpy(data.data(), record->data, record->dataSize);
-    options.direction = mpi_wire::kMpiDirWrite | mpi_wire::kMpiDirFlag4000;
-    in = {data.data(), record->dataSize};
-    break;
-  case TL_DIR_NONE:
-    request.control = mpi_wire::kMpiScsiIoControlNoData;
-    request.dataLength = 0;
-    options.direction = mpi_wire::kMpiDirRead | mpi_wire::kMpiDirFlag4000;
-    break;
-  default:
-    TLDebugLog<Copy>(kLogError,
-                     "FireScsiCmd: Invalid direction. Must be either read or write. dir %d\n",
-                     record->direction);
-    return TL_ERR_INVALID_DIRECTION;
-  }
+  const TL_STATUS prepared = scsiTransfer<Copy>(*record, &request, &t, &options);
+  if (prepared != TL_SUCCESS) return prepared;
   uint8_t reply[kReplySize];
   uint8_t sense[kSenseSize];
   options.sense = {sense, sizeof sense};
   options.timeout = record->timeout;
 
+  // A busy drive is asked again, up to the ini file's count of retries.
   const uint32_t retryLimit = debugLog<Copy>().scsiCommandRetryCount;
-  uint32_t retries = 0;
-  bool busy = false;
-  TL_STATUS result = TL_SUCCESS;
-  for (;;) {
+  ScsiAttempt attempt;
+  for (uint32_t retries = 0;; ++retries) {
     std::memset(reply, 0, sizeof reply);
     std::memset(sense, 0, sizeof sense);
-    const TL_STATUS sent = mpiExchange<Copy>(ctrlId, request, &reply, in, out, options);
+    const TL_STATUS sent = mpiExchange<Copy>(ctrlId, request, &reply, t.in, t.out, options);
     if (sent != TL_SUCCESS) {
       if (Copy::kLogsFailedAttempts) {
-        TLDebugLog<Copy>(kLogError, "busy_state = %d, retry=%d, rval=%d\n", busy ? 1 : 0,
-                         retries, sent);
+        TLDebugLog<Copy>(kLogError, "busy_state = %d, retry=%d, rval=%d\n", attempt.busy ? 1 : 0, retries, sent);
       }
-      result = sent;
-      if (!busy) break;
+      attempt.result = sent;
+      if (!attempt.busy) break;
     } else {
-      MPI_SCSI_IO_REPLY rep;
-      std::memcpy(&rep, reply, sizeof rep);
-      const uint16_t iocStatus = rep.iocStatus & mpi_wire::kIocStatusMask;
-      record->scsiStatus = rep.scsiStatus;
-      if (record->direction == TL_DIR_READ && record->dataSize > 0) {
-        std::memcpy(record->data, data.data(), record->dataSize);
-      }
-      busy = false;
-      result = TL_SUCCESS;
-      if (rep.scsiStatus == scsi::kStatusCheckCondition &&
-          (rep.scsiState & mpi_wire::kMpiScsiStateAutosenseValid) != 0) {
-        std::memcpy(record->senseData, sense, TL_SCSI_SENSE_LENGTH);
-        TLDebugHexDump<Copy>(kLogError, "SCSI CMD: psp->pRequestSenseData", sense,
-                             TL_SCSI_SENSE_LENGTH);
-        const SenseCodes codes = decodeSense<Copy>(sense);
-        // A copy whose answer follows the IOC status alone reads a busy drive whose reply the
-        // IOC took as GOOD (the drive stays listed); a drive's refusal is never read so.
-        if (senseIsBusy(codes) && Copy::kReadsBusyAsGood && iocStatus == MPI_IOCSTATUS_SUCCESS) {
-          record->scsiStatus = scsi::kStatusGood;
-        }
-        if (senseIsBusy(codes)) {
-          busy = true;
-          TLDebugLog<Copy>(kLogError,
-                           "FireScsiCmd: SenseFormat:0x%x SenseKey:0x%x ASC:0x%x ASCQ:0x%x, "
-                           "Retry:%d set busy_state\n",
-                           codes.format, codes.key, codes.asc, codes.ascq, retries);
-          if (Copy::kRetriesBusyDrives) {
-            TLDebugLog<Copy>(kLogError, "FireScsiCmd: Retry:0x%x set busy_state", retries);
-            deviceSeam().sleepMilliseconds(kBusyWaitMs);
-            result = TL_ERR_SCSI_BUSY;
-          }
-        }
-      }
-      if (iocStatus != MPI_IOCSTATUS_SUCCESS) {
-        if (iocStatus == MPI_IOCSTATUS_SCSI_DEVICE_NOT_THERE && Copy::kAnswersGoneDeviceAsNoDevice) {
-          TLDebugLog<Copy>(0x80, "%s: device is not present, it might be removed", "FireScsiCmd");
-          return TL_ERR_NO_DEVICE;
-        }
-        if (iocStatus == MPI_IOCSTATUS_SCSI_DATA_UNDERRUN && rep.transferCount != 0) {
-          TLDebugLog<Copy>(kLogError,
-                           "FireScsiCmd : psp->dataSize 0x%x pScsiIoRply->TransferCount 0x%x \n",
-                           record->dataSize, rep.transferCount);
-          // The count can only shrink the data length the record holds room for.
-          record->dataSize = std::min(record->dataSize, rep.transferCount);
-          result = TL_SUCCESS;
-        } else {
-          result = iocResult(iocStatus);
-        }
-      }
+      attempt = takeScsiReply<Copy>(record, reply, sense, t.data, retries);
+      if (attempt.final) break;
     }
-    if (!busy || result == TL_SUCCESS || retries >= retryLimit) break;
-    ++retries;
+    if (!attempt.busy || attempt.result == TL_SUCCESS || retries >= retryLimit) break;
   }
-  return result;
+  return attempt.result;
 }
 
 template <typename Copy>
@@ -253,39 +304,24 @@ TL_STATUS FireSATACmd(uint32_t ctrlId, TL_STP_PASSTHRU_S *record, uint32_t recor
   std::memcpy(request.commandFis, record->commandFis, sizeof request.commandFis);
   uint8_t *payload = record->data + record->statusLength;
 
-  MpiBytes in;
-  MpiRoom out;
+  Transfer t;
   MpiOptions options;
-  std::vector<uint8_t> data;
   switch (record->direction) {
   case TL_DIR_READ:
   case TL_DIR_NONE:
     if (record->direction == TL_DIR_NONE) request.dataLength = 0;
-    if (!allocate(&data, request.dataLength)) {
-      TLDebugLog<Copy>(kLogError, "FireSATACmd: Memory alloc failed\n");
-      return TL_ERR_MEMORY_ALLOC_FAILED;
-    }
+    if (!readInto<Copy>("FireSATACmd", request.dataLength, &t)) return TL_ERR_MEMORY_ALLOC_FAILED;
     options.direction = mpi_wire::kMpiDirRead;
-    out = {data.data(), request.dataLength};
     break;
   case TL_DIR_WRITE:
-    if (!allocate(&data, record->dataSize)) {
-      TLDebugLog<Copy>(kLogError, "FireSATACmd: Memory alloc failed\n");
-      return TL_ERR_MEMORY_ALLOC_FAILED;
-    }
-    if (record->dataSize > 0) std::memcpy(data.data(), payload, record->dataSize);
+    if (!writeFrom<Copy>("FireSATACmd", payload, record->dataSize, &t)) return TL_ERR_MEMORY_ALLOC_FAILED;
     options.direction = mpi_wire::kMpiDirWrite;
-    in = {data.data(), record->dataSize};
     break;
-  default:
-    TLDebugLog<Copy>(kLogError,
-                     "FireSATACmd: Invalid direction. Must be either read or write. dir %d\n",
-                     record->direction);
-    return TL_ERR_INVALID_DIRECTION;
+  default: return invalidDirection<Copy>("FireSATACmd", record->direction);
   }
   MPI_SATA_PASSTHROUGH_REPLY reply = {};
   options.timeout = record->timeout;
-  status = mpiExchange<Copy>(ctrlId, request, &reply, in, out, options);
+  status = mpiExchange<Copy>(ctrlId, request, &reply, t.in, t.out, options);
   if (status != TL_SUCCESS) return status;
   record->sasStatus = reply.sasStatus;
   const uint16_t iocStatus = reply.iocStatus & mpi_wire::kIocStatusMask;
@@ -298,7 +334,7 @@ TL_STATUS FireSATACmd(uint32_t ctrlId, TL_STP_PASSTHRU_S *record, uint32_t recor
                                offsetof(MPI_SATA_PASSTHROUGH_REPLY, statusFis);
   std::memcpy(record->data, statusBytes, record->statusLength);
   if (record->direction == TL_DIR_READ && record->dataSize > 0) {
-    std::memcpy(payload, data.data(), record->dataSize);
+    std::memcpy(payload, t.data.data(), record->dataSize);
   }
   return TL_SUCCESS;
 }
@@ -355,25 +391,53 @@ TL_STATUS FireSMPCmd(uint32_t ctrlId, TL_SMP_PASSTHRU_S *record, uint32_t record
   return iocStatus == MPI_IOCSTATUS_SUCCESS ? TL_SUCCESS : iocResult(iocStatus);
 }
 
-template <typename Copy>
-TL_STATUS FireNVMECmd(uint32_t ctrlId, TL_NVME_ENCAP_PASSTHRU_S *record, uint32_t recordSize) {
-  if (!fits(recordSize, TL_NVME_PASSTHRU_HDR_LEN, record->dataSize)) {
-    return TL_ERR_INCORRECT_DATA_SIZE;
-  }
-  if (record->cmdLength > TL_NVME_MAX_CMD_LENGTH) {
+namespace {
+
+// The lengths of an NVMe record: its data inside the record, the command and the error
+// response within their bounds.
+template <typename Copy> TL_STATUS nvmeLengths(const TL_NVME_ENCAP_PASSTHRU_S &record, uint32_t recordSize) {
+  if (!fits(recordSize, TL_NVME_PASSTHRU_HDR_LEN, record.dataSize)) return TL_ERR_INCORRECT_DATA_SIZE;
+  if (record.cmdLength > TL_NVME_MAX_CMD_LENGTH) {
     TLDebugLog<Copy>(kLogError,
                      "FireNVMECmd: pnvme->encapsulatedCmdLength 0x%X should be less than equal "
                      "to TL_NVME_MAX_CMD_LENGTH 0x%x\n",
-                     record->cmdLength, TL_NVME_MAX_CMD_LENGTH);
+                     record.cmdLength, TL_NVME_MAX_CMD_LENGTH);
     return TL_ERR_INCORRECT_DATA_SIZE;
   }
-  if (record->errorResponseLength > TL_NVME_MAX_ERR_RSP_LENGTH) {
+  if (record.errorResponseLength > TL_NVME_MAX_ERR_RSP_LENGTH) {
     TLDebugLog<Copy>(kLogError,
                      "FireNVMECmd: pnvme->errorResponseAllocationLength 0x%X should be less "
                      "than equal to TL_NVME_MAX_ERR_RSP_LENGTH 0x%x\n",
-                     record->errorResponseLength, TL_NVME_MAX_ERR_RSP_LENGTH);
+                     record.errorResponseLength, TL_NVME_MAX_ERR_RSP_LENGTH);
     return TL_ERR_INCORRECT_DATA_SIZE;
   }
+  return TL_SUCCESS;
+}
+
+// The request frame of an NVMe record: the encapsulated request's head, then the command.
+template <typename Copy>
+bool nvmeFrame(uint16_t handle, const TL_NVME_ENCAP_PASSTHRU_S &record, std::vector<uint8_t> *frame) {
+  if (!allocate(frame, mpi_wire::kMpiNvmeRequestHead + record.cmdLength + mpi_wire::kMpiNvmeRequestTrailer)) {
+    TLDebugLog<Copy>(kLogError, "FireNVMECmd: pMessageFrame Memory alloc failed\n");
+    return false;
+  }
+  MPI_NVME_ENCAPSULATED_REQUEST request = {};
+  request.devHandle = handle;
+  request.function = MPI_FUNCTION_NVME_ENCAPSULATED;
+  request.encapsulatedCommandLength = record.cmdLength;
+  request.flags = record.flags;
+  request.dataLength = record.dataSize;
+  std::memcpy(frame->data(), &request, sizeof request);
+  std::memcpy(frame->data() + mpi_wire::kMpiNvmeRequestHead, record.nvmeCmd, record.cmdLength);
+  return true;
+}
+
+} // namespace
+
+template <typename Copy>
+TL_STATUS FireNVMECmd(uint32_t ctrlId, TL_NVME_ENCAP_PASSTHRU_S *record, uint32_t recordSize) {
+  const TL_STATUS lengths = nvmeLengths<Copy>(*record, recordSize);
+  if (lengths != TL_SUCCESS) return lengths;
   uint16_t handle = 0;
   if (mapBusTargetToDevHandle<Copy>(ctrlId, 0, record->device, &handle, false) != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "FireNVMECmd: mapBusTargetToDevHandle failed targetId: 0x%x \n",
@@ -381,50 +445,23 @@ TL_STATUS FireNVMECmd(uint32_t ctrlId, TL_NVME_ENCAP_PASSTHRU_S *record, uint32_
     return TL_ERR_INVALID_CTRL;
   }
   std::vector<uint8_t> frame;
-  if (!allocate(&frame, mpi_wire::kMpiNvmeRequestHead + record->cmdLength +
-                            mpi_wire::kMpiNvmeRequestTrailer)) {
-    TLDebugLog<Copy>(kLogError, "FireNVMECmd: pMessageFrame Memory alloc failed\n");
-    return TL_ERR_MEMORY_ALLOC_FAILED;
-  }
-  MPI_NVME_ENCAPSULATED_REQUEST request = {};
-  request.devHandle = handle;
-  request.function = MPI_FUNCTION_NVME_ENCAPSULATED;
-  request.encapsulatedCommandLength = record->cmdLength;
-  request.flags = record->flags;
-  request.dataLength = record->dataSize;
-  std::memcpy(frame.data(), &request, sizeof request);
-  std::memcpy(frame.data() + mpi_wire::kMpiNvmeRequestHead, record->nvmeCmd, record->cmdLength);
+  if (!nvmeFrame<Copy>(handle, *record, &frame)) return TL_ERR_MEMORY_ALLOC_FAILED;
 
-  MpiBytes in;
-  MpiRoom out;
+  Transfer t;
   MpiOptions options;
-  std::vector<uint8_t> data;
   switch (record->direction) {
   case TL_DIR_READ:
   case TL_DIR_NONE:
-    if (!allocate(&data, record->dataSize)) {
-      TLDebugLog<Copy>(kLogError, "FireNVMECmd: Memory alloc failed\n");
-      return TL_ERR_MEMORY_ALLOC_FAILED;
-    }
+    if (!readInto<Copy>("FireNVMECmd", record->dataSize, &t)) return TL_ERR_MEMORY_ALLOC_FAILED;
     options.direction = record->direction == TL_DIR_READ
                         ? mpi_wire::kMpiDirRead | mpi_wire::kMpiDirFlag2000
                         : mpi_wire::kMpiDirRead;
-    out = {data.data(), record->dataSize};
     break;
   case TL_DIR_WRITE:
-    if (!allocate(&data, record->dataSize)) {
-      TLDebugLog<Copy>(kLogError, "FireNVMECmd: Memory alloc failed\n");
-      return TL_ERR_MEMORY_ALLOC_FAILED;
-    }
-    if (record->dataSize > 0) std::memcpy(data.data(), record->data, record->dataSize);
+    if (!writeFrom<Copy>("FireNVMECmd", record->data, record->dataSize, &t)) return TL_ERR_MEMORY_ALLOC_FAILED;
     options.direction = mpi_wire::kMpiDirWrite | mpi_wire::kMpiDirFlag2000;
-    in = {data.data(), record->dataSize};
     break;
-  default:
-    TLDebugLog<Copy>(kLogError,
-                     "FireNVMECmd: Invalid direction. Must be either read or write. dir %d\n",
-                     record->direction);
-    return TL_ERR_INVALID_DIRECTION;
+  default: return invalidDirection<Copy>("FireNVMECmd", record->direction);
   }
   MPI_NVME_ENCAPSULATED_ERROR_REPLY reply = {};
   uint8_t errorResponse[TL_NVME_MAX_ERR_RSP_LENGTH] = {};
@@ -432,7 +469,7 @@ TL_STATUS FireNVMECmd(uint32_t ctrlId, TL_NVME_ENCAP_PASSTHRU_S *record, uint32_
   options.timeout = record->timeout;
   const MpiBytes message = {frame.data(), static_cast<uint32_t>(frame.size())};
   const TL_STATUS status =
-      mpiExchange<Copy>(ctrlId, message, MpiRoom{&reply, sizeof reply}, in, out, options);
+      mpiExchange<Copy>(ctrlId, message, MpiRoom{&reply, sizeof reply}, t.in, t.out, options);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "FireNVMECmd : NVME Encapsulated passthru failed\n");
     return status;
@@ -451,7 +488,7 @@ TL_STATUS FireNVMECmd(uint32_t ctrlId, TL_NVME_ENCAP_PASSTHRU_S *record, uint32_
     return iocResult(iocStatus);
   }
   if (record->direction == TL_DIR_READ && record->dataSize > 0) {
-    std::memcpy(record->data, data.data(), record->dataSize);
+    std::memcpy(record->data, t.data.data(), record->dataSize);
   }
   return TL_SUCCESS;
 }

@@ -1,7 +1,10 @@
 #include "commands/config/del_vd_cp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/parsed_command.h"
@@ -36,9 +39,48 @@ enum : int32_t {
   kMsgDiscardOnSwiftKeep = 53,
 };
 
+// Where a drive's step leaves the command: at the drive's next step, at the next drive (its
+// row given, or none wanted), with the loop stopped, or with the command ended.
+enum class Next { Step, Drive, Stop, End };
+
+struct Verdict {
+  Next next = Next::Step;
+  int32_t status = 0;  // End: the command's status and text
+  std::string text;
+};
+
+const Verdict kGoOn{};
+Verdict nextDrive() { return {Next::Drive, 0, std::string()}; }
+Verdict ended(int32_t status, std::string text) { return {Next::End, status, std::move(text)}; }
+
+// What the command holds for every drive.
+struct Deletion {
+  RaidManager *manager;
+  Adapter *adapter;
+  json::Array &rows;
+  bool isVD, isEPD;
+  bool swiftkeep, force, discard;
+  bool single;  // one drive is named: a refusal ends the command instead of giving a row
+  const char *kind;  // the drives' word in the rows
+  bool anyFailed = false;
+};
+
+// One drive: its id, its volume and its row ({kind: number, "ErrCd", "Status"}).
+struct Target {
+  Target(uint8_t target, int32_t number, const char *kind) : targetId(target), id(target, target, kNoSequence) {
+    kit::ResultRow(row).number(kind, number).errCd(0);
+  }
+  uint8_t targetId;
+  VdIdVki id;
+  VirtualDisk *vd = nullptr;
+  json::Object row;
+  bool isSSCD = false;
+};
+
 Resource *words() { return currentResource != nullptr ? currentResource : Resource::getInstance(); }
 
 int32_t byKind(int32_t vdRow, bool vd, bool epd) { return vdRow + (vd ? 0 : epd ? 1 : 2); }
+int32_t byKind(int32_t vdRow, const Deletion &run) { return byKind(vdRow, run.isVD, run.isEPD); }
 
 bool has(const KeyValueList &options, uint16_t key) { return options.getCount(key) > 0; }
 
@@ -52,8 +94,122 @@ uint16_t targetIdOf(VirtualDisk *vd, uint16_t fallback) {
   return id != nullptr ? id->getTargetId16() : fallback;
 }
 
-// After the SSD-cache rules: the drive is left (its row given) or deleted.
-enum class Step { Next, Delete };
+void putRow(Deletion &run, Target &t, const std::string &status) {
+  kit::ResultRow(t.row, kit::ResultRow::Continued{}).text("Status", status);
+  run.rows.Insert(json::UnknownElement(t.row));
+}
+
+void failRow(Deletion &run, Target &t, int32_t code, const std::string &text) {
+  kit::ResultRow(t.row, kit::ResultRow::Continued{}).errCd(code);
+  putRow(run, t, text);
+  run.anyFailed = true;
+}
+
+// A refusal of one drive: it ends a command that names one drive, else gives the drive's row.
+Verdict refuse(Deletion &run, Target &t, const std::string &text) {
+  if (run.single) return ended(kStatusSignedFailure, text);
+  failRow(run, t, kStatusSignedFailure, text);
+  return nextDrive();
+}
+
+// --- The steps of one drive -----------------------------------------------------------------
+
+// A volume with a snapshot is kept; an operating system that cannot be asked stops the loop.
+Verdict snapshotTest(Deletion &run, Target &t) {
+  const uint32_t snapshot = t.vd->isSnapshotEnabled();
+  if (snapshot == 0) return kGoOn;
+  if (snapshot == kStatusControllerBusy) {
+    failRow(run, t, kStatusSignedFailure, "Command failed by OS");
+    return {Next::Stop, 0, std::string()};
+  }
+  if (snapshot == 1) {
+    failRow(run, t, kStatusSignedFailure, "Snapshot is Enabled");
+  } else {
+    failRow(run, t, static_cast<int32_t>(snapshot), VWCliRootCp::getfwerrordescription(static_cast<int32_t>(snapshot)));
+  }
+  return nextDrive();
+}
+
+// An SSD-cache drive is deleted only with swiftkeep, and swiftkeep deletes SSD-cache drives
+// only.
+Verdict sscdRules(Deletion &run, Target &t) {
+  Resource *r = words();
+  t.isSSCD = t.vd->isVdSSCD();
+  appLog(AppLogLevel::EVERYTHING, "isSSCDld is set to %d", t.isSSCD ? 1 : 0);
+  uint8_t supported = 0;
+  if (run.adapter->isSSCSupported(&supported) != 0) supported = 0;
+  if (run.swiftkeep && run.force) return ended(kStatusSignedFailure, "Option Force is not supported");
+  if (!run.swiftkeep) {
+    return supported != 0 && t.isSSCD ? refuse(run, t, "option sk|swiftkeep missing") : kGoOn;
+  }
+  uint8_t *list = nullptr;
+  const uint32_t status = run.adapter->getSscdTargetIds(&list, t.targetId);
+  appLog(AppLogLevel::EVERYTHING, "getSscdTargetIds returns %d", static_cast<int32_t>(status));
+  delete[] list;
+  // The list's own status, so that the reason reaches the user.
+  if (status != 0) return ended(static_cast<int32_t>(status), "");
+  if (supported == 0) return ended(kStatusSignedFailure, "SwiftKeep is not supported");
+  if (!t.isSSCD) return refuse(run, t, r->getString(kMsgNotSwiftKeep));
+  return run.discard ? ended(kStatusSignedFailure, r->getString(kMsgDiscardOnSwiftKeep)) : kGoOn;
+}
+
+// The drive's row after its deletion was asked.
+void deletionRow(Deletion &run, Target &t, int32_t outcome) {
+  Resource *r = words();
+  if (outcome == 0) {
+    const char *done = !t.isSSCD ? "Succeeded"
+                       : altTerminology != 0
+                           ? "Disassociation may take some time and SKLD will be deleted Later."
+                           : "Disassociation may take some time and SKVD will be deleted Later.";
+    putRow(run, t, done);
+  } else if (outcome == kOsStillUses) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Failed disassociating %s from OS", r->strVdObj);
+    failRow(run, t, kOsStillUses, text);
+  } else {
+    const std::string firmware = VWCliRootCp::getfwerrordescription(outcome);
+    failRow(run, t, outcome, !firmware.empty() ? firmware : r->getString(byKind(kMsgFailed, run)));
+  }
+}
+
+// Without force a volume that holds a partition (an operating system or a file system), or
+// whose scan fails, is kept.
+Verdict deleteDrive(Deletion &run, Target &t) {
+  if (run.discard) {
+    uint8_t discardSupported = 0;
+    if (run.adapter->isDiscardcacheSupported(&discardSupported) != 0 || discardSupported == 0) {
+      return ended(kStatusSignedFailure, words()->getString(kMsgDiscardNotSupported));
+    }
+  }
+  const bool hasOs = !run.force && t.vd->isPartitioned() != 0;
+  const int32_t outcome =
+      hasOs ? 0
+            : static_cast<int32_t>(run.manager->deleteVd(&t.id, t.isSSCD ? 1 : 0, run.force ? 1 : 0, run.discard ? 1 : 0));
+  appLog(AppLogLevel::EVERYTHING, "deleteVd return value is %d", hasOs ? kStatusSignedFailure : outcome);
+  if (hasOs) {
+    failRow(run, t, kStatusSignedFailure, words()->getString(byKind(kMsgHasOs, run)));
+  } else {
+    deletionRow(run, t, outcome);
+  }
+  return nextDrive();
+}
+
+using Step = Verdict (*)(Deletion &, Target &);
+const Step kSteps[] = {snapshotTest, sscdRules, deleteDrive};
+
+// The number of the index-th drive to handle: the target id of the sorted list's drive for
+// the all form, else the command's number; false for a number named before.
+bool numberAt(bool isAll, ArrayList<VirtualDisk *> *vds, const KeyValueList &options, uint16_t key, int32_t index,
+              std::vector<int32_t> *seen, int32_t *number) {
+  if (isAll) {
+    *number = targetIdOf(vds->get(static_cast<uint16_t>(index)), 0xFFFF);
+    return true;
+  }
+  *number = valueAt(options, key, index);
+  const bool repeated = std::find(seen->begin(), seen->end(), *number) != seen->end();
+  seen->push_back(*number);
+  return !repeated;
+}
 
 }  // namespace
 
@@ -83,15 +239,12 @@ int32_t CpDelVD::process(CpController *controller, CmdObject *command) {
   KeyValueList options(*command);
   bool isVD = has(options, TOKEN_OBJ_VD);
   const bool isEPD = !has(options, TOKEN_OBJ_JBOD);
-  Resource *r = words();
-
   if (!GivenVdsValid(command, isVD)) {
-    return setDeleteStatus(kStatusSignedFailure, r->getString(byKind(kMsgMissing, isVD, isEPD)), isVD, isEPD);
+    return setDeleteStatus(kStatusSignedFailure, words()->getString(byKind(kMsgMissing, isVD, isEPD)), isVD, isEPD);
   }
   appLog(AppLogLevel::EVERYTHING, "Initializing RAID Manager");
   manager->initialize();
   if (session.askAdapter() != 0) return kStatusSignedFailure;
-  Adapter *adapter = session.adapter;
   if (has(options, TOKEN_CONFIG)) return process_vall(&options);
 
   bool isAll = false;
@@ -103,129 +256,33 @@ int32_t CpDelVD::process(CpController *controller, CmdObject *command) {
   const int32_t named = options.getCount(numberKey);
   const int32_t count = isAll ? vds->getCount() : named;
   appLog(AppLogLevel::EVERYTHING, "logDrvCnt is %d", count);
-  const char *kind = isVD ? "VD" : isEPD ? "EPD" : "JBOD";
-  const bool swiftkeep = has(options, TOKEN_SWIFTKEEP);
-  const bool force = has(options, TOKEN_FORCE);
-  const bool discard = has(options, TOKEN_DISCARDCACHE);
-  // Only one drive is named: a refusal ends the command instead of giving a row.
-  const bool single = named < 2 && valueAt(options, numberKey, 0) != kAllNumbers;
-  bool anyFailed = false;
+  Deletion run{manager, session.adapter, *detailedStatus, isVD, isEPD,
+               has(options, TOKEN_SWIFTKEEP), has(options, TOKEN_FORCE), has(options, TOKEN_DISCARDCACHE),
+               named < 2 && valueAt(options, numberKey, 0) != kAllNumbers,
+               isVD ? "VD" : isEPD ? "EPD" : "JBOD"};
   std::vector<int32_t> seen;
-
   for (int32_t i = 0; i < count; ++i) {
     int32_t number = 0;
-    if (isAll) {
-      number = targetIdOf(vds->get(static_cast<uint16_t>(i)), 0xFFFF);
-    } else {
-      number = valueAt(options, numberKey, i);
-      bool repeated = false;
-      for (int32_t earlier : seen) repeated = repeated || earlier == number;
-      seen.push_back(number);
-      if (repeated) continue;
-    }
+    if (!numberAt(isAll, vds, options, numberKey, i, &seen, &number)) continue;
     const uint8_t targetId = static_cast<uint8_t>(number & 0xFF);
     if (!manager->isTargetIdUsed(targetId, 0)) continue;
-    VdIdVki id(targetId, targetId, kNoSequence);
-    VirtualDisk *vd = nullptr;
-    manager->getVd(&id, &vd);
-    if (validateIsVDorEPD(vd, isVD, "Delete", isAll, static_cast<uint16_t>(number), isEPD) == -1) {
-      if (!isAll) anyFailed = true;
+    Target target(targetId, number, run.kind);
+    manager->getVd(&target.id, &target.vd);
+    if (validateIsVDorEPD(target.vd, isVD, "Delete", isAll, static_cast<uint16_t>(number), isEPD) == -1) {
+      if (!isAll) run.anyFailed = true;
       continue;
     }
-    json::Object row;
-    kit::ResultRow result(row);
-    result.number(kind, number).errCd(0);
-    auto fail = [&](int32_t code, const std::string &text) {
-      result.errCd(code).text("Status", text);
-      detailedStatus->Insert(json::UnknownElement(row));
-      anyFailed = true;
-    };
-
-    const uint32_t snapshot = vd->isSnapshotEnabled();
-    if (snapshot == kStatusControllerBusy) {
-      fail(kStatusSignedFailure, "Command failed by OS");
-      break;
+    Verdict verdict;
+    for (Step step : kSteps) {
+      verdict = step(run, target);
+      if (verdict.next != Next::Step) break;
     }
-    if (snapshot == 1) {
-      fail(kStatusSignedFailure, "Snapshot is Enabled");
-      continue;
-    }
-    if (snapshot != 0) {
-      fail(static_cast<int32_t>(snapshot), getfwerrordescription(static_cast<int32_t>(snapshot)));
-      continue;
-    }
-
-    // SSD-cache drives.
-    const bool isSSCD = vd->isVdSSCD();
-    appLog(AppLogLevel::EVERYTHING, "isSSCDld is set to %d", isSSCD ? 1 : 0);
-    uint8_t supported = 0;
-    if (adapter->isSSCSupported(&supported) != 0) supported = 0;
-    Step step = Step::Delete;
-    if (swiftkeep && force) {
-      return setDeleteStatus(kStatusSignedFailure, "Option Force is not supported", isVD, isEPD);
-    }
-    if (!swiftkeep) {
-      if (supported != 0 && isSSCD) {
-        if (single) return setDeleteStatus(kStatusSignedFailure, "option sk|swiftkeep missing", isVD, isEPD);
-        fail(kStatusSignedFailure, "option sk|swiftkeep missing");
-        step = Step::Next;
-      }
-    } else {
-      uint8_t *list = nullptr;
-      const uint32_t status = adapter->getSscdTargetIds(&list, targetId);
-      appLog(AppLogLevel::EVERYTHING, "getSscdTargetIds returns %d", static_cast<int32_t>(status));
-      delete[] list;
-      // The list's own status, so that the reason reaches the user.
-      if (status != 0) return setDeleteStatus(static_cast<int32_t>(status), "", isVD, isEPD);
-      if (supported == 0) return setDeleteStatus(kStatusSignedFailure, "SwiftKeep is not supported", isVD, isEPD);
-      if (isSSCD) {
-        if (discard) return setDeleteStatus(kStatusSignedFailure, r->getString(kMsgDiscardOnSwiftKeep), isVD, isEPD);
-      } else {
-        if (single) return setDeleteStatus(kStatusSignedFailure, r->getString(kMsgNotSwiftKeep), isVD, isEPD);
-        fail(kStatusSignedFailure, r->getString(kMsgNotSwiftKeep));
-        step = Step::Next;
-      }
-    }
-    if (step == Step::Next) continue;
-
-    // The deletion.
-    if (discard) {
-      uint8_t discardSupported = 0;
-      if (adapter->isDiscardcacheSupported(&discardSupported) != 0 || discardSupported == 0) {
-        return setDeleteStatus(kStatusSignedFailure, r->getString(kMsgDiscardNotSupported), isVD, isEPD);
-      }
-    }
-    bool hasOs = false;
-    int32_t outcome = 0;
-    if (force) {
-      outcome = static_cast<int32_t>(manager->deleteVd(&id, isSSCD ? 1 : 0, 1, discard ? 1 : 0));
-    } else if (vd->isPartitioned() != 0) {
-      hasOs = true;
-    } else {
-      outcome = static_cast<int32_t>(manager->deleteVd(&id, isSSCD ? 1 : 0, 0, discard ? 1 : 0));
-    }
-    appLog(AppLogLevel::EVERYTHING, "deleteVd return value is %d", hasOs ? kStatusSignedFailure : outcome);
-    if (hasOs) {
-      fail(kStatusSignedFailure, r->getString(byKind(kMsgHasOs, isVD, isEPD)));
-    } else if (outcome == 0) {
-      const char *done = !isSSCD ? "Succeeded"
-                         : altTerminology != 0
-                             ? "Disassociation may take some time and SKLD will be deleted Later."
-                             : "Disassociation may take some time and SKVD will be deleted Later.";
-      result.text("Status", done);
-      detailedStatus->Insert(json::UnknownElement(row));
-    } else if (outcome == kOsStillUses) {
-      char text[96];
-      std::snprintf(text, sizeof text, "Failed disassociating %s from OS", r->strVdObj);
-      fail(kOsStillUses, text);
-    } else {
-      const std::string firmware = getfwerrordescription(outcome);
-      fail(outcome, !firmware.empty() ? firmware : r->getString(byKind(kMsgFailed, isVD, isEPD)));
-    }
+    if (verdict.next == Next::End) return setDeleteStatus(verdict.status, verdict.text, isVD, isEPD);
+    if (verdict.next == Next::Stop) break;
   }
 
-  if (anyFailed && altTerminology != 0) (*responseData)["Legacy Message"] = json::String(getLegend());
-  return setDeleteStatus(anyFailed ? kStatusSignedFailure : 0, "", isVD, isEPD);
+  if (run.anyFailed && altTerminology != 0) (*responseData)["Legacy Message"] = json::String(getLegend());
+  return setDeleteStatus(run.anyFailed ? kStatusSignedFailure : 0, "", isVD, isEPD);
 }
 
 int32_t CpDelVD::process_vall(KeyValueList *options) {

@@ -73,6 +73,149 @@ bool hasExclusiveSpare(Array *array, uint8_t dg) {
   return false;
 }
 
+// What the command holds for every drive group.
+struct Run {
+  Adapter *adapter;
+  int32_t edhsp, sdhsp;  // the transport's spare switches: 0 absent, else TOKEN_ON or TOKEN_OFF
+};
+
+// One drive group: its number and first virtual drive, whether a dedicated spare serves it
+// alone, and what its change gives its row.
+struct Group {
+  uint8_t dg = 0;
+  VirtualDisk *vd = nullptr;
+  bool exclusive = false;
+  std::string property, value;
+  int32_t code = 0;
+  std::string text;
+  bool keepText = false;  // the text stays the printed description
+};
+
+// The text of a call's failure: the firmware's, else the fallback.
+std::string failureText(int32_t code, const std::string &fallback) {
+  const std::string text = VWCliRootCp::getfwerrordescription(code);
+  return text.empty() ? fallback : text;
+}
+
+// A change the controller refuses to consider: nothing is sent.
+void refused(Group &g, const char *value, const std::string &text) {
+  g.value = value;
+  g.code = kStatusSignedFailure;
+  g.text = text;
+}
+
+// A change sent: the call's status, and the text of its success or failure.
+void answered(Group &g, const char *value, uint32_t status, const std::string &success, const std::string &failure) {
+  g.value = value;
+  g.code = static_cast<int32_t>(status);
+  g.text = g.code == 0 ? success : failureText(g.code, failure);
+}
+
+// --- The changes ----------------------------------------------------------------------------
+
+void secureOn(const Run &, Group &g) {
+  g.property = "Security";
+  const uint32_t status = g.vd->LdMakeSecure();
+  appLog(AppLogLevel::INFO, "SetDgCp::process processing LdMakeSecure returned with %d", static_cast<int32_t>(status));
+  answered(g, "On", status, "Success", "Failed to enable security");
+  g.keepText = g.code == 0;
+}
+
+// Security once set stays.
+void secureOff(const Run &, Group &g) {
+  g.property = "Security";
+  refused(g, "Off", "disabling security is not supported");
+}
+
+// The hidden property both ways: its texts, and the call.
+struct HiddenWay {
+  const char *refusedValue, *notSupported, *value, *log, *success, *failure;
+  uint32_t (VirtualDisk::*call)();
+};
+const HiddenWay kHide = {"on", "Hide %s not Supported", "On", "SetDgCp::process processing HideDG returned with %d",
+                         "hide success", "Failed to hide", &VirtualDisk::HideDG};
+const HiddenWay kUnhide = {"off", "UnHide %s not Supported", "Off",
+                           "SetDgCp::process processing UnHideDG returned with %d", "unhide success",
+                           "Failed to unhide", &VirtualDisk::UnHideDG};
+
+void hidden(const Run &run, Group &g, const HiddenWay &way) {
+  g.property = "Hidden";
+  if (run.adapter == nullptr || !run.adapter->isLDHideSupported()) {
+    refused(g, way.refusedValue, withDgWord(way.notSupported));
+    return;
+  }
+  const uint32_t status = (g.vd->*way.call)();
+  appLog(AppLogLevel::INFO, way.log, static_cast<int32_t>(status));
+  answered(g, way.value, status, way.success, way.failure);
+  if (g.code == 0) showDetailedStatus = true;
+}
+void hide(const Run &run, Group &g) { hidden(run, g, kHide); }
+void unhide(const Run &run, Group &g) { hidden(run, g, kUnhide); }
+
+bool transportSupported(const Run &run, Group &g) {
+  g.property = "Transport";
+  if (run.adapter != nullptr && run.adapter->isTransportReadySupported()) return true;
+  refused(g, "-", withDgWord("Transport %s is not Supported"));
+  return false;
+}
+
+void transportOff(const Run &run, Group &g) {
+  if (!transportSupported(run, g)) return;
+  answered(g, "OFF", g.vd->TransportClear(), "Transport Clear success", "Failed to clear Transport ");
+  if (g.code == 0) showDetailedStatus = true;
+}
+
+void transportOn(const Run &run, Group &g) {
+  if (!transportSupported(run, g)) return;
+  bool refusal = false;
+  const uint8_t options = SetDgCp::transportOptions(run.edhsp, run.sdhsp, g.exclusive, &refusal);
+  if (refusal) {
+    refused(g, "ON", "Invalid option given, Exclusive hotspares present.");
+    return;
+  }
+  const uint32_t status = g.vd->TransportDG(options);
+  appLog(AppLogLevel::INFO, "SetDgCp::process processing TransportDG with transOptions=%d returned with %d", options,
+         static_cast<int32_t>(status));
+  answered(g, "ON", status, withDgWord("Transport %s success"), withDgWord("Failed to transport %s"));
+  if (g.code == 0) showDetailedStatus = true;
+}
+
+// One property change: the option and its value that name it, and the change. The first
+// whose option holds its value is the command's.
+struct Change {
+  uint16_t option;
+  int32_t value;
+  void (*apply)(const Run &, Group &);
+};
+const Change kChanges[] = {
+    {TOKEN_SECURITY, TOKEN_ON, secureOn},
+    {TOKEN_SECURITY, TOKEN_OFF, secureOff},
+    {TOKEN_HIDE, TOKEN_ON, hide},
+    {TOKEN_HIDE, TOKEN_OFF, unhide},
+    {TOKEN_TRANSPORT, TOKEN_ON, transportOn},
+    {TOKEN_TRANSPORT, TOKEN_OFF, transportOff},
+};
+
+const Change *changeOf(KeyValueList &options) {
+  for (const Change &change : kChanges) {
+    if (valueOf(options, change.option) == change.value) return &change;
+  }
+  return nullptr;
+}
+
+// The drive-group numbers the command names: every one for all.
+std::vector<int32_t> namedGroups(KeyValueList &options, int32_t count) {
+  std::vector<int32_t> wanted;
+  if (valueOf(options, TOKEN_OBJ_DG) == TOKEN_OBJ_ALL) {
+    for (int32_t n = 0; n < count; ++n) wanted.push_back(n);
+    return wanted;
+  }
+  for (int32_t k = 0; k < options.getCount(TOKEN_OBJ_DG); ++k) {
+    wanted.push_back(options.getValue(TOKEN_OBJ_DG, static_cast<uint32_t>(k))->getIntValue());
+  }
+  return wanted;
+}
+
 } // namespace
 
 int32_t SetDgCp::setDgStatus(int32_t status, std::string text) {
@@ -110,6 +253,13 @@ uint8_t SetDgCp::transportOptions(int32_t edhsp, int32_t sdhsp, bool exclusivePr
   return 0;
 }
 
+void SetDgCp::putGroupRow(uint8_t dg, const std::string &property, const std::string &value, int32_t code,
+                          const std::string &text) {
+  json::Object row;
+  buildDgPropRow(dg, property, value, code, text, row);
+  detailedStatus->Insert(row);
+}
+
 int32_t SetDgCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering SetDgCp::process");
   kit::Session session;
@@ -123,126 +273,31 @@ int32_t SetDgCp::process(CpController *controller, CmdObject *command) {
     appLog(AppLogLevel::INFO, "SetDgCp::process total DG's=%d", all->getCount());
   }
   KeyValueList options(*command);
-  std::vector<int32_t> wanted;
-  if (valueOf(options, TOKEN_OBJ_DG) == TOKEN_OBJ_ALL) {
-    for (int32_t n = 0; n < count; ++n) wanted.push_back(n);
-  } else {
-    for (int32_t k = 0; k < options.getCount(TOKEN_OBJ_DG); ++k) {
-      wanted.push_back(options.getValue(TOKEN_OBJ_DG, static_cast<uint32_t>(k))->getIntValue());
-    }
-  }
-  const int32_t security = valueOf(options, TOKEN_SECURITY);
-  const int32_t hidden = valueOf(options, TOKEN_HIDE);
-  const int32_t transport = valueOf(options, TOKEN_TRANSPORT);
-  const int32_t edhsp = valueOf(options, TOKEN_EXCLUSIVE_DHSP);
-  const int32_t sdhsp = valueOf(options, TOKEN_SHARED_DHSP);
+  const Change *change = changeOf(options);
+  Run run{nullptr, valueOf(options, TOKEN_EXCLUSIVE_DHSP), valueOf(options, TOKEN_SHARED_DHSP)};
   bool failed = false;
   std::string working;
-  for (int32_t number : wanted) {
-    const uint8_t dg = static_cast<uint8_t>(number);
-    json::Object row;
+  for (int32_t number : namedGroups(options, count)) {
+    Group g;
+    g.dg = static_cast<uint8_t>(number);
     if (number < 0 || number >= count) {
       working = withDgWord("%s does not exist");
-      buildDgPropRow(dg, "Property", "-", kStatusSignedFailure, working, row);
-      detailedStatus->Insert(row);
+      putGroupRow(g.dg, "Property", "-", kStatusSignedFailure, working);
       failed = true;
       continue;
     }
     Array *array = nullptr;
-    VirtualDisk *vd = nullptr;
-    if (!firstArrayAndVd(groups->get(static_cast<uint16_t>(number)), &array, &vd)) continue;
-    const bool exclusive = hasExclusiveSpare(array, dg);
-    Adapter *adapter = nullptr;
-    manager->getAdapter(&adapter);
+    if (!firstArrayAndVd(groups->get(static_cast<uint16_t>(number)), &array, &g.vd)) continue;
+    g.exclusive = hasExclusiveSpare(array, g.dg);
+    run.adapter = nullptr;
+    manager->getAdapter(&run.adapter);
     appLog(AppLogLevel::INFO, "SetDgCp::process processing for DG=%d", number);
-    int32_t code = 0;
-    std::string property;
-    std::string value;
-    bool keepText = false;
-    if (security == TOKEN_ON) {
-      code = static_cast<int32_t>(vd->LdMakeSecure());
-      appLog(AppLogLevel::INFO, "SetDgCp::process processing LdMakeSecure returned with %d", code);
-      property = "Security";
-      value = "On";
-      if (code != 0) {
-        working = getfwerrordescription(code);
-        if (working.empty()) working = "Failed to enable security";
-      } else {
-        working = "Success";
-        keepText = true;
-      }
-    } else if (security == TOKEN_OFF) {
-      // Security once set stays: nothing is sent.
-      property = "Security";
-      value = "Off";
-      code = kStatusSignedFailure;
-      working = "disabling security is not supported";
-    } else if (hidden == TOKEN_ON || hidden == TOKEN_OFF) {
-      const bool hide = hidden == TOKEN_ON;
-      property = "Hidden";
-      if (adapter == nullptr || !adapter->isLDHideSupported()) {
-        value = hide ? "on" : "off";
-        code = kStatusSignedFailure;
-        working = withDgWord(hide ? "Hide %s not Supported" : "UnHide %s not Supported");
-      } else {
-        code = static_cast<int32_t>(hide ? vd->HideDG() : vd->UnHideDG());
-        appLog(AppLogLevel::INFO,
-               hide ? "SetDgCp::process processing HideDG returned with %d"
-                    : "SetDgCp::process processing UnHideDG returned with %d",
-               code);
-        value = hide ? "On" : "Off";
-        if (code != 0) {
-          working = getfwerrordescription(code);
-          if (working.empty()) working = hide ? "Failed to hide" : "Failed to unhide";
-        } else {
-          working = hide ? "hide success" : "unhide success";
-          showDetailedStatus = true;
-        }
-      }
-    } else if (transport == TOKEN_ON || transport == TOKEN_OFF) {
-      property = "Transport";
-      if (adapter == nullptr || !adapter->isTransportReadySupported()) {
-        value = "-";
-        code = kStatusSignedFailure;
-        working = withDgWord("Transport %s is not Supported");
-      } else if (transport == TOKEN_OFF) {
-        value = "OFF";
-        code = static_cast<int32_t>(vd->TransportClear());
-        if (code == 0) {
-          working = "Transport Clear success";
-          showDetailedStatus = true;
-        } else {
-          working = getfwerrordescription(code);
-          if (working.empty()) working = "Failed to clear Transport ";
-        }
-      } else {
-        value = "ON";
-        bool refused = false;
-        const uint8_t transOptions = transportOptions(edhsp, sdhsp, exclusive, &refused);
-        if (refused) {
-          code = kStatusSignedFailure;
-          working = "Invalid option given, Exclusive hotspares present.";
-        } else {
-          code = static_cast<int32_t>(vd->TransportDG(transOptions));
-          appLog(AppLogLevel::INFO,
-                 "SetDgCp::process processing TransportDG with transOptions=%d returned with %d", transOptions,
-                 code);
-          if (code == 0) {
-            working = withDgWord("Transport %s success");
-            showDetailedStatus = true;
-          } else {
-            working = getfwerrordescription(code);
-            if (working.empty()) working = withDgWord("Failed to transport %s");
-          }
-        }
-      }
-    } else {
-      continue;  // no property this command can set
-    }
-    buildDgPropRow(dg, property, value, code, working, row);
-    detailedStatus->Insert(row);
-    failed = failed || code != 0;
-    if (!keepText) working.clear();
+    if (change == nullptr) continue;  // no property this command can set
+    change->apply(run, g);
+    working = g.text;
+    putGroupRow(g.dg, g.property, g.value, g.code, working);
+    failed = failed || g.code != 0;
+    if (!g.keepText) working.clear();
   }
   if (detailedStatus->Size() == 0 && getOutputMode() == OUTPUT_MODE_TEXT) {
     (*responseData)[json::kLegacyMessage] = json::String("No diskgroups found");

@@ -32,4 +32,9 @@ class SetDgCp : public kit::RaidProcessor<SetDgCp, TOKEN_CPID_SET_DG_PROPERTY> {
   // exclusive ones. edhsp and sdhsp are 0 absent, else TOKEN_ON or TOKEN_OFF; *refused is set
   // when the choice takes the shared spares without the exclusive ones while the group has one.
   static uint8_t transportOptions(int32_t edhsp, int32_t sdhsp, bool exclusivePresent, bool *refused);
+
+ private:
+  // A drive group's row, into "Detailed Status".
+  void putGroupRow(uint8_t dg, const std::string &property, const std::string &value, int32_t code,
+                   const std::string &text);
 };

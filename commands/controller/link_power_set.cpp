@@ -47,15 +47,32 @@ struct PolicyWord {
 };
 const PolicyWord kPolicies[] = {{"AUTO", 1}, {"MAX", 2}, {"MAXNOCACHE", 6}, {"NONE", 254}};
 
+std::string numberText(const char *pattern, int value) {
+  char text[64] = {0};
+  std::snprintf(text, sizeof text, pattern, value);
+  return text;
+}
+
 // The rows of one GW option, and the status its result is made of.
 struct GwRows {
   property::SetRun &run;
+  Adapter &adapter;
+  const GwCmdFull &request;
+  bool ldPowerSavings;   // ld_operations bit 12
+  bool maxNoCacheLevel;  // bit 13: maximum saving without caching is a level of its own
   int32_t last = 0;
   bool failed = false;
 
   void refuse(const char *label, const char *message) {
     run.label = label;
     run.failure(kStatusFailure, message);
+    failed = true;
+  }
+  // A read the option needs failed: its row under the label.
+  void readFailed(uint32_t status, const char *label, const char *message) {
+    last = static_cast<int32_t>(status);
+    run.label = label;
+    run.failure(status, message);
     failed = true;
   }
   // A batched setter's row: its value, or its failure under the failure label.
@@ -72,12 +89,155 @@ struct GwRows {
     run.label = label;
     run.success(value, true);
   }
+  // 0 when every setting was taken; -1 for a refusal while the last status is 0.
+  int32_t result() const { return last == 0 && failed ? -1 : last; }
 };
 
-std::string numberText(const char *pattern, int value) {
-  char text[64] = {0};
-  std::snprintf(text, sizeof text, pattern, value);
-  return text;
+constexpr int32_t kEveryType = 4;
+
+// The default policy of the virtual drives: none for off; for on the policy word given.
+void virtualDrivePolicy(GwRows &rows, bool on) {
+  if (!rows.ldPowerSavings) {
+    rows.refuse("DfltLdPSPol", kLdPowerSavingsUnsupported);
+    return;
+  }
+  if (!on) {
+    rows.applied(rows.adapter.setDefaultLDPSPolicy(kPolicyNone), "DfltLdPSPol", "NONE", "DefaultLdType",
+                 "setDefaultLDPSPolicy failed");
+    return;
+  }
+  const std::string &word = rows.request.ldpsPolicy;
+  const PolicyWord *policy = nullptr;
+  for (const PolicyWord &p : kPolicies) {
+    if (word == p.word) policy = &p;
+  }
+  if (word.empty()) {
+    rows.refuse("DefaultLdType", "DefaultLdType should be auto | max | maxnocache | none for type=3|4");
+  } else if (policy == nullptr) {
+    rows.refuse("DefaultLdType", "ldpsPolicy should be auto | max | maxnocache | none");
+  } else {
+    // Without a level of its own, maximum saving leaves the cache off.
+    const uint8_t code = !rows.maxNoCacheLevel && policy->code == 2 ? kPolicyMaxNoCache : policy->code;
+    rows.applied(rows.adapter.setDefaultLDPSPolicy(code), "DfltLdPSPol", word, "DefaultLdType",
+                 "setDefaultLDPSPolicy failed");
+  }
+}
+
+// The drive classes "gw=on|off type=" spins down, in the order their rows come: type=n names
+// one class, type=4 every class. A class without a setter is a step of its own.
+struct SpinDownClass {
+  int32_t type;
+  uint32_t (Adapter::*set)(uint32_t);
+  uint32_t on;
+  uint32_t off;
+  const char *label;
+  const char *failureLabel;
+  const char *failure;
+  void (*step)(GwRows &rows, bool on);
+};
+const SpinDownClass kSpinDownClasses[] = {
+    {1, &Adapter::setEnableSpinDnUnconfState, 1, 0, "SpnDwnUncDrv", "EnblSpnUpUncDrv",
+     "setEnableSpinDnUnconfState failed", nullptr},
+    {2, &Adapter::setDisableSpinDnHSState, 0, 1, "SpnDwnHS", "DsblSpnDnHS", "setDisableSpinDnHSState failed",
+     nullptr},
+    {3, nullptr, 0, 0, nullptr, nullptr, nullptr, virtualDrivePolicy},
+};
+
+void spinDownClasses(GwRows &rows, bool on) {
+  const int32_t type = rows.request.type;
+  for (const SpinDownClass &c : kSpinDownClasses) {
+    if (type != c.type && type != kEveryType) continue;
+    if (c.step != nullptr) {
+      c.step(rows, on);
+      continue;
+    }
+    rows.applied((rows.adapter.*c.set)(on ? c.on : c.off), c.label, on ? "Enabled" : "Disabled",
+                 c.failureLabel, c.failure);
+  }
+  if (type < 1 || type > kEveryType) rows.refuse("-", kTypeRange);
+}
+
+// A number of the option with its range: refused outside it (unsigned), else set.
+struct GwNumber {
+  int32_t GwCmdFull::*given;  // -1: not given
+  uint32_t low;
+  uint32_t high;
+  const char *label;          // the refusal's and the failure's
+  const char *range;
+  const char *successLabel;
+  const char *format;
+  uint32_t (*set)(Adapter &adapter, uint32_t value);
+  const char *failure;
+};
+const GwNumber kSpinDownTime = {
+    &GwCmdFull::spinDownTime, 30, 1440, "SpnDwnTm", "SpinDown time value should be with in 30-1440 minutes",
+    "SpnDwnTm", "%d minutes",
+    [](Adapter &adapter, uint32_t value) { return adapter.setSpinDownTime(static_cast<uint16_t>(value)); },
+    "setSpinDownTime failed"};
+const GwNumber kEnclosureSpinUp[] = {
+    {&GwCmdFull::spinUpEncDelay, 0, 255, "SpnUpEncDly", "spinUpEncDelay value range is from 0 to 255",
+     "SpnUpEncDly", "%d",
+     [](Adapter &adapter, uint32_t value) { return adapter.setSpinUpEncDelay(static_cast<uint8_t>(value)); },
+     "setSpinUpEncDelay failed"},
+    {&GwCmdFull::spinUpEncDrvCnt, 0, 255, "SpnUpEncDrvCnt", "spinUpEncDrvCnt value range is from 0 to 255",
+     "SpinUpEncDrvCnt", "%d",
+     [](Adapter &adapter, uint32_t value) { return adapter.setSpinUpEncDrvCnt(static_cast<uint8_t>(value)); },
+     "setSpinUpEncDrvCnt failed"},
+};
+
+void setNumber(GwRows &rows, const GwNumber &number) {
+  const int32_t given = rows.request.*number.given;
+  if (given == -1) return;
+  const uint32_t value = static_cast<uint32_t>(given);
+  if (value < number.low || value > number.high) {
+    rows.refuse(number.label, number.range);
+    return;
+  }
+  rows.applied(number.set(rows.adapter, value), number.successLabel,
+               numberText(number.format, static_cast<int>(value)), number.label, number.failure);
+}
+
+// The daily window without virtual-drive power saving: its interval, then its start.
+void disableWindow(GwRows &rows) {
+  const GwCmdFull &request = rows.request;
+  uint8_t options = 0;
+  const uint32_t read = rows.adapter.isPowerSavingsSupported(&options);
+  if (!within(request.disableLdpsHour, 23) || !within(request.disableLdpsMinute, 59)) {
+    rows.refuse("DisableLdPS", "Valid range for the power savings disable start time is 00:00 to 23:59");
+  } else if (!within(request.disableLdpsInterval, 255)) {
+    rows.refuse("DsblLdPsInterval", "Valid range for the power savings disable interval is from 0 to 255 hours");
+  } else if (read != 0) {
+    rows.readFailed(read, "DslbLdPS", "Failed to read MFC default data");
+  } else if (options == 255 || !bitOf(options, 6)) {
+    rows.refuse("DisableLdPS", "Failed to schedule disable power savings on the Controller");
+  } else {
+    const uint32_t status =
+        rows.adapter.setDisableLDPSInterval(static_cast<uint8_t>(request.disableLdpsInterval));
+    if (status != 0) {
+      rows.applied(status, "", "", "DsblLdPsInterval", "setDisableLDPSInterval");
+      return;
+    }
+    char text[64] = {0};
+    std::snprintf(text, sizeof text, "%d hours and %d minutes", request.disableLdpsHour,
+                  request.disableLdpsMinute);
+    rows.run.pending = true;
+    rows.applied(rows.adapter.setDisableLdPsTime(static_cast<uint16_t>(request.disableLdpsHour * 60 +
+                                                                       request.disableLdpsMinute)),
+                 "DisableLdPS hh:mm", text, "DsblLdPsTime", "setDisableLdPsTime failed");
+  }
+}
+
+// The settings that need virtual-drive power saving: the window and the enclosure spin-up.
+void ldPowerSavingSettings(GwRows &rows) {
+  const GwCmdFull &request = rows.request;
+  const bool window = request.disableLdpsHour != -1 || request.disableLdpsMinute != -1;
+  if (!window && request.spinUpEncDrvCnt == -1 && request.spinUpEncDelay == -1) return;
+  if (!rows.ldPowerSavings) {
+    rows.refuse("DfltLdPSPol", kLdPowerSavingsUnsupported);
+    return;
+  }
+  if (window) disableWindow(rows);
+  for (const GwNumber &number : kEnclosureSpinUp) setNumber(rows, number);
 }
 
 }  // namespace
@@ -118,147 +278,30 @@ int32_t StCtPrCp::processSetGWCmd(property::SetRun &run, const GwCmdFull &reques
   Adapter &adapter = *run.adapter;
   uint8_t powerState = 0;
   const uint32_t queried = adapter.isPowerStateSupported(&powerState);
-  const bool ldPowerSavings = bitOf(run.info.ld_operations, 12);
-  const bool maxNoCacheLevel = bitOf(run.info.ld_operations, 13);
+  GwRows rows{run, adapter, request, bitOf(run.info.ld_operations, 12), bitOf(run.info.ld_operations, 13)};
   appLog(AppLogLevel::INFO,
          "StCtPrCp::processSetGWCmd isPowerStateSupported=%d supportPowerSavings=%d", powerState,
-         ldPowerSavings ? 1 : 0);
+         rows.ldPowerSavings ? 1 : 0);
   // The early ends stop the command: nothing of it is applied, as the bare failure says.
   if (queried != 0 || powerState == 0) {
     run.endBare(-1, "Controller does not support PowerState");
     return kStatusSignedFailure;
   }
-
-  GwRows rows{run};
-  const int32_t type = request.type;
-  const bool unconfigured = type == 1 || type == 4;
-  const bool hotSpares = type == 2 || type == 4;
-  const bool virtualDrives = type == 3 || type == 4;
-  if (type < 3 && !request.ldpsPolicy.empty()) {
+  if (request.type < 3 && !request.ldpsPolicy.empty()) {
     rows.refuse("DefaultLdType", "DefaultLdType is applicable only for power savings on VDs.");
   }
-  if (request.gw_on == 0) {
-    if (unconfigured) {
-      rows.applied(adapter.setEnableSpinDnUnconfState(0), "SpnDwnUncDrv", "Disabled",
-                   "EnblSpnUpUncDrv", "setEnableSpinDnUnconfState failed");
-    }
-    if (hotSpares) {
-      rows.applied(adapter.setDisableSpinDnHSState(1), "SpnDwnHS", "Disabled", "DsblSpnDnHS",
-                   "setDisableSpinDnHSState failed");
-    }
-    if (virtualDrives) {
-      if (ldPowerSavings) {
-        rows.applied(adapter.setDefaultLDPSPolicy(kPolicyNone), "DfltLdPSPol", "NONE",
-                     "DefaultLdType", "setDefaultLDPSPolicy failed");
-      } else {
-        rows.refuse("DfltLdPSPol", kLdPowerSavingsUnsupported);
-      }
-    }
-    if (type < 1 || type > 4) rows.refuse("-", kTypeRange);
-  } else if (request.gw_on == 1) {
-    // A level the controller lacks ends the command before anything is changed.
-    if (virtualDrives && ldPowerSavings && !maxNoCacheLevel && request.ldpsPolicy == "MAXNOCACHE") {
-      run.endBare(-1, "Invalid power savings level input.");
-      return kStatusSignedFailure;
-    }
-    if (unconfigured) {
-      rows.applied(adapter.setEnableSpinDnUnconfState(1), "SpnDwnUncDrv", "Enabled",
-                   "EnblSpnUpUncDrv", "setEnableSpinDnUnconfState failed");
-    }
-    if (hotSpares) {
-      rows.applied(adapter.setDisableSpinDnHSState(0), "SpnDwnHS", "Enabled", "DsblSpnDnHS",
-                   "setDisableSpinDnHSState failed");
-    }
-    if (virtualDrives) {
-      const PolicyWord *policy = nullptr;
-      for (const PolicyWord &p : kPolicies) {
-        if (request.ldpsPolicy == p.word) policy = &p;
-      }
-      if (!ldPowerSavings) {
-        rows.refuse("DfltLdPSPol", kLdPowerSavingsUnsupported);
-      } else if (request.ldpsPolicy.empty()) {
-        rows.refuse("DefaultLdType",
-                    "DefaultLdType should be auto | max | maxnocache | none for type=3|4");
-      } else if (policy == nullptr) {
-        rows.refuse("DefaultLdType", "ldpsPolicy should be auto | max | maxnocache | none");
-      } else {
-        // Without a level of its own, maximum saving leaves the cache off.
-        const uint8_t code = !maxNoCacheLevel && policy->code == 2 ? kPolicyMaxNoCache : policy->code;
-        rows.applied(adapter.setDefaultLDPSPolicy(code), "DfltLdPSPol", request.ldpsPolicy,
-                     "DefaultLdType", "setDefaultLDPSPolicy failed");
-      }
-    }
-    if (type < 1 || type > 4) rows.refuse("-", kTypeRange);
+  // A level the controller lacks ends the command before anything is changed.
+  const bool virtualDrives = request.type == 3 || request.type == kEveryType;
+  if (request.gw_on == 1 && virtualDrives && rows.ldPowerSavings && !rows.maxNoCacheLevel &&
+      request.ldpsPolicy == "MAXNOCACHE") {
+    run.endBare(-1, "Invalid power savings level input.");
+    return kStatusSignedFailure;
   }
-
-  if (request.spinDownTime != -1) {
-    const uint32_t minutes = static_cast<uint32_t>(request.spinDownTime);
-    if (minutes < 30 || minutes > 1440) {
-      rows.refuse("SpnDwnTm", "SpinDown time value should be with in 30-1440 minutes");
-    } else {
-      rows.applied(adapter.setSpinDownTime(static_cast<uint16_t>(minutes)), "SpnDwnTm",
-                   numberText("%d minutes", static_cast<int>(minutes)), "SpnDwnTm",
-                   "setSpinDownTime failed");
-    }
-  }
-
-  const bool window = request.disableLdpsHour != -1 || request.disableLdpsMinute != -1;
-  if (window || request.spinUpEncDrvCnt != -1 || request.spinUpEncDelay != -1) {
-    if (!ldPowerSavings) {
-      rows.refuse("DfltLdPSPol", kLdPowerSavingsUnsupported);
-    } else {
-      if (window) {
-        uint8_t options = 0;
-        const uint32_t read = adapter.isPowerSavingsSupported(&options);
-        if (!within(request.disableLdpsHour, 23) || !within(request.disableLdpsMinute, 59)) {
-          rows.refuse("DisableLdPS", "Valid range for the power savings disable start time is 00:00 to 23:59");
-        } else if (!within(request.disableLdpsInterval, 255)) {
-          rows.refuse("DsblLdPsInterval", "Valid range for the power savings disable interval is from 0 to 255 hours");
-        } else if (read != 0) {
-          rows.last = static_cast<int32_t>(read);
-          run.label = "DslbLdPS";
-          run.failure(read, "Failed to read MFC default data");
-          rows.failed = true;
-        } else if (options == 255 || !bitOf(options, 6)) {
-          rows.refuse("DisableLdPS", "Failed to schedule disable power savings on the Controller");
-        } else {
-          const uint32_t status =
-              adapter.setDisableLDPSInterval(static_cast<uint8_t>(request.disableLdpsInterval));
-          if (status != 0) {
-            rows.applied(status, "", "", "DsblLdPsInterval", "setDisableLDPSInterval");
-          } else {
-            char text[64] = {0};
-            std::snprintf(text, sizeof text, "%d hours and %d minutes", request.disableLdpsHour,
-                          request.disableLdpsMinute);
-            run.pending = true;
-            rows.applied(adapter.setDisableLdPsTime(static_cast<uint16_t>(
-                             request.disableLdpsHour * 60 + request.disableLdpsMinute)),
-                         "DisableLdPS hh:mm", text, "DsblLdPsTime", "setDisableLdPsTime failed");
-          }
-        }
-      }
-      if (request.spinUpEncDelay != -1) {
-        if (!within(request.spinUpEncDelay, 255)) {
-          rows.refuse("SpnUpEncDly", "spinUpEncDelay value range is from 0 to 255");
-        } else {
-          rows.applied(adapter.setSpinUpEncDelay(static_cast<uint8_t>(request.spinUpEncDelay)),
-                       "SpnUpEncDly", numberText("%d", request.spinUpEncDelay), "SpnUpEncDly",
-                       "setSpinUpEncDelay failed");
-        }
-      }
-      if (request.spinUpEncDrvCnt != -1) {
-        if (!within(request.spinUpEncDrvCnt, 255)) {
-          rows.refuse("SpnUpEncDrvCnt", "spinUpEncDrvCnt value range is from 0 to 255");
-        } else {
-          rows.applied(adapter.setSpinUpEncDrvCnt(static_cast<uint8_t>(request.spinUpEncDrvCnt)),
-                       "SpinUpEncDrvCnt", numberText("%d", request.spinUpEncDrvCnt),
-                       "SpnUpEncDrvCnt", "setSpinUpEncDrvCnt failed");
-        }
-      }
-    }
-  }
+  if (request.gw_on == 0 || request.gw_on == 1) spinDownClasses(rows, request.gw_on == 1);
+  setNumber(rows, kSpinDownTime);
+  ldPowerSavingSettings(rows);
   appLog(AppLogLevel::INFO, "StCtPrCp::processSetGWCmd msgBuf=%s", run.label.c_str());
-  return rows.last == 0 && rows.failed ? -1 : rows.last;
+  return rows.result();
 }
 
 int32_t StCtPrCp::processLinkConfig(CpController *controller, uint16_t configId,
@@ -294,35 +337,40 @@ void setGw(SetRun &run, const Setting &) {
   run.status = run.cp.handleSetGWCommand(run);
 }
 
-// Every refusal ends the command with its text alone: nothing is written.
-void setLinkConfig(SetRun &run, const Setting &) {
+namespace {
+
+// The configuration the controller holds, read whole, when it may be changed; else the
+// command ends with its text alone and false.
+bool changeableLinkConfig(SetRun &run, LinkConfigReply &reply) {
   uint8_t supported = 0;
   if (run.adapter->isPCIESupported(&supported) != 0 || supported == 0) {
     char text[200] = {0};
     std::snprintf(text, sizeof text, "%s does not support Lane Configuration",
                   Resource::wordsOf(altTerminology).strCtrlObj);
     run.endBare(-1, text);
-    return;
+    return false;
   }
-  LinkConfigReply reply;
   if (reply.readHead(run.adapter) != 0) {
     run.endBare(-1, kAdapterFailure);
-    return;
+    return false;
   }
   const uint32_t read = reply.readWhole(run.adapter);
   if (read != 0) {
     run.endBare(static_cast<int32_t>(read), kAdapterFailure);
-    return;
+    return false;
   }
   switch (linkConfigMode(reply.head())) {
-    case kVxLinkConfigModeHomogeneous: break;
-    case kVxLinkConfigModeNone: run.endBare(-1, "Link Configuration changes not supported"); return;
+    case kVxLinkConfigModeHomogeneous: return true;
+    case kVxLinkConfigModeNone: run.endBare(-1, "Link Configuration changes not supported"); return false;
     case kVxLinkConfigModeHeterogeneous:
       run.endBare(-1, "Heterogeneous link configuration not supported");
-      return;
-    default: run.endBare(-1, "Unknown link configuration"); return;
+      return false;
+    default: run.endBare(-1, "Unknown link configuration"); return false;
   }
-  // The connectors are echoed in the row; the write names every switch.
+}
+
+// The connectors as typed, echoed in the row (the write names every switch).
+std::string connectorText(const SetRun &run) {
   std::string connectors;
   if (const KeyValue *first = run.find(TOKEN_CONNECTOR_NAME, 0)) {
     connectors = first->getValue();
@@ -330,6 +378,16 @@ void setLinkConfig(SetRun &run, const Setting &) {
       connectors += "'" + second->getValue();
     }
   }
+  return connectors;
+}
+
+}  // namespace
+
+// Every refusal ends the command with its text alone: nothing is written.
+void setLinkConfig(SetRun &run, const Setting &) {
+  LinkConfigReply reply;
+  if (!changeableLinkConfig(run, reply)) return;
+  const std::string connectors = connectorText(run);
   const KeyValue *id = run.find(TOKEN_LINK_CONFIG_ID);
   const int64_t configId = id != nullptr ? id->getInt64Value() : -1;
   if (id == nullptr || !reply.offers(configId)) {

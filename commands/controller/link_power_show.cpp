@@ -79,6 +79,56 @@ void SwCtPrCp::generateLinkConfig(const VX_PCIE_LINK_CFG_INFO &entry, uint16_t f
   out["LinkConfig"] = json::String(ranges);
 }
 
+namespace {
+
+// The configurations in force and pending on each lane switch, as the switch shows them;
+// the entries in force are marked.
+void placeSwitchConfigs(SwCtPrCp &cp, const LinkConfigReply &reply, const VX_PCIE_LANE_CONNECTIONS &lanes,
+                        json::Array &current, json::Array &pending, std::vector<bool> &inForce) {
+  const VX_PCIE_LINK_CONFIG &head = reply.head();
+  for (uint32_t csw = 0; csw < VX_PCIE_MAX_CSW; ++csw) {
+    const uint16_t firstLane = static_cast<uint16_t>(csw * VX_PCIE_LANES_PER_CSW);
+    for (uint32_t j = 0; j < reply.entries(); ++j) {
+      const VX_PCIE_LINK_CFG_INFO &entry = reply.entry(j);
+      appLog(AppLogLevel::INFO,
+             "SwCtPrCp::processShowLinkInfo linkConfig->currentCSWConfig[%d]=%d, "
+             "linkCfgInfo[%d].linkConfigIndex=%d",
+             csw, head.current_csw_config[csw], j, entry.link_config_index);
+      appLog(AppLogLevel::INFO,
+             "SwCtPrCp::processShowLinkInfo linkConfig->pendingCSWConfig[%d]=%d, "
+             "linkCfgInfo[%d].linkConfigIndex=%d",
+             csw, head.pending_csw_config[csw], j, entry.link_config_index);
+      json::Object shown;
+      if (head.current_csw_config[csw] != VX_PCIE_NO_CONFIG &&
+          head.current_csw_config[csw] == entry.link_config_index) {
+        cp.generateLinkConfig(entry, firstLane, lanes, static_cast<uint16_t>(j), shown);
+        current.Insert(shown);
+        inForce[j] = true;
+      } else if (head.pending_csw_config[csw] != VX_PCIE_NO_CONFIG &&
+                 head.pending_csw_config[csw] == entry.link_config_index) {
+        cp.generateLinkConfig(entry, firstLane, lanes, static_cast<uint16_t>(j), shown);
+        pending.Insert(shown);
+      }
+    }
+  }
+}
+
+// The entries in force on no switch, with their lanes from their own first lane.
+json::Array availableConfigs(const LinkConfigReply &reply, const std::vector<bool> &inForce) {
+  json::Array available;
+  for (uint32_t j = 0; j < reply.entries(); ++j) {
+    if (inForce[j]) continue;
+    const VX_PCIE_LINK_CFG_INFO &entry = reply.entry(j);
+    json::Object offered;
+    offered["ConfigID"] = json::Long(entry.link_config_index);
+    offered["LinkConfig"] = json::String(laneRangeText(entry.start_lane, entry));
+    available.Insert(offered);
+  }
+  return available;
+}
+
+}  // namespace
+
 int32_t SwCtPrCp::processShowLinkInfo(CpController *controller, json::Array &, json::Array &) {
   appLog(AppLogLevel::INFO, "Entering SwCtPrCp::processShowLinkInfo");
   Adapter *adapter = kit::adapterOf(controller);
@@ -100,78 +150,165 @@ int32_t SwCtPrCp::processShowLinkInfo(CpController *controller, json::Array &, j
   }
 
   linkAdapter_ = adapter;
-  const VX_PCIE_LINK_CONFIG &head = reply.head();
   json::Array current;
   json::Array pending;
-  json::Array available;
   // One mark per entry: shown as a configuration in force on some switch.
   std::vector<bool> inForce(reply.entries(), false);
-  for (uint32_t csw = 0; csw < VX_PCIE_MAX_CSW; ++csw) {
-    const uint16_t firstLane = static_cast<uint16_t>(csw * VX_PCIE_LANES_PER_CSW);
-    for (uint32_t j = 0; j < reply.entries(); ++j) {
-      const VX_PCIE_LINK_CFG_INFO &entry = reply.entry(j);
-      appLog(AppLogLevel::INFO,
-             "SwCtPrCp::processShowLinkInfo linkConfig->currentCSWConfig[%d]=%d, "
-             "linkCfgInfo[%d].linkConfigIndex=%d",
-             csw, head.current_csw_config[csw], j, entry.link_config_index);
-      appLog(AppLogLevel::INFO,
-             "SwCtPrCp::processShowLinkInfo linkConfig->pendingCSWConfig[%d]=%d, "
-             "linkCfgInfo[%d].linkConfigIndex=%d",
-             csw, head.pending_csw_config[csw], j, entry.link_config_index);
-      json::Object shown;
-      if (head.current_csw_config[csw] != VX_PCIE_NO_CONFIG &&
-          head.current_csw_config[csw] == entry.link_config_index) {
-        generateLinkConfig(entry, firstLane, *lanes, static_cast<uint16_t>(j), shown);
-        current.Insert(shown);
-        inForce[j] = true;
-      } else if (head.pending_csw_config[csw] != VX_PCIE_NO_CONFIG &&
-                 head.pending_csw_config[csw] == entry.link_config_index) {
-        generateLinkConfig(entry, firstLane, *lanes, static_cast<uint16_t>(j), shown);
-        pending.Insert(shown);
-      }
-    }
-  }
-  for (uint32_t j = 0; j < reply.entries(); ++j) {
-    if (inForce[j]) continue;
-    const VX_PCIE_LINK_CFG_INFO &entry = reply.entry(j);
-    json::Object offered;
-    offered["ConfigID"] = json::Long(entry.link_config_index);
-    offered["LinkConfig"] = json::String(laneRangeText(entry.start_lane, entry));
-    available.Insert(offered);
-  }
-
+  placeSwitchConfigs(*this, reply, *lanes, current, pending, inForce);
+  const json::Array available = availableConfigs(reply, inForce);
   linkAdapter_ = nullptr;
   if (!current.Empty()) (*responseData)["Current Config"] = current;
-  (*responseData)["Link Configuration"] = json::String(modeText(linkConfigMode(head)));
+  (*responseData)["Link Configuration"] = json::String(modeText(linkConfigMode(reply.head())));
   if (!pending.Empty()) (*responseData)["Pending Config"] = pending;
   if (!available.Empty()) (*responseData)["Available Config"] = available;
   return 0;
 }
 
-int32_t SwCtPrCp::processShowGWCmd(CpController *controller, json::Array &successes,
-                                   json::Array &failures) {
-  appLog(AppLogLevel::INFO, "Entering SwCtPrCp::processShowGWCmd");
-  const uint8_t ctrl = getCtrlId();
-  const auto add = [ctrl](json::Array &list, uint32_t status, const char *label,
-                          const std::string &value) {
-    json::Object row;
-    buildPropertyRow(ctrl, status, label, value, row);
-    list.Insert(row);
-  };
-  // A read's row: its value in the success list, or its failure in the failure list. The
-  // result is the last failed read's status.
+namespace {
+
+// One run of the power-saving show: its rows go to the two lists; the result is the status
+// of the last read that failed.
+struct GwShow {
+  uint8_t ctrl;
+  Adapter &adapter;
+  const VX_CTRL_INFO &info;
+  json::Array &successes;
+  json::Array &failures;
   int32_t result = 0;
-  const auto shown = [&](uint32_t status, const char *label, const std::string &value,
-                         const std::string &failure) {
+  char text[200] = {0};
+
+  void add(json::Array &list, uint32_t status, const char *label, const std::string &value) {
+    json::Object row;
+    SwCtPrCp::buildPropertyRow(ctrl, status, label, value, row);
+    list.Insert(row);
+  }
+  // A read's row: its value in the success list, or its failure in the failure list.
+  void shown(uint32_t status, const char *label, const std::string &value, const std::string &failure) {
     if (status != 0) {
       add(failures, status, label, failure);
       result = static_cast<int32_t>(status);
     } else {
       add(successes, 0, label, value);
     }
-  };
-  char text[200] = {0};
+  }
+};
 
+// A row: one value read and shown as words (1 and any other value) or as a number; or a step
+// that makes its rows itself. The rows from the policy on are made only where the virtual
+// drives save power.
+struct GwShowRow {
+  const char *label;
+  uint32_t (*read)(Adapter &adapter, uint32_t *value);
+  const char *logged;  // the value's name in the read's log line; null: no line
+  const char *format;  // the number's text; null: the words
+  const char *whenOne;
+  const char *otherwise;
+  const char *failure;
+  void (*step)(GwShow &show);
+  bool ofVirtualDrives;
+};
+
+template <class T, uint32_t (Adapter::*Get)(T *)>
+uint32_t readValue(Adapter &adapter, uint32_t *value) {
+  T read = 0;
+  const uint32_t status = (adapter.*Get)(&read);
+  *value = read;
+  return status;
+}
+
+void showRead(GwShow &show, const GwShowRow &row) {
+  uint32_t value = 0;
+  const uint32_t status = row.read(show.adapter, &value);
+  if (row.logged != nullptr) {
+    appLog(AppLogLevel::EVERYTHING, "SwCtPrCp::processShowGWCmd retCode=%d, %s=%d", static_cast<int>(status),
+           row.logged, static_cast<int>(value));
+  }
+  if (row.format != nullptr) {
+    std::snprintf(show.text, sizeof show.text, row.format, static_cast<int>(value));
+    show.shown(status, row.label, show.text, row.failure);
+  } else {
+    show.shown(status, row.label, value == 1 ? row.whenOne : row.otherwise, row.failure);
+  }
+}
+
+void showPolicy(GwShow &show) {
+  uint8_t policy = 0;
+  const uint32_t status = show.adapter.getDefaultLDPSPolicy(&policy);
+  appLog(AppLogLevel::EVERYTHING, "SwCtPrCp::processShowGWCmd retCode=%d, DefaultLDPSPolicy=%d",
+         static_cast<int>(status), policy);
+  if (status != 0) {
+    show.shown(status, "DefaultLdPSPolicy", "", "getDefaultLDPSPolicy failed");
+    return;
+  }
+  show.add(show.successes, 0, "SpnDwnCfgDrv", policy == VX_LD_POWER_NONE ? "Disabled" : "Enabled");
+  const bool maxWithoutCaching = bitOf(show.info.ld_operations, 13);
+  show.add(show.successes, 0, "DefaultLdPSPolicy",
+           policy == VX_LD_POWER_MAX_NO_CACHE && !maxWithoutCaching
+               ? kVxPsPolicyMaxWord
+               : vxWordOf(kVxPsPolicyWords, kVxPsPolicyShowView, policy, "Enabled"));
+}
+
+// Why the window cannot be scheduled, from the manufacturing defaults' options.
+std::string windowOffReason(GwShow &show, uint8_t options) {
+  if (options == 255) return "All power saving options are disabled!!";
+  if (bitOf(options, 2)) return "Don't auto spin down configured drives is set";
+  if (bitOf(options, 1)) {
+    std::snprintf(show.text, sizeof show.text, "Don't auto spin down %s drives is set",
+                  Resource::getInstance()->strObjSpare);
+    return show.text;
+  }
+  if (bitOf(options, 0)) return "Don't auto spin down unconfigured drives is set";
+  return "-";
+}
+
+// The disable window, where the manufacturing defaults let it be scheduled.
+void showWindow(GwShow &show) {
+  VX_MFC_DEFAULTS defaults = {};
+  uint32_t status = show.adapter.readMfcDefaults(&defaults);
+  if (status != 0) {
+    show.shown(status, "DsblLDPS", "", "Failed to read MFC default data");
+    return;
+  }
+  const uint8_t options = defaults.power_saving_options;
+  if (options == 255 || !bitOf(options, 6)) {
+    show.add(show.successes, 0, "DsblPwStt", windowOffReason(show, options));
+    return;
+  }
+  uint8_t interval = 0;
+  uint16_t start = 0;
+  if ((status = show.adapter.getDisableLDPSInterval(&interval)) != 0) {
+    show.shown(status, "DsblLdPsIntvl", "", "getDisableLDPSInterval failed");
+  } else if ((status = show.adapter.getDisableLdPsTime(&start)) != 0) {
+    show.shown(status, "DsblLdPsTime", "", "getDisableLdPsTime failed");
+  } else {
+    std::snprintf(show.text, sizeof show.text, "%d hours", interval);
+    show.add(show.successes, 0, "DsblLdPsInterval", show.text);
+    std::snprintf(show.text, sizeof show.text, "%d minutes", start);
+    show.add(show.successes, 0, "DsblLdPsTime", show.text);
+  }
+}
+
+const GwShowRow kGwShowRows[] = {
+    {"SpnDwnUncDrv", readValue<uint32_t, &Adapter::getEnableSpinDnUnconfState>, "EnableSpinDnUnconfState",
+     nullptr, "Enabled", "Disabled", "getEnableSpinDnUnconfState failed", nullptr, false},
+    {"SpnDwnHS", readValue<uint32_t, &Adapter::getDisableSpinDnHSState>, "DisableSpinDnHSState", nullptr,
+     "Disabled", "Enabled", "getDisableSpinDnHSState failed", nullptr, false},
+    {"SpnDwnTm", readValue<uint16_t, &Adapter::getSpinDownTime>, "SpinDownTime", "%d minute(s)", nullptr,
+     nullptr, "getSpinDownTime failed", nullptr, false},
+    {"DefaultLdPSPolicy", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, showPolicy, true},
+    {"DsblLDPS", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, showWindow, true},
+    {"SpnUpEncDly", readValue<uint8_t, &Adapter::getSpinUpEncDelay>, "SpinUpEncDelay", "%d second(s)",
+     nullptr, nullptr, "getSpinUpEncDelay failed", nullptr, true},
+    {"spinUpEncDrvCnt", readValue<uint8_t, &Adapter::getSpinUpEncDrvCnt>, nullptr, "%d ", nullptr, nullptr,
+     "getSpinUpEncDrvCnt failed", nullptr, true},
+};
+
+}  // namespace
+
+int32_t SwCtPrCp::processShowGWCmd(CpController *controller, json::Array &successes,
+                                   json::Array &failures) {
+  appLog(AppLogLevel::INFO, "Entering SwCtPrCp::processShowGWCmd");
+  const uint8_t ctrl = getCtrlId();
   Adapter *adapter = kit::adapterOf(controller);
   VX_CTRL_INFO info = {};
   if (adapter != nullptr) adapter->getControllerInfo(&info);
@@ -182,94 +319,21 @@ int32_t SwCtPrCp::processShowGWCmd(CpController *controller, json::Array &succes
   appLog(AppLogLevel::INFO, "SwCtPrCp::processShowGWCmd powerstate=%d, supportPowerSavings=%d",
          powerState, ldPowerSavings ? 1 : 0);
   if (queried != 0 || powerState == 0) {
-    add(failures, queried, "GW", "Controller does not support Power savings.");
+    json::Object row;
+    buildPropertyRow(ctrl, queried, "GW", "Controller does not support Power savings.", row);
+    failures.Insert(row);
     return kStatusSignedFailure;
   }
-
-  uint32_t flag = 0;
-  uint32_t status = adapter->getEnableSpinDnUnconfState(&flag);
-  appLog(AppLogLevel::EVERYTHING, "SwCtPrCp::processShowGWCmd retCode=%d, EnableSpinDnUnconfState=%d",
-         static_cast<int>(status), flag);
-  shown(status, "SpnDwnUncDrv", flag == 1 ? "Enabled" : "Disabled",
-        "getEnableSpinDnUnconfState failed");
-  flag = 0;
-  status = adapter->getDisableSpinDnHSState(&flag);
-  appLog(AppLogLevel::EVERYTHING, "SwCtPrCp::processShowGWCmd retCode=%d, DisableSpinDnHSState=%d",
-         static_cast<int>(status), flag);
-  shown(status, "SpnDwnHS", flag == 1 ? "Disabled" : "Enabled", "getDisableSpinDnHSState failed");
-  uint16_t minutes = 0;
-  status = adapter->getSpinDownTime(&minutes);
-  appLog(AppLogLevel::EVERYTHING, "SwCtPrCp::processShowGWCmd retCode=%d, SpinDownTime=%d",
-         static_cast<int>(status), minutes);
-  std::snprintf(text, sizeof text, "%d minute(s)", minutes);
-  shown(status, "SpnDwnTm", text, "getSpinDownTime failed");
-  if (!ldPowerSavings) return result;
-
-  uint8_t policy = 0;
-  status = adapter->getDefaultLDPSPolicy(&policy);
-  appLog(AppLogLevel::EVERYTHING, "SwCtPrCp::processShowGWCmd retCode=%d, DefaultLDPSPolicy=%d",
-         static_cast<int>(status), policy);
-  if (status != 0) {
-    shown(status, "DefaultLdPSPolicy", "", "getDefaultLDPSPolicy failed");
-  } else {
-    add(successes, 0, "SpnDwnCfgDrv", policy == VX_LD_POWER_NONE ? "Disabled" : "Enabled");
-    const bool maxWithoutCaching = bitOf(info.ld_operations, 13);
-    add(successes, 0, "DefaultLdPSPolicy",
-        policy == VX_LD_POWER_MAX_NO_CACHE && !maxWithoutCaching ? kVxPsPolicyMaxWord
-                                                                  : vxWordOf(kVxPsPolicyWords, kVxPsPolicyShowView, policy, "Enabled"));
-  }
-
-  VX_MFC_DEFAULTS defaults = {};
-  status = adapter->readMfcDefaults(&defaults);
-  if (status != 0) {
-    shown(status, "DsblLDPS", "", "Failed to read MFC default data");
-  } else {
-    const uint8_t options = defaults.power_saving_options;
-    if (options != 255 && bitOf(options, 6)) {
-      uint8_t interval = 0;
-      uint16_t start = 0;
-      status = adapter->getDisableLDPSInterval(&interval);
-      if (status != 0) {
-        shown(status, "DsblLdPsIntvl", "", "getDisableLDPSInterval failed");
-      } else {
-        status = adapter->getDisableLdPsTime(&start);
-        if (status != 0) {
-          shown(status, "DsblLdPsTime", "", "getDisableLdPsTime failed");
-        } else {
-          std::snprintf(text, sizeof text, "%d hours", interval);
-          add(successes, 0, "DsblLdPsInterval", text);
-          std::snprintf(text, sizeof text, "%d minutes", start);
-          add(successes, 0, "DsblLdPsTime", text);
-        }
-      }
+  GwShow show{ctrl, *adapter, info, successes, failures};
+  for (const GwShowRow &row : kGwShowRows) {
+    if (row.ofVirtualDrives && !ldPowerSavings) break;
+    if (row.step != nullptr) {
+      row.step(show);
     } else {
-      std::string why = "-";
-      if (options == 255) {
-        why = "All power saving options are disabled!!";
-      } else if (bitOf(options, 2)) {
-        why = "Don't auto spin down configured drives is set";
-      } else if (bitOf(options, 1)) {
-        std::snprintf(text, sizeof text, "Don't auto spin down %s drives is set",
-                      Resource::getInstance()->strObjSpare);
-        why = text;
-      } else if (bitOf(options, 0)) {
-        why = "Don't auto spin down unconfigured drives is set";
-      }
-      add(successes, 0, "DsblPwStt", why);
+      showRead(show, row);
     }
   }
-
-  uint8_t value = 0;
-  status = adapter->getSpinUpEncDelay(&value);
-  appLog(AppLogLevel::EVERYTHING, "SwCtPrCp::processShowGWCmd retCode=%d, SpinUpEncDelay=%d",
-         static_cast<int>(status), value);
-  std::snprintf(text, sizeof text, "%d second(s)", value);
-  shown(status, "SpnUpEncDly", text, "getSpinUpEncDelay failed");
-  value = 0;
-  status = adapter->getSpinUpEncDrvCnt(&value);
-  std::snprintf(text, sizeof text, "%d ", value);
-  shown(status, "spinUpEncDrvCnt", text, "getSpinUpEncDrvCnt failed");
-  return result;
+  return show.result;
 }
 
 namespace property {

@@ -141,249 +141,286 @@ void setStart(SetRun &run, uint32_t i, uint32_t (Adapter::*set)(std::tm *), cons
 
 }  // namespace
 
+namespace {
+
+// The walk over the command's options that a schedule option makes: the item at hand, its
+// position, and what earlier items left.
+struct ScheduleWalk {
+  explicit ScheduleWalk(SetRun &setRun) : run(setRun) {}
+  SetRun &run;
+  uint32_t i = 0;
+  const KeyValue *item = nullptr;
+  std::string word;     // the item's value, upper-cased
+  uint32_t starts = 0;  // the start-time items so far
+  uint8_t mode = 0;     // the consistency check's schedule mode as it stands
+};
+
+// The step of each option item a schedule takes; other items are left alone.
+struct ScheduleStep {
+  uint16_t key;
+  void (*apply)(ScheduleWalk &walk);
+};
+
+template <size_t N>
+void walkSchedule(ScheduleWalk &walk, const ScheduleStep (&steps)[N]) {
+  for (walk.i = 0; walk.i < walk.run.options.size(); ++walk.i) {
+    walk.item = walk.run.options.itemAt(walk.i);
+    if (walk.item == nullptr) continue;
+    walk.word = upper(walk.item->getValue());
+    for (const ScheduleStep &step : steps) {
+      if (step.key != walk.item->getKey()) continue;
+      step.apply(walk);
+      break;
+    }
+  }
+}
+
+// ---- The consistency-check schedule ----
+
+std::string invalidVdText() {
+  return withText("Invalid %s Number", Resource::wordsOf(altTerminology).strVdObj);
+}
+
+void ccMode(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  run.label = "CC Mode";
+  const bool enabling = walk.word == "SEQ" || walk.word == "CONC";
+  bool startFollows = false;
+  for (uint32_t j = walk.i + 1; j < run.options.size(); ++j) {
+    const KeyValue *later = run.options.itemAt(j);
+    if (later != nullptr && later->getKey() == TOKEN_STARTTIME) startFollows = true;
+  }
+  if (walk.mode == 0 && enabling && !startFollows) {
+    run.refuse("Set start time while enabling CC");
+    return;
+  }
+  const uint8_t wanted = walk.word == "OFF" ? 0 : walk.word == "SEQ" ? 1 : 2;
+  const uint32_t status = run.adapter->setCcSchedMode(wanted, nullptr, nullptr, -1);
+  outcome(run, status, walk.word, "setCcSchedMode failed");
+  if (status == 0) {
+    run.commitPending();
+    run.adapter->getCcSchedMode(&walk.mode);
+  }
+}
+
+void ccStart(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  ++walk.starts;
+  run.label = "CC Starttime";
+  if (walk.mode == 0) {
+    if (walk.starts == 1 && !run.ccStartRefused) {
+      run.ccStartRefused = true;
+      run.refuse("CC Schedule mode Disabled");
+    }
+    return;
+  }
+  if (walk.starts % 4 == 0) setStart(run, walk.i, &Adapter::setCcScStartTime, "setCcScStartTime failed");
+}
+
+// An item of the check's schedule under its label: refused while the schedule is off.
+bool ccScheduled(ScheduleWalk &walk, const char *label) {
+  walk.run.label = label;
+  if (walk.mode != 0) return true;
+  walk.run.refuse("CC Schedule mode Disabled");
+  return false;
+}
+
+void ccDelay(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  if (!ccScheduled(walk, "CC delay")) return;
+  const uint32_t hours = static_cast<uint32_t>(walk.item->getIntValue());
+  if (hours > 1193046) {
+    run.refuse("Invalid Delay");
+    return;
+  }
+  const uint32_t seconds = hours == 0 ? VX_SCHEDULE_CONTINUOUS : hours * 3600;
+  const uint32_t status = run.adapter->setCcScExecDelay(seconds);
+  outcome(run, status, withNumber("%d", static_cast<int32_t>(seconds) / 3600), "setCcScExecDelay failed");
+}
+
+// The virtual drives the check leaves out: the schedule is written again after each one taken.
+void ccExcludeVd(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  if (!ccScheduled(walk, "CC ExcludeVD")) return;
+  if (noVds(run)) {
+    run.refuse("Controller doesn't have any VD");
+    return;
+  }
+  uint32_t delay = 0;
+  run.adapter->getCcSchedExecDelay(&delay);
+  ArrayList<uint16_t> excluded(256);
+  if (isNone(*walk.item)) {
+    run.label = "CC ExcludeVD(None)";
+    const uint32_t status = run.adapter->setCcSchedMode(walk.mode, &excluded, nullptr, static_cast<int32_t>(delay));
+    outcome(run, status, "Success", "set CC SchedMode failed");
+    return;
+  }
+  const std::string vdText = invalidVdText();
+  bool stop = false;
+  for (int32_t n = 0; n < run.options.countKey(TOKEN_OBJ_VD) && !stop; ++n) {
+    const int32_t value = run.options.findKey(TOKEN_OBJ_VD, static_cast<uint32_t>(n))->getIntValue();
+    if (!acceptExcluded(run, "CC ExcludeVD", value, vdText, vdText, &stop)) continue;
+    excluded.add(static_cast<uint16_t>(value));
+    const uint32_t status = run.adapter->setCcSchedMode(walk.mode, &excluded, nullptr, static_cast<int32_t>(delay));
+    outcome(run, status, "Success", "set CC SchedMode failed");
+    if (status != 0) stop = true;
+  }
+}
+
+const ScheduleStep kCcSteps[] = {
+    {TOKEN_MODE, ccMode}, {TOKEN_STARTTIME, ccStart}, {TOKEN_DELAY, ccDelay}, {TOKEN_EXCLUDE_VD, ccExcludeVd}};
+
+// ---- Patrol read ----
+
+void prMode(ScheduleWalk &walk) {
+  walk.run.label = "Patrol Read Mode";
+  const bool automatic = walk.word == "AUTO";
+  outcome(walk.run, walk.run.adapter->setPrMode(automatic ? 0 : 1), automatic ? "auto" : "manual",
+          "setPrMode failed");
+}
+
+void prStart(ScheduleWalk &walk) {
+  if (++walk.starts % 4 != 0) return;
+  walk.run.label = "PR Starttime";
+  setStart(walk.run, walk.i, &Adapter::setPrStartTime, "setPrStartTime failed");
+}
+
+void prMaxConcurrentPd(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  run.label = "PR MaxConcurrentPd";
+  uint16_t limit = 0;
+  uint32_t status = run.adapter->getMaxConfigurablePDs(&limit);
+  if (status != 0) {
+    run.status = static_cast<int32_t>(status);
+    run.failure(status, fwText(status));
+    return;
+  }
+  const int32_t value = walk.item->getIntValue();
+  if (value < 1 || value > limit || value > 255) {
+    run.refuse(withNumber("Valid range for Concurrent Physical drive is from 1 to %d", limit));
+    return;
+  }
+  status = run.adapter->setMaxConcurrentPD(static_cast<uint8_t>(value));
+  outcome(run, status, withNumber("%d", value), fwText(status));
+}
+
+// The SSD patrol-read switch, stored at once: the drive-class byte is taken only once it is.
+uint32_t storeSsdPatrolRead(SetRun &run) {
+  uint32_t status = run.adapter->setSSDPatrolReadState(1);
+  if (status == 0) {
+    run.pending = true;
+    status = run.commitPending();
+    if (status == 0) status = run.adapter->beginCtlrPropUpdate();
+  }
+  return status;
+}
+
+void prIncludeSsds(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  run.label = "PR IncludeSSDs";
+  if (walk.word != "ON" && walk.word != "ONLYMIXED") {
+    // Leaving the SSDs out answers with the row whatever the two setters say: the drive
+    // class cannot be set while SSD patrol read is already off, which is what was asked. The
+    // switch is batched, so the row waits for the batched write.
+    run.adapter->setSSDPrStatus(0);
+    run.adapter->setSSDPatrolReadState(0);
+    outcome(run, 0, walk.word, "IncludeSSDs failed", true);
+    return;
+  }
+  uint32_t status = storeSsdPatrolRead(run);
+  if (status == 0 && !run.failed) status = run.adapter->setSSDPrStatus(walk.word == "ON" ? 1 : 0);
+  outcome(run, status, walk.word, "IncludeSSDs failed");
+}
+
+void prIncludeEpds(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  run.label = "PR IncludeEPDs";
+  uint8_t classes = 0;
+  uint32_t status = run.adapter->getSSDPrStatus(&classes);
+  if (status == 0 && walk.word == "ON") {
+    status = storeSsdPatrolRead(run);
+    if (status == 0) status = run.adapter->setEPDPrStatus(static_cast<uint8_t>(classes | 2u));
+  } else if (status == 0) {
+    status = run.adapter->setEPDPrStatus(static_cast<uint8_t>(classes & ~2u));
+  }
+  outcome(run, status, walk.word, "IncludeEPDs failed");
+}
+
+void prUncfgAreas(ScheduleWalk &walk) {
+  walk.run.label = "PR UnCfgAreas";
+  uint32_t value = walk.word == "ON" ? 1 : 0;
+  outcome(walk.run, walk.run.adapter->setPrCorrectUncfgdAreas(&value), walk.word,
+          "setPrCorrectUncfgdAreas failed", true);
+}
+
+// The virtual drives patrol read leaves out: written once, when every one named is taken.
+void prExcludeVd(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  run.label = "PR ExcludeVD";
+  if (noVds(run)) {
+    run.refuse("Controller doesn't have any VD");
+    return;
+  }
+  ArrayList<uint16_t> excluded(256);
+  if (isNone(*walk.item)) {
+    run.label = "PR ExcludeVD(None)";
+    outcome(run, run.adapter->setPRSchedExcludedLdList(&excluded), "Success", "set PR ExcludeVD failed");
+    return;
+  }
+  bool stop = false;
+  for (int32_t n = 0; n < run.options.countKey(TOKEN_OBJ_VD) && !stop; ++n) {
+    const int32_t value = run.options.findKey(TOKEN_OBJ_VD, static_cast<uint32_t>(n))->getIntValue();
+    if (acceptExcluded(run, "PR ExcludeVD", value, "Invalid Vd Number", "Invalid VD Number", &stop)) {
+      excluded.add(static_cast<uint16_t>(value));
+    }
+  }
+  if (stop) return;
+  run.label = "PR ExcludeVD";
+  outcome(run, run.adapter->setPRSchedExcludedLdList(&excluded), "Success", "set PR ExcludeVD failed");
+}
+
+void prDelay(ScheduleWalk &walk) {
+  SetRun &run = walk.run;
+  run.label = "PR delay";
+  const int32_t hours = walk.item->getIntValue();
+  if (hours > 65535) {
+    run.refuse("Invalid value provided! Valid range is from 0 to 65535");
+    return;
+  }
+  if (hours < 0) {
+    run.refuse("Invalid Delay");
+    return;
+  }
+  const uint32_t seconds = hours == 0 ? VX_SCHEDULE_CONTINUOUS : static_cast<uint32_t>(hours) * 3600;
+  outcome(run, run.adapter->setPrExecDelay(seconds), withNumber("%d hours", static_cast<int32_t>(seconds) / 3600),
+          "setPrExecDelay failed");
+}
+
+const ScheduleStep kPatrolReadSteps[] = {
+    {TOKEN_MODE, prMode},           {TOKEN_STARTTIME, prStart},         {TOKEN_MAXCONCURRENT_PD, prMaxConcurrentPd},
+    {TOKEN_INCLUDESSDS, prIncludeSsds}, {TOKEN_INCLUDEEPDS, prIncludeEpds}, {TOKEN_UNCFGAREAS, prUncfgAreas},
+    {TOKEN_EXCLUDE_VD, prExcludeVd}, {TOKEN_DELAY, prDelay}};
+
+}  // namespace
+
 void setCc(SetRun &run, const Setting &) {
-  uint8_t mode = 0;
-  uint32_t status = run.adapter->getCcSchedMode(&mode);
+  ScheduleWalk walk(run);
+  const uint32_t status = run.adapter->getCcSchedMode(&walk.mode);
   if (status != 0) {
     run.failure(status, fwText(status));
     run.endWithRows(static_cast<int32_t>(status));
     return;
   }
-  const std::string vdText =
-      withText("Invalid %s Number", Resource::wordsOf(altTerminology).strVdObj);
-  uint32_t starts = 0;
-  for (uint32_t i = 0; i < run.options.size(); ++i) {
-    const KeyValue *item = run.options.itemAt(i);
-    if (item == nullptr) continue;
-    switch (item->getKey()) {
-      case TOKEN_MODE: {
-        run.label = "CC Mode";
-        const std::string word = upper(item->getValue());
-        const bool enabling = word == "SEQ" || word == "CONC";
-        bool startFollows = false;
-        for (uint32_t j = i + 1; j < run.options.size(); ++j) {
-          const KeyValue *later = run.options.itemAt(j);
-          if (later != nullptr && later->getKey() == TOKEN_STARTTIME) startFollows = true;
-        }
-        if (mode == 0 && enabling && !startFollows) {
-          run.refuse("Set start time while enabling CC");
-          break;
-        }
-        const uint8_t wanted = word == "OFF" ? 0 : word == "SEQ" ? 1 : 2;
-        status = run.adapter->setCcSchedMode(wanted, nullptr, nullptr, -1);
-        outcome(run, status, word, "setCcSchedMode failed");
-        if (status == 0) {
-          run.commitPending();
-          run.adapter->getCcSchedMode(&mode);
-        }
-        break;
-      }
-      case TOKEN_STARTTIME: {
-        ++starts;
-        run.label = "CC Starttime";
-        if (mode == 0) {
-          if (starts == 1 && !run.ccStartRefused) {
-            run.ccStartRefused = true;
-            run.refuse("CC Schedule mode Disabled");
-          }
-          break;
-        }
-        if (starts % 4 == 0) {
-          setStart(run, i, &Adapter::setCcScStartTime, "setCcScStartTime failed");
-        }
-        break;
-      }
-      case TOKEN_DELAY: {
-        run.label = "CC delay";
-        if (mode == 0) {
-          run.refuse("CC Schedule mode Disabled");
-          break;
-        }
-        const uint32_t hours = static_cast<uint32_t>(item->getIntValue());
-        if (hours > 1193046) {
-          run.refuse("Invalid Delay");
-          break;
-        }
-        const uint32_t seconds = hours == 0 ? VX_SCHEDULE_CONTINUOUS : hours * 3600;
-        status = run.adapter->setCcScExecDelay(seconds);
-        outcome(run, status, withNumber("%d", static_cast<int32_t>(seconds) / 3600),
-                "setCcScExecDelay failed");
-        break;
-      }
-      case TOKEN_EXCLUDE_VD: {
-        run.label = "CC ExcludeVD";
-        if (mode == 0) {
-          run.refuse("CC Schedule mode Disabled");
-          break;
-        }
-        if (noVds(run)) {
-          run.refuse("Controller doesn't have any VD");
-          break;
-        }
-        uint32_t delay = 0;
-        run.adapter->getCcSchedExecDelay(&delay);
-        ArrayList<uint16_t> excluded(256);
-        if (isNone(*item)) {
-          run.label = "CC ExcludeVD(None)";
-          status = run.adapter->setCcSchedMode(mode, &excluded, nullptr, static_cast<int32_t>(delay));
-          outcome(run, status, "Success", "set CC SchedMode failed");
-          break;
-        }
-        bool stop = false;
-        for (int32_t n = 0; n < run.options.countKey(TOKEN_OBJ_VD) && !stop; ++n) {
-          const int32_t value = run.options.findKey(TOKEN_OBJ_VD, static_cast<uint32_t>(n))->getIntValue();
-          if (!acceptExcluded(run, "CC ExcludeVD", value, vdText, vdText, &stop)) continue;
-          excluded.add(static_cast<uint16_t>(value));
-          status = run.adapter->setCcSchedMode(mode, &excluded, nullptr, static_cast<int32_t>(delay));
-          outcome(run, status, "Success", "set CC SchedMode failed");
-          if (status != 0) stop = true;
-        }
-        break;
-      }
-      default: break;
-    }
-  }
+  walkSchedule(walk, kCcSteps);
 }
 
 void setPatrolRead(SetRun &run, const Setting &) {
   if (run.word == "OFF") {
-    const uint32_t status = run.adapter->setPrMode(2);
-    outcome(run, status, "disabled", "setPrMode failed");
+    outcome(run, run.adapter->setPrMode(2), "disabled", "setPrMode failed");
     return;
   }
-  uint32_t starts = 0;
-  for (uint32_t i = 0; i < run.options.size(); ++i) {
-    const KeyValue *item = run.options.itemAt(i);
-    if (item == nullptr) continue;
-    const std::string word = upper(item->getValue());
-    uint32_t status = 0;
-    switch (item->getKey()) {
-      case TOKEN_MODE: {
-        run.label = "Patrol Read Mode";
-        const bool automatic = word == "AUTO";
-        status = run.adapter->setPrMode(automatic ? 0 : 1);
-        outcome(run, status, automatic ? "auto" : "manual", "setPrMode failed");
-        break;
-      }
-      case TOKEN_STARTTIME: {
-        if (++starts % 4 != 0) break;
-        run.label = "PR Starttime";
-        setStart(run, i, &Adapter::setPrStartTime, "setPrStartTime failed");
-        break;
-      }
-      case TOKEN_MAXCONCURRENT_PD: {
-        run.label = "PR MaxConcurrentPd";
-        uint16_t limit = 0;
-        status = run.adapter->getMaxConfigurablePDs(&limit);
-        if (status != 0) {
-          run.status = static_cast<int32_t>(status);
-          run.failure(status, fwText(status));
-          break;
-        }
-        const int32_t value = item->getIntValue();
-        if (value < 1 || value > limit || value > 255) {
-          run.refuse(withNumber("Valid range for Concurrent Physical drive is from 1 to %d", limit));
-          break;
-        }
-        status = run.adapter->setMaxConcurrentPD(static_cast<uint8_t>(value));
-        outcome(run, status, withNumber("%d", value), fwText(status));
-        break;
-      }
-      case TOKEN_INCLUDESSDS: {
-        run.label = "PR IncludeSSDs";
-        if (word == "ON" || word == "ONLYMIXED") {
-          status = run.adapter->setSSDPatrolReadState(1);
-          if (status == 0) {
-            run.pending = true;
-            // The drive-class byte is taken only once the SSD switch is stored.
-            status = run.commitPending();
-            if (status == 0) status = run.adapter->beginCtlrPropUpdate();
-          }
-          if (status == 0 && !run.failed) status = run.adapter->setSSDPrStatus(word == "ON" ? 1 : 0);
-        } else {
-          // Leaving the SSDs out answers with the row whatever the two setters say: the
-          // drive class cannot be set while SSD patrol read is already off, which is what
-          // was asked. The switch is batched, so the row waits for the batched write.
-          run.adapter->setSSDPrStatus(0);
-          run.adapter->setSSDPatrolReadState(0);
-          outcome(run, 0, word, "IncludeSSDs failed", true);
-          break;
-        }
-        outcome(run, status, word, "IncludeSSDs failed");
-        break;
-      }
-      case TOKEN_INCLUDEEPDS: {
-        run.label = "PR IncludeEPDs";
-        uint8_t classes = 0;
-        status = run.adapter->getSSDPrStatus(&classes);
-        if (status == 0 && word == "ON") {
-          status = run.adapter->setSSDPatrolReadState(1);
-          if (status == 0) {
-            run.pending = true;
-            status = run.commitPending();
-            if (status == 0) status = run.adapter->beginCtlrPropUpdate();
-          }
-          if (status == 0) status = run.adapter->setEPDPrStatus(static_cast<uint8_t>(classes | 2u));
-        } else if (status == 0) {
-          status = run.adapter->setEPDPrStatus(static_cast<uint8_t>(classes & ~2u));
-        }
-        outcome(run, status, word, "IncludeEPDs failed");
-        break;
-      }
-      case TOKEN_UNCFGAREAS: {
-        run.label = "PR UnCfgAreas";
-        uint32_t value = word == "ON" ? 1 : 0;
-        status = run.adapter->setPrCorrectUncfgdAreas(&value);
-        outcome(run, status, word, "setPrCorrectUncfgdAreas failed", true);
-        break;
-      }
-      case TOKEN_EXCLUDE_VD: {
-        run.label = "PR ExcludeVD";
-        if (noVds(run)) {
-          run.refuse("Controller doesn't have any VD");
-          break;
-        }
-        ArrayList<uint16_t> excluded(256);
-        if (isNone(*item)) {
-          run.label = "PR ExcludeVD(None)";
-          status = run.adapter->setPRSchedExcludedLdList(&excluded);
-          outcome(run, status, "Success", "set PR ExcludeVD failed");
-          break;
-        }
-        bool stop = false;
-        for (int32_t n = 0; n < run.options.countKey(TOKEN_OBJ_VD) && !stop; ++n) {
-          const int32_t value = run.options.findKey(TOKEN_OBJ_VD, static_cast<uint32_t>(n))->getIntValue();
-          if (acceptExcluded(run, "PR ExcludeVD", value, "Invalid Vd Number", "Invalid VD Number",
-                             &stop)) {
-            excluded.add(static_cast<uint16_t>(value));
-          }
-        }
-        if (stop) break;
-        run.label = "PR ExcludeVD";
-        status = run.adapter->setPRSchedExcludedLdList(&excluded);
-        outcome(run, status, "Success", "set PR ExcludeVD failed");
-        break;
-      }
-      case TOKEN_DELAY: {
-        run.label = "PR delay";
-        const int32_t hours = item->getIntValue();
-        if (hours > 65535) {
-          run.refuse("Invalid value provided! Valid range is from 0 to 65535");
-          break;
-        }
-        if (hours < 0) {
-          run.refuse("Invalid Delay");
-          break;
-        }
-        const uint32_t seconds = hours == 0 ? VX_SCHEDULE_CONTINUOUS : static_cast<uint32_t>(hours) * 3600;
-        status = run.adapter->setPrExecDelay(seconds);
-        outcome(run, status, withNumber("%d hours", static_cast<int32_t>(seconds) / 3600),
-                "setPrExecDelay failed");
-        break;
-      }
-      default: break;
-    }
-  }
+  ScheduleWalk walk(run);
+  walkSchedule(walk, kPatrolReadSteps);
 }
 
 void setPersonality(SetRun &run, const Setting &) {
@@ -426,65 +463,92 @@ void setPersonality(SetRun &run, const Setting &) {
   run.endWithRows(run.status);
 }
 
+namespace {
+
+// The behaviours of "set autoconfig=": the first the command names is taken.
+struct AutoBehaviour {
+  uint16_t key;
+  uint16_t code;
+  const char *text;
+};
+const AutoBehaviour kAutoBehaviours[] = {
+    {TOKEN_NONSSCR, 2, "R0"}, {TOKEN_TAG_JBOD, 6, "JBOD"}, {TOKEN_OFF, 0, "OFF"}, {TOKEN_NONE, 0, "NONE"}};
+
+// The on/off options of the automatic configuration: the bit each sets when on (or, inverted,
+// when off).
+struct AutoSwitch {
+  uint16_t key;
+  uint16_t VX_AUTO_CONFIG_PARAMS::*word;
+  uint16_t mask;
+  bool setWhenOff;
+};
+const AutoSwitch kAutoSwitches[] = {
+    {TOKEN_SECURE_SED, &VX_AUTO_CONFIG_PARAMS::auto_cfg_options2, VX_AUTO_CFG_OPT2_SECURE_SED, false},
+    {TOKEN_FAILPDONREADME, &VX_AUTO_CONFIG_PARAMS::auto_cfg_options, VX_AUTO_CFG_OPT_FAIL_PD_ON_READ_ME, false},
+    {TOKEN_SESMGMT, &VX_AUTO_CONFIG_PARAMS::auto_cfg_options2, VX_AUTO_CFG_OPT2_SES_MGMT_OFF, true},
+    {TOKEN_MULTI_INIT, &VX_AUTO_CONFIG_PARAMS::auto_cfg_options, VX_AUTO_CFG_OPT_MULTI_INIT, false},
+    {TOKEN_MULTIPATH, &VX_AUTO_CONFIG_PARAMS::auto_cfg_options, VX_AUTO_CFG_OPT_MULTIPATH, false},
+};
+
+// The rows of the options given, after the behaviour's, in this order.
+struct AutoRow {
+  uint16_t key;
+  const char *label;
+};
+const AutoRow kAutoRows[] = {{TOKEN_SECURE_SED, "Secure SED"},   {TOKEN_SESMGMT, "SES Management"},
+                             {TOKEN_MULTI_INIT, "Multi Init"},   {TOKEN_MULTIPATH, "Multi Path"},
+                             {TOKEN_LOW_LATENCY, "Low Latency"}, {TOKEN_FAILPDONREADME, "Fail Pd On Read Error"},
+                             {TOKEN_AUTOPINNEDCACHEDISCARD, "Discard PinnedCache"}};
+
+// The settings as the controller holds them for a behaviour: false after the failure row.
+bool readAutoConfig(SetRun &run, VX_AUTO_CONFIG_PARAMS *params, uint8_t behaviour) {
+  const uint32_t status = run.adapter->getAutoConfigParam(params, 0, behaviour);
+  if (status == 0) return true;
+  run.status = static_cast<int32_t>(status);
+  const std::string text = fwText(status);
+  run.failure(status, text.empty() ? std::string("getautoconfig failed") : text);
+  return false;
+}
+
+void applyAutoOptions(SetRun &run, VX_AUTO_CONFIG_PARAMS &params) {
+  for (const AutoSwitch &option : kAutoSwitches) {
+    const KeyValue *item = run.find(option.key);
+    if (item == nullptr) continue;
+    const bool set = (upper(item->getValue()) == "ON") != option.setWhenOff;
+    uint16_t &word = params.*option.word;
+    word = static_cast<uint16_t>(set ? (word | option.mask) : (word & ~option.mask));
+  }
+  if (const KeyValue *item = run.find(TOKEN_LOW_LATENCY)) {
+    params.auto_cfg_options = static_cast<uint16_t>((params.auto_cfg_options & ~VX_AUTO_CFG_OPT_LOW_LATENCY) |
+                                                    (upper(item->getValue()) == "LOW" ? 1u : 0u));
+  }
+  if (const KeyValue *item = run.find(TOKEN_AUTOPINNEDCACHEDISCARD)) {
+    params.auto_cfg_options = static_cast<uint16_t>((params.auto_cfg_options & ~VX_AUTO_CFG_OPT_DISCARD_PINNED) |
+                                                    ((static_cast<uint32_t>(item->getIntValue()) & 3u) << 12));
+  }
+}
+
+}  // namespace
+
 void setAutoConfig(SetRun &run, const Setting &setting) {
   run.special = true;
   const std::string label = run.label;
   VX_AUTO_CONFIG_PARAMS params = {};
-  uint32_t status = run.adapter->getAutoConfigParam(&params, 0, 0);
-  if (status != 0) {
-    run.status = static_cast<int32_t>(status);
-    const std::string text = fwText(status);
-    run.failure(status, text.empty() ? std::string("getautoconfig failed") : text);
-    return;
-  }
-  struct Behaviour {
-    uint16_t key;
-    uint16_t code;
-    const char *text;
-  };
-  static const Behaviour kBehaviours[] = {{TOKEN_NONSSCR, 2, "R0"},
-                                          {TOKEN_TAG_JBOD, 6, "JBOD"},
-                                          {TOKEN_OFF, 0, "OFF"},
-                                          {TOKEN_NONE, 0, "NONE"}};
-  const Behaviour *behaviour = nullptr;
-  for (const Behaviour &b : kBehaviours) {
+  if (!readAutoConfig(run, &params, 0)) return;
+  const AutoBehaviour *behaviour = nullptr;
+  for (const AutoBehaviour &b : kAutoBehaviours) {
     if (behaviour == nullptr && run.find(b.key) != nullptr) behaviour = &b;
   }
   if (behaviour != nullptr) {
-    if (behaviour->code != params.auto_pd_cache) {
-      status = run.adapter->getAutoConfigParam(&params, 0, static_cast<uint8_t>(behaviour->code));
-      if (status != 0) {
-        run.status = static_cast<int32_t>(status);
-        const std::string text = fwText(status);
-        run.failure(status, text.empty() ? std::string("getautoconfig failed") : text);
-        return;
-      }
+    if (behaviour->code != params.auto_pd_cache &&
+        !readAutoConfig(run, &params, static_cast<uint8_t>(behaviour->code))) {
+      return;
     }
     params.auto_pd_cache = behaviour->code;
   }
-  auto on = [&run](uint16_t key) {
-    const KeyValue *item = run.find(key);
-    return item != nullptr && upper(item->getValue()) == "ON";
-  };
-  auto bit = [](uint16_t &word, uint16_t mask, bool set) {
-    word = static_cast<uint16_t>(set ? (word | mask) : (word & ~mask));
-  };
-  if (run.find(TOKEN_SECURE_SED)) bit(params.auto_cfg_options2, VX_AUTO_CFG_OPT2_SECURE_SED, on(TOKEN_SECURE_SED));
-  if (const KeyValue *item = run.find(TOKEN_LOW_LATENCY)) {
-    params.auto_cfg_options = static_cast<uint16_t>((params.auto_cfg_options & ~0x0003u) |
-                                                    (upper(item->getValue()) == "LOW" ? 1u : 0u));
-  }
-  if (run.find(TOKEN_FAILPDONREADME)) bit(params.auto_cfg_options, VX_AUTO_CFG_OPT_FAIL_PD_ON_READ_ME, on(TOKEN_FAILPDONREADME));
-  if (const KeyValue *item = run.find(TOKEN_AUTOPINNEDCACHEDISCARD)) {
-    params.auto_cfg_options = static_cast<uint16_t>((params.auto_cfg_options & ~0x3000u) |
-                                                    ((static_cast<uint32_t>(item->getIntValue()) & 3u) << 12));
-  }
-  if (run.find(TOKEN_SESMGMT)) bit(params.auto_cfg_options2, VX_AUTO_CFG_OPT2_SES_MGMT_OFF, !on(TOKEN_SESMGMT));
-  if (run.find(TOKEN_MULTI_INIT)) bit(params.auto_cfg_options, VX_AUTO_CFG_OPT_MULTI_INIT, on(TOKEN_MULTI_INIT));
-  if (run.find(TOKEN_MULTIPATH)) bit(params.auto_cfg_options, VX_AUTO_CFG_OPT_MULTIPATH, on(TOKEN_MULTIPATH));
-
+  applyAutoOptions(run, params);
   const bool immediate = run.find(TOKEN_IMMEDIATE) != nullptr;
-  status = run.adapter->setAutoConfigParam(&params, immediate ? 1 : 0);
+  const uint32_t status = run.adapter->setAutoConfigParam(&params, immediate ? 1 : 0);
   run.status = static_cast<int32_t>(status);
   if (behaviour != nullptr) {
     run.label = label.empty() ? setTextOf(setting.label, "", 0) : label;
@@ -497,18 +561,10 @@ void setAutoConfig(SetRun &run, const Setting &setting) {
   } else if (status != 0) {
     run.failed = true;
   }
-  struct Sub {
-    uint16_t key;
-    const char *label;
-  };
-  static const Sub kSubs[] = {{TOKEN_SECURE_SED, "Secure SED"},   {TOKEN_SESMGMT, "SES Management"},
-                              {TOKEN_MULTI_INIT, "Multi Init"},   {TOKEN_MULTIPATH, "Multi Path"},
-                              {TOKEN_LOW_LATENCY, "Low Latency"}, {TOKEN_FAILPDONREADME, "Fail Pd On Read Error"},
-                              {TOKEN_AUTOPINNEDCACHEDISCARD, "Discard PinnedCache"}};
-  for (const Sub &sub : kSubs) {
-    const KeyValue *item = run.find(sub.key);
+  for (const AutoRow &row : kAutoRows) {
+    const KeyValue *item = run.find(row.key);
     if (item == nullptr) continue;
-    run.label = sub.label;
+    run.label = row.label;
     if (status != 0) {
       run.failure(status, fwText(status));
     } else {

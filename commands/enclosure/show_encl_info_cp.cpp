@@ -22,6 +22,7 @@
 #include "model/raid_manager.h"
 #include "wire/vki/ctrl_sas.h"
 #include "wire/vki/fw_status.h"
+#include "wire/vki/vx_encl_list.h"
 #include "wire/vki/vx_pd_info.h"
 
 KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, ShowEncInfoCp);
@@ -34,10 +35,10 @@ constexpr int32_t kNextEnclosure = -2;  // a status row was added; go on with th
 constexpr size_t kSerialRoom = 250;
 
 // Enclosure types and the sub-types that change the views.
-constexpr uint8_t kTypeSafte = 1, kTypeSes = 2, kTypeSgpio = 3, kTypeCarrier = 4;
+constexpr uint8_t kTypeCarrier = 4;  // carrier managed (kVxEnclTypeWords has no word for it)
 
 bool isBackplaneLike(const ExtEnclEntry &e) {
-  return (e.enclType == kTypeSgpio || e.typeDetail == 5 || e.typeDetail == 6) &&
+  return (e.enclType == kVxEnclTypeSgpio || e.typeDetail == 5 || e.typeDetail == 6) &&
          e.connector == kNoConnector;
 }
 
@@ -55,10 +56,217 @@ std::string sectionTitle(uint8_t ctrl, uint16_t eid) {
 json::UnknownElement number(int64_t value) { return json::Long(static_cast<int32_t>(value)); }
 json::UnknownElement text(const std::string &value) { return json::String(value); }
 
+// --- The properties view ---------------------------------------------------------------
+
+// Where the enclosure sits, as far as the controller enumerates enclosures.
+struct Placement {
+  std::string position = "Unavailable";
+  std::string connector = "Unavailable";
+};
+
+// Managed by a carrier: its drives' box and connector location instead of a connector.
+bool carrierLike(const ExtEnclEntry &e) { return e.enclType == kTypeCarrier || e.typeDetail == 1; }
+
+const char *enclosureTypeText(const ExtEnclEntry &e) {
+  if (e.enclType == kTypeCarrier) return e.typeDetail == 4 ? "Zarne" : "Smart Carrier";
+  return vxWordOf(kVxEnclTypeWords, e.enclType, "Unknown");
+}
+
+// "Device ID", the place members, "Enclosure Type" and "Status". A carrier's enclosure device
+// is looked up again (*pd) for its connector location; false when it is gone.
+bool putPlacement(json::Object &information, const ExtEnclEntry &entry, const Placement &place,
+                  RaidManager *manager, PhysicalDevice **pd) {
+  uint16_t box = 0;
+  std::string location;
+  if (carrierLike(entry)) {
+    if ((*pd)->getBoxNumber(&box) != 0) box = 0;
+    *pd = manager->getPd(entry.deviceId);
+    if (*pd == nullptr) return false;
+    uint8_t code = 0;
+    if ((*pd)->getEnclosureConnectorLocation(&code) == 0) {
+      location = vxWordOf(kVxSasConnectorLocationWords, code, "");
+    }
+  }
+  information["Device ID"] = number(entry.deviceId);
+  if (entry.typeDetail == 2) {
+    information["Chassis slot ID"] = text(place.position);
+  } else {
+    information["Position"] = text(place.position);
+    if (carrierLike(entry)) {
+      information["Port Number"] = text(place.connector);
+      information["Box"] = number(box);
+      information["Location"] = text(location);
+    } else {
+      information["Connector Name"] = text(place.connector);
+    }
+  }
+  information["Enclosure Type"] = text(enclosureTypeText(entry));
+  information["Status"] = text(entry.status != 0 ? "Faulty" : "OK");
+  return true;
+}
+
+std::string bytesText(const void *bytes, size_t size) {
+  return printableOrBlank(static_cast<const uint8_t *>(bytes), size);
+}
+
+// The identity members: a partner programme's enclosure names its parts; others their serial
+// number (a carrier's from its VPD page 0x80). The status of the identity query.
+uint32_t putIdentity(json::Object &information, const ExtEnclEntry &entry, PhysicalDevice *pd) {
+  uint8_t partnerProgramme = 0, three[3] = {};
+  char serial[kSerialRoom + 1] = {}, fru[8] = {}, esm[6] = {};
+  uint32_t zoning = 0;
+  const uint32_t status = pd->checkifQUAMETEnclosure(&partnerProgramme, serial, three, fru, esm, &zoning);
+  if (status == 0 && partnerProgramme != 0) {
+    uint8_t zone[4];
+    std::memcpy(zone, &zoning, sizeof zone);
+    information["FRU Part Number"] = text(bytesText(fru, sizeof fru));
+    information["Enclosure Serial Number"] = text(bytesText(serial, 8));
+    information["ESM Serial Number"] = text(bytesText(esm, sizeof esm));
+    information["Enclosure Zoning Mode"] = text(bytesText(zone, sizeof zone));
+  } else if (entry.typeDetail != 1) {
+    information["FRU Part Number"] = text("N/A");
+    information["Enclosure Serial Number"] = text("N/A");
+    if (status == 0) {
+      // Up to its terminating zero, and never past the serial's room.
+      information["Enclosure Serial Number"] = text(bytesText(serial, strnlen(serial, kSerialRoom)));
+    }
+    information["Enclosure Zoning Mode"] = text("N/A");
+  } else {
+    char unitSerial[256] = {};
+    pd->getVPDPage80SNo(unitSerial);
+    unitSerial[sizeof unitSerial - 1] = '\0';
+    if (unitSerial[0] != '\0') information["Enclosure Serial Number"] = text(unitSerial);
+  }
+  return status;
+}
+
+const char *deviceTypeOf(const ExtEnclEntry &entry, Adapter *adapter) {
+  uint8_t expander = 0;
+  if (adapter->isExpanderPresent(&expander) != 0) expander = 0;
+  if (expander != 0 && entry.fanCount == 0 && entry.psuCount == 0 && entry.enclType != kVxEnclTypeSgpio) return "Expander";
+  return isBackplaneLike(entry) ? "Backplane" : "Enclosure";
+}
+
+json::Object inquiryOf(const ExtEnclEntry &entry, const VX_PD_INFO &info) {
+  json::Object inquiry;
+  if (entry.enclType == kTypeCarrier) {
+    inquiry["Name"] = text(fieldText(info.inquiry_data, 24));
+    return inquiry;
+  }
+  const ShowEncInfoCp::InquiryStrings strings = ShowEncInfoCp::getInquiryStrings(info);
+  if (entry.typeDetail == 1) {
+    inquiry["Name"] = text(strings.product);
+    inquiry["Firmware Version"] = text(strings.revision);
+  } else {
+    inquiry["Vendor Identification"] = text(strings.vendor);
+    inquiry["Product Identification"] = text(strings.product);
+    inquiry["Product Revision Level"] = text(strings.revision);
+  }
+  return inquiry;
+}
+
 } // namespace
 
 ShowEncInfoCp::ShowEncInfoCp() = default;
 ShowEncInfoCp::~ShowEncInfoCp() = default;
+
+// The form is the first of all, status [extended] and phyerrorcounters the command holds.
+ShowEncInfoCp::Form ShowEncInfoCp::formOf(const KeyValueList &options) {
+  if (options.countKey(TOKEN_ALL) > 0) return Form::ShowAll;
+  if (options.countKey(TOKEN_STATUS) > 0) {
+    return options.countKey(TOKEN_EXTENDED) > 0 ? Form::StatusExtended : Form::Status;
+  }
+  return options.countKey(TOKEN_PHY_ERROR_COUNTERS) > 0 ? Form::PhyErrorCounters : Form::Show;
+}
+
+// Both enclosure tables, built afresh: a table that could not be built would still hold
+// another controller's enclosures. 0, or the status, printed.
+int32_t ShowEncInfoCp::buildEnclosureTables(Controller *device, ExtEnclList *list) {
+  int32_t status = list->buildEnclList(device);
+  if (status == 0) status = list->extractEnclosureList(device, form_ == Form::PhyErrorCounters);
+  if (status != 0) {
+    handleOuput(status, firmwareTextOr(status, "Failed to get Enclosure Information"));
+    return status;
+  }
+  appLog(AppLogLevel::EVERYTHING, "ShowEncInfoCp::process enclosures=%d extracted=%d",
+         list->getEnclCount(), list->getExtEnclCount());
+  return 0;
+}
+
+// The enclosure ids to show, in the command's order; for all enclosures every id of the
+// extracted table. False for all enclosures when the table is empty.
+bool ShowEncInfoCp::enclosureIds(const KeyValueList &options, ExtEnclList *list) {
+  eids_.clear();
+  allEnclosures_ = false;
+  for (uint32_t i = 0; KeyValue *value = options.findKey(TOKEN_OBJ_ENCLOSURE, i); ++i) {
+    const int32_t id = value->getIntValue();
+    if (i == 0 && id == TOKEN_OBJ_ALL) {
+      allEnclosures_ = true;
+      continue;
+    }
+    eids_.push_back(static_cast<uint16_t>(id));
+  }
+  if (!allEnclosures_) return true;
+  if (list->getExtEnclCount() == 0) return false;
+  eids_.clear();
+  uint16_t id = 0;
+  for (uint8_t i = 0; list->getExtEnclDevId(i, &id) == 0; ++i) eids_.push_back(id);
+  return true;
+}
+
+// The SAS topology of the PHY error counter form: 0, or the status, printed.
+int32_t ShowEncInfoCp::readTopology(Controller *device) {
+  appLog(AppLogLevel::EVERYTHING, "Entering ShowEncInfoCp::process getting enclosure topology");
+  topology_.reset(new (std::nothrow) EnclTopology(device));
+  if (topology_ == nullptr) return handleOuput(-1, "Memory allocation Failed.");
+  const int32_t status = topology_->getTopology();
+  if (status != 0) handleOuput(status, "Failed to retrieve Phy Error Counters ");
+  return status;
+}
+
+ShowEncInfoCp::ViewEnd ShowEncInfoCp::showSummary(const ExtEnclEntry &entry, Controller *device) {
+  appLog(AppLogLevel::EVERYTHING, "Entering ShowEncInfoCp::process processing EnclShow");
+  // All enclosures are shown at once, from the extracted table.
+  const int32_t status = allEnclosures_ ? showAllEnclSummary(device, *responseArray)
+                                        : getEnclSummaryRow(entry, *responseArray, manager_);
+  if (status == 0 && !responseArray->Empty()) {
+    (*responseData)["Properties"] = *responseArray;
+    enclLegend_ = true;
+  }
+  if (allEnclosures_) return {status == 0 ? ViewEnd::Done : ViewEnd::Return, status};
+  return {status != 0 && status != kNextEnclosure ? ViewEnd::Return : ViewEnd::Next, status};
+}
+
+ShowEncInfoCp::ViewEnd ShowEncInfoCp::showProperties(const ExtEnclEntry &entry, uint16_t eid) {
+  appLog(AppLogLevel::EVERYTHING, "Entering ShowEncInfoCp::process processing EnclShowall");
+  json::Object section;
+  int32_t status = getEnclProperties(entry, section, manager_);
+  if (status == 0) {
+    json::Array rows;
+    status = getEnclSummaryRow(entry, rows, manager_);
+    if (status == 0) {
+      section["Properties"] = rows;
+      (*responseData)[sectionTitle(getCtrlId(), eid)] = section;
+      if (!rows.Empty()) enclLegend_ = true;
+    }
+  }
+  return {status != 0 && status != kNextEnclosure ? ViewEnd::Return : ViewEnd::Next, status};
+}
+
+ShowEncInfoCp::ViewEnd ShowEncInfoCp::showEnclosure(const ExtEnclEntry &entry, uint16_t eid, int32_t validation,
+                                                    Controller *device) {
+  switch (form_) {
+  case Form::Show: return showSummary(entry, device);
+  case Form::ShowAll: return showProperties(entry, eid);
+  case Form::Status:
+  case Form::StatusExtended: {
+    const int32_t status = showEnclStatus(entry, device);
+    return {status != 0 ? ViewEnd::Return : ViewEnd::Next, status};
+  }
+  case Form::PhyErrorCounters: showEnclPhyErrorCounters(entry, validation); break;
+  }
+  return {ViewEnd::Next, 0};
+}
 
 int32_t ShowEncInfoCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ShowEncInfoCp::process");
@@ -70,68 +278,23 @@ int32_t ShowEncInfoCp::process(CpController *controller, CmdObject *command) {
       *this, controller, {"Memory allocation failed", "Failed to Communicate with the Controller"});
   manager_ = session.manager;
   if (!opened) return session.ended();
-  Adapter *adapter = session.adapter;
   uint32_t oem = 0;
-  adapter->getOem(&oem);
+  session.adapter->getOem(&oem);
   appLog(AppLogLevel::EVERYTHING, "Entering ShowEncInfoCp::process oem=%d", static_cast<int>(oem));
-
   KeyValueList options(*command);
-  if (options.countKey(TOKEN_ALL) > 0) {
-    form_ = Form::ShowAll;
-  } else if (options.countKey(TOKEN_STATUS) > 0) {
-    form_ = options.countKey(TOKEN_EXTENDED) > 0 ? Form::StatusExtended : Form::Status;
-  } else if (options.countKey(TOKEN_PHY_ERROR_COUNTERS) > 0) {
-    form_ = Form::PhyErrorCounters;
-  } else {
-    form_ = Form::Show;
-  }
-  const bool statusForm = form_ == Form::Status || form_ == Form::StatusExtended;
-  if (statusForm && oem == kFwCommandInvalid) {
+  form_ = formOf(options);
+  if ((form_ == Form::Status || form_ == Form::StatusExtended) && oem == kFwCommandInvalid) {
     handleOuput(0, "Unsupported command");
     return kStatusSignedFailure;
   }
-
-  // A table that could not be built would still hold another controller's enclosures.
   Controller *device = session.device;
   ExtEnclList *list = ExtEnclList::getInstance(device);
-  int32_t status = list->buildEnclList(device);
-  if (status == 0) status = list->extractEnclosureList(device, form_ == Form::PhyErrorCounters);
-  if (status != 0) {
-    handleOuput(status, firmwareTextOr(status, "Failed to get Enclosure Information"));
-    return status;
-  }
-  appLog(AppLogLevel::EVERYTHING, "ShowEncInfoCp::process enclosures=%d extracted=%d",
-         list->getEnclCount(), list->getExtEnclCount());
+  int32_t status = buildEnclosureTables(device, list);
+  if (status != 0) return status;
+  if (!enclosureIds(options, list)) return handleOuput(0, "No Enclosure Found!");
+  if (form_ == Form::PhyErrorCounters && (status = readTopology(device)) != 0) return status;
 
-  std::vector<uint16_t> eids;
-  bool allEnclosures = false;
-  for (uint32_t i = 0; KeyValue *value = options.findKey(TOKEN_OBJ_ENCLOSURE, i); ++i) {
-    const int32_t id = value->getIntValue();
-    if (i == 0 && id == TOKEN_OBJ_ALL) {
-      allEnclosures = true;
-      continue;
-    }
-    eids.push_back(static_cast<uint16_t>(id));
-  }
-  if (allEnclosures) {
-    if (list->getExtEnclCount() == 0) return handleOuput(0, "No Enclosure Found!");
-    eids.clear();
-    uint16_t id = 0;
-    for (uint8_t i = 0; list->getExtEnclDevId(i, &id) == 0; ++i) eids.push_back(id);
-  }
-
-  if (form_ == Form::PhyErrorCounters) {
-    appLog(AppLogLevel::EVERYTHING, "Entering ShowEncInfoCp::process getting enclosure topology");
-    topology_.reset(new (std::nothrow) EnclTopology(device));
-    if (topology_ == nullptr) return handleOuput(-1, "Memory allocation Failed.");
-    status = topology_->getTopology();
-    if (status != 0) {
-      handleOuput(status, "Failed to retrieve Phy Error Counters ");
-      return status;
-    }
-  }
-
-  for (uint16_t eid : eids) {
+  for (uint16_t eid : eids_) {
     const int32_t validation = validateEnclId(controller, &eid);
     appLog(AppLogLevel::EVERYTHING,
            "Entering ShowEncInfoCp::process validateEnclId called with EID=%d retCode=%d", eid,
@@ -145,45 +308,9 @@ int32_t ShowEncInfoCp::process(CpController *controller, CmdObject *command) {
       addStatusRow(eid, -1, "Enclosure not found");
       continue;
     }
-    if (form_ == Form::Show && allEnclosures) {
-      appLog(AppLogLevel::EVERYTHING, "Entering ShowEncInfoCp::process processing EnclShow");
-      status = showAllEnclSummary(device, *responseArray);
-      if (status != 0) return status;
-      if (!responseArray->Empty()) {
-        (*responseData)["Properties"] = *responseArray;
-        enclLegend_ = true;
-      }
-      break;
-    }
-    if (form_ == Form::Show) {
-      appLog(AppLogLevel::EVERYTHING, "Entering ShowEncInfoCp::process processing EnclShow");
-      status = getEnclSummaryRow(*entry, *responseArray, manager_);
-      if (status == 0 && !responseArray->Empty()) {
-        (*responseData)["Properties"] = *responseArray;
-        enclLegend_ = true;
-      } else if (status != 0 && status != kNextEnclosure) {
-        return status;
-      }
-    } else if (form_ == Form::ShowAll) {
-      appLog(AppLogLevel::EVERYTHING, "Entering ShowEncInfoCp::process processing EnclShowall");
-      json::Object section;
-      status = getEnclProperties(*entry, section, manager_);
-      if (status == 0) {
-        json::Array rows;
-        status = getEnclSummaryRow(*entry, rows, manager_);
-        if (status == 0) {
-          section["Properties"] = rows;
-          (*responseData)[sectionTitle(getCtrlId(), eid)] = section;
-          if (!rows.Empty()) enclLegend_ = true;
-        }
-      }
-      if (status != 0 && status != kNextEnclosure) return status;
-    } else if (statusForm) {
-      status = showEnclStatus(*entry, device);
-      if (status != 0) return status;
-    } else {
-      showEnclPhyErrorCounters(*entry, validation);
-    }
+    const ViewEnd end = showEnclosure(*entry, eid, validation, device);
+    if (end.how == ViewEnd::Return) return end.status;
+    if (end.how == ViewEnd::Done) break;
   }
 
   if (enclLegend_) {
@@ -311,106 +438,22 @@ int32_t ShowEncInfoCp::getEnclProperties(const ExtEnclEntry &entry, json::Object
   if (adapter->isEnclEnumSupported(&enumerated) != 0) {
     return handleOuput(-1, "Enclosure enumeration is not supported");
   }
-  std::string position = "Unavailable", connector = "Unavailable";
+  Placement place;
   if (enumerated != 0) {
-    position = std::to_string(entry.enclLevel);
-    connector = isBackplaneLike(entry) ? "N/A" : getEnclConnectorText(eid, partner, manager);
+    place.position = std::to_string(entry.enclLevel);
+    place.connector = isBackplaneLike(entry) ? "N/A" : getEnclConnectorText(eid, partner, manager);
   }
-  const char *typeText = entry.enclType == kTypeSafte ? "SAFTE"
-                         : entry.enclType == kTypeSes ? "SES"
-                         : entry.enclType == kTypeSgpio ? "SGPIO"
-                         : entry.enclType == kTypeCarrier
-                             ? (entry.typeDetail == 4 ? "Zarne" : "Smart Carrier")
-                             : "Unknown";
-  const bool carrierLike = entry.enclType == kTypeCarrier || entry.typeDetail == 1;
-  uint16_t box = 0;
-  std::string location;
-  if (carrierLike) {
-    if (pd->getBoxNumber(&box) != 0) box = 0;
-    pd = manager->getPd(eid);
-    if (pd == nullptr) return kStatusSignedFailure;
-    uint8_t code = 0;
-    if (pd->getEnclosureConnectorLocation(&code) == 0) {
-      location = vxWordOf(kVxSasConnectorLocationWords, code, "");
-    }
-  }
-
   json::Object information;
-  information["Device ID"] = number(eid);
-  if (entry.typeDetail == 2) {
-    information["Chassis slot ID"] = text(position);
-  } else {
-    information["Position"] = text(position);
-    if (carrierLike) {
-      information["Port Number"] = text(connector);
-      information["Box"] = number(box);
-      information["Location"] = text(location);
-    } else {
-      information["Connector Name"] = text(connector);
-    }
-  }
-  information["Enclosure Type"] = text(typeText);
-  information["Status"] = text(entry.status != 0 ? "Faulty" : "OK");
-
-  uint8_t partnerProgramme = 0, three[3] = {};
-  char serial[kSerialRoom + 1] = {}, fru[8] = {}, esm[6] = {};
-  uint32_t zoning = 0;
-  status = static_cast<int32_t>(
-      pd->checkifQUAMETEnclosure(&partnerProgramme, serial, three, fru, esm, &zoning));
-  const auto bytesText = [](const void *bytes, size_t size) {
-    return printableOrBlank(static_cast<const uint8_t *>(bytes), size);
-  };
-  if (status == 0 && partnerProgramme != 0) {
-    uint8_t zone[4];
-    std::memcpy(zone, &zoning, sizeof zone);
-    information["FRU Part Number"] = text(bytesText(fru, sizeof fru));
-    information["Enclosure Serial Number"] = text(bytesText(serial, 8));
-    information["ESM Serial Number"] = text(bytesText(esm, sizeof esm));
-    information["Enclosure Zoning Mode"] = text(bytesText(zone, sizeof zone));
-  } else if (entry.typeDetail != 1) {
-    information["FRU Part Number"] = text("N/A");
-    information["Enclosure Serial Number"] = text("N/A");
-    if (status == 0) {
-      // Up to its terminating zero, and never past the serial's room.
-      information["Enclosure Serial Number"] =
-          text(bytesText(serial, strnlen(serial, kSerialRoom)));
-    }
-    information["Enclosure Zoning Mode"] = text("N/A");
-  } else {
-    char unitSerial[256] = {};
-    pd->getVPDPage80SNo(unitSerial);
-    unitSerial[sizeof unitSerial - 1] = '\0';
-    if (unitSerial[0] != '\0') information["Enclosure Serial Number"] = text(unitSerial);
-  }
-  if (status == 0 && partner < kNoDevice) {
+  if (!putPlacement(information, entry, place, manager, &pd)) return kStatusSignedFailure;
+  const uint32_t identity = putIdentity(information, entry, pd);
+  if (identity == 0 && partner < kNoDevice) {
     information["Partner Device ID"] = number(partner);
   } else {
     information["Partner Device ID"] = text("Unavailable");
   }
-  uint8_t expander = 0;
-  if (adapter->isExpanderPresent(&expander) != 0) expander = 0;
-  const char *deviceType =
-      expander != 0 && entry.fanCount == 0 && entry.psuCount == 0 && entry.enclType != kTypeSgpio
-          ? "Expander"
-          : isBackplaneLike(entry) ? "Backplane" : "Enclosure";
-  information["Device Type"] = text(deviceType);
-
-  json::Object inquiry;
-  if (entry.enclType == kTypeCarrier) {
-    inquiry["Name"] = text(fieldText(info->inquiry_data, 24));
-  } else {
-    const InquiryStrings strings = getInquiryStrings(*info);
-    if (entry.typeDetail == 1) {
-      inquiry["Name"] = text(strings.product);
-      inquiry["Firmware Version"] = text(strings.revision);
-    } else {
-      inquiry["Vendor Identification"] = text(strings.vendor);
-      inquiry["Product Identification"] = text(strings.product);
-      inquiry["Product Revision Level"] = text(strings.revision);
-    }
-  }
+  information["Device Type"] = text(deviceTypeOf(entry, adapter));
   target["Information"] = information;
-  target["Inquiry Data"] = inquiry;
+  target["Inquiry Data"] = inquiryOf(entry, *info);
   return 0;
 }
 

@@ -27,6 +27,8 @@ class Adapter;
 class CmdObject;
 class Controller;
 class CpController;
+class ExtEnclList;
+class KeyValueList;
 class PhysicalDevice;
 class RaidManager;
 struct ExtEnclEntry;
@@ -101,6 +103,21 @@ class ShowEncInfoCp : public kit::RaidProcessor<ShowEncInfoCp, TOKEN_CPID_SHOW_E
 
  private:
   enum class Form { Show, ShowAll, Status, StatusExtended, PhyErrorCounters };
+  // Where one enclosure's view leaves the command: at the next enclosure, done with every
+  // enclosure, or ended with the status.
+  struct ViewEnd {
+    enum How { Next, Done, Return } how;
+    int32_t status;
+  };
+
+  // The course of the command.
+  static Form formOf(const KeyValueList &options);
+  int32_t buildEnclosureTables(Controller *device, ExtEnclList *list);
+  bool enclosureIds(const KeyValueList &options, ExtEnclList *list);
+  int32_t readTopology(Controller *device);
+  ViewEnd showEnclosure(const ExtEnclEntry &entry, uint16_t eid, int32_t validation, Controller *device);
+  ViewEnd showSummary(const ExtEnclEntry &entry, Controller *device);
+  ViewEnd showProperties(const ExtEnclEntry &entry, uint16_t eid);
 
   // Enclosure views.
   // The adapter and the enclosure's own device with its partner id: 0, -1 after the report,
@@ -136,6 +153,8 @@ class ShowEncInfoCp : public kit::RaidProcessor<ShowEncInfoCp, TOKEN_CPID_SHOW_E
   std::string getPhyErrLegend() const;
 
   Form form_ = Form::Show;
+  std::vector<uint16_t> eids_;  // the enclosures to show
+  bool allEnclosures_ = false;
   bool failed_ = false;
   bool enclLegend_ = false;
   bool phyLegend_ = false;

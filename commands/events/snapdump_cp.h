@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/token_ids.h"
 #include "commands/kit/processor_kit.h"
@@ -22,6 +23,7 @@ class Adapter;
 class CmdObject;
 class CpController;
 class FileHandle;
+class KeyValueList;
 struct SnapDumpDataChunk;
 
 class SnapdumpCp : public kit::RaidProcessor<SnapdumpCp, TOKEN_CPID_SNAPDUMP> {
@@ -61,6 +63,25 @@ class SnapdumpCp : public kit::RaidProcessor<SnapdumpCp, TOKEN_CPID_SNAPDUMP> {
   bool rttDumpWanted() const { return rttDumpWanted_; }
 
  private:
+  // What a get asks, as its options give it.
+  struct GetRequest {
+    bool all = false;        // id=all, or every snapdump after the support-log download
+    bool idGiven = false;
+    uint8_t id = 0;
+    std::string path;        // file=
+    bool noRttDump = false;  // norttdump
+  };
+  static GetRequest getRequestOf(const KeyValueList &options);
+  // A get refused before any snapdump is copied: its row, no RTT dump; -1.
+  int32_t refuseGet(const std::string &operation, const std::string &why);
+  // The snapdump directory, sized for the count its first read states (*count): 0, or the
+  // failed read's status with its row added.
+  int32_t readSnapdumpDirectory(Adapter *adapter, const std::string &operation,
+                                std::vector<uint8_t> *directory, uint8_t *count);
+  // Copies the asked snapdumps among the first `held` entries into their files, and adds the
+  // get's result row: 0, or the last failure's status.
+  int32_t copySnapdumps(Adapter *adapter, const std::string &operation,
+                        const std::vector<uint8_t> &directory, uint32_t held, const GetRequest &request);
   // The controller's adapter; null with *message set when the RAID manager or the adapter is
   // missing.
   static Adapter *adapterOf(CpController *controller, std::string *message);

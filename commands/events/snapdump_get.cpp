@@ -78,101 +78,70 @@ int32_t SnapdumpCp::copySnapdump(Adapter *adapter, SnapDumpDataChunk *chunk, uin
   return 0;
 }
 
-int32_t SnapdumpCp::handleGetSnapdump(CpController *controller, CmdObject *command) {
-  appLog(AppLogLevel::INFO, "Entering SnapdumpCp::handleGetSnapdump");
-  const std::string operation = altTerminology ? "Download Support Log" : "Get Snapdump";
-  std::string errorText = "-";
-  bool all = false;
-  bool idGiven = false;
-  uint8_t id = 0;
-  std::string path;
-
-  const KeyValueList options(*command);
+SnapdumpCp::GetRequest SnapdumpCp::getRequestOf(const KeyValueList &options) {
+  GetRequest request;
   for (uint32_t i = 0; i < options.size(); ++i) {
     KeyValue *item = options.itemAt(i);
     if (item == nullptr) continue;
     switch (item->getKey()) {
-      case TOKEN_ALL:
-        all = true;
-        break;
-      case TOKEN_FILEPATH:
-        path = item->getValue();
-        break;
+      case TOKEN_ALL: request.all = true; break;
+      case TOKEN_FILEPATH: request.path = item->getValue(); break;
       case TOKEN_ID:
-        idGiven = true;
-        id = static_cast<uint8_t>(item->getIntValue());
+        request.idGiven = true;
+        request.id = static_cast<uint8_t>(item->getIntValue());
         break;
-      case TOKEN_NORTTDUMP:
-        rttDumpWanted_ = false;
-        if (altTerminology) return handleOuput(-1, "Unsupported Command");
-        break;
-      default:
-        break;
+      case TOKEN_NORTTDUMP: request.noRttDump = true; break;
+      default: break;
     }
   }
+  return request;
+}
 
-  std::string message;
-  Adapter *adapter = adapterOf(controller, &message);
-  // A request refused before any snapdump is read takes no RTT dump either: a refusal
-  // leaves the controller and the driver's log as they were.
-  auto refuse = [&](const std::string &why) {
-    rttDumpWanted_ = false;
-    addRow(-1, operation, why);
-    return kStatusSignedFailure;
-  };
-  if (adapter == nullptr) return refuse(message);
-  if (!adapter->isSnapDumpSupported()) return refuse("Snapdump not supported");
-  if (!all && !idGiven) {
-    if (!adapter->isOnDemandSnapDumpSupported()) {
-      return refuse("On demand snapdump not supported, please provide a valid snapdump Id or All.");
-    }
-    const int32_t status = handleTriggerSnapdump(controller);
-    if (status != 0) {
-      addRow(-1, operation, getfwerrordescription(status));
-      return status;
-    }
-    all = true;
-  } else if (altTerminology) {
-    rttDumpWanted_ = false;
-    return handleOuput(-1, "Unsupported Command");
-  }
+int32_t SnapdumpCp::refuseGet(const std::string &operation, const std::string &why) {
+  rttDumpWanted_ = false;
+  addRow(-1, operation, why);
+  return kStatusSignedFailure;
+}
 
-  std::vector<uint8_t> directory(kSnapDumpHdrListHeaderSize + sizeof(SnapDumpHdrEntry), 0);
-  uint32_t read = adapter->getSnapDumpHDR(directory.data(), static_cast<uint32_t>(directory.size()));
+int32_t SnapdumpCp::readSnapdumpDirectory(Adapter *adapter, const std::string &operation,
+                                          std::vector<uint8_t> *directory, uint8_t *count) {
+  directory->assign(kSnapDumpHdrListHeaderSize + sizeof(SnapDumpHdrEntry), 0);
+  uint32_t read = adapter->getSnapDumpHDR(directory->data(), static_cast<uint32_t>(directory->size()));
   if (read != 0) {
     addRow(-1, operation, getfwerrordescription(static_cast<int32_t>(read)));
     return kStatusSignedFailure;
   }
-  const uint8_t count = directory[0];
-  if (count > 1) {
-    directory.assign(kSnapDumpHdrListHeaderSize + size_t{count} * sizeof(SnapDumpHdrEntry), 0);
-    read = adapter->getSnapDumpHDR(directory.data(), static_cast<uint32_t>(directory.size()));
-    if (read != 0) {
-      addRow(static_cast<int32_t>(read), operation,
-             getfwerrordescription(static_cast<int32_t>(read)));
-      return static_cast<int32_t>(read);
-    }
+  *count = (*directory)[0];
+  if (*count <= 1) return 0;
+  directory->assign(kSnapDumpHdrListHeaderSize + size_t{*count} * sizeof(SnapDumpHdrEntry), 0);
+  read = adapter->getSnapDumpHDR(directory->data(), static_cast<uint32_t>(directory->size()));
+  if (read != 0) {
+    addRow(static_cast<int32_t>(read), operation, getfwerrordescription(static_cast<int32_t>(read)));
+    return static_cast<int32_t>(read);
   }
-  const uint32_t held = directory[0] < count ? directory[0] : count;
-  auto entryAt = [&directory](uint32_t i) {
-    return reinterpret_cast<const SnapDumpHdrEntry *>(directory.data() + kSnapDumpHdrListHeaderSize +
-                                                      i * sizeof(SnapDumpHdrEntry));
-  };
-  appLog(AppLogLevel::EVERYTHING, "SnapdumpCp::handleGetSnapdump isAllReq=%d currentCount=%d",
-         all ? 1 : 0, static_cast<int>(count));
-  if (!all) {
-    bool found = false;
-    for (uint32_t i = 0; i < held && !found; ++i) found = entryAt(i)->id == id;
-    if (!found) return refuse("User given ID is not found in the snapdump database.");
-  }
+  return 0;
+}
 
+namespace {
+
+const SnapDumpHdrEntry &entryAt(const std::vector<uint8_t> &directory, uint32_t i) {
+  return *reinterpret_cast<const SnapDumpHdrEntry *>(directory.data() + kSnapDumpHdrListHeaderSize +
+                                                     i * sizeof(SnapDumpHdrEntry));
+}
+
+}  // namespace
+
+int32_t SnapdumpCp::copySnapdumps(Adapter *adapter, const std::string &operation,
+                                  const std::vector<uint8_t> &directory, uint32_t held,
+                                  const GetRequest &request) {
   // Every entry is tried; the command fails when any of them failed.
   int32_t status = 0;
+  std::string errorText = "-";
   std::unique_ptr<SnapDumpDataChunk> chunk;
   for (uint32_t i = 0; i < held; ++i) {
-    const SnapDumpHdrEntry &e = *entryAt(i);
+    const SnapDumpHdrEntry &e = entryAt(directory, i);
     OutputFile file;
-    if (all) {
+    if (request.all) {
       const std::string name = snapdumpFileName(ctrlNum_, e.id, e.year, e.month, e.day, e.hour,
                                                 e.minute, e.second, e.content_type);
       if (!file.openReplacing(name.c_str())) {
@@ -181,9 +150,9 @@ int32_t SnapdumpCp::handleGetSnapdump(CpController *controller, CmdObject *comma
         continue;
       }
     } else {
-      if (e.id != id) continue;
-      if (path.empty()) return refuse("file name is not given.");
-      if (!file.openReplacing(path.c_str())) return refuse("Failed to open the file");
+      if (e.id != request.id) continue;
+      if (request.path.empty()) return refuseGet(operation, "file name is not given.");
+      if (!file.openReplacing(request.path.c_str())) return refuseGet(operation, "Failed to open the file");
     }
     if (chunk == nullptr) chunk.reset(new (std::nothrow) SnapDumpDataChunk());
     if (chunk == nullptr) {
@@ -201,8 +170,51 @@ int32_t SnapdumpCp::handleGetSnapdump(CpController *controller, CmdObject *comma
       status = copied;
       errorText = failure;
     }
-    if (!all) break;
+    if (!request.all) break;
   }
   addRow(status, operation, errorText);
   return status;
+}
+
+int32_t SnapdumpCp::handleGetSnapdump(CpController *controller, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "Entering SnapdumpCp::handleGetSnapdump");
+  const std::string operation = altTerminology ? "Download Support Log" : "Get Snapdump";
+  GetRequest request = getRequestOf(KeyValueList(*command));
+  if (request.noRttDump) {
+    rttDumpWanted_ = false;
+    if (altTerminology) return handleOuput(-1, "Unsupported Command");
+  }
+  std::string message;
+  Adapter *adapter = adapterOf(controller, &message);
+  // A request refused before any snapdump is read takes no RTT dump either: a refusal
+  // leaves the controller and the driver's log as they were.
+  if (adapter == nullptr) return refuseGet(operation, message);
+  if (!adapter->isSnapDumpSupported()) return refuseGet(operation, "Snapdump not supported");
+  if (!request.all && !request.idGiven) {
+    if (!adapter->isOnDemandSnapDumpSupported()) {
+      return refuseGet(operation, "On demand snapdump not supported, please provide a valid snapdump Id or All.");
+    }
+    const int32_t status = handleTriggerSnapdump(controller);
+    if (status != 0) {
+      addRow(-1, operation, getfwerrordescription(status));
+      return status;
+    }
+    request.all = true;
+  } else if (altTerminology) {
+    rttDumpWanted_ = false;
+    return handleOuput(-1, "Unsupported Command");
+  }
+  std::vector<uint8_t> directory;
+  uint8_t count = 0;
+  const int32_t read = readSnapdumpDirectory(adapter, operation, &directory, &count);
+  if (read != 0) return read;
+  const uint32_t held = directory[0] < count ? directory[0] : count;
+  appLog(AppLogLevel::EVERYTHING, "SnapdumpCp::handleGetSnapdump isAllReq=%d currentCount=%d",
+         request.all ? 1 : 0, static_cast<int>(count));
+  if (!request.all) {
+    bool found = false;
+    for (uint32_t i = 0; i < held && !found; ++i) found = entryAt(directory, i).id == request.id;
+    if (!found) return refuseGet(operation, "User given ID is not found in the snapdump database.");
+  }
+  return copySnapdumps(adapter, operation, directory, held, request);
 }

@@ -114,6 +114,51 @@ bool SwEvtCp::passesClassFilter(const KeyValueList &options, const VX_EVT_DETAIL
   return !any;
 }
 
+// The listings of "show events", by their type word: the response member each adds before it
+// runs, and its result row's method, value and error text. The four type words are the type
+// listing with their codes; the others have handlers of their own.
+struct EventListing {
+  const char *word;
+  uint32_t type;
+  int32_t (SwEvtCp::*run)(CpController *controller, CmdObject *command);
+  const char *member;
+  const char *text;  // the member's text; null: the number of events asked for
+  const char *method;
+  const char *success;
+  const char *failure;
+};
+
+namespace {
+
+const EventListing kListings[] = {
+    {"SINCEREBOOT", 1, nullptr, "Events", "SINCEREBOOT", "handleSuboption", "Events", "handleSuboption failed"},
+    {"SINCESHUTDOWN", 2, nullptr, "Events", "SINCESHUTDOWN", "handleSuboption", "Events", "handleSuboption failed"},
+    {"INCLUDEDELETED", 3, nullptr, "Events", "INCLUDEDELETED", "handleSuboption", "Events",
+     "handleSuboption failed"},
+    {"GETEVENTS", 4, nullptr, "Events", "GETEVENTS", "handleSuboption", "Events", "handleSuboption failed"},
+    {"LATEST", 0, &SwEvtCp::handleGetLatestSuboption, "Latest Event:", nullptr, "GetLatest", "Latest Event",
+     "Latest failed"},
+    {"CCINCON", 0, &SwEvtCp::handleGetCCInconSuboption, "CCINCON:", "Event with Included VDs", "GetCCIncon",
+     "CCINCON", "handleGetCCInconSuboption failed"},
+};
+
+const EventListing *listingOf(const std::string &word) {
+  for (const EventListing &listing : kListings) {
+    if (word == listing.word) return &listing;
+  }
+  return nullptr;
+}
+
+// The media-error export's error text by its status.
+const char *pdFailEventsFailure(int32_t status) {
+  return status == -4   ? "SasAddress present in the file is different"
+         : status == -3 ? "Error in the SeqNum input"
+         : status == -2 ? "File read Error"
+                        : "GetEventLog failed";
+}
+
+} // namespace
+
 int32_t SwEvtCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering SwEvtCp::process");
   lastOneDay = 0;
@@ -126,108 +171,75 @@ int32_t SwEvtCp::process(CpController *controller, CmdObject *command) {
   if (command == nullptr) return handleOuput(-1, std::string());
   appLog(AppLogLevel::INFO, "SwEvtCp::process operation=%d", static_cast<int>(command->getTokenId()));
   const KeyValueList options(*command);
-
-  json::Array successRows;
-  json::Array failureRows;
   json::Object row;
-  // Both lists: failures as the detailed status, successes as "Controller Properties".
-  auto outputBoth = [&](int32_t status) {
-    (status == 0 ? successRows : failureRows).Insert(json::UnknownElement(row));
-    *detailedStatus = failureRows;
-    if (!successRows.Empty()) (*responseData)["Controller Properties"] = successRows;
-    handleOuput(status != 0 ? 1 : 0, std::string());
-  };
-
   if (command->getTokenId() == TOKEN_DELETE) {
     const int32_t status = handleDeleteSuboption(controller, command);
     addResultRow(ctrlNum, static_cast<uint32_t>(status), "DeleteEvents",
                  status == 0 ? "Events" : "Delete Events failed", row);
-    outputBoth(status);
-    return status;
+    return outputAtOnce(status, row);
   }
-
   std::string typeWord = "GETEVENTS";
-  uint32_t type = 4;
   uint64_t latest = 0;
-  if (command->getTokenId() == TOKEN_SHOW) {
-    for (uint32_t i = 0; i < options.size(); ++i) {
-      KeyValue *item = options.itemAt(i);
-      if (item == nullptr) continue;
-      switch (item->getKey()) {
-      case TOKEN_EVENTLOG_INFO: {
-        const int32_t status = handleGetEventLogSuboption(controller, command);
-        addResultRow(ctrlNum, static_cast<uint32_t>(status), "EventLogInfo",
-                     status == 0 ? "Events" : "GetEventLog failed", row);
-        outputBoth(status);
-        return status;
-      }
-      case TOKEN_PDFAILEVENTS: {
-        if (options.countKey(TOKEN_LASTONEDAY) > 0) lastOneDay = 1;
-        if (KeyValue *seq = options.findKey(TOKEN_LASTSEQNUM, 0)) {
-          lastSeqNum = static_cast<uint32_t>(seq->getIntValue());
-        }
-        const int32_t status = handleGetPDFailEventLogSuboption(controller, command);
-        if (status == 0) {
-          addResultRow(ctrlNum, 0, "PDEventLog", "Events", row);
-          outputBoth(0);
-          return 0;
-        }
-        const char *text = status == -4   ? "SasAddress present in the file is different"
-                           : status == -3 ? "Error in the SeqNum input"
-                           : status == -2 ? "File read Error"
-                                          : "GetEventLog failed";
-        addResultRow(ctrlNum, static_cast<uint32_t>(status), "PDEventLog", text, row);
-        failureRows.Insert(json::UnknownElement(row));
-        *detailedStatus = failureRows;
-        handleOuput(1, std::string());
-        return kStatusEventExportFailed;
-      }
-      case TOKEN_RAID_TYPE: {
-        const std::string word = upperCased(item->getValue());
-        static const char *const kTypes[] = {"SINCEREBOOT", "SINCESHUTDOWN", "INCLUDEDELETED",
-                                             "GETEVENTS"};
-        for (uint32_t t = 0; t < 4; ++t) {
-          if (word == kTypes[t]) type = t + 1;
-        }
-        typeWord = word;
-        break;
-      }
-      case TOKEN_LATEST:
-        latest = static_cast<uint32_t>(item->getIntValue());
-        break;
-      default:
-        break;
-      }
+  const bool show = command->getTokenId() == TOKEN_SHOW;
+  for (uint32_t i = 0; show && i < options.size(); ++i) {
+    KeyValue *item = options.itemAt(i);
+    if (item == nullptr) continue;
+    // The log information and the media-error export run at once; later options are ignored.
+    if (item->getKey() == TOKEN_EVENTLOG_INFO) {
+      const int32_t status = handleGetEventLogSuboption(controller, command);
+      addResultRow(ctrlNum, static_cast<uint32_t>(status), "EventLogInfo",
+                   status == 0 ? "Events" : "GetEventLog failed", row);
+      return outputAtOnce(status, row);
     }
+    if (item->getKey() == TOKEN_PDFAILEVENTS) return runPdFailEvents(controller, command, options);
+    if (item->getKey() == TOKEN_RAID_TYPE) typeWord = upperCased(item->getValue());
+    if (item->getKey() == TOKEN_LATEST) latest = static_cast<uint32_t>(item->getIntValue());
   }
+  return runListing(controller, command, show ? listingOf(typeWord) : nullptr, show, latest);
+}
 
-  int32_t status = 0;
-  bool ran = false;
-  if (command->getTokenId() == TOKEN_SHOW) {
-    setOutputMode(OUTPUT_MODE_TEXT);
-    if (typeWord == "SINCEREBOOT" || typeWord == "SINCESHUTDOWN" || typeWord == "INCLUDEDELETED" ||
-        typeWord == "GETEVENTS") {
-      (*responseData)["Events"] = json::String(typeWord);
-      status = handleSuboption(controller, command, type);
-      addResultRow(ctrlNum, static_cast<uint32_t>(status), "handleSuboption",
-                   status == 0 ? "Events" : "handleSuboption failed", row);
-      ran = true;
-    } else if (typeWord == "LATEST") {
-      (*responseData)["Latest Event:"] = json::UInt64(latest, json::FORMAT_INTEGER);
-      status = handleGetLatestSuboption(controller, command);
-      addResultRow(ctrlNum, static_cast<uint32_t>(status), "GetLatest",
-                   status == 0 ? "Latest Event" : "Latest failed", row);
-      ran = true;
-    } else if (typeWord == "CCINCON") {
-      (*responseData)["CCINCON:"] = json::String("Event with Included VDs");
-      status = handleGetCCInconSuboption(controller, command);
-      addResultRow(ctrlNum, static_cast<uint32_t>(status), "GetCCIncon",
-                   status == 0 ? "CCINCON" : "handleGetCCInconSuboption failed", row);
-      ran = true;
-    }
+int32_t SwEvtCp::outputAtOnce(int32_t status, const json::Object &row) {
+  json::Array successRows;
+  json::Array failureRows;
+  (status == 0 ? successRows : failureRows).Insert(json::UnknownElement(row));
+  *detailedStatus = failureRows;
+  if (!successRows.Empty()) (*responseData)["Controller Properties"] = successRows;
+  handleOuput(status != 0 ? 1 : 0, std::string());
+  return status;
+}
+
+int32_t SwEvtCp::runPdFailEvents(CpController *controller, CmdObject *command, const KeyValueList &options) {
+  if (options.countKey(TOKEN_LASTONEDAY) > 0) lastOneDay = 1;
+  if (KeyValue *seq = options.findKey(TOKEN_LASTSEQNUM, 0)) {
+    lastSeqNum = static_cast<uint32_t>(seq->getIntValue());
   }
-  // The show form: a failure as the detailed status; a success with its row, printed now.
-  if (ran) (status == 0 ? successRows : failureRows).Insert(json::UnknownElement(row));
+  const int32_t status = handleGetPDFailEventLogSuboption(controller, command);
+  json::Object row;
+  addResultRow(ctrlNum, static_cast<uint32_t>(status), "PDEventLog", status == 0 ? "Events" : pdFailEventsFailure(status),
+               row);
+  outputAtOnce(status, row);
+  return status == 0 ? 0 : kStatusEventExportFailed;
+}
+
+int32_t SwEvtCp::runListing(CpController *controller, CmdObject *command, const EventListing *listing, bool show,
+                            uint64_t latest) {
+  // Every show command prints text, whatever output it asked for.
+  if (show) setOutputMode(OUTPUT_MODE_TEXT);
+  json::Array successRows;
+  json::Array failureRows;
+  int32_t status = 0;
+  if (listing != nullptr) {
+    (*responseData)[listing->member] =
+        listing->text != nullptr ? json::UnknownElement(json::String(listing->text))
+                                 : json::UnknownElement(json::UInt64(latest, json::FORMAT_INTEGER));
+    status = listing->type != 0 ? handleSuboption(controller, command, listing->type)
+                                : (this->*listing->run)(controller, command);
+    json::Object row;
+    addResultRow(ctrlNum, static_cast<uint32_t>(status), listing->method,
+                 status == 0 ? listing->success : listing->failure, row);
+    (status == 0 ? successRows : failureRows).Insert(json::UnknownElement(row));
+  }
+  // A failure as the detailed status; a success with its row, printed now.
   *detailedStatus = failureRows;
   if (status != 0) {
     handleOuput(1, std::string());

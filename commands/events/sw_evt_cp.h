@@ -26,6 +26,7 @@ class CmdObject;
 class CpController;
 class KeyValueList;
 class RaidManager;
+struct EventListing;  // a listing of show events (sw_evt_cp.cpp)
 
 // A list of event records as the list request answers it: the header, then `count` records.
 struct EventList {
@@ -129,6 +130,15 @@ class SwEvtCp : public kit::RaidProcessor<SwEvtCp, TOKEN_CPID_CTRL_EVNT_INFO> {
   static bool passesClassFilter(const KeyValueList &options, const VX_EVT_DETAIL &record);
   // Writes the SAS-address line and the header when they are still due: 0 or -1.
   int32_t writeCsvHead(FileHandle *file);
+  // The result row of an operation run at once: a success under "Controller Properties", a
+  // failure as the detailed status; printed. Answers the status.
+  int32_t outputAtOnce(int32_t status, const json::Object &row);
+  // The media-error export and its row: 0, or the command's failure.
+  int32_t runPdFailEvents(CpController *controller, CmdObject *command, const KeyValueList &options);
+  // A listing of show events (none for another word, or another command) and the response,
+  // printed now: 0 or the listing's status.
+  int32_t runListing(CpController *controller, CmdObject *command, const EventListing *listing, bool show,
+                     uint64_t latest);
 
   uint8_t ctrlNum = 0;
 };

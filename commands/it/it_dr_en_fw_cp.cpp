@@ -202,54 +202,113 @@ int32_t ITDrEnFwCp::ModeFPdFwdownLoad(uint16_t deviceId, uint32_t ctrlId, uint8_
   return IssueSCSIPassthroughCmd(ctrlId, deviceId, cdb, cdbLength, 0, data, 0);
 }
 
-int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
-  appLog(AppLogLevel::INFO, "Entering ITDrEnFwCp::process");
-  const KeyValueList options(*command);
-  auto refuse = [&](const char *message) { return handleOuput(kStatusSignedFailure, message); };
-  if (!has(options, TOKEN_OBJ_SLOT)) return refuse("Un-supported command");
-
-  const bool modeE = has(options, TOKEN_MODE_E);
-  const bool modeF = has(options, TOKEN_MODE_F);
+// What one command carries from step to step.
+struct ITDrEnFwCp::Run {
+  Run() : ids(4) {}
+  kit::LibrarySession session;
+  // The options.
   Microcode file;
+  uint8_t mode = kMode7;  // mode 5 for every later drive once a mode 7 download fell back
+  bool modeGiven = false; // a mode given turns the fallback off
+  bool modeE = false;
+  bool modeF = false;
+  bool activateNow = false;
+  int32_t delay = kDefaultDelay;
+  std::string brought;  // the revision a drive shows once it took the microcode
+  // The drives and how they fared.
+  ArrayList<unsigned short> ids;
+  uint8_t ctrl = 0;
+  it_drive::DriveStatus overall;
+  uint16_t otherModel = 0;  // drives passed over for their model
+  bool staged() const { return mode == kModeE || mode == kModeF; }
+};
+
+// One drive of the command.
+struct ITDrEnFwCp::Drive {
+  uint16_t id = 0;
+  std::string path;
+  uint8_t interfaceType = 0;
+};
+
+namespace {
+
+// The staged modes a SATA drive does not take: the trace line and the drive's row.
+struct StagedRefusal {
+  uint8_t mode;
+  const char *logged;
+  const char *row;
+};
+constexpr StagedRefusal kSataRefusals[] = {
+    {kModeE, "ModeE PD FW Flash is not supported on SATA Drives. type=%d",
+     "ModeE PD FW Flash is not supported on SATA Drives."},
+    {kModeF, "ModeF PD FW Flash is not supported on SATA Drives. type=%d",
+     "ModeF PD FW Flash is not supported on SATA Drives."},
+};
+
+constexpr char kPrepareFailed[] = "Prepare for download failed.";
+constexpr char kDownloadFailed[] = "PD firmware download failed.";
+constexpr char kActivateFailed[] = "Mode F activate failed.";
+
+}  // namespace
+
+bool ITDrEnFwCp::refuse(const char *message) {
+  ended_ = handleOuput(kStatusSignedFailure, message);
+  return false;
+}
+
+// The options, in the order they are checked: the drive path, the file, the delay, the
+// options the adapters refuse, the mode.
+bool ITDrEnFwCp::readOptions(CmdObject *command, Run *run) {
+  const KeyValueList options(*command);
+  if (!has(options, TOKEN_OBJ_SLOT)) return refuse("Un-supported command");
+  run->modeE = has(options, TOKEN_MODE_E);
+  run->modeF = has(options, TOKEN_MODE_F);
   KeyValue *source = options.getValue(TOKEN_SOURCE_PATH, 0);
   if (source == nullptr) {
-    if (!modeF) return refuse("File option is missing");
+    if (!run->modeF) return refuse("File option is missing");
   } else {
-    file.name = source->getValue();
-    if (file.name.empty()) return refuse("source file name is missing");
+    run->file.name = source->getValue();
+    if (run->file.name.empty()) return refuse("source file name is missing");
     // The name is never cut: a longer one would name another file.
-    if (file.name.size() > kFileNameRoom) return refuse("source file name is too long");
+    if (run->file.name.size() > kFileNameRoom) return refuse("source file name is too long");
   }
-  int32_t delay = kDefaultDelay;
   if (KeyValue *value = options.getValue(TOKEN_DELAY, 0)) {
-    delay = value->getIntValue();
-    if (delay < 1 || delay > kMaxDelay) return refuse("Please enter a delay range between 1 and 300.");
+    run->delay = value->getIntValue();
+    if (run->delay < 1 || run->delay > kMaxDelay) return refuse("Please enter a delay range between 1 and 300.");
   }
   if (has(options, TOKEN_SATA_BRIDGE) || has(options, TOKEN_PARALLEL) || has(options, TOKEN_FORCE)) {
     return refuse("Unsupported command for IT controller");
   }
-  uint8_t mode = kMode7;
-  bool modeGiven = false;
-  if (KeyValue *value = options.getValue(TOKEN_MODE, 0)) {
-    modeGiven = true;
-    const int32_t number = value->getIntValue();
-    if (number == 0 && modeE) {
-      mode = kModeE;
-    } else if (number == 0 && modeF) {
-      mode = kModeF;
-    } else if (number == kMode5 || number == kMode7) {
-      mode = static_cast<uint8_t>(number);
-    } else {
-      return refuse("Unsupported mode.");
-    }
-  }
-  const bool activateNow = has(options, TOKEN_ACTIVATENOW);
+  if (!readMode(options, run)) return false;
+  run->activateNow = has(options, TOKEN_ACTIVATENOW);
+  return true;
+}
 
-  // The file is checked before the adapter is asked anything, and never read past what a
-  // download carries: sizes and offsets travel in 24 bits and the chunk count in 8, so a larger
-  // file would wrap. Drives take pieces without knowing where the microcode ends: a file that
-  // cannot be a whole microcode is never sent.
-  if (mode != kModeF) {
+// mode=5 or 7, or the empty value of mode=E and mode=F.
+bool ITDrEnFwCp::readMode(const KeyValueList &options, Run *run) {
+  KeyValue *value = options.getValue(TOKEN_MODE, 0);
+  if (value == nullptr) return true;
+  run->modeGiven = true;
+  const int32_t number = value->getIntValue();
+  if (number == 0 && run->modeE) {
+    run->mode = kModeE;
+  } else if (number == 0 && run->modeF) {
+    run->mode = kModeF;
+  } else if (number == kMode5 || number == kMode7) {
+    run->mode = static_cast<uint8_t>(number);
+  } else {
+    return refuse("Unsupported mode.");
+  }
+  return true;
+}
+
+// The file is checked before the adapter is asked anything, and never read past what a
+// download carries: sizes and offsets travel in 24 bits and the chunk count in 8, so a larger
+// file would wrap. Drives take pieces without knowing where the microcode ends: a file that
+// cannot be a whole microcode is never sent.
+bool ITDrEnFwCp::readMicrocode(Run *run) {
+  Microcode &file = run->file;
+  if (run->mode != kModeF) {
     std::string contents;
     FileCheck check;
     const FileRule read = readRegularFile(file.name.c_str(), kMaxCdbField, &contents, &check);
@@ -261,135 +320,162 @@ int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
     file.fileReadable = true;
     file.bytes.assign(contents.begin(), contents.end());
     const uint64_t chunks = (file.bytes.size() + kChunkBytes - 1) / kChunkBytes;
-    if (mode != kMode5 && chunks > kMaxChunks) return refuse(kTooLarge);
+    if (run->mode != kMode5 && chunks > kMaxChunks) return refuse(kTooLarge);
     if (const char *problem = DrvOrEncFWDwnldCp::microcodeProblem(file.bytes)) return refuse(problem);
   }
-  // What a drive shows once it took the microcode.
-  const std::string brought = file.fileReadable ? DrvOrEncFWDwnldCp::microcodeRevision(file.bytes) : "";
-  auto took = [&](uint32_t kind, uint32_t ctrlId, uint16_t id) {
-    VX_PD_INFO now;
-    return ITUtils::getPdInfo(kind, ctrlId, id, &now) == 0 &&
-           std::memcmp(now.inquiry_data + kVxInquiryRevisionOffset, brought.data(), kVxInquiryRevisionBytes) == 0;
-  };
+  run->brought = file.fileReadable ? DrvOrEncFWDwnldCp::microcodeRevision(file.bytes) : "";
+  return true;
+}
 
-  kit::LibrarySession session;
-  if (!session.open(*this, controller, command, {"No drive found!"})) return session.ended();
-  const uint32_t kind = session.type;
-  const uint32_t ctrlId = session.ctrlId;
-  setCtrlType(kind);
-  ArrayList<unsigned short> ids(4);
-  if (tlExtractDriveList(controller, command, &ids) != 0 && ids.getCount() == 0) {
+// The library's session and the drives the path names; then the update begins.
+bool ITDrEnFwCp::listDrives(CpController *controller, CmdObject *command, Run *run) {
+  if (!run->session.open(*this, controller, command, {"No drive found!"})) {
+    ended_ = run->session.ended();
+    return false;
+  }
+  setCtrlType(run->session.type);
+  if (tlExtractDriveList(controller, command, &run->ids) != 0 && run->ids.getCount() == 0) {
     return refuse("No drive found!");
   }
-  it_drive::DriveStatus overall;
-  overall.start(!detailedStatus->Empty());
+  run->overall.start(!detailedStatus->Empty());
   printCtMessage(CT_MSG_TEXT, "Starting microcode update.please wait...\n");
   std::fflush(stdout);
+  run->ctrl = getCtrlId();
+  return true;
+}
 
-  const uint8_t ctrl = getCtrlId();
-  auto failRow = [&](const std::string &path, const char *message, int32_t code) {
-    buildDriveStatusRow(path, message, static_cast<uint32_t>(code));
-    overall.note(kStatusByteFailure);
-  };
-  uint16_t otherModel = 0;  // drives passed over for their model
-  for (uint16_t i = 0; i < ids.getCount(); ++i) {
-    const uint16_t id = ids.get(i);
-    VX_PD_INFO info;
-    if (ITUtils::getPdInfo(kind, ctrlId, id, &info) != 0) {
-      failRow("", "Failed to get PD Info", kStatusSignedFailure);
-      continue;
+void ITDrEnFwCp::failDrive(Run *run, const std::string &path, const char *message, int32_t code) {
+  buildDriveStatusRow(path, message, static_cast<uint32_t>(code));
+  run->overall.note(kStatusByteFailure);
+}
+
+bool ITDrEnFwCp::tookMicrocode(const Run &run, uint16_t id) {
+  VX_PD_INFO now;
+  return ITUtils::getPdInfo(run.session.type, run.session.ctrlId, id, &now) == 0 &&
+         std::memcmp(now.inquiry_data + kVxInquiryRevisionOffset, run.brought.data(), kVxInquiryRevisionBytes) == 0;
+}
+
+// The drive's record, its path and its interface (SAS, SATA or NVMe).
+bool ITDrEnFwCp::readDrive(Run *run, uint16_t id, Drive *drive) {
+  VX_PD_INFO info;
+  if (ITUtils::getPdInfo(run->session.type, run->session.ctrlId, id, &info) != 0) {
+    failDrive(run, "", "Failed to get PD Info", kStatusSignedFailure);
+    return false;
+  }
+  drive->id = id;
+  drive->path = it_drive::drivePath(run->ctrl, info);
+  drive->interfaceType = static_cast<uint8_t>(info.ddf_type >> kVxPdDdfInterfaceShift);
+  const uint8_t type = drive->interfaceType;
+  if (type != VX_PD_INTERFACE_SAS && type != VX_PD_INTERFACE_SATA && type != VX_PD_INTERFACE_NVME) {
+    failDrive(run, drive->path, "Device type should be either SAS or SATA or NVMe\n", kStatusSignedFailure);
+    return false;
+  }
+  // A microcode is for one drive model: a drive of another would refuse it only once the
+  // adapter has been prepared for it, so such a drive is passed over first. The staged
+  // modes prepare nothing: there the drive's own refusal stands.
+  if (!run->staged() &&
+      !DrvOrEncFWDwnldCp::microcodeFitsProduct(run->file.bytes, info.inquiry_data + kVxInquiryProductOffset)) {
+    failDrive(run, drive->path, kOtherModel, kStatusSignedFailure);
+    ++run->otherModel;
+    return false;
+  }
+  return true;
+}
+
+// Mode E stores the microcode (and, with activatenow, activates it at once); mode F activates
+// what is stored. Neither is for SATA drives.
+void ITDrEnFwCp::stagedDownload(Run *run, const Drive &drive) {
+  if (isSata(drive.interfaceType)) {
+    for (const StagedRefusal &r : kSataRefusals) {
+      if (r.mode != run->mode) continue;
+      appLog(AppLogLevel::EVERYTHING, r.logged, drive.interfaceType);
+      failDrive(run, drive.path, r.row, kStatusSignedFailure);
     }
-    const std::string path = it_drive::drivePath(ctrl, info);
-    const uint8_t interfaceType = static_cast<uint8_t>(info.ddf_type >> kVxPdDdfInterfaceShift);
-    if (interfaceType != VX_PD_INTERFACE_SAS && interfaceType != VX_PD_INTERFACE_SATA &&
-        interfaceType != VX_PD_INTERFACE_NVME) {
-      failRow(path, "Device type should be either SAS or SATA or NVMe\n", kStatusSignedFailure);
-      continue;
-    }
-    // A microcode is for one drive model: a drive of another would refuse it only once the
-    // adapter has been prepared for it, so such a drive is passed over first. The staged
-    // modes prepare nothing: there the drive's own refusal stands.
-    if ((mode == kMode5 || mode == kMode7) &&
-        !DrvOrEncFWDwnldCp::microcodeFitsProduct(file.bytes, info.inquiry_data + kVxInquiryProductOffset)) {
-      failRow(path, kOtherModel, kStatusSignedFailure);
-      ++otherModel;
-      continue;
-    }
+    return;
+  }
+  const uint32_t ctrlId = run->session.ctrlId;
+  const bool e = run->mode == kModeE;
+  if (e) {
     VX_DEV_FW_DOWNLOAD_INFO descriptor;
     std::memset(&descriptor, 0, sizeof descriptor);
-    if (mode == kModeE || mode == kModeF) {
-      const bool e = mode == kModeE;
-      if (isSata(interfaceType)) {
-        appLog(AppLogLevel::EVERYTHING,
-               e ? "ModeE PD FW Flash is not supported on SATA Drives. type=%d"
-                 : "ModeF PD FW Flash is not supported on SATA Drives. type=%d",
-               interfaceType);
-        failRow(path,
-                e ? "ModeE PD FW Flash is not supported on SATA Drives."
-                  : "ModeF PD FW Flash is not supported on SATA Drives.",
-                kStatusSignedFailure);
-        continue;
-      }
-      if (e) {
-        const int32_t status = ModeEPdFwdownLoad(id, ctrlId, interfaceType, &descriptor, file);
-        if (status != 0) {
-          failRow(path, "Mode E download failed.", status);
-          continue;
-        }
-        if (!activateNow) continue;
-      }
-      const int32_t status = ModeFPdFwdownLoad(id, ctrlId, interfaceType);
-      if (status != 0) {
-        failRow(path, "Mode F activate failed.", status);
-      } else if (e && !took(kind, ctrlId, id)) {
-        failRow(path, "Mode F activate failed.", kStatusSignedFailure);
-      }
-      continue;
-    }
+    const int32_t status = ModeEPdFwdownLoad(drive.id, ctrlId, drive.interfaceType, &descriptor, run->file);
+    if (status != 0) return failDrive(run, drive.path, "Mode E download failed.", status);
+    if (!run->activateNow) return;
+  }
+  const int32_t status = ModeFPdFwdownLoad(drive.id, ctrlId, drive.interfaceType);
+  if (status != 0) {
+    failDrive(run, drive.path, kActivateFailed, status);
+  } else if (e && !tookMicrocode(*run, drive.id)) {
+    failDrive(run, drive.path, kActivateFailed, kStatusSignedFailure);
+  }
+}
 
-    int32_t status = PrepareForPDFirmwareDownload(kind, ctrlId, id, mode, &descriptor, file);
-    if (status != 0) {
-      failRow(path, "Prepare for download failed.", status);
-      continue;
-    }
-    bool allowed = false;
-    for (uint32_t check = 0; check < kAllowedChecks && !allowed; ++check) {
-      auto ctrlInfo = std::make_unique<VX_CTRL_INFO>();
-      if (ITUtils::getTlCtrlInfo(kind, ctrlId, ctrlInfo.get()) != 0) continue;
-      allowed = (ctrlInfo->status_flags & kUpdateAllowedBit) != 0;
-      if (!allowed) {
-        printCtMessage(CT_MSG_TEXT, "MicroCode Update Operation not allowed. Retrying...\n");
-        std::fflush(stdout);
-        waitMilliseconds(static_cast<uint32_t>(delay) * 1000u);
-      }
-    }
-    if (!allowed) {
-      failRow(path, "Operation not allowed.", kStatusByteFailure);
-      continue;
-    }
-    if (mode == kMode7) {
-      status = DoPDFirmwareDownload(id, ctrlId, interfaceType, kMode7, descriptor, file);
-    }
-    if ((mode == kMode7 && status != 0 && !modeGiven) || mode == kMode5) {
-      // From here on every drive of the command goes in mode 5.
-      mode = kMode5;
-      status = PrepareForPDFirmwareDownload(kind, ctrlId, id, mode, &descriptor, file);
-      if (status != 0) {
-        failRow(path, "Prepare for download failed.", status);
-        continue;
-      }
-      status = DoPDFirmwareDownload(id, ctrlId, interfaceType, kMode5, descriptor, file);
-    }
-    if (status != 0) {
-      failRow(path, "PD firmware download failed.", status);
-    } else if (!took(kind, ctrlId, id)) {
-      // Every piece was answered, yet the drive runs the revision it had.
-      failRow(path, "PD firmware download failed.", kStatusSignedFailure);
+// Whether the adapter allows a microcode update now: up to ten checks, the delay apart (an
+// unread controller information is asked again at once).
+bool ITDrEnFwCp::updateAllowed(const Run &run) {
+  for (uint32_t check = 0; check < kAllowedChecks; ++check) {
+    auto ctrlInfo = std::make_unique<VX_CTRL_INFO>();
+    if (ITUtils::getTlCtrlInfo(run.session.type, run.session.ctrlId, ctrlInfo.get()) != 0) continue;
+    if ((ctrlInfo->status_flags & kUpdateAllowedBit) != 0) return true;
+    printCtMessage(CT_MSG_TEXT, "MicroCode Update Operation not allowed. Retrying...\n");
+    std::fflush(stdout);
+    waitMilliseconds(static_cast<uint32_t>(run.delay) * 1000u);
+  }
+  return false;
+}
+
+// Modes 5 and 7: the drive prepared, the update allowed, the microcode sent; a mode 7
+// download that fails without mode= is prepared again and sent in mode 5, and so is every
+// later drive.
+void ITDrEnFwCp::preparedDownload(Run *run, const Drive &drive) {
+  const uint32_t kind = run->session.type;
+  const uint32_t ctrlId = run->session.ctrlId;
+  VX_DEV_FW_DOWNLOAD_INFO descriptor;
+  int32_t status = PrepareForPDFirmwareDownload(kind, ctrlId, drive.id, run->mode, &descriptor, run->file);
+  if (status != 0) return failDrive(run, drive.path, kPrepareFailed, status);
+  if (!updateAllowed(*run)) return failDrive(run, drive.path, "Operation not allowed.", kStatusByteFailure);
+  if (run->mode == kMode7) {
+    status = DoPDFirmwareDownload(drive.id, ctrlId, drive.interfaceType, kMode7, descriptor, run->file);
+  }
+  if ((run->mode == kMode7 && status != 0 && !run->modeGiven) || run->mode == kMode5) {
+    run->mode = kMode5;
+    status = PrepareForPDFirmwareDownload(kind, ctrlId, drive.id, kMode5, &descriptor, run->file);
+    if (status != 0) return failDrive(run, drive.path, kPrepareFailed, status);
+    status = DoPDFirmwareDownload(drive.id, ctrlId, drive.interfaceType, kMode5, descriptor, run->file);
+  }
+  if (status != 0) {
+    failDrive(run, drive.path, kDownloadFailed, status);
+  } else if (!tookMicrocode(*run, drive.id)) {
+    // Every piece was answered, yet the drive runs the revision it had.
+    failDrive(run, drive.path, kDownloadFailed, kStatusSignedFailure);
+  }
+}
+
+// A failed command says so, as the controllers' drive download does; when no drive could
+// take the microcode, why.
+int32_t ITDrEnFwCp::finish(const Run &run) {
+  if (run.otherModel > 0 && run.otherModel == run.ids.getCount()) {
+    return handleOuput(run.overall.get(), kOtherModel);
+  }
+  if (run.overall.get() != 0) *operationName = DrvOrEncFWDwnldCp::kOperationName;
+  return handleOuput(run.overall.get(), "");
+}
+
+int32_t ITDrEnFwCp::process(CpController *controller, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "Entering ITDrEnFwCp::process");
+  ended_ = 0;
+  Run run;
+  if (!readOptions(command, &run) || !readMicrocode(&run) || !listDrives(controller, command, &run)) {
+    return ended_;
+  }
+  for (uint16_t i = 0; i < run.ids.getCount(); ++i) {
+    Drive drive;
+    if (!readDrive(&run, run.ids.get(i), &drive)) continue;
+    if (run.staged()) {
+      stagedDownload(&run, drive);
+    } else {
+      preparedDownload(&run, drive);
     }
   }
-  // A failed command says so, as the controllers' drive download does; when no drive could
-  // take the microcode, why.
-  if (otherModel > 0 && otherModel == ids.getCount()) return handleOuput(overall.get(), kOtherModel);
-  if (overall.get() != 0) *operationName = DrvOrEncFWDwnldCp::kOperationName;
-  return handleOuput(overall.get(), "");
+  return finish(run);
 }

@@ -20,6 +20,7 @@
 
 class CmdObject;
 class CpController;
+class KeyValueList;
 
 namespace it_drive {
 
@@ -109,5 +110,26 @@ class ITDrEnFwCp : public kit::LibraryProcessor<ITDrEnFwCp, TOKEN_CPID_PD_FW_DOW
                                   const std::vector<uint8_t> &data, uint32_t dataLength);
 
  private:
+  struct Run;
+  struct Drive;
+  // A refusal of the command, printed with status -1. False.
+  bool refuse(const char *message);
+
+  // The command's steps, in their order; each answers false once it ended the command.
+  bool readOptions(CmdObject *command, Run *run);
+  bool readMode(const KeyValueList &options, Run *run);
+  bool readMicrocode(Run *run);
+  bool listDrives(CpController *controller, CmdObject *command, Run *run);
+  // A drive's steps: each failure is the drive's row, and the command goes on.
+  bool readDrive(Run *run, uint16_t id, Drive *drive);
+  void stagedDownload(Run *run, const Drive &drive);
+  void preparedDownload(Run *run, const Drive &drive);
+  bool updateAllowed(const Run &run);
+  // Whether the drive now shows the revision the microcode brings.
+  bool tookMicrocode(const Run &run, uint16_t id);
+  void failDrive(Run *run, const std::string &path, const char *message, int32_t code);
+  int32_t finish(const Run &run);
+
   uint32_t ctrlType = 0;
+  int32_t ended_ = 0;  // what process answers once a step ended the command
 };

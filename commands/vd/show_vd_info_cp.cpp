@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "cli/parsed_command.h"
@@ -143,191 +144,277 @@ int32_t ShowVdInfoCp::validateIsVDorEPD(VirtualDisk *vd, bool vdFlag, std::strin
   return kStatusSignedFailure;
 }
 
+namespace {
+
+// One run of the command, with what the views of this processor add: the terms, the drive
+// the summary's legend comes from and the status the command answers.
+struct VdRun : vdcp::ShowRun {
+  ShowVdInfoCp &cp;
+  bool &tableFilled;  // a row of the summary table was added
+  uint32_t oem = 0;
+  bool pointInTime = false;
+  VirtualDisk *legendVd = nullptr;
+  uint32_t lastStatus = 0;
+
+  void statusRow(uint8_t number, uint32_t code, const std::string &message) {
+    json::Object row;
+    ShowVdInfoCp::fillStatusRow(number, code, message, row, vdFlag, epdFlag);
+    details.Insert(row);
+    if (code != 0) failed = true;
+  }
+  // The row of the read that failed last: the firmware's text for its status, else the own.
+  void failureRow(uint8_t number, const std::string &own) {
+    statusRow(number, lastStatus, fwOr(vdcp::codeOf(lastStatus), own));
+  }
+};
+
+// The progress keywords and their operations, the first present deciding.
+struct ProgressKey {
+  uint16_t key;
+  uint8_t operation;
+};
+const ProgressKey kProgressKeys[] = {
+    {TOKEN_INIT, ShowVdInfoCp::kOpInit},
+    {TOKEN_CC, ShowVdInfoCp::kOpCc},
+    {TOKEN_BGI, ShowVdInfoCp::kOpBgi},
+    {TOKEN_MIGRATE, ShowVdInfoCp::kOpMigrate},
+    {TOKEN_ERASE, ShowVdInfoCp::kOpErase},
+};
+
+// The views: each shows one drive, and answers false when the command ends at once (with the
+// last status).
+bool progressView(VdRun &run, VirtualDisk &vd, uint8_t number) {
+  VX_LD_PROGRESS progress = {};
+  run.lastStatus = vd.getProgress(&progress);
+  if (run.lastStatus != 0) {
+    run.failureRow(number, "Could not get the progress");
+    return true;
+  }
+  uint8_t operation = ShowVdInfoCp::kOpErase;
+  for (const ProgressKey &k : kProgressKeys) {
+    if (has(run.options, k.key)) {
+      operation = k.operation;
+      break;
+    }
+  }
+  json::Object row;
+  ShowVdInfoCp::showVdOpProgress(number, progress, operation, row, run.pointInTime, run.vdFlag,
+                                 run.epdFlag);
+  run.table.Insert(row);
+  run.statusRow(number, 0, "");
+  return true;
+}
+
+bool autoBgiView(VdRun &run, VirtualDisk &vd, uint8_t number) {
+  uint8_t noBgi = 0;
+  run.lastStatus = vd.getNoBgi(&noBgi);
+  if (run.lastStatus != 0) {
+    run.failureRow(number, "Failed to get AutoBGI Information");
+    return true;
+  }
+  json::Object row;
+  row["VD"] = json::Long(number);
+  row["AutoBGI"] = json::String(noBgi == 0 ? "ON" : "OFF");
+  run.table.Insert(row);
+  run.statusRow(number, 0, "");
+  return true;
+}
+
+// A capability that cannot be read ends the command.
+bool unmapView(VdRun &run, VirtualDisk &vd, uint8_t number) {
+  const vdcp::UnmapSetting unmap = vdcp::readUnmap(*run.adapter, vd);
+  run.lastStatus = unmap.status;
+  if (unmap.endedAt == vdcp::UnmapSetting::kCapability) return false;
+  if (unmap.endedAt != vdcp::UnmapSetting::kRead) {
+    const vdcp::UnmapFailure failure =
+        vdcp::unmapFailure(unmap, "Failed to get VD Unmap Configuration.");
+    run.statusRow(number, failure.code, failure.text);
+  } else {
+    run.table.Insert(vdcp::unmapRow("VD", number, unmap));
+    run.statusRow(number, 0, "");
+  }
+  return true;
+}
+
+// The drive's full report goes straight into the response.
+bool reportView(VdRun &run, VirtualDisk &vd, uint8_t number) {
+  run.lastStatus = vd.getVdDetldInfo(run.response);
+  if (run.lastStatus != 0) {
+    run.failureRow(number, vdcp::words()->getString(kMsgNoInfo));
+    return true;
+  }
+  run.statusRow(number, 0, "");
+  return true;
+}
+
+// An EPD volume has no summary row: passed over in all, refused when named.
+bool summaryView(VdRun &run, VirtualDisk &vd, uint8_t number) {
+  if (vd.isVolumeEPD()) {
+    if (!run.all) {
+      const int32_t message = run.vdFlag ? kMsgNotVd : run.epdFlag ? kMsgNotVd + 2 : kMsgNotVd + 3;
+      run.statusRow(number, kStatusFailure, vdcp::words()->getString(message));
+    }
+    return true;
+  }
+  json::Object row;
+  run.lastStatus = vd.getVdInfo(row);
+  if (run.lastStatus != 0) {
+    run.failureRow(number, byKind(kMsgNoInfo, run.vdFlag, run.epdFlag));
+    return true;
+  }
+  if (!row.Empty()) {
+    run.statusRow(number, 0, "");
+    run.table.Insert(row);
+    run.legendVd = &vd;
+    run.tableFilled = true;
+  }
+  return true;
+}
+
+// The views in the order they are chosen: the first whose keyword the command carries (the
+// summary takes every command). An operation view's table is an operation-status table.
+struct View {
+  uint16_t keys[5];  // the first 0 ends them; none: every command
+  bool operation;
+  bool (*show)(VdRun &, VirtualDisk &, uint8_t number);
+};
+const View kViews[] = {
+    {{TOKEN_INIT, TOKEN_ERASE, TOKEN_CC, TOKEN_BGI, TOKEN_MIGRATE}, true, progressView},
+    {{TOKEN_AUTOBGI}, true, autoBgiView},
+    {{TOKEN_UNMAP}, true, unmapView},
+    {{TOKEN_ALL}, false, reportView},
+    {{}, false, summaryView},
+};
+
+const View &viewOf(const KeyValueList &options) {
+  for (const View &view : kViews) {
+    if (view.keys[0] == 0) return view;
+    for (uint16_t key : view.keys) {
+      if (key != 0 && has(options, key)) return view;
+    }
+  }
+  return kViews[std::size(kViews) - 1];
+}
+
+// The prologue's first half: the manager, the drive count, the adapter and its terms. False
+// when the command ends there (*ended: what it answers).
+bool openController(VdRun &run, CpController *controller, uint8_t *count, int32_t *ended) {
+  kit::Session session;
+  if (!session.open(run.cp, controller, {"Memory allocation failed", nullptr})) {
+    *ended = session.ended();
+    return false;
+  }
+  run.manager = session.manager;
+  *ended = kStatusSignedFailure;
+  if (uint32_t s = run.manager->getVdCount(count)) {
+    run.cp.handleOuput(-1, fwOr(vdcp::codeOf(s), "Failed to get information"));
+    return false;
+  }
+  run.adapter = kit::adapterOf(run.manager);
+  if (run.adapter == nullptr) {
+    run.cp.handleOuput(-1, "Failed to Communicate with the Controller");
+    return false;
+  }
+  if (run.adapter->getOem(&run.oem) != 0) run.oem = 0;
+  appLog(AppLogLevel::EVERYTHING, "Entering ShowVdInfoCp::process oem=%d",
+         static_cast<int>(run.oem));
+  run.pointInTime = run.adapter->isPointInTimeProgressSupported();
+  return true;
+}
+
+// The second half: the drives the command names and the sorted list. A refused list has
+// printed its answer, and the command answers 0.
+bool openList(VdRun &run, CpController *controller, CmdObject *command, uint8_t count,
+              int32_t *ended) {
+  *ended = 0;
+  if (run.cp.validateVDorEPDList(controller, command, "Show", &run.vdFlag, &run.all) == -1) {
+    return false;
+  }
+  const uint16_t key = run.vdFlag ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD;
+  run.wanted = run.all ? count : static_cast<uint32_t>(run.options.getCount(key));
+  if (run.manager->getVdList(&run.vds) != 0 || run.vds == nullptr) {
+    run.cp.handleOuput(-1, vdcp::words()->getString(run.vdFlag ? kMsgNoCount : kMsgNoCount + 1));
+    *ended = kStatusSignedFailure;
+    return false;
+  }
+  run.manager->sortVdList(run.vds);
+  appLog(AppLogLevel::EVERYTHING, "Entering ShowVdInfoCp::process sortVdList");
+  // With all, the controller's count and the list agree in a sound snapshot; the list decides.
+  if (run.all && run.wanted > run.vds->getCount()) run.wanted = run.vds->getCount();
+  return true;
+}
+
+// The drive of turn i and its number; null when the turn shows none (a number the
+// configuration does not hold, or a drive of the other kind, gets its row).
+VirtualDisk *driveOf(VdRun &run, uint32_t i, uint8_t *number) {
+  appLog(AppLogLevel::EVERYTHING, "Entering ShowVdInfoCp::process ldId=%d", static_cast<int>(i));
+  if (!run.all) {
+    const uint16_t key = run.vdFlag ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD;
+    *number = static_cast<uint8_t>(intValue(run.options, key, i));
+    if (!run.manager->isTargetIdUsed(*number, 0)) {
+      run.statusRow(*number, kStatusFailure, byKind(kMsgInvalidNumber, run.vdFlag, run.epdFlag));
+      return nullptr;
+    }
+  } else {
+    VirtualDisk *listed = run.vds->get(static_cast<uint16_t>(i));
+    if (listed == nullptr) return nullptr;
+    *number = static_cast<uint8_t>(vdNumber(listed));
+  }
+  VirtualDisk *vd = vdcp::findVd(run.vds, *number);
+  if (vd == nullptr) return nullptr;
+  if (run.cp.validateIsVDorEPD(vd, run.vdFlag, "", run.all, *number, run.epdFlag) == -1) {
+    if (!run.all) run.failed = true;
+    return nullptr;
+  }
+  return vd;
+}
+
+// The view's table under its title, and the legend that goes with it.
+void writeTables(VdRun &run, const View &view) {
+  if (!run.table.Empty() && view.operation) {
+    run.response[run.vdFlag    ? "VD Operation Status"
+                 : run.epdFlag ? "EPD Operation Status"
+                               : "JBOD Operation Status"] = run.table;
+  } else if (!run.table.Empty()) {
+    run.response["Virtual Drives"] = run.table;
+    const char *legend = nullptr;
+    if (run.tableFilled && run.legendVd != nullptr &&
+        run.legendVd->getLegend(&legend, run.oem) == 0 && legend != nullptr) {
+      run.response["Legacy Message"] = json::String(legend);
+    }
+  }
+  if (!run.tableFilled && altTerminology != 0 && getOutputMode() == 2) {
+    run.response["Legacy Message"] = json::String(VWCliRootCp::getLegend());
+  }
+}
+
+}  // namespace
+
 int32_t ShowVdInfoCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering ShowVdInfoCp::process");
   vdTableFilled = false;
-  bool failed = false;
-  uint32_t lastStatus = 0;
   if (command == nullptr) return handleOuput(-1, "Memory allocation failed");
   KeyValueList options(*command);
   const bool epdFlag = !has(options, TOKEN_OBJ_JBOD);
-  const bool report = has(options, TOKEN_ALL);
-
-  kit::Session session;
-  if (!session.open(*this, controller,
-                    {"Memory allocation failed", nullptr})) {
-    return session.ended();
-  }
-  RaidManager *manager = session.manager;
+  VdRun run{{options, *detailedStatus, *responseData, epdFlag, has(options, TOKEN_ALL)}, *this, vdTableFilled};
   uint8_t count = 0;
-  if (uint32_t s = manager->getVdCount(&count)) {
-    handleOuput(-1, fwOr(vdcp::codeOf(s), "Failed to get information"));
-    return kStatusSignedFailure;
+  int32_t ended = 0;
+  if (!openController(run, controller, &count, &ended) ||
+      !openList(run, controller, command, count, &ended)) {
+    return ended;
   }
-  Adapter *adapter = kit::adapterOf(manager);
-  if (adapter == nullptr) {
-    handleOuput(-1, "Failed to Communicate with the Controller");
-    return kStatusSignedFailure;
-  }
-  uint32_t oem = 0;
-  if (adapter->getOem(&oem) != 0) oem = 0;
-  appLog(AppLogLevel::EVERYTHING, "Entering ShowVdInfoCp::process oem=%d", static_cast<int>(oem));
-  const bool pointInTime = adapter->isPointInTimeProgressSupported();
-
-  bool vdFlag = false;
-  bool all = false;
-  if (validateVDorEPDList(controller, command, "Show", &vdFlag, &all) == -1) return 0;
-  uint32_t wanted = static_cast<uint32_t>(options.getCount(vdFlag ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD));
-  if (all) wanted = count;
-
-  ArrayList<VirtualDisk *> *vds = nullptr;
-  if (manager->getVdList(&vds) != 0 || vds == nullptr) {
-    handleOuput(-1, vdcp::words()->getString(vdFlag ? kMsgNoCount : kMsgNoCount + 1));
-    return kStatusSignedFailure;
-  }
-  manager->sortVdList(vds);
-  appLog(AppLogLevel::EVERYTHING, "Entering ShowVdInfoCp::process sortVdList");
-
-  const bool progressView = has(options, TOKEN_INIT) || has(options, TOKEN_ERASE) ||
-                            has(options, TOKEN_CC) || has(options, TOKEN_BGI) ||
-                            has(options, TOKEN_MIGRATE);
-  const bool operationView =
-      progressView || has(options, TOKEN_AUTOBGI) || has(options, TOKEN_UNMAP);
-  json::Array table;
-  VirtualDisk *legendVd = nullptr;
-
-  auto statusRow = [&](uint8_t number, uint32_t code, const std::string &message) {
-    json::Object row;
-    fillStatusRow(number, code, message, row, vdFlag, epdFlag);
-    detailedStatus->Insert(row);
-    if (code != 0) failed = true;
-  };
-
-  // With all, the controller's count and the list agree in a sound snapshot; the list decides.
-  if (all && wanted > vds->getCount()) wanted = vds->getCount();
-  for (uint32_t i = 0; i < wanted; ++i) {
-    appLog(AppLogLevel::EVERYTHING, "Entering ShowVdInfoCp::process ldId=%d", static_cast<int>(i));
+  const View &view = viewOf(options);
+  for (uint32_t i = 0; i < run.wanted; ++i) {
     uint8_t number = 0;
-    if (!all) {
-      number = static_cast<uint8_t>(intValue(options, vdFlag ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD, i));
-      if (!manager->isTargetIdUsed(number, 0)) {
-        statusRow(number, kStatusFailure, byKind(kMsgInvalidNumber, vdFlag, epdFlag));
-        continue;
-      }
-    } else {
-      if (vds->get(static_cast<uint16_t>(i)) == nullptr) continue;
-      number = static_cast<uint8_t>(vdNumber(vds->get(static_cast<uint16_t>(i))));
-    }
-    VirtualDisk *vd = vdcp::findVd(vds, number);
+    VirtualDisk *vd = driveOf(run, i, &number);
     if (vd == nullptr) continue;
-    if (validateIsVDorEPD(vd, vdFlag, "", all, number, epdFlag) == -1) {
-      if (!all) failed = true;
-      continue;
-    }
     appLog(AppLogLevel::EVERYTHING,
            "Entering ShowVdInfoCp::process processing the respective action on VD");
-    if (progressView) {
-      VX_LD_PROGRESS progress = {};
-      lastStatus = vd->getProgress(&progress);
-      if (lastStatus != 0) {
-        statusRow(number, lastStatus, fwOr(vdcp::codeOf(lastStatus), "Could not get the progress"));
-        continue;
-      }
-      const uint8_t op = has(options, TOKEN_INIT)  ? kOpInit
-                         : has(options, TOKEN_CC)  ? kOpCc
-                         : has(options, TOKEN_BGI) ? kOpBgi
-                         : has(options, TOKEN_MIGRATE) ? kOpMigrate
-                                                       : kOpErase;
-      json::Object row;
-      showVdOpProgress(number, progress, op, row, pointInTime, vdFlag, epdFlag);
-      table.Insert(row);
-      statusRow(number, 0, "");
-    } else if (has(options, TOKEN_AUTOBGI)) {
-      uint8_t noBgi = 0;
-      lastStatus = vd->getNoBgi(&noBgi);
-      if (lastStatus != 0) {
-        statusRow(number, lastStatus,
-                  fwOr(vdcp::codeOf(lastStatus), "Failed to get AutoBGI Information"));
-        continue;
-      }
-      json::Object row;
-      row["VD"] = json::Long(number);
-      row["AutoBGI"] = json::String(noBgi == 0 ? "ON" : "OFF");
-      table.Insert(row);
-      statusRow(number, 0, "");
-    } else if (has(options, TOKEN_UNMAP)) {
-      uint8_t supported = 0;
-      lastStatus = adapter->isUnmapVDSupported(&supported);
-      if (lastStatus != 0) return static_cast<int32_t>(lastStatus);
-      if (!supported) {
-        statusRow(number, kStatusFailure, "SCSI Unmap not supported.");
-        continue;
-      }
-      uint8_t controllerUnmap = 0;
-      lastStatus = adapter->getScsiUnmap(&controllerUnmap);
-      if (lastStatus != 0) {
-        statusRow(number, lastStatus,
-                  fwOr(vdcp::codeOf(lastStatus), "Failed to get controller Unmap Configuration."));
-        continue;
-      }
-      uint8_t driveUnmap = 0;
-      lastStatus = vd->getScsiUnmapConfig(&driveUnmap);
-      if (lastStatus != 0) {
-        statusRow(number, lastStatus,
-                  fwOr(vdcp::codeOf(lastStatus), "Failed to get VD Unmap Configuration."));
-        continue;
-      }
-      json::Object row;
-      row["VD"] = json::Long(number);
-      row["Unmap Enabled"] =
-          json::String(controllerUnmap == 0 ? "N/A" : driveUnmap != 0 ? "Yes" : "No");
-      table.Insert(row);
-      statusRow(number, 0, "");
-    } else if (report) {
-      lastStatus = vd->getVdDetldInfo(*responseData);
-      if (lastStatus != 0) {
-        statusRow(number, lastStatus,
-                  fwOr(vdcp::codeOf(lastStatus), vdcp::words()->getString(kMsgNoInfo)));
-        continue;
-      }
-      statusRow(number, 0, "");
-    } else if (vd->isVolumeEPD()) {
-      if (!all) statusRow(number, kStatusFailure, vdcp::words()->getString(vdFlag ? kMsgNotVd : epdFlag ? kMsgNotVd + 2 : kMsgNotVd + 3));
-    } else {
-      json::Object row;
-      lastStatus = vd->getVdInfo(row);
-      if (lastStatus != 0) {
-        statusRow(number, lastStatus, fwOr(vdcp::codeOf(lastStatus), byKind(kMsgNoInfo, vdFlag, epdFlag)));
-        continue;
-      }
-      if (!row.Empty()) {
-        statusRow(number, 0, "");
-        table.Insert(row);
-        legendVd = vd;
-        vdTableFilled = true;
-      }
-    }
+    if (!view.show(run, *vd, number)) return static_cast<int32_t>(run.lastStatus);
   }
-
-  if (!report) {
-    const bool empty = table.Empty();
-    if (operationView && !empty) {
-      (*responseData)[vdFlag ? "VD Operation Status"
-                             : epdFlag ? "EPD Operation Status" : "JBOD Operation Status"] = table;
-    } else if (!operationView && !empty) {
-      (*responseData)["Virtual Drives"] = table;
-      if (vdTableFilled && legendVd != nullptr) {
-        const char *legend = nullptr;
-        if (legendVd->getLegend(&legend, oem) == 0 && legend != nullptr) {
-          (*responseData)["Legacy Message"] = json::String(legend);
-        }
-      }
-    }
-    if (!vdTableFilled && altTerminology != 0 && getOutputMode() == 2) {
-      (*responseData)["Legacy Message"] = json::String(getLegend());
-    }
-  }
-  handleOuput(failed ? 1 : 0, "");
+  if (!run.report) writeTables(run, view);
+  handleOuput(run.failed ? 1 : 0, "");
   // A printed failure never ends in success, whatever the last read answered.
-  return failed ? failureResult(static_cast<int32_t>(lastStatus)) : static_cast<int32_t>(lastStatus);
+  const int32_t last = static_cast<int32_t>(run.lastStatus);
+  return run.failed ? failureResult(last) : last;
 }

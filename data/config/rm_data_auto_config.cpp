@@ -118,6 +118,163 @@ struct AutoView {
   }
 };
 
+// One planning: the buffer, the controller's facts, the tables and what the steps found.
+struct AutoPlan {
+  RmDataVki &rm;
+  uint8_t *config;
+  uint32_t size;
+  const VX_CTRL_INFO &info;
+  uint8_t redundant;
+  uint8_t secure;
+  uint8_t pi;
+  AutoConfigTables tables;
+  std::vector<Candidate> candidates;  // the unconfigured good drives, in list order
+  std::vector<Group> groups;          // one per array in the buffer, in its order
+};
+
+// Every drive of the list in the tables: online drives are placed, unconfigured good ones
+// candidates; enclosures and drives of other states take no part.
+void classifyDrives(AutoPlan &plan, ArrayList<PhysicalDevice *> &list) {
+  for (uint16_t i = 0; i < list.getCount(); ++i) {
+    PhysicalDevice *pd = list.get(i);
+    Candidate c;
+    uint16_t encl = 0, state = 0, fde = 0, piType = 0;
+    uint8_t foreign = 0;
+    // Larger device ids have no place in the tables and take no part.
+    if (pd == nullptr || pd->getDeviceId(&c.id) != 0 || c.id >= kAutoConfigDevices) continue;
+    if (pd->getEnclDeviceId(&encl) == 0 && encl == c.id) continue; // an enclosure
+    if (pd->getFwState(&state) != 0 || pd->getCoercedSize(&c.size) != 0) continue;
+    plan.tables.size[c.id] = c.size;
+    if (state == VX_PD_STATE_ONLINE) {
+      plan.tables.state[c.id] = kPlaced;
+      continue;
+    }
+    if (state != VX_PD_STATE_UNCONFIGURED_GOOD) continue;
+    plan.tables.state[c.id] = kCandidate;
+    pd->getPhyDeviceType(&c.media);
+    pd->getDeviceInterface(&c.interface);
+    c.capable = pd->getPDfdeState(&fde) == 0 && fde != 0;
+    c.hasPi = pd->getPDPIType(&piType) == 0 && piType != 0;
+    c.foreign = pd->doesPdContainFrnCfg(&foreign) != 0 || foreign != 0;
+    plan.candidates.push_back(c);
+  }
+}
+
+// A group opened by its first drive: a value the drive cannot give is not asked of the group.
+Group openGroup(const AutoPlan &plan, const Candidate &c) {
+  Group g;
+  g.size = c.size;
+  g.media = c.media;
+  g.interface = c.interface;
+  const bool secureOnlyCapable = (plan.info.adapter_operations2 & kSecureOnlyCapable) != 0;
+  const uint8_t secure = plan.secure;
+  g.secure = secure == 1 && !c.capable ? 0 : secureOnlyCapable ? (secure == 1 ? 1 : 0) : secure;
+  const bool piOnlyCapable = (plan.info.adapter_operations2 & kPiOnlyCapable) != 0;
+  const uint8_t pi = plan.pi;
+  g.pi = piOnlyCapable ? (pi != 0 && c.hasPi ? pi : 0) : (pi == 0 || c.hasPi ? pi : 0);
+  g.ids.push_back(c.id);
+  return g;
+}
+
+// One pass over the candidates: the group it forms (empty when none is left) and whether it
+// left a drive aside for a later pass.
+Group nextGroup(const AutoPlan &plan, size_t limit, bool *leftAside) {
+  Group g;
+  for (const Candidate &c : plan.candidates) {
+    if (plan.tables.state[c.id] != kCandidate || c.foreign) continue;
+    if (g.ids.empty()) {
+      g = openGroup(plan, c);
+    } else if (g.ids.size() < limit && joins(g, c, plan.info.pd_mix_support, plan.secure, plan.pi)) {
+      g.ids.push_back(c.id);
+    } else {
+      *leftAside = true;
+    }
+  }
+  return g;
+}
+
+// The arrays, one group per pass while a pass left drives aside and arrays may be added.
+void formArrays(AutoPlan &plan) {
+  const VX_CONFIG_DATA *h = AutoView{plan.config}.header();
+  const bool parity = (plan.info.raid_levels & (kRaid5Bit | kRaid6Bit)) != 0;
+  const size_t limit = plan.redundant != 0 && !parity ? 2 : plan.info.max_arms;
+  bool leftAside = true;
+  while (leftAside && h->array_count < plan.info.max_arrays) {
+    leftAside = false;
+    const Group g = nextGroup(plan, limit, &leftAside);
+    if (g.ids.empty()) break;
+    if (plan.redundant != 0 && g.ids.size() < 2) {
+      plan.tables.state[g.ids[0]] = kUnusable;
+      continue;
+    }
+    uint8_t mismatch = 0;
+    if (plan.rm.AddToArray(plan.config, plan.size, plan.info, plan.tables, g.ids, &mismatch) > 0) {
+      plan.groups.push_back(g);
+    } else {
+      // A group that cannot become an array is not formed again.
+      for (uint16_t id : g.ids) {
+        if (plan.tables.state[id] == kCandidate) plan.tables.state[id] = kUnusable;
+      }
+    }
+  }
+}
+
+// The strip and cache policy of the new virtual drives, from the adapter's defaults.
+struct LdDefaults {
+  uint8_t strip = 0;
+  uint8_t cache = 0;
+};
+
+LdDefaults ldDefaults(Adapter &adapter, const VX_CTRL_INFO &info) {
+  LdDefaults d;
+  uint8_t readPolicy = 0, writePolicy = 0, badBbu = 0;
+  adapter.getDefaultStrpSz(&d.strip);
+  const bool readKnown = adapter.getDefaultRdPolicy(&readPolicy) == 0;
+  const bool writeKnown = adapter.getDefaultWrPolicy(&writePolicy) == 0;
+  if (adapter.getDefaultWriteCacheBadBBU(&badBbu) != 0) badBbu = 0;
+  if (readKnown && readPolicy == kDefaultReadAhead) d.cache |= VX_LD_CACHE_READ_AHEAD;
+  if (writeKnown && writePolicy == kDefaultWriteBack) {
+    if ((info.hw_present & kBatteryPresent) != 0 || badBbu == 1) d.cache |= VX_LD_CACHE_WRITE_BACK;
+    if (badBbu == 1) d.cache |= VX_LD_CACHE_BAD_BBU;
+  }
+  return d;
+}
+
+bool allSolidState(const AutoPlan &plan, const Group &g) {
+  bool allSsd = true;
+  for (const Candidate &c : plan.candidates) {
+    for (uint16_t id : g.ids) allSsd = allSsd && (c.id != id || c.media == VX_PD_MEDIA_SOLID_STATE);
+  }
+  return allSsd;
+}
+
+// One virtual drive on each new array, in order, while the controller takes more.
+void addVirtualDrives(AutoPlan &plan, const LdDefaults &defaults, uint8_t vdCount) {
+  AutoView view{plan.config};
+  const VX_CONFIG_DATA *h = view.header();
+  const uint16_t arrays = h->array_count;
+  uint16_t added = 0;
+  for (uint16_t a = 0; a < arrays && added < plan.info.max_lds - vdCount; ++a) {
+    const Group &g = plan.groups[a];
+    const uint8_t powerSaving =
+        allSolidState(plan, g) && !view.extended() ? kAllSsdPowerSaving : plan.info.auto_ld_power_saving;
+    uint8_t level = 0;
+    uint64_t rawSize = 0, ldSize = 0;
+    const int32_t targetId = plan.rm.GetNextLdParams(plan.config, plan.info, &level, &rawSize, &ldSize);
+    if (rawSize == 0) break;
+    if (targetId < 0) continue;
+    const bool redundant = plan.redundant != 0;
+    if (redundant && level == 0) continue;
+    const uint8_t drives = static_cast<uint8_t>(view.drives(h->ld_count));
+    if (plan.rm.AddLogicalDrive(plan.config, plan.size, static_cast<uint8_t>(targetId), redundant ? level : 0,
+                                drives, defaults.strip, 0, defaults.cache, kDiskCacheDefault, 0,
+                                redundant ? ldSize : rawSize, g.secure, powerSaving, g.pi) != 0) {
+      break;
+    }
+    ++added;
+  }
+}
+
 } // namespace
 
 uint32_t RmDataVki::createAutoConfig(uint8_t *config, uint32_t size, uint8_t redundant, uint8_t secure,
@@ -151,115 +308,15 @@ uint32_t RmDataVki::createAutoConfig(uint8_t *config, uint32_t size, uint8_t red
   uint32_t heldLength = 0;
   if ((status = vkiData_->getVxCfgData(&held, 1, &heldLength)) != 0) return statusByte(status);
 
-  AutoConfigTables tables;
-  std::vector<Candidate> candidates;
-  for (uint16_t i = 0; i < list->getCount(); ++i) {
-    PhysicalDevice *pd = list->get(i);
-    Candidate c;
-    uint16_t encl = 0, state = 0, fde = 0, piType = 0;
-    uint8_t foreign = 0;
-    // Larger device ids have no place in the tables and take no part.
-    if (pd == nullptr || pd->getDeviceId(&c.id) != 0 || c.id >= kAutoConfigDevices) continue;
-    if (pd->getEnclDeviceId(&encl) == 0 && encl == c.id) continue; // an enclosure
-    if (pd->getFwState(&state) != 0 || pd->getCoercedSize(&c.size) != 0) continue;
-    tables.size[c.id] = c.size;
-    if (state == VX_PD_STATE_ONLINE) {
-      tables.state[c.id] = kPlaced;
-      continue;
-    }
-    if (state != VX_PD_STATE_UNCONFIGURED_GOOD) continue;
-    tables.state[c.id] = kCandidate;
-    pd->getPhyDeviceType(&c.media);
-    pd->getDeviceInterface(&c.interface);
-    c.capable = pd->getPDfdeState(&fde) == 0 && fde != 0;
-    c.hasPi = pd->getPDPIType(&piType) == 0 && piType != 0;
-    c.foreign = pd->doesPdContainFrnCfg(&foreign) != 0 || foreign != 0;
-    candidates.push_back(c);
-  }
-
+  AutoPlan plan{*this, config, size, *info, redundant, secure, pi, {}, {}, {}};
+  classifyDrives(plan, *list);
   std::memset(config, 0, size);
-  AutoView view{config};
-  VX_CONFIG_DATA *h = view.header();
+  VX_CONFIG_DATA *h = AutoView{config}.header();
   h->array_size = current.array_size;
   h->ld_size = sizeof(VX_LD_CONFIG);
   h->spare_size = sizeof(VX_SPARE);
-  std::vector<Group> groups;
-  const bool parity = (info->raid_levels & (kRaid5Bit | kRaid6Bit)) != 0;
-  const size_t groupLimit = redundant != 0 && !parity ? 2 : info->max_arms;
-  bool leftAside = true;
-  while (leftAside && h->array_count < info->max_arrays) {
-    leftAside = false;
-    Group g;
-    for (const Candidate &c : candidates) {
-      if (tables.state[c.id] != kCandidate || c.foreign) continue;
-      if (g.ids.empty()) {
-        g.size = c.size;
-        g.media = c.media;
-        g.interface = c.interface;
-        // A value the first drive cannot give is not asked of the group.
-        const bool secureOnlyCapable = (info->adapter_operations2 & kSecureOnlyCapable) != 0;
-        g.secure = secure == 1 && !c.capable ? 0 : secureOnlyCapable ? (secure == 1 ? 1 : 0) : secure;
-        const bool piOnlyCapable = (info->adapter_operations2 & kPiOnlyCapable) != 0;
-        g.pi = piOnlyCapable ? (pi != 0 && c.hasPi ? pi : 0) : (pi == 0 || c.hasPi ? pi : 0);
-        g.ids.push_back(c.id);
-      } else if (g.ids.size() < groupLimit && joins(g, c, info->pd_mix_support, secure, pi)) {
-        g.ids.push_back(c.id);
-      } else {
-        leftAside = true;
-      }
-    }
-    if (g.ids.empty()) break;
-    if (redundant != 0 && g.ids.size() < 2) {
-      tables.state[g.ids[0]] = kUnusable;
-      continue;
-    }
-    uint8_t mismatch = 0;
-    if (AddToArray(config, size, *info, tables, g.ids, &mismatch) > 0) {
-      groups.push_back(g);
-    } else {
-      // A group that cannot become an array is not formed again.
-      for (uint16_t id : g.ids) {
-        if (tables.state[id] == kCandidate) tables.state[id] = kUnusable;
-      }
-    }
-  }
-
-  uint8_t strip = 0, readPolicy = 0, writePolicy = 0, badBbu = 0;
-  adapter->getDefaultStrpSz(&strip);
-  const bool readKnown = adapter->getDefaultRdPolicy(&readPolicy) == 0;
-  const bool writeKnown = adapter->getDefaultWrPolicy(&writePolicy) == 0;
-  if (adapter->getDefaultWriteCacheBadBBU(&badBbu) != 0) badBbu = 0;
-  uint8_t cache = 0;
-  if (readKnown && readPolicy == kDefaultReadAhead) cache |= VX_LD_CACHE_READ_AHEAD;
-  if (writeKnown && writePolicy == kDefaultWriteBack) {
-    if ((info->hw_present & kBatteryPresent) != 0 || badBbu == 1) cache |= VX_LD_CACHE_WRITE_BACK;
-    if (badBbu == 1) cache |= VX_LD_CACHE_BAD_BBU;
-  }
-
-  const uint16_t arrays = h->array_count;
-  uint16_t added = 0;
-  for (uint16_t a = 0; a < arrays && added < info->max_lds - vdCount; ++a) {
-    const Group &g = groups[a];
-    bool allSsd = true;
-    for (const Candidate &c : candidates) {
-      for (uint16_t id : g.ids) allSsd = allSsd && (c.id != id || c.media == VX_PD_MEDIA_SOLID_STATE);
-    }
-    const uint8_t powerSaving = allSsd && !view.extended() ? kAllSsdPowerSaving : info->auto_ld_power_saving;
-    uint8_t level = 0;
-    uint64_t rawSize = 0, ldSize = 0;
-    const int32_t targetId = GetNextLdParams(config, *info, &level, &rawSize, &ldSize);
-    if (rawSize == 0) break;
-    if (targetId < 0) continue;
-    if (redundant != 0 && level == 0) continue;
-    const uint8_t drives = static_cast<uint8_t>(view.drives(h->ld_count));
-    if (AddLogicalDrive(config, size, static_cast<uint8_t>(targetId), redundant != 0 ? level : 0, drives,
-                        strip, 0, cache, kDiskCacheDefault, 0, redundant != 0 ? ldSize : rawSize, g.secure,
-                        powerSaving, g.pi) != 0) {
-      break;
-    }
-    ++added;
-  }
-
+  formArrays(plan);
+  addVirtualDrives(plan, ldDefaults(*adapter, *info), vdCount);
   h->size = static_cast<uint32_t>(sizeof(VX_CONFIG_DATA) + size_t{h->array_count} * h->array_size +
                                   size_t{h->ld_count} * h->ld_size);
   return t.exit(h->ld_count > 0 ? 0 : kStatusFailure);
@@ -275,6 +332,43 @@ uint32_t RmDataVki::commitAutoConfig(uint8_t *config) {
   delete[] config;
   return t.exit(status);
 }
+
+namespace {
+
+// Drive entry k of an array record, placed online.
+void putArrayDrive(const AutoView &view, uint8_t *record, uint16_t k, uint16_t id, uint16_t seq) {
+  if (view.extended()) {
+    VX_ARRAY_EXT_PD &e = reinterpret_cast<VX_ARRAY_EXT *>(record)->pd[k];
+    e.device_id = id;
+    e.seq_num = seq;
+    e.fw_state = VX_PD_STATE_ONLINE;
+  } else {
+    VX_ARRAY_PD &e = reinterpret_cast<VX_ARRAY *>(record)->pd[k];
+    e.device_id = id;
+    e.seq_num = seq;
+    e.fw_state = VX_PD_STATE_ONLINE;
+  }
+}
+
+void putArrayHead(const AutoView &view, uint8_t *record, uint64_t size, uint16_t count, uint16_t ref) {
+  std::memcpy(record, &size, sizeof size);
+  if (view.extended()) {
+    reinterpret_cast<VX_ARRAY_EXT *>(record)->num_drives = count;
+    reinterpret_cast<VX_ARRAY_EXT *>(record)->array_ref = ref;
+  } else {
+    reinterpret_cast<VX_ARRAY *>(record)->num_drives = static_cast<uint8_t>(count);
+    reinterpret_cast<VX_ARRAY *>(record)->array_ref = ref;
+  }
+}
+
+// The array record and the drives' table states back to before the array was tried.
+void undoArray(const AutoView &view, uint8_t *record, AutoConfigTables &tables, const std::vector<uint16_t> &ids,
+               size_t placed) {
+  std::memset(record, 0, view.header()->array_size);
+  for (size_t k = 0; k < placed; ++k) tables.state[ids[k]] = kCandidate;
+}
+
+} // namespace
 
 uint16_t RmDataVki::AddToArray(uint8_t *config, uint32_t room, const VX_CTRL_INFO &info,
                                AutoConfigTables &tables, const std::vector<uint16_t> &ids,
@@ -302,50 +396,25 @@ uint16_t RmDataVki::AddToArray(uint8_t *config, uint32_t room, const VX_CTRL_INF
     uint16_t state = 0, seq = 0;
     if (pd == nullptr || tables.state[id] != kCandidate || pd->getFwState(&state) != 0 ||
         state != VX_PD_STATE_UNCONFIGURED_GOOD || pd->getSeqNum(&seq) != 0) {
-      std::memset(record, 0, h->array_size);
-      for (uint16_t k = 0; k < count; ++k) tables.state[ids[k]] = kCandidate;
+      undoArray(view, record, tables, ids, count);
       return 0;
     }
-    if (view.extended()) {
-      VX_ARRAY_EXT_PD &e = reinterpret_cast<VX_ARRAY_EXT *>(record)->pd[count];
-      e.device_id = id;
-      e.seq_num = seq;
-      e.fw_state = VX_PD_STATE_ONLINE;
-    } else {
-      VX_ARRAY_PD &e = reinterpret_cast<VX_ARRAY *>(record)->pd[count];
-      e.device_id = id;
-      e.seq_num = seq;
-      e.fw_state = VX_PD_STATE_ONLINE;
-    }
+    putArrayDrive(view, record, count, id, seq);
     tables.state[id] = kPlaced;
     if (count != 0 && tables.size[id] != smallest && mismatch != nullptr) *mismatch = 1;
     if (count == 0 || tables.size[id] < smallest) smallest = tables.size[id];
     ++count;
-  }
-  if (count > info.max_arms) {
-    std::memset(record, 0, h->array_size);
-    for (uint16_t id : ids) tables.state[id] = kCandidate;
-    return 0;
   }
   // The smallest ref free in the configuration as it is now and in the buffer.
   uint8_t *raw = nullptr;
   uint32_t length = 0;
   std::set<uint16_t> taken;
   for (uint16_t i = 0; i < h->array_count; ++i) taken.insert(view.ref(i));
-  if (vkiData_ == nullptr || vkiData_->getVxCfgData(&raw, 0, &length) != 0) {
-    std::memset(record, 0, h->array_size);
-    for (uint16_t id : ids) tables.state[id] = kCandidate;
+  if (count > info.max_arms || vkiData_ == nullptr || vkiData_->getVxCfgData(&raw, 0, &length) != 0) {
+    undoArray(view, record, tables, ids, ids.size());
     return 0;
   }
-  const uint16_t ref = nextFreeArrayRef(CfgView(raw, length), taken);
-  std::memcpy(record, &smallest, sizeof smallest);
-  if (view.extended()) {
-    reinterpret_cast<VX_ARRAY_EXT *>(record)->num_drives = count;
-    reinterpret_cast<VX_ARRAY_EXT *>(record)->array_ref = ref;
-  } else {
-    reinterpret_cast<VX_ARRAY *>(record)->num_drives = static_cast<uint8_t>(count);
-    reinterpret_cast<VX_ARRAY *>(record)->array_ref = ref;
-  }
+  putArrayHead(view, record, smallest, count, nextFreeArrayRef(CfgView(raw, length), taken));
   ++h->array_count;
   return count;
 }

@@ -274,6 +274,116 @@ bool readCfgFile(const char *fileName, std::vector<uint8_t> *bytes) {
   return ok;
 }
 
+// The drive of the list with that device id; null when none is present.
+PhysicalDevice *presentDrive(ArrayList<PhysicalDevice *> &drives, uint16_t id) {
+  for (uint16_t i = 0; i < drives.getCount(); ++i) {
+    uint16_t deviceId = 0;
+    PhysicalDevice *pd = drives.get(i);
+    if (pd != nullptr && pd->getDeviceId(&deviceId) == 0 && deviceId == id) return pd;
+  }
+  return nullptr;
+}
+
+// Every drive the file names must be present (a missing position excepted): the records take
+// the drives' current sequence numbers, and the arrays' drives are spun up once all are found,
+// so that a file naming an absent drive changes nothing, not even a spin-up. 0 or the status.
+uint32_t claimDrives(const CfgRecords &in, ArrayList<PhysicalDevice *> &drives) {
+  std::vector<PhysicalDevice *> members;
+  for (uint16_t a = 0; a < in.header.array_count; ++a) {
+    const ArrayRecord array = in.array(a);
+    for (unsigned k = 0; k < array.drives(); ++k) {
+      const uint16_t id = *array.deviceId(k);
+      if (id == kVxNoDevice) continue;
+      PhysicalDevice *pd = presentDrive(drives, id);
+      uint16_t seq = 0;
+      if (pd == nullptr || pd->getSeqNum(&seq) != 0) return kStatusFailure;
+      *array.seqNum(k) = seq;
+      members.push_back(pd);
+    }
+  }
+  for (uint16_t s = 0; s < in.header.spare_count; ++s) {
+    VX_SPARE *spare = in.spare(s);
+    PhysicalDevice *pd = presentDrive(drives, spare->device_id);
+    uint16_t seq = 0;
+    if (pd == nullptr || pd->getSeqNum(&seq) != 0) return kStatusFailure;
+    spare->seq_num = seq;
+  }
+  for (PhysicalDevice *pd : members) {
+    const uint32_t status = pd->spinUp();
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+bool leftOut(const VX_LD_CONFIG *ld) { return (ld->parameters.volume_flags & VX_LD_VOLUME_EPD) != 0; }
+
+// Every array goes back but one that only left-out virtual drives span: also one that only a
+// later span of a virtual drive names or that carries none, so that spans and spare
+// dedications find their arrays.
+bool arrayKept(const CfgRecords &in, uint16_t ref) {
+  bool spanned = false, kept = false;
+  for (uint16_t l = 0; l < in.header.ld_count; ++l) {
+    const VX_LD_CONFIG *ld = in.ld(l);
+    for (uint8_t k = 0; k < ld->parameters.span_depth; ++k) {
+      if (ld->span[k].array_ref != ref) continue;
+      spanned = true;
+      kept = kept || !leftOut(ld);
+    }
+  }
+  return !spanned || kept;
+}
+
+// The write to send, in a buffer of the saved size: EPD volumes are not recreated, nor the
+// arrays only they span; every LD record's sequence number is 0.
+std::vector<uint8_t> restoredConfig(const CfgRecords &in, uint32_t size) {
+  for (uint16_t l = 0; l < in.header.ld_count; ++l) in.ld(l)->properties.ld_ref.seq_num = 0;
+  std::vector<uint8_t> out(size, 0);
+  uint8_t *at = out.data() + kHeader;
+  uint16_t arrays = 0, lds = 0;
+  for (uint16_t a = 0; a < in.header.array_count; ++a) {
+    if (!arrayKept(in, in.array(a).ref())) continue;
+    std::memcpy(at, in.array(a).at, in.header.array_size);
+    at += in.header.array_size;
+    ++arrays;
+  }
+  for (uint16_t l = 0; l < in.header.ld_count; ++l) {
+    if (leftOut(in.ld(l))) continue;
+    std::memcpy(at, in.ld(l), sizeof(VX_LD_CONFIG));
+    at += sizeof(VX_LD_CONFIG);
+    ++lds;
+  }
+  for (uint16_t s = 0; s < in.header.spare_count; ++s) {
+    std::memcpy(at, in.spare(s), sizeof(VX_SPARE));
+    at += sizeof(VX_SPARE);
+  }
+  VX_CONFIG_DATA header = in.header;
+  header.array_count = arrays;
+  header.ld_count = lds;
+  header.size = static_cast<uint32_t>(at - out.data());
+  std::memcpy(out.data(), &header, sizeof header);
+  return out;
+}
+
+// The saved controller properties, under the controller's own sequence number, then the SSD
+// cache's list when it names any: the status of the last request.
+uint32_t restoreSettings(Controller *controller, Adapter &adapter, const CfgFileParts &parts) {
+  uint8_t properties[kCfgFilePropertiesSize];
+  std::memcpy(properties, parts.properties, sizeof properties);
+  uint16_t seq = 0;
+  adapter.getseqNum(&seq);
+  std::memcpy(properties, &seq, sizeof seq);
+  DcmdVkiDpParams setProperties(VX_DCMD_CTRL_SET_PROPERTIES, 0, 0, 0,
+                                DpBuffer(properties, sizeof properties), sizeof properties, 0, 0);
+  uint32_t status = static_cast<uint32_t>(controller->sendCommand(&setProperties));
+  if (parts.sscList != nullptr && loadU32(parts.sscList + 4) != 0) {
+    std::vector<uint8_t> list(parts.sscList, parts.sscList + parts.sscListSize);
+    DcmdVkiDpParams setList(VX_DCMD_LD_SSC_TARGET_IDS_SET, kAllTargets, 0, 0,
+                            DpBuffer(list.data(), parts.sscListSize), parts.sscListSize, 0, 0);
+    status = static_cast<uint32_t>(controller->sendCommand(&setList));
+  }
+  return status;
+}
+
 } // namespace
 
 uint32_t RmDataVki::restoreConfiguration(const char *fileName) {
@@ -306,100 +416,14 @@ uint32_t RmDataVki::restoreConfiguration(const char *fileName) {
   if (getPdList(&drives) != 0 || drives == nullptr) return kStatusFailure;
   std::unique_ptr<ArrayList<PhysicalDevice *>, void (*)(ArrayList<PhysicalDevice *> *)> owned(
       drives, &RmDataVki::deletePdList);
-  auto present = [&](uint16_t id) -> PhysicalDevice * {
-    for (uint16_t i = 0; i < drives->getCount(); ++i) {
-      uint16_t deviceId = 0;
-      PhysicalDevice *pd = drives->get(i);
-      if (pd != nullptr && pd->getDeviceId(&deviceId) == 0 && deviceId == id) return pd;
-    }
-    return nullptr;
-  };
+  uint32_t status = claimDrives(in, *drives);
+  if (status != 0) return status;
 
-  // Every drive first: a file naming an absent drive changes nothing, not even a spin-up.
-  std::vector<PhysicalDevice *> members;
-  for (uint16_t a = 0; a < in.header.array_count; ++a) {
-    const ArrayRecord array = in.array(a);
-    for (unsigned k = 0; k < array.drives(); ++k) {
-      const uint16_t id = *array.deviceId(k);
-      if (id == kVxNoDevice) continue;
-      PhysicalDevice *pd = present(id);
-      uint16_t seq = 0;
-      if (pd == nullptr || pd->getSeqNum(&seq) != 0) return kStatusFailure;
-      *array.seqNum(k) = seq;
-      members.push_back(pd);
-    }
-  }
-  for (uint16_t s = 0; s < in.header.spare_count; ++s) {
-    VX_SPARE *spare = in.spare(s);
-    PhysicalDevice *pd = present(spare->device_id);
-    uint16_t seq = 0;
-    if (pd == nullptr || pd->getSeqNum(&seq) != 0) return kStatusFailure;
-    spare->seq_num = seq;
-  }
-  for (PhysicalDevice *pd : members) {
-    const uint32_t status = pd->spinUp();
-    if (status != 0) return status;
-  }
-  for (uint16_t l = 0; l < in.header.ld_count; ++l) in.ld(l)->properties.ld_ref.seq_num = 0;
-
-  // The buffer to send: EPD volumes are not recreated, nor the arrays only they span. Every
-  // other array goes back, also one that only a later span of a virtual drive names or that
-  // carries no virtual drive, so that spans and spare dedications find their arrays.
-  std::vector<uint8_t> out(parts.configSize, 0);
-  uint8_t *at = out.data() + kHeader;
-  uint16_t arrays = 0, lds = 0;
-  auto leftOut = [&](const VX_LD_CONFIG *ld) { return (ld->parameters.volume_flags & VX_LD_VOLUME_EPD) != 0; };
-  for (uint16_t a = 0; a < in.header.array_count; ++a) {
-    const uint16_t ref = in.array(a).ref();
-    bool spanned = false, kept = false;
-    for (uint16_t l = 0; l < in.header.ld_count; ++l) {
-      const VX_LD_CONFIG *ld = in.ld(l);
-      for (uint8_t k = 0; k < ld->parameters.span_depth; ++k) {
-        if (ld->span[k].array_ref != ref) continue;
-        spanned = true;
-        kept = kept || !leftOut(ld);
-      }
-    }
-    if (spanned && !kept) continue;
-    std::memcpy(at, in.array(a).at, in.header.array_size);
-    at += in.header.array_size;
-    ++arrays;
-  }
-  for (uint16_t l = 0; l < in.header.ld_count; ++l) {
-    if (leftOut(in.ld(l))) continue;
-    std::memcpy(at, in.ld(l), sizeof(VX_LD_CONFIG));
-    at += sizeof(VX_LD_CONFIG);
-    ++lds;
-  }
-  for (uint16_t s = 0; s < in.header.spare_count; ++s) {
-    std::memcpy(at, in.spare(s), sizeof(VX_SPARE));
-    at += sizeof(VX_SPARE);
-  }
-  VX_CONFIG_DATA header = in.header;
-  header.array_count = arrays;
-  header.ld_count = lds;
-  header.size = static_cast<uint32_t>(at - out.data());
-  std::memcpy(out.data(), &header, sizeof header);
-
+  std::vector<uint8_t> out = restoredConfig(in, parts.configSize);
   DcmdVkiDpParams add(VX_DCMD_CFG_ADD, 0, 0, 0, DpBuffer(out.data(), parts.configSize), parts.configSize,
                       0, 0);
-  uint32_t status = static_cast<uint32_t>(controller->sendCommand(&add));
+  status = static_cast<uint32_t>(controller->sendCommand(&add));
   if (status != 0) return status;
   if (WinExpLd::getInstance()->isInUseByOs(controller, 0, 0) != 0) return kStatusOsStillUses;
-
-  uint8_t properties[kCfgFilePropertiesSize];
-  std::memcpy(properties, parts.properties, sizeof properties);
-  uint16_t seq = 0;
-  adapter->getseqNum(&seq);
-  std::memcpy(properties, &seq, sizeof seq);
-  DcmdVkiDpParams setProperties(VX_DCMD_CTRL_SET_PROPERTIES, 0, 0, 0,
-                                DpBuffer(properties, sizeof properties), sizeof properties, 0, 0);
-  status = static_cast<uint32_t>(controller->sendCommand(&setProperties));
-  if (parts.sscList != nullptr && loadU32(parts.sscList + 4) != 0) {
-    std::vector<uint8_t> list(parts.sscList, parts.sscList + parts.sscListSize);
-    DcmdVkiDpParams setList(VX_DCMD_LD_SSC_TARGET_IDS_SET, kAllTargets, 0, 0,
-                            DpBuffer(list.data(), parts.sscListSize), parts.sscListSize, 0, 0);
-    status = static_cast<uint32_t>(controller->sendCommand(&setList));
-  }
-  return t.exit(status);
+  return t.exit(restoreSettings(controller, *adapter, parts));
 }

@@ -100,17 +100,6 @@ bool writtenLevel(uint8_t level, bool enhanced, uint16_t total, uint8_t drives, 
   }
 }
 
-// 2 x size / drives on the strip, raised by one strip when the rest passes half of one: the
-// share of every drive of a mirror laid over several spans.
-bool mirrorShare(uint64_t size, uint64_t drives, uint8_t stripCode, uint64_t mask, uint64_t *blocks) {
-  uint64_t share = 0;
-  if (!raid_geometry::perDriveBlocks(VX_PRL_RAID1, drives, size, &share)) return false;
-  const uint64_t aligned = share & mask;
-  const uint64_t strip = raid_geometry::stripBlocks(stripCode);
-  *blocks = share - aligned > strip / 2 ? aligned + strip : aligned;
-  return true;
-}
-
 // The dedicated spares of the plan: one record each, naming every array of the new drive.
 uint32_t putSpares(CfgImage &image, ArrayList<PhysicalDevice *> *spares, uint16_t count,
                    const std::vector<uint16_t> &refs) {
@@ -220,257 +209,369 @@ uint32_t RmDataVki::getCachePolicy(UnConfiguredVd *plan, uint8_t *policy) {
   return 0;
 }
 
-uint32_t RmDataVki::fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd *plan, HeldReply &buffer) {
-  Trace t("fillWrCfgStructForFreshPds");
-  RaidManager *manager = RaidManager::getInstance(getController());
-  Adapter *adapter = nullptr;
-  if (plan == nullptr || vkiData_ == nullptr || manager == nullptr ||
-      manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return kStatusFailure;
-  }
-  uint8_t srl03 = 0, slicing = 0, enhanced = 0;
-  uint32_t status = adapter->isSRL03Supported(&srl03);
-  if (status != 0) return status;
-  const bool flashLine = adapter->isCtrlFlaxoVantorix();
-  const bool extended = adapter->isSupportVxArrayExt();
-  VX_CONFIG_DATA header;
-  if ((status = readCfgHeader(getController(), extended, &header)) != 0) return status;
-  adapter->isSlicingSupportedWithSpanning(&slicing);
-  if (srl03 != 0 && slicing != 0) return kStatusFailure;
-  adapter->isEnhancedRaid1Esupported(&enhanced);
+namespace {
 
-  List<ArrayList<PhysicalDevice *> *> *spans = *plan->getSpanDrvLists();
-  if (spans == nullptr || spans->getCount() == 0 || spans->getCount() > kVxLdMaxSpans) {
-    return kStatusFailure;
-  }
-  const uint16_t n = spans->getCount();
-  ArrayList<PhysicalDevice *> *spares = plan->getSpareList();
-  const uint16_t p = std::min<uint16_t>(plan->getSpareCount(), spares != nullptr ? spares->getCount() : 0);
-  uint8_t level = kPlanLevelNotSet;
-  plan->getPrl(&level);
-  appLog(AppLogLevel::INFO, "      creating the config_data sturct for arrays=%d lds=%d spares=%d", n, 1, p);
-  CfgImage image;
-  if (!image.start(buffer, n, header.array_size, 1, p)) return kStatusFailure;
+// One planned virtual drive written as VX_CONFIG_DATA (the new or restated arrays, one LD
+// record, the dedicated spares): the steps either planner takes, in this order. Each road
+// lays out its own arrays, level and spans.
+class PlannedWrite {
+ public:
+  PlannedWrite(RmDataVki &rm, UnConfiguredVd *plan) : rm_(rm), plan_(plan) {}
+  virtual ~PlannedWrite() = default;
 
-  // New arrays take the smallest refs free in the configuration as it is now.
-  uint8_t *raw = nullptr;
-  uint32_t length = 0;
-  if ((status = vkiData_->getVxCfgData(&raw, 1, &length)) != 0) return status;
-  const CfgView config(raw, length);
-  uint64_t globalMin = 0, mask = 0;
-  uint16_t total = 0;
-  bool mixed = false;
-  for (uint16_t i = 0; i < n; ++i) {
-    uint64_t smallest = 0;
-    if (spans->get(i) == nullptr) return kStatusFailure;
-    if ((status = plan->getMinPdSize(spans->get(i), &smallest)) != 0) return status;
-    if (i == 0 || smallest < globalMin) globalMin = smallest;
-    total = static_cast<uint16_t>(total + spans->get(i)->getCount());
-    mixed = mixed || spans->get(i)->getCount() != spans->get(0)->getCount();
-  }
-  plan->getStripMask(&mask);
-  std::set<uint16_t> taken;
-  std::vector<uint16_t> refs;
-  for (uint16_t i = 0; i < n; ++i) {
-    std::vector<CfgArrayDrive> rows;
-    ArrayList<PhysicalDevice *> *span = spans->get(i);
-    for (uint16_t k = 0; k < span->getCount(); ++k) {
-      CfgArrayDrive row;
-      PhysicalDevice *pd = span->get(k);
-      if (pd == nullptr) return kStatusFailure;
-      if ((status = pd->getDeviceId(&row.deviceId)) != 0 || (status = pd->getSeqNum(&row.seqNum)) != 0) {
-        return status;
-      }
-      row.fwState = VX_PD_STATE_ONLINE;
-      rows.push_back(row);
+  uint32_t build(HeldReply &buffer) {
+    uint32_t status = prepare();
+    if (status != 0) return status;
+    if (!image_.start(buffer, arrays_, header_.array_size, 1, spareCount_)) return kStatusFailure;
+    if ((status = putArrays()) != 0) return status;
+    VX_LD_CONFIG *ld = image_.ld(0);
+    if ((status = putLd(ld)) != 0 || (status = putLevel(ld)) != 0) return status;
+    ld->parameters.span_depth = static_cast<uint8_t>(arrays_);
+    if ((status = sizeSpans()) != 0) return status;
+    for (uint16_t k = 0; k < arrays_; ++k) {
+      uint64_t blocks = 0;
+      if (!spanBlocks(k, ld->parameters.strip_size, &blocks)) return kStatusFailure;
+      ld->span[k].array_ref = refs_[k];
+      ld->span[k].start_block = startBlock();
+      ld->span[k].num_blocks = blocks;
     }
-    refs.push_back(nextFreeArrayRef(config, taken));
-    image.putArray(i, refs.back(), globalMin & mask, rows);
+    return putSpares(image_, spares_, spareCount_, refs_);
   }
 
-  VX_LD_CONFIG *ld = image.ld(0);
-  uint8_t targetId = 0, cachePolicy = 0, value = 0;
-  if (getAvailableTargetId(&targetId) != 0) return kStatusFailure;
-  VdIdVki id(0, targetId, 0xFFFF);
-  plan->setVdId(&id);
-  if ((status = getCachePolicy(plan, &cachePolicy)) != 0) return status;
-  fillPlannedLd(plan, targetId, cachePolicy, ld);
-  plan->getExtOption(&value);
-  if (value != 0) ld->parameters.volume_flags |= 1u << 2;
-  VX_LD_PARAMS &q = ld->parameters;
-  const uint8_t drives = mixed ? 0 : static_cast<uint8_t>(spans->get(0)->getCount());
-  if (!writtenLevel(level, enhanced != 0, total, drives, &q.prl)) return kStatusFailure;
-  q.num_drives = drives;
-  uint8_t rlqMode = 0;
-  plan->getRlqMode(&rlqMode);
-  q.rlq = q.prl == VX_PRL_RAID5 || q.prl == VX_PRL_RAID6                    ? 3
-          : q.prl == VX_PRL_RAID1E && flashLine && rlqMode == 2 ? 1
-                                                                              : 0;
-  q.span_depth = static_cast<uint8_t>(n);
-  uint8_t createMode = 0;
-  plan->getCreateMode(&createMode);
-  if (createMode != 0) {
-    // An SSD-cache drive keeps no power policy, protection information or unmap setting.
-    ld->properties.power_policy = 0;
-    ld->properties.current_power_savings = 0;
-    q.pi_state = 0;
-    ld->properties.flags &= static_cast<uint8_t>(~VX_LD_FLAG_UNMAP);
+ protected:
+  // The adapter's facts, the configuration's header (its array layout), the arrays and spares.
+  virtual uint32_t prepare() = 0;
+  // The array records and their refs; the drive total and whether the spans differ in width.
+  virtual uint32_t putArrays() = 0;
+  // The result when no target id is left.
+  virtual uint32_t noTargetId(uint8_t) { return kStatusFailure; }
+  // The level and what only this road writes of the LD record.
+  virtual uint32_t putLevel(VX_LD_CONFIG *ld) = 0;
+  // What the spans' sizes come from; then each span's blocks per drive and its first block.
+  virtual uint32_t sizeSpans() = 0;
+  virtual bool spanBlocks(uint16_t k, uint8_t stripCode, uint64_t *blocks) = 0;
+  virtual uint64_t startBlock() const { return 0; }
+
+  // The controller's adapter through its manager (looked up first): false when either is missing.
+  bool takeAdapter(RaidManager *manager) {
+    return manager != nullptr && manager->getAdapter(&adapter_) == 0 && adapter_ != nullptr;
+  }
+  // The dedicated spares the plan names, as many as its list holds.
+  void takeSpares() {
+    spares_ = plan_->getSpareList();
+    spareCount_ = std::min<uint16_t>(plan_->getSpareCount(), spares_ != nullptr ? spares_->getCount() : 0);
   }
 
-  uint64_t size = 0, max = 0;
-  plan->getSize(&size);
-  if ((status = plan->getMaxVdSize(&max)) != 0) return status;
-  const bool full = max <= size;
-  const bool spanned = adapter->isMultiSpanRaidLevel(level);
-  uint8_t prl = 0;
-  planPrimaryLevel(level, &prl);
-  for (uint16_t k = 0; k < n; ++k) {
-    const uint16_t d = spans->get(k)->getCount();
-    uint64_t blocks = globalMin & mask;
-    bool fits = true;
-    if (spanned) {
-      if (!full) fits = raid_geometry::perDriveBlocks(prl, d, size / n, &blocks);
-    } else if (prl == VX_PRL_RAID1 && n > 1) {
-      fits = mirrorShare(size, total, q.strip_size, mask, &blocks);
-    } else {
-      fits = raid_geometry::perDriveBlocks(prl, d, size, &blocks);
-    }
-    if (!fits) return kStatusFailure;
-    ld->span[k].array_ref = refs[k];
-    ld->span[k].start_block = 0;
-    ld->span[k].num_blocks = blocks;
-  }
-  if ((status = putSpares(image, spares, p, refs)) != 0) return status;
-  appLog(AppLogLevel::INFO, "Exiting RmDataVki::fillWrCfgStructForFreshPds");
-  return 0;
-}
+  RmDataVki &rm_;
+  UnConfiguredVd *plan_;
+  Adapter *adapter_ = nullptr;
+  uint8_t enhanced_ = 0;  // enhanced RAID 1E
+  VX_CONFIG_DATA header_ = {};
+  uint16_t arrays_ = 0;
+  ArrayList<PhysicalDevice *> *spares_ = nullptr;
+  uint16_t spareCount_ = 0;
+  CfgImage image_;
+  std::vector<uint16_t> refs_;
+  uint16_t total_ = 0;  // drives over all arrays
+  bool mixed_ = false;  // arrays of different widths
+  uint64_t size_ = 0;   // the planned size
+  uint8_t prl_ = 0;     // the planned level's primary one
 
-uint32_t RmDataVki::fillWrCfgStructForFreeSpOnPds(UnCfgdVdOnFreeSpOnPd *plan, HeldReply &buffer) {
-  Trace t("fillWrCfgStructForFreeSpOnPds");
-  DiskGroup *group = nullptr;
-  ArrayList<Array *> *arrays = nullptr;
-  RaidManager *manager = RaidManager::getInstance(getController());
-  Adapter *adapter = nullptr;
-  if (plan == nullptr || vkiData_ == nullptr || plan->getDiskGroup(&group) != 0 ||
-      group->getArrayList(&arrays) != 0 || arrays->getCount() == 0 ||
-      arrays->getCount() > kVxLdMaxSpans || manager == nullptr ||
-      manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
-    return kStatusFailure;
+ private:
+  // The new virtual drive's target id, the planner's own members and the cache policy.
+  uint32_t putLd(VX_LD_CONFIG *ld) {
+    uint8_t targetId = 0, cachePolicy = 0;
+    if (rm_.getAvailableTargetId(&targetId) != 0) return noTargetId(targetId);
+    VdIdVki id(0, targetId, 0xFFFF);
+    plan_->setVdId(&id);
+    const uint32_t status = rm_.getCachePolicy(plan_, &cachePolicy);
+    if (status != 0) return status;
+    fillPlannedLd(plan_, targetId, cachePolicy, ld);
+    return 0;
   }
-  uint8_t enhanced = 0;
-  adapter->isEnhancedRaid1Esupported(&enhanced);
-  const bool extended = adapter->isSupportVxArrayExt();
-  VX_CONFIG_DATA header;
-  uint32_t status = readCfgHeader(getController(), extended, &header);
-  if (status != 0) return status;
-  const uint16_t n = arrays->getCount();
-  ArrayList<PhysicalDevice *> *spares = plan->getSpareList();
-  const uint16_t p = std::min<uint16_t>(plan->getSpareCount(), spares != nullptr ? spares->getCount() : 0);
-  CfgImage image;
-  if (!image.start(buffer, n, header.array_size, 1, p)) return kStatusFailure;
-  uint8_t *raw = nullptr;
-  uint32_t length = 0;
-  if ((status = vkiData_->getVxCfgData(&raw, 0, &length)) != 0) return status;
-  const CfgView config(raw, length);
+};
 
-  std::vector<uint16_t> refs;
-  uint16_t total = 0;
-  bool mixed = false;
-  uint16_t firstCount = 0;
-  for (uint16_t a = 0; a < n; ++a) {
-    Array *array = arrays->get(a);
-    uint16_t ref = 0;
-    ArrayList<PhysicalDevice *> *drives = nullptr;
-    if (array == nullptr || array->getArrayRef(&ref) != 0 || array->getPdList(&drives) != 0) {
+// New arrays on unconfigured drives, one per span drive list.
+class FreshDrivesWrite : public PlannedWrite {
+ public:
+  FreshDrivesWrite(RmDataVki &rm, UnCfgdVdOnFreshPd *plan) : PlannedWrite(rm, plan), fresh_(plan) {}
+
+ private:
+  uint32_t prepare() override {
+    RaidManager *manager = RaidManager::getInstance(rm_.getController());
+    if (fresh_ == nullptr || rm_.vkiData() == nullptr || !takeAdapter(manager)) return kStatusFailure;
+    uint8_t srl03 = 0, slicing = 0;
+    uint32_t status = adapter_->isSRL03Supported(&srl03);
+    if (status != 0) return status;
+    flashLine_ = adapter_->isCtrlFlaxoVantorix();
+    const bool extended = adapter_->isSupportVxArrayExt();
+    if ((status = readCfgHeader(rm_.getController(), extended, &header_)) != 0) return status;
+    adapter_->isSlicingSupportedWithSpanning(&slicing);
+    if (srl03 != 0 && slicing != 0) return kStatusFailure;
+    adapter_->isEnhancedRaid1Esupported(&enhanced_);
+    spans_ = *fresh_->getSpanDrvLists();
+    if (spans_ == nullptr || spans_->getCount() == 0 || spans_->getCount() > kVxLdMaxSpans) {
       return kStatusFailure;
     }
-    refs.push_back(ref);
+    arrays_ = spans_->getCount();
+    takeSpares();
+    appLog(AppLogLevel::INFO, "      creating the config_data sturct for arrays=%d lds=%d spares=%d", arrays_, 1,
+           spareCount_);
+    return 0;
+  }
+
+  // The spans' smallest drive (each array's size), their total and whether they differ.
+  uint32_t measureSpans() {
+    for (uint16_t i = 0; i < arrays_; ++i) {
+      uint64_t smallest = 0;
+      if (spans_->get(i) == nullptr) return kStatusFailure;
+      const uint32_t status = fresh_->getMinPdSize(spans_->get(i), &smallest);
+      if (status != 0) return status;
+      if (i == 0 || smallest < smallest_) smallest_ = smallest;
+      total_ = static_cast<uint16_t>(total_ + spans_->get(i)->getCount());
+      mixed_ = mixed_ || spans_->get(i)->getCount() != spans_->get(0)->getCount();
+    }
+    return 0;
+  }
+
+  uint32_t putArrays() override {
+    // New arrays take the smallest refs free in the configuration as it is now.
+    uint8_t *raw = nullptr;
+    uint32_t length = 0;
+    uint32_t status = rm_.vkiData()->getVxCfgData(&raw, 1, &length);
+    if (status != 0 || (status = measureSpans()) != 0) return status;
+    const CfgView config(raw, length);
+    plan_->getStripMask(&mask_);
+    std::set<uint16_t> taken;
+    for (uint16_t i = 0; i < arrays_; ++i) {
+      std::vector<CfgArrayDrive> rows;
+      ArrayList<PhysicalDevice *> *span = spans_->get(i);
+      for (uint16_t k = 0; k < span->getCount(); ++k) {
+        CfgArrayDrive row;
+        PhysicalDevice *pd = span->get(k);
+        if (pd == nullptr) return kStatusFailure;
+        if ((status = pd->getDeviceId(&row.deviceId)) != 0 || (status = pd->getSeqNum(&row.seqNum)) != 0) {
+          return status;
+        }
+        row.fwState = VX_PD_STATE_ONLINE;
+        rows.push_back(row);
+      }
+      refs_.push_back(nextFreeArrayRef(config, taken));
+      image_.putArray(i, refs_.back(), smallest_ & mask_, rows);
+    }
+    return 0;
+  }
+
+  uint32_t putLevel(VX_LD_CONFIG *ld) override {
+    uint8_t value = 0, rlqMode = 0, createMode = 0;
+    plan_->getExtOption(&value);
+    if (value != 0) ld->parameters.volume_flags |= 1u << 2;
+    VX_LD_PARAMS &q = ld->parameters;
+    const uint8_t drives = mixed_ ? 0 : static_cast<uint8_t>(spans_->get(0)->getCount());
+    plan_->getPrl(&level_);
+    if (!writtenLevel(level_, enhanced_ != 0, total_, drives, &q.prl)) return kStatusFailure;
+    q.num_drives = drives;
+    plan_->getRlqMode(&rlqMode);
+    q.rlq = q.prl == VX_PRL_RAID5 || q.prl == VX_PRL_RAID6              ? 3
+            : q.prl == VX_PRL_RAID1E && flashLine_ && rlqMode == 2 ? 1
+                                                                       : 0;
+    plan_->getCreateMode(&createMode);
+    if (createMode != 0) {
+      // An SSD-cache drive keeps no power policy, protection information or unmap setting.
+      ld->properties.power_policy = 0;
+      ld->properties.current_power_savings = 0;
+      q.pi_state = 0;
+      ld->properties.flags &= static_cast<uint8_t>(~VX_LD_FLAG_UNMAP);
+    }
+    return 0;
+  }
+
+  uint32_t sizeSpans() override {
+    uint64_t max = 0;
+    plan_->getSize(&size_);
+    const uint32_t status = fresh_->getMaxVdSize(&max);
+    if (status != 0) return status;
+    full_ = max <= size_;
+    spanned_ = adapter_->isMultiSpanRaidLevel(level_);
+    planPrimaryLevel(level_, &prl_);
+    return 0;
+  }
+
+  // A spanned level asked whole takes each drive whole; else the level's share of the size.
+  bool spanBlocks(uint16_t k, uint8_t stripCode, uint64_t *blocks) override {
+    const uint16_t d = spans_->get(k)->getCount();
+    *blocks = smallest_ & mask_;
+    if (spanned_) return full_ || raid_geometry::perDriveBlocks(prl_, d, size_ / arrays_, blocks);
+    if (prl_ == VX_PRL_RAID1 && arrays_ > 1) {
+      return raid_geometry::mirroredSpansPerDriveBlocks(total_, size_, stripCode, blocks);
+    }
+    return raid_geometry::perDriveBlocks(prl_, d, size_, blocks);
+  }
+
+  UnCfgdVdOnFreshPd *fresh_;
+  List<ArrayList<PhysicalDevice *> *> *spans_ = nullptr;
+  bool flashLine_ = false;
+  uint8_t level_ = kPlanLevelNotSet;
+  uint64_t smallest_ = 0;  // the smallest drive of all spans
+  uint64_t mask_ = 0;
+  bool full_ = false;      // the whole capacity asked
+  bool spanned_ = false;
+};
+
+// The level written on free space: spans of different widths only for an enhanced RAID 1E
+// (then no width is written); false for a level it has no code for.
+bool freeSpaceLevel(uint8_t level, bool enhanced, uint16_t total, bool mixed, uint8_t *prl, uint8_t *drives) {
+  switch (level) {
+  case VX_PRL_RAID0:
+  case VX_RAID_LEVEL_00: *prl = VX_PRL_RAID0; return true;
+  case VX_PRL_RAID1:
+  case VX_RAID_LEVEL_10:
+    if (enhanced && total >= 3) {
+      *prl = VX_PRL_RAID1E;
+      if (mixed) *drives = 0;
+    } else {
+      *prl = *drives < 3 ? VX_PRL_RAID1 : VX_PRL_RAID1E;
+    }
+    return true;
+  case VX_PRL_RAID5:
+  case VX_RAID_LEVEL_50: *prl = VX_PRL_RAID5; return true;
+  case VX_PRL_RAID6:
+  case VX_RAID_LEVEL_60: *prl = VX_PRL_RAID6; return true;
+  default: return false;
+  }
+}
+
+// A segment of free space on the arrays of a disk group: each array restated.
+class FreeSpaceWrite : public PlannedWrite {
+ public:
+  FreeSpaceWrite(RmDataVki &rm, UnCfgdVdOnFreeSpOnPd *plan) : PlannedWrite(rm, plan), free_(plan) {}
+
+ private:
+  uint32_t prepare() override {
+    DiskGroup *group = nullptr;
+    RaidManager *manager = RaidManager::getInstance(rm_.getController());
+    if (free_ == nullptr || rm_.vkiData() == nullptr || free_->getDiskGroup(&group) != 0 ||
+        group->getArrayList(&groupArrays_) != 0 || groupArrays_->getCount() == 0 ||
+        groupArrays_->getCount() > kVxLdMaxSpans || !takeAdapter(manager)) {
+      return kStatusFailure;
+    }
+    adapter_->isEnhancedRaid1Esupported(&enhanced_);
+    const bool extended = adapter_->isSupportVxArrayExt();
+    const uint32_t status = readCfgHeader(rm_.getController(), extended, &header_);
+    if (status != 0) return status;
+    arrays_ = groupArrays_->getCount();
+    takeSpares();
+    return 0;
+  }
+
+  // An array whose first virtual drive is optimal is written from the live objects; any other
+  // is copied whole from the configuration.
+  uint32_t putArray(uint16_t a, Array *array, uint16_t ref, ArrayList<PhysicalDevice *> *drives,
+                    const CfgView &config) {
     ArrayList<VirtualDisk *> *vds = nullptr;
     uint8_t state = 0;
     const bool optimal = array->getVdList(&vds) == 0 && vds->getCount() != 0 && vds->get(0) != nullptr &&
                          vds->get(0)->getState(&state) == 0 && state == VX_LD_STATE_OPTIMAL;
-    if (optimal) {
-      std::vector<CfgArrayDrive> rows;
-      uint64_t size = 0;
-      if ((status = array->getSize(&size)) != 0) return status;
-      for (uint16_t k = 0; k < drives->getCount(); ++k) {
-        CfgArrayDrive row;
-        PhysicalDevice *pd = drives->get(k);
-        if (pd == nullptr || pd->getDeviceId(&row.deviceId) != 0 || pd->getSeqNum(&row.seqNum) != 0 ||
-            pd->getFwState(&row.fwState) != 0) {
-          return kStatusFailure;
-        }
-        rows.push_back(row);
-      }
-      image.putArray(a, ref, size, rows);
-    } else {
+    if (!optimal) {
       const CfgArrayView record = config.findArray(ref);
       if (!record.present()) return kStatusFailure;
-      image.copyArray(a, record);
+      image_.copyArray(a, record);
+      return 0;
     }
-    total = static_cast<uint16_t>(total + drives->getCount());
-    if (a == 0) firstCount = drives->getCount();
-    mixed = mixed || drives->getCount() != firstCount;
+    std::vector<CfgArrayDrive> rows;
+    uint64_t size = 0;
+    const uint32_t status = array->getSize(&size);
+    if (status != 0) return status;
+    for (uint16_t k = 0; k < drives->getCount(); ++k) {
+      CfgArrayDrive row;
+      PhysicalDevice *pd = drives->get(k);
+      if (pd == nullptr || pd->getDeviceId(&row.deviceId) != 0 || pd->getSeqNum(&row.seqNum) != 0 ||
+          pd->getFwState(&row.fwState) != 0) {
+        return kStatusFailure;
+      }
+      rows.push_back(row);
+    }
+    image_.putArray(a, ref, size, rows);
+    return 0;
   }
 
-  VX_LD_CONFIG *ld = image.ld(0);
-  uint8_t targetId = 0, cachePolicy = 0, level = kPlanLevelNotSet, max = 0;
-  if (getAvailableTargetId(&targetId) != 0) {
-    adapter->getMaxAllowedVd(&max);
+  uint32_t putArrays() override {
+    uint8_t *raw = nullptr;
+    uint32_t length = 0;
+    uint32_t status = rm_.vkiData()->getVxCfgData(&raw, 0, &length);
+    if (status != 0) return status;
+    const CfgView config(raw, length);
+    for (uint16_t a = 0; a < arrays_; ++a) {
+      Array *array = groupArrays_->get(a);
+      uint16_t ref = 0;
+      ArrayList<PhysicalDevice *> *drives = nullptr;
+      if (array == nullptr || array->getArrayRef(&ref) != 0 || array->getPdList(&drives) != 0) {
+        return kStatusFailure;
+      }
+      refs_.push_back(ref);
+      if ((status = putArray(a, array, ref, drives, config)) != 0) return status;
+      total_ = static_cast<uint16_t>(total_ + drives->getCount());
+      if (a == 0) firstCount_ = drives->getCount();
+      mixed_ = mixed_ || drives->getCount() != firstCount_;
+    }
+    return 0;
+  }
+
+  uint32_t noTargetId(uint8_t targetId) override {
+    uint8_t max = 0;
+    adapter_->getMaxAllowedVd(&max);
     return targetId == max ? kRmVdLimitReached : kStatusFailure;
   }
-  VdIdVki id(0, targetId, 0xFFFF);
-  plan->setVdId(&id);
-  if ((status = getCachePolicy(plan, &cachePolicy)) != 0) return status;
-  fillPlannedLd(plan, targetId, cachePolicy, ld);
-  plan->getInitOption(&ld->properties.no_bgi);
-  plan->getPrl(&level);
-  VX_LD_PARAMS &q = ld->parameters;
-  uint8_t drives = firstCount;
-  switch (level) {
-  case VX_PRL_RAID0:
-  case VX_RAID_LEVEL_00: q.prl = VX_PRL_RAID0; break;
-  case VX_PRL_RAID1:
-  case VX_RAID_LEVEL_10:
-    if (enhanced != 0 && total >= 3) {
-      q.prl = VX_PRL_RAID1E;
-      if (mixed) drives = 0;
-    } else {
-      q.prl = firstCount < 3 ? VX_PRL_RAID1 : VX_PRL_RAID1E;
-    }
-    break;
-  case VX_PRL_RAID5:
-  case VX_RAID_LEVEL_50: q.prl = VX_PRL_RAID5; break;
-  case VX_PRL_RAID6:
-  case VX_RAID_LEVEL_60: q.prl = VX_PRL_RAID6; break;
-  default: return kStatusFailure;
-  }
-  q.num_drives = drives;
-  q.rlq = q.prl == VX_PRL_RAID5 || q.prl == VX_PRL_RAID6 ? 3 : 0;
-  q.span_depth = static_cast<uint8_t>(n);
 
-  ArraySpaceInfo *segment = nullptr;
-  if (plan->getFreeSpace(&segment) != 0 || segment == nullptr) return kStatusFailure;
-  uint64_t size = 0, mask = 0;
-  plan->getSize(&size);
-  plan->getStripMask(&mask);
-  uint8_t prl = 0;
-  planPrimaryLevel(level, &prl);
-  for (uint16_t k = 0; k < n; ++k) {
-    ArrayList<PhysicalDevice *> *members = nullptr;
-    arrays->get(k)->getPdList(&members);
-    uint64_t blocks = 0;
-    const bool fits = prl == VX_PRL_RAID1 && enhanced != 0 && n >= 2
-                          ? mirrorShare(size, total, q.strip_size, mask, &blocks)
-                          : raid_geometry::perDriveBlocks(prl, members->getCount(), size / n, &blocks);
-    if (!fits) return kStatusFailure;
-    ld->span[k].array_ref = refs[k];
-    ld->span[k].start_block = segment->getStartBlock();
-    ld->span[k].num_blocks = blocks;
+  uint32_t putLevel(VX_LD_CONFIG *ld) override {
+    free_->getInitOption(&ld->properties.no_bgi);
+    free_->getPrl(&level_);
+    VX_LD_PARAMS &q = ld->parameters;
+    uint8_t drives = firstCount_;
+    if (!freeSpaceLevel(level_, enhanced_ != 0, total_, mixed_, &q.prl, &drives)) return kStatusFailure;
+    q.num_drives = drives;
+    q.rlq = q.prl == VX_PRL_RAID5 || q.prl == VX_PRL_RAID6 ? 3 : 0;
+    return 0;
   }
-  if ((status = putSpares(image, spares, p, refs)) != 0) return status;
-  appLog(AppLogLevel::INFO, "Exiting RmDataVki::fillWrCfgStructForFreeSpOnPds");
-  return 0;
+
+  uint32_t sizeSpans() override {
+    if (free_->getFreeSpace(&segment_) != 0 || segment_ == nullptr) return kStatusFailure;
+    plan_->getSize(&size_);
+    planPrimaryLevel(level_, &prl_);
+    return 0;
+  }
+
+  // Every span takes its share of the size from the segment's first block on.
+  bool spanBlocks(uint16_t k, uint8_t stripCode, uint64_t *blocks) override {
+    ArrayList<PhysicalDevice *> *members = nullptr;
+    groupArrays_->get(k)->getPdList(&members);
+    if (prl_ == VX_PRL_RAID1 && enhanced_ != 0 && arrays_ >= 2) {
+      return raid_geometry::mirroredSpansPerDriveBlocks(total_, size_, stripCode, blocks);
+    }
+    return raid_geometry::perDriveBlocks(prl_, members->getCount(), size_ / arrays_, blocks);
+  }
+
+  uint64_t startBlock() const override { return segment_->getStartBlock(); }
+
+  UnCfgdVdOnFreeSpOnPd *free_;
+  ArrayList<Array *> *groupArrays_ = nullptr;
+  uint16_t firstCount_ = 0;
+  uint8_t level_ = kPlanLevelNotSet;
+  ArraySpaceInfo *segment_ = nullptr;
+};
+
+} // namespace
+
+uint32_t RmDataVki::fillWrCfgStructForFreshPds(UnCfgdVdOnFreshPd *plan, HeldReply &buffer) {
+  Trace t("fillWrCfgStructForFreshPds");
+  FreshDrivesWrite write(*this, plan);
+  return t.exit(write.build(buffer));
+}
+
+uint32_t RmDataVki::fillWrCfgStructForFreeSpOnPds(UnCfgdVdOnFreeSpOnPd *plan, HeldReply &buffer) {
+  Trace t("fillWrCfgStructForFreeSpOnPds");
+  FreeSpaceWrite write(*this, plan);
+  return t.exit(write.build(buffer));
 }
 
 namespace {

@@ -259,6 +259,211 @@ bool extensionText(const uint8_t *image, uint32_t size, uint32_t at, const char 
   return true;
 }
 
+// The application texts of an image and their lengths (one or two, by kind).
+struct AppTexts {
+  const char *text[2] = {nullptr, nullptr};
+  uint32_t length[2] = {0, 0};
+};
+
+void imageError() { appLog(kLogLevel, "PSOCProgramming: error in image file"); }
+
+// The one-application kind: its text at the header's offset, of the header's size.
+bool quorielTexts(const uint8_t *image, uint32_t size, AppTexts *texts) {
+  const uint32_t length = word(image + 8);
+  const uint32_t at = word(image + 12);
+  if (at > size || length > size - at) return false;
+  texts->text[0] = reinterpret_cast<const char *>(image + at);
+  texts->length[0] = length;
+  return true;
+}
+
+// The two-application kind: each text in an extension block, the second block named by the
+// first.
+bool plimTexts(const uint8_t *image, uint32_t size, AppTexts *texts) {
+  uint32_t second = 0, unused = 0;
+  if (!extensionText(image, size, word(image + 124), &texts->text[0], &texts->length[0], &second) ||
+      !extensionText(image, size, second, &texts->text[1], &texts->length[1], &unused)) {
+    return false;
+  }
+  appLog(kLogLevel, "PSOCProgramming:: hdr %x ext1 base %x, image0 size %x, ext2 base %x, image1 size %x", 0,
+         word(image + 124), texts->length[0], second, texts->length[1]);
+  return true;
+}
+
+// The PSoC kinds, by the type name of the image's component header.
+struct PsocKind {
+  char name[5];
+  const char *logged;
+  uint32_t maxTransfer;
+  int apps;
+  bool (*texts)(const uint8_t *image, uint32_t size, AppTexts *texts);
+};
+constexpr PsocKind kPsocKinds[] = {
+    {"PSOC", "PSOCProgramming: Quoriel PSoC", kTransferQuoriel, 1, quorielTexts},
+    {"PBLP", "PSOCProgramming: Plim PSoC", kTransferPlim, 2, plimTexts},
+};
+
+// The image's kind and application texts; every offset and size the header gives is checked
+// against the image before it is used. Null when the image is none.
+const PsocKind *findTexts(const uint8_t *image, uint32_t size, AppTexts *texts) {
+  if (size < kHeaderBytes) {
+    imageError();
+    return nullptr;
+  }
+  for (const PsocKind &kind : kPsocKinds) {
+    if (std::memcmp(image + 16, kind.name, 4) != 0) continue;
+    appLog(kLogLevel, "%s", kind.logged);
+    if (kind.texts(image, size, texts)) return &kind;
+    imageError();
+    return nullptr;
+  }
+  imageError();
+  return nullptr;
+}
+
+// Each application's header line read, the two of the two-application kind alike, and every
+// row line valid: all before the bootloader is entered.
+bool readApplications(const PsocKind &kind, const AppTexts &texts, AppImage *apps) {
+  int32_t error = 0;
+  for (int a = 0; a < kind.apps; ++a) {
+    const int32_t e = CyBtldr_ProcessImage(static_cast<uint8_t>(a), texts.text[a], texts.length[a], &apps[a]);
+    if (error == 0) error = e;
+  }
+  if (error == 0 && kind.apps == 2 &&
+      (apps[0].siliconId != apps[1].siliconId || apps[0].siliconRevision != apps[1].siliconRevision ||
+       apps[0].checksumType != apps[1].checksumType)) {
+    appLog(kLogLevel, "PSOCProgramming: failed with app mismatch");
+    for (int a = 0; a < 2; ++a) {
+      appLog(kLogLevel, "PSOCProgramming: appId %d, siliconId 0x%08x, siliconRev 0x%08x, chksumType 0x%08x", a,
+             apps[a].siliconId, apps[a].siliconRevision, apps[a].checksumType);
+    }
+    error = kStatusSignedFailure;
+  }
+  for (int a = 0; a < kind.apps && error == 0; ++a) error = rowsValid(apps[a]);
+  if (error != 0) {
+    appLog(kLogLevel, "PSOCProgramming: error in cypress image file");
+    return false;
+  }
+  return true;
+}
+
+// The bootloader entered, at most ten attempts, each refused one released and a second
+// waited.
+bool startBootloader(Host &host, const AppImage &app) {
+  uint32_t version = 0;
+  int32_t started = kStatusSignedFailure;
+  int attempt = 0;
+  for (; attempt < kStartAttempts; ++attempt) {
+    started = host.start(app, &version);
+    if (started == 0) {
+      appLog(kLogLevel, "PSOCProgramming: bootloader started");
+      break;
+    }
+    appLog(kLogLevel, "PSOCProgramming: Issuing psocRelease");
+    appLog(kLogLevel, "PSOCProgramming: psocRelease retVal:%d", psocRelease());
+    appLog(kLogLevel, "PSOCProgramming: Sleeping.zzz...");
+    platform::sleepMilliseconds(kRetryWaitMs);
+  }
+  if (attempt == kStartAttempts) {
+    appLog(kLogLevel, "PSOCProgramming: start bootloader operation: error 0x%08x\n", static_cast<unsigned>(started));
+  }
+  if (started != 0) {
+    appLog(kLogLevel, "PSOCProgramming: start bootloader operation: failed with error 0x%08x\n",
+           static_cast<unsigned>(started));
+    return false;
+  }
+  appLog(kLogLevel, "PSOCProgramming: start bootloader operation: bootloaderVer 0x%08x\n", version);
+  if (attempt > 0) {
+    appLog(kLogLevel, "PSOCProgramming: NOTE-The start bootloader operation required (%d) retries !\n", attempt);
+  }
+  return true;
+}
+
+// The one-application kind: application 0 written, the channel released.
+int32_t programOnly(Host &host, const AppImage &app) {
+  // Only a bootloader with a second application answers for it: one application image would
+  // go over the one that runs there, or stand beside it never started. Asked before any row
+  // is written, and the bootloader is left at once.
+  bool valid = false, active = false;
+  const int32_t second = host.appStatus(1, &valid, &active);
+  if (second == 0 || second == kStatusSignedFailure) {
+    if (second == 0) {
+      appLog(kLogLevel, "PSOCProgramming: the PSoC holds two applications, the image one");
+    } else {
+      appLog(kLogLevel, "PSOCProgramming: get app status for appId %d: failed with error 0x%08x", 1,
+             static_cast<unsigned>(second));
+    }
+    host.end();
+    return kStatusSignedFailure;
+  }
+  appLog(kLogLevel, "PSOCProgramming: Program Image appId=%d", 0);
+  const bool programmed = CyBtldr_ProgramImage(host, 0, app);
+  const int32_t released = psocRelease();
+  if (released == 0 && programmed) {
+    appLog(kLogLevel, "PSOCProgramming: Quoriel: Done PSOC programming, Please reboot");
+    return 0;
+  }
+  appLog(kLogLevel, "PSOCProgramming: psocReleaseChannel: failed with retVal 0x%08x or programmedDevice=0x%08x",
+         static_cast<unsigned>(released), programmed ? 1u : 0u);
+  return kStatusSignedFailure;
+}
+
+// The two-application kind: the first application that is not active is written (*programmed,
+// -1 when both are active; *good whether its rows went in). False when a status query failed:
+// the bootloader is then left.
+bool programInactive(Host &host, const AppImage *apps, int *programmed, bool *good) {
+  for (uint8_t a = 0; a < 2 && *programmed < 0; ++a) {
+    bool valid = false, active = false;
+    const int32_t status = host.appStatus(a, &valid, &active);
+    if (status != 0) {
+      appLog(kLogLevel, "PSOCProgramming: get app status for appId %d: failed with error 0x%08x", a,
+             static_cast<unsigned>(status));
+      host.end();
+      return false;
+    }
+    appLog(kLogLevel, "PSOCProgramming: get app status for appId %d: isValid %d isActive %d", a, valid, active);
+    if (active) continue;
+    *programmed = a;
+    *good = CyBtldr_ProgramImage(host, a, apps[a]);
+  }
+  return true;
+}
+
+// The written application made the one to start and verified; a failed verification makes
+// the other the one to start again.
+bool activateAndVerify(Host &host, uint8_t programmed) {
+  const int32_t set = host.setActive(programmed);
+  if (set != 0) {
+    appLog(kLogLevel, "PSOCProgramming: CyBtldr_SetApplicationStatus failed with error 0x%08x",
+           static_cast<unsigned>(set));
+    return false;
+  }
+  appLog(kLogLevel, "PSOCProgramming: CyBtldr_SetApplicationStatus succeeded");
+  const int32_t verified = host.verify(programmed);
+  if (verified != 0) {
+    appLog(kLogLevel, "PSOCProgramming:CyBtldr_VerifyApplication failed with error 0x%08x",
+           static_cast<unsigned>(verified));
+    host.setActive(static_cast<uint8_t>(programmed == 0 ? 1 : 0));
+    return false;
+  }
+  appLog(kLogLevel, "PSOCProgramming: CyBtldr_VerifyApplication succeeded");
+  return true;
+}
+
+// The two-application kind, from the status queries to the end of the bootload operation.
+int32_t programTwo(Host &host, const AppImage *apps) {
+  int programmed = -1;
+  bool good = true;
+  if (!programInactive(host, apps, &programmed, &good)) return kStatusSignedFailure;
+  appLog(kLogLevel, "PSOCProgramming: Setting application status");
+  if (programmed >= 0 && good) good = activateAndVerify(host, static_cast<uint8_t>(programmed));
+  appLog(kLogLevel, "PSOCProgramming: CyBtldr_EndBootloadOperation for Plim");
+  host.end();
+  appLog(kLogLevel, "PSOCProgramming: exit bootloader operation");
+  appLog(kLogLevel, "PSOCProgramming: Done PSOC programming, Please reboot. Exit\n");
+  return programmed >= 0 && good ? 0 : kStatusSignedFailure;
+}
+
 }  // namespace
 
 int PSOCHandler::LineReader::readLine(std::string *line) {
@@ -283,164 +488,17 @@ int32_t PSOCHandler::PSOCProgramming(uint32_t ctrlId, const uint8_t *image, uint
   }
   appLog(kLogLevel, "PSOCProgramming:Find flash header");
   appLog(kLogLevel, "PSOCProgramming:Checking flash header");
-  // Every offset and size the header gives is checked against the image before it is used.
-  if (size < kHeaderBytes) {
-    appLog(kLogLevel, "PSOCProgramming: error in image file");
-    return kStatusSignedFailure;
-  }
-  const bool quoriel = std::memcmp(image + 16, "PSOC", 4) == 0;
-  const bool plim = std::memcmp(image + 16, "PBLP", 4) == 0;
+  AppTexts texts;
+  const PsocKind *kind = findTexts(image, size, &texts);
+  if (kind == nullptr) return kStatusSignedFailure;
   AppImage apps[2];
-  Host host;
-  const char *texts[2] = {nullptr, nullptr};
-  uint32_t lengths[2] = {0, 0};
-  if (quoriel) {
-    appLog(kLogLevel, "PSOCProgramming: Quoriel PSoC");
-    host.maxTransfer = kTransferQuoriel;
-    const uint32_t length = word(image + 8);
-    const uint32_t at = word(image + 12);
-    if (at > size || length > size - at) {
-      appLog(kLogLevel, "PSOCProgramming: error in image file");
-      return kStatusSignedFailure;
-    }
-    texts[0] = reinterpret_cast<const char *>(image + at);
-    lengths[0] = length;
-  } else if (plim) {
-    appLog(kLogLevel, "PSOCProgramming: Plim PSoC");
-    host.maxTransfer = kTransferPlim;
-    uint32_t second = 0, unused = 0;
-    if (!extensionText(image, size, word(image + 124), &texts[0], &lengths[0], &second) ||
-        !extensionText(image, size, second, &texts[1], &lengths[1], &unused)) {
-      appLog(kLogLevel, "PSOCProgramming: error in image file");
-      return kStatusSignedFailure;
-    }
-    appLog(kLogLevel, "PSOCProgramming:: hdr %x ext1 base %x, image0 size %x, ext2 base %x, image1 size %x", 0,
-           word(image + 124), lengths[0], second, lengths[1]);
-  } else {
-    appLog(kLogLevel, "PSOCProgramming: error in image file");
-    return kStatusSignedFailure;
-  }
-  const int count = plim ? 2 : 1;
-  int32_t error = 0;
-  for (int a = 0; a < count; ++a) {
-    const int32_t e = CyBtldr_ProcessImage(static_cast<uint8_t>(a), texts[a], lengths[a], &apps[a]);
-    if (error == 0) error = e;
-  }
-  if (error == 0 && plim &&
-      (apps[0].siliconId != apps[1].siliconId || apps[0].siliconRevision != apps[1].siliconRevision ||
-       apps[0].checksumType != apps[1].checksumType)) {
-    appLog(kLogLevel, "PSOCProgramming: failed with app mismatch");
-    for (int a = 0; a < 2; ++a) {
-      appLog(kLogLevel, "PSOCProgramming: appId %d, siliconId 0x%08x, siliconRev 0x%08x, chksumType 0x%08x", a,
-             apps[a].siliconId, apps[a].siliconRevision, apps[a].checksumType);
-    }
-    error = kStatusSignedFailure;
-  }
-  for (int a = 0; a < count && error == 0; ++a) error = rowsValid(apps[a]);
-  if (error != 0) {
-    appLog(kLogLevel, "PSOCProgramming: error in cypress image file");
-    return kStatusSignedFailure;
-  }
+  if (!readApplications(*kind, texts, apps)) return kStatusSignedFailure;
   appLog(kLogLevel, "PSOCProgramming: siliconId 0x%08x, siliconRev 0x%08x, chksumType 0x%08x",
          apps[0].siliconId, apps[0].siliconRevision, apps[0].checksumType);
+  Host host;
+  host.maxTransfer = kind->maxTransfer;
   host.checksumType = apps[0].checksumType;
-
-  uint32_t version = 0;
-  int32_t started = kStatusSignedFailure;
-  int attempt = 0;
-  for (; attempt < kStartAttempts; ++attempt) {
-    started = host.start(apps[0], &version);
-    if (started == 0) {
-      appLog(kLogLevel, "PSOCProgramming: bootloader started");
-      break;
-    }
-    appLog(kLogLevel, "PSOCProgramming: Issuing psocRelease");
-    appLog(kLogLevel, "PSOCProgramming: psocRelease retVal:%d", psocRelease());
-    appLog(kLogLevel, "PSOCProgramming: Sleeping.zzz...");
-    platform::sleepMilliseconds(kRetryWaitMs);
-  }
-  if (attempt == kStartAttempts) {
-    appLog(kLogLevel, "PSOCProgramming: start bootloader operation: error 0x%08x\n",
-           static_cast<unsigned>(started));
-  }
-  if (started != 0) {
-    appLog(kLogLevel, "PSOCProgramming: start bootloader operation: failed with error 0x%08x\n",
-           static_cast<unsigned>(started));
-    return kStatusSignedFailure;
-  }
-  appLog(kLogLevel, "PSOCProgramming: start bootloader operation: bootloaderVer 0x%08x\n", version);
-  if (attempt > 0) {
-    appLog(kLogLevel, "PSOCProgramming: NOTE-The start bootloader operation required (%d) retries !\n", attempt);
-  }
+  if (!startBootloader(host, apps[0])) return kStatusSignedFailure;
   appLog(kLogLevel, "PSOCProgramming: Checking application status");
-  if (quoriel) {
-    // Only a bootloader with a second application answers for it: one application image
-    // would go over the one that runs there, or stand beside it never started. Asked before
-    // any row is written, and the bootloader is left at once.
-    bool valid = false, active = false;
-    const int32_t second = host.appStatus(1, &valid, &active);
-    if (second == 0 || second == kStatusSignedFailure) {
-      if (second == 0) {
-        appLog(kLogLevel, "PSOCProgramming: the PSoC holds two applications, the image one");
-      } else {
-        appLog(kLogLevel, "PSOCProgramming: get app status for appId %d: failed with error 0x%08x", 1,
-               static_cast<unsigned>(second));
-      }
-      host.end();
-      return kStatusSignedFailure;
-    }
-    appLog(kLogLevel, "PSOCProgramming: Program Image appId=%d", 0);
-    const bool programmed = CyBtldr_ProgramImage(host, 0, apps[0]);
-    const int32_t released = psocRelease();
-    if (released == 0 && programmed) {
-      appLog(kLogLevel, "PSOCProgramming: Quoriel: Done PSOC programming, Please reboot");
-      return 0;
-    }
-    appLog(kLogLevel, "PSOCProgramming: psocReleaseChannel: failed with retVal 0x%08x or programmedDevice=0x%08x",
-           static_cast<unsigned>(released), programmed ? 1u : 0u);
-    return kStatusSignedFailure;
-  }
-  int programmed = -1;
-  bool good = true;
-  for (uint8_t a = 0; a < 2 && programmed < 0; ++a) {
-    bool valid = false, active = false;
-    const int32_t status = host.appStatus(a, &valid, &active);
-    if (status != 0) {
-      appLog(kLogLevel, "PSOCProgramming: get app status for appId %d: failed with error 0x%08x", a,
-             static_cast<unsigned>(status));
-      host.end();
-      return kStatusSignedFailure;
-    }
-    appLog(kLogLevel, "PSOCProgramming: get app status for appId %d: isValid %d isActive %d", a, valid, active);
-    if (active) continue;
-    programmed = a;
-    good = CyBtldr_ProgramImage(host, a, apps[a]);
-  }
-  appLog(kLogLevel, "PSOCProgramming: Setting application status");
-  if (programmed >= 0 && good) {
-    const int32_t set = host.setActive(static_cast<uint8_t>(programmed));
-    if (set == 0) {
-      appLog(kLogLevel, "PSOCProgramming: CyBtldr_SetApplicationStatus succeeded");
-    } else {
-      appLog(kLogLevel, "PSOCProgramming: CyBtldr_SetApplicationStatus failed with error 0x%08x",
-             static_cast<unsigned>(set));
-      good = false;
-    }
-  }
-  if (programmed >= 0 && good) {
-    const int32_t verified = host.verify(static_cast<uint8_t>(programmed));
-    if (verified == 0) {
-      appLog(kLogLevel, "PSOCProgramming: CyBtldr_VerifyApplication succeeded");
-    } else {
-      appLog(kLogLevel, "PSOCProgramming:CyBtldr_VerifyApplication failed with error 0x%08x",
-             static_cast<unsigned>(verified));
-      good = false;
-      host.setActive(static_cast<uint8_t>(programmed == 0 ? 1 : 0));
-    }
-  }
-  appLog(kLogLevel, "PSOCProgramming: CyBtldr_EndBootloadOperation for Plim");
-  host.end();
-  appLog(kLogLevel, "PSOCProgramming: exit bootloader operation");
-  appLog(kLogLevel, "PSOCProgramming: Done PSOC programming, Please reboot. Exit\n");
-  return programmed >= 0 && good ? 0 : kStatusSignedFailure;
+  return kind->apps == 1 ? programOnly(host, apps[0]) : programTwo(host, apps);
 }

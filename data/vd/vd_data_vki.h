@@ -75,12 +75,17 @@ class VdDataVki : public VdData {
   uint8_t targetId() const;
   bool isToBeCreated() const;
   const VX_LD_INFO *heldLdInfo() const { return ldInfo_.get(); }
+  // The drive's GUID text from the controller's GUID list, empty when not known.
+  std::string guidOfDrive();
 
  protected:
   // Property setters (built with the update protocol) mark the block changed.
   void markPropsDirty() { propsDirty_ = 1; }
 
  private:
+  // The members of the list row (vd_row.cpp), which read the blocks as they stand at each.
+  struct ListRowRun;
+
   // Reads the first sectors (and a GPT behind a protective MBR) into hasBootPartition_ and
   // hasUserPartition_: 0, or the status of what could not be read.
   uint32_t scanPartitions();
@@ -93,8 +98,6 @@ class VdDataVki : public VdData {
   uint32_t ldReference() const;
   // Sends a request without data carrying the LD reference and the flag in byte 4.
   uint32_t sendLdRequest(uint32_t opcode, uint8_t flag);
-  // The drive's GUID text from the controller's GUID list, empty when not known.
-  std::string guidOfDrive();
 
   uint8_t hasBootPartition_ = 0;
   uint8_t hasUserPartition_ = 0;

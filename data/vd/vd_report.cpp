@@ -119,15 +119,302 @@ std::string VdDataVki::guidOfDrive() {
   return "";
 }
 
+namespace {
+
+// The reads the property rows need, made before the first row.
+struct Fetched {
+  uint8_t strip = 0, depth = 0, perSpan = 0, prl = 0, diskCache = 0, encryption = 0, pi = 0;
+  VX_LD_PROGRESS progress = {};
+};
+
+// A failure of any ends the report.
+uint32_t fetchValues(VdDataVki &vd, Adapter &adapter, Fetched &f) {
+  uint32_t status = 0;
+  if ((status = vd.getStripeSize(&f.strip)) != 0 || (status = vd.getSpanDepth(&f.depth)) != 0 ||
+      (status = vd.getNumDrivesPerSpan(&f.perSpan)) != 0 || (status = vd.getPrl(&f.prl)) != 0 ||
+      (status = vd.getDiskCachePolicy(&f.diskCache)) != 0 ||
+      (status = vd.getEncryptionType(&f.encryption)) != 0 || (status = adapter.isPISupported(&f.pi)) != 0 ||
+      (status = vd.getProgress(&f.progress)) != 0) {
+    return status;
+  }
+  return 0;
+}
+
+// What the property rows of the report read: the values fetched first, the drive's blocks as
+// the report found them, what an earlier row asked for a later one, and the status the report
+// answers.
+struct ReportRun : Fetched {
+  VdDataVki &vd;
+  Adapter &adapter;
+  Controller *controller;
+  const VX_LD_PROP &props;
+  const VX_LD_PARAMS &params;
+  bool sscd;
+  bool iec;
+  uint8_t emulatedDrives = 0;  // the adapter's answer, asked at the emulated-drive row
+  bool mfcRead = false;        // the manufacturing defaults were read
+  VX_MFC_DEFAULTS mfc = {};
+  uint32_t result = 0;  // a read that failed without ending the report
+};
+
+// The target ids of the SSD-cache association list; false when it cannot be read (*status:
+// the read's answer).
+bool sscdTargets(VdDataVki &vd, std::vector<uint8_t> &ids, uint32_t *status) {
+  uint8_t *list = nullptr;
+  *status = vd.getSscdTargetIdsList(&list);
+  const bool read = *status == 0 && list != nullptr;
+  if (read) {
+    // The list's count is bounded to the buffer by getSscdTargetIdsList.
+    uint32_t n = TargetIdListView(list, kVxTargetIdListHeaderSize).statedCount();
+    TargetIdListView view(list, uint64_t(kVxTargetIdListHeaderSize) + n);
+    for (uint32_t i = 0; i < view.count(); ++i) ids.push_back(view.targetId(i));
+  }
+  delete[] list;
+  return read;
+}
+
+// The property rows, in the report's order. A row adds its members (none where its condition
+// fails); a status other than 0 ends the report without the properties.
+using PropertyRow = uint32_t (*)(ReportRun &, json::Object &);
+
+uint32_t stripSizeRow(ReportRun &r, json::Object &p) {
+  if (!r.sscd) {
+    p["Strip Size"] = text(r.strip == 0 ? "512Bytes" : kbText(raid_geometry::stripKB(r.strip), r.iec));
+  }
+  return 0;
+}
+
+uint32_t blocksRow(ReportRun &r, json::Object &p) {
+  if (const VX_LD_INFO *info = r.vd.heldLdInfo()) {
+    p["Number of Blocks"] = json::UInt64(info->size, json::FORMAT_INTEGER);
+  }
+  return 0;
+}
+
+uint32_t emulatedDriveRow(ReportRun &r, json::Object &p) {
+  r.adapter.isSupportEmulatedDrives(&r.emulatedDrives);
+  if (r.emulatedDrives) {
+    uint16_t emulated = 0;
+    r.vd.isVdEmulated(&emulated);
+    p[r.iec ? "VD has Emulated Drive" : "VD has Emulated PD"] = text(emulated != 0 ? "Yes" : "No");
+  }
+  return 0;
+}
+
+// An enhanced RAID 1E drive of three or more drives has no span shape to show.
+uint32_t spanRows(ReportRun &r, json::Object &p) {
+  uint8_t flag = 0;
+  uint8_t drivesInVd = 0;
+  const bool enhanced1e = r.adapter.isEnhancedRaid1Esupported(&flag) == 0 && flag != 0 &&
+                          r.prl == VX_PRL_RAID1 && r.vd.getNumberOfDrives(&drivesInVd) == 0 &&
+                          drivesInVd >= 3;
+  p["Span Depth"] = enhanced1e ? text("N/A") : json::UnknownElement(json::Long(r.depth));
+  p["Number of Drives Per Span"] = enhanced1e ? text("N/A") : json::UnknownElement(json::Long(r.perSpan));
+  return 0;
+}
+
+uint32_t cacheRows(ReportRun &r, json::Object &p) {
+  p["Write Cache(initial setting)"] =
+      text((r.props.default_cache_policy & 1) != 0 ? "WriteBack" : "WriteThrough");
+  p["Disk Cache Policy"] =
+      text(vxWordOf(kVxLdDiskCacheWords, kVxLdDiskCachePropertyView, r.diskCache, "Disabled"));
+  if (r.iec) {
+    const uint8_t d = r.props.default_cache_policy, c = r.props.current_cache_policy;
+    p["Write Cache Status"] = text((d & 0x11) != 0 && (c & 1) == 0 ? "Temp-disabled"
+                                   : (c & 0x11) != 0              ? "Enabled"
+                                                                  : "Disabled");
+  }
+  return 0;
+}
+
+uint32_t protectionRows(ReportRun &r, json::Object &p) {
+  p["Encryption"] = text(encryptionWord(r.encryption));
+  p[words()->strObjPi] = text(!r.pi ? "None" : r.params.pi_state != 0 ? "Enabled" : "Disabled");
+  p["Active Operations"] = text(activeOperations(r.progress));
+  return 0;
+}
+
+uint32_t exposureRows(ReportRun &r, json::Object &p) {
+  const uint8_t access = r.props.access_policy;
+  const bool hidden = r.sscd || access == VX_LD_ACCESS_TRANSPORT_READY || access == VX_LD_ACCESS_HIDDEN;
+  p["Exposed to OS"] = text(hidden ? "No" : "Yes");
+  OsDriveName osName = {};
+  WinExpLd::getInstance()->getVdOsDriveName(r.vd.targetId(), osName, r.controller);
+  p["OS Drive Name"] = text(osName);
+  return 0;
+}
+
+uint32_t associatedRow(ReportRun &r, json::Object &p) {
+  if (!r.sscd) return 0;
+  std::vector<uint8_t> targets;
+  uint32_t s = 0;
+  std::string ids = "None";
+  if (sscdTargets(r.vd, targets, &s)) {
+    if (!targets.empty()) ids.clear();
+    for (size_t i = 0; i < targets.size(); ++i) {
+      ids += std::to_string(targets[i]) + (i + 1 < targets.size() ? "," : "");
+    }
+  } else {
+    // An association list that cannot be read is not shown as empty.
+    ids = "N/A";
+    r.result = s;
+  }
+  p["Target ID of associated VDs"] = text(ids);
+  return 0;
+}
+
+uint32_t creationRows(ReportRun &r, json::Object &p) {
+  char date[16] = {}, time[16] = {};
+  ControllerId *id = r.controller->getControllerId();
+  const bool dated = (id == nullptr || id->getType() != 1) && r.vd.getVdCreatedDateTime(date, time) == 0;
+  p["Creation Date"] = text(dated ? date : "N/A");
+  p["Creation Time"] = text(dated ? time : "N/A");
+  return 0;
+}
+
+// The rows of a controller of more than one HA node.
+uint32_t hostAccessRows(ReportRun &r, json::Object &p) {
+  uint8_t nodes = 0;
+  if (r.adapter.getMaxHANodes(&nodes) != 0) nodes = 0;
+  if (nodes <= 1) return 0;
+  const VX_LD_INFO *info = r.vd.heldLdInfo();
+  const uint32_t ldFlags = info != nullptr ? info->ld_flags : 0;
+  if ((r.props.flags & VX_LD_FLAG_NON_SHARED) == 0) {
+    p["Host Access Policy"] = text("Shared");
+    p["Peer Has Access"] = text((ldFlags & VX_LD_INFO_FLAG_PEER_NO_ACCESS) != 0 ? "NO" : "YES");
+  } else {
+    p["Host Access Policy"] =
+        text((ldFlags & VX_LD_INFO_FLAG_PEER_EXCLUSIVE) != 0 ? "Exclusive to peer Controller" : "Exclusive");
+  }
+  const std::string guid = r.vd.guidOfDrive();
+  if (!guid.empty()) p["VD GUID"] = text(guid);
+  return 0;
+}
+
+// Without the manufacturing defaults the emulation and cache-bypass rows are left out.
+uint32_t readDefaults(ReportRun &r, json::Object &) {
+  DcmdVkiDpParams read(VX_DCMD_CTRL_MFC_DEFAULTS_GET, 0, 0, 0, DpBuffer(&r.mfc, sizeof r.mfc), 0, 0, 0);
+  const uint32_t status = static_cast<uint32_t>(r.controller->sendCommand(&read));
+  if (status != 0) r.result = status;
+  r.mfcRead = status == 0;
+  return 0;
+}
+
+uint32_t emulationRow(ReportRun &r, json::Object &p) {
+  if (!r.mfcRead) return 0;
+  uint8_t force = 0, forced = 0, type = 0;
+  if (r.adapter.isForceEmulationSupported(&force) == 0 && force && r.vd.getForceEmulation(&forced) == 0 &&
+      forced == 1) {
+    if (r.emulatedDrives && (r.props.flags & VX_LD_FLAG_FORCE_EMULATION) != 0) {
+      p["Emulation type"] = text("512E-force");
+    }
+    return 0;
+  }
+  const bool none = r.emulatedDrives &&
+                    (r.mfc.mfc_options & (1u << VX_MFC_OPTION_BIT_NO_512E_EMULATION)) != 0 &&
+                    r.vd.getEmulationType(&type) == 0 && type == 1;
+  p["Emulation type"] = text(none ? "None" : "default");
+  return 0;
+}
+
+// A drive of the SSD cache, or one it caches, bypasses nothing. The SSD-cache size that
+// cannot be read ends the report.
+uint32_t cacheBypassRows(ReportRun &r, json::Object &p) {
+  if (!r.mfcRead) return 0;
+  uint8_t cb = 0;
+  uint16_t sscSize = 0;
+  r.adapter.isCbsupported(&cb);
+  if (uint32_t status = r.adapter.getCurrentSSCSize(&sscSize)) return status;
+  bool sscRelated = r.params.sscd_type != 0;
+  if (!sscRelated && sscSize != 0) {
+    std::vector<uint8_t> targets;
+    uint32_t ignored = 0;
+    sscdTargets(r.vd, targets, &ignored);
+    for (uint8_t target : targets) {
+      if (target == r.vd.targetId()) sscRelated = true;
+    }
+  }
+  uint8_t size = 0, mode = 0;
+  if (cb && !sscRelated && r.vd.getCachebypassType(&size, &mode) == 0 &&
+      mode != kVxLdCacheBypassModeDisabled) {
+    if (const char *w = vxWordOf(kVxLdCacheBypassSizeWords, size, nullptr)) p["Cachebypass size"] = text(w);
+    if (const char *w = vxWordOf(kVxLdCacheBypassModeWords, mode, nullptr)) p["Cachebypass Mode"] = text(w);
+  }
+  return 0;
+}
+
+uint32_t readyRow(ReportRun &r, json::Object &p) {
+  p["Is LD Ready for OS Requests"] = text(r.params.os_not_ready != 0 ? "No" : "Yes");
+  return 0;
+}
+
+uint32_t naaRow(ReportRun &r, json::Object &p) {
+  const VX_LD_INFO *info = r.vd.heldLdInfo();
+  if (info == nullptr) return 0;
+  std::string naa;
+  char hex[4];
+  const uint8_t *at = reinterpret_cast<const uint8_t *>(info) + kVxLdInfoNaaIdOffset;
+  for (int i = 0; i < 16; ++i) {
+    std::snprintf(hex, sizeof hex, "%02x", at[i]);
+    naa += hex;
+  }
+  p["SCSI NAA Id"] = text(naa);
+  return 0;
+}
+
+uint32_t unmapRow(ReportRun &r, json::Object &p) {
+  uint8_t unmapVd = 0, unmapCtrl = 0;
+  const bool unmap = r.adapter.isUnmapVDSupported(&unmapVd) == 0 && unmapVd &&
+                     r.adapter.getScsiUnmap(&unmapCtrl) == 0 && unmapCtrl;
+  p["Unmap Enabled"] = text(!unmap ? "N/A" : (r.props.flags & VX_LD_FLAG_UNMAP) != 0 ? "Yes" : "No");
+  return 0;
+}
+
+const PropertyRow kPropertyRows[] = {
+    stripSizeRow,   blocksRow,      emulatedDriveRow, spanRows,     cacheRows,
+    protectionRows, exposureRows,   associatedRow,    creationRows, hostAccessRows,
+    readDefaults,   emulationRow,   cacheBypassRows,  readyRow,     naaRow,
+    unmapRow,
+};
+
+// The table of the drive's present drives under "PDs for VD %d", then the drive legend of the
+// last of them (none when every drive is missing).
+uint32_t drivesSection(RaidManager &manager, uint8_t target, json::Object &report) {
+  ArrayList<PhysicalDevice *> drives(32);
+  uint32_t status = manager.getPdListInLd(&drives, target);
+  if (status != 0) return status;
+  json::Array driveRows;
+  PhysicalDevice *lastPresent = nullptr;
+  for (uint16_t i = 0; i < drives.getCount(); ++i) {
+    PhysicalDevice *pd = drives.get(i);
+    if (pd == nullptr) continue;
+    uint8_t missing = 0;
+    if ((status = pd->isPdMissing(&missing)) != 0) return status;
+    if (missing) continue;
+    json::Object driveRow;
+    if ((status = pd->PdInfo(driveRow)) != 0) return status;
+    if (!driveRow.Empty()) driveRows.Insert(driveRow);
+    lastPresent = pd;
+  }
+  char title[48];
+  std::snprintf(title, sizeof title, "PDs for VD %d", target);
+  report[title] = driveRows;
+  if (lastPresent != nullptr) report[json::kLegacyMessage] = json::String(lastPresent->getLegend());
+  return 0;
+}
+
+}  // namespace
+
+// The sections in their order: the drive's row and its legend, its drives and theirs, then
+// its properties.
 uint32_t VdDataVki::getVdDetldInfo(json::Object &report) {
   json::Object row;
   uint32_t status = getVdInfo(row);
   if (status != 0) return status;
   appLog(AppLogLevel::INFO, "VdDataVki::getVdDetldInfo displaying ID=%d ", targetId());
   Controller *controller = getController();
-  const uint8_t ctrl = controllerIndex(controller);
   char title[48];
-  std::snprintf(title, sizeof title, "/c%d/v%d", ctrl, targetId());
+  std::snprintf(title, sizeof title, "/c%d/v%d", controllerIndex(controller), targetId());
   json::Array rows;
   rows.Insert(row);
   report[title] = rows;
@@ -142,181 +429,23 @@ uint32_t VdDataVki::getVdDetldInfo(json::Object &report) {
   const char *legend = nullptr;
   getLegend(&legend, oem);
   report[json::kLegacyMessage] = json::String(legend != nullptr ? legend : "");
+  if ((status = drivesSection(*manager, targetId(), report)) != 0) return statusByte(status);
 
-  ArrayList<PhysicalDevice *> drives(32);
-  if ((status = manager->getPdListInLd(&drives, targetId())) != 0) return statusByte(status);
-  json::Array driveRows;
-  PhysicalDevice *lastPresent = nullptr;
-  for (uint16_t i = 0; i < drives.getCount(); ++i) {
-    PhysicalDevice *pd = drives.get(i);
-    if (pd == nullptr) continue;
-    uint8_t missing = 0;
-    if ((status = pd->isPdMissing(&missing)) != 0) return statusByte(status);
-    if (missing) continue;
-    json::Object driveRow;
-    if ((status = pd->PdInfo(driveRow)) != 0) return statusByte(status);
-    if (!driveRow.Empty()) driveRows.Insert(driveRow);
-    lastPresent = pd;
-  }
-  std::snprintf(title, sizeof title, "PDs for VD %d", targetId());
-  report[title] = driveRows;
-  if (lastPresent != nullptr) report[json::kLegacyMessage] = json::String(lastPresent->getLegend());
-
-  // The fetches the properties need; a failure leaves them out.
-  uint8_t strip = 0, depth = 0, perSpan = 0, prl = 0, diskCache = 0, encryption = 0, pi = 0;
-  VX_LD_PROGRESS progress = {};
-  if ((status = getStripeSize(&strip)) != 0 || (status = getSpanDepth(&depth)) != 0 ||
-      (status = getNumDrivesPerSpan(&perSpan)) != 0 || (status = getPrl(&prl)) != 0 ||
-      (status = getDiskCachePolicy(&diskCache)) != 0 ||
-      (status = getEncryptionType(&encryption)) != 0 || (status = adapter->isPISupported(&pi)) != 0 ||
-      (status = getProgress(&progress)) != 0) {
+  Fetched fetched;
+  if ((status = fetchValues(*this, *adapter, fetched)) != 0 || (status = needProperties()) != 0 ||
+      (status = needParameters()) != 0) {
     return statusByte(status);
   }
-  if ((status = needProperties()) != 0 || (status = needParameters()) != 0) return statusByte(status);
-  const VX_LD_PROP &props = *ldProperties_;
-  const VX_LD_PARAMS &params = *ldParameters_;
-  const bool sscd = isVdSSCD();
-  const bool iec = altTerminology != 0;
-  uint32_t result = 0;
-
-  json::Object p;
-  if (!sscd) {
-    p["Strip Size"] = text(strip == 0 ? "512Bytes" : kbText(raid_geometry::stripKB(strip), iec));
+  ReportRun run{fetched, *this, *adapter, controller, *ldProperties_, *ldParameters_,
+                isVdSSCD(), altTerminology != 0};
+  json::Object properties;
+  for (PropertyRow add : kPropertyRows) {
+    if ((status = add(run, properties)) != 0) return statusByte(status);
   }
-  if (ldInfo_ != nullptr) p["Number of Blocks"] = json::UInt64(ldInfo_->size, json::FORMAT_INTEGER);
-  uint8_t flag = 0;
-  uint8_t emulatedDrives = 0;
-  adapter->isSupportEmulatedDrives(&emulatedDrives);
-  if (emulatedDrives) {
-    uint16_t emulated = 0;
-    isVdEmulated(&emulated);
-    p[iec ? "VD has Emulated Drive" : "VD has Emulated PD"] = text(emulated != 0 ? "Yes" : "No");
-  }
-  uint8_t drivesInVd = 0;
-  const bool enhanced1e = adapter->isEnhancedRaid1Esupported(&flag) == 0 && flag != 0 && prl == VX_PRL_RAID1 &&
-                          getNumberOfDrives(&drivesInVd) == 0 && drivesInVd >= 3;
-  p["Span Depth"] = enhanced1e ? text("N/A") : json::UnknownElement(json::Long(depth));
-  p["Number of Drives Per Span"] = enhanced1e ? text("N/A") : json::UnknownElement(json::Long(perSpan));
-  p["Write Cache(initial setting)"] =
-      text((props.default_cache_policy & 1) != 0 ? "WriteBack" : "WriteThrough");
-  p["Disk Cache Policy"] = text(vxWordOf(kVxLdDiskCacheWords, kVxLdDiskCachePropertyView, diskCache, "Disabled"));
-  if (iec) {
-    const uint8_t d = props.default_cache_policy, c = props.current_cache_policy;
-    p["Write Cache Status"] = text((d & 0x11) != 0 && (c & 1) == 0 ? "Temp-disabled"
-                                   : (c & 0x11) != 0              ? "Enabled"
-                                                                  : "Disabled");
-  }
-  p["Encryption"] = text(encryptionWord(encryption));
-  p[words()->strObjPi] = text(!pi ? "None" : params.pi_state != 0 ? "Enabled" : "Disabled");
-  p["Active Operations"] = text(activeOperations(progress));
-  p["Exposed to OS"] = text(sscd || props.access_policy == VX_LD_ACCESS_TRANSPORT_READY ||
-                                    props.access_policy == VX_LD_ACCESS_HIDDEN
-                                ? "No"
-                                : "Yes");
-  OsDriveName osName = {};
-  WinExpLd::getInstance()->getVdOsDriveName(targetId(), osName, controller);
-  p["OS Drive Name"] = text(osName);
-  if (sscd) {
-    uint8_t *list = nullptr;
-    std::string ids = "None";
-    uint32_t s = getSscdTargetIdsList(&list);
-    if (s == 0 && list != nullptr) {
-      // The list's count is bounded to the buffer by getSscdTargetIdsList.
-      uint32_t n = TargetIdListView(list, kVxTargetIdListHeaderSize).statedCount();
-      TargetIdListView view(list, uint64_t(kVxTargetIdListHeaderSize) + n);
-      if (view.count() > 0) ids.clear();
-      for (uint32_t i = 0; i < view.count(); ++i) {
-        ids += std::to_string(view.targetId(i)) + (i + 1 < view.count() ? "," : "");
-      }
-    } else {
-      // An association list that cannot be read is not shown as empty.
-      ids = "N/A";
-      result = s;
-    }
-    delete[] list;
-    p["Target ID of associated VDs"] = text(ids);
-  }
-  char date[16] = {}, time[16] = {};
-  ControllerId *id = controller->getControllerId();
-  const bool dated = (id == nullptr || id->getType() != 1) && getVdCreatedDateTime(date, time) == 0;
-  p["Creation Date"] = text(dated ? date : "N/A");
-  p["Creation Time"] = text(dated ? time : "N/A");
-  uint8_t nodes = 0;
-  if (adapter->getMaxHANodes(&nodes) != 0) nodes = 0;
-  const bool nonShared = (props.flags & VX_LD_FLAG_NON_SHARED) != 0;
-  if (nodes > 1) {
-    p["Host Access Policy"] = text(!nonShared ? "Shared"
-                                   : (ldInfo_ != nullptr && (ldInfo_->ld_flags & VX_LD_INFO_FLAG_PEER_EXCLUSIVE) != 0)
-                                       ? "Exclusive to peer Controller"
-                                       : "Exclusive");
-    if (!nonShared) {
-      p["Peer Has Access"] = text(ldInfo_ != nullptr && (ldInfo_->ld_flags & VX_LD_INFO_FLAG_PEER_NO_ACCESS) != 0 ? "NO" : "YES");
-    }
-    const std::string guid = guidOfDrive();
-    if (!guid.empty()) p["VD GUID"] = text(guid);
-  }
-
-  VX_MFC_DEFAULTS mfc = {};
-  DcmdVkiDpParams read(VX_DCMD_CTRL_MFC_DEFAULTS_GET, 0, 0, 0, DpBuffer(&mfc, sizeof mfc), 0, 0, 0);
-  uint32_t mfcStatus = static_cast<uint32_t>(controller->sendCommand(&read));
-  if (mfcStatus != 0) {
-    result = mfcStatus;
-  } else {
-    uint8_t force = 0, forced = 0, type = 0;
-    if (adapter->isForceEmulationSupported(&force) == 0 && force && getForceEmulation(&forced) == 0 &&
-        forced == 1) {
-      if (emulatedDrives && (props.flags & VX_LD_FLAG_FORCE_EMULATION) != 0) {
-        p["Emulation type"] = text("512E-force");
-      }
-    } else {
-      const bool none = emulatedDrives &&
-                        (mfc.mfc_options & (1u << VX_MFC_OPTION_BIT_NO_512E_EMULATION)) != 0 &&
-                        getEmulationType(&type) == 0 && type == 1;
-      p["Emulation type"] = text(none ? "None" : "default");
-    }
-    uint8_t cb = 0;
-    uint16_t sscSize = 0;
-    adapter->isCbsupported(&cb);
-    if ((status = adapter->getCurrentSSCSize(&sscSize)) != 0) return statusByte(status);
-    bool sscRelated = params.sscd_type != 0;
-    if (!sscRelated && sscSize != 0) {
-      uint8_t *list = nullptr;
-      if (getSscdTargetIdsList(&list) == 0 && list != nullptr) {
-        uint32_t n = TargetIdListView(list, kVxTargetIdListHeaderSize).statedCount();
-        TargetIdListView view(list, uint64_t(kVxTargetIdListHeaderSize) + n);
-        for (uint32_t i = 0; i < view.count(); ++i) {
-          if (view.targetId(i) == targetId()) sscRelated = true;
-        }
-      }
-      delete[] list;
-    }
-    uint8_t size = 0, mode = 0;
-    if (cb && !sscRelated && getCachebypassType(&size, &mode) == 0 &&
-        mode != kVxLdCacheBypassModeDisabled) {
-      if (const char *w = vxWordOf(kVxLdCacheBypassSizeWords, size, nullptr)) p["Cachebypass size"] = text(w);
-      if (const char *w = vxWordOf(kVxLdCacheBypassModeWords, mode, nullptr)) p["Cachebypass Mode"] = text(w);
-    }
-  }
-  p["Is LD Ready for OS Requests"] = text(params.os_not_ready != 0 ? "No" : "Yes");
-  if (ldInfo_ != nullptr) {
-    std::string naa;
-    char hex[4];
-    const uint8_t *at = reinterpret_cast<const uint8_t *>(ldInfo_.get()) + kVxLdInfoNaaIdOffset;
-    for (int i = 0; i < 16; ++i) {
-      std::snprintf(hex, sizeof hex, "%02x", at[i]);
-      naa += hex;
-    }
-    p["SCSI NAA Id"] = text(naa);
-  }
-  uint8_t unmapVd = 0, unmapCtrl = 0;
-  const bool unmap = adapter->isUnmapVDSupported(&unmapVd) == 0 && unmapVd &&
-                     adapter->getScsiUnmap(&unmapCtrl) == 0 && unmapCtrl;
-  p["Unmap Enabled"] = text(!unmap ? "N/A" : (props.flags & VX_LD_FLAG_UNMAP) != 0 ? "Yes" : "No");
-
   std::snprintf(title, sizeof title, "VD%d Properties", targetId());
-  report[title] = p;
+  report[title] = properties;
   // Non-zero stays non-zero in the byte the caller reads.
-  return statusByte(result);
+  return statusByte(run.result);
 }
 
 uint32_t VdDataVki::getJbodDetldInfo(json::Object &report) {

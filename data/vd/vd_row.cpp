@@ -70,6 +70,20 @@ std::string cacheWords(uint8_t c, uint8_t properties, uint32_t oem) {
   return text;
 }
 
+// Whether the controller has an SSD cache configured (the size its information holds).
+uint32_t sscConfigured(Controller *controller, bool *configured) {
+  std::unique_ptr<VX_CTRL_INFO> info(new (std::nothrow) VX_CTRL_INFO());
+  if (info == nullptr) {
+    return kStatusByteFailure;
+  }
+  const uint32_t status = static_cast<uint32_t>(ctrl_records::readInfo(controller, DpBuffer(*info)));
+  if (status != 0) {
+    return statusByte(status);
+  }
+  *configured = info->current_ssc_size != 0;
+  return 0;
+}
+
 } // namespace
 
 uint8_t VdDataVki::getDgIndex(uint16_t targetId, uint8_t *index) {
@@ -250,128 +264,161 @@ uint16_t VdDataVki::spanBlockSize() {
 // never the controller's (another virtual drive may hold the target id there).
 uint32_t VdDataVki::getForeignVdInfo(json::Object &row) { return listRow(row, true); }
 
+// The members of the list row, in its order, each read from the drive as it stands when its
+// turn comes. A member answers 0, or the status (in its low byte) that ends the row there.
+struct VdDataVki::ListRowRun {
+  VdDataVki &vd;
+  Adapter &adapter;
+  bool foreign;
+  uint32_t oem = 0;
+  char level[kLevelTextSize] = {};
+  uint8_t sscd = 0;  // the SSD-cache type
+
+  using Member = uint32_t (ListRowRun::*)(json::Object &);
+  static const Member kMembers[];
+
+  uint32_t dgVd(json::Object &row);
+  uint32_t type(json::Object &row);
+  uint32_t state(json::Object &row);
+  uint32_t access(json::Object &row);
+  uint32_t consist(json::Object &row);
+  uint32_t cache(json::Object &row);
+  uint32_t swi(json::Object &row);
+  uint32_t scc(json::Object &row);
+  uint32_t size(json::Object &row);
+  uint32_t name(json::Object &row);
+  uint32_t epd(json::Object &row);
+};
+
+const VdDataVki::ListRowRun::Member VdDataVki::ListRowRun::kMembers[] = {
+    &ListRowRun::dgVd,  &ListRowRun::type, &ListRowRun::state, &ListRowRun::access,
+    &ListRowRun::consist, &ListRowRun::cache, &ListRowRun::swi, &ListRowRun::scc,
+    &ListRowRun::size,  &ListRowRun::name, &ListRowRun::epd,
+};
+
+uint32_t VdDataVki::ListRowRun::dgVd(json::Object &row) {
+  uint8_t dg = 0;
+  if (uint8_t step = vd.getDgIndex(vd.targetId(), &dg)) return step;
+  char dgVd[16];
+  std::snprintf(dgVd, sizeof dgVd, "%d/%d", dg, vd.targetId());
+  row["DG/VD"] = text(dgVd);
+  appLog(foreign ? AppLogLevel::EVERYTHING : AppLogLevel::INFO, "VdDataVki::%s displaying VD ID=%s ",
+         foreign ? "getForeignVdInfo" : "getVdInfo", dgVd);
+  return 0;
+}
+
+uint32_t VdDataVki::ListRowRun::type(json::Object &row) {
+  if (uint8_t step = vd.getRAIDLvl(level)) return step;
+  vd.getSSCDType(&sscd);
+  char name[32];
+  if (!vd.isVdSSCD()) {
+    const VX_LD_PARAMS *params = vd.ldParameters_;
+    const bool flash = params != nullptr && (params->volume_flags & 1) != 0 && vd.isFlaxoVd();
+    std::snprintf(name, sizeof name, "%s%s", flash ? "Flaxo" : "RAID", level);
+  } else if (sscd == 2) {
+    std::snprintf(name, sizeof name, "R1-EC");
+  } else {
+    std::snprintf(name, sizeof name, adapter.isCtrlFlaxoVantorix() ? "FlaxoCache%s" : "Swi%s", level);
+  }
+  row["TYPE"] = text(name);
+  return 0;
+}
+
+uint32_t VdDataVki::ListRowRun::state(json::Object &row) {
+  uint8_t value = 0;
+  if (uint32_t status = vd.getState(&value)) return statusByte(status);
+  row["State"] = text(vxWordOf(kVxLdStateWords, kVxLdStateRowView, value, "Optl"));
+  return 0;
+}
+
+uint32_t VdDataVki::ListRowRun::access(json::Object &row) {
+  uint8_t value = 0;
+  if (uint32_t status = vd.getCurrentAccessPolicy(&value)) return statusByte(status);
+  row["Access"] = text(vxWordOf(kVxLdAccessWords, kVxLdAccessRowView, value, "RW"));
+  return 0;
+}
+
+uint32_t VdDataVki::ListRowRun::consist(json::Object &row) {
+  uint8_t value = 0;
+  if (uint32_t status = vd.getConsistentState(&value)) return statusByte(status);
+  row["Consist"] = text(value == 0 ? "No" : "Yes");
+  return 0;
+}
+
+// A foreign drive's properties are those its configuration record holds: they are not read
+// again.
+uint32_t VdDataVki::ListRowRun::cache(json::Object &row) {
+  uint8_t cache = 0;
+  uint32_t status = 0;
+  if ((status = vd.getCurrentCachePolicy(&cache)) != 0 ||
+      (status = foreign ? vd.needProperties() : vd.getVxLdProperties()) != 0) {
+    return statusByte(status);
+  }
+  row["Cache"] = text(cacheWords(cache, vd.ldProperties_->current_cache_policy, oem));
+  return 0;
+}
+
+// Without a configured SSD cache nothing is cached, and the caching state is not asked; a
+// foreign drive's row does not read the controller's.
+uint32_t VdDataVki::ListRowRun::swi(json::Object &row) {
+  uint8_t ssc = 0;
+  if (uint32_t status = adapter.isSSCSupported(&ssc)) return statusByte(status);
+  bool cached = ssc != 0;
+  if (cached && !foreign) {
+    if (uint32_t status = sscConfigured(vd.getController(), &cached)) return status;
+  }
+  char details[kLevelTextSize] = "-";
+  if (cached) {
+    if (uint8_t step = vd.getCacheDetails(vd.targetId(), details)) return step;
+  }
+  row["Swi"] = text(details);
+  return 0;
+}
+
+uint32_t VdDataVki::ListRowRun::scc(json::Object &row) {
+  uint8_t scheduled = 0;
+  row["sCC"] = text(vd.isSchedCCEnabled(&scheduled) != 0 ? "-" : scheduled == 1 ? "ON" : "OFF");
+  return 0;
+}
+
+// A foreign virtual drive's size is scaled by its drives' block size too, as in the list:
+// 4 KB drives would otherwise show an eighth of it.
+uint32_t VdDataVki::ListRowRun::size(json::Object &row) {
+  uint64_t blocks = 0;
+  uint32_t status = sscd == 0 ? vd.getUsableSize(&blocks) : vd.getLdSize(&blocks);
+  if (status != 0) return statusByte(status);
+  uint16_t blockSize = 0;
+  if (foreign) {
+    blockSize = vd.spanBlockSize();
+  } else if ((status = vd.getBlockSizeOfVd(&blockSize)) != 0) {
+    return statusByte(status);
+  }
+  row["Size"] = text(kbText(blocksToKB(blocks, blockSize), altTerminology != 0));
+  return 0;
+}
+
+uint32_t VdDataVki::ListRowRun::name(json::Object &row) {
+  const char *name = nullptr;
+  if (vd.getName(&name) == 0) row["Name"] = json::deviceText(name);
+  return 0;
+}
+
+uint32_t VdDataVki::ListRowRun::epd(json::Object &row) {
+  if (foreign) row["EPD"] = text(vd.ldParameters_ != nullptr && vd.isVolumeEPD() ? "Y" : "N");
+  return 0;
+}
+
 uint32_t VdDataVki::listRow(json::Object &row, bool foreign) {
-  const uint8_t target = targetId();
   RaidManager *manager = RaidManager::getInstance(getController());
   Adapter *adapter = nullptr;
   if (manager == nullptr || manager->getAdapter(&adapter) != 0 || adapter == nullptr) {
     return kStatusByteFailure;
   }
-  uint32_t oem = 0;
-  uint32_t status = adapter->getOem(&oem);
-  if (status != 0 && !foreign) {
-    return statusByte(status);
-  }
-  uint8_t dg = 0;
-  uint8_t step = getDgIndex(target, &dg);
-  if (step != 0) {
-    return step;
-  }
-  char dgVd[16];
-  std::snprintf(dgVd, sizeof dgVd, "%d/%d", dg, target);
-  row["DG/VD"] = text(dgVd);
-  appLog(foreign ? AppLogLevel::EVERYTHING : AppLogLevel::INFO, "VdDataVki::%s displaying VD ID=%s ",
-         foreign ? "getForeignVdInfo" : "getVdInfo", dgVd);
-
-  char level[kLevelTextSize] = {};
-  step = getRAIDLvl(level);
-  if (step != 0) {
-    return step;
-  }
-  uint8_t sscd = 0;
-  getSSCDType(&sscd);
-  std::string type;
-  if (isVdSSCD()) {
-    char name[32];
-    if (sscd == 2) {
-      std::snprintf(name, sizeof name, "R1-EC");
-    } else {
-      std::snprintf(name, sizeof name, adapter->isCtrlFlaxoVantorix() ? "FlaxoCache%s" : "Swi%s",
-                    level);
-    }
-    type = name;
-  } else {
-    bool flash = ldParameters_ != nullptr && (ldParameters_->volume_flags & 1) != 0 && isFlaxoVd();
-    type = std::string(flash ? "Flaxo" : "RAID") + level;
-  }
-  row["TYPE"] = text(type);
-
-  uint8_t value = 0;
-  if ((status = getState(&value)) != 0) {
-    return statusByte(status);
-  }
-  row["State"] = text(vxWordOf(kVxLdStateWords, kVxLdStateRowView, value, "Optl"));
-  if ((status = getCurrentAccessPolicy(&value)) != 0) {
-    return statusByte(status);
-  }
-  row["Access"] = text(vxWordOf(kVxLdAccessWords, kVxLdAccessRowView, value, "RW"));
-  if ((status = getConsistentState(&value)) != 0) {
-    return statusByte(status);
-  }
-  row["Consist"] = text(value == 0 ? "No" : "Yes");
-
-  uint8_t cache = 0;
-  if ((status = getCurrentCachePolicy(&cache)) != 0 ||
-      (status = foreign ? needProperties() : getVxLdProperties()) != 0) {
-    return statusByte(status);
-  }
-  row["Cache"] = text(cacheWords(cache, ldProperties_->current_cache_policy, oem));
-
-  uint8_t ssc = 0;
-  if ((status = adapter->isSSCSupported(&ssc)) != 0) {
-    return statusByte(status);
-  }
-  std::string swi = "-";
-  if (ssc != 0 && foreign) {
-    char details[kLevelTextSize] = {};
-    if ((step = getCacheDetails(target, details)) != 0) {
-      return step;
-    }
-    swi = details;
-  } else if (ssc != 0) {
-    // Without a configured SSD cache nothing is cached: the caching state is not asked.
-    std::unique_ptr<VX_CTRL_INFO> info(new (std::nothrow) VX_CTRL_INFO());
-    if (info == nullptr) {
-      return kStatusByteFailure;
-    }
-    status = static_cast<uint32_t>(ctrl_records::readInfo(getController(), DpBuffer(*info)));
-    if (status != 0) {
-      return statusByte(status);
-    }
-    if (info->current_ssc_size != 0) {
-      char details[kLevelTextSize] = {};
-      if ((step = getCacheDetails(target, details)) != 0) {
-        return step;
-      }
-      swi = details;
-    }
-  }
-  row["Swi"] = text(swi);
-
-  uint8_t scheduled = 0;
-  row["sCC"] = text(isSchedCCEnabled(&scheduled) != 0 ? "-" : scheduled == 1 ? "ON" : "OFF");
-
-  // A foreign virtual drive's size is scaled by its drives' block size too, as in the list:
-  // 4 KB drives would otherwise show an eighth of it.
-  uint64_t blocks = 0;
-  status = sscd == 0 ? getUsableSize(&blocks) : getLdSize(&blocks);
-  if (status != 0) {
-    return statusByte(status);
-  }
-  uint16_t blockSize = 0;
-  if (foreign) {
-    blockSize = spanBlockSize();
-  } else if ((status = getBlockSizeOfVd(&blockSize)) != 0) {
-    return statusByte(status);
-  }
-  row["Size"] = text(kbText(blocksToKB(blocks, blockSize), altTerminology != 0));
-
-  const char *name = nullptr;
-  if (getName(&name) == 0) {
-    row["Name"] = json::deviceText(name);
-  }
-  if (foreign) {
-    row["EPD"] = text(ldParameters_ != nullptr && isVolumeEPD() ? "Y" : "N");
+  ListRowRun run{*this, *adapter, foreign};
+  uint32_t status = adapter->getOem(&run.oem);
+  if (status != 0 && !foreign) return statusByte(status);
+  for (ListRowRun::Member add : ListRowRun::kMembers) {
+    if ((status = (run.*add)(row)) != 0) return status;
   }
   return 0;
 }

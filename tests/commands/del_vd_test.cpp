@@ -81,6 +81,21 @@ const Case kCases[] = {
      "VD has OS/FS, use force", nullptr, true},
     {"clear, forced", "cfg_vd_mbr.json", "/c0 delete config force", 0,
      "Configuration cleared successfully", nullptr},
+    // The snapshot test: a VD with a snapshot is kept; an operating system that cannot be
+    // asked stops the loop there (VD 1 is not handled); another failure is the VD's own.
+    {"a VD with a snapshot", nullptr, "/c0/v1 del", 255, "Delete VD failed",
+     J::parse(R"([{"VD": 1, "ErrCd": 255, "Status": "Snapshot is Enabled"}])"), true,
+     [](J &c) {
+       for (J &ld : c["config"]["lds"]) {
+         if (ld["target_id"] == 1) ld["snapshot"] = true;
+       }
+     }},
+    {"the snapshot test answered busy by the OS", nullptr, "/c0/v0,1 del", 255, "Delete VD failed",
+     J::parse(R"([{"VD": 0, "ErrCd": 255, "Status": "Command failed by OS"}])"), true, nullptr,
+     {{"port", 1}, {"opcode", "0x03020000"}, {"action", "status"}, {"status", 250}}},
+    {"the snapshot test refused", nullptr, "/c0/v1 del", 255, "Delete VD failed",
+     J::parse(R"([{"VD": 1, "ErrCd": 12, "Status": "device does not exist"}])"), true, nullptr,
+     {{"port", 1}, {"opcode", "0x03020000"}, {"action", "status"}, {"status", 12}}},
     {"an SSD-cache VD without swiftkeep", "cfg_sscd.json", "/c0/v2 del", 255,
      "option sk|swiftkeep missing", nullptr, true},
     {"swiftkeep with force", "cfg_sscd.json", "/c0/v2 del swiftkeep force", 255,

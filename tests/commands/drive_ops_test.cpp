@@ -405,6 +405,78 @@ TEST_F(DriveOps, StateChangesTheFirmwareRefusesChangeNothing) {
   expectRefused("/c0/e252/sall set bootdrive=on", "Only one drive can be set as Boot Drive.");
 }
 
+// Each way of the drive-state command: the option that names it, its check and its change, on a
+// fresh machine each. A refused or failed change leaves the machine as it was.
+TEST_F(DriveOps, EachWayOfTheStateCommandIsNamedAndChecked) {
+  struct Case {
+    const char *patch;  // a controller patch of the fixtures, or ""
+    bool jbodMode;
+    bool partitioned;   // the EPD volume of pd_epd.json holds a partition table
+    const char *command;
+    int exit;
+    const char *description;
+    const char *row;    // the drive's row message of a failure
+  };
+  const char *const kNotAllowed = "Operation not allowed.";
+  const Case kCases[] = {
+      {"", false, false, "/c0/e252/s1 set offline", 0, "Set Drive Offline Succeeded.", ""},
+      {"", false, false, "/c0/e252/s0 set online", 255, "Set Drive Online Failed.", kNotAllowed},
+      // Without JBOD mode the drive becomes an EPD.
+      {"", false, false, "/c0/e252/s6 set jbod", 0, "Set Drive JBOD Succeeded.", ""},
+      {"", true, false, "/c0/e252/s6 set jbod", 0, "Set Drive JBOD Succeeded.", ""},
+      {"pd_jbod.json", true, false, "/c0/e252/s8 set jbod", 255, "Set Drive JBOD Failed.", kNotAllowed},
+      {"", false, false, "/c0/e252/s6 set good", 255, "Set Drive Good Failed.", kNotAllowed},
+      {"pd_jbod.json", false, false, "/c0/e252/s8 set good", 255, "Set Drive Good Failed.",
+       "Drive is JBOD! Use -force option to confirm."},
+      {"pd_jbod_partitioned.json", false, false, "/c0/e252/s10 set good", 255, "Set Drive Good Failed.",
+       "Drive is JBOD with OS/FS! Use -force option to confirm."},
+      {"pd_jbod.json", false, false, "/c0/e252/s8 set good force", 0, "Set Drive Good Succeeded.", ""},
+      {"pd_jbod.json", false, false, "/c0/e252/s9 set bootdrive=on", 0, "Set Drive Boot Drive Succeeded.", ""},
+      {"pd_epd.json", false, false, "/c0/e252/s10 set bootdrive=on", 0, "Set Drive Boot Drive Succeeded.", ""},
+      {"", false, false, "/c0/e252/s6 set bootdrive=off", 255, "Unset Drive Boot Drive Failed.",
+       "Drive is not a JBOD."},
+      {"", false, false, "/c0/e252/s6 set taskmgmt abort", 0, "Drive Task MGMT Succeeded.", ""},
+      {"", false, false, "/c0/e252/s6 set missing", 255, "Set Drive Missing Failed.", kNotAllowed},
+      {"", false, false, "/c0/e252/s6 set security=on", 255, "Set JBOD Security On Failed.", kNotAllowed},
+      // An EPD's volume is secured without the drive's own check: the firmware answers.
+      {"pd_epd.json", false, false, "/c0/e252/s10 set security=on", 66, "Set JBOD Security On Failed.",
+       "physical disk security feature not enabled"},
+      // del jbod names both JBOD and delete: it is the deletion.
+      {"", false, false, "/c0/e252/s6 del jbod", 255, "Delete JBOD Drive Failed.", kNotAllowed},
+      {"pd_jbod_partitioned.json", false, false, "/c0/e252/s10 del jbod", 255, "Delete JBOD Drive Failed.",
+       "Drive is JBOD with OS/FS! Use -force option to confirm."},
+      {"pd_jbod_partitioned.json", false, false, "/c0/e252/s10 del jbod force", 0, "Delete JBOD Drive Succeeded.", ""},
+      {"pd_epd.json", false, false, "/c0/e252/s10 del jbod", 0, "Delete JBOD Drive Succeeded.", ""},
+      {"pd_epd.json", false, true, "/c0/e252/s10 del jbod", 255, "Delete JBOD Drive Failed.",
+       "JBOD has OS/FS, use force."},
+      {"pd_epd.json", false, true, "/c0/e252/s10 del jbod force", 0, "Delete JBOD Drive Succeeded.", ""},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(std::string(c.patch) + " " + c.command);
+    machine.writeFile(fileText(test_support::fixturePath("default_machine.json")));
+    if (*c.patch != '\0') patch(c.patch);
+    if (c.jbodMode) addControllerMember("properties", J{{"auto_rebuild", 1}, {"on_off_properties", 1 << 13}});
+    if (c.partitioned) {
+      machine.edit([](J &m) {
+        for (J &ld : m["ports"][1]["controller"]["config"]["lds"]) {
+          if (ld["target_id"] != 2) continue;
+          ld["sectors"] = J::array({{{"lba", 0}, {"offset", 446}, {"data", "80 00 00 00 07 00 00 00 00 08 00 00 E8 03 00 00"}},
+                                    {{"lba", 0}, {"offset", 510}, {"data", "55 AA"}}});
+        }
+      });
+    }
+    run("/c0 show");
+    const std::string before = fileText(machine.path());
+    int status = -1;
+    const J doc = runJson(c.command, &status);
+    EXPECT_EQ(c.exit, status) << printed;
+    EXPECT_EQ(c.description, description(doc)) << printed;
+    if (c.exit == 0) continue;
+    EXPECT_EQ(c.row, rowMessage(doc)) << printed;
+    EXPECT_EQ(before, fileText(machine.path()));
+  }
+}
+
 TEST_F(DriveOps, EraseAndPatternHelpers) {
   struct Case {
     const char *text;

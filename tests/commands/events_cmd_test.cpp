@@ -168,6 +168,43 @@ TEST_F(EventsCommand, TypeListingsStartWhereTheirNumberSays) {
   }
 }
 
+// Each listing adds its response member before it runs and answers with its own row; a
+// failed one with its own error text, the member still shown.
+TEST_F(EventsCommand, EachListingHasItsMemberAndRow) {
+  useFixture("events_cc_incon.json");
+  struct Case {
+    const char *command;
+    const char *member;
+    const char *row;
+  } cases[] = {
+      {"/c0 show events", "Events = GETEVENTS", "0 Success handleSuboption Events"},
+      {"/c0 show events type=sincereboot", "Events = SINCEREBOOT", "0 Success handleSuboption Events"},
+      {"/c0 show events type=sinceshutdown", "Events = SINCESHUTDOWN", "0 Success handleSuboption Events"},
+      {"/c0 show events type=includedeleted", "Events = INCLUDEDELETED", "0 Success handleSuboption Events"},
+      {"/c0 show events type=latest=3", "Latest Event: = 3", "0 Success GetLatest Latest Event"},
+      {"/c0 show events type=ccincon vd=0,1", "CCINCON: = Event with Included VDs", "0 Success GetCCIncon CCINCON"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(0, run(c.command));
+    EXPECT_NE(std::string::npos, printed.find(c.member)) << printed;
+    EXPECT_NE(std::string::npos, printed.find(c.row)) << printed;
+  }
+  const Case failing[] = {
+      {"/c0 show events type=sinceshutdown", "Events = SINCESHUTDOWN", "handleSuboption failed"},
+      {"/c0 show events type=latest=3", "Latest Event: = 3", "Latest failed"},
+      {"/c0 show events type=ccincon vd=0,1", "CCINCON: = Event with Included VDs",
+       "handleGetCCInconSuboption failed"},
+  };
+  for (const Case &c : failing) {
+    SCOPED_TRACE(c.command);
+    machine.addFault({{"port", 1}, {"opcode", "0x01040100"}, {"action", "status"}, {"status", 12}, {"count", 1}});
+    EXPECT_EQ(12, run(c.command));
+    EXPECT_NE(std::string::npos, printed.find(c.member)) << printed;
+    EXPECT_NE(std::string::npos, printed.find(c.row)) << printed;
+  }
+}
+
 // A class filter keeps the classes named; the listing into a file leaves the console alone.
 TEST_F(EventsCommand, FilterAndFile) {
   setLog({{"newest", 6}, {"oldest", 1}, {"clear", 1},

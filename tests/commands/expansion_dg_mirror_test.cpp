@@ -328,6 +328,48 @@ TEST_F(DgCommands, TransportSendsTheChosenSparesAndTopologyShowsIt) {
   EXPECT_EQ(std::vector<std::string>{"DHSP is associated with more than one disk group"}, descriptions(doc));
 }
 
+// Each property change names its row alike, whether the controller takes it or not; a change
+// it cannot consider sends nothing.
+TEST_F(DgCommands, EachChangeLabelsItsRow) {
+  struct Case {
+    const char *command;
+    const char *controllerMember;  // set to 0 first ("" none): takes the capability away
+    const char *property, *value, *status, *description;
+  };
+  const Case kCases[] = {
+      {"/c0/d0 set security=off", "", "Security", "Off", "Failed", "disabling security is not supported"},
+      {"/c0/d0 set hidden=on", "", "Hidden", "On", "Success", "hide success"},
+      {"/c0/d0 set hidden=off", "", "Hidden", "Off", "Success", "unhide success"},
+      {"/c0/d0 set hidden=off", "ld_operations", "Hidden", "off", "Failed", "UnHide Drive Group not Supported"},
+      {"/c0/d1 set transport=on EDHSP=on", "", "Transport", "ON", "Success", "Transport Drive Group success"},
+      {"/c0/d1 set transport=off", "", "Transport", "OFF", "Success", "Transport Clear success"},
+      {"/c0/d1 set transport=on", "max_transportable_dgs", "Transport", "-", "Failed",
+       "Transport Drive Group is not Supported"},
+      {"/c0/d7 set hidden=on", "", "Property", "-", "Failed", "Drive Group does not exist"},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.controllerMember);
+    load("cfg_mirror.json");
+    if (*c.controllerMember != '\0') editController([&c](json &ctrl) { ctrl[c.controllerMember] = 0; });
+    int status = -1;
+    const json doc = std::string(c.status) == "Failed" ? refused(c.command, &status, 0) : runJson(c.command, &status);
+    EXPECT_EQ(std::string(c.status) == "Failed" ? 255 : 0, status) << printed;
+    const json rows = statusRows(doc);
+    ASSERT_EQ(1u, rows.size()) << printed;
+    EXPECT_EQ(c.property, rows[0]["Property"]);
+    EXPECT_EQ(c.value, rows[0]["Value"]);
+    EXPECT_EQ(c.status, rows[0]["Status"]);
+    EXPECT_EQ(c.description, rows[0]["Description"]);
+  }
+  // A group secured prints no rows: its text is the command's description.
+  load("cfg_mirror.json");
+  int status = -1;
+  const json doc = runJson("/c0/d1 set security=on", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("Success", doc["Command Status"]["Description"]);
+  EXPECT_TRUE(statusRows(doc).empty()) << printed;
+}
+
 TEST_F(DgCommands, HidingNeedsTheCapabilityAndNamesTheWholeGroup) {
   editController([](json &c) { c["ld_operations"] = "0x0011F23F"; });
   int status = -1;

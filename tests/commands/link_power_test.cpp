@@ -467,6 +467,40 @@ TEST_F(LinkPower, ARefusedSettingLeavesTheOthersOfTheOptionApplied) {
   EXPECT_EQ((Rows{{"DfltLdPSPol", "LD Power savings is unsupported."}}), failures(document));
 }
 
+// The numbers of the option are taken at both ends of their ranges and refused one past.
+TEST_F(LinkPower, PowerSavingNumbersAreTakenUpToTheirBounds) {
+  struct Case {
+    const char *line;
+    Rows taken;
+    const char *field;  // the property stored; null: refused
+    uint64_t stored;
+  };
+  const Case cases[] = {
+      {"/c0 set gw spindowntime=30", {{"SpnDwnTm", "30 minutes"}}, "spin_down_time", 30},
+      {"/c0 set gw spindowntime=1440", {{"SpnDwnTm", "1440 minutes"}}, "spin_down_time", 1440},
+      {"/c0 set gw spindowntime=29", {}, nullptr, 0},
+      {"/c0 set gw spindowntime=1441", {}, nullptr, 0},
+      {"/c0 set gw spinupencdelay=0", {{"SpnUpEncDly", "0"}}, "spinup_encl_delay", 0},
+      {"/c0 set gw spinupencdelay=255", {{"SpnUpEncDly", "255"}}, "spinup_encl_delay", 255},
+      {"/c0 set gw spinupencdelay=256", {}, nullptr, 0},
+      {"/c0 set gw spinupencdrvcnt=0", {{"SpinUpEncDrvCnt", "0"}}, "spinup_encl_drive_count", 0},
+      {"/c0 set gw spinupencdrvcnt=255", {{"SpinUpEncDrvCnt", "255"}}, "spinup_encl_drive_count", 255},
+      {"/c0 set gw spinupencdrvcnt=256", {}, nullptr, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    if (c.field == nullptr) {
+      EXPECT_EQ(1u, failures(refused(c.line)).size());
+      continue;
+    }
+    int status = -1;
+    const json document = runJson(c.line, &status);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ(c.taken, rows(document));
+    EXPECT_EQ(c.stored, property(c.field));
+  }
+}
+
 TEST_F(LinkPower, TheDisableWindowIsStoredInMinutes) {
   useFixture("power_window.json");
   int status = -1;

@@ -2,7 +2,9 @@
 // the views' rows and orders, the progress estimate, every property's write and refusal,
 // and what a refused or failed request leaves behind.
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/token_ids.h"
@@ -22,6 +24,17 @@ namespace {
 
 using nlohmann::json;
 
+// A processor run by itself on a RAID manager that has read the controller, as the dispatcher
+// leaves it.
+template <class Cp>
+class OnReadController : public Cp {
+ public:
+  int32_t process(CpController *controller, CmdObject *command) override {
+    RaidManager::getInstance(controller->getController())->initialize();
+    return Cp::process(controller, command);
+  }
+};
+
 class VdViews : public command_test::CommandRun {
  protected:
   json response(const json &doc) { return doc.value("Response Data", json::object()); }
@@ -35,6 +48,16 @@ class VdViews : public command_test::CommandRun {
       out.push_back(p);
     }
     return out;
+  }
+  // A show processor run by itself on the drives the options name, with the keywords.
+  template <class Cp>
+  json runView(std::vector<std::pair<uint16_t, std::string>> options, const std::vector<uint16_t> &keys) {
+    for (uint16_t key : keys) options.push_back({key, ""});
+    OnReadController<Cp> processor;
+    int32_t result = -1;
+    const json doc = runDirect(processor, options, &result);
+    EXPECT_EQ(0, result) << doc.dump();
+    return doc;
   }
   json ld(uint8_t target) {
     const json state = machine.state();
@@ -535,6 +558,122 @@ TEST_F(VdViews, SsdCachingAndTheCacheDrivesReport) {
   EXPECT_EQ("0,1", p["Target ID of associated VDs"]);
   EXPECT_EQ(0, run("/c0/v0 set ssdcaching=off"));
   EXPECT_EQ("1", response(runJson("/c0/v2 show all"))["VD2 Properties"]["Target ID of associated VDs"]);
+}
+
+// The first view whose keyword the command carries decides, and the progress keyword first
+// in init, cc, bgi, migrate, erase its operation; "all" beside another view's keyword keeps
+// that view's rows out of the response.
+TEST_F(VdViews, TheFirstViewTheCommandNamesDecides) {
+  struct Case {
+    std::vector<uint16_t> keys;
+    const char *table;  // the response's member; null: the response holds neither table
+    const char *member;
+    json value;  // of the member in the table's first row (null: the member is there)
+  } cases[] = {
+      {{TOKEN_ERASE, TOKEN_CC}, "VD Operation Status", "Operation", "CC"},
+      {{TOKEN_MIGRATE, TOKEN_BGI}, "VD Operation Status", "Operation", "BGI"},
+      {{TOKEN_AUTOBGI, TOKEN_INIT}, "VD Operation Status", "Operation", "INIT"},
+      {{TOKEN_UNMAP, TOKEN_AUTOBGI}, "VD Operation Status", "AutoBGI", "ON"},
+      {{TOKEN_ALL, TOKEN_UNMAP}, nullptr, nullptr, nullptr},
+      {{TOKEN_ALL}, "VD0 Properties", "Strip Size", nullptr},
+      {{}, "Virtual Drives", "DG/VD", "0/0"},
+  };
+  for (const Case &c : cases) {
+    const json doc = runView<ShowVdInfoCp>({{TOKEN_OBJ_VD, "0"}}, c.keys);
+    SCOPED_TRACE(doc.dump());
+    EXPECT_EQ("Success", doc["Command Status"]["Status"]);
+    const json r = response(doc);
+    if (c.table == nullptr) {
+      for (const char *table : {"VD Operation Status", "Virtual Drives", "VD0 Properties"}) {
+        EXPECT_FALSE(r.contains(table)) << table;
+      }
+      continue;
+    }
+    ASSERT_TRUE(r.contains(c.table));
+    const json &first = r[c.table].is_array() ? r[c.table][0] : r[c.table];
+    ASSERT_TRUE(first.contains(c.member));
+    if (!c.value.is_null()) {
+      EXPECT_EQ(c.value, first[c.member]);
+    }
+  }
+}
+
+// The JBOD views: the full report before the unmap setting, the drive table otherwise.
+TEST_F(VdViews, TheFirstJbodViewTheCommandNamesDecides) {
+  patch("vd_jbod.json");
+  const struct {
+    std::vector<uint16_t> keys;
+    const char *table;  // how the response's member ends
+  } cases[] = {
+      {{TOKEN_UNMAP, TOKEN_ALL}, "/e252/s10 Properties"},
+      {{TOKEN_UNMAP}, "JBOD Operation Status"},
+      {{}, "JBOD List"},
+  };
+  for (const auto &c : cases) {
+    const json doc = runView<ShowEpdInfoCp>({{TOKEN_OBJ_JBOD, "1"}, {TOKEN_OBJ_EPD, "2"}}, c.keys);
+    // Titles end alike whatever the controller's number.
+    bool found = false;
+    const json r = response(doc);
+    for (const auto &member : r.items()) {
+      const std::string &title = member.key();
+      const std::string end = c.table;
+      found = found || (title.size() >= end.size() &&
+                        title.compare(title.size() - end.size(), end.size(), end) == 0);
+    }
+    EXPECT_TRUE(found) << c.table;
+  }
+}
+
+// Both unmap views read the capability, the controller's setting and the drive's in turn, and
+// show where the reading ended: their own rows, ids and texts.
+TEST_F(VdViews, UnmapReadingInBothViews) {
+  const json propertiesFault = {{"port", 1}, {"opcode", "0x01020100"}, {"action", "status"}, {"status", 3}};
+  struct Case {
+    const char *name;
+    std::function<void(json &)> change;
+    json fault;        // null: none
+    const char *word;  // the row's "Unmap Enabled"; null: the drive's status row tells
+    int code;
+    const char *message;
+  } cases[] = {
+      {"drive off", [](json &) {}, nullptr, "No", 0, nullptr},
+      {"drive on", [](json &c) { for (json &l : c["config"]["lds"]) l["flags"] = 16; }, nullptr, "Yes", 0,
+       nullptr},
+      {"controller off", [](json &c) { c["properties"]["on_off_properties2"] = 32; }, nullptr, "N/A", 0,
+       nullptr},
+      {"not supported", [](json &c) { c["ld_operations"] = "0x0001F23F"; }, nullptr, nullptr, 255,
+       "SCSI Unmap not supported."},
+      {"controller's unread", [](json &) {}, propertiesFault, nullptr, 3, "invalid arguments "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char *line : {"/c0/v0 show unmap", "/c0/jbod2 show unmap"}) {
+      SCOPED_TRACE(line);
+      useFixture("default_machine.json");
+      patch("vd_jbod.json");
+      editController(c.change);
+      if (!c.fault.is_null()) machine.addFault(c.fault);
+      int status = -1;
+      const json doc = runJson(line, &status);
+      const bool vd = line[4] == 'v';
+      const json r = response(doc);
+      if (c.word != nullptr) {
+        EXPECT_EQ(0, status);
+        const json row = r[vd ? "VD Operation Status" : "JBOD Operation Status"][0];
+        EXPECT_EQ(vd ? 0 : 2, row[vd ? "VD" : "JBOD"]);
+        EXPECT_EQ(c.word, row["Unmap Enabled"]);
+        continue;
+      }
+      EXPECT_NE(0, status);
+      EXPECT_TRUE(r.is_null() || r.empty()) << r.dump();
+      const json row = statusRows(doc)[0];
+      EXPECT_EQ(c.code, row["ErrCd"]);
+      EXPECT_EQ(c.message, row["ErrMsg"]);
+      if (!vd) {
+        EXPECT_EQ("Show", row["Operation"]);
+      }
+    }
+  }
 }
 
 TEST_F(VdViews, UpdateProtocolOnAnUnreadDrive) {

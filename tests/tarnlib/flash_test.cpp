@@ -357,6 +357,49 @@ TEST_F(LibraryFlash, ADowngradeWhoseDownloadFailsRestoresThePagesAndFails) {
   EXPECT_EQ("0x10000300", firmwareVersion(kItPort));
 }
 
+// The image stands in the flash once it is downloaded: a reset that then fails is answered as
+// after an upgrade, never as a failed download, in both copies.
+TEST_F(LibraryFlash, ADowngradeWhoseResetFailsAnswersThatTheImageIsStaged) {
+  InFolder here(machine.folder());
+  struct Case {
+    const char *name;
+    TL_ENTRY entry;
+    uint32_t ctrlId;
+    uint32_t port;
+    std::function<std::vector<uint8_t>()> image;
+    uint8_t downgrade;
+  };
+  const Case cases[] = {
+      {"IT, older NVDATA", ProcessLibCommandIT, kIt, kItPort,
+       [] {
+         fw_images::FlashImageParts parts;
+         parts.firmware = {15, 0, 0, 0};
+         parts.nvdata = {13, 0, 0, 0};
+         return fw_images::flashImage(parts);
+       },
+       0},
+      {"IR3, older firmware", ProcessLibCommandIR3, kIr3, kIr3Port,
+       [] {
+         fw_images::FlashImageParts parts = fw_images::ir3FlashParts();
+         parts.firmware = {15, 0, 0, 0};
+         return fw_images::flashImage(parts);
+       },
+       1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.edit([&](json &m) {
+      m["faults"] = json::array({{{"port", c.port}, {"control_code", "0x80727374"},
+                                  {"action", "os_error"}, {"error", 31}}});
+    });
+    std::vector<uint8_t> image = c.image();
+    EXPECT_EQ(TL_ERR_CTRL_INVALID_STATE, flash(c.entry, c.ctrlId, image, 0, c.downgrade));
+    EXPECT_EQ(1u, adapter(c.port).value("flash_cleans", 0u));
+    EXPECT_EQ("0x0F000000", adapter(c.port)["staged_firmware"].value("version", std::string()));
+    EXPECT_EQ("0x10000300", firmwareVersion(c.port));
+  }
+}
+
 TEST_F(LibraryFlash, ABackupFileAlreadyThereStopsTheDowngradeBeforeAnythingIsErased) {
   InFolder here(machine.folder());
   { std::ofstream("500605b0090a1c00.dat") << "someone's file"; }

@@ -221,6 +221,44 @@ TEST_F(LibrarySettings, IniKeysAreReadAsEachCopyReadsThem) {
   }
 }
 
+// The stored-only keys of the IT copy, each into its own field and no other: one file sets
+// them all to distinct values (decimal, the low 16 bits; texts up to their first blank).
+TEST_F(LibrarySettings, EachStoredOnlyKeyLandsInItsOwnField) {
+  writeIni(kIt,
+           "I2CMAXWRITESIZE=101\nI2CMAXREADSIZE=102\nI2CMAXREADWRITESIZE=103\nI2C_RETRY_COUNT=104\n"
+           "I2C_DELAY_BTWN_PACKET=105\nI2C_DELAY_FOR_CONFIG=106\nI2C_DELAY_FOR_DRIVE=107\n"
+           "I2C_FW_EVENTS_POLL_INTERVAL=108\nI2CBMCI2CADDRESS=65645\nI2C_DRIVER_NAME=vxi2c two\n"
+           "LIBPATH=/opt/vx/lib\nFWDOWNLOADSIZE=1024\n");
+  ASSERT_EQ(TL_SUCCESS, start(kIt));
+  const tarnlib::CTLDebug &l = itLog();
+  const struct {
+    const char *key;
+    uint32_t value;
+    uint32_t expected;
+  } fields[] = {
+      {"I2CMAXWRITESIZE", l.i2cMaxWriteSize, 101},
+      {"I2CMAXREADSIZE", l.i2cMaxReadSize, 102},
+      {"I2CMAXREADWRITESIZE", l.i2cMaxReadWriteSize, 103},
+      {"I2C_RETRY_COUNT", l.i2cRetryCount, 104},
+      {"I2C_DELAY_BTWN_PACKET", l.i2cDelayBetweenPackets, 105},
+      {"I2C_DELAY_FOR_CONFIG", l.i2cDelayForConfig, 106},
+      {"I2C_DELAY_FOR_DRIVE", l.i2cDelayForDrive, 107},
+      {"I2C_FW_EVENTS_POLL_INTERVAL", l.i2cFwEventsPollInterval, 108},
+      {"I2CBMCI2CADDRESS", l.i2cBmcAddress, 109},  // 65645: its low 16 bits
+      {"FWDOWNLOADSIZE", l.fwDownloadSize, 1024},
+      {"FWDOWNLOADTIMEOUT", l.fwDownloadTimeout, 10},  // not in the file: its default
+  };
+  for (const auto &f : fields) EXPECT_EQ(f.expected, f.value) << f.key;
+  EXPECT_STREQ("vxi2c", l.i2cDriverName);
+  EXPECT_STREQ("/opt/vx/lib", l.libPath);
+  tarnlib_test::exitLibrary(kIt.entry);
+  // The IR3 copy knows none of the I2C keys: the same file leaves its log's fields as they were.
+  writeIni(kIr3, "I2C_RETRY_COUNT=104\nLIBPATH=/opt/vx/ir3\n");
+  ASSERT_EQ(TL_SUCCESS, start(kIr3));
+  EXPECT_EQ(5u, ir3Log().i2cRetryCount);
+  EXPECT_STREQ("/opt/vx/ir3", ir3Log().libPath);
+}
+
 // The IT copy reads its file from the current directory only; the IR3 copy also from the
 // folder its environment variable names, the current directory first.
 TEST_F(LibrarySettings, IniFileIsFoundWhereEachCopyLooks) {

@@ -97,6 +97,31 @@ TEST(RaidGeometry, EachDrivesShareOfAVirtualDrive) {
   }
 }
 
+// A mirror over several spans: each drive's share on whole strips, one strip more only when
+// the rest passes half a strip.
+TEST(RaidGeometry, EachDrivesShareOfAMirrorOverSpans) {
+  const struct {
+    const char *name;
+    uint64_t drives, data;
+    uint8_t stripCode;
+    uint64_t perDrive;  // kNone: refused
+  } cases[] = {
+      {"whole strips", 4, 1024, 3, 512},
+      {"a rest of half a strip is cut", 4, 1000, 3, 496},
+      {"a rest past half a strip takes the strip", 4, 1004, 3, 504},
+      {"odd drive count, rest cut", 3, 1350, 4, 896},
+      {"odd drive count, rest raised", 3, 1365, 4, 912},
+      {"one-block strips keep the share", 4, 1001, 0, 500},
+      {"no drives", 0, 1000, 3, kNone},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t perDrive = 7;
+    EXPECT_EQ(c.perDrive != kNone, mirroredSpansPerDriveBlocks(c.drives, c.data, c.stripCode, &perDrive));
+    EXPECT_EQ(c.perDrive != kNone ? c.perDrive : 7, perDrive);
+  }
+}
+
 // What a span holds, divided back over its drives, gives each drive's blocks again.
 TEST(RaidGeometry, TheShareIsTheInverseOfTheCapacity) {
   for (uint8_t prl : {VX_PRL_RAID0, VX_PRL_RAID1, VX_PRL_RAID5, VX_PRL_RAID6}) {

@@ -116,4 +116,16 @@ inline uint64_t stripBlocks(uint8_t code) { return code < 64 ? uint64_t{1} << co
 // bits hold no block is a whole strip (0).
 inline uint64_t stripMask(uint8_t code) { return code < 64 ? ~uint64_t{0} << code : 0; }
 
+// The blocks each drive gives to `data` blocks of a mirror laid over several spans of
+// `drives` drives in all: 2 x data / drives cut to whole strips of the code, and one strip
+// more when the rest passes half a strip. false for no drives.
+inline bool mirroredSpansPerDriveBlocks(uint64_t drives, uint64_t data, uint8_t stripCode, uint64_t *perDrive) {
+  uint64_t share = 0;
+  if (!perDriveBlocks(VX_PRL_RAID1, drives, data, &share)) return false;
+  const uint64_t aligned = share & stripMask(stripCode);
+  const uint64_t strip = stripBlocks(stripCode);
+  *perDrive = share - aligned > strip / 2 ? aligned + strip : aligned;
+  return true;
+}
+
 } // namespace raid_geometry
