@@ -10,7 +10,7 @@
 #include "core/app_log.h"
 #include "core/json_writer.h"
 #include "core/run_flags.h"
-#include "data/drive/row_text.h"
+#include "core/size_format.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/array.h"
