@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "access/controller.h"
-#include "access/controller_id.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
 #include "core/size_format.h"
