@@ -13,7 +13,8 @@
 namespace tarnlib {
 
 // The SAS walk answers the status of its first page read (firstPageRead false when that
-// failed) or of the last enclosure page read; 0x800A when a device named enclosure 0.
+// failed) or of the last enclosure page read; TL_ERR_INVALID_CTRL when a device named
+// enclosure 0.
 template <typename Copy>
 TL_STATUS CollectSasDevInfo(uint32_t ctrlId, PdCache<Copy> *cache, bool *firstPageRead);
 template <typename Copy> TL_STATUS CollectPcieDevInfo(uint32_t ctrlId, PdCache<Copy> *cache);

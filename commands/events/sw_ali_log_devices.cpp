@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "access/controller.h"
 #include "commands/events/sw_ali_log_cp.h"
 #include "commands/events/sw_ali_log_text.h"
 #include "commands/kit/processor_kit.h"

@@ -12,8 +12,8 @@
 
 #include "access/vki_data_provider.h"
 #include "core/run_flags.h"
+#include "core/size_format.h"
 #include "data/drive/pd_support.h"
-#include "data/drive/row_text.h"
 #include "model/adapter.h"
 #include "model/ext_encl_list.h"
 #include "wire/vki/vx_pd_info.h"

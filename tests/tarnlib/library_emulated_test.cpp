@@ -323,9 +323,9 @@ TEST_F(EmulatedLibrary, BusyDriverIsTriedThreeTimesAndOtherFailuresOnce) {
   }
 }
 
-// A port that cannot be opened for lack of rights ends discovery with 0x802B, even after
-// an adapter was found on a port before it; the library stays shut. A port that is merely
-// missing is passed over.
+// A port that cannot be opened for lack of rights ends discovery with TL_ERR_PORT_ACCESS_DENIED,
+// even after an adapter was found on a port before it; the library stays shut. A port that is
+// merely missing is passed over.
 TEST_F(EmulatedLibrary, PortWithoutRightsStopsDiscoveryAndAMissingOneIsPassedOver) {
   for (const Copy &c : kCopies) {
     SCOPED_TRACE(c.name);
