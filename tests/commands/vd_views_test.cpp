@@ -398,6 +398,34 @@ TEST_F(VdViews, CacheBypassRefusalsWriteNothing) {
   }
 }
 
+TEST_F(VdViews, TwoNamesAreRefusedBeforeAnyDriveIsTouched) {
+  // The row names the first drive of the command (of the list, for every drive) and the
+  // second name; the exit status is the failure byte.
+  const struct {
+    const char *line;
+    int vd;
+  } cases[] = {{"/c0/v1 set name=a name=b", 1}, {"/c0/vall set name=a name=b", 0}};
+  run("/c0/vall show");  // the first run may settle the file
+  for (const auto &c : cases) {
+    const std::string before = stateText();
+    emu::startRequestTrace();
+    int status = 0;
+    const json doc = runJson(c.line, &status);
+    const auto trace = emu::requestTrace();
+    emu::stopRequestTrace();
+    EXPECT_EQ(255, status) << c.line;
+    EXPECT_EQ("None", doc["Command Status"]["Description"]) << c.line;
+    const json rows = statusRows(doc);
+    ASSERT_EQ(1u, rows.size()) << c.line;
+    EXPECT_EQ(c.vd, rows[0]["VD"]) << c.line;
+    EXPECT_EQ("Name", rows[0]["Property"]) << c.line;
+    EXPECT_EQ("b", rows[0]["Value"]) << c.line;
+    EXPECT_EQ("Multiple names not accepted.", rows[0]["ErrMsg"]) << c.line;
+    EXPECT_TRUE(writes(trace).empty()) << c.line;
+    EXPECT_EQ(before, stateText()) << c.line;
+  }
+}
+
 TEST_F(VdViews, BootDriveDoesNotSwallowOtherOptions) {
   emu::startRequestTrace();
   int status = -1;
