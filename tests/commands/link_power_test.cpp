@@ -577,6 +577,37 @@ TEST_F(LinkPower, AConnectorModeThatCannotBeSetChangesNothing) {
   }
 }
 
+TEST_F(LinkPower, AFailedMultiplexerReadOrWriteEndsTheCommandWithItsStatus) {
+  struct Case {
+    uint32_t failing;
+    const char *line;
+    const char *description;  // the bare failure's, or null for a row
+    const char *message;      // the row's
+  };
+  const Case cases[] = {
+      {VX_DCMD_SAS_CONFIG_GET_MUX_INFO, "/c0/m0 show", "Connector Mode Count Operation Failed.", nullptr},
+      {VX_DCMD_SAS_CONFIG_GET_MUX_INFO, "/c0/m0 set mode=auto", "Connector Mode Count Operation Failed.", nullptr},
+      {VX_DCMD_SAS_CONFIG_SET_MUX_INFO, "/c0/m0 set mode=auto", nullptr, "Connector Mode Operation Failed."},
+  };
+  for (const Case &c : cases) {
+    useFixture("mux_one.json");
+    fail(c.failing, 3);
+    int status = 0;
+    json document = runJson(c.line, &status);
+    EXPECT_EQ(3, status) << c.line;
+    EXPECT_EQ("Failure", document["Command Status"].value("Status", "")) << c.line;
+    if (c.description != nullptr) {
+      EXPECT_EQ(c.description, description(document)) << c.line;
+      EXPECT_TRUE(statusRows(document).empty()) << c.line;
+    } else {
+      ASSERT_EQ(1u, statusRows(document).size()) << c.line;
+      EXPECT_EQ(c.message, statusRows(document)[0]["ErrMsg"]) << c.line;
+      EXPECT_EQ(3, statusRows(document)[0]["ErrCd"]) << c.line;
+    }
+    EXPECT_EQ((json{2}), controllerState()["mux"]) << c.line;
+  }
+}
+
 TEST_F(LinkPower, TheEmulatedFirmwareRefusesAModeForAFixedMultiplexer) {
   useFixture("mux_two.json");
   VX_SAS_MUX_INFO info = {};
