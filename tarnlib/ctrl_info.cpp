@@ -87,6 +87,15 @@ void putVersion(VX_IMAGE_COMPONENT *c, const char *text) {
   to[n] = 0;
 }
 
+// Manufacturing page 7's connector entries, one per PHY it names, within the page read.
+std::vector<MPI_MANUFACTURING7_CONNECTOR> man7Connectors(const std::vector<uint8_t> &page) {
+  const size_t base = offsetof(MPI_MANUFACTURING_PAGE7, connectorInfo);
+  const size_t room = page.size() > base ? (page.size() - base) / sizeof(MPI_MANUFACTURING7_CONNECTOR) : 0;
+  std::vector<MPI_MANUFACTURING7_CONNECTOR> list(std::min<size_t>(pageAs<MPI_MANUFACTURING_PAGE7>(page).numPhys, room));
+  for (size_t i = 0; i < list.size(); ++i) std::memcpy(&list[i], &page[base + i * sizeof list[i]], sizeof list[i]);
+  return list;
+}
+
 template <typename Copy> void appComponent(const CTLController *ctrl, VX_CTRL_INFO *info) {
   char text[80] = {};
   bool found = false;
@@ -596,12 +605,9 @@ template <typename Copy> TL_STATUS connectorsPart(const CtrlRecord<Copy> &r) {
     TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: Error getting Man page 7 0x%x", status);
     return TL_SUCCESS;
   }
-  const size_t base = offsetof(MPI_MANUFACTURING_PAGE7, connectorInfo);
-  const size_t room = page.size() > base ? (page.size() - base) / sizeof(MPI_MANUFACTURING7_CONNECTOR) : 0;
-  const size_t n = std::min<size_t>(pageAs<MPI_MANUFACTURING_PAGE7>(page).numPhys, room);
-  for (size_t i = 0; i < n; ++i) {
-    MPI_MANUFACTURING7_CONNECTOR c;
-    std::memcpy(&c, &page[base + i * sizeof c], sizeof c);
+  const std::vector<MPI_MANUFACTURING7_CONNECTOR> connectors = man7Connectors(page);
+  for (size_t i = 0; i < connectors.size(); ++i) {
+    const MPI_MANUFACTURING7_CONNECTOR &c = connectors[i];
     if (c.receptacleId >= 1 && c.receptacleId <= kMpiMan7MaxReceptacleId) {
       r.info->adapter_operations |= kAdapterOpsConnectors;
     } else {
@@ -828,12 +834,9 @@ TL_STATUS GetControllerConnectorInfo(uint32_t ctrlId, uint32_t length, void *buf
     TLDebugLog<Copy>(kLogError, "%s: Error getting Man page 7", "GetControllerConnectorInfo");
     return status;
   }
-  const size_t base = offsetof(MPI_MANUFACTURING_PAGE7, connectorInfo);
-  const size_t room = page.size() > base ? (page.size() - base) / sizeof(MPI_MANUFACTURING7_CONNECTOR) : 0;
-  const size_t n = std::min<size_t>(pageAs<MPI_MANUFACTURING_PAGE7>(page).numPhys, room);
-  for (size_t i = 0; i < n; ++i) {
-    MPI_MANUFACTURING7_CONNECTOR c;
-    std::memcpy(&c, &page[base + i * sizeof c], sizeof c);
+  const std::vector<MPI_MANUFACTURING7_CONNECTOR> connectors = man7Connectors(page);
+  for (size_t i = 0; i < connectors.size(); ++i) {
+    const MPI_MANUFACTURING7_CONNECTOR &c = connectors[i];
     if (c.receptacleId < 1 || c.receptacleId > kMpiMan7MaxReceptacleId) {
       TLDebugLog<Copy>(kLogError, "%s: Invalid ReceptacleID 0x%x for Ph 0x%x",
                        "GetControllerConnectorInfo", c.receptacleId, static_cast<uint32_t>(i));
