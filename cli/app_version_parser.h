@@ -1,6 +1,6 @@
 // The legacy version query, V with an optional adapter list: its parser and parsed object.
 // The command manager hands the legacy token list to the parser; command dispatch runs the
-// version processor (cli/app_version_cp.h) once per parsed object.
+// version processor (dispatch/app_version_cp.h) once per parsed object.
 #ifndef KORB_CLI_APP_VERSION_PARSER_H
 #define KORB_CLI_APP_VERSION_PARSER_H
 

@@ -9,7 +9,7 @@
 #include "core/ct_print.h"
 #include "core/json.h"
 #include "core/json_writer.h"
-#include "dispatch/run_status.h"
+#include "core/run_status.h"
 
 const char kDeprecatedCommandText[] = "Deprecated command. Please use the new syntax.";
 

@@ -13,7 +13,19 @@
 #include "core/list.h"
 
 class CmdObject;
+class ParsedObject;
 class Token;
+
+// Carries out a run's parsed commands, taking the list and its commands, and answers the
+// run's status: command dispatch installs its own before main runs
+// (dispatch/cp_controller_mgmt.cpp). Without one a run fails.
+typedef int32_t (*CommandRunner)(ArrayList<ParsedObject *> *commands);
+// Installs the runner; answers the previous one.
+CommandRunner setCommandRunner(CommandRunner runner);
+// A file-scope object that installs its runner before main runs.
+struct CommandRunnerInstall {
+  explicit CommandRunnerInstall(CommandRunner runner) { setCommandRunner(runner); }
+};
 
 // The description of a refused legacy command.
 extern const char kDeprecatedCommandText[];  // "Deprecated command. Please use the new syntax."
@@ -60,7 +72,7 @@ class CmdToolManager {
   virtual ~CmdToolManager() {}
 
  private:
-  CmdToolManager();
+  CmdToolManager() = default;
   CmdToolManager(const CmdToolManager &) = delete;
   CmdToolManager &operator=(const CmdToolManager &) = delete;
 

@@ -14,10 +14,9 @@
 #include "core/ct_message.h"
 #include "core/ct_print.h"
 #include "core/output_mode.h"
+#include "core/run_status.h"
 #include "core/status.h"
 #include "core/text_sink.h"
-#include "dispatch/cp_controller_mgmt.h"
-#include "dispatch/run_status.h"
 
 namespace {
 
@@ -29,19 +28,29 @@ int32_t printRunStatusBlock(int32_t status, const std::string &description, uint
                                                     ctrlId);
 }
 
+const RunStatusPrinterInstall kManagerPrintsRunStatus(&printRunStatusBlock);
+
+CommandRunner &installedRunner() {
+  static CommandRunner runner = nullptr;
+  return runner;
+}
+
 uint32_t dispatch(ArrayList<ParsedObject *> *commands) {
-  CpControllerMgmt *dispatcher = CpControllerMgmt::getInstance();
-  if (dispatcher == nullptr) {
+  if (installedRunner() == nullptr) {
     for (uint16_t i = 0; i < commands->getCount(); ++i) delete commands->get(i);
     delete commands;
     return kStatusFailure;
   }
-  return static_cast<uint32_t>(dispatcher->execute(commands));
+  return static_cast<uint32_t>(installedRunner()(commands));
 }
 
 }  // namespace
 
-CmdToolManager::CmdToolManager() { setRunStatusPrinter(&printRunStatusBlock); }
+CommandRunner setCommandRunner(CommandRunner runner) {
+  CommandRunner previous = installedRunner();
+  installedRunner() = runner;
+  return previous;
+}
 
 uint32_t CmdToolManager::processCommand(const std::string &command, CmdObject *given) {
   std::unique_ptr<CmdObject> cmd(given);

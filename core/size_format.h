@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 int32_t sizeKBToString(uint64_t sizeKB, char *buffer, size_t size);
 int32_t sizeKBToStringIEC(uint64_t sizeKB, char *buffer, size_t size);
@@ -32,6 +33,27 @@ int32_t capacityToString(uint64_t blocks, char (&buffer)[N], int32_t blockSize) 
 template <size_t N>
 int32_t uintToString(uint32_t value, char (&buffer)[N]) {
   return uintToString(value, buffer, N);
+}
+
+// KB of `blocks` blocks of blockSize bytes (0 means 512). Exact for every block size, so that
+// a 520-byte or 4160-byte drive shows its true capacity.
+inline uint64_t blocksToKB(uint64_t blocks, uint32_t blockSize) {
+  if (blockSize == 0 || blockSize == 512) {
+    return blocks >> 1;
+  }
+  return blocks / 1024 * blockSize + blocks % 1024 * blockSize / 1024;
+}
+
+// The size text of a KB value in 1024 steps: decimal units, or IEC ones ("GiB"), as the
+// drive, virtual-drive and topology rows print it.
+inline std::string kbText(uint64_t sizeKB, bool iec) {
+  char text[24] = {};
+  if (iec) {
+    sizeKBToStringIEC(sizeKB, text);
+  } else {
+    sizeKBToString(sizeKB, text);
+  }
+  return text;
 }
 
 // Reads "10", "1.5", "1.25", "1.125": the whole part and the fraction in thousandths (one

@@ -25,6 +25,10 @@ inline constexpr int32_t kStatusSignedFailure = -1;
 // disks it touched: -2.
 inline constexpr uint32_t kStatusOsStillUses = 0xFFFFFFFEu;
 
+// The signed form of kStatusOsStillUses (-2): a virtual drive written that the operating system
+// did not take, as the members and result rows that carry an int32_t answer it.
+inline constexpr int32_t kStatusSignedOsStillUses = -2;
+
 // A direct command that found the controller busy (firmware status 170) on every try.
 inline constexpr int32_t kStatusControllerBusy = 250;
 

@@ -10,6 +10,7 @@
 #include "access/ctrl_records.h"
 #include "access/library_reads.h"
 #include "cli/build_config.h"
+#include "cli/cmd_tool_manager.h"
 #include "cli/parsed_command.h"
 #include "cli/parser_context.h"
 #include "cli/token_ids.h"
@@ -18,11 +19,11 @@
 #include "core/dispatch_output.h"
 #include "core/json_writer.h"
 #include "core/run_flags.h"
+#include "core/run_status.h"
 #include "core/status.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/library_link.h"
 #include "dispatch/processor_sets.h"
-#include "dispatch/run_status.h"
 #include "model/raid_manager.h"
 
 namespace {
@@ -146,6 +147,17 @@ CpControllerMgmt *CpControllerMgmt::getInstance() {
   static CpControllerMgmt instance;
   return &instance;
 }
+
+namespace {
+
+// The command manager's runs are carried out here.
+int32_t runParsedCommands(ArrayList<ParsedObject *> *commands) {
+  return CpControllerMgmt::getInstance()->execute(commands);
+}
+
+const CommandRunnerInstall kDispatchRunsCommands(&runParsedCommands);
+
+}  // namespace
 
 CpControllerMgmt::CpControllerMgmt() {
   registerCpControllers();

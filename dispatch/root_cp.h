@@ -17,6 +17,7 @@
 #include "core/json.h"
 #include "core/list.h"
 #include "dispatch/command_processor.h"
+#include "model/vd_id.h"
 
 class CmdObject;
 class CpController;
@@ -45,9 +46,6 @@ extern bool destinationFailed;
 // per-command state above, the busy and terminology flags, the object words, the document
 // counters and the shared result parts (tests).
 void resetDispatchState();
-
-// The number by which commands name a virtual drive: its target id; -1 without one.
-int32_t vdNumber(VirtualDisk *vd);
 
 class VWCliRootCp : public CommandProcessor {
  public:

@@ -99,14 +99,6 @@ std::string format(const char *pattern, int32_t a, int32_t b = 0, int32_t c = 0)
 
 }  // namespace
 
-// The number by which commands name a virtual drive: its target id.
-int32_t vdNumber(VirtualDisk *vd) {
-  if (vd == nullptr) return -1;
-  if (VdIdVki *id = dynamic_cast<VdIdVki *>(vd->getId())) return id->getTargetId16();
-  if (VdId *id = dynamic_cast<VdId *>(vd->getId())) return id->getTargetId();
-  return -1;
-}
-
 namespace {
 
 // The controller's drives as the drive path takes them: from the sorted drive list (the drives

@@ -8,10 +8,10 @@
 #include "core/ct_print.h"
 #include "core/dispatch_output.h"
 #include "core/json_writer.h"
+#include "core/run_status.h"
 #include "core/text_sink.h"
 #include "dispatch/result_rows.h"
 #include "dispatch/root_cp.h"
-#include "dispatch/run_status.h"
 
 namespace {
 

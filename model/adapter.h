@@ -3,7 +3,7 @@
 // methods of its own combine the data object's answers with the RAID manager's lists.
 #pragma once
 
-#include "data/controller/adapter_data.h"
+#include "model/adapter_data.h"
 #include "model/raid_element.h"
 
 class PhysicalDevice;

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "core/list.h"
-#include "data/config/array_data.h"
+#include "model/array_data.h"
 #include "model/array_space_info.h"
 #include "model/raid_element.h"
 

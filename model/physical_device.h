@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "data/drive/pd_data.h"
+#include "model/pd_data.h"
 #include "model/raid_element.h"
 
 class Spare;

@@ -5,9 +5,9 @@
 #include "core/app_log.h"
 #include "core/status.h"
 #include "core/system.h"
-#include "data/config/rm_data.h"
-#include "data/config/rm_data_factory.h"
 #include "model/physical_device.h"
+#include "model/rm_data.h"
+#include "model/rm_data_factory.h"
 #include "model/snapshot_raid_manager.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "model/rm_data_forwards.h"
 
+#include "access/controller.h"
+
 namespace {
 
 // The RmData of a manager that has none: every operation answers "not supported".
@@ -16,6 +18,10 @@ class NoRmData : public RmData {
 };
 
 } // namespace
+
+RmData::RmData(Controller *controller)
+    : controller_(controller),
+      controllerId_(controller != nullptr ? controller->getControllerId() : nullptr) {}
 
 RmData *RmDataForwards::rmData() const {
   static NoRmData none;

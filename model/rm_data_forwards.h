@@ -1,11 +1,11 @@
 // The forwarding half of the RAID manager: one method per RmData operation, generated from
-// the same list as the RmData interface (data/config/rm_data_ops.h), each calling the
+// the same list as the RmData interface (model/rm_data_ops.h), each calling the
 // operation of the same name on the controller's RmData and answering its result unchanged.
 // The manager makes public the ones it forwards as they are; a manager without RmData (a
 // test's) answers every one "not supported" in its result shape.
 #pragma once
 
-#include "data/config/rm_data.h"
+#include "model/rm_data.h"
 
 class RmDataForwards {
  protected:

@@ -12,7 +12,7 @@
 
 #include "core/json.h"
 #include "core/run_flags.h"
-#include "data/drive/row_text.h"
+#include "core/size_format.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"

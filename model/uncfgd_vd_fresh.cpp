@@ -36,6 +36,51 @@ bool readDefaults(Controller *controller, PlanDefaults *d) {
   return !(slicing != 0 && srl03 != 0);
 }
 
+// Drives by interface and medium: [SAS, SATA, NVMe, AHCI][HDD, SSD].
+using DriveKinds = uint16_t[4][2];
+
+void countDriveKinds(ArrayList<PhysicalDevice *> *drives, DriveKinds &count) {
+  for (uint16_t i = 0; i < drives->getCount(); ++i) {
+    PhysicalDevice *pd = drives->get(i);
+    uint8_t interface = 0, type = 0;
+    if (pd == nullptr || pd->getDeviceInterface(&interface) != 0 || pd->getPhyDeviceType(&type) != 0) {
+      continue;
+    }
+    const int kind = interface == VX_PD_INTERFACE_SAS    ? 0
+                     : interface == VX_PD_INTERFACE_SATA ? 1
+                     : interface == VX_PD_INTERFACE_NVME ? 2
+                     : interface == VX_PD_INTERFACE_AHCI ? 3
+                                                         : -1;
+    if (kind >= 0) ++count[kind][type != 0 ? 1 : 0];
+  }
+}
+
+// The most drives of the kinds one virtual drive may hold together under the mixing rules
+// (only the solid-state ones with ssdOnly); NVMe and AHCI drives count on their own.
+uint16_t usableDrives(const DriveKinds &count, const PdMixMatrix *mix, bool ssdOnly) {
+  const bool hddSsdMix = mix != nullptr && mix->isAllowHDDSSDMix() == 1;
+  const bool ssdMix = mix != nullptr && mix->isAllowSSDMixInLd() != 0;
+  const bool hddMix = mix != nullptr && mix->isAllowMixInLd() != 0;
+  uint16_t usable = count[0][0] + count[1][0] + count[0][1] + count[1][1];
+  uint16_t ssd = count[0][1] + count[1][1], hdd = count[0][0] + count[1][0];
+  if (!ssdMix) {
+    usable -= std::min(count[0][1], count[1][1]);
+    ssd = std::max(count[0][1], count[1][1]);
+  }
+  if (!hddMix) {
+    usable -= std::min(count[0][0], count[1][0]);
+    hdd = std::max(count[0][0], count[1][0]);
+  }
+  if (!hddSsdMix) usable -= std::min(ssd, hdd);
+  if (ssdOnly) usable = ssd;
+  for (int kind = 2; kind < 4; ++kind) {
+    if (count[kind][0] + count[kind][1] != 0) {
+      usable = std::max({usable, count[kind][0], count[kind][1]});
+    }
+  }
+  return usable;
+}
+
 } // namespace
 
 UnCfgdVdOnFreshPd *UnCfgdVdOnFreshPd::create(Controller *controller) {
@@ -98,42 +143,9 @@ uint32_t UnCfgdVdOnFreshPd::getValidRaidLevels(ArrayList<uint8_t> **levels, uint
   if (configurable_ == nullptr || levels == nullptr) return kStatusFailure;
   uint32_t status = managerAndAdapter(&manager, &adapter);
   if (status != 0) return status;
-  // Drives by interface and medium: [SAS, SATA, NVMe, AHCI][HDD, SSD].
-  uint16_t count[4][2] = {};
-  for (uint16_t i = 0; i < configurable_->getCount(); ++i) {
-    PhysicalDevice *pd = configurable_->get(i);
-    uint8_t interface = 0, type = 0;
-    if (pd == nullptr || pd->getDeviceInterface(&interface) != 0 || pd->getPhyDeviceType(&type) != 0) {
-      continue;
-    }
-    const int kind = interface == VX_PD_INTERFACE_SAS    ? 0
-                     : interface == VX_PD_INTERFACE_SATA ? 1
-                     : interface == VX_PD_INTERFACE_NVME ? 2
-                     : interface == VX_PD_INTERFACE_AHCI ? 3
-                                                         : -1;
-    if (kind >= 0) ++count[kind][type != 0 ? 1 : 0];
-  }
-  const PdMixMatrix *mix = manager->getMixMatrix();
-  const bool hddSsdMix = mix != nullptr && mix->isAllowHDDSSDMix() == 1;
-  const bool ssdMix = mix != nullptr && mix->isAllowSSDMixInLd() != 0;
-  const bool hddMix = mix != nullptr && mix->isAllowMixInLd() != 0;
-  uint16_t usable = count[0][0] + count[1][0] + count[0][1] + count[1][1];
-  uint16_t ssd = count[0][1] + count[1][1], hdd = count[0][0] + count[1][0];
-  if (!ssdMix) {
-    usable -= std::min(count[0][1], count[1][1]);
-    ssd = std::max(count[0][1], count[1][1]);
-  }
-  if (!hddMix) {
-    usable -= std::min(count[0][0], count[1][0]);
-    hdd = std::max(count[0][0], count[1][0]);
-  }
-  if (!hddSsdMix) usable -= std::min(ssd, hdd);
-  if (ssdOnly != 0) usable = ssd;
-  for (int kind = 2; kind < 4; ++kind) {
-    if (count[kind][0] + count[kind][1] != 0) {
-      usable = std::max({usable, count[kind][0], count[kind][1]});
-    }
-  }
+  DriveKinds count = {};
+  countDriveKinds(configurable_, count);
+  const uint16_t usable = usableDrives(count, manager->getMixMatrix(), ssdOnly != 0);
   ArrayList<unsigned char> *supported = nullptr;
   if (adapter->getSupportedRaidLevels(&supported) != 0 || supported == nullptr) return kStatusFailure;
   auto *result = new (std::nothrow) ArrayList<uint8_t>(4);

@@ -6,6 +6,8 @@
 
 #include "model/raid_element_data.h"
 
+class VirtualDisk;
+
 class VdId : public RaidElementId {
  public:
   explicit VdId(uint8_t targetId) : targetId8_(targetId) {}
@@ -48,3 +50,6 @@ class VdIdVki : public VdId {
   uint16_t targetId_;
   uint16_t seqNum_;
 };
+
+// The number by which commands name a virtual drive: its target id; -1 without one.
+int32_t vdNumber(VirtualDisk *vd);

@@ -8,6 +8,7 @@
 #include "model/physical_device.h"
 #include "model/span.h"
 #include "model/spare.h"
+#include "model/vd_id.h"
 
 RaidElement *VirtualDisk::create(RaidElementData *data, Controller *) {
   VdData *vd = dynamic_cast<VdData *>(data);
@@ -94,4 +95,11 @@ uint32_t VirtualDisk::doesVdContainFrnCfg(uint8_t *contains) {
   }
   *contains = 0;
   return 0;
+}
+
+int32_t vdNumber(VirtualDisk *vd) {
+  if (vd == nullptr) return -1;
+  if (VdIdVki *id = dynamic_cast<VdIdVki *>(vd->getId())) return id->getTargetId16();
+  if (VdId *id = dynamic_cast<VdId *>(vd->getId())) return id->getTargetId();
+  return -1;
 }

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "core/list.h"
-#include "data/vd/vd_data.h"
 #include "model/raid_element.h"
+#include "model/vd_data.h"
 
 class Spare;
 

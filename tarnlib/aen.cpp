@@ -436,6 +436,73 @@ template <typename Copy> void destroyProcessor(CAenProcessor *proc) {
   delete proc;
 }
 
+// A client's registration settles for a while before the table is free again, whatever it
+// answers: held after the table's lock, it goes first.
+template <typename Copy> struct ClientSettle {
+  bool client;
+  ~ClientSettle() {
+    if (client) aenSleep<Copy>(kClientSettleMs);
+  }
+};
+
+// The first registration starts the event handling: a failure to enable it undoes the start.
+template <typename Copy> TL_STATUS startEventHandling(const TL_REG_AEN_INPUT_S &input, uint32_t regId) {
+  TL_STATUS status = InitAEN<Copy>();
+  if (status == TL_SUCCESS) {
+    status = EnableIRAEN<Copy>(input, regId);
+    if (status != TL_SUCCESS) CleanupAenHandler<Copy>();
+  }
+  return status;
+}
+
+// The registration's controllers: each known one with a valid mask, its driver queue's and its
+// log's events counted into *newEvents from where the registration starts. A failed queue
+// read fails the registration; none taken is TL_ERR_INVALID_CTRL.
+template <typename Copy>
+TL_STATUS takeControllers(TL_REG_AEN_INPUT_S *input, CAenProcessor *proc, TL_REG_AEN_OUTPUT_S *output,
+                          uint32_t *newEvents) {
+  uint32_t k = 0;
+  std::vector<uint8_t> buffer;
+  for (uint32_t i = 0; i < input->count; ++i) {
+    TL_REG_AEN_ENTRY_S &entry = input->entry[i];
+    const uint32_t mask = uint32_t{entry.locale} | uint32_t{static_cast<uint8_t>(entry.eventClass)} << 24;
+    if (GetCtrl<Copy>(entry.ctrlId) == nullptr || !IsEventMaskValid(mask)) continue;
+    output->ctrlId[k] = entry.ctrlId;
+    proc->m_regAenInput.entry[k] = entry;
+    std::unique_ptr<CCircularQueue> queue;
+    TL_STATUS status = readDriverQueue<Copy>(entry.ctrlId, &buffer, &queue);
+    if (status != TL_SUCCESS) {
+      output->regCtrlCount = 0;
+      return status;
+    }
+    proc->m_drvEvtSeqNum[k] = newestPlusOne(*queue);
+    *newEvents += GetQueueCount<Copy>(*queue, &proc->m_drvEvtSeqNum[k], entry.ctrlId);
+    status = readLogQueue<Copy>(entry.ctrlId, &queue);
+    if (status != TL_SUCCESS) {
+      output->regCtrlCount = 0;
+      return status;
+    }
+    if (queue) *newEvents += GetQueueCount<Copy>(*queue, &entry.startSeqNum, entry.ctrlId);
+    ++k;
+    output->regCtrlCount = k;
+  }
+  return k == 0 ? TL_ERR_INVALID_CTRL : TL_SUCCESS;
+}
+
+// The next client id: the smallest one no registration holds.
+template <typename Copy> TL_STATUS takeNextRegId(CAenRegistration<Copy> *t) {
+  for (uint32_t id = 0; id < TL_INTERNAL_REG_ID; ++id) {
+    bool used = false;
+    for (uint32_t r = 0; r < t->m_count && !used; ++r) used = t->m_reg[r]->m_regId == id;
+    if (!used) {
+      t->nextRegId = id;
+      return TL_SUCCESS;
+    }
+  }
+  TLDebugLog<Copy>(kLogError, "Max. registration reached");
+  return TL_ERR_AEN_REGISTER;
+}
+
 template <typename Copy> TL_STATUS Register(const TL_REG_AEN_INPUT_S &request, TL_REG_AEN_OUTPUT_S *output,
                                             bool internal) {
   if (output == nullptr) return TL_ERR_INVALID_PARAM;
@@ -451,20 +518,10 @@ template <typename Copy> TL_STATUS Register(const TL_REG_AEN_INPUT_S &request, T
   CAenRegistration<Copy> &t = table<Copy>();
   TableMutex<Copy> lock;
   if (lock.status() != TL_SUCCESS) return lock.status();
-  // A client's registration settles for a while before the table is free again, whatever it answers.
-  struct Settle {
-    bool client;
-    ~Settle() {
-      if (client) aenSleep<Copy>(kClientSettleMs);
-    }
-  } settle{!internal};
+  const ClientSettle<Copy> settle{!internal};
 
   if (t.m_initAenDOne == 0) {
-    TL_STATUS status = InitAEN<Copy>();
-    if (status == TL_SUCCESS) {
-      status = EnableIRAEN<Copy>(input, internal ? TL_INTERNAL_REG_ID : t.nextRegId);
-      if (status != TL_SUCCESS) CleanupAenHandler<Copy>();
-    }
+    const TL_STATUS status = startEventHandling<Copy>(input, internal ? TL_INTERNAL_REG_ID : t.nextRegId);
     if (status != TL_SUCCESS) return status;
     t.m_initAenDOne = 1;
   }
@@ -485,32 +542,9 @@ template <typename Copy> TL_STATUS Register(const TL_REG_AEN_INPUT_S &request, T
   } owner{proc};
 
   uint32_t newEvents = 0;
-  uint32_t k = 0;
-  std::vector<uint8_t> buffer;
-  for (uint32_t i = 0; i < input.count; ++i) {
-    TL_REG_AEN_ENTRY_S &entry = input.entry[i];
-    const uint32_t mask = uint32_t{entry.locale} | uint32_t{static_cast<uint8_t>(entry.eventClass)} << 24;
-    if (GetCtrl<Copy>(entry.ctrlId) == nullptr || !IsEventMaskValid(mask)) continue;
-    output->ctrlId[k] = entry.ctrlId;
-    proc->m_regAenInput.entry[k] = entry;
-    std::unique_ptr<CCircularQueue> queue;
-    TL_STATUS status = readDriverQueue<Copy>(entry.ctrlId, &buffer, &queue);
-    if (status != TL_SUCCESS) {
-      output->regCtrlCount = 0;
-      return status;
-    }
-    proc->m_drvEvtSeqNum[k] = newestPlusOne(*queue);
-    newEvents += GetQueueCount<Copy>(*queue, &proc->m_drvEvtSeqNum[k], entry.ctrlId);
-    status = readLogQueue<Copy>(entry.ctrlId, &queue);
-    if (status != TL_SUCCESS) {
-      output->regCtrlCount = 0;
-      return status;
-    }
-    if (queue) newEvents += GetQueueCount<Copy>(*queue, &entry.startSeqNum, entry.ctrlId);
-    ++k;
-    output->regCtrlCount = k;
-  }
-  if (k == 0) return TL_ERR_INVALID_CTRL;
+  const TL_STATUS taken = takeControllers<Copy>(&input, proc.get(), output, &newEvents);
+  if (taken != TL_SUCCESS) return taken;
+  const uint32_t k = output->regCtrlCount;
   proc->m_regAenInput.count = k;
   proc->m_regAenInput.pFunc = input.pFunc;
   proc->m_regId = internal ? TL_INTERNAL_REG_ID : t.nextRegId;
@@ -526,21 +560,7 @@ template <typename Copy> TL_STATUS Register(const TL_REG_AEN_INPUT_S &request, T
     }
   }
   t.m_reg[t.m_count++] = proc.release();
-  if (internal) return TL_SUCCESS;
-  // The next id: the smallest one no registration holds.
-  for (uint32_t id = 0;; ++id) {
-    if (id >= TL_INTERNAL_REG_ID) {
-      TLDebugLog<Copy>(kLogError, "Max. registration reached");
-      return TL_ERR_AEN_REGISTER;
-    }
-    bool used = false;
-    for (uint32_t r = 0; r < t.m_count && !used; ++r) used = t.m_reg[r]->m_regId == id;
-    if (!used) {
-      t.nextRegId = id;
-      break;
-    }
-  }
-  return TL_SUCCESS;
+  return internal ? TL_SUCCESS : takeNextRegId<Copy>(&t);
 }
 
 template <typename Copy> TL_STATUS UnRegister(uint32_t regId) {

@@ -99,7 +99,7 @@ struct ItCopy {
       {mpi_product::kChipGroupC, {"A0", "A0", "B0", "C0"}}};
   // The record reports RAID: IOC page 6's volume limits, the volume counts, the RAID
   // capabilities and the controller properties from the manufacturing pages (else fixed
-  // properties, and no manufacturing defaults: 0x800E).
+  // properties, and no manufacturing defaults: TL_ERR_INVALID_CMD).
   static constexpr bool kReportsRaid = false;
   // The host interface comes from the PCI bus type (else PCI Express).
   static constexpr bool kReadsHostBusType = false;
@@ -167,21 +167,23 @@ struct ItCopy {
   // handle), another drive's to the handle mapped from its target id (else the handle is the
   // target id).
   static constexpr bool kHasRaidPath = false;
-  // A busy drive is asked again after a second while the retries last, and answers 0x404C
-  // (else the answer follows the IOC status alone).
+  // A busy drive is asked again after a second while the retries last, and answers
+  // TL_ERR_SCSI_BUSY (else the answer follows the IOC status alone).
   static constexpr bool kRetriesBusyDrives = true;
   // A busy drive's reply the IOC took reads as GOOD (else its CHECK CONDITION stays).
   static constexpr bool kReadsBusyAsGood = false;
-  // A device not there (IOC status 0x43) answers 0x820C (else 0x4043).
+  // A device not there (IOC status 0x43) answers TL_ERR_NO_DEVICE (else
+  // TL_ERR_IOC_STATUS_BASE with the IOC status).
   static constexpr bool kAnswersGoneDeviceAsNoDevice = true;
   // A failed attempt is logged with the busy state and the retries.
   static constexpr bool kLogsFailedAttempts = true;
 
   // --- Event registration and the event thread --------------------------------------------
-  // TL_REGISTER_AEN without a callback is refused (0x800B), else it maps events and calls
-  // nothing.
+  // TL_REGISTER_AEN without a callback is refused (TL_ERR_NULL_DATA_PTR), else it maps events
+  // and calls nothing.
   static constexpr bool kRefusesNullCallback = true;
-  // A failed registration mutex is answered with its status (else 0x8015).
+  // A failed registration mutex is answered with its status (else
+  // TL_ERR_MEMORY_ALLOC_FAILED).
   static constexpr bool kAnswersRegistrationMutexStatus = true;
   // The driver's event count takes its default of 200 also when the mask was enabled already.
   static constexpr bool kDefaultsEnabledDriverEvents = true;
@@ -294,7 +296,8 @@ struct ItCopy {
   static constexpr const char *kEnclosureRefusedLog = "%s: Device is an Enclosure enclId %d";
 
   // --- Operating-system drives ------------------------------------------------------------
-  // TL_GET_PARTITION_INFO reads the disk's partitions (else an empty record and 0x800E).
+  // TL_GET_PARTITION_INFO reads the disk's partitions (else an empty record and
+  // TL_ERR_INVALID_CMD).
   static constexpr bool kReadsPartitions = false;
 
   // --- Enclosures -------------------------------------------------------------------------
@@ -332,7 +335,7 @@ struct ItCopy {
   // 1 (each PHY), else from an SMP DISCOVER to the expander.
   static constexpr bool kLearnsExpanderPhysFromPages = true;
   // A PHY the walk's marks do not know (an expander not listed, or past the marks) ends the
-  // walk with 0x8019 (else it counts as visited).
+  // walk with TL_ERR_INVALID_PARAM (else it counts as visited).
   static constexpr bool kRefusesUnknownExpanderPhys = true;
   // The walk reads manufacturing page 9 and attaches the PCIe lanes of an adapter that
   // supports NVMe; the page's read is the status of a walk that visits no expander.
@@ -355,8 +358,8 @@ struct ItCopy {
   // A CPLD image (kind 5) is flashed.
   static constexpr bool kFlashesCpld = true;
   // A download piece: the time-out is FWDOWNLOADTIMEOUT's, a busy IOC ends the download
-  // (0x4002), and log info 0x30010412 asks for a power cycle (0x8160, a success for the rest
-  // of the downgrade road).
+  // (TL_ERR_IOC_BUSY), and log info 0x30010412 asks for a power cycle
+  // (TL_ERR_POWER_CYCLE_REQUIRED, a success for the rest of the downgrade road).
   static constexpr bool kDownloadTimedByIni = true;
   static constexpr bool kDownloadStopsWhenBusy = true;
   static constexpr bool kDownloadAsksPowerCycle = true;

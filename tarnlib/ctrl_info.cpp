@@ -87,77 +87,99 @@ void putVersion(VX_IMAGE_COMPONENT *c, const char *text) {
   to[n] = 0;
 }
 
-template <typename Copy> void addImageComponents(CTLController *ctrl, VX_CTRL_INFO *info) {
+// Manufacturing page 7's connector entries, one per PHY it names, within the page read.
+std::vector<MPI_MANUFACTURING7_CONNECTOR> man7Connectors(const std::vector<uint8_t> &page) {
+  const size_t base = offsetof(MPI_MANUFACTURING_PAGE7, connectorInfo);
+  const size_t room = page.size() > base ? (page.size() - base) / sizeof(MPI_MANUFACTURING7_CONNECTOR) : 0;
+  std::vector<MPI_MANUFACTURING7_CONNECTOR> list(std::min<size_t>(pageAs<MPI_MANUFACTURING_PAGE7>(page).numPhys, room));
+  for (size_t i = 0; i < list.size(); ++i) std::memcpy(&list[i], &page[base + i * sizeof list[i]], sizeof list[i]);
+  return list;
+}
+
+template <typename Copy> void appComponent(const CTLController *ctrl, VX_CTRL_INFO *info) {
   char text[80] = {};
   bool found = false;
-  TL_STATUS status = GetFirmwareVersion<Copy>(ctrl->ctrlId, text, &found);
+  const TL_STATUS status = GetFirmwareVersion<Copy>(ctrl->ctrlId, text, &found);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: Getfirmware version failed rval 0x%x", status);
   } else if (found) {
     if (VX_IMAGE_COMPONENT *c = nextComponent(info, "APP ")) putVersion(c, text);
   }
-  bool biosRead = true;
-  if (ctrl->biosVersion[0] == 0) {
-    uint32_t words[3] = {};
-    status = GetAllBiosVersions<Copy>(ctrl->ctrlId, words);
-    biosRead = status == TL_SUCCESS;
-    if (biosRead) {
-      std::memcpy(ctrl->biosVersion, words, sizeof words);
-    } else if (Copy::kLogsComponentFailures) {
-      TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: Get BIOS version failed rval1 0x%x", status);
-    }
+}
+
+// The BIOS images' versions, read once and kept with the controller: false when the read failed.
+template <typename Copy> bool biosVersionsKnown(CTLController *ctrl) {
+  if (ctrl->biosVersion[0] != 0) return true;
+  uint32_t words[3] = {};
+  const TL_STATUS status = GetAllBiosVersions<Copy>(ctrl->ctrlId, words);
+  if (status == TL_SUCCESS) {
+    std::memcpy(ctrl->biosVersion, words, sizeof words);
+    return true;
   }
-  if (biosRead &&
-      (ctrl->biosVersion[0] != 0 || ctrl->biosVersion[1] != 0 || ctrl->biosVersion[2] != 0)) {
-    if (VX_IMAGE_COMPONENT *c = nextComponent(info, "BIOS")) {
-      char bios[64] = {};
-      versionText(bios, sizeof bios, ctrl->biosVersion[0]);
-      if (ctrl->biosVersion[1] != 0) {
-        std::strcat(bios, "_");
-        versionText(bios + std::strlen(bios), sizeof bios - std::strlen(bios), ctrl->biosVersion[1]);
-      }
-      if (ctrl->biosVersion[2] != 0) {
-        std::snprintf(bios + std::strlen(bios), sizeof bios - std::strlen(bios), "_%08X",
-                      ctrl->biosVersion[2]);
-      }
-      putVersion(c, bios);
-    }
+  if (Copy::kLogsComponentFailures) {
+    TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: Get BIOS version failed rval1 0x%x", status);
   }
+  return false;
+}
+
+template <typename Copy> void biosComponent(CTLController *ctrl, VX_CTRL_INFO *info) {
+  if (!biosVersionsKnown<Copy>(ctrl)) return;
+  const uint32_t *v = ctrl->biosVersion;
+  if (v[0] == 0 && v[1] == 0 && v[2] == 0) return;
+  VX_IMAGE_COMPONENT *c = nextComponent(info, "BIOS");
+  if (c == nullptr) return;
+  char bios[64] = {};
+  versionText(bios, sizeof bios, v[0]);
+  if (v[1] != 0) {
+    std::strcat(bios, "_");
+    versionText(bios + std::strlen(bios), sizeof bios - std::strlen(bios), v[1]);
+  }
+  if (v[2] != 0) {
+    std::snprintf(bios + std::strlen(bios), sizeof bios - std::strlen(bios), "_%08X", v[2]);
+  }
+  putVersion(c, bios);
+}
+
+template <typename Copy> void nvdataComponent(const CTLController *ctrl, VX_CTRL_INFO *info) {
   std::vector<uint8_t> page;
-  status = ReadPage<Copy>(Page::IOUnit0, ctrl->ctrlId, &page);
+  const TL_STATUS status = ReadPage<Copy>(Page::IOUnit0, ctrl->ctrlId, &page);
   if (status != TL_SUCCESS) {
     if (Copy::kLogsComponentFailures) {
       TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: IO Unite Page 0 failed rval 0x%x", status);
     }
-  } else if (VX_IMAGE_COMPONENT *c = nextComponent(info, "NVDATA")) {
-    const MPI_IO_UNIT_PAGE0 p0 = pageAs<MPI_IO_UNIT_PAGE0>(page);
-    char d[16], p[16];
-    versionText(d, sizeof d, p0.nvdataVersionDefault);
-    versionText(p, sizeof p, p0.nvdataVersionPersistent);
-    char text[80];
-    if (p0.nvdataVersionDefault == p0.nvdataVersionPersistent) {
-      std::snprintf(text, sizeof text, "%s", d);
-    } else {
-      std::snprintf(text, sizeof text, Copy::kNvdataVersionsText, d, p);
-    }
-    putVersion(c, text);
+    return;
   }
-  if (Copy::kReportsPsocVersion) {
-    const bool hasPsoc = inGroup(mpi_product::kPsocChipIds, ctrl->pciDeviceId);
-    status = TL_ERR_CMD_NOT_SUPPORTED;
-    if (hasPsoc && !ctrl->psocVersionRead) {
-      status = psocReadVersion<Copy>(ctrl->ctrlId, ctrl->psocVersion);
-      ctrl->psocVersionRead = status == TL_SUCCESS;
-    }
-    if (hasPsoc && ctrl->psocVersionRead) {
-      if (VX_IMAGE_COMPONENT *c = nextComponent(info, "PSOC")) {
-        const uint8_t *v = ctrl->psocVersion;
-        std::snprintf(c->version, sizeof c->version, "%d%d%d%d%d%d%d%d", v[0], v[1], v[2], v[3],
-                      v[4], v[5], v[6], v[7]);
-      }
-    } else {
-      TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: psocReadVersion failed rval1 0x%x", status);
-    }
+  VX_IMAGE_COMPONENT *c = nextComponent(info, "NVDATA");
+  if (c == nullptr) return;
+  const MPI_IO_UNIT_PAGE0 p0 = pageAs<MPI_IO_UNIT_PAGE0>(page);
+  char d[16], p[16];
+  versionText(d, sizeof d, p0.nvdataVersionDefault);
+  versionText(p, sizeof p, p0.nvdataVersionPersistent);
+  char text[80];
+  if (p0.nvdataVersionDefault == p0.nvdataVersionPersistent) {
+    std::snprintf(text, sizeof text, "%s", d);
+  } else {
+    std::snprintf(text, sizeof text, Copy::kNvdataVersionsText, d, p);
+  }
+  putVersion(c, text);
+}
+
+// The PSoC version is read once and kept; a chip without one logs its absence every time.
+template <typename Copy> void psocComponent(CTLController *ctrl, VX_CTRL_INFO *info) {
+  const bool hasPsoc = inGroup(mpi_product::kPsocChipIds, ctrl->pciDeviceId);
+  TL_STATUS status = TL_ERR_CMD_NOT_SUPPORTED;
+  if (hasPsoc && !ctrl->psocVersionRead) {
+    status = psocReadVersion<Copy>(ctrl->ctrlId, ctrl->psocVersion);
+    ctrl->psocVersionRead = status == TL_SUCCESS;
+  }
+  if (!hasPsoc || !ctrl->psocVersionRead) {
+    TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: psocReadVersion failed rval1 0x%x", status);
+    return;
+  }
+  if (VX_IMAGE_COMPONENT *c = nextComponent(info, "PSOC")) {
+    const uint8_t *v = ctrl->psocVersion;
+    std::snprintf(c->version, sizeof c->version, "%d%d%d%d%d%d%d%d", v[0], v[1], v[2], v[3],
+                  v[4], v[5], v[6], v[7]);
   }
 }
 
@@ -168,71 +190,92 @@ uint8_t codedStripeSize(uint32_t map) {
   return 7;
 }
 
-// The IR3 copy's RAID part of the record.
-template <typename Copy> void addRaidCapabilities(CTLController *ctrl, VX_CTRL_INFO *info) {
+// Manufacturing page 4 as the RAID part reads it: its metadata size and drive-mix bits.
+template <typename Copy> bool raidManufacturing(uint32_t ctrlId, VX_CTRL_INFO *info, MPI_MANUFACTURING_PAGE4 *m4) {
   std::vector<uint8_t> page4;
-  const bool have4 = ReadPage<Copy>(Page::Man4, ctrl->ctrlId, &page4) == TL_SUCCESS;
-  const MPI_MANUFACTURING_PAGE4 m4 = pageAs<MPI_MANUFACTURING_PAGE4>(page4);
+  const bool have4 = ReadPage<Copy>(Page::Man4, ctrlId, &page4) == TL_SUCCESS;
+  *m4 = pageAs<MPI_MANUFACTURING_PAGE4>(page4);
   info->ddf_size = 64;
-  if (const uint16_t metadata = GetMetadataSize(m4.flags); metadata != 0) info->ddf_size = metadata;
+  if (const uint16_t metadata = GetMetadataSize(m4->flags); metadata != 0) info->ddf_size = metadata;
   if (have4) {
     info->pd_mix_support &= ~0x08u;
-    if ((m4.flags & (1u << 22)) != 0) info->pd_mix_support |= 0x40;
-    if ((m4.flags & (1u << 23)) != 0) info->pd_mix_support |= 0x20;
+    if ((m4->flags & (1u << 22)) != 0) info->pd_mix_support |= 0x40;
+    if ((m4->flags & (1u << 23)) != 0) info->pd_mix_support |= 0x20;
   }
+  return have4;
+}
+
+// The levels IOC page 6's flags offer, less those manufacturing page 4 disables.
+void raidLevels(const CTLController *ctrl, bool have4, const MPI_MANUFACTURING_PAGE4 &m4, VX_CTRL_INFO *info) {
+  const uint8_t disabled = have4 ? static_cast<uint8_t>(m4.flags & 0xFF) : 0;
+  if ((ctrl->ioc6Flags & 0x2) != 0 && (disabled & 0x08) == 0) info->raid_levels |= 0x1;
+  if ((ctrl->ioc6Flags & 0x8) != 0 && (disabled & 0x10) == 0) info->raid_levels |= 0x2;
+  if ((ctrl->ioc6Flags & 0x4) != 0 && (disabled & 0x20) == 0) info->raid_levels |= 0x408;
+}
+
+// Manufacturing page 10's OEM flags, when the page is valid.
+template <typename Copy> void oemOperations(uint32_t ctrlId, VX_CTRL_INFO *info) {
+  std::vector<uint8_t> page10;
+  if (ReadPage<Copy>(Page::Man10, ctrlId, &page10) != TL_SUCCESS) return;
+  const MPI_MANUFACTURING_PAGE10 m10 = pageAs<MPI_MANUFACTURING_PAGE10>(page10);
+  if (m10.valid == 0) return;
+  if ((m10.oemFlags & 0x2) == 0) info->adapter_operations |= 1u << 25;
+  else info->adapter_operations &= ~(1u << 25);
+  if ((m10.oemFlags & 0x1) == 0) info->adapter_operations |= 1u << 28;
+  else info->adapter_operations &= ~(1u << 28);
+  if ((m10.oemFlags & kMpiMan10PiCapable) != 0) {
+    info->adapter_operations3 |= 0x1;
+    TLDebugLog<Copy>(kLogInfo, "GetCtrlInfoFunc: Controller is PI Supported, %d\n", 1);
+  } else {
+    info->adapter_operations3 &= ~0x1u;
+    TLDebugLog<Copy>(kLogInfo, "GetCtrlInfoFunc: Controller is not PI Supported, %d\n", 0);
+  }
+}
+
+// The drive counts, spares and stripe sizes of IOC page 6; an adapter without the page gets
+// RAID 0 of 2..8 drives, RAID 1 of 2, RAID 1E of 3..8, one spare and the 64 KiB stripe.
+template <typename Copy> void raidLimits(const CTLController *ctrl, VX_CTRL_INFO *info) {
+  uint16_t r0 = 130, r1 = 34, r1e = 131;
+  uint8_t spares = 1, stripeMin = 7, stripeMax = 7;
+  const bool page6 = IsIOCPage6Supported(ctrl->iocFacts);
+  MPI_IOC_PAGE6 p6;
+  if (page6 && ReadIocPage6<Copy>(ctrl->ctrlId, &p6) == TL_SUCCESS) {
+    r0 = static_cast<uint16_t>(p6.maxDrivesRaid0 * 16 + p6.minDrivesRaid0);
+    r1 = static_cast<uint16_t>(p6.maxDrivesRaid1 * 16 + p6.minDrivesRaid1);
+    r1e = static_cast<uint16_t>(p6.maxDrivesRaid1E * 16 + p6.minDrivesRaid1E);
+    spares = p6.maxGlobalHotSpares;
+    stripeMin = stripeMax = codedStripeSize(p6.supportedStripeSizeMapRaid0);
+    TLDebugLog<Copy>(kLogInfo,
+                     "GetCtrlInfoFunc: SupportedStripeSizeMapRAID0 = 0x%x, "
+                     "SupportedStripeSizeMapRAID1E = 0x%x\n",
+                     p6.supportedStripeSizeMapRaid0, p6.supportedStripeSizeMapRaid1E);
+    TLDebugLog<Copy>(kLogInfo, "GetCtrlInfoFunc: codedStripeIS = 0x%x, codedStripeIME = 0x%x\n",
+                     stripeMin, codedStripeSize(p6.supportedStripeSizeMapRaid1E));
+  }
+  info->raid_level_limits[VX_RAID_LIMIT_RAID0] = r0;
+  info->raid_level_limits[VX_RAID_LIMIT_RAID1] = r1;
+  info->raid_level_limits[VX_RAID_LIMIT_RAID1E] = r1e;
+  info->raid_level_limits[VX_RAID_LIMIT_LEVEL35] = r1e;
+  put<uint16_t>(info, at::kMaxGlobalHotSpares, spares);
+  info->stripe_size_min = stripeMin;
+  info->stripe_size_max = stripeMax;
+  info->max_arms = static_cast<uint8_t>(r0 >> 4);
+  info->max_spans = 1;
+  info->max_arrays = 2;
+}
+
+// The IR3 copy's RAID part of the record.
+template <typename Copy> void addRaidCapabilities(const CTLController *ctrl, VX_CTRL_INFO *info) {
+  MPI_MANUFACTURING_PAGE4 m4;
+  const bool have4 = raidManufacturing<Copy>(ctrl->ctrlId, info, &m4);
   if (ctrl->maxVolumes != 0) {
-    const uint8_t disabled = have4 ? static_cast<uint8_t>(m4.flags & 0xFF) : 0;
-    if ((ctrl->ioc6Flags & 0x2) != 0 && (disabled & 0x08) == 0) info->raid_levels |= 0x1;
-    if ((ctrl->ioc6Flags & 0x8) != 0 && (disabled & 0x10) == 0) info->raid_levels |= 0x2;
-    if ((ctrl->ioc6Flags & 0x4) != 0 && (disabled & 0x20) == 0) info->raid_levels |= 0x408;
+    raidLevels(ctrl, have4, m4, info);
     info->adapter_operations |= 0x13004800;
-    std::vector<uint8_t> page10;
-    if (ReadPage<Copy>(Page::Man10, ctrl->ctrlId, &page10) == TL_SUCCESS) {
-      const MPI_MANUFACTURING_PAGE10 m10 = pageAs<MPI_MANUFACTURING_PAGE10>(page10);
-      if (m10.valid != 0) {
-        if ((m10.oemFlags & 0x2) == 0) info->adapter_operations |= 1u << 25;
-        else info->adapter_operations &= ~(1u << 25);
-        if ((m10.oemFlags & 0x1) == 0) info->adapter_operations |= 1u << 28;
-        else info->adapter_operations &= ~(1u << 28);
-        if ((m10.oemFlags & kMpiMan10PiCapable) != 0) {
-          info->adapter_operations3 |= 0x1;
-          TLDebugLog<Copy>(kLogInfo, "GetCtrlInfoFunc: Controller is PI Supported, %d\n", 1);
-        } else {
-          info->adapter_operations3 &= ~0x1u;
-          TLDebugLog<Copy>(kLogInfo, "GetCtrlInfoFunc: Controller is not PI Supported, %d\n", 0);
-        }
-      }
-    }
+    oemOperations<Copy>(ctrl->ctrlId, info);
     info->ld_operations = (info->ld_operations & ~0x1Fu) | 0x10;
     info->adapter_operations &= ~0x7u;
     info->pd_operations |= 0x7;
-    uint16_t r0 = 130, r1 = 34, r1e = 131;
-    uint8_t spares = 1, stripeMin = 7, stripeMax = 7;
-    const bool page6 = IsIOCPage6Supported(ctrl->iocFacts);
-    MPI_IOC_PAGE6 p6;
-    if (page6 && ReadIocPage6<Copy>(ctrl->ctrlId, &p6) == TL_SUCCESS) {
-      r0 = static_cast<uint16_t>(p6.maxDrivesRaid0 * 16 + p6.minDrivesRaid0);
-      r1 = static_cast<uint16_t>(p6.maxDrivesRaid1 * 16 + p6.minDrivesRaid1);
-      r1e = static_cast<uint16_t>(p6.maxDrivesRaid1E * 16 + p6.minDrivesRaid1E);
-      spares = p6.maxGlobalHotSpares;
-      stripeMin = stripeMax = codedStripeSize(p6.supportedStripeSizeMapRaid0);
-      TLDebugLog<Copy>(kLogInfo,
-                       "GetCtrlInfoFunc: SupportedStripeSizeMapRAID0 = 0x%x, "
-                       "SupportedStripeSizeMapRAID1E = 0x%x\n",
-                       p6.supportedStripeSizeMapRaid0, p6.supportedStripeSizeMapRaid1E);
-      TLDebugLog<Copy>(kLogInfo, "GetCtrlInfoFunc: codedStripeIS = 0x%x, codedStripeIME = 0x%x\n",
-                       stripeMin, codedStripeSize(p6.supportedStripeSizeMapRaid1E));
-    }
-    info->raid_level_limits[VX_RAID_LIMIT_RAID0] = r0;
-    info->raid_level_limits[VX_RAID_LIMIT_RAID1] = r1;
-    info->raid_level_limits[VX_RAID_LIMIT_RAID1E] = r1e;
-    info->raid_level_limits[VX_RAID_LIMIT_LEVEL35] = r1e;
-    put<uint16_t>(info, at::kMaxGlobalHotSpares, spares);
-    info->stripe_size_min = stripeMin;
-    info->stripe_size_max = stripeMax;
-    info->max_arms = static_cast<uint8_t>(r0 >> 4);
-    info->max_spans = 1;
-    info->max_arrays = 2;
+    raidLimits<Copy>(ctrl, info);
   } else {
     info->adapter_operations |= 0x1000000;
   }
@@ -327,36 +370,36 @@ template <typename Copy> TL_STATUS countVolumes(uint32_t ctrlId, VX_CTRL_INFO *i
   return TL_SUCCESS;
 }
 
-} // namespace
+// What the part builders of the controller record work on.
+template <typename Copy> struct CtrlRecord {
+  uint32_t ctrlId;
+  CTLController *ctrl;
+  VX_CTRL_INFO *info;
+};
 
-template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO *info) {
-  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
-  if (ctrl == nullptr) {
-    TLDebugLog<Copy>(kLogError, "%s: pCtrl is NULL, ctrlId %d", "GetCtrlInfoFunc", ctrlId);
-    return TL_ERR_INVALID_CTRL;
-  }
-  // The record the start made (or the last one made) serves every later reader until
-  // something may have changed the adapter: the processors' reads ask again none of its pages.
-  HeldRead<Copy> held(ctrlId, HeldKind::CtrlInfo, 0);
-  if (held.take(info)) return TL_SUCCESS;
-  const uint64_t failedBefore = FailedReads<Copy>();
-  std::memset(info, 0, sizeof *info);
+// IOC page 0: the PCI ids and the chip's revision. The record cannot do without it.
+template <typename Copy> TL_STATUS iocIdentityPart(const CtrlRecord<Copy> &r) {
   std::vector<uint8_t> page;
-  TL_STATUS status = ReadPage<Copy>(Page::IOC0, ctrlId, &page);
+  const TL_STATUS status = ReadPage<Copy>(Page::IOC0, r.ctrlId, &page);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: GetIOCPage0 failed rval %d\n", status);
     return status;
   }
   const MPI_IOC_PAGE0 p0 = pageAs<MPI_IOC_PAGE0>(page);
-  info->pci_vendor_id = p0.vendorId;
-  info->pci_device_id = p0.deviceId;
-  info->pci_sub_vendor_id = p0.subsystemVendorId;
-  info->pci_sub_device_id = p0.subsystemId;
-  GetChipName<Copy>(p0.deviceId, p0.revisionId, info->chip_revision);
+  r.info->pci_vendor_id = p0.vendorId;
+  r.info->pci_device_id = p0.deviceId;
+  r.info->pci_sub_vendor_id = p0.subsystemVendorId;
+  r.info->pci_sub_device_id = p0.subsystemId;
+  GetChipName<Copy>(p0.deviceId, p0.revisionId, r.info->chip_revision);
+  return TL_SUCCESS;
+}
 
+// The host bus, the device interfaces and NVMe support (manufacturing page 9).
+template <typename Copy> TL_STATUS interfacesPart(const CtrlRecord<Copy> &r) {
+  VX_CTRL_INFO *info = r.info;
   if (Copy::kReadsHostBusType) {
     uint8_t bus = 1;
-    GetPCIBusType<Copy>(ctrlId, &bus);
+    GetPCIBusType<Copy>(r.ctrlId, &bus);
     if (bus == 3) info->host_interface |= kHostInterfacePciX;
     if (bus == 2) info->host_interface |= kHostInterfacePcie;
   } else {
@@ -367,7 +410,7 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
   if (Copy::kReportsNvmeSupport) {
     put<uint8_t>(info, at::kDeviceInterface106, 3);
     std::vector<uint8_t> page9;
-    status = ReadPage<Copy>(Page::Man9, ctrlId, &page9);
+    const TL_STATUS status = ReadPage<Copy>(Page::Man9, r.ctrlId, &page9);
     if (status == TL_SUCCESS) {
       info->adapter_operations6 |= pageAs<MPI_MANUFACTURING_PAGE9>(page9).word14 & kMpiMan9NvmeSupported;
     } else {
@@ -376,111 +419,155 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
   }
   info->adapter_operations3 |= 0x10000000;
   info->front_end_port_count = 1;
+  return TL_SUCCESS;
+}
 
-  const uint8_t phys = std::min<uint8_t>(ctrl->enabledPhys, kMaxPhys);
-  info->back_end_port_count = phys;
-  if (phys > kPortsInFirstArray) info->adapter_operations |= kAdapterOpsManyPorts;
+// The enabled PHYs and their SAS addresses, the first eight in the first array.
+template <typename Copy> TL_STATUS portsPart(const CtrlRecord<Copy> &r) {
+  const uint8_t phys = std::min<uint8_t>(r.ctrl->enabledPhys, kMaxPhys);
+  r.info->back_end_port_count = phys;
+  if (phys > kPortsInFirstArray) r.info->adapter_operations |= kAdapterOpsManyPorts;
   for (uint32_t i = 0; i < phys; ++i) {
     const size_t where = i < kPortsInFirstArray ? at::kPortSasAddress + 8 * i
                                                 : at::kPortSasAddressHi + 8 * (i - kPortsInFirstArray);
-    put<uint64_t>(info, where, ctrl->phySasAddress[i]);
+    put<uint64_t>(r.info, where, r.ctrl->phySasAddress[i]);
   }
+  return TL_SUCCESS;
+}
 
-  if (Copy::kReportsRaid) {
-    MPI_IOC_PAGE6 p6;
-    status = ReadIocPage6<Copy>(ctrlId, &p6);
-    if (status == TL_SUCCESS) {
-      info->max_lds = p6.maxVolumes;
-    } else {
-      TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: GetIOCPage6 failed rval %d\n", status);
-    }
-    info->max_lds_per_array = 1;
+// IOC page 6's volume count, for the copy that reports RAID.
+template <typename Copy> TL_STATUS volumeCountPart(const CtrlRecord<Copy> &r) {
+  if (!Copy::kReportsRaid) return TL_SUCCESS;
+  MPI_IOC_PAGE6 p6;
+  const TL_STATUS status = ReadIocPage6<Copy>(r.ctrlId, &p6);
+  if (status == TL_SUCCESS) {
+    r.info->max_lds = p6.maxVolumes;
+  } else {
+    TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: GetIOCPage6 failed rval %d\n", status);
   }
+  r.info->max_lds_per_array = 1;
+  return TL_SUCCESS;
+}
 
-  status = ReadPage<Copy>(Page::Man0, ctrlId, &page);
+// Manufacturing pages 0 and 5: the board's name, SAS address and serial number. The record
+// cannot do without them.
+template <typename Copy> TL_STATUS boardPart(const CtrlRecord<Copy> &r) {
+  std::vector<uint8_t> page;
+  TL_STATUS status = ReadPage<Copy>(Page::Man0, r.ctrlId, &page);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: GetManufacturingPage0 failed rval %d\n", status);
     return status;
   }
   const MPI_MANUFACTURING_PAGE0 m0 = pageAs<MPI_MANUFACTURING_PAGE0>(page);
-  std::memcpy(info->product_name, m0.boardName, sizeof m0.boardName);
-  std::memcpy(ctrl->boardName, m0.boardName, sizeof m0.boardName);
-
-  status = ReadPage<Copy>(Page::Man5, ctrlId, &page);
+  std::memcpy(r.info->product_name, m0.boardName, sizeof m0.boardName);
+  std::memcpy(r.ctrl->boardName, m0.boardName, sizeof m0.boardName);
+  status = ReadPage<Copy>(Page::Man5, r.ctrlId, &page);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: GetManufacturingPage5 failed rval %d\n", status);
     return status;
   }
   const MPI_MANUFACTURING_PAGE5 m5 = pageAs<MPI_MANUFACTURING_PAGE5>(page);
-  put<uint64_t>(info, at::kSasAddress, m5.sasAddress);
+  put<uint64_t>(r.info, at::kSasAddress, m5.sasAddress);
   char sasText[17];
   std::snprintf(sasText, sizeof sasText, "%.8x%.8x", static_cast<uint32_t>(m5.sasAddress >> 32),
                 static_cast<uint32_t>(m5.sasAddress));
   if (Copy::kSerialFromTracerNumber && m0.boardTracerNumber[0] != '\0') {
-    std::memcpy(info->serial_no, m0.boardTracerNumber, sizeof m0.boardTracerNumber);
+    std::memcpy(r.info->serial_no, m0.boardTracerNumber, sizeof m0.boardTracerNumber);
   } else {
-    std::memcpy(info->serial_no, sasText, 16);
+    std::memcpy(r.info->serial_no, sasText, 16);
   }
+  return TL_SUCCESS;
+}
 
-  const MPI_IOC_FACTS_REPLY &facts = ctrl->iocFacts;
+// The IOC facts' limits, the drive counts and, on a RAID adapter, the volume counts; a failed
+// read of the RAID configuration ends the record.
+template <typename Copy> TL_STATUS countsPart(const CtrlRecord<Copy> &r) {
+  VX_CTRL_INFO *info = r.info;
+  const MPI_IOC_FACTS_REPLY &facts = r.ctrl->iocFacts;
+  const bool raid = Copy::kReportsRaid && r.ctrl->maxVolumes != 0;
   info->hw_present = (info->hw_present & ~0xFu) | kHwPresentAlways;
-  if (Copy::kReportsRaid && ctrl->maxVolumes != 0) info->hw_present |= kHwPresentRaid;
+  if (raid) info->hw_present |= kHwPresentRaid;
   info->max_concurrent_cmds = facts.requestCredit;
   info->max_sge_count = facts.maxChainDepth;
   info->max_data_transfer_size = facts.iocRequestFrameSize;
   info->max_array_drives = 256;
   // The drive cache's entries, and those that hold a device.
-  PdCache<Copy> *cache = pdCacheOf<Copy>(ctrlId);
+  PdCache<Copy> *cache = pdCacheOf<Copy>(r.ctrlId);
   put<uint16_t>(info, at::kPdCount, static_cast<uint16_t>(GetPdInfoCount<Copy>(cache)));
   info->pd_present_count = static_cast<uint16_t>(GetPDCount<Copy>(cache));
-  if (Copy::kReportsRaid && ctrl->maxVolumes != 0) {
-    status = countVolumes<Copy>(ctrlId, info);
-    if (status != TL_SUCCESS) return status;
-  }
+  return raid ? countVolumes<Copy>(r.ctrlId, info) : TL_SUCCESS;
+}
 
-  addImageComponents<Copy>(ctrl, info);
-  std::snprintf(info->package_version, sizeof info->package_version, "%.11s",
-                ctrl->packageVersion);
+// The firmware, BIOS, NVDATA and PSoC images and the package version.
+template <typename Copy> TL_STATUS imagesPart(const CtrlRecord<Copy> &r) {
+  appComponent<Copy>(r.ctrl, r.info);
+  biosComponent<Copy>(r.ctrl, r.info);
+  nvdataComponent<Copy>(r.ctrl, r.info);
+  if (Copy::kReportsPsocVersion) psocComponent<Copy>(r.ctrl, r.info);
+  std::snprintf(r.info->package_version, sizeof r.info->package_version, "%.11s",
+                r.ctrl->packageVersion);
+  return TL_SUCCESS;
+}
 
+// IO unit page 7: the PCIe speed and the temperatures, 255 for a sensor not there.
+template <typename Copy> TL_STATUS temperaturesPart(const CtrlRecord<Copy> &r) {
+  VX_CTRL_INFO *info = r.info;
   info->roc_temperature = kNoTemperature;
   info->ctrl_temperature = kNoTemperature;
   info->hw_present &= ~(kHwPresentIocTemperature | kHwPresentBoardTemperature);
-  status = ReadPage<Copy>(Page::IOUnit7, ctrlId, &page);
-  if (status == TL_SUCCESS) {
-    const MPI_IO_UNIT_PAGE7 p7 = pageAs<MPI_IO_UNIT_PAGE7>(page);
-    if (Copy::kReportsPcieSpeed) put<uint8_t>(info, at::kPcieSpeed, p7.pcieSpeed);
-    if (p7.iocTemperatureUnits != kMpiTempUnitsNotPresent) {
-      info->hw_present |= kHwPresentIocTemperature;
-      info->roc_temperature = temperatureByte(p7.iocTemperature, p7.iocTemperatureUnits);
-    }
-    if (p7.boardTemperatureUnits != kMpiTempUnitsNotPresent) {
-      info->hw_present |= kHwPresentBoardTemperature;
-      info->ctrl_temperature = temperatureByte(p7.boardTemperature, p7.boardTemperatureUnits);
-    }
-    TLDebugLog<Copy>(kLogInfo, "%s: IOCTemperature = 0x%x Board Temperature = 0x%x",
-                     "GetCtrlInfoFunc", info->roc_temperature, info->ctrl_temperature);
-  } else {
+  std::vector<uint8_t> page;
+  const TL_STATUS status = ReadPage<Copy>(Page::IOUnit7, r.ctrlId, &page);
+  if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: Get IOUnitPage7 failed rval 0x%x", status);
+    return TL_SUCCESS;
   }
+  const MPI_IO_UNIT_PAGE7 p7 = pageAs<MPI_IO_UNIT_PAGE7>(page);
+  if (Copy::kReportsPcieSpeed) put<uint8_t>(info, at::kPcieSpeed, p7.pcieSpeed);
+  if (p7.iocTemperatureUnits != kMpiTempUnitsNotPresent) {
+    info->hw_present |= kHwPresentIocTemperature;
+    info->roc_temperature = temperatureByte(p7.iocTemperature, p7.iocTemperatureUnits);
+  }
+  if (p7.boardTemperatureUnits != kMpiTempUnitsNotPresent) {
+    info->hw_present |= kHwPresentBoardTemperature;
+    info->ctrl_temperature = temperatureByte(p7.boardTemperature, p7.boardTemperatureUnits);
+  }
+  TLDebugLog<Copy>(kLogInfo, "%s: IOCTemperature = 0x%x Board Temperature = 0x%x",
+                   "GetCtrlInfoFunc", info->roc_temperature, info->ctrl_temperature);
+  return TL_SUCCESS;
+}
 
-  info->nvram_size = 0;
-  info->memory_size = 0;
+// The memories: no NVRAM or cache memory, the flash's size in MiB.
+template <typename Copy> TL_STATUS memoryPart(const CtrlRecord<Copy> &r) {
+  r.info->nvram_size = 0;
+  r.info->memory_size = 0;
   uint32_t flash = 0;
-  if (UploadImage<Copy>(ctrlId, kMpiFwImageFlash, nullptr, 0, 0, &flash) == TL_SUCCESS) {
-    info->flash_size = static_cast<uint16_t>(std::min<uint32_t>(flash / kOneMiB, UINT16_MAX));
+  if (UploadImage<Copy>(r.ctrlId, kMpiFwImageFlash, nullptr, 0, 0, &flash) == TL_SUCCESS) {
+    r.info->flash_size = static_cast<uint16_t>(std::min<uint32_t>(flash / kOneMiB, UINT16_MAX));
   }
+  return TL_SUCCESS;
+}
 
-  status = ReadPage<Copy>(Page::SasIOUnit1, ctrlId, &page);
-  if (status == TL_SUCCESS) {
-    const uint32_t mix = (pageAs<MPI_SAS_IO_UNIT_PAGE1>(page).controlFlags >> 9) & 0x3;
-    if (mix == 0) info->pd_mix_support |= kPdMixSas | kPdMixSata;
-    else if ((mix & 1) != 0) info->pd_mix_support = (info->pd_mix_support & ~kPdMixSata) | kPdMixSas;
-    else info->pd_mix_support = (info->pd_mix_support & ~kPdMixSas) | kPdMixSata;
-  } else {
+// SAS IO unit page 1: which drives (SAS, SATA or both) the adapter takes.
+template <typename Copy> TL_STATUS driveMixPart(const CtrlRecord<Copy> &r) {
+  std::vector<uint8_t> page;
+  const TL_STATUS status = ReadPage<Copy>(Page::SasIOUnit1, r.ctrlId, &page);
+  if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: GetSasIOUnitPage1 failed rval %d\n", status);
+    return TL_SUCCESS;
   }
+  uint32_t &support = r.info->pd_mix_support;
+  const uint32_t mix = (pageAs<MPI_SAS_IO_UNIT_PAGE1>(page).controlFlags >> 9) & 0x3;
+  if (mix == 0) support |= kPdMixSas | kPdMixSata;
+  else if ((mix & 1) != 0) support = (support & ~kPdMixSata) | kPdMixSas;
+  else support = (support & ~kPdMixSas) | kPdMixSata;
+  return TL_SUCCESS;
+}
 
-  if (Copy::kIt && IsCtrlIT<Copy>(ctrlId)) {
+// The properties: fixed ones on an IT adapter, the adapter's own and its RAID part on the
+// copy that reports RAID.
+template <typename Copy> TL_STATUS propertiesPart(const CtrlRecord<Copy> &r) {
+  VX_CTRL_INFO *info = r.info;
+  if (Copy::kIt && IsCtrlIT<Copy>(r.ctrlId)) {
     info->adapter_operations2 = 0x12001;
     const uint16_t rebuildWord = 257;
     std::memcpy(&info->properties_copy[19], &rebuildWord, 2); // 1555
@@ -496,41 +583,70 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
   if (!Copy::kReportsRaid) {
     info->adapter_operations |= 0x1400000;
     info->partitions_in_ddf = 0;
-  } else {
-    VX_CTLR_PROP prop = {};
-    TL_LIB_CMD_PARAM_S block = {};
-    block.ctrlId = ctrlId;
-    block.dataSize = sizeof prop;
-    block.pData = &prop;
-    GetCtrlProp<Copy>(&block);
-    std::memcpy(info->properties_copy, &prop, sizeof info->properties_copy);
-    std::memcpy(&info->adapter_operations2, &prop.on_off_properties, 4);
-    addRaidCapabilities<Copy>(ctrl, info);
+    return TL_SUCCESS;
   }
+  VX_CTLR_PROP prop = {};
+  TL_LIB_CMD_PARAM_S block = {};
+  block.ctrlId = r.ctrlId;
+  block.dataSize = sizeof prop;
+  block.pData = &prop;
+  GetCtrlProp<Copy>(&block);
+  std::memcpy(info->properties_copy, &prop, sizeof info->properties_copy);
+  std::memcpy(&info->adapter_operations2, &prop.on_off_properties, 4);
+  addRaidCapabilities<Copy>(r.ctrl, info);
+  return TL_SUCCESS;
+}
 
-  status = ReadPage<Copy>(Page::Man7, ctrlId, &page);
-  if (status == TL_SUCCESS) {
-    const MPI_MANUFACTURING_PAGE7 m7 = pageAs<MPI_MANUFACTURING_PAGE7>(page);
-    const size_t room = page.size() > offsetof(MPI_MANUFACTURING_PAGE7, connectorInfo)
-                            ? (page.size() - offsetof(MPI_MANUFACTURING_PAGE7, connectorInfo)) /
-                                  sizeof(MPI_MANUFACTURING7_CONNECTOR)
-                            : 0;
-    const size_t n = std::min<size_t>(m7.numPhys, room);
-    for (size_t i = 0; i < n; ++i) {
-      MPI_MANUFACTURING7_CONNECTOR c;
-      std::memcpy(&c, &page[offsetof(MPI_MANUFACTURING_PAGE7, connectorInfo) + i * sizeof c],
-                  sizeof c);
-      if (c.receptacleId >= 1 && c.receptacleId <= kMpiMan7MaxReceptacleId) {
-        info->adapter_operations |= kAdapterOpsConnectors;
-      } else {
-        TLDebugLog<Copy>(kLogError,
-                         "GetCtrlInfoFunc: Error Invalid ReceptacleID 0x%x for Ph 0x%x in Man "
-                         "Page 7 must be between (1..%x)",
-                         c.receptacleId, static_cast<uint32_t>(i), kMpiMan7MaxReceptacleId);
-      }
-    }
-  } else {
+// Manufacturing page 7: whether the adapter names its connectors (each PHY's receptacle).
+template <typename Copy> TL_STATUS connectorsPart(const CtrlRecord<Copy> &r) {
+  std::vector<uint8_t> page;
+  const TL_STATUS status = ReadPage<Copy>(Page::Man7, r.ctrlId, &page);
+  if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "GetCtrlInfoFunc: Error getting Man page 7 0x%x", status);
+    return TL_SUCCESS;
+  }
+  const std::vector<MPI_MANUFACTURING7_CONNECTOR> connectors = man7Connectors(page);
+  for (size_t i = 0; i < connectors.size(); ++i) {
+    const MPI_MANUFACTURING7_CONNECTOR &c = connectors[i];
+    if (c.receptacleId >= 1 && c.receptacleId <= kMpiMan7MaxReceptacleId) {
+      r.info->adapter_operations |= kAdapterOpsConnectors;
+    } else {
+      TLDebugLog<Copy>(kLogError,
+                       "GetCtrlInfoFunc: Error Invalid ReceptacleID 0x%x for Ph 0x%x in Man "
+                       "Page 7 must be between (1..%x)",
+                       c.receptacleId, static_cast<uint32_t>(i), kMpiMan7MaxReceptacleId);
+    }
+  }
+  return TL_SUCCESS;
+}
+
+// The record's parts in the order they are read; a part that fails ends the record.
+template <typename Copy> using CtrlRecordPart = TL_STATUS (*)(const CtrlRecord<Copy> &);
+template <typename Copy>
+constexpr CtrlRecordPart<Copy> kCtrlRecordParts[] = {
+    iocIdentityPart<Copy>, interfacesPart<Copy>, portsPart<Copy>,        volumeCountPart<Copy>,
+    boardPart<Copy>,       countsPart<Copy>,     imagesPart<Copy>,       temperaturesPart<Copy>,
+    memoryPart<Copy>,      driveMixPart<Copy>,   propertiesPart<Copy>,   connectorsPart<Copy>,
+};
+
+} // namespace
+
+template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO *info) {
+  CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+  if (ctrl == nullptr) {
+    TLDebugLog<Copy>(kLogError, "%s: pCtrl is NULL, ctrlId %d", "GetCtrlInfoFunc", ctrlId);
+    return TL_ERR_INVALID_CTRL;
+  }
+  // The record the start made (or the last one made) serves every later reader until
+  // something may have changed the adapter: the processors' reads ask again none of its pages.
+  HeldRead<Copy> held(ctrlId, HeldKind::CtrlInfo, 0);
+  if (held.take(info)) return TL_SUCCESS;
+  const uint64_t failedBefore = FailedReads<Copy>();
+  std::memset(info, 0, sizeof *info);
+  const CtrlRecord<Copy> record{ctrlId, ctrl, info};
+  for (const CtrlRecordPart<Copy> part : kCtrlRecordParts<Copy>) {
+    const TL_STATUS status = part(record);
+    if (status != TL_SUCCESS) return status;
   }
   // A part the record lacks for a failed read is read again by the next reader.
   if (FailedReads<Copy>() == failedBefore) held.hold(*info);
@@ -722,12 +838,9 @@ TL_STATUS GetControllerConnectorInfo(uint32_t ctrlId, uint32_t length, void *buf
     TLDebugLog<Copy>(kLogError, "%s: Error getting Man page 7", "GetControllerConnectorInfo");
     return status;
   }
-  const size_t base = offsetof(MPI_MANUFACTURING_PAGE7, connectorInfo);
-  const size_t room = page.size() > base ? (page.size() - base) / sizeof(MPI_MANUFACTURING7_CONNECTOR) : 0;
-  const size_t n = std::min<size_t>(pageAs<MPI_MANUFACTURING_PAGE7>(page).numPhys, room);
-  for (size_t i = 0; i < n; ++i) {
-    MPI_MANUFACTURING7_CONNECTOR c;
-    std::memcpy(&c, &page[base + i * sizeof c], sizeof c);
+  const std::vector<MPI_MANUFACTURING7_CONNECTOR> connectors = man7Connectors(page);
+  for (size_t i = 0; i < connectors.size(); ++i) {
+    const MPI_MANUFACTURING7_CONNECTOR &c = connectors[i];
     if (c.receptacleId < 1 || c.receptacleId > kMpiMan7MaxReceptacleId) {
       TLDebugLog<Copy>(kLogError, "%s: Invalid ReceptacleID 0x%x for Ph 0x%x",
                        "GetControllerConnectorInfo", c.receptacleId, static_cast<uint32_t>(i));

@@ -70,8 +70,9 @@ struct TL_EVT_MAP_CONTEXT_S {
   uint32_t count;
 };
 
-// Runs fn (answering a status) under a controller's mutex: 0x800A for an unknown controller, a
-// failed acquisition's status, else fn's status, or the release's when fn succeeded.
+// Runs fn (answering a status) under a controller's mutex: TL_ERR_INVALID_CTRL for an unknown
+// controller, a failed acquisition's status, else fn's status, or the release's when fn
+// succeeded.
 template <typename Copy, typename Fn> TL_STATUS withCtrlMutex(uint32_t ctrlId, Fn fn) {
   CTLController *ctrl = GetCtrl<Copy>(ctrlId);
   if (ctrl == nullptr) return TL_ERR_INVALID_CTRL;

@@ -40,7 +40,7 @@ template <typename Copy>
 bool DoesImageMatchController(uint32_t ctrlId, const uint8_t *image, uint32_t length,
                               bool component);
 // The extended image of a type (NVDATA: the one for this adapter): its offset and size in the
-// image; 0x8158 when the chain holds none.
+// image; TL_ERR_EXT_IMAGE_NOT_FOUND when the chain holds none.
 template <typename Copy>
 TL_STATUS GetFirmwareExtendedImage(uint32_t ctrlId, const uint8_t *image, uint32_t length,
                                    uint32_t *at, uint32_t *size, uint8_t wanted, bool component);

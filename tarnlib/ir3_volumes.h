@@ -168,8 +168,8 @@ TL_STATUS GetCoercedSize(uint32_t ctrlId, uint16_t id, bool byNumber, uint64_t *
                          uint64_t *device);
 // Kept for callers beyond the command set: whether any volume of the active configuration
 // resyncs (TL_ERR_INVALID_CMD on an IT-personality controller); the dedicated spare record of
-// a drive (0x8019 when it is none); a drive's usable blocks after the metadata, rounded down
-// as manufacturing page 4 says (32 MiB, 128 MiB, or decimal gigabytes then MiB).
+// a drive (TL_ERR_INVALID_PARAM when it is none); a drive's usable blocks after the metadata,
+// rounded down as manufacturing page 4 says (32 MiB, 128 MiB, or decimal gigabytes then MiB).
 template <typename Copy> TL_STATUS IsRebuildActiveInCtrl(uint32_t ctrlId, bool *active);
 template <typename Copy> TL_STATUS GetDedicatedHotspareInfo(uint32_t ctrlId, uint16_t deviceId, VX_SPARE *spare);
 template <typename Copy>

@@ -84,8 +84,8 @@ struct VolumeWwid {
   uint64_t wwid;
 };
 
-// The WWID of every volume whose page 1 reads; the status of a failed read, or 0x8019 when
-// there is no volume.
+// The WWID of every volume whose page 1 reads; the status of a failed read, or
+// TL_ERR_INVALID_PARAM when there is no volume.
 template <typename Copy> TL_STATUS GetAllLdVpd83(uint32_t ctrlId, std::vector<VolumeWwid> *volumes) {
   VX_LD_LIST *list = new (std::nothrow) VX_LD_LIST;
   if (list == nullptr) {

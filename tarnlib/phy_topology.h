@@ -28,7 +28,8 @@ TL_STATUS GetSASPhyConnection(uint32_t ctrlId, VX_SAS_PHY_CONNECTIONS *connectio
 template <typename Copy>
 TL_STATUS GetPCIeLaneConnection(uint32_t ctrlId, VX_PCIE_LANE_CONNECTIONS *lanes);
 // The bit of the controller PHY through which the drive is reached (the first PHY of a wide
-// port): 0, or 12 (the low byte of 0x820C) with the bitmap untouched when none leads to it.
+// port): 0, or 12 (the low byte of TL_ERR_NO_DEVICE) with the bitmap untouched when none
+// leads to it.
 template <typename Copy>
 uint8_t GetConnectedPortBitmap(uint32_t ctrlId, uint16_t deviceId, uint8_t *bitmap);
 

@@ -53,19 +53,181 @@ std::string upperCase(std::string text) {
   return text;
 }
 
-// What an accepted option changes in the properties record, or the request it sends.
-enum class Change { None, LearnDelay, BbuMode, AutoLearnMode, LearnOff, LearnStart };
+}  // namespace
 
-struct PlannedOption {
-  Change change;
-  uint32_t value;                 // the new field value (LearnStart: the next learn time)
-  uint32_t (Adapter::*action)();  // Change::None: what the module is asked to do
-  std::string property;
-  std::string success;
-  std::string failure;
+// The option table of the settings: per option its property name, its refusals and what it
+// writes. The types have a named namespace, so that the processor's steps can carry them.
+namespace bbu_set {
+
+// The module as read before any option is looked at.
+struct Module {
+  VX_BBU_DESIGN_INFO design = {};
+  VX_BBU_PROPERTIES properties = {};
+  uint8_t type = 0;
+  bool protection() const { return type == kCacheProtectionType; }
 };
 
-}  // namespace
+// What an accepted option changes in the properties record; None: it asks the module for an
+// action instead.
+enum class Change { None, LearnDelay, BbuMode, AutoLearnMode, LearnOff, LearnStart };
+
+struct Row;
+
+// An accepted option: its row and what it writes.
+struct Option {
+  const Row *row = nullptr;
+  Change change = Change::None;
+  uint32_t value = 0;  // the new field value (LearnStart: the next learn time)
+  std::string success;
+  int weekday = 0;  // LearnStart: the start asked for
+  int hour = 0;
+};
+
+// The options at the command's cursor: the item and the one after it.
+struct Cursor {
+  const KeyValueList &options;
+  uint32_t at;
+  const KeyValue &item() const { return *options.itemAt(at); }
+};
+
+// A row's checks of the value: null with the option filled, else the refusal's text.
+using Plan = const char *(*)(const Module &module, Cursor &cursor, Option *option);
+
+struct Row {
+  uint16_t key;
+  const char *property;
+  const char *notOnModule;        // the refusal on a cache-protection module; null: allowed
+  Plan plan;                      // null: an action, "Success"
+  uint32_t (Adapter::*action)();  // what the module is asked to do (plan null)
+  const char *failure;
+  const char *moduleFailure;      // the failure's text on a cache-protection module
+};
+
+const char *learnDelay(const Module &, Cursor &cursor, Option *option) {
+  const int32_t value32 = cursor.item().getIntValue();
+  // Compared unsigned: a negative value is past the week too.
+  if (static_cast<uint32_t>(value32) > kMaxLearnDelayHours) {
+    return "learnDelayInterval shouldn't be not greater than 168 hours (7days)";
+  }
+  option->change = Change::LearnDelay;
+  option->value = static_cast<uint32_t>(value32) & 0xFF;
+  option->success = printed("%d hour(s)", value32);
+  return nullptr;
+}
+
+const char *bbuMode(const Module &module, Cursor &cursor, Option *option) {
+  const int32_t value32 = cursor.item().getIntValue();
+  if (module.design.design_mode == 0 || module.type != kModeSettableType) {
+    return "BBU Mode not supported ";
+  }
+  if (static_cast<uint32_t>(value32) > kMaxByteValue) return "bbuMode range 0-255";
+  option->change = Change::BbuMode;
+  option->value = static_cast<uint32_t>(value32);
+  option->success = printed("%d", value32);
+  return nullptr;
+}
+
+const char *autoLearnMode(const Module &module, Cursor &cursor, Option *option) {
+  const int32_t value32 = cursor.item().getIntValue();
+  // A value past a byte would be stored as its low byte: refused instead.
+  if (static_cast<uint32_t>(value32) > kMaxByteValue) return "Invalid AutoLearn mode.";
+  const uint8_t mode = static_cast<uint8_t>(value32);
+  if (module.design.transparent_learn_support != 0 && mode == kAutoLearnWarn) {
+    return "Invalid AutoLearn mode.";
+  }
+  if (mode > kMaxAutoLearnMode && module.type != kWideAutoLearnType) {
+    return "Invalid AutoLearn mode.";
+  }
+  option->change = Change::AutoLearnMode;
+  option->value = mode;
+  option->success = printed("%d", value32);
+  return nullptr;
+}
+
+// "off", or the day word with the hour as the next item (which the option takes too).
+const char *learnStartTime(const Module &, Cursor &cursor, Option *option) {
+  const std::string word = upperCase(cursor.item().getValue());
+  if (word == "OFF") {
+    option->change = Change::LearnOff;
+    option->value = kAutoLearnDisabled;
+    option->success = word;
+    return nullptr;
+  }
+  const KeyValue *hourItem = cursor.options.itemAt(cursor.at + 1);
+  if (hourItem == nullptr || hourItem->getKey() != TOKEN_BBULEARN_STARTTIME) {
+    return "not valid hour.";
+  }
+  ++cursor.at;
+  int weekday = -1;
+  for (int d = 0; d < 7; ++d) {
+    if (word == kDays[d]) weekday = d;
+  }
+  if (weekday < 0) return "not valid day.";
+  const int32_t hour = hourItem->getIntValue();
+  if (hour < 0 || hour > 23) return "not valid hour.";
+  option->change = Change::LearnStart;
+  option->weekday = weekday;
+  option->hour = hour;
+  option->success = printed("%s %d", kDays[weekday], hour);
+  return nullptr;
+}
+
+const Row kRows[] = {
+    {TOKEN_BBULEARN_INT, "learnDelayInterval", "learnDelayInterval Not supported ", learnDelay,
+     nullptr, "BBU set prop failed", nullptr},
+    {TOKEN_BBUMODE, "bbuMode", nullptr, bbuMode, nullptr, "BBUMode set prop failed", nullptr},
+    {TOKEN_BBUAUTOLEARNMODE, "autolearnmode", nullptr, autoLearnMode, nullptr,
+     "autoLearnmode set prop failed", nullptr},
+    {TOKEN_BBULEARN_STARTTIME, "learnStartTime", "learnStartTime Not supported ", learnStartTime,
+     nullptr, "startlearntime set prop failed", nullptr},
+    {TOKEN_POWERMODE, "Power Mode Sleep", "Power Mode Not supported ", nullptr, &Adapter::bbuSleep,
+     "Set bbu sleep prop failed", nullptr},
+    {TOKEN_WRITEACCESS, "set write access to Sealed", "write access Not supported ", nullptr,
+     &Adapter::bbuSeal, "Set bbu seal prop failed", nullptr},
+    {TOKEN_LEARNJOB, "Start Learn", nullptr, nullptr, &Adapter::startManualLearnCycle,
+     "Start bbu learn failed", "Start Cellguard learn failed"},
+};
+
+// The row of an option key; null for the keys the command passes over.
+const Row *rowOf(uint16_t key) {
+  for (const Row &row : kRows) {
+    if (row.key == key) return &row;
+  }
+  return nullptr;
+}
+
+// The option checked: null with it filled, else the refusal's text.
+const char *planOption(const Row &row, const Module &module, Cursor &cursor, Option *option) {
+  if (module.protection() && row.notOnModule != nullptr) return row.notOnModule;
+  option->row = &row;
+  if (row.plan != nullptr) return row.plan(module, cursor, option);
+  option->success = "Success";
+  return nullptr;
+}
+
+// The option's change made in the record.
+void applyChange(const Option &option, VX_BBU_PROPERTIES *properties) {
+  switch (option.change) {
+    case Change::LearnDelay:
+      properties->learn_delay_interval = static_cast<uint8_t>(option.value);
+      break;
+    case Change::BbuMode:
+      properties->bbu_mode = static_cast<uint8_t>(option.value);
+      break;
+    case Change::AutoLearnMode:
+    case Change::LearnOff:
+      properties->auto_learn_mode = static_cast<uint8_t>(option.value);
+      break;
+    case Change::LearnStart:
+      properties->next_learn_time = option.value;
+      properties->auto_learn_mode = kAutoLearnEnabled;
+      break;
+    case Change::None:
+      break;
+  }
+}
+
+}  // namespace bbu_set
 
 StBbuCp::StBbuCp(uint16_t) {}
 
@@ -127,17 +289,96 @@ uint32_t StBbuCp::nextLearnTime(uint32_t controllerSeconds, int weekday, int hou
   return static_cast<uint32_t>(next - static_cast<int64_t>(base));
 }
 
-int32_t StBbuCp::process(CpController *controller, CmdObject *command) {
-  appLog(AppLogLevel::INFO, "Entering StBbuCp::process");
+// The module present, its three records and its kind as the command names it: null, or the
+// refusal's text.
+const char *StBbuCp::readModule(Adapter *adapter, const KeyValueList &options,
+                                bbu_set::Module *module) {
+  const bool onModule = options.countKey(TOKEN_OBJ_CG) > 0;
+  uint8_t present = 0;
+  adapter->isBBUPresent(&present);
+  appLog(AppLogLevel::EVERYTHING, "StBbuCp::process bbupresent=%d", present);
+  if (present == 0) return onModule ? "Cellguard not present" : "BBU not present";
+  // Only the mode options need the design record.
+  if (adapter->readBbuDesignInfo(&module->design) != 0 &&
+      (options.countKey(TOKEN_BBUMODE) > 0 || options.countKey(TOKEN_BBUAUTOLEARNMODE) > 0)) {
+    return "Get BBU Design Info Failed";
+  }
+  if (adapter->readBbuProperties(&module->properties) != 0) return "Get BBU Properties Failed";
+  VX_BBU_STATUS status = {};
+  if (adapter->getBbuStatus(&status) != 0) return "Get BBU Status Failed";
+  module->type = status.battery_type;
+  isCG = module->protection();
+  if (onModule && !isCG) return "Cellguard doesn't exist";
+  if (!onModule && options.countKey(TOKEN_OBJ_BBU) > 0 && isCG) return "use /cx/cg";
+  return nullptr;
+}
+
+// Every option checked, in the command's order, before anything is written: false once a
+// refusal (or a failed clock read) ended the command.
+bool StBbuCp::planOptions(Adapter *adapter, const KeyValueList &options,
+                          const bbu_set::Module &module, std::vector<bbu_set::Option> *planned) {
+  bbu_set::Cursor cursor{options, 0};
+  for (; cursor.at < options.size(); ++cursor.at) {
+    const KeyValue *item = options.itemAt(cursor.at);
+    if (item == nullptr) continue;
+    appLog(AppLogLevel::EVERYTHING, "StBbuCp::process processing subTokenId=%d value32=%d",
+           item->getKey(), item->getIntValue());
+    const bbu_set::Row *row = bbu_set::rowOf(item->getKey());
+    if (row == nullptr) continue;
+    bbu_set::Option option;
+    if (const char *refusal = bbu_set::planOption(*row, module, cursor, &option)) {
+      ended_ = handleOuput(-1, refusal);
+      return false;
+    }
+    if (option.change == bbu_set::Change::LearnStart) {
+      // The start counts from the controller's clock, read when the option is checked.
+      uint32_t seconds = 0;
+      const uint32_t clockStatus = getControllerSeconds(adapter, &seconds);
+      if (clockStatus != 0) {
+        ended_ = static_cast<int32_t>(clockStatus);
+        return false;
+      }
+      option.value = nextLearnTime(seconds, option.weekday, option.hour);
+    }
+    planned->push_back(option);
+  }
+  return true;
+}
+
+// Each option written in turn with its row. Each writes the whole record, so a later one
+// carries the earlier ones' changes.
+int32_t StBbuCp::writeOptions(Adapter *adapter, uint8_t ctrlNumber, bbu_set::Module *module,
+                              const std::vector<bbu_set::Option> &planned) {
   json::Object statusRow;
   json::Object propertyRow;
   json::Array statusRows;
   json::Array propertyRows;
-  bool optionFailed = false;
-  uint32_t lastStatus = 0;
-  uint32_t lastFailure = 0;
-  isCG = false;
+  kit::Outcome outcome;
+  for (const bbu_set::Option &option : planned) {
+    const bbu_set::Row &row = *option.row;
+    bbu_set::applyChange(option, &module->properties);
+    const uint32_t result = option.change == bbu_set::Change::None
+                                ? (adapter->*row.action)()
+                                : adapter->writeBbuProperties(&module->properties);
+    outcome.note(result);
+    const char *failure = isCG && row.moduleFailure != nullptr ? row.moduleFailure : row.failure;
+    fillResultRows(ctrlNumber, result, row.property, result != 0 ? failure : option.success,
+                   statusRow, propertyRow);
+    statusRows.Insert(json::UnknownElement(statusRow));
+    if (result == 0) propertyRows.Insert(json::UnknownElement(propertyRow));
+  }
+  if (!statusRows.Empty()) *detailedStatus = statusRows;
+  if (!propertyRows.Empty()) {
+    (*responseData)[isCG ? "Cellguard_Set_Prop" : "BBU_Set_Prop"] = propertyRows;
+  }
+  handleOuput(outcome.failed() ? 1 : 0, std::string());
+  // The last failed option's status: a command that reports one does not end as a success.
+  return outcome.exitStatus();
+}
 
+int32_t StBbuCp::process(CpController *controller, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "Entering StBbuCp::process");
+  isCG = false;
   Controller *device = deviceOf(controller);
   ControllerId *id = device != nullptr ? device->getControllerId() : nullptr;
   const uint8_t ctrlNumber = id != nullptr ? id->getIndex() : 0;
@@ -149,166 +390,11 @@ int32_t StBbuCp::process(CpController *controller, CmdObject *command) {
                     {"Memory Allocation Failed", "Failed to communicate with the controller", true})) {
     return session.ended();
   }
-  Adapter *adapter = session.adapter;
-  const bool onModule = options.countKey(TOKEN_OBJ_CG) > 0;
-  uint8_t present = 0;
-  adapter->isBBUPresent(&present);
-  appLog(AppLogLevel::EVERYTHING, "StBbuCp::process bbupresent=%d", present);
-  if (present == 0) return handleOuput(-1, onModule ? "Cellguard not present" : "BBU not present");
-
-  VX_BBU_DESIGN_INFO design = {};
-  if (adapter->readBbuDesignInfo(&design) != 0 &&
-      (options.countKey(TOKEN_BBUMODE) > 0 || options.countKey(TOKEN_BBUAUTOLEARNMODE) > 0)) {
-    return handleOuput(-1, "Get BBU Design Info Failed");
+  bbu_set::Module module;
+  if (const char *refusal = readModule(session.adapter, options, &module)) {
+    return handleOuput(-1, refusal);
   }
-  VX_BBU_PROPERTIES properties = {};
-  if (adapter->readBbuProperties(&properties) != 0) {
-    return handleOuput(-1, "Get BBU Properties Failed");
-  }
-  VX_BBU_STATUS status = {};
-  if (adapter->getBbuStatus(&status) != 0) {
-    return handleOuput(-1, "Get BBU Status Failed");
-  }
-  const uint8_t type = status.battery_type;
-  isCG = type == kCacheProtectionType;
-  if (onModule && !isCG) return handleOuput(-1, "Cellguard doesn't exist");
-  if (!onModule && options.countKey(TOKEN_OBJ_BBU) > 0 && isCG) {
-    return handleOuput(-1, "use /cx/cg");
-  }
-
-  // Every option is checked first: a refusal ends the command before anything is written.
-  std::vector<PlannedOption> planned;
-  const uint32_t count = options.size();
-  for (uint32_t i = 0; i < count; ++i) {
-    const KeyValue *item = options.itemAt(i);
-    if (item == nullptr) continue;
-    const uint16_t key = item->getKey();
-    const int32_t value32 = item->getIntValue();
-    const uint32_t value = static_cast<uint32_t>(value32);
-    appLog(AppLogLevel::EVERYTHING, "StBbuCp::process processing subTokenId=%d value32=%d", key,
-           value32);
-    switch (key) {
-      case TOKEN_BBULEARN_INT:
-        if (isCG) return handleOuput(-1, "learnDelayInterval Not supported ");
-        if (value > kMaxLearnDelayHours) {
-          return handleOuput(-1,
-                             "learnDelayInterval shouldn't be not greater than 168 hours (7days)");
-        }
-        planned.push_back({Change::LearnDelay, value & 0xFF, nullptr, "learnDelayInterval",
-                           printed("%d hour(s)", value32), "BBU set prop failed"});
-        break;
-      case TOKEN_BBUMODE:
-        if (design.design_mode == 0 || type != kModeSettableType) {
-          return handleOuput(-1, "BBU Mode not supported ");
-        }
-        if (value > kMaxByteValue) return handleOuput(-1, "bbuMode range 0-255");
-        planned.push_back({Change::BbuMode, value, nullptr, "bbuMode", printed("%d", value32),
-                           "BBUMode set prop failed"});
-        break;
-      case TOKEN_BBUAUTOLEARNMODE: {
-        // A value past a byte would be stored as its low byte: refused instead.
-        if (value > kMaxByteValue) return handleOuput(-1, "Invalid AutoLearn mode.");
-        const uint8_t mode = static_cast<uint8_t>(value);
-        if (design.transparent_learn_support != 0 && mode == kAutoLearnWarn) {
-          return handleOuput(-1, "Invalid AutoLearn mode.");
-        }
-        if (mode > kMaxAutoLearnMode && type != kWideAutoLearnType) {
-          return handleOuput(-1, "Invalid AutoLearn mode.");
-        }
-        planned.push_back({Change::AutoLearnMode, mode, nullptr, "autolearnmode",
-                           printed("%d", value32), "autoLearnmode set prop failed"});
-        break;
-      }
-      case TOKEN_BBULEARN_STARTTIME: {
-        const std::string word = upperCase(item->getValue());
-        if (isCG) return handleOuput(-1, "learnStartTime Not supported ");
-        if (word == "OFF") {
-          planned.push_back({Change::LearnOff, kAutoLearnDisabled, nullptr, "learnStartTime", word,
-                             "startlearntime set prop failed"});
-          break;
-        }
-        // The day form: the day word, then the hour as the next item.
-        const KeyValue *hourItem = options.itemAt(i + 1);
-        if (hourItem == nullptr || hourItem->getKey() != TOKEN_BBULEARN_STARTTIME) {
-          return handleOuput(-1, "not valid hour.");
-        }
-        ++i;
-        int weekday = -1;
-        for (int d = 0; d < 7; ++d) {
-          if (word == kDays[d]) weekday = d;
-        }
-        if (weekday < 0) return handleOuput(-1, "not valid day.");
-        const int32_t hour = hourItem->getIntValue();
-        if (hour < 0 || hour > 23) return handleOuput(-1, "not valid hour.");
-        uint32_t seconds = 0;
-        const uint32_t clockStatus = getControllerSeconds(adapter, &seconds);
-        if (clockStatus != 0) return static_cast<int32_t>(clockStatus);
-        planned.push_back({Change::LearnStart, nextLearnTime(seconds, weekday, hour), nullptr,
-                           "learnStartTime", printed("%s %d", kDays[weekday], hour),
-                           "startlearntime set prop failed"});
-        break;
-      }
-      case TOKEN_POWERMODE:
-        if (isCG) return handleOuput(-1, "Power Mode Not supported ");
-        planned.push_back({Change::None, 0, &Adapter::bbuSleep, "Power Mode Sleep", "Success",
-                           "Set bbu sleep prop failed"});
-        break;
-      case TOKEN_WRITEACCESS:
-        if (isCG) return handleOuput(-1, "write access Not supported ");
-        planned.push_back({Change::None, 0, &Adapter::bbuSeal, "set write access to Sealed",
-                           "Success", "Set bbu seal prop failed"});
-        break;
-      case TOKEN_LEARNJOB:
-        planned.push_back({Change::None, 0, &Adapter::startManualLearnCycle, "Start Learn",
-                           "Success",
-                           isCG ? "Start Cellguard learn failed" : "Start bbu learn failed"});
-        break;
-      default:
-        break;
-    }
-  }
-
-  // Each option writes the whole record: a later one carries the earlier ones' changes.
-  for (const PlannedOption &option : planned) {
-    switch (option.change) {
-      case Change::LearnDelay:
-        properties.learn_delay_interval = static_cast<uint8_t>(option.value);
-        break;
-      case Change::BbuMode:
-        properties.bbu_mode = static_cast<uint8_t>(option.value);
-        break;
-      case Change::AutoLearnMode:
-      case Change::LearnOff:
-        properties.auto_learn_mode = static_cast<uint8_t>(option.value);
-        break;
-      case Change::LearnStart:
-        properties.next_learn_time = option.value;
-        properties.auto_learn_mode = kAutoLearnEnabled;
-        break;
-      case Change::None:
-        break;
-    }
-    const uint32_t result =
-        option.change == Change::None
-            ? (adapter->*option.action)()
-            : adapter->writeBbuProperties(&properties);
-    lastStatus = result;
-    fillResultRows(ctrlNumber, result, option.property, result != 0 ? option.failure : option.success,
-                   statusRow, propertyRow);
-    statusRows.Insert(json::UnknownElement(statusRow));
-    if (result != 0) {
-      optionFailed = true;
-      lastFailure = result;
-    } else {
-      propertyRows.Insert(json::UnknownElement(propertyRow));
-    }
-  }
-
-  if (!statusRows.Empty()) *detailedStatus = statusRows;
-  if (!propertyRows.Empty()) {
-    (*responseData)[isCG ? "Cellguard_Set_Prop" : "BBU_Set_Prop"] = propertyRows;
-  }
-  handleOuput(optionFailed ? 1 : 0, std::string());
-  // A command that reports a failed option does not end as a success.
-  return static_cast<int32_t>(optionFailed ? lastFailure : lastStatus);
+  std::vector<bbu_set::Option> planned;
+  if (!planOptions(session.adapter, options, module, &planned)) return ended_;
+  return writeOptions(session.adapter, ctrlNumber, &module, planned);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "cli/token_ids.h"
 #include "commands/kit/processor_kit.h"
@@ -23,6 +24,12 @@
 class Adapter;
 class CmdObject;
 class CpController;
+class KeyValueList;
+
+namespace bbu_set {
+struct Module;
+struct Option;
+}  // namespace bbu_set
 
 class StBbuCp : public kit::RaidProcessor<StBbuCp, TOKEN_CPID_CTRL_BBUSET> {
  public:
@@ -54,5 +61,14 @@ class StBbuCp : public kit::RaidProcessor<StBbuCp, TOKEN_CPID_CTRL_BBUSET> {
   static uint32_t nextLearnTime(uint32_t controllerSeconds, int weekday, int hour);
 
  private:
+  // The command's steps. readModule answers the refusal's text (null: none), which process
+  // prints; planOptions prints its own and answers false, with ended_ what process returns.
+  const char *readModule(Adapter *adapter, const KeyValueList &options, bbu_set::Module *module);
+  bool planOptions(Adapter *adapter, const KeyValueList &options, const bbu_set::Module &module,
+                   std::vector<bbu_set::Option> *planned);
+  int32_t writeOptions(Adapter *adapter, uint8_t ctrlNumber, bbu_set::Module *module,
+                       const std::vector<bbu_set::Option> &planned);
+
   bool isCG = false;
+  int32_t ended_ = 0;  // what process answers once a step ended the command
 };

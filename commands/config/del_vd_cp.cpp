@@ -27,7 +27,6 @@ KORB_REGISTER_SUB_PROCESSOR(CP_SET_RAID, CpDelVD);
 
 namespace {
 
-constexpr int32_t kOsStillUses = -2;
 constexpr int32_t kAllNumbers = TOKEN_OBJ_ALL;
 constexpr uint16_t kNoSequence = 0xFFFF;
 
@@ -162,10 +161,10 @@ void deletionRow(Deletion &run, Target &t, int32_t outcome) {
                            ? "Disassociation may take some time and SKLD will be deleted Later."
                            : "Disassociation may take some time and SKVD will be deleted Later.";
     putRow(run, t, done);
-  } else if (outcome == kOsStillUses) {
+  } else if (outcome == kStatusSignedOsStillUses) {
     char text[96];
     std::snprintf(text, sizeof text, "Failed disassociating %s from OS", r->strVdObj);
-    failRow(run, t, kOsStillUses, text);
+    failRow(run, t, kStatusSignedOsStillUses, text);
   } else {
     const std::string firmware = VWCliRootCp::getfwerrordescription(outcome);
     failRow(run, t, outcome, !firmware.empty() ? firmware : r->getString(byKind(kMsgFailed, run)));
@@ -304,9 +303,9 @@ int32_t CpDelVD::process_vall(KeyValueList *options) {
   }
   const int32_t result = static_cast<int32_t>(currentRaidManager->clearConfiguration(force ? 1 : 0));
   appLog(AppLogLevel::EVERYTHING, "clearConfiguration return value is %d", result);
-  if (result == kOsStillUses) {
+  if (result == kStatusSignedOsStillUses) {
     // Cleared, but the operating system still holds a drive of it: not a success.
-    return setDeleteStatus(kOsStillUses,
+    return setDeleteStatus(kStatusSignedOsStillUses,
                            "Configuration cleared, but the operating system still uses some of its drives",
                            true, false);
   }

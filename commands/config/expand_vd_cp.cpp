@@ -9,8 +9,8 @@
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/run_flags.h"
+#include "core/size_format.h"
 #include "core/status.h"
-#include "data/drive/row_text.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -61,12 +61,7 @@ struct Segments {
   uint16_t count() const { return list != nullptr ? list->getCount() : 0; }
 };
 
-// What one span of a drive offers.
-struct SpanSpace {
-  ArrayHmg *array = nullptr;
-  uint64_t start = 0;
-  uint64_t blocks = 0;
-};
+using expansion::SpanSpace;
 
 bool spanSpace(Span *span, SpanSpace *out) {
   Array *array = nullptr;
@@ -292,6 +287,72 @@ int32_t ExpandVdCp::process_show(CmdObject *command) {
   return setExpandStatus(0, "None");
 }
 
+ExpandVdCp::SpanStep ExpandVdCp::measureSpan(VirtualDisk *vd, const SpanSpace &s, bool expandArray,
+                                              uint16_t blockSize, json::Object &row, expansion::Growth *g,
+                                              int32_t *result) {
+  uint8_t missing = 1;
+  const uint32_t recordStatus = s.array->isRecordMissing(&missing);
+  if (recordStatus != 0) {
+    *result = static_cast<int32_t>(recordStatus);
+    return SpanStep::kEnd;
+  }
+  if (missing != 0) return SpanStep::kSkip;
+  Segments free;
+  g->freeStatus = s.array->getFreeSpaceList(&free.list);
+  if (g->freeStatus == kArrayNoFreeSpace && !expandArray) {
+    statusRow(vd, "OCE Not possible");
+    *result = kStatusSignedFailure;
+    return SpanStep::kEnd;
+  }
+  if (free.count() >= 2 && s.array->getUsableSpace(free.list->get(0), &g->free0) != 0) return SpanStep::kSkip;
+  if (free.count() >= 1) {
+    const ArraySpaceInfo *last = free.list->get(free.count() - 1);
+    // Only space after the span can be taken in place.
+    if (after(last, s) && s.array->getUsableSpace(last, &g->free1) != 0) return SpanStep::kSkip;
+    row["NoArrExp"] = sizeText(g->free1, blockSize);
+  }
+  uint64_t current = 0;
+  vd->getUsableSize(&current);
+  uint64_t capacity = 0;
+  if (!grownCapacity(vd, s.array, &g->grows, &capacity)) {
+    *result = kStatusSignedFailure;
+    setStatus(kStatusSignedFailure, "");
+    return SpanStep::kEnd;
+  }
+  g->with = g->grows ? expansion::minus(expansion::minus(expansion::minus(capacity, current), g->free0), g->free1)
+                     : 0;
+  return SpanStep::kGo;
+}
+
+bool ExpandVdCp::takeSpan(VirtualDisk *vd, const SpanSpace &s, uint64_t request, bool expandArray,
+                          uint16_t blockSize, expansion::Growth *g, int32_t *result) {
+  // Block sizes below 512 bytes cannot hold the request's 512-byte blocks.
+  const bool oddBlocks = blockSize != 0 && blockSize < 512;
+  g->size = blockSize != 0 && !oddBlocks ? request / (blockSize / 512) : request;
+  const char *refusal = nullptr;
+  if (oddBlocks) {
+    refusal = "Insufficient Space";
+  } else if (g->size > g->free1) {
+    if (g->free1 + g->with < g->size) {
+      refusal = "Insufficient Space";
+    } else if (!expandArray) {
+      refusal = "Insufficient Space, expand array to get the additional space";
+    }
+  }
+  g->max = expandArray ? g->free1 + g->with : g->free1;
+  // Nothing to take: the share would divide by zero.
+  if (refusal == nullptr && g->max == 0) refusal = "Insufficient Space";
+  // The array grows first and stays grown when the reconstruction is refused.
+  if (refusal == nullptr && ((expandArray && g->grows && s.array->expandArray() != 0) ||
+                             (!expandArray && g->freeStatus != 0 && g->freeStatus != kArrayNoFreeSpace))) {
+    refusal = "Array Expansion Failed";
+  }
+  if (refusal == nullptr) return true;
+  statusRow(vd, refusal);
+  *result = kStatusSignedFailure;
+  return false;
+}
+
 void ExpandVdCp::expandDrive(VirtualDisk *vd, json::Object row, uint64_t request, bool expandArray,
                              json::Array &table, int32_t *result) {
   uint8_t valid = 0;
@@ -311,74 +372,16 @@ void ExpandVdCp::expandDrive(VirtualDisk *vd, json::Object row, uint64_t request
   for (uint16_t i = 0; i < spans->getCount(); ++i) {
     SpanSpace s;
     if (!spanSpace(spans->get(i), &s)) continue;
-    uint8_t missing = 1;
-    const uint32_t recordStatus = s.array->isRecordMissing(&missing);
-    if (recordStatus != 0) {
-      *result = static_cast<int32_t>(recordStatus);
-      return;
-    }
-    if (missing != 0) continue;
-    Segments free;
-    const uint32_t freeStatus = s.array->getFreeSpaceList(&free.list);
-    if (freeStatus == kArrayNoFreeSpace && !expandArray) {
-      statusRow(vd, "OCE Not possible");
-      *result = kStatusSignedFailure;
-      return;
-    }
-    uint64_t free0 = 0;
-    uint64_t free1 = 0;
-    if (free.count() >= 2 && s.array->getUsableSpace(free.list->get(0), &free0) != 0) continue;
-    if (free.count() >= 1) {
-      const ArraySpaceInfo *last = free.list->get(free.count() - 1);
-      // Only space after the span can be taken in place.
-      if (after(last, s) && s.array->getUsableSpace(last, &free1) != 0) continue;
-      row["NoArrExp"] = sizeText(free1, blockSize);
-    }
-    uint64_t current = 0;
-    vd->getUsableSize(&current);
-    bool grows = false;
-    uint64_t capacity = 0;
-    if (!grownCapacity(vd, s.array, &grows, &capacity)) {
-      *result = kStatusSignedFailure;
-      setStatus(kStatusSignedFailure, "");
-      return;
-    }
-    const uint64_t with =
-        grows ? expansion::minus(expansion::minus(expansion::minus(capacity, current), free0), free1) : 0;
-    // Block sizes below 512 bytes cannot hold the request's 512-byte blocks.
-    const bool oddBlocks = blockSize != 0 && blockSize < 512;
-    const uint64_t size = blockSize != 0 && !oddBlocks ? request / (blockSize / 512) : request;
-    const char *refusal = nullptr;
-    if (oddBlocks) {
-      refusal = "Insufficient Space";
-    } else if (size > free1) {
-      if (free1 + with < size) {
-        refusal = "Insufficient Space";
-      } else if (!expandArray) {
-        refusal = "Insufficient Space, expand array to get the additional space";
-      }
-    }
-    const uint64_t max = expandArray ? free1 + with : free1;
-    // Nothing to take: the share would divide by zero.
-    if (refusal == nullptr && max == 0) refusal = "Insufficient Space";
-    if (refusal != nullptr) {
-      statusRow(vd, refusal);
-      *result = kStatusSignedFailure;
-      return;
-    }
-    // The array grows first and stays grown when the reconstruction is refused.
-    if ((expandArray && grows && s.array->expandArray() != 0) ||
-        (!expandArray && freeStatus != 0 && freeStatus != kArrayNoFreeSpace)) {
-      statusRow(vd, "Array Expansion Failed");
-      *result = kStatusSignedFailure;
-      return;
-    }
+    expansion::Growth g;
+    const SpanStep step = measureSpan(vd, s, expandArray, blockSize, row, &g, result);
+    if (step == SpanStep::kSkip) continue;
+    if (step == SpanStep::kEnd || !takeSpan(vd, s, request, expandArray, blockSize, &g, result)) return;
     uint8_t prl = 0;
     vd->getPrl(&prl);
     ArrayList<PhysicalDevice *> *drives = nullptr;
     if (s.array->getPdList(&drives) != 0 || drives == nullptr) return;
     if (!started) {
-      p = expansion::share(size, max);
+      p = expansion::share(g.size, g.max);
       const uint32_t status = vd->startRecons(prl, kExpandInPlace, drives, p);
       if (status != 0) {
         const std::string text = getfwerrordescription(static_cast<int32_t>(status));
@@ -388,10 +391,11 @@ void ExpandVdCp::expandDrive(VirtualDisk *vd, json::Object row, uint64_t request
       }
       started = true;
     }
-    row["FreSpc"] = sizeText(max, blockSize);
+    uint64_t current = 0;
+    row["FreSpc"] = sizeText(g.max, blockSize);
     row["%FreSpc"] = json::Long(p);
     vd->getUsableSize(&current);
-    const uint64_t abs = expansion::sharedBlocks(max, p);
+    const uint64_t abs = expansion::sharedBlocks(g.max, p);
     row["AbsUsrSz"] = sizeText(abs, blockSize);
     row["NewSize"] = sizeText(current + abs, blockSize);
     table.Insert(row);

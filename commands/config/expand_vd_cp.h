@@ -15,6 +15,7 @@
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
+class ArrayHmg;
 class CmdObject;
 class CpController;
 class KeyValueList;
@@ -38,6 +39,26 @@ inline uint8_t share(uint64_t size, uint64_t max) {
   }
   return 100;
 }
+
+// What one span of a drive offers.
+struct SpanSpace {
+  ArrayHmg *array = nullptr;
+  uint64_t start = 0;
+  uint64_t blocks = 0;
+};
+
+// What an expansion of one span can take: the usable free space before (free0) and after
+// (free1) it, what growing the array adds (with), the request in the drive's blocks (size)
+// and the most it may take (max).
+struct Growth {
+  uint32_t freeStatus = 0;
+  uint64_t free0 = 0;
+  uint64_t free1 = 0;
+  bool grows = false;
+  uint64_t with = 0;
+  uint64_t size = 0;
+  uint64_t max = 0;
+};
 
 } // namespace expansion
 
@@ -65,4 +86,13 @@ class ExpandVdCp : public kit::RaidProcessor<ExpandVdCp, TOKEN_CPID_VD_EXPANSION
   void showDrive(VirtualDisk *vd, json::Object row, json::Array &table, int32_t *result);
   void expandDrive(VirtualDisk *vd, json::Object row, uint64_t request, bool expandArray,
                    json::Array &table, int32_t *result);
+  // The steps over one span of an expanded drive. The free space and the growth of the
+  // span's array (kEnd: the drive ends with *result; kSkip: the span adds nothing).
+  enum class SpanStep { kGo, kSkip, kEnd };
+  SpanStep measureSpan(VirtualDisk *vd, const expansion::SpanSpace &s, bool expandArray, uint16_t blockSize,
+                       json::Object &row, expansion::Growth *g, int32_t *result);
+  // The request against that space, the array grown when asked: false with the drive's
+  // refusal row and *result.
+  bool takeSpan(VirtualDisk *vd, const expansion::SpanSpace &s, uint64_t request, bool expandArray,
+                uint16_t blockSize, expansion::Growth *g, int32_t *result);
 };

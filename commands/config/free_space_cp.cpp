@@ -3,14 +3,13 @@
 #include <memory>
 #include <new>
 
-#include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
 #include "core/json_writer.h"
 #include "core/run_flags.h"
-#include "data/drive/row_text.h"
+#include "core/size_format.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/array.h"

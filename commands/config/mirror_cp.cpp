@@ -5,7 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/kit/processor_kit.h"

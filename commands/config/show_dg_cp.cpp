@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 
-#include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/config/free_space_cp.h"

@@ -95,6 +95,12 @@ int32_t CtModeMuxCp::fail(int32_t status, const json::Object &row) {
   return status;
 }
 
+int32_t CtModeMuxCp::failSet(uint32_t status, uint8_t ctrl, const char *message) {
+  failureMessage_ = message;
+  buildSetRow(status, ctrl, failureMessage_, row_);
+  return fail(static_cast<int32_t>(status), row_);
+}
+
 int32_t CtModeMuxCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering CtModeMuxCp::process");
   Controller *device = controller != nullptr ? controller->getController() : nullptr;
@@ -113,89 +119,84 @@ int32_t CtModeMuxCp::process(CpController *controller, CmdObject *command) {
   if (status != 0) {
     return handleOuput(-1, "Failed to Communicate with the Controller");
   }
-
   uint32_t connector = 0;
-  const bool named = connectorOf(options.findKey(TOKEN_OBJ_CONNECTORMODE, 0), &connector);
+  int32_t result = 0;
+  if (!findConnector(adapter, options, &connector, &result)) return result;
   const bool all = connector == kAll;
+  if (verb == TOKEN_SET) return setModes(adapter, ctrl, connector, all, options);
+  if (verb == TOKEN_SHOW) return showModes(adapter, ctrl, connector, all);
+  appLog(AppLogLevel::INFO, kExit, 0);
+  return 0;
+}
 
+bool CtModeMuxCp::findConnector(Adapter *adapter, KeyValueList &options, uint32_t *connector, int32_t *result) {
+  const bool named = connectorOf(options.findKey(TOKEN_OBJ_CONNECTORMODE, 0), connector);
   uint8_t count = 0;
-  status = adapter->getMuxCount(&count);
+  const uint32_t status = adapter->getMuxCount(&count);
   appLog(AppLogLevel::INFO, "CtModeMuxCp::process - getMuxCount retCode:%d", static_cast<int>(status));
   if (status != 0) {
-    return handleOuput(static_cast<int32_t>(status), "Connector Mode Count Operation Failed.");
+    *result = handleOuput(static_cast<int32_t>(status), "Connector Mode Count Operation Failed.");
+    return false;
   }
   if (count == 0) {
     appLog(AppLogLevel::INFO, "CtModeMuxCp::process - Mux count is zero");
-    return handleOuput(-1, "Connector Mode Not Found on the Controller.");
+    *result = handleOuput(-1, "Connector Mode Not Found on the Controller.");
+    return false;
   }
-  if (!named) return handleOuput(-1, "Invalid  Connector Mode Number.");
+  if (!named) {
+    *result = handleOuput(-1, "Invalid  Connector Mode Number.");
+    return false;
+  }
+  return true;
+}
 
-  if (verb == TOKEN_SET) {
-    appLog(AppLogLevel::INFO, "CtModeMuxCp::process - Starting mux mode update");
-    status = adapter->beginMuxInfoUpdate();
-    if (status != 0) {
-      failureMessage_ = "Connector Mode Count Operation Failed.";
-      buildSetRow(status, ctrl, failureMessage_, row_);
-      return fail(static_cast<int32_t>(status), row_);
-    }
-    const uint8_t mode = modeOf(options.findKey(TOKEN_MODE, 0));
-    appLog(AppLogLevel::INFO, "CtModeMuxCp::process - User provided MUX Mode : %d", mode);
-    if (!all) {
+int32_t CtModeMuxCp::setModes(Adapter *adapter, uint8_t ctrl, uint32_t connector, bool all, KeyValueList &options) {
+  appLog(AppLogLevel::INFO, "CtModeMuxCp::process - Starting mux mode update");
+  uint32_t status = adapter->beginMuxInfoUpdate();
+  if (status != 0) return failSet(status, ctrl, "Connector Mode Count Operation Failed.");
+  const uint8_t mode = modeOf(options.findKey(TOKEN_MODE, 0));
+  appLog(AppLogLevel::INFO, "CtModeMuxCp::process - User provided MUX Mode : %d", mode);
+  if (!all) {
+    appLog(AppLogLevel::INFO, "CtModeMuxCp::process - Setting Mux mode with value : %d", mode);
+    status = adapter->setMuxMode(mode, static_cast<uint8_t>(connector));
+    if (status != 0) return failSet(status, ctrl, "Set Connector Mode Failed.");
+  } else {
+    appLog(AppLogLevel::INFO, "CtModeMuxCp::process - Request to set values for all Multipliers");
+    for (uint8_t c = 0; c < kConnectors; ++c) {
       appLog(AppLogLevel::INFO, "CtModeMuxCp::process - Setting Mux mode with value : %d", mode);
-      status = adapter->setMuxMode(mode, static_cast<uint8_t>(connector));
-      if (status != 0) {
-        failureMessage_ = "Set Connector Mode Failed.";
-        buildSetRow(status, ctrl, failureMessage_, row_);
-        return fail(static_cast<int32_t>(status), row_);
-      }
-    } else {
-      appLog(AppLogLevel::INFO, "CtModeMuxCp::process - Request to set values for all Multipliers");
-      for (uint8_t c = 0; c < kConnectors; ++c) {
-        appLog(AppLogLevel::INFO, "CtModeMuxCp::process - Setting Mux mode with value : %d", mode);
-        status = adapter->setMuxMode(mode, c);
-        if (status != 0) {
-          // Nothing is written: the held copy alone has the first change.
-          failureMessage_ = "Set Connector Mode Failed";
-          buildSetRow(status, ctrl, failureMessage_, row_);
-          return fail(static_cast<int32_t>(status), row_);
-        }
-      }
+      status = adapter->setMuxMode(mode, c);
+      // Nothing is written: the held copy alone has the first change.
+      if (status != 0) return failSet(status, ctrl, "Set Connector Mode Failed");
     }
-    status = adapter->endMuxInfoUpdate();
-    appLog(AppLogLevel::INFO, "CtModeMuxCp::process - Mux mode update end - retCode : %d",
-           static_cast<int>(status));
+  }
+  status = adapter->endMuxInfoUpdate();
+  appLog(AppLogLevel::INFO, "CtModeMuxCp::process - Mux mode update end - retCode : %d",
+         static_cast<int>(status));
+  if (status != 0) return failSet(status, ctrl, "Connector Mode Operation Failed.");
+  successMessage_ = "MUX Mode Set Successfully.";
+  buildSetRow(0, ctrl, successMessage_, row_);
+  successes_.Insert(row_);
+  (*responseData)["Connector Mode Info"] = successes_;
+  appLog(AppLogLevel::INFO, kExit, 0);
+  return 0;
+}
+
+int32_t CtModeMuxCp::showModes(Adapter *adapter, uint8_t ctrl, uint32_t connector, bool all) {
+  const uint8_t first = all ? 0 : static_cast<uint8_t>(connector);
+  const uint8_t last = all ? kConnectors - 1 : first;
+  for (uint8_t c = first; c <= last; ++c) {
+    uint8_t mode = 0;
+    const uint32_t status = adapter->getMuxMode(&mode, c);
+    appLog(AppLogLevel::INFO, "CtModeMuxCp::process - getMuxMode retCode:%d", static_cast<int>(status));
     if (status != 0) {
-      failureMessage_ = "Connector Mode Operation Failed.";
-      buildSetRow(status, ctrl, failureMessage_, row_);
+      failureMessage_ = "Show MUXCount Operation Failed.";
+      buildShowRow(status, ctrl, c, failureMessage_, row_);
       return fail(static_cast<int32_t>(status), row_);
     }
-    successMessage_ = "MUX Mode Set Successfully.";
-    buildSetRow(0, ctrl, successMessage_, row_);
+    appLog(AppLogLevel::INFO, "CtModeMuxCp::process - Current mux mode : %d", mode);
+    buildShowRow(0, ctrl, c, getModeName(mode), row_);
     successes_.Insert(row_);
-    (*responseData)["Connector Mode Info"] = successes_;
-    appLog(AppLogLevel::INFO, kExit, 0);
-    return 0;
   }
-
-  if (verb == TOKEN_SHOW) {
-    const uint8_t first = all ? 0 : static_cast<uint8_t>(connector);
-    const uint8_t last = all ? kConnectors - 1 : first;
-    for (uint8_t c = first; c <= last; ++c) {
-      uint8_t mode = 0;
-      status = adapter->getMuxMode(&mode, c);
-      appLog(AppLogLevel::INFO, "CtModeMuxCp::process - getMuxMode retCode:%d", static_cast<int>(status));
-      if (status != 0) {
-        failureMessage_ = "Show MUXCount Operation Failed.";
-        buildShowRow(status, ctrl, c, failureMessage_, row_);
-        return fail(static_cast<int32_t>(status), row_);
-      }
-      appLog(AppLogLevel::INFO, "CtModeMuxCp::process - Current mux mode : %d", mode);
-      buildShowRow(0, ctrl, c, getModeName(mode), row_);
-      successes_.Insert(row_);
-    }
-    (*responseData)[all ? "Mux Info" : "Connector Mode Info"] = successes_;
-    return 0;
-  }
-  appLog(AppLogLevel::INFO, kExit, 0);
+  (*responseData)[all ? "Mux Info" : "Connector Mode Info"] = successes_;
   return 0;
 }

@@ -13,6 +13,9 @@
 #include "core/list.h"
 #include "dispatch/root_cp.h"
 
+class Adapter;
+class KeyValueList;
+
 class CtModeMuxCp : public kit::RaidProcessor<CtModeMuxCp, TOKEN_CPID_CTRL_CONNECTORMODE> {
  public:
   explicit CtModeMuxCp(uint16_t kind) : kind_(kind) {}
@@ -35,6 +38,13 @@ class CtModeMuxCp : public kit::RaidProcessor<CtModeMuxCp, TOKEN_CPID_CTRL_CONNE
  private:
   // The command's failure row (in the detail list): its status.
   int32_t fail(int32_t status, const json::Object &row);
+  // A set's failure row with its message: the status.
+  int32_t failSet(uint32_t status, uint8_t ctrl, const char *message);
+  // The connector the command names, on a controller that has multiplexers; false when the
+  // command ended (*result its result).
+  bool findConnector(Adapter *adapter, KeyValueList &options, uint32_t *connector, int32_t *result);
+  int32_t setModes(Adapter *adapter, uint8_t ctrl, uint32_t connector, bool all, KeyValueList &options);
+  int32_t showModes(Adapter *adapter, uint8_t ctrl, uint32_t connector, bool all);
 
   uint16_t kind_;
   json::Object row_;

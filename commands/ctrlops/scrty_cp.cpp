@@ -26,6 +26,18 @@ bool isSpecial(int c) {
          (c >= 123 && c <= 126);
 }
 
+// The options that carry the command's texts.
+struct TextOption {
+  uint16_t key;
+  std::string ScrtyCp::Texts::*text;
+};
+const TextOption kTextOptions[] = {
+    {TOKEN_SECURITYKEY, &ScrtyCp::Texts::securityKey},
+    {TOKEN_OLDSECURITYKEY, &ScrtyCp::Texts::oldSecurityKey},
+    {TOKEN_PASSPHRASE, &ScrtyCp::Texts::passPhrase},
+    {TOKEN_KEYID, &ScrtyCp::Texts::keyId},
+};
+
 }  // namespace
 
 ScrtyCp::Texts::~Texts() {
@@ -95,150 +107,147 @@ uint32_t ScrtyCp::handleChangeSecurityKey(Adapter *adapter, const Texts &texts) 
   return status;
 }
 
-int32_t ScrtyCp::process(CpController *controller, CmdObject *command) {
-  appLog(AppLogLevel::INFO, "Entering ScrtyCp::process");
-  setCtrlIndex(controller);
-  const uint8_t ctrl = getCtrlId();
-  if (command == nullptr) return handleOuput(-1, kit::kNoManagerText);
-  kit::Session session;
-  if (!session.open(*this, controller,
-                    {kit::kNoManagerText, kit::kNoAdapterText, true})) {
-    return session.ended();
-  }
-  Adapter *adapter = session.adapter;
-
-  json::Object row;
-  json::Array failures;
-  json::Array successes;
-  std::string method;
-  bool optionFailed = false;
-  int32_t lastStatus = 0;
-
-  KeyValueList options(*command);
-  const uint16_t word = command->getTokenId();
-  uint32_t oem = 0;
-  if (adapter->getOem(&oem) != 0) oem = 0;
-  appLog(AppLogLevel::EVERYTHING, "ScrtyCp::process attr_count=%d OEM=%d tokenId=%d",
-         static_cast<int>(options.size()), static_cast<int>(oem), word);
-
-  Texts texts;
+void ScrtyCp::readTexts(const KeyValueList &options, Texts *texts) {
   for (uint32_t i = 0; i < options.size(); ++i) {
     KeyValue *item = options.itemAt(i);
     if (item == nullptr) continue;
     appLog(AppLogLevel::EVERYTHING, "ScrtyCp::process processing subTokenId=%d", item->getKey());
-    switch (item->getKey()) {
+    for (const TextOption &option : kTextOptions) {
       // Taken from the option itself: a temporary copy would be left behind unwiped.
-      case TOKEN_SECURITYKEY: texts.securityKey = item->getValueRef(); break;
-      case TOKEN_OLDSECURITYKEY: texts.oldSecurityKey = item->getValueRef(); break;
-      case TOKEN_PASSPHRASE: texts.passPhrase = item->getValueRef(); break;
-      case TOKEN_KEYID: texts.keyId = item->getValueRef(); break;
-      default: break;
+      if (option.key == item->getKey()) texts->*option.text = item->getValueRef();
     }
   }
+}
 
-  auto addFailure = [&](uint32_t status, const std::string &text) {
-    fillResultRow(ctrl, status, method, text, row);
-    failures.Insert(json::UnknownElement(row));
-    optionFailed = true;
-  };
-  auto addSuccess = [&](const std::string &text) {
-    fillResultRow(ctrl, 0, method, text, row);
-    successes.Insert(json::UnknownElement(row));
-  };
-  // A refusal prints "Failure"; a refusal without a firmware status exits with -1.
-  auto refuse = [&](uint32_t status, const std::string &text, const std::string &description) {
-    addFailure(status, text);
-    *detailedStatus = failures;
-    handleOuput(1, description);
-    return status != 0 ? static_cast<int32_t>(status) : -1;
-  };
+void ScrtyCp::addFailure(uint32_t status, const std::string &text) {
+  fillResultRow(ctrl_, status, method_, text, row_);
+  failures_.Insert(json::UnknownElement(row_));
+  outcome_.fail();
+}
 
-  if (word == TOKEN_SET) {
-    method = "Set Security";
-    uint8_t enabled = 0;
-    const uint32_t s = adapter->isSecurityEnabled(&enabled);
-    lastStatus = static_cast<int32_t>(s);
-    if (s != 0 || enabled == 0) return refuse(s, "Security Not Enabled", std::string());
-    uint8_t assigned = 0;
-    adapter->isLockKeyAssigned(&assigned);
-    appLog(AppLogLevel::EVERYTHING, "ScrtyCp::process processing lockKeystatus=%d", assigned);
-    if (texts.oldSecurityKey.empty() && assigned != 0 && texts.keyId.empty()) {
-      return refuse(s, "FW Already Has Key", std::string());
-    }
-    if (oem == 2 && !texts.passPhrase.empty()) texts.securityKey = texts.passPhrase;
-    if (texts.securityKey.empty() && !texts.keyId.empty()) {
-      method = "set Keyid";
-      if (texts.keyId.size() > kMaxKeyIdLength) return refuse(s, "KeyId Wrong Length", std::string());
-      if (holdsControlCharacter(texts.keyId)) return refuse(s, "Invalid Key", "Invalid Key");
-      const uint32_t t = adapter->setKeyID(texts.keyId);
-      lastStatus = static_cast<int32_t>(t);
-      if (t == 0) {
-        addSuccess("Success");
-      } else {
-        addFailure(t, getfwerrordescription(static_cast<int32_t>(t)));
-      }
-    } else {
-      const int32_t r = commonCrtChgSecurityKey(texts, oem);
-      if (r != 0) return refuse(static_cast<uint32_t>(r), "Invalid Key", "Invalid Key");
-      uint32_t t = 0;
-      if (!texts.oldSecurityKey.empty()) {
-        method = "update Key";
-        t = handleChangeSecurityKey(adapter, texts);
-        if (t == 0) {
-          addSuccess("Success");
-        } else {
-          addFailure(t, "rekeyLock failed");
-        }
-      } else {
-        method = "set Key";
-        t = adapter->createLockKey(texts.securityKey, texts.passPhrase, texts.keyId,
-                                   VX_LOCK_KEY_MODE_CREATE);
-        if (t != 0) {
-          addFailure(t, "createLockKey failed");
-        } else {
-          addSuccess("Success");
-        }
-      }
-      lastStatus = static_cast<int32_t>(t);
-    }
-  } else if (word == TOKEN_DELETE) {
-    uint8_t enabled = 0;
-    if (adapter->isSecurityEnabled(&enabled) != 0 || enabled == 0) {
-      refuse(0, "Security Not Enabled", std::string());
-      return kStatusSignedFailure;
-    }
-    uint8_t assigned = 0;
-    adapter->isLockKeyAssigned(&assigned);
-    method = "delete Key";
-    if (assigned == 0) {
-      addFailure(0, "There is no Security key");
-      lastStatus = -1;
-    } else {
-      const uint32_t t = adapter->destroyLockKey();
-      lastStatus = static_cast<int32_t>(t);
-      if (t == 0) {
-        addSuccess("Success");
-      } else {
-        std::string text = getfwerrordescription(static_cast<int32_t>(t));
-        addFailure(t, text.empty() ? std::string("Delete security key failed") : text);
-      }
-    }
-  } else if (word == TOKEN_COMPARE) {
-    method = "compare Key";
-    if (texts.securityKey.size() > kMaxKeyLength) {
-      return refuse(static_cast<uint32_t>(-1), "Invalid Key", "Invalid Key");
-    }
-    const uint32_t t = adapter->verifyLockKey(texts.securityKey, 0);
-    lastStatus = static_cast<int32_t>(t);
-    if (t == 0) {
-      addSuccess("Success");
-    } else {
-      addFailure(t, getfwerrordescription(static_cast<int32_t>(t)));
-    }
+void ScrtyCp::addSuccess(const std::string &text) {
+  fillResultRow(ctrl_, 0, method_, text, row_);
+  successes_.Insert(json::UnknownElement(row_));
+}
+
+void ScrtyCp::requestRow(uint32_t status, const char *failure, const char *fallback) {
+  outcome_.answered(status);
+  if (status == 0) return addSuccess("Success");
+  std::string text = failure != nullptr ? std::string(failure)
+                                        : getfwerrordescription(static_cast<int32_t>(status));
+  addFailure(status, text.empty() ? std::string(fallback) : text);
+}
+
+// A refusal prints "Failure"; one without a firmware status exits with -1.
+bool ScrtyCp::refuse(uint32_t status, const std::string &text, const std::string &description) {
+  addFailure(status, text);
+  *detailedStatus = failures_;
+  handleOuput(1, description);
+  ended_ = status != 0 ? static_cast<int32_t>(status) : -1;
+  return false;
+}
+
+// set: the key id alone, the key created, or the key changed.
+bool ScrtyCp::setFlow(Texts &texts, uint32_t oem) {
+  method_ = "Set Security";
+  uint8_t enabled = 0;
+  const uint32_t s = adapter_->isSecurityEnabled(&enabled);
+  outcome_.answered(s);
+  if (s != 0 || enabled == 0) return refuse(s, "Security Not Enabled", std::string());
+  uint8_t assigned = 0;
+  adapter_->isLockKeyAssigned(&assigned);
+  appLog(AppLogLevel::EVERYTHING, "ScrtyCp::process processing lockKeystatus=%d", assigned);
+  if (texts.oldSecurityKey.empty() && assigned != 0 && texts.keyId.empty()) {
+    return refuse(s, "FW Already Has Key", std::string());
   }
+  if (oem == 2 && !texts.passPhrase.empty()) texts.securityKey = texts.passPhrase;
+  if (texts.securityKey.empty() && !texts.keyId.empty()) return setKeyId(texts, s);
+  return setLockKey(texts, oem);
+}
 
-  *detailedStatus = failures;
-  if (!successes.Empty()) (*responseData)["Controller Properties"] = successes;
-  handleOuput(optionFailed ? 1 : 0, std::string());
-  return optionFailed && lastStatus == 0 ? -1 : lastStatus;
+bool ScrtyCp::setKeyId(const Texts &texts, uint32_t securityStatus) {
+  method_ = "set Keyid";
+  if (texts.keyId.size() > kMaxKeyIdLength) {
+    return refuse(securityStatus, "KeyId Wrong Length", std::string());
+  }
+  if (holdsControlCharacter(texts.keyId)) return refuse(securityStatus, "Invalid Key", "Invalid Key");
+  requestRow(adapter_->setKeyID(texts.keyId), nullptr);
+  return true;
+}
+
+// The key created, or with the old key given changed.
+bool ScrtyCp::setLockKey(const Texts &texts, uint32_t oem) {
+  const int32_t r = commonCrtChgSecurityKey(texts, oem);
+  if (r != 0) return refuse(static_cast<uint32_t>(r), "Invalid Key", "Invalid Key");
+  if (!texts.oldSecurityKey.empty()) {
+    method_ = "update Key";
+    requestRow(handleChangeSecurityKey(adapter_, texts), "rekeyLock failed");
+  } else {
+    method_ = "set Key";
+    requestRow(adapter_->createLockKey(texts.securityKey, texts.passPhrase, texts.keyId,
+                                       VX_LOCK_KEY_MODE_CREATE),
+               "createLockKey failed");
+  }
+  return true;
+}
+
+bool ScrtyCp::deleteFlow(Texts &, uint32_t) {
+  uint8_t enabled = 0;
+  if (adapter_->isSecurityEnabled(&enabled) != 0 || enabled == 0) {
+    return refuse(0, "Security Not Enabled", std::string());
+  }
+  uint8_t assigned = 0;
+  adapter_->isLockKeyAssigned(&assigned);
+  method_ = "delete Key";
+  if (assigned == 0) {
+    addFailure(0, "There is no Security key");
+    outcome_.answered(static_cast<uint32_t>(-1));
+    return true;
+  }
+  requestRow(adapter_->destroyLockKey(), nullptr, "Delete security key failed");
+  return true;
+}
+
+bool ScrtyCp::compareFlow(Texts &texts, uint32_t) {
+  method_ = "compare Key";
+  if (texts.securityKey.size() > kMaxKeyLength) {
+    return refuse(static_cast<uint32_t>(-1), "Invalid Key", "Invalid Key");
+  }
+  requestRow(adapter_->verifyLockKey(texts.securityKey, 0), nullptr);
+  return true;
+}
+
+int32_t ScrtyCp::process(CpController *controller, CmdObject *command) {
+  appLog(AppLogLevel::INFO, "Entering ScrtyCp::process");
+  setCtrlIndex(controller);
+  ctrl_ = getCtrlId();
+  if (command == nullptr) return handleOuput(-1, kit::kNoManagerText);
+  kit::Session session;
+  if (!session.open(*this, controller, {kit::kNoManagerText, kit::kNoAdapterText, true})) {
+    return session.ended();
+  }
+  adapter_ = session.adapter;
+  const KeyValueList options(*command);
+  const uint16_t word = command->getTokenId();
+  uint32_t oem = 0;
+  if (adapter_->getOem(&oem) != 0) oem = 0;
+  appLog(AppLogLevel::EVERYTHING, "ScrtyCp::process attr_count=%d OEM=%d tokenId=%d",
+         static_cast<int>(options.size()), static_cast<int>(oem), word);
+  Texts texts;
+  readTexts(options, &texts);
+
+  // The flow of the first word; any other word runs none.
+  static const struct {
+    uint16_t word;
+    bool (ScrtyCp::*run)(Texts &texts, uint32_t oem);
+  } kFlows[] = {{TOKEN_SET, &ScrtyCp::setFlow},
+                {TOKEN_DELETE, &ScrtyCp::deleteFlow},
+                {TOKEN_COMPARE, &ScrtyCp::compareFlow}};
+  for (const auto &flow : kFlows) {
+    if (flow.word == word && !(this->*flow.run)(texts, oem)) return ended_;
+  }
+  *detailedStatus = failures_;
+  if (!successes_.Empty()) (*responseData)["Controller Properties"] = successes_;
+  handleOuput(outcome_.failed() ? 1 : 0, std::string());
+  return outcome_.exitStatus(-1);
 }

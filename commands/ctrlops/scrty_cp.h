@@ -20,6 +20,7 @@
 class Adapter;
 class CmdObject;
 class CpController;
+class KeyValueList;
 
 class ScrtyCp : public kit::RaidProcessor<ScrtyCp, TOKEN_CPID_CTRL_SCRTY> {
  public:
@@ -56,4 +57,31 @@ class ScrtyCp : public kit::RaidProcessor<ScrtyCp, TOKEN_CPID_CTRL_SCRTY> {
  private:
   int32_t commonCrtChgSecurityKey(const Texts &texts, uint32_t oem) const;
   uint32_t handleChangeSecurityKey(Adapter *adapter, const Texts &texts);
+
+  // The texts of the options, each copied once into its member.
+  static void readTexts(const KeyValueList &options, Texts *texts);
+  // The flows of the first words; false once a refusal ended the command (ended_ is what
+  // process returns).
+  bool setFlow(Texts &texts, uint32_t oem);
+  bool setKeyId(const Texts &texts, uint32_t securityStatus);
+  bool setLockKey(const Texts &texts, uint32_t oem);
+  bool deleteFlow(Texts &texts, uint32_t oem);
+  bool compareFlow(Texts &texts, uint32_t oem);
+  bool refuse(uint32_t status, const std::string &text, const std::string &description);
+  // The rows of the method in use. requestRow: the row of a request's status, "Success" for
+  // 0, else the failure text; null: the firmware's text for the status (fallback when it has
+  // none).
+  void addFailure(uint32_t status, const std::string &text);
+  void addSuccess(const std::string &text);
+  void requestRow(uint32_t status, const char *failure, const char *fallback = "");
+
+  Adapter *adapter_ = nullptr;
+  uint8_t ctrl_ = 0;
+  std::string method_;
+  json::Object row_;
+  json::Array failures_;
+  json::Array successes_;
+  // The last request's status, and whether a row failed.
+  kit::Outcome outcome_;
+  int32_t ended_ = 0;
 };

@@ -123,7 +123,8 @@ bool StartDrvOps::patternValue(const std::string &text, uint8_t *value) {
   return true;
 }
 
-uint32_t StartDrvOps::secureErase(PhysicalDevice *pd, const std::string &name, bool *refused) {
+uint32_t StartDrvOps::secureErase(Op &op) {
+  PhysicalDevice *pd = op.pd;
   const bool force = has(TOKEN_FORCE);
   uint8_t allowed = 0;
   // A query that fails answers "not allowed".
@@ -131,8 +132,8 @@ uint32_t StartDrvOps::secureErase(PhysicalDevice *pd, const std::string &name, b
   appLog(AppLogLevel::EVERYTHING, "StartDrvOps::process reprovisionAllowed=%d", allowed);
   if (allowed != 0) {
     if (!force) {
-      refuse(name, "Causes data loss. Use force to confirm.");
-      *refused = true;
+      refuse(op.name, "Causes data loss. Use force to confirm.");
+      op.refused = true;
       return 0;
     }
     return pd->pdReprovision();
@@ -143,19 +144,21 @@ uint32_t StartDrvOps::secureErase(PhysicalDevice *pd, const std::string &name, b
       security != 0 && pd->isLocked(&locked) == 0 && locked != 0 && pd->isLockedByForeignKey(&foreign) == 0 &&
       foreign != 0) {
     if (!force) {
-      refuse(name, "Causes data loss. Use force to confirm.");
-      *refused = true;
+      refuse(op.name, "Causes data loss. Use force to confirm.");
+      op.refused = true;
       return 0;
     }
     return pd->RecoverLocked();
   }
-  refuse(name, "Secure erase is not allowed on this drive.");
-  *refused = true;
+  refuse(op.name, "Secure erase is not allowed on this drive.");
+  op.refused = true;
   return 0;
 }
 
-uint32_t StartDrvOps::erase(PhysicalDevice *pd, const std::string &name, bool epd, bool *refused) {
-  *refused = true;
+uint32_t StartDrvOps::erase(Op &op) {
+  PhysicalDevice *pd = op.pd;
+  const std::string &name = op.name;
+  op.refused = true;
   VX_PD_PROGRESS progress = {};
   pd->getProgress(&progress);
   uint8_t deviceType = 0;
@@ -165,11 +168,11 @@ uint32_t StartDrvOps::erase(PhysicalDevice *pd, const std::string &name, bool ep
     return 0;
   }
   VirtualDisk *vd = nullptr;
-  if (epd && (pd->getPdVd(&vd) != 0 || vd == nullptr)) {
+  if (op.epd && (pd->getPdVd(&vd) != 0 || vd == nullptr)) {
     refuse(name, "Failed to get the drive's virtual drive.");
     return 0;
   }
-  if (!(epd ? vd->isStartSecureEraseAllowed() != 0 : pd->isStartSecureEraseAllowed())) {
+  if (!(op.epd ? vd->isStartSecureEraseAllowed() != 0 : pd->isStartSecureEraseAllowed())) {
     refuse(name, "Start Drive erase is not allowed.");
     return 0;
   }
@@ -196,23 +199,24 @@ uint32_t StartDrvOps::erase(PhysicalDevice *pd, const std::string &name, bool ep
     return 0;
   }
   appLog(AppLogLevel::EVERYTHING, "StartDrvOps::process erasePatternA=%x erasePatternB=%x", patternA, patternB);
-  *refused = false;
+  op.refused = false;
   *operationName = "Start Drive Erase";
-  if (epd) return vd->startSecureErase(type, 0, patternA, patternB);
+  if (op.epd) return vd->startSecureErase(type, 0, patternA, patternB);
   return pd->startSecureErase(type, patternA, patternB);
 }
 
-uint32_t StartDrvOps::sanitize(PhysicalDevice *pd, const std::string &name, bool *refused) {
-  *refused = true;
+uint32_t StartDrvOps::sanitize(Op &op) {
+  PhysicalDevice *pd = op.pd;
+  op.refused = true;
   VX_PD_PROGRESS progress = {};
   pd->getProgress(&progress);
   if ((vxPdProgressActive(progress) & VX_PD_ACTIVE_SANITIZE) != 0) {
-    refuse(name, "Drive Sanitize is in progress.");
+    refuse(op.name, "Drive Sanitize is in progress.");
     return 0;
   }
   // A sanitize destroys the data as an erase does: it asks the same permission.
   if (!pd->isStartSecureEraseAllowed()) {
-    refuse(name, "Start Drive sanitize is not allowed.");
+    refuse(op.name, "Start Drive sanitize is not allowed.");
     return 0;
   }
   uint8_t type = kNoType;
@@ -224,129 +228,126 @@ uint32_t StartDrvOps::sanitize(PhysicalDevice *pd, const std::string &name, bool
     type = 68;
   }
   uint8_t ause = has(TOKEN_AUSE) ? 1 : 0;
-  *refused = false;
+  op.refused = false;
   *operationName = "Start Drive Sanitize";
   return pd->startSanitize(type, &ause);
 }
 
-bool StartDrvOps::operate(PhysicalDevice *pd, const std::string &name, bool epd, int32_t *result) {
-  uint8_t valid = 1;
-  uint32_t check = 0;
-  VirtualDisk *vd = nullptr;
-  const char *what = nullptr;
-  uint32_t status = 0;
-  bool ran = false;
-  if (has(TOKEN_REBUILD)) {
-    what = "rebuild";
-    *operationName = "Start Drive Rebuild";
-    check = pd->isPdValidToStartRebuild(&valid);
-  } else if (has(TOKEN_INITIALIZATION)) {
-    what = "initialization";
-    *operationName = "Start Drive Initialization";
-    if (epd) {
-      if (pd->getPdVd(&vd) != 0 || vd == nullptr) {
-        // The EPD's volume could not be found: a row, not a crash.
-        refuse(name, "Failed to get the drive's virtual drive.");
-        return true;
-      }
-      check = vd->isVdValidToStartInit(&valid);
+uint32_t StartDrvOps::checkRebuild(Op &op, uint8_t *valid) { return op.pd->isPdValidToStartRebuild(valid); }
+
+uint32_t StartDrvOps::checkInitialization(Op &op, uint8_t *valid) {
+  if (!op.epd) return op.pd->isPdValidToClear(valid);
+  if (op.pd->getPdVd(&op.vd) != 0 || op.vd == nullptr) {
+    // The EPD's volume could not be found: a row, not a crash.
+    refuse(op.name, "Failed to get the drive's virtual drive.");
+    op.refused = true;
+    return 0;
+  }
+  return op.vd->isVdValidToStartInit(valid);
+}
+
+uint32_t StartDrvOps::checkLocate(Op &op, uint8_t *valid) { return op.pd->isPdValidToLocate(valid); }
+uint32_t StartDrvOps::checkCopyback(Op &op, uint8_t *valid) { return op.pd->isCopyBackAllowedToStart(valid); }
+
+uint32_t StartDrvOps::rebuild(Op &op) { return op.pd->startRebuild(); }
+
+uint32_t StartDrvOps::initialization(Op &op) {
+  if (!op.epd) return op.pd->startClear();
+  // A volume whose partitions cannot be read counts as holding data.
+  if (!has(TOKEN_FORCE) && op.vd->isPartitioned() != 0) {
+    refuse(op.name, "JBOD has OS/FS, use force.");
+    op.refused = true;
+    return 0;
+  }
+  return op.vd->startFullInit();
+}
+
+uint32_t StartDrvOps::locate(Op &op) { return op.pd->startLocate(0); }
+
+uint32_t StartDrvOps::copyback(Op &op) {
+  if (drives_.getCount() > 1) return endCommand(op, handleOuput(-1, "Invalid Drive Count"));
+  KeyValue *enclKey = options_->findKey(TOKEN_ENCDEVID, 0);
+  KeyValue *slotKey = options_->findKey(TOKEN_PD, 0);
+  uint16_t encl = static_cast<uint16_t>(enclKey != nullptr ? enclKey->getIntValue() : 0xFFFF);
+  const uint8_t slot = static_cast<uint8_t>(slotKey != nullptr ? slotKey->getIntValue() : 0);
+  appLog(AppLogLevel::EVERYTHING, "StartDrvOps::process copyback with encl=%d slot=%d", encl, slot);
+  char text[96];
+  if (validateEnclId(controller_, &encl) != 0) {
+    std::snprintf(text, sizeof text, "Enclosure /c%d/e%d not found", getCtrlId(), encl);
+    refuse(op.name, text);
+    return endCommand(op, handleOuput(targets_.outcome.status(), std::string()));
+  }
+  EnclSlotId where(encl, slot);
+  PhysicalDevice *target = currentRaidManager->getPd(&where);
+  if (target == nullptr) {
+    if (encl == 0xFFFF) {
+      std::snprintf(text, sizeof text, "Drive /c%d/s%d not found!", getCtrlId(), slot);
     } else {
-      check = pd->isPdValidToClear(&valid);
+      std::snprintf(text, sizeof text, "Drive /c%d/e%d/s%d not found", getCtrlId(), encl, slot);
     }
-  } else if (has(TOKEN_LOCATE)) {
-    what = "locate";
-    *operationName = "Start Drive Locate";
-    check = pd->isPdValidToLocate(&valid);
-  } else if (has(TOKEN_COPYBACK)) {
-    what = "copyback";
-    *operationName = "Start Drive Copyback";
-    check = pd->isCopyBackAllowedToStart(&valid);
-  } else if (has(TOKEN_SECUREERASE)) {
-    what = "secureerase";
-    *operationName = "Drive Secure Erase";
-  } else if (has(TOKEN_ERASE)) {
-    what = "erase";
-    *operationName = "Drive Erase";
-  } else if (has(TOKEN_SANITIZE)) {
-    what = "sanitize";
-    *operationName = "Drive Sanitize";
-  } else if (has(TOKEN_SPINDOWN)) {
-    what = "spindown";
-    *operationName = "Spin Down Drive";
-    status = pd->prepareForRemoval();
-    ran = true;
-  } else if (has(TOKEN_SPINUP)) {
-    what = "spinup";
-    *operationName = "Spin Up Drive";
-    status = pd->undoPrepareForRemoval();
-    ran = true;
-  } else {
+    refuse(op.name, text);
+    return endCommand(op, handleOuput(targets_.outcome.status(), std::string()));
+  }
+  return op.pd->startCopyBack(target);
+}
+
+uint32_t StartDrvOps::spinDown(Op &op) { return op.pd->prepareForRemoval(); }
+uint32_t StartDrvOps::spinUp(Op &op) { return op.pd->undoPrepareForRemoval(); }
+
+uint32_t StartDrvOps::endCommand(Op &op, int32_t result) {
+  op.ended = true;
+  op.result = result;
+  return 0;
+}
+
+// The operations in the order their keys are looked for; the first one the command names
+// runs. A row without a check is always allowed; a spin runs before the check is logged.
+const StartDrvOps::Row StartDrvOps::kRows[] = {
+    {TOKEN_REBUILD, "rebuild", "Start Drive Rebuild", &StartDrvOps::checkRebuild, &StartDrvOps::rebuild, false},
+    {TOKEN_INITIALIZATION, "initialization", "Start Drive Initialization", &StartDrvOps::checkInitialization,
+     &StartDrvOps::initialization, false},
+    {TOKEN_LOCATE, "locate", "Start Drive Locate", &StartDrvOps::checkLocate, &StartDrvOps::locate, false},
+    {TOKEN_COPYBACK, "copyback", "Start Drive Copyback", &StartDrvOps::checkCopyback, &StartDrvOps::copyback, false},
+    {TOKEN_SECUREERASE, "secureerase", "Drive Secure Erase", nullptr, &StartDrvOps::secureErase, false},
+    {TOKEN_ERASE, "erase", "Drive Erase", nullptr, &StartDrvOps::erase, false},
+    {TOKEN_SANITIZE, "sanitize", "Drive Sanitize", nullptr, &StartDrvOps::sanitize, false},
+    {TOKEN_SPINDOWN, "spindown", "Spin Down Drive", nullptr, &StartDrvOps::spinDown, true},
+    {TOKEN_SPINUP, "spinup", "Spin Up Drive", nullptr, &StartDrvOps::spinUp, true},
+};
+
+bool StartDrvOps::operate(PhysicalDevice *pd, const std::string &name, bool epd, int32_t *result) {
+  const Row *row = nullptr;
+  for (const Row &r : kRows) {
+    if (has(r.token)) {
+      row = &r;
+      break;
+    }
+  }
+  if (row == nullptr) {
     *result = handleOuput(-1, "Un-supported command");
     return false;
   }
+  *operationName = row->operation;
+  Op op{pd, name, epd};
+  uint8_t valid = 1;
+  uint32_t check = 0;
+  uint32_t status = 0;
+  if (row->check != nullptr) check = (this->*row->check)(op, &valid);
+  if (op.refused) return true;
+  if (row->early) status = (this->*row->start)(op);
   // A check that cannot be answered does not allow the operation.
   if (check != 0) valid = 0;
-  appLog(AppLogLevel::EVERYTHING, "StartDrvOps::process operation=%s isopValid=%d", what, valid);
+  appLog(AppLogLevel::EVERYTHING, "StartDrvOps::process operation=%s isopValid=%d", row->what, valid);
   if (valid == 0) {
     refuse(name, "Operation not allowed.");
     return true;
   }
-  bool refused = false;
-  if (!ran) {
-    if (has(TOKEN_REBUILD)) {
-      status = pd->startRebuild();
-    } else if (has(TOKEN_INITIALIZATION)) {
-      if (!epd) {
-        status = pd->startClear();
-      } else {
-        // A volume whose partitions cannot be read counts as holding data.
-        if (!has(TOKEN_FORCE) && vd->isPartitioned() != 0) {
-          refuse(name, "JBOD has OS/FS, use force.");
-          return true;
-        }
-        status = vd->startFullInit();
-      }
-    } else if (has(TOKEN_LOCATE)) {
-      status = pd->startLocate(0);
-    } else if (has(TOKEN_COPYBACK)) {
-      if (drives_.getCount() > 1) {
-        *result = handleOuput(-1, "Invalid Drive Count");
-        return false;
-      }
-      KeyValue *enclKey = options_->findKey(TOKEN_ENCDEVID, 0);
-      KeyValue *slotKey = options_->findKey(TOKEN_PD, 0);
-      uint16_t encl = static_cast<uint16_t>(enclKey != nullptr ? enclKey->getIntValue() : 0xFFFF);
-      const uint8_t slot = static_cast<uint8_t>(slotKey != nullptr ? slotKey->getIntValue() : 0);
-      appLog(AppLogLevel::EVERYTHING, "StartDrvOps::process copyback with encl=%d slot=%d", encl, slot);
-      char text[96];
-      if (validateEnclId(controller_, &encl) != 0) {
-        std::snprintf(text, sizeof text, "Enclosure /c%d/e%d not found", getCtrlId(), encl);
-        refuse(name, text);
-        *result = handleOuput(targets_.outcome.status(), std::string());
-        return false;
-      }
-      EnclSlotId where(encl, slot);
-      PhysicalDevice *target = currentRaidManager->getPd(&where);
-      if (target == nullptr) {
-        if (encl == 0xFFFF) {
-          std::snprintf(text, sizeof text, "Drive /c%d/s%d not found!", getCtrlId(), slot);
-        } else {
-          std::snprintf(text, sizeof text, "Drive /c%d/e%d/s%d not found", getCtrlId(), encl, slot);
-        }
-        refuse(name, text);
-        *result = handleOuput(targets_.outcome.status(), std::string());
-        return false;
-      }
-      status = pd->startCopyBack(target);
-    } else if (has(TOKEN_SECUREERASE)) {
-      status = secureErase(pd, name, &refused);
-    } else if (has(TOKEN_ERASE)) {
-      status = erase(pd, name, epd, &refused);
-    } else {
-      status = sanitize(pd, name, &refused);
-    }
+  if (!row->early) status = (this->*row->start)(op);
+  if (op.ended) {
+    *result = op.result;
+    return false;
   }
-  if (!refused) noteStatus(name, status);
+  if (!op.refused) noteStatus(name, status);
   return true;
 }
 

@@ -21,6 +21,7 @@ class CmdObject;
 class CpController;
 class KeyValueList;
 class PhysicalDevice;
+class VirtualDisk;
 
 // The course the four share: the manager, the drive list and one row per drive; the command
 // answers the last failed drive's status as a byte (255 for a refusal).
@@ -56,11 +57,45 @@ class StartDrvOps : public DrvOpsFrame {
   static bool patternValue(const std::string &text, uint8_t *value);
 
  private:
+  // One drive under way: a step that refused it has its row, one that ends the command holds
+  // the command's result.
+  struct Op {
+    PhysicalDevice *pd;
+    const std::string &name;
+    bool epd;
+    VirtualDisk *vd = nullptr;
+    bool refused = false;
+    bool ended = false;
+    int32_t result = 0;
+  };
+  // An operation: its key, its name in the log and the description, the check that allows it
+  // (none: always allowed) and the step that starts it (early: before the check is logged).
+  struct Row {
+    uint16_t token;
+    const char *what;
+    const char *operation;
+    uint32_t (StartDrvOps::*check)(Op &op, uint8_t *valid);
+    uint32_t (StartDrvOps::*start)(Op &op);
+    bool early;
+  };
+  static const Row kRows[];
+
   // One drive; false when the whole command ends (*result then holds its result).
   bool operate(PhysicalDevice *pd, const std::string &name, bool epd, int32_t *result);
-  uint32_t secureErase(PhysicalDevice *pd, const std::string &name, bool *refused);
-  uint32_t erase(PhysicalDevice *pd, const std::string &name, bool epd, bool *refused);
-  uint32_t sanitize(PhysicalDevice *pd, const std::string &name, bool *refused);
+  uint32_t checkRebuild(Op &op, uint8_t *valid);
+  uint32_t checkInitialization(Op &op, uint8_t *valid);
+  uint32_t checkLocate(Op &op, uint8_t *valid);
+  uint32_t checkCopyback(Op &op, uint8_t *valid);
+  uint32_t rebuild(Op &op);
+  uint32_t initialization(Op &op);
+  uint32_t locate(Op &op);
+  uint32_t copyback(Op &op);
+  uint32_t secureErase(Op &op);
+  uint32_t erase(Op &op);
+  uint32_t sanitize(Op &op);
+  uint32_t spinDown(Op &op);
+  uint32_t spinUp(Op &op);
+  uint32_t endCommand(Op &op, int32_t result);
 };
 
 class StopDrvOps : public DrvOpsFrame {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/kit/processor_kit.h"

@@ -1,5 +1,4 @@
 // The driver's RTT log of the controller a snapdump was downloaded from.
-#include "access/controller.h"
 #include "commands/events/rtt_dump.h"
 #include "commands/events/snapdump_cp.h"
 #include "core/app_log.h"

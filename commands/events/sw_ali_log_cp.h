@@ -18,11 +18,13 @@
 #include "wire/vki/vx_ctrl_info.h"
 #include "wire/vki/vx_driver_info.h"
 
+class Adapter;
 class CmdObject;
 class CpController;
 class RaidManager;
 struct VX_EVT_DETAIL;
 struct VX_LD_INFO;
+struct VX_LD_LIST_ENTRY;
 struct VX_PD_INFO;
 
 class SwAliLogCp : public kit::RaidProcessor<SwAliLogCp, TOKEN_CPID_CTRL_VW_ALILOG> {
@@ -76,6 +78,8 @@ class SwAliLogCp : public kit::RaidProcessor<SwAliLogCp, TOKEN_CPID_CTRL_VW_ALIL
   void printProperties();
   void printBattery();
   void printDrive(CpController *controller, const VX_PD_INFO &pd);
+  // One virtual drive of the list: 0, or the status that ends the report.
+  int32_t printLd(CpController *controller, Adapter *adapter, uint32_t index, const VX_LD_LIST_ENTRY &entry);
   uint16_t firstDriveBlockSize(uint8_t targetId);
 
   RaidManager *raidManager = nullptr;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "access/controller.h"
 #include "commands/events/sw_ali_log_cp.h"
 #include "commands/events/sw_ali_log_text.h"
 #include "commands/kit/processor_kit.h"
@@ -262,13 +261,98 @@ uint16_t SwAliLogCp::firstDriveBlockSize(uint8_t targetId) {
   return blockSize;
 }
 
+namespace {
+
+// The default and current cache policies and the access policy.
+std::string ldPolicyBlock(const VX_LD_PROP &p) {
+  std::string block;
+  block += printed("\nDefault Read Policy            : %s", readPolicyText(p.default_cache_policy, false));
+  block += printed("\nDefault Write Policy           : %s", writePolicyText(p.default_cache_policy, "WriteBack "));
+  block += printed("\nDefault Cache Policy           : %s", cacheIoText(p.default_cache_policy));
+  block += printed("\nCurrent Read Policy            : %s", readPolicyText(p.current_cache_policy, true));
+  block += printed("\nCurrent Write Policy           : %s", writePolicyText(p.current_cache_policy, "Write Back"));
+  block += printed("\nCurrent Cache Policy           : %s", cacheIoText(p.current_cache_policy));
+  block += printed("\nPD Cache Policy                : %s",
+                   vxWordOf(kVxLdDiskCacheWords, kVxLdDiskCacheReportView, p.disk_cache_policy, "DISABLED"));
+  block += printed("\nAccess Policy                  : %s",
+                   vxWordOf(kVxLdAccessWords, kVxLdAccessReportView, p.access_policy, "Read/Write"));
+  return block;
+}
+
+// The background initialization, the RAID layout and the states.
+std::string ldParameterBlock(const VX_LD_PROP &p, const VX_LD_PARAMS &g) {
+  std::string block;
+  block += printed("\nBackground Initialization      : %s", p.no_bgi != 0 ? "Disabled" : "Enabled");
+  block += printed("\nPrimary RAID Level             : %d", static_cast<int>(g.prl));
+  block += printed("\nRAID Level Qualifier           : %d", static_cast<int>(g.rlq));
+  block += printed("\nSecondary RAID Level           : %d", static_cast<int>(g.srl));
+  // The strip's KB (a code above 31, past what the report's number holds, shows 0).
+  const int stripKb = g.strip_size < 32 ? static_cast<int>(raid_geometry::stripKB(g.strip_size)) : 0;
+  block += printed("\nStrip Size per DDF            : %d (%dK)", static_cast<int>(g.strip_size), stripKb);
+  block += printed("\n# of drivers per span          : %d", static_cast<int>(g.num_drives));
+  block += printed("\n# of spans                     : %d", static_cast<int>(g.span_depth));
+  if (g.preserved_cache != 0) {
+    block += "\nPreserved Cache Data\t\t   : Yes";
+  }
+  // A code without a word is shown as a number.
+  const char *word = vxWordOf(kVxLdInitStateReportWords, g.init_state, nullptr);
+  block += "\nInit Progress State            : ";
+  block += word != nullptr ? word : printed("Unknown Init State : %d", static_cast<int>(g.init_state));
+  word = vxWordOf(kVxLdStateWords, kVxLdStateReportView, g.state, nullptr);
+  block += "\nState                          : ";
+  block += word != nullptr ? word : printed("Undefined; val = 0x%X\n", static_cast<unsigned>(g.state));
+  word = vxWordOf(kVxLdConsistencyReportWords, g.is_consistent, nullptr);
+  block += "\nConsistentcy                   : ";
+  block += word != nullptr ? word : printed("Unknown State : %d", static_cast<int>(g.is_consistent));
+  return block;
+}
+
+// The spans and the total size, in MB of the first drive's blocks.
+void putLdSpans(const VX_LD_INFO &ld, uint16_t blockSize) {
+  const unsigned spans = ld.parameters.span_depth < kVxLdMaxSpans ? ld.parameters.span_depth : kVxLdMaxSpans;
+  for (unsigned s = 0; s < spans; ++s) {
+    const VX_LD_SPAN &span = ld.span[s];
+    put(printed("\nSpan# %d                        :", static_cast<int>(s)) +
+        printed("\n Start Block     : %" PRIu64 "MB", SwAliLogCp::sizeInMb(span.start_block, blockSize)) +
+        printed("\n # blocks        : %" PRIu64 "MB", SwAliLogCp::sizeInMb(span.num_blocks, blockSize)) +
+        printed("\n Array Index     : %d", static_cast<int>(span.array_ref)));
+  }
+  put(printed("\n\nTotal size of the logical drive: %" PRIu64 "MB", SwAliLogCp::sizeInMb(ld.size, blockSize)));
+}
+
+// The operations running on the virtual drive (none: no text), then its owner.
+void putLdProgress(const VX_LD_INFO &ld) {
+  const uint32_t active = fieldAt<uint32_t>(&ld, sizeof ld, kLdProgressActive);
+  if ((active & 0xF) != 0) {
+    put("Progress Information\n");
+    static const char *const kOperations[] = {
+        "\tCheck Consistency in progress : Progress = %d; Elapsed Secs = %d\n",
+        "\tBackground Initialization in progress : Progress = %d; Elapsed Secs = %d\n",
+        "\tForeground Initialization in progress : Progress = %d; Elapsed Secs = %d\n",
+        "\tReconstruction in progress : Progress = %d; Elapsed Secs = %d\n",
+    };
+    for (size_t bit = 0; bit < 4; ++bit) {
+      if ((active & (1u << bit)) == 0) continue;
+      const uint16_t progress = fieldAt<uint16_t>(&ld, sizeof ld, kLdProgress + 4 * bit);
+      const uint16_t elapsed = fieldAt<uint16_t>(&ld, sizeof ld, kLdProgress + 4 * bit + 2);
+      char line[128];
+      std::snprintf(line, sizeof line, kOperations[bit], percentOf(progress), static_cast<int>(elapsed));
+      put(line);
+    }
+  }
+  put(printed("\n%-30s: %d\n", "Logical Drive owner's Device ID",
+              static_cast<int>(fieldAt<uint16_t>(&ld, sizeof ld, kLdOwner))));
+}
+
+}  // namespace
+
 int32_t SwAliLogCp::PrintLDInfo(CpController *controller, uint8_t) {
   appLog(AppLogLevel::INFO, "Entering SwAliLogCp::PrintLDInfo ");
   Adapter *adapter = kit::adapterOf(controller);
   if (adapter == nullptr) return kStatusSignedFailure;
   std::unique_ptr<VX_LD_LIST> list(new (std::nothrow) VX_LD_LIST());
   if (list == nullptr) return kStatusSignedFailure;
-  int32_t status = static_cast<int32_t>(adapter->readLdList(list.get()));
+  const int32_t status = static_cast<int32_t>(adapter->readLdList(list.get()));
   if (status != 0) return status;
   const uint32_t count = list->count & 0xFFFF;
   put("\n\n# of Logical Drives :");
@@ -277,107 +361,47 @@ int32_t SwAliLogCp::PrintLDInfo(CpController *controller, uint8_t) {
   appLog(AppLogLevel::EVERYTHING, "SwAliLogCp::PrintLDInfo vdCount=%d", static_cast<int>(count));
   const uint32_t shown = count < kVxLdListMaxEntries ? count : kVxLdListMaxEntries;
   for (uint32_t i = 0; i < shown; ++i) {
-    const VX_LD_LIST_ENTRY &entry = list->ld[i];
-    const uint8_t target = entry.ld_ref.target_id;
-    put("\nLogical Drive# ");
-    printCtMessage(kMsgDecimal, static_cast<int32_t>(i));
-    put("\n================");
-    put("\n        Target ID            : ");
-    printCtMessage(kMsgDecimal, static_cast<int32_t>(target));
-    put("\n        Sequence Number      : ");
-    printCtMessage(kMsgDecimal, static_cast<int32_t>(entry.ld_ref.seq_num));
-    const uint16_t blockSize = firstDriveBlockSize(target);
-    put(printed("\n        Size                 : %" PRIu64 " MB", sizeInMb(entry.size, blockSize)));
-
-    VX_LD_INFO ld = {};
-    status = static_cast<int32_t>(adapter->readLdInfo(target, &ld));
-    if (status != 0) return status;
-    const VX_LD_PROP &p = ld.properties;
-    const VX_LD_PARAMS &g = ld.parameters;
-    put("\n\nDetail Logical Drive Information");
-    put("\n--------------------------------");
-    putLine();
-    put("\nTarget ID                      : ");
-    printCtMessage(kMsgDecimal, static_cast<int32_t>(p.ld_ref.target_id));
-    put("\nSequence Number                : ");
-    printCtMessage(kMsgDecimal, static_cast<int32_t>(p.ld_ref.seq_num));
-    put("\nLogical Drive name             : ");
-    put(std::string(p.name, strnlen(p.name, sizeof p.name)));
-    PrintLDDataReduSpaceInfo(controller, &ld);
-
-    std::string block;
-    block += printed("\nDefault Read Policy            : %s", readPolicyText(p.default_cache_policy, false));
-    block += printed("\nDefault Write Policy           : %s", writePolicyText(p.default_cache_policy, "WriteBack "));
-    block += printed("\nDefault Cache Policy           : %s", cacheIoText(p.default_cache_policy));
-    block += printed("\nCurrent Read Policy            : %s", readPolicyText(p.current_cache_policy, true));
-    block += printed("\nCurrent Write Policy           : %s", writePolicyText(p.current_cache_policy, "Write Back"));
-    block += printed("\nCurrent Cache Policy           : %s", cacheIoText(p.current_cache_policy));
-    block += printed("\nPD Cache Policy                : %s",
-                     vxWordOf(kVxLdDiskCacheWords, kVxLdDiskCacheReportView, p.disk_cache_policy, "DISABLED"));
-    block += printed("\nAccess Policy                  : %s",
-                     vxWordOf(kVxLdAccessWords, kVxLdAccessReportView, p.access_policy, "Read/Write"));
-    put(block);
-
-    block.clear();
-    block += printed("\nBackground Initialization      : %s", p.no_bgi != 0 ? "Disabled" : "Enabled");
-    block += printed("\nPrimary RAID Level             : %d", static_cast<int>(g.prl));
-    block += printed("\nRAID Level Qualifier           : %d", static_cast<int>(g.rlq));
-    block += printed("\nSecondary RAID Level           : %d", static_cast<int>(g.srl));
-    // The strip's KB (a code above 31, past what the report's number holds, shows 0).
-    const int stripKb = g.strip_size < 32 ? static_cast<int>(raid_geometry::stripKB(g.strip_size)) : 0;
-    block += printed("\nStrip Size per DDF            : %d (%dK)", static_cast<int>(g.strip_size), stripKb);
-    block += printed("\n# of drivers per span          : %d", static_cast<int>(g.num_drives));
-    block += printed("\n# of spans                     : %d", static_cast<int>(g.span_depth));
-    if (g.preserved_cache != 0) {
-      block += "\nPreserved Cache Data\t\t   : Yes";
-    }
-    // A code without a word is shown as a number.
-    const char *word = vxWordOf(kVxLdInitStateReportWords, g.init_state, nullptr);
-    block += "\nInit Progress State            : ";
-    block += word != nullptr ? word : printed("Unknown Init State : %d", static_cast<int>(g.init_state));
-    word = vxWordOf(kVxLdStateWords, kVxLdStateReportView, g.state, nullptr);
-    block += "\nState                          : ";
-    block += word != nullptr ? word : printed("Undefined; val = 0x%X\n", static_cast<unsigned>(g.state));
-    word = vxWordOf(kVxLdConsistencyReportWords, g.is_consistent, nullptr);
-    block += "\nConsistentcy                   : ";
-    block += word != nullptr ? word : printed("Unknown State : %d", static_cast<int>(g.is_consistent));
-    put(block);
-
-    const unsigned spans = g.span_depth < kVxLdMaxSpans ? g.span_depth : kVxLdMaxSpans;
-    for (unsigned s = 0; s < spans; ++s) {
-      const VX_LD_SPAN &span = ld.span[s];
-      put(printed("\nSpan# %d                        :", static_cast<int>(s)) +
-          printed("\n Start Block     : %" PRIu64 "MB", sizeInMb(span.start_block, blockSize)) +
-          printed("\n # blocks        : %" PRIu64 "MB", sizeInMb(span.num_blocks, blockSize)) +
-          printed("\n Array Index     : %d", static_cast<int>(span.array_ref)));
-    }
-    put(printed("\n\nTotal size of the logical drive: %" PRIu64 "MB", sizeInMb(ld.size, blockSize)));
-
-    const uint32_t active = fieldAt<uint32_t>(&ld, sizeof ld, kLdProgressActive);
-    if ((active & 0xF) != 0) {
-      put("Progress Information\n");
-      static const char *const kOperations[] = {
-          "\tCheck Consistency in progress : Progress = %d; Elapsed Secs = %d\n",
-          "\tBackground Initialization in progress : Progress = %d; Elapsed Secs = %d\n",
-          "\tForeground Initialization in progress : Progress = %d; Elapsed Secs = %d\n",
-          "\tReconstruction in progress : Progress = %d; Elapsed Secs = %d\n",
-      };
-      for (size_t bit = 0; bit < 4; ++bit) {
-        if ((active & (1u << bit)) == 0) continue;
-        const uint16_t progress = fieldAt<uint16_t>(&ld, sizeof ld, kLdProgress + 4 * bit);
-        const uint16_t elapsed = fieldAt<uint16_t>(&ld, sizeof ld, kLdProgress + 4 * bit + 2);
-        char line[128];
-        std::snprintf(line, sizeof line, kOperations[bit], percentOf(progress), static_cast<int>(elapsed));
-        put(line);
-      }
-    }
-    put(printed("\n%-30s: %d\n", "Logical Drive owner's Device ID",
-                static_cast<int>(fieldAt<uint16_t>(&ld, sizeof ld, kLdOwner))));
-    status = PrintPdInLdInfo(controller, target);
-    if (status != 0) return status;
-    putLine();
-    putLine();
+    const int32_t ended = printLd(controller, adapter, i, list->ld[i]);
+    if (ended != 0) return ended;
   }
+  return 0;
+}
+
+int32_t SwAliLogCp::printLd(CpController *controller, Adapter *adapter, uint32_t index,
+                            const VX_LD_LIST_ENTRY &entry) {
+  const uint8_t target = entry.ld_ref.target_id;
+  put("\nLogical Drive# ");
+  printCtMessage(kMsgDecimal, static_cast<int32_t>(index));
+  put("\n================");
+  put("\n        Target ID            : ");
+  printCtMessage(kMsgDecimal, static_cast<int32_t>(target));
+  put("\n        Sequence Number      : ");
+  printCtMessage(kMsgDecimal, static_cast<int32_t>(entry.ld_ref.seq_num));
+  const uint16_t blockSize = firstDriveBlockSize(target);
+  put(printed("\n        Size                 : %" PRIu64 " MB", sizeInMb(entry.size, blockSize)));
+
+  VX_LD_INFO ld = {};
+  int32_t status = static_cast<int32_t>(adapter->readLdInfo(target, &ld));
+  if (status != 0) return status;
+  const VX_LD_PROP &p = ld.properties;
+  put("\n\nDetail Logical Drive Information");
+  put("\n--------------------------------");
+  putLine();
+  put("\nTarget ID                      : ");
+  printCtMessage(kMsgDecimal, static_cast<int32_t>(p.ld_ref.target_id));
+  put("\nSequence Number                : ");
+  printCtMessage(kMsgDecimal, static_cast<int32_t>(p.ld_ref.seq_num));
+  put("\nLogical Drive name             : ");
+  put(std::string(p.name, strnlen(p.name, sizeof p.name)));
+  PrintLDDataReduSpaceInfo(controller, &ld);
+  put(ldPolicyBlock(p));
+  put(ldParameterBlock(p, ld.parameters));
+  putLdSpans(ld, blockSize);
+  putLdProgress(ld);
+  status = PrintPdInLdInfo(controller, target);
+  if (status != 0) return status;
+  putLine();
+  putLine();
   return 0;
 }
 

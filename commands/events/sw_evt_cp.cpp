@@ -6,7 +6,6 @@
 #include <new>
 
 #include "access/controller.h"
-#include "access/controller_id.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/kit/processor_kit.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "access/controller.h"
 #include "core/app_log.h"
 #include "core/file_io.h"
 #include "core/output_mode.h"

@@ -17,6 +17,7 @@
 #include "core/ct_error.h"
 #include "core/output_mode.h"
 #include "core/run_flags.h"
+#include "core/run_status.h"
 #include "core/status.h"
 #include "core/system.h"
 #include "data/it/it_utils.h"
@@ -25,7 +26,6 @@
 #include "dispatch/cp_registration.h"
 #include "dispatch/library_link.h"
 #include "dispatch/processor_sets.h"
-#include "dispatch/run_status.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
 

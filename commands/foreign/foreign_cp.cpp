@@ -10,8 +10,8 @@
 #include "core/json.h"
 #include "core/resource.h"
 #include "core/run_flags.h"
+#include "core/size_format.h"
 #include "core/status.h"
-#include "data/drive/row_text.h"
 #include "dispatch/cp_controller.h"
 #include "dispatch/processor_sets.h"
 #include "model/adapter.h"
@@ -452,7 +452,7 @@ int32_t ForeignCp::process_import(KeyValueList *) {
   if (read != 0) return setResult(static_cast<int32_t>(read), "Couldn't read foreign configuration");
   const int32_t status = static_cast<int32_t>(manager->importFrnCfg(kAllForeign));
   if (status == 0) return setResult(0, "Successfully imported foreign configuration");
-  if (status == static_cast<int32_t>(kStatusOsStillUses)) {
+  if (status == kStatusSignedOsStillUses) {
     return setResult(status, "Successfully imported, failed exposing to OS");
   }
   if (securityEnabled == 1 && lockKeyFailed == 1) return setResult(status, "Failed to get lock key");

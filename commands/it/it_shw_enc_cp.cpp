@@ -6,7 +6,6 @@
 #include <new>
 #include <vector>
 
-#include "access/controller.h"
 #include "cli/parsed_command.h"
 #include "cli/token_ids.h"
 #include "commands/enclosure/encl_summary_row.h"

@@ -1,6 +1,5 @@
 #include "commands/kit/processor_kit.h"
 
-#include "access/controller.h"
 #include "core/status.h"
 #include "data/it/it_flash.h"
 #include "data/it/it_utils.h"

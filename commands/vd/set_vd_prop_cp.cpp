@@ -553,119 +553,156 @@ int32_t SetVdPropCp::validateIsVDorEPD(VirtualDisk *vd, bool targetIsVd,
   return kStatusSignedFailure;
 }
 
+// What the whole command carries from drive to drive.
+struct SetVdPropCp::Course {
+  KeyValueList &options;
+  CpController *controller;
+  RaidManager *manager;
+  Adapter *adapter = nullptr;
+  uint8_t count = 0;
+  bool all = false;
+  const char *word = nullptr;  // VD, EPD or JBOD
+  uint16_t numberKey = 0;
+  uint32_t targets = 0;
+  VX_MFC_DEFAULTS mfc = {};
+  ArrayList<VirtualDisk *> *vds = nullptr;
+  uint8_t firstSscd = kNoSscd;
+  bool failed = false;
+  bool wtMode = false;
+  uint32_t lastStatus = 0;
+};
+
 int32_t SetVdPropCp::process(CpController *controller, CmdObject *command) {
   appLog(AppLogLevel::INFO, "Entering SetVdPropCp::process");
   targetIsVd_ = false;
   epdNotJbod_ = true;
-  bool failed = false;
-  bool wtMode = false;
-  uint32_t lastStatus = 0;
   showDetailedStatus = true;
   if (command == nullptr) return handleOuput(-1, "Set Properties failed");
   KeyValueList options(*command);
 
   kit::Session session;
   if (!session.open(*this, controller, {"Set Properties failed", nullptr})) return session.ended();
-  RaidManager *manager = session.manager;
-  Adapter *adapter = nullptr;
-  if (uint32_t s = manager->getAdapter(&adapter); s != 0 || adapter == nullptr) {
+  Course course{options, controller, session.manager};
+  int32_t result = 0;
+  if (!openAdapter(course, &result) || !readTargets(course, command, &result)) return result;
+  for (uint32_t i = 0; i < course.targets; ++i) {
+    const int32_t stop = setTarget(course, i);
+    if (stop != 0) return stop;
+  }
+  return finish(course);
+}
+
+bool SetVdPropCp::openAdapter(Course &course, int32_t *result) {
+  *result = kStatusSignedFailure;
+  if (uint32_t s = course.manager->getAdapter(&course.adapter); s != 0 || course.adapter == nullptr) {
     const int32_t code = s != 0 ? vdcp::codeOf(s) : -1;
     handleOuput(code, fwOr(code, "Set Properties failed"));
-    return kStatusSignedFailure;
+    return false;
   }
   uint32_t oem = 0;
-  if (adapter->getOem(&oem) != 0) oem = 0;
-  if (has(options, TOKEN_WRITE_CACHE)) {
-    const int32_t cache = intValue(options, TOKEN_WRITE_CACHE);
+  if (course.adapter->getOem(&oem) != 0) oem = 0;
+  if (has(course.options, TOKEN_WRITE_CACHE)) {
+    const int32_t cache = intValue(course.options, TOKEN_WRITE_CACHE);
     if ((oem == 2 && cache == TOKEN_AWB) || (oem != 2 && cache == TOKEN_FWB)) {
-      return handleOuput(-1, "Unsupported writecache option");
+      *result = handleOuput(-1, "Unsupported writecache option");
+      return false;
     }
   }
-  uint8_t count = 0;
-  if (uint32_t s = manager->getVdCount(&count)) {
+  if (uint32_t s = course.manager->getVdCount(&course.count)) {
     handleOuput(vdcp::codeOf(s), fwOr(vdcp::codeOf(s), "Set Properties failed"));
-    return kStatusSignedFailure;
+    return false;
   }
+  return true;
+}
+
+bool SetVdPropCp::readTargets(Course &course, CmdObject *command, int32_t *result) {
+  KeyValueList &options = course.options;
+  *result = kStatusSignedFailure;
   epdNotJbod_ = !has(options, TOKEN_OBJ_JBOD);
-  bool all = false;
-  if (validateVDorEPDList(controller, command, "Start", &targetIsVd_, &all) == -1) return kStatusSignedFailure;
-  const char *word = targetIsVd_ ? vdcp::words()->strVdObj : epdNotJbod_ ? "EPD" : "JBOD";
-  const uint16_t numberKey = targetIsVd_ ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD;
-  uint32_t targets = all ? count : static_cast<uint32_t>(options.getCount(numberKey));
+  if (validateVDorEPDList(course.controller, command, "Start", &targetIsVd_, &course.all) == -1) return false;
+  course.word = targetIsVd_ ? vdcp::words()->strVdObj : epdNotJbod_ ? "EPD" : "JBOD";
+  course.numberKey = targetIsVd_ ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD;
+  course.targets = course.all ? course.count : static_cast<uint32_t>(options.getCount(course.numberKey));
 
   if (has(options, TOKEN_BOOTDRIVE) && intValue(options, TOKEN_BOOTDRIVE) == TOKEN_ON &&
-      (all || targets >= 2)) {
-    return handleOuput(-1, format(vdcp::words()->getString(kMsgOneBootDrive), word));
+      (course.all || course.targets >= 2)) {
+    *result = handleOuput(-1, format(vdcp::words()->getString(kMsgOneBootDrive), course.word));
+    return false;
   }
-  VX_MFC_DEFAULTS mfc = {};
-  if (has(options, TOKEN_EMULATION_TYPE)) adapter->copyMfcDefaults(&mfc);
+  if (has(options, TOKEN_EMULATION_TYPE)) course.adapter->copyMfcDefaults(&course.mfc);
   ArrayList<VirtualDisk *> *vds = nullptr;
-  if (manager->getVdList(&vds) != 0 || vds == nullptr) {
-    handleOuput(-1, format(vdcp::words()->getString(kMsgSetFailed), word));
-    return kStatusSignedFailure;
+  if (course.manager->getVdList(&vds) != 0 || vds == nullptr) {
+    handleOuput(-1, format(vdcp::words()->getString(kMsgSetFailed), course.word));
+    return false;
   }
-  manager->sortVdList(vds);
-  uint8_t firstSscd = kNoSscd;
-  for (uint16_t i = 0; i < vds->getCount() && firstSscd == kNoSscd; ++i) {
+  course.vds = vds;
+  course.manager->sortVdList(vds);
+  for (uint16_t i = 0; i < vds->getCount() && course.firstSscd == kNoSscd; ++i) {
     if (vds->get(i) != nullptr && vds->get(i)->isVdSSCD()) {
-      firstSscd = static_cast<uint8_t>(vdNumber(vds->get(i)));
+      course.firstSscd = static_cast<uint8_t>(vdNumber(vds->get(i)));
     }
   }
   // More than one name cannot be meant for one drive: nothing is done.
   if (options.getCount(TOKEN_NAME) > 1) {
     KeyValue *second = options.getValue(TOKEN_NAME, 1);
-    const uint8_t first = all ? (vds->getCount() > 0 && vds->get(0) != nullptr
-                                     ? static_cast<uint8_t>(vdNumber(vds->get(0))) : 0)
-                              : static_cast<uint8_t>(intValue(options, numberKey, 0));
+    const uint8_t first = course.all ? (vds->getCount() > 0 && vds->get(0) != nullptr
+                                            ? static_cast<uint8_t>(vdNumber(vds->get(0))) : 0)
+                                     : static_cast<uint8_t>(intValue(options, course.numberKey, 0));
     json::Object row;
     fillResultRow(first, "Name", second != nullptr ? second->getValue() : "",
                   kStatusSignedFailure, "Multiple names not accepted.", row);
     detailedStatus->Insert(row);
     handleOuput(1, "");
-    return kStatusSignedFailure;
+    return false;
   }
+  if (course.all && course.targets > vds->getCount()) course.targets = vds->getCount();
+  return true;
+}
 
-  if (all && targets > vds->getCount()) targets = vds->getCount();
-  for (uint32_t i = 0; i < targets; ++i) {
-    uint8_t targetId = 0;
-    if (all) {
-      if (vds->get(static_cast<uint16_t>(i)) == nullptr) continue;
-      targetId = static_cast<uint8_t>(vdNumber(vds->get(static_cast<uint16_t>(i))));
-    } else {
-      targetId = static_cast<uint8_t>(intValue(options, numberKey, i));
-      if (!manager->isTargetIdUsed(targetId, 0)) {
-        json::Object row;
-        fillResultRow(targetId, "", "", kStatusSignedFailure, format(vdcp::words()->getString(kMsgInvalidNumber), word), row);
-        detailedStatus->Insert(row);
-        failed = true;
-        continue;
-      }
+int32_t SetVdPropCp::setTarget(Course &course, uint32_t i) {
+  uint8_t targetId = 0;
+  if (course.all) {
+    if (course.vds->get(static_cast<uint16_t>(i)) == nullptr) return 0;
+    targetId = static_cast<uint8_t>(vdNumber(course.vds->get(static_cast<uint16_t>(i))));
+  } else {
+    targetId = static_cast<uint8_t>(intValue(course.options, course.numberKey, i));
+    if (!course.manager->isTargetIdUsed(targetId, 0)) {
+      json::Object row;
+      fillResultRow(targetId, "", "", kStatusSignedFailure,
+                    format(vdcp::words()->getString(kMsgInvalidNumber), course.word), row);
+      detailedStatus->Insert(row);
+      course.failed = true;
+      return 0;
     }
-    appLog(AppLogLevel::EVERYTHING, "SetVdPropCp::process processing ld=%d", targetId);
-    VirtualDisk *vd = vdcp::findVd(vds, targetId);
-    if (vd == nullptr) continue;
-    if (validateIsVDorEPD(vd, targetIsVd_, "", all, targetId, epdNotJbod_) == -1) {
-      if (!all) failed = true;
-      continue;
-    }
-    DriveRun run{*this,  *detailedStatus, options,  controller, manager,  adapter, vd,
-                 targetId, word, mfc, firstSscd, failed, wtMode, lastStatus};
-    for (uint32_t p = 0; p < options.getSize(); ++p) {
-      KeyValue *option = options.getAt(p);
-      if (option == nullptr || isObjectKey(option->getKey())) continue;
-      if (!run.handle(*option)) break;
-    }
-    if (run.stop != 0) return run.stop;
   }
+  appLog(AppLogLevel::EVERYTHING, "SetVdPropCp::process processing ld=%d", targetId);
+  VirtualDisk *vd = vdcp::findVd(course.vds, targetId);
+  if (vd == nullptr) return 0;
+  if (validateIsVDorEPD(vd, targetIsVd_, "", course.all, targetId, epdNotJbod_) == -1) {
+    if (!course.all) course.failed = true;
+    return 0;
+  }
+  DriveRun run{*this,         *detailedStatus,  course.options, course.controller, course.manager,
+               course.adapter, vd,              targetId,       course.word,       course.mfc,
+               course.firstSscd, course.failed, course.wtMode,  course.lastStatus};
+  for (uint32_t p = 0; p < course.options.getSize(); ++p) {
+    KeyValue *option = course.options.getAt(p);
+    if (option == nullptr || isObjectKey(option->getKey())) continue;
+    if (!run.handle(*option)) break;
+  }
+  return run.stop;
+}
 
+int32_t SetVdPropCp::finish(Course &course) {
   if (altTerminology != 0) (*responseData)["Legacy Message"] = json::String(getLegend());
   std::string message;
-  if (wtMode) message = format("%s is currently operating in WT mode.\n", vdcp::words()->strVdObj);
-  handleOuput(failed ? 1 : 0, message);
+  if (course.wtMode) message = format("%s is currently operating in WT mode.\n", vdcp::words()->strVdObj);
+  handleOuput(course.failed ? 1 : 0, message);
   // A printed failure never ends in success, whatever the last operation answered.
   // A write answered "reboot needed" took effect.
+  uint32_t lastStatus = course.lastStatus;
   if (lastStatus == static_cast<uint32_t>(kRebootNeeded)) lastStatus = 0;
-  return failed ? failureResult(static_cast<int32_t>(lastStatus)) : static_cast<int32_t>(lastStatus);
+  return course.failed ? failureResult(static_cast<int32_t>(lastStatus)) : static_cast<int32_t>(lastStatus);
 }
 
 std::string SetVdPropCp::takeDescription() {

@@ -38,6 +38,14 @@ class SetVdPropCp : public kit::RaidProcessor<SetVdPropCp, TOKEN_CPID_SET_VD_PRO
   std::string takeDescription();
 
  private:
+  struct Course;
+  // The steps of the command; each false (or a non-zero stop) ends it with *result.
+  bool openAdapter(Course &course, int32_t *result);
+  bool readTargets(Course &course, CmdObject *command, int32_t *result);
+  // The i-th drive of the command with every option: 0, or the status that ends the command.
+  int32_t setTarget(Course &course, uint32_t i);
+  int32_t finish(Course &course);
+
   bool targetIsVd_ = false;
   bool epdNotJbod_ = true;
 };

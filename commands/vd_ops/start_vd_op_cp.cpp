@@ -167,100 +167,121 @@ void StartVdOpCp::erase(VirtualDisk *vd) {
   return s == 0 ? addRow(0, "") : failCall(s, "Failed to start ERASE");
 }
 
+VdOpFrame::Turn StartVdOpCp::endMigration(int32_t status, const std::string &message, int32_t value,
+                                          int32_t *result) {
+  handleOuput(status, message);
+  *result = value;
+  return Turn::EndCommand;
+}
+
+uint16_t StartVdOpCp::memberBlockSize(ArrayList<PhysicalDevice *> &current) {
+  uint16_t blockSize = 0;
+  if (!has(TOKEN_DG)) return blockSize;
+  for (uint16_t i = 0; i < current.getCount(); ++i) {
+    PhysicalDevice *pd = current.get(i);
+    uint8_t missing = 0;
+    if (pd != nullptr && pd->isPdMissing(&missing) == 0 && missing == 0) {
+      pd->getBlockSize(&blockSize);
+      break;
+    }
+  }
+  return blockSize;
+}
+
+std::string StartVdOpCp::addedDriveRefusal(VirtualDisk *vd, PhysicalDevice *pd, Migration &m) {
+  Resource *r = words();
+  uint16_t driveBlockSize = 0;
+  pd->getBlockSize(&driveBlockSize);
+  if (driveBlockSize != m.blockSize) return filled("%s operation failed due to block size mismatch.", r->strObjMigrate);
+  uint8_t enhanced = 0;
+  if (adapter_->isEnhancedRaid1Esupported(&enhanced) == 0 && enhanced != 0) {
+    uint8_t raw = 0;
+    vd->getPrlR1E(&raw);
+    const bool refused = raw != VX_PRL_RAID1E ? (m.level == 1 && m.total > 2) : (m.level != 1 && m.level != 10);
+    if (refused) return "Conversion to this Raid level is not possible.";
+    if (raw == VX_PRL_RAID1E && m.level == 10) m.newLevel = VX_PRL_RAID1E;
+  }
+  uint8_t encryption = 0;
+  uint16_t secured = 0;
+  vd->getEncryptionType(&encryption);
+  pd->getPDSecuredState(&secured);
+  if (encryption != 1 && secured == 1 && !has(TOKEN_FORCE)) return r->getString(kMsgSecured);
+  return std::string();
+}
+
+bool StartVdOpCp::listMigrationDrives(VirtualDisk *vd, Migration &m, int32_t *result) {
+  KeyValue *countValue = options().getValue(TOKEN_DG, 0);
+  const int32_t listed = countValue != nullptr ? countValue->getIntValue() : 0;
+  // The request has room for 32 drives; a longer list is refused before anything starts.
+  if (listed > kMaxMigrationDrives) {
+    endMigration(-1, filled("%s operation supports at most 32 drives.", words()->strObjMigrate), -1, result);
+    return false;
+  }
+  m.total = static_cast<uint8_t>(m.total + listed);
+  for (int32_t j = 0; j < listed; ++j) {
+    KeyValue *slotValue = options().getValue(TOKEN_OBJ_PD, static_cast<uint32_t>(j));
+    KeyValue *enclValue = options().getValue(TOKEN_OBJ_ENCLOSURE, static_cast<uint32_t>(j));
+    const uint8_t slot = static_cast<uint8_t>(slotValue != nullptr ? slotValue->getIntValue() : 0xFF);
+    uint16_t encl = static_cast<uint16_t>(enclValue != nullptr ? enclValue->getIntValue() : 0xFFFF);
+    const int32_t check = validateEnclId(controller_, &encl);
+    if (check != 0) {
+      endMigration(check, "Failed to Validate Enclosure ID.", check, result);
+      return false;
+    }
+    EnclSlotId where(encl, slot);
+    PhysicalDevice *pd = currentRaidManager->getPd(&where);
+    if (pd == nullptr) {
+      const std::string kept = opName_;
+      opName_ = "Migrate";
+      refuse("Failed to access Physical device.");
+      opName_ = kept;
+      m.anyMissing = true;
+      continue;
+    }
+    if (m.adding) {
+      const std::string refusal = addedDriveRefusal(vd, pd, m);
+      if (!refusal.empty()) {
+        endMigration(-1, refusal, -1, result);
+        return false;
+      }
+    }
+    m.added.add(pd);
+  }
+  return true;
+}
+
 VdOpFrame::Turn StartVdOpCp::migrate(VirtualDisk *vd, int32_t *result) {
   Resource *r = words();
   opName_ = r->strObjMigrate;
-  auto end = [&](int32_t status, const std::string &message, int32_t value) {
-    handleOuput(status, message);
-    *result = value;
-    return Turn::EndCommand;
-  };
   ArrayList<PhysicalDevice *> current(32);
   currentRaidManager->getPdListInLd(&current, targetId_);
-  uint16_t blockSize = 0;
-  if (has(TOKEN_DG)) {
-    for (uint16_t i = 0; i < current.getCount(); ++i) {
-      PhysicalDevice *pd = current.get(i);
-      uint8_t missing = 0;
-      if (pd != nullptr && pd->isPdMissing(&missing) == 0 && missing == 0) {
-        pd->getBlockSize(&blockSize);
-        break;
-      }
-    }
-  }
+  Migration m;
+  m.blockSize = memberBlockSize(current);
   const uint16_t objectKey = vdFlag_ ? TOKEN_OBJ_VD : TOKEN_OBJ_EPD;
   KeyValue *first = options().getValue(objectKey, 0);
   if (options().getCount(objectKey) > 1 || (first != nullptr && first->getIntValue() == TOKEN_OBJ_ALL)) {
-    return end(-1, r->getString(kMsgMultiple + kindIndex()), -1);
+    return endMigration(-1, r->getString(kMsgMultiple + kindIndex()), -1, result);
   }
   KeyValue *typed = options().getValue(TOKEN_RAID_TYPE, 0);
-  const int32_t level = typed != nullptr ? typed->getIntValue() : 0;
+  m.level = typed != nullptr ? typed->getIntValue() : 0;
   // The request holds the level in one byte: a number that does not fit names no level.
-  if (level < 0 || level > 0xFF) return end(-1, "Conversion to this Raid level is not possible.", -1);
-  uint8_t newLevel = static_cast<uint8_t>(level);
-  ArrayList<PhysicalDevice *> added(4);
-  const bool adding = has(TOKEN_ADD);
+  if (m.level < 0 || m.level > 0xFF) return endMigration(-1, "Conversion to this Raid level is not possible.", -1, result);
+  m.newLevel = static_cast<uint8_t>(m.level);
+  m.adding = has(TOKEN_ADD);
   const bool removing = has(TOKEN_REMOVE);
-  bool anyMissing = false;
-  if (adding || removing) {
-    KeyValue *countValue = options().getValue(TOKEN_DG, 0);
-    const int32_t listed = countValue != nullptr ? countValue->getIntValue() : 0;
-    // The request has room for 32 drives; a longer list is refused before anything starts.
-    if (listed > kMaxMigrationDrives) {
-      return end(-1, filled("%s operation supports at most 32 drives.", r->strObjMigrate), -1);
-    }
-    for (int32_t j = 0; j < listed; ++j) {
-      KeyValue *slotValue = options().getValue(TOKEN_OBJ_PD, static_cast<uint32_t>(j));
-      KeyValue *enclValue = options().getValue(TOKEN_OBJ_ENCLOSURE, static_cast<uint32_t>(j));
-      const uint8_t slot = static_cast<uint8_t>(slotValue != nullptr ? slotValue->getIntValue() : 0xFF);
-      uint16_t encl = static_cast<uint16_t>(enclValue != nullptr ? enclValue->getIntValue() : 0xFFFF);
-      const int32_t check = validateEnclId(controller_, &encl);
-      if (check != 0) return end(check, "Failed to Validate Enclosure ID.", check);
-      EnclSlotId where(encl, slot);
-      PhysicalDevice *pd = currentRaidManager->getPd(&where);
-      if (pd == nullptr) {
-        const std::string kept = opName_;
-        opName_ = "Migrate";
-        refuse("Failed to access Physical device.");
-        opName_ = kept;
-        anyMissing = true;
-        continue;
-      }
-      if (adding) {
-        uint16_t driveBlockSize = 0;
-        pd->getBlockSize(&driveBlockSize);
-        if (driveBlockSize != blockSize) {
-          return end(-1, filled("%s operation failed due to block size mismatch.", r->strObjMigrate), -1);
-        }
-        const uint8_t total = static_cast<uint8_t>(current.getCount() + listed);
-        uint8_t enhanced = 0;
-        if (adapter_->isEnhancedRaid1Esupported(&enhanced) == 0 && enhanced != 0) {
-          uint8_t raw = 0;
-          vd->getPrlR1E(&raw);
-          const bool refused = raw != VX_PRL_RAID1E ? (level == 1 && total > 2) : (level != 1 && level != 10);
-          if (refused) return end(-1, "Conversion to this Raid level is not possible.", -1);
-          if (raw == VX_PRL_RAID1E && level == 10) newLevel = VX_PRL_RAID1E;
-        }
-        uint8_t encryption = 0;
-        uint16_t secured = 0;
-        vd->getEncryptionType(&encryption);
-        pd->getPDSecuredState(&secured);
-        if (encryption != 1 && secured == 1 && !has(TOKEN_FORCE)) return end(-1, r->getString(kMsgSecured), -1);
-      }
-      added.add(pd);
-    }
-  }
+  m.total = static_cast<uint8_t>(current.getCount());
+  if ((m.adding || removing) && !listMigrationDrives(vd, m, result)) return Turn::EndCommand;
   // A listed drive that is not there: the layout the user asked for cannot be had.
-  if (anyMissing) return Turn::Next;
-  const uint8_t operation = adding ? 1 : removing ? 2 : 0;
+  if (m.anyMissing) return Turn::Next;
+  const uint8_t operation = m.adding ? 1 : removing ? 2 : 0;
   if (operation == 1) {
     ArrayList<ArrayList<PhysicalDevice *> *> lists(4);
-    lists.add(&added);
-    if (lists.getCount() != 1) return end(-1, "Memory allocation failed", -1);
+    lists.add(&m.added);
+    if (lists.getCount() != 1) return endMigration(-1, "Memory allocation failed", -1, result);
     const int32_t spun = SpinUpDrives(controller_, &lists, "");
-    if (spun != 0) return end(-1, firmwareText(spun, "Failed to Spin up drives."), spun);
+    if (spun != 0) return endMigration(-1, firmwareText(spun, "Failed to Spin up drives."), spun, result);
   }
-  const uint32_t s = track(vd->startRecons(newLevel, operation, &added, 0));
+  const uint32_t s = track(vd->startRecons(m.newLevel, operation, &m.added, 0));
   if (s == 0) {
     addRow(0, "");
     return Turn::Next;

@@ -34,4 +34,21 @@ class StartVdOpCp : public VdOpFrame {
   void consistencyCheck(VirtualDisk *vd);
   void erase(VirtualDisk *vd);
   Turn migrate(VirtualDisk *vd, int32_t *result);
+
+  // A migration as the command asks it: the level, the drives it adds or removes.
+  struct Migration {
+    int32_t level = 0;
+    uint8_t newLevel = 0;
+    bool adding = false;
+    uint16_t blockSize = 0;  // the members' (asked only with a drive list)
+    uint8_t total = 0;       // the members and the listed drives
+    ArrayList<PhysicalDevice *> added{4};
+    bool anyMissing = false;
+  };
+  // The migration's steps; a false or EndCommand ends the command (*result its result).
+  Turn endMigration(int32_t status, const std::string &message, int32_t value, int32_t *result);
+  uint16_t memberBlockSize(ArrayList<PhysicalDevice *> &current);
+  bool listMigrationDrives(VirtualDisk *vd, Migration &m, int32_t *result);
+  // Why a drive cannot join the drive (empty when it can); a RAID 1E drive may keep its level.
+  std::string addedDriveRefusal(VirtualDisk *vd, PhysicalDevice *pd, Migration &m);
 };

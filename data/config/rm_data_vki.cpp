@@ -14,6 +14,7 @@
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_element_factory.h"
+#include "model/rm_data_factory.h"
 #include "wire/vki/list_views.h"
 #include "wire/vki/opcodes.h"
 
@@ -24,13 +25,12 @@ using rm_data_vki::Trace;
 
 } // namespace
 
-RmData::RmData(Controller *controller)
-    : controller_(controller),
-      controllerId_(controller != nullptr ? controller->getControllerId() : nullptr) {}
-
 RmData *RmDataVki::create(Controller *controller) {
   return new (std::nothrow) RmDataVki(controller);
 }
+
+// Every RAID manager's configuration data is made here (the model asks its registry).
+const RmDataRegistration kRmDataVkiRegistration(&RmDataVki::create);
 
 RmDataVki::RmDataVki(Controller *controller)
     : RmData(controller), vkiData_(VkiData::getInstance(controller)) {}

@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/config/array_data.h"
-#include "data/config/rm_data.h"
+#include "data/config/array_data_vki.h"
 #include "data/config/vki_data.h"
+#include "model/rm_data.h"
 
 class Array;
 class CfgView;

@@ -64,6 +64,106 @@ uint8_t ldFlags(uint8_t exclusive, uint8_t forceEmulation) {
   return flags;
 }
 
+// The layout and cache policy a spanned drive takes from its template.
+struct SpanTemplate {
+  uint8_t strip = 0;
+  uint8_t prl = 0;
+  uint8_t encryption = 0;
+  uint8_t defaultCache = 0;
+};
+
+uint32_t readSpanTemplate(VirtualDisk *vd, SpanTemplate *t) {
+  uint32_t status = 0;
+  if ((status = vd->getStripeSize(&t->strip)) != 0 || (status = vd->getPrl(&t->prl)) != 0 ||
+      (status = vd->getEncryptionType(&t->encryption)) != 0 ||
+      (status = vd->getDefaultCachePolicy(&t->defaultCache)) != 0) {
+    return status;
+  }
+  return 0;
+}
+
+// The new arrays of a spanned drive, one per span: their refs, the widest span's drive count,
+// every span's drives, and whether the spans differ in width.
+struct SpanArrays {
+  std::vector<uint16_t> refs;
+  size_t widest = 0;
+  size_t total = 0;
+  bool mixed = false;
+};
+
+// Each span's drives as a new array of the given size on the smallest free ref.
+uint32_t putSpanArrays(Controller *controller, const CfgView &config, List<ArrayList<PhysicalDevice *> *> *spans,
+                       uint64_t size, CfgImage &image, SpanArrays *out) {
+  std::set<uint16_t> taken;
+  for (uint16_t i = 0; i < spans->getCount(); ++i) {
+    ArrayList<PhysicalDevice *> *span = spans->get(i);
+    if (span == nullptr || span->getCount() == 0) return kStatusFailure;
+    std::vector<CfgArrayDrive> rows;
+    for (uint16_t k = 0; k < span->getCount(); ++k) {
+      CfgArrayDrive row;
+      VX_PD_INFO pdInfo;
+      if (span->get(k) == nullptr) return kStatusFailure;
+      uint32_t status = span->get(k)->getDeviceId(&row.deviceId);
+      if (status == 0) status = readPdInfo(controller, row.deviceId, &pdInfo);
+      if (status != 0) return status;
+      row.seqNum = pdInfo.seq_num;
+      row.fwState = VX_PD_STATE_ONLINE;
+      rows.push_back(row);
+    }
+    out->refs.push_back(nextFreeArrayRef(config, taken));
+    image.putArray(i, out->refs.back(), size, rows);
+    out->widest = std::max<size_t>(out->widest, rows.size());
+    out->total += rows.size();
+    out->mixed = out->mixed || rows.size() != spans->get(0)->getCount();
+  }
+  return 0;
+}
+
+// The LD record's layout. With the controller's shared RAID 1E layout a sized drive of
+// uneven spans counts no drives per span; true when that layout divides the size.
+bool fillSpanLdParameters(VX_LD_PARAMS &p, const VdCreateParams &params, const SpanTemplate &t, uint8_t firstSpan,
+                          uint16_t spanCount, const SpanArrays &arrays, bool sized, const VX_CTRL_INFO &info) {
+  p.sscd_type = params.create_mode;
+  p.pi_state = params.ld_flags;
+  p.state = VX_LD_STATE_OPTIMAL;
+  p.num_drives = firstSpan;
+  p.strip_size = t.strip;
+  p.encryption_type = t.encryption;
+  p.span_depth = static_cast<uint8_t>(spanCount);
+  p.prl = t.prl == VX_PRL_RAID1 && arrays.widest > 2 ? uint8_t(VX_PRL_RAID1E) : t.prl;
+  p.rlq = p.prl == VX_PRL_RAID5 || p.prl == VX_PRL_RAID6 ? 3 : 0;
+  const bool enhancedShare =
+      (info.adapter_operations3 >> 20 & 1u) != 0 && p.prl == VX_PRL_RAID1E && arrays.total >= 3;
+  if (sized && enhancedShare && arrays.mixed) p.num_drives = 0;
+  return enhancedShare;
+}
+
+// Each span's extent: the whole smallest drive, or the span's share of a sized drive; false
+// for a level the share cannot be taken of.
+bool fillSpanExtents(VX_LD_CONFIG *ld, List<ArrayList<PhysicalDevice *> *> *spans, const SpanArrays &arrays,
+                     uint64_t whole, bool sized, bool enhancedShare, uint64_t size) {
+  const uint16_t s = spans->getCount();
+  const uint64_t perSpan = sized ? size / s : 0;
+  const VX_LD_PARAMS &p = ld->parameters;
+  for (uint16_t k = 0; k < s; ++k) {
+    ld->span[k].array_ref = arrays.refs[k];
+    ld->span[k].start_block = 0;
+    uint64_t blocks = whole;
+    if (sized) {
+      const uint8_t primary = p.prl == VX_PRL_RAID1E ? uint8_t(VX_PRL_RAID1) : p.prl;
+      const bool divided = enhancedShare
+                               ? raid_geometry::perDriveBlocks(primary, arrays.total, size, &blocks)
+                               : raid_geometry::perDriveBlocks(primary, spans->get(k)->getCount(), perSpan, &blocks);
+      if (!divided) {
+        appLog(AppLogLevel::WARNING, "Raid level not of span type");
+        return false;
+      }
+    }
+    ld->span[k].num_blocks = blocks;
+  }
+  return true;
+}
+
 } // namespace
 
 uint32_t VkiData::getPdBlkSzMask(uint8_t code, uint64_t *mask) {
@@ -300,44 +400,19 @@ uint32_t VkiData::fillWrConfigStructForSpan(VirtualDisk *templateVd,
   uint64_t smallest = spanMinSize[0];
   for (uint16_t i = 1; i < s; ++i) smallest = std::min(smallest, spanMinSize[i]);
   const bool sized = params->size != 0 && params->size < params->max_size;
-  const uint64_t perSpan = sized ? params->size / s : 0;
-  uint8_t strip = 0, prl = 0, encryption = 0, defaultCache = 0, currentCache = 0;
-  if ((status = templateVd->getStripeSize(&strip)) != 0 || (status = templateVd->getPrl(&prl)) != 0 ||
-      (status = templateVd->getEncryptionType(&encryption)) != 0 ||
-      (status = templateVd->getDefaultCachePolicy(&defaultCache)) != 0) {
-    return status;
-  }
+  SpanTemplate from;
+  if ((status = readSpanTemplate(templateVd, &from)) != 0) return status;
   uint64_t mask = 0;
-  getPdBlkSzMask(strip, &mask);
-  std::set<uint16_t> taken;
-  std::vector<uint16_t> refs;
-  size_t widest = 0, total = 0;
-  bool mixed = false;
-  for (uint16_t i = 0; i < s; ++i) {
-    ArrayList<PhysicalDevice *> *span = spans->get(i);
-    if (span == nullptr || span->getCount() == 0) return kStatusFailure;
-    std::vector<CfgArrayDrive> rows;
-    for (uint16_t k = 0; k < span->getCount(); ++k) {
-      CfgArrayDrive row;
-      VX_PD_INFO pdInfo;
-      if (span->get(k) == nullptr) return kStatusFailure;
-      if ((status = span->get(k)->getDeviceId(&row.deviceId)) != 0) return status;
-      if ((status = readPdInfo(controller_, row.deviceId, &pdInfo)) != 0) return status;
-      row.seqNum = pdInfo.seq_num;
-      row.fwState = VX_PD_STATE_ONLINE;
-      rows.push_back(row);
-    }
-    refs.push_back(nextFreeArrayRef(config, taken));
-    image.putArray(i, refs.back(), smallest & mask, rows);
-    widest = std::max<size_t>(widest, rows.size());
-    total += rows.size();
-    mixed = mixed || rows.size() != spans->get(0)->getCount();
-  }
+  getPdBlkSzMask(from.strip, &mask);
+  SpanArrays arrays;
+  if ((status = putSpanArrays(controller_, config, spans, smallest & mask, image, &arrays)) != 0) return status;
 
   VX_LD_CONFIG *ld = image.ld(0);
   uint8_t targetId = 0;
   if (getAvailableTargetId(&targetId) != 0) return kStatusFailure;
   if (auto *id = dynamic_cast<VdIdVki *>(templateVd->getId())) id->setTargetId(targetId);
+  uint8_t defaultCache = from.defaultCache;
+  uint8_t currentCache = 0;
   if (params->io_policy == 0) {
     defaultCache |= VX_LD_CACHE_CACHED_IO;
     currentCache = defaultCache;
@@ -350,35 +425,10 @@ uint32_t VkiData::fillWrConfigStructForSpan(VirtualDisk *templateVd,
   ld->properties.disk_cache_policy = diskCachePolicy;
   ld->properties.no_bgi = params->init_option;
   ld->properties.flags = ldFlags(params->prop_flag, params->force_emulation);
-  VX_LD_PARAMS &p = ld->parameters;
-  p.sscd_type = params->create_mode;
-  p.pi_state = params->ld_flags;
-  p.state = VX_LD_STATE_OPTIMAL;
-  p.num_drives = static_cast<uint8_t>(spans->get(0)->getCount());
-  p.strip_size = strip;
-  p.encryption_type = encryption;
-  p.span_depth = static_cast<uint8_t>(s);
-  p.prl = prl == VX_PRL_RAID1 && widest > 2 ? uint8_t(VX_PRL_RAID1E) : prl;
-  p.rlq = p.prl == VX_PRL_RAID5 || p.prl == VX_PRL_RAID6 ? 3 : 0;
-  const bool enhancedShare = (info.adapter_operations3 >> 20 & 1u) != 0 && p.prl == VX_PRL_RAID1E && total >= 3;
-  if (sized && enhancedShare && mixed) p.num_drives = 0;
-  for (uint16_t k = 0; k < s; ++k) {
-    ld->span[k].array_ref = refs[k];
-    ld->span[k].start_block = 0;
-    uint64_t blocks = smallest & mask;
-    if (sized) {
-      const uint8_t primary = p.prl == VX_PRL_RAID1E ? uint8_t(VX_PRL_RAID1) : p.prl;
-      const bool divided = enhancedShare
-                               ? raid_geometry::perDriveBlocks(primary, total, params->size, &blocks)
-                               : raid_geometry::perDriveBlocks(primary, spans->get(k)->getCount(), perSpan, &blocks);
-      if (!divided) {
-        appLog(AppLogLevel::WARNING, "Raid level not of span type");
-        return kStatusFailure;
-      }
-    }
-    ld->span[k].num_blocks = blocks;
-  }
-  appLog(AppLogLevel::INFO, "vd PRL = %d, Target ID = %d", p.prl, targetId);
+  const bool enhancedShare = fillSpanLdParameters(ld->parameters, *params, from,
+                                                  static_cast<uint8_t>(spans->get(0)->getCount()), s, arrays, sized, info);
+  if (!fillSpanExtents(ld, spans, arrays, smallest & mask, sized, enhancedShare, params->size)) return kStatusFailure;
+  appLog(AppLogLevel::INFO, "vd PRL = %d, Target ID = %d", ld->parameters.prl, targetId);
   return t.exit(0);
 }
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "data/controller/adapter_data.h"
+#include "model/adapter_data.h"
 #include "wire/vki/ctrl_bbu.h"
 #include "wire/vki/ctrl_bios.h"
 #include "wire/vki/ctrl_mfc.h"

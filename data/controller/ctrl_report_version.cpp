@@ -3,7 +3,6 @@
 // components flashed but not running yet.
 #include <cstring>
 
-#include "access/controller.h"
 #include "access/controller_id.h"
 #include "access/vki_requests.h"
 #include "data/controller/adapter_data_vki_impl.h"

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "core/status.h"
-#include "data/config/rm_data.h"
 #include "data/drive/pd_support.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
 #include "model/raid_manager.h"
+#include "model/rm_data.h"
 #include "wire/vki/ctrl_sas.h"
 #include "wire/vki/vx_encl_list.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/drive/pd_data.h"
+#include "model/pd_data.h"
 #include "model/pd_id.h"
 
 class Adapter;

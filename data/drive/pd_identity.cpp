@@ -9,12 +9,11 @@
 #include <cstring>
 
 #include "access/controller.h"
-#include "access/controller_id.h"
 #include "access/vki_data_provider.h"
 #include "access/vki_requests.h"
+#include "core/size_format.h"
 #include "core/status.h"
 #include "data/drive/pd_support.h"
-#include "data/drive/row_text.h"
 #include "data/it/it_utils.h"
 #include "wire/nvme/admin.h"
 #include "wire/scsi/cdb.h"

@@ -9,8 +9,8 @@
 
 #include "core/app_log.h"
 #include "core/run_flags.h"
+#include "core/size_format.h"
 #include "data/drive/pd_support.h"
-#include "data/drive/row_text.h"
 #include "model/adapter.h"
 
 namespace {

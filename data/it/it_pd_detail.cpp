@@ -12,10 +12,10 @@
 #include "access/controller.h"
 #include "access/controller_id.h"
 #include "core/app_log.h"
+#include "core/size_format.h"
 #include "core/status.h"
 #include "data/drive/pd_data_vki.h"
 #include "data/drive/pd_support.h"
-#include "data/drive/row_text.h"
 #include "data/it/it_utils.h"
 #include "model/pd_id.h"
 

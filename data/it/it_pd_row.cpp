@@ -7,8 +7,8 @@
 
 #include "core/app_log.h"
 #include "core/printable_text.h"
+#include "core/size_format.h"
 #include "data/drive/pd_support.h"
-#include "data/drive/row_text.h"
 #include "data/it/it_utils.h"
 
 namespace {

@@ -56,8 +56,8 @@ class ITUtils {
   // The drive list into `out` (room bytes, at least 32): the header and as many entries as
   // both the reply (at most 256) and the room hold; the count in out is cut to match.
   static int32_t GetPdList(uint32_t type, uint32_t ctrlId, VX_PD_LIST *out, size_t room);
-  // The plain enclosure list (4616 bytes, zeroed first); 0x800A prints "Invalid controller
-  // ID\n".
+  // The plain enclosure list (4616 bytes, zeroed first); TL_ERR_INVALID_CTRL prints "Invalid
+  // controller ID\n".
   static int32_t GetEnclListFunc(uint32_t type, VX_ENCL_LIST *out, uint32_t ctrlId);
   // The extended enclosure list whole: one 40-byte read, and a second of the reported size
   // when it holds more than one enclosure.

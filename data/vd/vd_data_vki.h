@@ -14,7 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "data/vd/vd_data.h"
+#include "data/vd/vd_geometry.h"
+#include "model/vd_data.h"
 #include "model/vd_id.h"
 
 class VdDataVki : public VdData {

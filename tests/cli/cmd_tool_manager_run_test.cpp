@@ -5,11 +5,13 @@
 #include <string>
 
 #include "cli/cmd_tool_manager.h"
+#include "cli/parsed_command.h"
 #include "cli/parser_factory.h"
 #include "cli/scanner.h"
 #include "core/command_flags.h"
 #include "core/ct_print.h"
 #include "core/json_writer.h"
+#include "core/run_status.h"
 #include "core/text_sink.h"
 #include "tests/support/case_name.h"
 #include "tests/support/command_state.h"
@@ -124,6 +126,35 @@ TEST_F(ProcessCommandTest, OutputOptionsOfTheCommandReachTheWriters) {
   resetAll();
   run("/ c 251 show J");
   EXPECT_EQ(static_cast<uint32_t>(OUTPUT_MODE_JSON), OutputMode);
+}
+
+// The runner's view of a run: how many commands it was handed.
+uint16_t g_handedCommands = 0;
+
+int32_t countingRunner(ArrayList<ParsedObject *> *commands) {
+  g_handedCommands = commands->getCount();
+  for (uint16_t i = 0; i < commands->getCount(); ++i) delete commands->get(i);
+  delete commands;
+  return 7;
+}
+
+// Command dispatch installs the runner before main runs: the manager hands it one command per
+// named controller and ends with its status; with none installed the run fails (and frees its
+// commands). The manager's printer of a run's own failures is installed alike.
+TEST_F(ProcessCommandTest, ParsedCommandsGoToTheInstalledRunner) {
+  const CommandRunner dispatchRunner = setCommandRunner(&countingRunner);
+  ASSERT_NE(nullptr, dispatchRunner);
+  g_handedCommands = 0;
+  const uint32_t counted = run("/ c 0,1 show ");
+  setCommandRunner(nullptr);
+  const uint32_t unrun = run("/ c 0 show ");
+  setCommandRunner(dispatchRunner);
+  EXPECT_EQ(7u, counted);
+  EXPECT_EQ(2u, g_handedCommands);
+  EXPECT_EQ(kFailure, unrun);
+  const RunStatusPrinter managerPrinter = setRunStatusPrinter(nullptr);
+  setRunStatusPrinter(managerPrinter);
+  EXPECT_NE(nullptr, managerPrinter);
 }
 
 }  // namespace

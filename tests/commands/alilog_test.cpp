@@ -427,6 +427,18 @@ TEST_F(AliLog, RunningOperationsAndPreservedCache) {
   EXPECT_EQ(1u, occurrences(printed, "Preserved Cache Data")) << "only the drive with cache held";
 }
 
+TEST_F(AliLog, AnInitStateWithoutAWordShowsItsNumber) {
+  editController([](Json &c) {
+    c["config"]["lds"][0]["init_state"] = 7;
+    c["config"]["lds"][0]["consistent"] = false;
+  });
+  EXPECT_EQ(0, run("/c0 show alilog"));
+  expectInOrder({"Logical Drive# 0 ", "\nInit Progress State            : Unknown Init State : 7",
+                 "\nConsistentcy                   : Not Consistent or Not Applicable", "Logical Drive# 1 ",
+                 "\nInit Progress State            : No init in progress",
+                 "\nConsistentcy                   : Consistent"});
+}
+
 TEST_F(AliLog, ADriveIdBeyondTheTargetByteIsNotAskedForDefects) {
   // 264 shares its low byte with drive 8: a request would read drive 8's lists.
   editDrive(15, [](Json &d) { d["device_id"] = 264; });

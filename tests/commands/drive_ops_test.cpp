@@ -322,6 +322,36 @@ TEST_F(DriveOps, JbodAndEpdConversions) {
   EXPECT_EQ("UGood", pdState("/c0/e252/s6"));
 }
 
+TEST_F(DriveOps, AnEpdInitializesItsVolumeUnlessItHoldsAPartitionTable) {
+  ASSERT_EQ(0, run("/c0/e252/s6 set jbod")) << printed;  // JBOD mode off: an EPD volume
+  machine.edit([](J &m) {
+    J &ld = m["ports"][1]["controller"]["config"]["lds"].back();
+    ld["sectors"] = J::array({{{"lba", 0}, {"offset", 446}, {"data", "80 20 21 00 07 df 13 0c 00 08 00 00 00 20 03 00"}},
+                              {{"lba", 0}, {"offset", 510}, {"data", "55 AA"}}});
+  });
+  expectRefused("/c0/e252/s6 start initialization", "JBOD has OS/FS, use force.");
+  machine.edit([](J &m) { m["ports"][1]["controller"]["config"]["lds"].back().erase("sectors"); });
+  int status = 0;
+  const J doc = runJson("/c0/e252/s6 start initialization", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("Start Drive Initialization Succeeded.", description(doc));
+}
+
+TEST_F(DriveOps, SpinDownAndUpNameTheirOperation) {
+  int status = 0;
+  J doc = runJson("/c0/e252/s7 spindown", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("Spin Down Drive Succeeded.", description(doc));
+  doc = runJson("/c0/e252/s7 spinup", &status);
+  EXPECT_EQ(0, status) << printed;
+  EXPECT_EQ("Spin Up Drive Succeeded.", description(doc));
+  ASSERT_EQ(0, run("/c0/e252/s6 set jbod")) << printed;
+  doc = runJson("/c0/e252/s6 spindown", &status);  // an EPD the firmware refuses
+  EXPECT_EQ(50, status);
+  EXPECT_EQ("Spin Down Drive Failed.", description(doc));
+  EXPECT_EQ("device state doesn't support requested command", rowMessage(doc));
+}
+
 TEST_F(DriveOps, AJbodIsSecuredAndBootsOnlyAlone) {
   machine.edit([](J &m) { m["ports"][1]["controller"]["properties"]["on_off_properties"] = 1 << 13; });
   editDrive(14, [](J &d) { d["security_flags"] = 1; });  // able to encrypt, not secured

@@ -201,6 +201,31 @@ TEST_F(Expansion, GrowthOfTheArrayStaysWhenTheStartIsRefused) {
   EXPECT_EQ(1000000u, controllerOf()["config"]["arrays"][0]["size"].get<uint64_t>());
 }
 
+TEST_F(Expansion, AFullArrayOrARefusedGrowthStartsNothing) {
+  // The default machine's drives fill their arrays: nothing to take without growing one.
+  load("default_machine.json");
+  int status = -1;
+  json doc = refused("/c0/v0 expand size=1MB", &status, VX_DCMD_LD_RECON_START);
+  EXPECT_EQ(255, status) << printed;
+  EXPECT_EQ("expansion operation failed", doc["Command Status"]["Description"]);
+  EXPECT_EQ("OCE Not possible", statusRows(doc)[0]["Status"]) << printed;
+  EXPECT_FALSE(doc["Response Data"].contains("EXPANSION RESULT")) << printed;
+
+  // The firmware refuses the array's growth: no reconstruction, the array as it was.
+  load("cfg_oce.json");
+  machine.edit([](json &m) {
+    m["faults"] = json::parse(R"([{"opcode": "0x04060000", "action": "status", "status": 3}])");
+  });
+  const uint64_t size = controllerOf()["config"]["arrays"][0]["size"].get<uint64_t>();
+  emu::resetEmulatorStats();
+  doc = runJson("/c0/v0 expand size=200MB expandarray", &status);
+  EXPECT_EQ(255, status) << printed;
+  EXPECT_EQ("expansion operation failed", doc["Command Status"]["Description"]);
+  EXPECT_EQ("Array Expansion Failed", statusRows(doc)[0]["Status"]) << printed;
+  EXPECT_EQ(0u, emu::emulatorStats().byOpcode.count(VX_DCMD_LD_RECON_START));
+  EXPECT_EQ(size, controllerOf()["config"]["arrays"][0]["size"].get<uint64_t>());
+}
+
 TEST(DriveGroupTransport, OptionsByteFromTheSpareSwitches) {
   struct Case {
     int32_t edhsp, sdhsp;

@@ -69,6 +69,18 @@ class LinkPower : public command_test::CommandRun {
   static std::string description(const json &document) {
     return document["Command Status"].value("Description", "");
   }
+  // A connector mode failure: the bare description (null: a row), or one row with the
+  // message; no mode rows either way.
+  void expectMuxFailure(const json &document, const char *text, const char *message, const std::string &line) {
+    if (text != nullptr) {
+      EXPECT_EQ(text, description(document)) << line;
+      EXPECT_TRUE(statusRows(document).empty()) << line;
+    } else {
+      ASSERT_EQ(1u, statusRows(document).size()) << line;
+      EXPECT_EQ(message, statusRows(document)[0]["ErrMsg"]) << line;
+      EXPECT_FALSE(document.value("Response Data", json::object()).contains("Mux Info")) << line;
+    }
+  }
 };
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
@@ -565,15 +577,34 @@ TEST_F(LinkPower, AConnectorModeThatCannotBeSetChangesNothing) {
   };
   for (const Case &c : cases) {
     useFixture(c.fixture);
-    json document = refused(c.line);
-    if (c.description != nullptr) {
-      EXPECT_EQ(c.description, description(document)) << c.line;
-      EXPECT_TRUE(statusRows(document).empty()) << c.line;
-    } else {
-      ASSERT_EQ(1u, statusRows(document).size()) << c.line;
-      EXPECT_EQ(c.message, statusRows(document)[0]["ErrMsg"]) << c.line;
-      EXPECT_FALSE(document["Response Data"].contains("Mux Info")) << c.line;
+    expectMuxFailure(refused(c.line), c.description, c.message, c.line);
+  }
+}
+
+TEST_F(LinkPower, AFailedMultiplexerReadOrWriteEndsTheCommandWithItsStatus) {
+  struct Case {
+    uint32_t failing;
+    const char *line;
+    const char *description;  // the bare failure's, or null for a row
+    const char *message;      // the row's
+  };
+  const Case cases[] = {
+      {VX_DCMD_SAS_CONFIG_GET_MUX_INFO, "/c0/m0 show", "Connector Mode Count Operation Failed.", nullptr},
+      {VX_DCMD_SAS_CONFIG_GET_MUX_INFO, "/c0/m0 set mode=auto", "Connector Mode Count Operation Failed.", nullptr},
+      {VX_DCMD_SAS_CONFIG_SET_MUX_INFO, "/c0/m0 set mode=auto", nullptr, "Connector Mode Operation Failed."},
+  };
+  for (const Case &c : cases) {
+    useFixture("mux_one.json");
+    fail(c.failing, 3);
+    int status = 0;
+    json document = runJson(c.line, &status);
+    EXPECT_EQ(3, status) << c.line;
+    EXPECT_EQ("Failure", document["Command Status"].value("Status", "")) << c.line;
+    expectMuxFailure(document, c.description, c.message, c.line);
+    if (c.message != nullptr && !statusRows(document).empty()) {
+      EXPECT_EQ(3, statusRows(document)[0]["ErrCd"]) << c.line;
     }
+    EXPECT_EQ((json{2}), controllerState()["mux"]) << c.line;
   }
 }
 

@@ -172,6 +172,34 @@ TEST_F(VdOps, RefusalsChangeNothing) {
   }
 }
 
+TEST_F(VdOps, AMigrationOverASecuredDriveOrRefusedByTheFirmwareStartsNothing) {
+  // A secured drive into a drive without encryption asks for force.
+  useFixture(nullptr);
+  editController([](J &c) {
+    for (J &d : c["drives"]) {
+      if (d["device_id"] == 14) d["security_flags"] = 4;
+    }
+  });
+  const std::string before = stateText();
+  int status = 0;
+  J doc = runJson("/c0/v0 start migrate type=raid5 option=add drives=252:6", &status);
+  EXPECT_EQ(255, status) << printed;
+  EXPECT_TRUE(statusRows(doc).empty()) << printed;
+  EXPECT_EQ("At least one drive in DG selected is secured by FDE. Use force option to ignore.", description(doc));
+  EXPECT_EQ(before, stateText());
+
+  // The firmware refuses the start: its row, and the command ends with its status.
+  useFixture(nullptr);
+  machine.addFault({{"port", 1}, {"opcode", "0x03070100"}, {"action", "status"}, {"status", 3}});
+  doc = runJson("/c0/v0 start migrate type=raid5 option=add drives=252:6", &status);
+  EXPECT_EQ(3, status) << printed;
+  EXPECT_EQ("None", description(doc));
+  ASSERT_EQ(1u, statusRows(doc).size()) << printed;
+  EXPECT_EQ(3, statusRows(doc)[0]["ErrCd"]);
+  EXPECT_EQ("invalid arguments ", statusRows(doc)[0]["ErrMsg"]);
+  EXPECT_FALSE(ld(0).contains("operations"));
+}
+
 TEST_F(VdOps, AnUnreadablePartitionTableCountsAsPartitioned) {
   useFixture(nullptr);
   machine.addFault({{"port", 1}, {"frame", 3}, {"cdb", 0x28}, {"action", "status"}, {"status", 0x2D}});

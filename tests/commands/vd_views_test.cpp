@@ -38,6 +38,14 @@ class OnReadController : public Cp {
 class VdViews : public command_test::CommandRun {
  protected:
   json response(const json &doc) { return doc.value("Response Data", json::object()); }
+  // The command's document, with the properties blocks it wrote.
+  json runWriting(const std::string &line, int *status, std::vector<VX_LD_PROP> *written) {
+    emu::startRequestTrace();
+    json doc = runJson(line, status);
+    *written = writes(emu::requestTrace());
+    emu::stopRequestTrace();
+    return doc;
+  }
   // The properties blocks the command wrote, in order.
   std::vector<VX_LD_PROP> writes(const std::vector<emu::TracedRequest> &trace) {
     std::vector<VX_LD_PROP> out;
@@ -382,18 +390,42 @@ TEST_F(VdViews, CacheBypassRefusalsWriteNothing) {
   run("/c0/vall show");  // the first run may settle the file
   for (const Case &c : cases) {
     const std::string before = stateText();
-    emu::startRequestTrace();
     int status = 0;
-    const json doc = runJson(c.line, &status);
-    const auto trace = emu::requestTrace();
-    emu::stopRequestTrace();
+    std::vector<VX_LD_PROP> written;
+    const json doc = runWriting(c.line, &status, &written);
     const json rows = statusRows(doc);
     ASSERT_FALSE(rows.empty()) << c.line;
     if (rows[0]["ErrMsg"] == "Cachebypass is not supported on the Controller..") continue;
     EXPECT_NE(0, status) << c.line;
     EXPECT_EQ(c.message, rows[0]["ErrMsg"]) << c.line;
     EXPECT_EQ(1u, rows.size()) << "the drive's later options are skipped";
-    EXPECT_TRUE(writes(trace).empty()) << c.line;
+    EXPECT_TRUE(written.empty()) << c.line;
+    EXPECT_EQ(before, stateText()) << c.line;
+  }
+}
+
+TEST_F(VdViews, TwoNamesAreRefusedBeforeAnyDriveIsTouched) {
+  // The row names the first drive of the command (of the list, for every drive) and the
+  // second name; the exit status is the failure byte.
+  const struct {
+    const char *line;
+    int vd;
+  } cases[] = {{"/c0/v1 set name=a name=b", 1}, {"/c0/vall set name=a name=b", 0}};
+  run("/c0/vall show");  // the first run may settle the file
+  for (const auto &c : cases) {
+    const std::string before = stateText();
+    int status = 0;
+    std::vector<VX_LD_PROP> written;
+    const json doc = runWriting(c.line, &status, &written);
+    EXPECT_EQ(255, status) << c.line;
+    EXPECT_EQ("None", doc["Command Status"]["Description"]) << c.line;
+    const json rows = statusRows(doc);
+    ASSERT_EQ(1u, rows.size()) << c.line;
+    EXPECT_EQ(c.vd, rows[0]["VD"]) << c.line;
+    EXPECT_EQ("Name", rows[0]["Property"]) << c.line;
+    EXPECT_EQ("b", rows[0]["Value"]) << c.line;
+    EXPECT_EQ("Multiple names not accepted.", rows[0]["ErrMsg"]) << c.line;
+    EXPECT_TRUE(written.empty()) << c.line;
     EXPECT_EQ(before, stateText()) << c.line;
   }
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "data/controller/adapter_data.h"
 #include "data/controller/adapter_data_vki.h"
+#include "model/adapter_data.h"
 
 namespace adapter_data_interface_test {
 

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "data/config/cfg_view.h"
-#include "data/config/rm_data_factory.h"
 #include "data/config/rm_data_vki.h"
 #include "data/config/vki_data.h"
 #include "model/adapter.h"
 #include "model/physical_device.h"
+#include "model/raid_element_factory.h"
+#include "model/rm_data_factory.h"
 #include "tests/data/data_test_support.h"
 #include "wire/vki/list_views.h"
 
@@ -231,12 +232,26 @@ TEST_F(ConfigDataTest, SameInstancePerControllerAndReleaseLeavesTheOthers) {
   EXPECT_EQ(nullptr, VkiData::getInstance(nullptr));
 }
 
+// The model knows the data objects only by what they registered: an empty registry makes
+// nothing, the process's holds the one creator the data objects registered before main ran,
+// and the element creators are registered once however often they are asked.
 TEST(RmDataFactoryTest, EmptyFactoryCreatesNothing) {
   RmDataFactory empty;
   EXPECT_EQ(nullptr, empty.create(nullptr));
+  EXPECT_EQ(1, RmDataFactory::getInstance()->creatorCount());
   registerModelFactories();
   registerModelFactories(); // once only
   EXPECT_EQ(1, RmDataFactory::getInstance()->creatorCount());
+  for (uint8_t kind = RAID_ELEMENT_ADAPTER; kind <= RAID_ELEMENT_SPAN; ++kind) {
+    EXPECT_EQ(1, RaidElementFactory::getInstance()->creatorCount(kind)) << int(kind);
+  }
+}
+
+TEST_F(ConfigDataTest, TheRegistryMakesTheControllersConfigurationData) {
+  std::unique_ptr<RmData> made(RmDataFactory::getInstance()->create(controller.get()));
+  ASSERT_NE(nullptr, made);
+  EXPECT_NE(nullptr, dynamic_cast<RmDataVki *>(made.get()));
+  EXPECT_EQ(controller.get(), made->getController());
 }
 
 TEST_F(ConfigDataTest, InitializeRebuildsOneDriveList) {

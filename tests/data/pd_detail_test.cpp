@@ -275,6 +275,54 @@ TEST_F(PdDetailTest, BridgeRows) {
   EXPECT_FALSE(section(12, "Policies/Settings").contains("SasSataBridge Vendor"));
 }
 
+// An NVMe drive takes its serial number and model from its Identify Controller data, and
+// names its path by its WWID.
+TEST_F(PdDetailTest, NvmeDriveIsNamedByItsIdentifyData) {
+  editDrive(15, [](nlohmann::json &d) {
+    d["interface"] = "NVMe";
+    d["model"] = "VX-NVME-SSD3T2";
+    d["serial"] = "NV0A1B2C3D";
+  });
+  const nlohmann::json attributes = section(15, "Device attributes");
+  EXPECT_EQ("NV0A1B2C3D          ", attributes["SN"]);
+  EXPECT_EQ("VX-NVME-SSD3T2                          ", attributes["Model"]);
+  EXPECT_FALSE(attributes.contains("Model Number"));
+  const nlohmann::json ports = section(15, "Policies/Settings")["Port Information"];
+  ASSERT_EQ(1u, ports.size());
+  EXPECT_TRUE(ports[0].contains("WWID")) << ports;
+  EXPECT_FALSE(ports[0].contains("SAS address")) << ports;
+}
+
+// The connector's member, the port and box, and the enclosure position's name follow the
+// enclosure's connection kind and type.
+TEST_F(PdDetailTest, AttachmentFollowsTheEnclosure) {
+  struct Case {
+    const char *what;
+    nlohmann::json enclosure;
+    std::vector<const char *> present;  // Device attributes members
+    std::vector<const char *> absent;
+    const char *position;  // the Policies/Settings member of the enclosure position
+  } cases[] = {
+      {"backplane", {}, {"Connector Name"}, {"IOM Port number", "Port Number", "Box"}, "Enclosure position"},
+      {"IOM", {{"position_kind", 3}}, {"IOM Port number"}, {"Connector Name", "Port Number"}, "Enclosure position"},
+      {"chassis slot", {{"position_kind", 2}}, {}, {"Connector Name", "IOM Port number"}, "Chassis slot ID"},
+      {"carrier managed", {{"type", 4}}, {"Connector Name", "Port Number", "Box"}, {"IOM Port number"},
+       "Enclosure position"},
+  };
+  for (const Case &c : cases) {
+    machine.edit([&](nlohmann::json &m) {
+      nlohmann::json &e = test_support::raidController(m)["enclosures"][0];
+      e.erase("position_kind");
+      e["type"] = 2;
+      if (c.enclosure.is_object()) e.merge_patch(c.enclosure);
+    });
+    const nlohmann::json attributes = section(8, "Device attributes");
+    for (const char *member : c.present) EXPECT_TRUE(attributes.contains(member)) << c.what << ": " << member;
+    for (const char *member : c.absent) EXPECT_FALSE(attributes.contains(member)) << c.what << ": " << member;
+    EXPECT_TRUE(section(8, "Policies/Settings").contains(c.position)) << c.what;
+  }
+}
+
 TEST_F(PdDetailTest, RawDataOfASataDriveWhoseIdentifyFails) {
   PdDataVki pd(controller.get(), new PdIdVki(0xFF, 0xFF, 11, 0xFFFF));
   std::string raw;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/config/array_data_vki.h"
 #include "data/config/cfg_view.h"
 #include "data/config/vki_data.h"
 #include "model/array.h"

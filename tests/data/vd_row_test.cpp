@@ -7,11 +7,11 @@
 #include <string>
 
 #include "core/run_flags.h"
-#include "data/drive/row_text.h"
+#include "core/size_format.h"
 #include "data/vd/vd_data_vki.h"
+#include "model/virtual_disk.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/pd_test_support.h"
-#include "model/virtual_disk.h"
 
 namespace vd_row_test {
 

@@ -160,6 +160,39 @@ TEST_F(Writer, ASpannedDriveTakesTheTemplatesLevelOnOneArrayPerSpan) {
   EXPECT_EQ(999936u, ld->span[1].num_blocks);  // the whole drives, on the strip
 }
 
+TEST_F(Writer, UnevenMirrorSpansShareTheSizeOverEveryDrive) {
+  // With the shared RAID 1E layout a sized drive of uneven spans of mirrors is one RAID 1E
+  // over all five drives: no drive count per span, each span the share of all drives.
+  machine.edit([](nlohmann::json &m) { raidController(m)["adapter_operations3"] = "0x3113EBCF"; });
+  RaidManager *m = built();
+  VirtualDisk *mirror = model_test::vdOf(m, 1);
+  ASSERT_NE(nullptr, mirror);
+  ArrayList<PhysicalDevice *> first(4), second(4);
+  for (int slot : {8, 9, 10}) first.add(drive(slot));
+  for (int slot : {11, 6}) second.add(drive(slot));
+  ArrayList<ArrayList<PhysicalDevice *> *> spans(4);
+  spans.add(&first);
+  spans.add(&second);
+  VdCreateParams params;
+  params.size = 500000;
+  params.max_size = 2000000;
+  params.io_policy = 1;  // direct I/O: the current policy is the template's
+  uint8_t templateCurrent = 0;
+  ASSERT_EQ(0u, mirror->getCurrentCachePolicy(&templateCurrent));
+  ASSERT_EQ(0u, m->CreateSvd(mirror, &spans, &params));
+  const Config config = readConfig();
+  const VX_LD_CONFIG *ld = config.view().findLd(2);
+  ASSERT_NE(nullptr, ld);
+  EXPECT_EQ(VX_PRL_RAID1E, ld->parameters.prl);
+  EXPECT_EQ(0, ld->parameters.rlq);
+  EXPECT_EQ(0, ld->parameters.num_drives);
+  EXPECT_EQ(2, ld->parameters.span_depth);
+  EXPECT_EQ(templateCurrent, ld->properties.current_cache_policy);
+  EXPECT_EQ(0, ld->properties.default_cache_policy & VX_LD_CACHE_CACHED_IO);
+  EXPECT_EQ(200000u, ld->span[0].num_blocks);  // 500,000 blocks twice over five drives
+  EXPECT_EQ(200000u, ld->span[1].num_blocks);
+}
+
 TEST_F(Writer, NewArraysTakeTheSmallestFreeRefs) {
   // The second array carries ref 3: "the array count" would give the new array ref 2 and the
   // next one 3, which is taken.

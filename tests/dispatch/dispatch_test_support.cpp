@@ -9,6 +9,7 @@
 #include "core/json_writer.h"
 #include "core/output_mode.h"
 #include "core/text_sink.h"
+#include "data/config/array_data_vki.h"
 #include "dispatch/cp_registration.h"
 #include "dispatch/cp_registry.h"
 #include "dispatch/processor_sets.h"

@@ -333,9 +333,9 @@ TEST_F(EmulatedLibrary, BusyDriverIsTriedThreeTimesAndOtherFailuresOnce) {
   }
 }
 
-// A port that cannot be opened for lack of rights ends discovery with 0x802B, even after
-// an adapter was found on a port before it; the library stays shut. A port that is merely
-// missing is passed over.
+// A port that cannot be opened for lack of rights ends discovery with TL_ERR_PORT_ACCESS_DENIED,
+// even after an adapter was found on a port before it; the library stays shut. A port that is
+// merely missing is passed over.
 TEST_F(EmulatedLibrary, PortWithoutRightsStopsDiscoveryAndAMissingOneIsPassedOver) {
   for (const Copy &c : kCopies) {
     SCOPED_TRACE(c.name);
@@ -748,6 +748,194 @@ TEST_F(EmulatedLibrary, APsocVersionReadOnceIsKeptWithoutAFailureLine) {
     EXPECT_EQ(!c.logged, std::find(later.begin(), later.end(), "PSOC=12030405") != later.end());
     const std::string log = testsupport::readFile(dir.file("tarnlibdebugit.txt"));
     EXPECT_EQ(c.logged, log.find("GetCtrlInfoFunc: psocReadVersion failed rval1") != std::string::npos) << log;
+  }
+}
+
+namespace {
+
+// A fault on the config reads of one page (type, number) of the controller record: the first
+// `count` of them fail. A failure of this kind is not held for the command's later reads.
+json recordFault(const Copy &c, int page, int number, int count = 1) {
+  return {{"port", c.port}, {"mpi_function", "config"}, {"page", page}, {"page_number", number},
+          {"config_action", 1}, {"action", "ioc_status"}, {"ioc_status", 0x23}, {"count", count}};
+}
+
+json uploadFault(const Copy &c, int imageType) {
+  return {{"port", c.port}, {"mpi_function", "fw_upload"}, {"image_type", imageType},
+          {"action", "ioc_status"}, {"ioc_status", 0x23}, {"count", 1}};
+}
+
+}  // namespace
+
+// Each read of the controller record failing once. The reads it cannot do without end it with
+// the read's status; every other failure leaves that part's fields as an adapter without the
+// page has them, logs it or not, and the rest of the record is the sound one byte for byte.
+TEST_F(EmulatedLibrary, ControllerRecordAfterEachFailedRead) {
+  using mpi_wire::kMpiExtPageTypeSasIoUnit;
+  using mpi_wire::kMpiPageTypeIoc;
+  using mpi_wire::kMpiPageTypeIoUnit;
+  using mpi_wire::kMpiPageTypeManufacturing;
+  using mpi_wire::kMpiPageTypeRaidVolume;
+  namespace at = vx_ctrl_info_lib;
+  struct Case {
+    const char *name;
+    const Copy &copy;
+    json fault;
+    const char *logged; // the error line it logs (nullptr: none looked for)
+    std::function<void(VX_CTRL_INFO &)> change; // the sound record's fields that differ
+  };
+  const auto noImage = [](const char *name) {
+    return [name](VX_CTRL_INFO &r) {
+      const uint32_t n = std::min<uint32_t>(r.image_component_count, 8);
+      for (uint32_t i = 0; i < n; ++i) {
+        if (std::strncmp(r.image_component[i].name, name, sizeof r.image_component[i].name) != 0) continue;
+        std::memmove(&r.image_component[i], &r.image_component[i + 1], (7 - i) * sizeof r.image_component[i]);
+        std::memset(&r.image_component[7], 0, sizeof r.image_component[7]);
+        --r.image_component_count;
+        return;
+      }
+      ADD_FAILURE() << "no " << name << " image";
+    };
+  };
+  const auto noTemperatures = [](VX_CTRL_INFO &r) {
+    r.roc_temperature = r.ctrl_temperature = 255;
+    r.hw_present &= ~0xC00u;
+  };
+  // The rates and the automatic rebuild of the properties' copy.
+  const auto noRates = [](VX_CTRL_INFO &r) {
+    r.properties_copy[8] = r.properties_copy[10] = r.properties_copy[11] = 0;
+    r.properties_copy[19] = 0;
+  };
+  const Case cases[] = {
+      {"IT: manufacturing page 9", kIt, recordFault(kIt, kMpiPageTypeManufacturing, 9),
+       "GetManufacturingPage9 failed rval", [](VX_CTRL_INFO &r) { r.adapter_operations6 = 0; }},
+      {"IT: IO unit page 7", kIt, recordFault(kIt, kMpiPageTypeIoUnit, 7), "Get IOUnitPage7 failed rval",
+       [&](VX_CTRL_INFO &r) {
+         noTemperatures(r);
+         vx_ctrl_info_lib::put<uint8_t>(&r, at::kPcieSpeed, 0);
+       }},
+      {"IT: IO unit page 0", kIt, recordFault(kIt, kMpiPageTypeIoUnit, 0), "IO Unite Page 0 failed rval",
+       noImage("NVDATA")},
+      {"IT: the firmware upload", kIt, uploadFault(kIt, 1), "Getfirmware version failed rval", noImage("APP ")},
+      {"IT: the flash size", kIt, uploadFault(kIt, 10), nullptr, [](VX_CTRL_INFO &r) { r.flash_size = 0; }},
+      {"IT: SAS IO unit page 1", kIt, recordFault(kIt, kMpiExtPageTypeSasIoUnit, 1), "GetSasIOUnitPage1 failed",
+       [](VX_CTRL_INFO &r) { r.pd_mix_support &= ~0x3u; }},
+      {"IT: manufacturing page 7", kIt, recordFault(kIt, kMpiPageTypeManufacturing, 7),
+       "Error getting Man page 7", [](VX_CTRL_INFO &r) { r.adapter_operations &= ~0x200000u; }},
+      {"IR3: IOC page 6", kIr3, recordFault(kIr3, kMpiPageTypeIoc, 6), "GetIOCPage6 failed rval",
+       [](VX_CTRL_INFO &r) { r.max_lds = 0; r.partitions_in_ddf = 0; }},
+      // A page read again within the record is read again only after a failure.
+      {"IR3: IOC page 6, both reads", kIr3, recordFault(kIr3, kMpiPageTypeIoc, 6, 2), "GetIOCPage6 failed rval",
+       [](VX_CTRL_INFO &r) {
+         r.max_lds = r.partitions_in_ddf = 0;
+         // The RAID limits an adapter without the page has: RAID 0 of 2..8 drives, RAID 1E
+         // (and the levels counted as it) of 3..8, one hot spare.
+         r.raid_level_limits[VX_RAID_LIMIT_RAID0] = 130;
+         r.raid_level_limits[VX_RAID_LIMIT_RAID1E] = r.raid_level_limits[VX_RAID_LIMIT_LEVEL35] = 131;
+         vx_ctrl_info_lib::put<uint16_t>(&r, at::kMaxGlobalHotSpares, 1);
+         r.max_arms = 8;
+       }},
+      {"IR3: a volume page", kIr3, recordFault(kIr3, kMpiPageTypeRaidVolume, 0), "GetVolumePage0 failed rval",
+       [](VX_CTRL_INFO &r) { r.ld_present_count = 0; }},
+      {"IR3: IO unit page 7", kIr3, recordFault(kIr3, kMpiPageTypeIoUnit, 7), "Get IOUnitPage7 failed rval",
+       noTemperatures},
+      // The IR3 copy does not log a failed IO unit page 0.
+      {"IR3: IO unit page 0", kIr3, recordFault(kIr3, kMpiPageTypeIoUnit, 0), nullptr, noImage("NVDATA")},
+      {"IR3: SAS IO unit page 1", kIr3, recordFault(kIr3, kMpiExtPageTypeSasIoUnit, 1), "GetSasIOUnitPage1 failed",
+       [](VX_CTRL_INFO &r) { r.pd_mix_support &= ~0x3u; }},
+      {"IR3: manufacturing page 4 of the properties", kIr3, recordFault(kIr3, kMpiPageTypeManufacturing, 4),
+       nullptr, noRates},
+      {"IR3: manufacturing page 4, both reads", kIr3, recordFault(kIr3, kMpiPageTypeManufacturing, 4, 2),
+       nullptr, noRates},
+      {"IR3: manufacturing page 10 of the properties", kIr3,
+       recordFault(kIr3, kMpiPageTypeManufacturing, 10), nullptr, [](VX_CTRL_INFO &) {}},
+      {"IR3: manufacturing page 10, both reads", kIr3,
+       recordFault(kIr3, kMpiPageTypeManufacturing, 10, 2), nullptr, [](VX_CTRL_INFO &) {}},
+      {"IR3: manufacturing page 7", kIr3, recordFault(kIr3, kMpiPageTypeManufacturing, 7),
+       "Error getting Man page 7", [](VX_CTRL_INFO &r) { r.adapter_operations &= ~0x200000u; }},
+  };
+  ASSERT_EQ(TL_SUCCESS, init(kIt));
+  ASSERT_EQ(TL_SUCCESS, init(kIr3));
+  TL_STATUS status = 0;
+  const VX_CTRL_INFO soundIt = controllerInfo(kIt, &status);
+  ASSERT_EQ(TL_SUCCESS, status);
+  const VX_CTRL_INFO soundIr3 = controllerInfo(kIr3, &status);
+  ASSERT_EQ(TL_SUCCESS, status);
+  testsupport::TempDir dir;
+  ASSERT_EQ(TL_SUCCESS, tarnlib::CTLDebug_SetDebugDir<tarnlib::ItCopy>(dir.path().c_str()));
+  ASSERT_EQ(TL_SUCCESS, tarnlib::CTLDebug_SetDebugDir<tarnlib::Ir3Copy>(dir.path().c_str()));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool it = &c.copy == &kIt;
+    const std::string logFile = dir.file(it ? "tarnlibdebugit.txt" : "tarnlibdebugir-3.txt");
+    std::remove(logFile.c_str());
+    VX_CTRL_INFO expected = it ? soundIt : soundIr3;
+    c.change(expected);
+    machine.addFault(c.fault);
+    // The record and the pages the last one read are held until the adapter may have changed.
+    tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
+    tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();
+    tarnlib::CTLDebug_SetDebugLevel<tarnlib::ItCopy>(1);
+    tarnlib::CTLDebug_SetDebugLevel<tarnlib::Ir3Copy>(1);
+    const VX_CTRL_INFO info = controllerInfo(c.copy, &status);
+    tarnlib::CTLDebug_SetDebugLevel<tarnlib::ItCopy>(0);
+    tarnlib::CTLDebug_SetDebugLevel<tarnlib::Ir3Copy>(0);
+    EXPECT_EQ(TL_SUCCESS, status);
+    EXPECT_TRUE(machine.state()["faults"].empty()) << "the fault was not used";
+    clearFaults();
+    for (size_t i = 0; i < sizeof info; ++i) {
+      const uint8_t got = reinterpret_cast<const uint8_t *>(&info)[i];
+      const uint8_t want = reinterpret_cast<const uint8_t *>(&expected)[i];
+      EXPECT_EQ(int(want), int(got)) << "byte " << i;
+    }
+    const std::string log = testsupport::readFile(logFile);
+    if (c.logged != nullptr) {
+      EXPECT_NE(std::string::npos, log.find(std::string("GetCtrlInfoFunc: ") + c.logged)) << log;
+    }
+  }
+}
+
+// The reads the record cannot do without: it ends with the read's status, the parts before
+// it filled.
+TEST_F(EmulatedLibrary, ControllerRecordEndsAtAFailedIdentityRead) {
+  using mpi_wire::kMpiExtPageTypeRaidConfig;
+  using mpi_wire::kMpiPageTypeIoc;
+  using mpi_wire::kMpiPageTypeManufacturing;
+  struct Case {
+    const char *name;
+    const Copy &copy;
+    json fault;
+    bool named, serial; // the product name, the serial number filled
+  };
+  const Case cases[] = {
+      {"IT: IOC page 0", kIt, recordFault(kIt, kMpiPageTypeIoc, 0), false, false},
+      {"IT: manufacturing page 0", kIt, recordFault(kIt, kMpiPageTypeManufacturing, 0), false, false},
+      {"IT: manufacturing page 5", kIt, recordFault(kIt, kMpiPageTypeManufacturing, 5), true, false},
+      {"IR3: IOC page 0", kIr3, recordFault(kIr3, kMpiPageTypeIoc, 0), false, false},
+      {"IR3: manufacturing page 0", kIr3, recordFault(kIr3, kMpiPageTypeManufacturing, 0), false, false},
+      {"IR3: manufacturing page 5", kIr3, recordFault(kIr3, kMpiPageTypeManufacturing, 5), true, false},
+      {"IR3: the RAID configuration", kIr3, recordFault(kIr3, kMpiExtPageTypeRaidConfig, 0), true, true},
+  };
+  ASSERT_EQ(TL_SUCCESS, init(kIt));
+  ASSERT_EQ(TL_SUCCESS, init(kIr3));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.addFault(c.fault);
+    // The record and the pages the start read are held until the adapter may have changed.
+    tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
+    tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();
+    TL_STATUS status = 0;
+    const VX_CTRL_INFO info = controllerInfo(c.copy, &status);
+    EXPECT_EQ(0x4023u, status);
+    EXPECT_TRUE(machine.state()["faults"].empty()) << "the fault was not used";
+    clearFaults();
+    EXPECT_EQ(c.named, info.product_name[0] != 0);
+    EXPECT_EQ(c.serial, info.serial_no[0] != 0);
+    EXPECT_EQ(0u, info.image_component_count);
+    EXPECT_EQ(0u, info.pd_mix_support);
+    // A later record is whole again.
+    controllerInfo(c.copy, &status);
+    EXPECT_EQ(TL_SUCCESS, status);
   }
 }
 

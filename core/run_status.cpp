@@ -1,6 +1,5 @@
-#include "dispatch/run_status.h"
+#include "core/run_status.h"
 
-#include "cli/cmd_tool_manager.h"
 #include "core/system.h"
 #include "core/version.h"
 
@@ -22,11 +21,7 @@ void putStatusBlockHead(json::Object &status) {
 }
 
 int32_t printRunStatus(int32_t status, const std::string &description, uint8_t ctrlId) {
-  if (installed() != nullptr) {
-    installed()(status, description, ctrlId);
-  } else {
-    CmdToolManager::getInstance()->printStatus(static_cast<uint32_t>(status), description, ctrlId);
-  }
+  if (installed() != nullptr) installed()(status, description, ctrlId);
   return 0;
 }
 

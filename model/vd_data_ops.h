@@ -3,7 +3,7 @@
 // VirtualDisk facade are all expanded from it.
 //
 // Each row: OP(state, result type, name, (parameters), (arguments)), as in
-// data/drive/pd_data_ops.h: BUILT rows have their bodies in data/vd/, PENDING rows answer
+// model/pd_data_ops.h: BUILT rows have their bodies in data/vd/, PENDING rows answer
 // "not supported" in their result shape until the task that builds them turns them to BUILT.
 // The deleting destructor is the first slot; it is declared by hand in VdData.
 //

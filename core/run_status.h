@@ -13,11 +13,15 @@
 typedef int32_t (*RunStatusPrinter)(int32_t status, const std::string &description,
                                     uint8_t ctrlId);
 
-// Prints through the installed printer, else through the command manager; always 0.
+// Prints through the installed printer (nothing without one); always 0.
 int32_t printRunStatus(int32_t status, const std::string &description, uint8_t ctrlId);
-// Installs a printer in the command manager's place; null restores it. Answers the previous
-// one.
+// Installs the printer: the command manager installs its own before main runs
+// (cli/cmd_tool_manager_run.cpp). Answers the previous one.
 RunStatusPrinter setRunStatusPrinter(RunStatusPrinter printer);
+// A file-scope object that installs its printer before main runs.
+struct RunStatusPrinterInstall {
+  explicit RunStatusPrinterInstall(RunStatusPrinter printer) { setRunStatusPrinter(printer); }
+};
 
 // "CLI Version" and "Operating system", the first members of every status block.
 void putStatusBlockHead(json::Object &status);

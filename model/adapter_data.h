@@ -11,7 +11,7 @@
 #include "core/json.h"
 #include "core/list.h"
 #include "core/status.h"
-#include "data/controller/adapter_data_ops.h"
+#include "model/adapter_data_ops.h"
 #include "model/raid_element_data.h"
 #include "wire/vki/ctrl_bbu.h"
 #include "wire/vki/ctrl_bios.h"

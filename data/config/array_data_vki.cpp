@@ -1,4 +1,4 @@
-#include "data/config/array_data.h"
+#include "data/config/array_data_vki.h"
 
 #include <cstring>
 

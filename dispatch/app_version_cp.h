@@ -1,7 +1,6 @@
 // The version processor: prints the version banner for each parsed object of the legacy
 // version query, after a firmware command to the controller the object names.
-#ifndef KORB_CLI_APP_VERSION_CP_H
-#define KORB_CLI_APP_VERSION_CP_H
+#pragma once
 
 #include <cstdint>
 
@@ -25,5 +24,3 @@ class AppVersionCp : public CommandProcessor {
   int32_t processParsed(CpController *controller, ParsedObject *parsed) override;
   int32_t process(CpController *controller, CmdObject *command) override;
 };
-
-#endif  // KORB_CLI_APP_VERSION_CP_H

@@ -1,6 +1,5 @@
-#include "data/config/rm_data_factory.h"
+#include "model/rm_data_factory.h"
 
-#include "data/config/rm_data_vki.h"
 #include "model/adapter.h"
 #include "model/array.h"
 #include "model/disk_group.h"
@@ -25,6 +24,11 @@ RmData *RmDataFactory::create(Controller *controller) {
     }
   }
   return nullptr;
+}
+
+RmDataRegistration::RmDataRegistration(RmData *(*create)(Controller *controller)) {
+  RmDataFactory::getInstance()->registerCreator(
+      makeFunctor(static_cast<RmDataCreator *>(nullptr), create));
 }
 
 namespace {
@@ -53,9 +57,4 @@ void registerModelFactories() {
   registerElement(elements, RAID_ELEMENT_DISK_GROUP, &DiskGroup::create);
   registerElement(elements, RAID_ELEMENT_SPARE, &Spare::create);
   registerElement(elements, RAID_ELEMENT_SPAN, &Span::create);
-  RmDataFactory *factory = RmDataFactory::getInstance();
-  if (factory != nullptr) {
-    factory->registerCreator(
-        makeFunctor(static_cast<RmDataCreator *>(nullptr), &RmDataVki::create));
-  }
 }

@@ -7,14 +7,14 @@
 
 #include "core/json.h"
 #include "core/list.h"
-#include "data/config/data_not_supported.h"
-#include "data/vd/vd_data_ops.h"
-#include "data/vd/vd_geometry.h"
+#include "model/data_not_supported.h"
 #include "model/raid_element_data.h"
+#include "model/vd_data_ops.h"
 #include "wire/vki/vx_ld_info.h"
 
 class PhysicalDevice;
 class Span;
+struct VdDateTime;
 
 class VdData : public RaidElementData {
  public:

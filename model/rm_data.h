@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "core/list.h"
-#include "data/config/data_not_supported.h"
-#include "data/config/rm_data_ops.h"
+#include "model/data_not_supported.h"
+#include "model/rm_data_ops.h"
 #include "wire/vki/vx_cfg_lists.h"
 #include "wire/vki/vx_encl_list.h"
 #include "wire/vki/vx_pd_info.h"

@@ -1,6 +1,6 @@
 // The operations of the configuration-data interface (RmData), in slot order, as one list:
 // the interface, the declarations of RmDataVki and the forwarders of the RAID manager can be
-// expanded from it. Rows as in data/drive/pd_data_ops.h: OP(state, result, name, (parameters),
+// expanded from it. Rows as in model/pd_data_ops.h: OP(state, result, name, (parameters),
 // (arguments)); PENDING rows answer "not supported" in their result shape until the task that
 // builds them turns them to BUILT. The deleting destructor is declared by hand in RmData.
 //

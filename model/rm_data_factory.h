@@ -1,6 +1,8 @@
 // RmDataFactory: the registry of RmData creators. create asks them in registration order and
-// answers the first RmData; registerModelFactories registers this family's creators (and the
-// element creators of the RAID model) once, before the first RAID manager is made.
+// answers the first RmData. The data objects register their creator before main runs
+// (data/config/rm_data_vki.cpp); the model knows only this interface.
+// registerModelFactories registers the element creators of the RAID model once, before the
+// first RAID manager is made.
 #pragma once
 
 #include "core/functor.h"
@@ -28,6 +30,11 @@ class RmDataFactory {
   ArrayList<RmDataCreator> creators_;
 };
 
-// Registers, once per process, the element creators with RaidElementFactory (in kind order)
-// and RmDataVki::create with RmDataFactory.
+// A file-scope object of the data objects: registers their creator with the process's
+// registry before main runs.
+struct RmDataRegistration {
+  explicit RmDataRegistration(RmData *(*create)(Controller *controller));
+};
+
+// Registers, once per process, the element creators with RaidElementFactory (in kind order).
 void registerModelFactories();

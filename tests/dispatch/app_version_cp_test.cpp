@@ -1,4 +1,4 @@
-#include "cli/app_version_cp.h"
+#include "dispatch/app_version_cp.h"
 
 #include <gtest/gtest.h>
 

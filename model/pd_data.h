@@ -7,8 +7,8 @@
 
 #include "core/json.h"
 #include "core/list.h"
-#include "data/config/data_not_supported.h"
-#include "data/drive/pd_data_ops.h"
+#include "model/data_not_supported.h"
+#include "model/pd_data_ops.h"
 #include "model/raid_element_data.h"
 #include "wire/vki/vx_pd_info.h"
 

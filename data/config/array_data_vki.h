@@ -1,15 +1,12 @@
-// The data behind an array element: ArrayData, the interface the Array element asks, and
-// ArrayDataVki, its form for firmware-frame controllers, which keeps its own copy of the
-// array record of the configuration (standard 288-byte or extended 544-byte layout) and its
-// ArrayIdVki.
+// ArrayDataVki: the data behind an array element for firmware-frame controllers, which keeps
+// its own copy of the array record of the configuration (standard 288-byte or extended
+// 544-byte layout) and its ArrayIdVki.
 #pragma once
 
 #include <cstdint>
 
-#include "model/raid_element_data.h"
+#include "model/array_data.h"
 #include "wire/vki/vx_cfg_data.h"
-
-class ArrayId : public RaidElementId {};
 
 class ArrayIdVki : public ArrayId {
  public:
@@ -18,26 +15,6 @@ class ArrayIdVki : public ArrayId {
 
  private:
   uint16_t arrayRef_;
-};
-
-// Every query answers a status (0, a firmware status, or 0xFFFFFFFF when the record is not
-// there); values are written only on success.
-class ArrayData : public RaidElementData {
- public:
-  ~ArrayData() override {}
-  // Blocks the array uses on each of its drives.
-  virtual uint32_t getSize(uint64_t *size) = 0;
-  virtual uint32_t getArrayRef(uint16_t *arrayRef) = 0;
-  // The controller's limit of virtual drives per array.
-  virtual uint32_t getMaxLdPerArray(uint8_t *count) = 0;
-  // 1 when no array record backs the element; always status 0.
-  virtual uint32_t isRecordMissing(uint8_t *missing) = 0;
-  // Sends the array record with the new size to the controller; the record takes the size
-  // once the controller accepted it.
-  virtual uint32_t resize(uint64_t newSize) = 0;
-
- protected:
-  ArrayData(Controller *controller, RaidOwnedObject *id) : RaidElementData(controller, id) {}
 };
 
 class ArrayDataVki : public ArrayData {
