@@ -19,6 +19,16 @@ uint32_t readCtrlInfo(uint32_t type, uint32_t ctrlId, VX_CTRL_INFO *info) {
   return dp->processLibCommand(&block);
 }
 
+bool copyStarted(uint32_t type) { return TarnlibItDp::existing(type) != nullptr; }
+
+void completeStart(uint32_t type) {
+  if (TarnlibItDp *dp = TarnlibItDp::existing(type)) dp->completeStart();
+}
+
+void startSummaryRun(uint32_t type) {
+  if (TarnlibItDp *dp = TarnlibItDp::existing(type)) dp->startSummaryRun();
+}
+
 uint32_t shutDown(uint32_t type) {
   TarnlibItDp *dp = TarnlibItDp::existing(type);
   if (dp == nullptr || dp->isLibReady() == 0) return 0;

@@ -21,8 +21,8 @@ constexpr uint8_t kDesignatorNaa = 3;
 
 // Opens disk N as the mapper does: read and write, shared, an existing disk only.
 platform::DeviceHandle openDisk(uint32_t disk) {
-  char path[32];
-  std::snprintf(path, sizeof path, "\\\\.\\PhysicalDrive%u", disk);
+  char path[platform::kDevicePathRoom];
+  platform::diskPath(disk, path);
   return platform::openDevice(path, platform::kShareReadWrite);
 }
 

@@ -71,11 +71,27 @@ TarnlibItDp::TarnlibItDp(const std::string &libraryName, const std::string &entr
   if (libraryName == kIr3Library && g_ir3Entry != nullptr) entry_ = g_ir3Entry;
   if (libraryName == kItLibrary && g_itEntry != nullptr) entry_ = g_itEntry;
   ready_ = 1;
+  if (start(SummaryStart != 0 ? TL_INIT_FOR_SUMMARY : 0) != 0) ready_ = 0;
+  summaryStart_ = ready_ != 0 && SummaryStart != 0;
+}
+
+uint32_t TarnlibItDp::start(uint8_t flags) {
   TL_CTRL_LIST_S list;
   std::memset(&list, 0, sizeof list);
   TL_LIB_CMD_PARAM_S init = makeTlBlock(TL_SYSTEM_CMD_TYPE, TL_INIT_LIB, 0, &list, sizeof list);
   init.reserved = 1;
-  if (processLibCommand(&init) != 0) ready_ = 0;
+  init.cmdParam_1b[0] = flags;
+  return processLibCommand(&init);
+}
+
+void TarnlibItDp::completeStart() {
+  if (!summaryStart_) return;
+  summaryStart_ = false;
+  start(TL_INIT_COMPLETE_START);
+}
+
+void TarnlibItDp::startSummaryRun() {
+  if (summaryStart_) start(TL_INIT_SUMMARY_RUN);
 }
 
 TarnlibItDp::~TarnlibItDp() = default;

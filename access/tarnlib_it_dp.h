@@ -37,6 +37,16 @@ class TarnlibItDp : public DataProvider {
   // One block to the entry: the library's status, 1 when no entry is bound.
   uint32_t processLibCommand(TL_LIB_CMD_PARAM_S *block);
   uint8_t isLibReady() const { return ready_; }
+  // Whether the copy was started for a summary and that start was not completed through
+  // completeStart.
+  bool startedForSummary() const { return summaryStart_; }
+  // Completes the copy's start for a summary as it stands (TL_INIT_COMPLETE_START): asked at
+  // once after the start, when nothing but a summary's reads went to the copy meanwhile.
+  void completeStart();
+  // Takes the rest of the copy's start for a summary but its event registration
+  // (TL_INIT_SUMMARY_RUN): asked at once after the start, in place of completeStart, when the
+  // run's command is one adapter's summary.
+  void startSummaryRun();
   const std::string &libraryName() const { return libraryName_; }
 
   // Tests: the entries the two library names bind (null: the library's own), and dropping
@@ -45,10 +55,14 @@ class TarnlibItDp : public DataProvider {
   static void resetForTests();
 
  private:
+  // TL_INIT_LIB with the given first parameter byte: the library's status.
+  uint32_t start(uint8_t flags);
+
   std::string libraryName_;
   std::string entryName_;
   Entry entry_ = nullptr;
   uint8_t ready_ = 0;
+  bool summaryStart_ = false;
 };
 
 // A library request carried through Controller::sendCommand: the caller's block, which

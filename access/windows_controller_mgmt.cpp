@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "access/controller.h"
 #include "access/controller_detect.h"
@@ -152,9 +153,12 @@ ArrayList<ControllerId *> *WindowsControllerExplorer::explore(
     return nullptr;
   }
   discoveryIncomplete = false;
+  // The ports found stay open until the sweep ends: the sweep looks at the ports as they
+  // stand together, and the ones after a port found are asked while it is held.
+  std::vector<platform::DeviceHandle> opened;
   for (int port = 0; port < kPortCount; ++port) {
-    char path[24] = {};  // room for any int
-    std::snprintf(path, sizeof path, "\\\\.\\scsi%d:", port);
+    char path[platform::kDevicePathRoom];
+    platform::portPath(static_cast<uint32_t>(port), path);
     platform::DeviceHandle handle = platform::openDevice(path, platform::kShareNone);
     if (handle == platform::kInvalidDevice) {
       if (!platform::isNoSuchDevice(platform::lastSystemError())) discoveryIncomplete = true;
@@ -162,11 +166,16 @@ ArrayList<ControllerId *> *WindowsControllerExplorer::explore(
     }
     WindowsCtrlId *id = nullptr;
     probePort(path, handle, &id);
-    platform::closeDevice(handle);
+    try {
+      opened.push_back(handle);
+    } catch (const std::bad_alloc &) {
+      platform::closeDevice(handle);
+    }
     if (id != nullptr) {
       scanned->add(id);
     }
   }
+  for (platform::DeviceHandle handle : opened) platform::closeDevice(handle);
   ids_ = scanned;
   if (scanned->getCount() == 0) {
     delete scanned;

@@ -2,6 +2,10 @@
 // valid in the lookup context wins; the first-word rows (context 0) come first.
 #include "cli/keyword_table.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "cli/parser_context.h"
 #include "cli/token_ids.h"
 
@@ -535,13 +539,57 @@ const KeywordEntry kCurrentKeywords[] = {
     KORB_ANY_CONTEXT_WORDS(KORB_ANY_CONTEXT_ROW, KORB_NO_ROW, KORB_ANY_CONTEXT_ROW)};
 const unsigned kCurrentKeywordCount = sizeof(kCurrentKeywords) / sizeof(kCurrentKeywords[0]);
 
+namespace {
+
+unsigned char upperAscii(char c) {
+  const unsigned char x = static_cast<unsigned char>(c);
+  return x >= 'a' && x <= 'z' ? static_cast<unsigned char>(x - 'a' + 'A') : x;
+}
+
+// Whether the row answers the word in the context, and its codes when it does.
+bool takeRow(const KeywordEntry &row, uint32_t context, const char *word, uint32_t *token,
+             uint32_t *secondCode) {
+  if (row.context != context && row.context != kKeywordAnyContext) return false;
+  if (!keywordEquals(row.keyword, word)) return false;
+  *token = row.token;
+  if (secondCode != nullptr) *secondCode = row.secondCode;
+  return true;
+}
+
+// A table's rows by the first letter of their keyword, in the table's order within a letter:
+// the lookup of a word reads only the rows that may answer it, the first of them first.
+class FirstLetterIndex {
+ public:
+  FirstLetterIndex(const KeywordEntry *table, unsigned rows) : table_(table), order_(rows) {
+    unsigned next[kLetters + 1] = {};
+    for (unsigned i = 0; i < rows; ++i) ++next[upperAscii(table[i].keyword[0]) + 1];
+    for (unsigned c = 0; c < kLetters; ++c) next[c + 1] += next[c];
+    std::copy(std::begin(next), std::end(next), start_);
+    for (unsigned i = 0; i < rows; ++i) order_[next[upperAscii(table[i].keyword[0])]++] = i;
+  }
+  bool lookup(uint32_t context, const char *word, uint32_t *token, uint32_t *secondCode) const {
+    *token = TOKEN_UNKNOWN;
+    if (word == nullptr) return false;
+    const unsigned char first = upperAscii(*word);
+    for (unsigned k = start_[first]; k < start_[first + 1]; ++k) {
+      if (takeRow(table_[order_[k]], context, word, token, secondCode)) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr unsigned kLetters = 256;
+  const KeywordEntry *table_;
+  std::vector<unsigned> order_;
+  unsigned start_[kLetters + 1];
+};
+
+}  // namespace
+
 bool keywordEquals(const char *a, const char *b) {
   for (;; ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a);
-    unsigned char y = static_cast<unsigned char>(*b);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return false;
+    const unsigned char x = upperAscii(*a);
+    if (x != upperAscii(*b)) return false;
     if (x == 0) return true;
   }
 }
@@ -551,18 +599,16 @@ bool lookupKeywordIn(const KeywordEntry *table, unsigned rows, uint32_t context,
   *token = TOKEN_UNKNOWN;
   if (word == nullptr) return false;
   for (unsigned i = 0; i < rows; ++i) {
-    const KeywordEntry &row = table[i];
-    if (row.context != context && row.context != kKeywordAnyContext) continue;
-    if (!keywordEquals(row.keyword, word)) continue;
-    *token = row.token;
-    if (secondCode != nullptr) *secondCode = row.secondCode;
-    return true;
+    if (takeRow(table[i], context, word, token, secondCode)) return true;
   }
   return false;
 }
 
 bool lookupKeyword(uint32_t context, const char *word, uint32_t *token, uint32_t *secondCode) {
-  if (NewSyntaxMode == 0)
-    return lookupKeywordIn(kLegacyKeywords, kLegacyKeywordCount, context, word, token, secondCode);
-  return lookupKeywordIn(kCurrentKeywords, kCurrentKeywordCount, context, word, token, secondCode);
+  if (NewSyntaxMode == 0) {
+    static const FirstLetterIndex legacy(kLegacyKeywords, kLegacyKeywordCount);
+    return legacy.lookup(context, word, token, secondCode);
+  }
+  static const FirstLetterIndex current(kCurrentKeywords, kCurrentKeywordCount);
+  return current.lookup(context, word, token, secondCode);
 }

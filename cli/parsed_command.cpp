@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "cli/token_ids.h"
 #include "core/number_text.h"
 #include "core/secret_wipe.h"
 
@@ -64,6 +65,12 @@ void CmdObject::clearParse() {
 }
 
 uint32_t KeyValueList::size() const { return options != nullptr ? options->getCount() : 0; }
+
+bool namesOnlyControllers(const KeyValueList &options) {
+  uint32_t n = options.size();
+  if (n > 0 && options.countKey(TOKEN_LOG_FILE) > 0) --n;
+  return n <= static_cast<uint32_t>(options.countKey(TOKEN_OBJ_CONTROLLER));
+}
 
 int32_t KeyValueList::countKey(uint32_t key) const {
   int32_t count = 0;

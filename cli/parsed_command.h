@@ -137,4 +137,8 @@ class KeyValueList {
   const LinkedList<KeyValue *> *options;
 };
 
+// Whether the options name nothing past the controllers (and a log file): the summary form of
+// a controller command ("/cx show").
+bool namesOnlyControllers(const KeyValueList &options);
+
 #endif  // KORB_CLI_PARSED_COMMAND_H

@@ -7,6 +7,7 @@ uint8_t DownloadCommand = 0;
 uint8_t EraseCommand = 0;
 uint8_t SetGetCommand = 0;
 uint8_t VxOnlyRequested = 0;
+uint8_t SummaryStart = 0;
 
 void resetCommandFlags() {
   HelpWordGiven = 0;
@@ -16,4 +17,5 @@ void resetCommandFlags() {
   EraseCommand = 0;
   SetGetCommand = 0;
   VxOnlyRequested = 0;
+  SummaryStart = 0;
 }

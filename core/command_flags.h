@@ -18,6 +18,9 @@ extern uint8_t EraseCommand;
 extern uint8_t SetGetCommand;
 // The command carries VXONLY: the in-house library's data provider is not used.
 extern uint8_t VxOnlyRequested;
+// The command is the system summary (set by its processor before discovery): the in-house
+// library's copies start for a summary (TL_INIT_FOR_SUMMARY).
+extern uint8_t SummaryStart;
 
 // Back to the start values (tests).
 void resetCommandFlags();

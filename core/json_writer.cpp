@@ -179,7 +179,7 @@ struct OutputStartUp {
 }  // namespace
 
 SharedResponseParts &sharedResponseParts() {
-  static SharedResponseParts parts;
+  static SharedResponseParts &parts = *new SharedResponseParts; // the process's end frees it
   return parts;
 }
 

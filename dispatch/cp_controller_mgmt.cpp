@@ -8,11 +8,13 @@
 #include "access/controller_id.h"
 #include "access/controller_mgmt.h"
 #include "access/ctrl_records.h"
+#include "access/library_reads.h"
 #include "cli/build_config.h"
 #include "cli/cmd_tool_manager.h"
 #include "cli/parsed_command.h"
 #include "cli/parser_context.h"
 #include "cli/token_ids.h"
+#include "core/command_flags.h"
 #include "core/ct_message.h"
 #include "core/dispatch_output.h"
 #include "core/json_writer.h"
@@ -36,6 +38,48 @@ const char kIncompleteText[] = "Incomplete configuration data received";
 bool inNewSyntaxMode() { return NewSyntaxMode != 0; }
 
 bool isLibraryType(uint8_t type) { return type == CTRL_ID_TARNLIB_IT || type == CTRL_ID_TARNLIB_IR3; }
+
+// Numbering a command's one controller starts each library copy it reaches for a summary: a
+// copy numbered past serves the command no more, and the copy of the controller found
+// completes its start at once, its drive caches this command's; but for its event
+// registration when the command is that controller's summary, which watches no events.
+class NumberingStarts {
+ public:
+  NumberingStarts() : kept_(SummaryStart) {
+    for (size_t i = 0; i < kCopies; ++i) before_[i] = library_reads::copyStarted(kTypes[i]);
+    SummaryStart = 1;
+  }
+  ~NumberingStarts() { SummaryStart = kept_; }
+  NumberingStarts(const NumberingStarts &) = delete;
+  NumberingStarts &operator=(const NumberingStarts &) = delete;
+
+  // A copy that was up before the numbering started is left as it stands.
+  void found(Controller *controller, bool summary) const {
+    const ControllerId *id = controller->getControllerId();
+    if (id == nullptr) return;
+    for (size_t i = 0; i < kCopies; ++i) {
+      if (kTypes[i] != id->getType() || before_[i]) continue;
+      if (summary) {
+        library_reads::startSummaryRun(kTypes[i]);
+      } else {
+        library_reads::completeStart(kTypes[i]);
+      }
+    }
+  }
+
+ private:
+  static constexpr size_t kCopies = 2;
+  static constexpr uint8_t kTypes[kCopies] = {CTRL_ID_TARNLIB_IT, CTRL_ID_TARNLIB_IR3};
+  uint8_t kept_;
+  bool before_[kCopies] = {};
+};
+
+// "/cx show": the controller's summary.
+bool asksControllerSummary(ParsedObject *command) {
+  const CmdObject *object = dynamic_cast<const CmdObject *>(command);
+  return object != nullptr && object->getSubTokenId() == TOKEN_CPID_CTRL_INFO &&
+         namesOnlyControllers(KeyValueList(*object));
+}
 
 // First words that run without a controller when none can be found: the version query (1)
 // and the help words; for all controllers also the full help.
@@ -275,6 +319,7 @@ CpController *CpControllerMgmt::getCpController(ParsedObject *command) {
 
   Controller *found = findController(wanted);
   if (found == nullptr) {
+    NumberingStarts starts;
     loadDriverFoundIds();
     if (controllerIds_ == nullptr) {
       if (noControllerWord) return new (std::nothrow) CpController(nullptr, command);
@@ -331,6 +376,7 @@ CpController *CpControllerMgmt::getCpController(ParsedObject *command) {
       if (!inNewSyntaxMode()) printCtMessage(0x30003);
       return nullptr;
     }
+    starts.found(found, asksControllerSummary(command));
     noteAlternateTerms(i);
   }
 

@@ -79,7 +79,8 @@ bool parsePortPath(const char *path, DeviceKind *kind, uint32_t *number) {
   for (const auto &k : kKinds) {
     const char *p = path + 4;
     const char *n = k.name;
-    while (*n != '\0' && std::tolower(static_cast<unsigned char>(*p)) == *n) {
+    // ASCII letters without regard to case (the C library's tolower asks the locale).
+    while (*n != '\0' && (*p == *n || (*p >= 'A' && *p <= 'Z' && *p - 'A' + 'a' == *n))) {
       ++p;
       ++n;
     }

@@ -10,6 +10,18 @@ namespace emu {
 
 namespace {
 
+// The bytes a text runs over unchanged (neither a control byte, a byte past ASCII, the quote
+// nor the backslash), and the blanks between values.
+struct ByteClasses {
+  bool plain[256] = {};
+  bool blank[256] = {};
+  constexpr ByteClasses() {
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+    for (const unsigned char c : {' ', '\n', '\r', '\t'}) blank[c] = true;
+  }
+};
+constexpr ByteClasses kBytes;
+
 // One pass over the text; any byte outside the plain form stops it (false).
 class PlainReader {
  public:
@@ -25,7 +37,7 @@ class PlainReader {
 
  private:
   void skipBlanks() {
-    while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+    while (at_ != end_ && kBytes.blank[static_cast<unsigned char>(*at_)]) ++at_;
   }
 
   bool take(char c) {
@@ -93,11 +105,7 @@ class PlainReader {
     if (!take('"')) return false;
     for (;;) {
       const char *run = at_;
-      while (at_ != end_) {
-        const unsigned char c = static_cast<unsigned char>(*at_);
-        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
-        ++at_;
-      }
+      while (at_ != end_ && kBytes.plain[static_cast<unsigned char>(*at_)]) ++at_;
       out.append(run, static_cast<size_t>(at_ - run));
       if (at_ == end_) return false;
       if (*at_ == '"') {

@@ -7,20 +7,25 @@ namespace emu {
 
 namespace {
 
-HandlerTable<uint32_t, IoctlHandler> &ioctls() {
-  static HandlerTable<uint32_t, IoctlHandler> t("device-control code");
+// The tables are never destroyed: the process's end frees them.
+using IoctlTable = HandlerTable<uint32_t, IoctlHandler>;
+using FrameTable = HandlerTable<uint32_t, FrameHandler>;
+using DcmdTable = HandlerTable<uint32_t, DcmdHandler>;
+
+IoctlTable &ioctls() {
+  static IoctlTable &t = *new IoctlTable("device-control code");
   return t;
 }
-HandlerTable<uint32_t, FrameHandler> &frames() {
-  static HandlerTable<uint32_t, FrameHandler> t("frame command");
+FrameTable &frames() {
+  static FrameTable &t = *new FrameTable("frame command");
   return t;
 }
-HandlerTable<uint32_t, DcmdHandler> &dcmds() {
-  static HandlerTable<uint32_t, DcmdHandler> t("DCMD opcode", opcodeName);
+DcmdTable &dcmds() {
+  static DcmdTable &t = *new DcmdTable("DCMD opcode", opcodeName);
   return t;
 }
-HandlerTable<uint32_t, DcmdHandler> &driverCommands() {
-  static HandlerTable<uint32_t, DcmdHandler> t("driver command", opcodeName);
+DcmdTable &driverCommands() {
+  static DcmdTable &t = *new DcmdTable("driver command", opcodeName);
   return t;
 }
 

@@ -844,12 +844,43 @@ namespace {
 // Under $HOME when $ARVOCLI_EMULATOR names no file.
 constexpr const char kHomeStateFile[] = "/.local/state/arvocli/emulator.json";
 
-// Whether the state path in effect now is `path`, without making its text (asked at every
-// probe of discovery).
+// An environment variable as getenv answers it, its entry kept for the thread and looked for
+// again only once the environment changed where it stood (another entry in its slot, or the
+// table moved): the state path is compared at every exchange and every probe of discovery. A
+// variable not found is looked for each time.
+struct KeptVariable {
+  const char *name;
+  size_t length;
+  char **table = nullptr;
+  char **slot = nullptr;
+  const char *entry = nullptr;
+};
+
+const char *valueOf(KeptVariable &v) {
+  if (v.table != nullptr && v.table == environ && *v.slot == v.entry) return v.entry + v.length + 1;
+  v.table = nullptr;
+  for (char **e = environ; e != nullptr && *e != nullptr; ++e) {
+    if (std::strncmp(*e, v.name, v.length) == 0 && (*e)[v.length] == '=') {
+      v.table = environ;
+      v.slot = e;
+      v.entry = *e;
+      return v.entry + v.length + 1;
+    }
+  }
+  return nullptr;
+}
+
+const char *keptEnvironmentValue(int which) {
+  thread_local KeptVariable kept[] = {{"ARVOCLI_EMULATOR", sizeof "ARVOCLI_EMULATOR" - 1},
+                                      {"HOME", sizeof "HOME" - 1}};
+  return valueOf(kept[which]);
+}
+
+// Whether the state path in effect now is `path`, without making its text.
 bool statePathIs(const std::string &path) {
-  const char *env = std::getenv("ARVOCLI_EMULATOR");
+  const char *env = keptEnvironmentValue(0);
   if (env != nullptr && env[0] != '\0') return path == env;
-  const char *home = std::getenv("HOME");
+  const char *home = keptEnvironmentValue(1);
   if (home == nullptr || home[0] == '\0') return path.empty();
   const size_t length = std::strlen(home);
   return path.size() == length + sizeof kHomeStateFile - 1 && path.compare(0, length, home) == 0 &&

@@ -2,6 +2,7 @@
 // Windows implements it over CreateFileA/DeviceIoControl; the host build over the emulator.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "wire/os/system_errors.h"
@@ -31,6 +32,34 @@ using system_errors::kErrorPathNotFound;
 // one could not be reached.
 inline bool isNoSuchDevice(uint32_t error) {
   return error == kErrorFileNotFound || error == kErrorPathNotFound;
+}
+
+// Room for a device path of any port or disk number, its terminating zero included.
+inline constexpr size_t kDevicePathRoom = 32;
+
+namespace device_path {
+// Writes the text, then the number in decimal, then the end, and the terminating zero.
+inline void write(char *path, const char *text, uint32_t number, const char *end) {
+  while (*text != '\0') *path++ = *text++;
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  while (count > 0) *path++ = digits[--count];
+  while (*end != '\0') *path++ = *end++;
+  *path = '\0';
+}
+} // namespace device_path
+
+// The device path of port N ("\\.\scsiN:") and of disk N ("\\.\PhysicalDriveN"). Written by
+// hand: discovery forms some hundreds of them a command.
+inline void portPath(uint32_t port, char (&path)[kDevicePathRoom]) {
+  device_path::write(path, "\\\\.\\scsi", port, ":");
+}
+inline void diskPath(uint32_t disk, char (&path)[kDevicePathRoom]) {
+  device_path::write(path, "\\\\.\\PhysicalDrive", disk, "");
 }
 
 // Opens a device path (a port "\\.\scsi2:", a disk "\\.\PhysicalDrive0") for reading and

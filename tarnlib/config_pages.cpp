@@ -1,15 +1,20 @@
 #include "tarnlib/config_pages.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <new>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "tarnlib/held_reads.h"
 #include "tarnlib/os_layer.h"
 #include "wire/mpi/codes.h"
 #include "wire/mpi/phy_pages.h"
+#include "wire/mpi/raid_action.h"
+#include "wire/mpi/raid_pages.h"
 #include "wire/vki/ctrl_sas.h"
 
 namespace tarnlib {
@@ -52,6 +57,9 @@ struct ScopedPage {
 using ScopedKey = std::tuple<uint32_t, uint8_t, uint8_t, uint8_t, uint32_t, uint8_t>;
 
 struct PageScopeData {
+  // The copy's change count when the scope opened: what it read may outlive it while that
+  // count stands.
+  uint64_t changes = 0;
   std::map<ScopedKey, ScopedPage> pages;
   // The devices' answers to the queries of the scope (ScopedAnswer), by their readers' keys.
   std::map<std::vector<uint8_t>, std::vector<uint8_t>> answers;
@@ -69,11 +77,89 @@ ScopedKey scopedKey(const TL_CONFIG_PAGE_REQ_S &req, uint8_t action) {
                    r.pageAddress, action);
 }
 
-// An answer the scope keeps: a page, or the adapter's word that it has no such page (of that
-// type, or at that address). A failed read is not kept: the next read asks again.
-bool keptAnswer(TL_STATUS status) {
-  return status == TL_SUCCESS || status == (TL_ERR_IOC_STATUS_BASE | MPI_IOCSTATUS_CONFIG_INVALID_TYPE) ||
-         status == (TL_ERR_IOC_STATUS_BASE | MPI_IOCSTATUS_CONFIG_INVALID_PAGE);
+// An answer the scope keeps: a page, or the adapter's word that it has no such page. A failed
+// read is not kept: the next read asks again.
+bool keptAnswer(TL_STATUS status) { return status == TL_SUCCESS || IsNoSuchPage(status); }
+
+bool isRaidPage(const ScopedKey &k) {
+  return std::get<1>(k) == kMpiPageTypeRaidVolume || std::get<1>(k) == kMpiPageTypeRaidPhysDisk;
+}
+
+// The pages a later entry that only reads takes from an earlier one: those that only a
+// change of the adapter or of its devices (an event, a command) alters. Not the log, the
+// counters and sensors (IO unit pages 3, 7 and 8, SAS phy page 1), nor SAS enclosure page 0,
+// which is held with the drive cache (GetHeldSasEnclosurePage0). The RAID volumes' and
+// physical disks' pages only while the adapter works on no volume (raidAtRest).
+bool outlivesScope(const ScopedKey &k) {
+  const uint8_t type = std::get<1>(k), number = std::get<2>(k), ext = std::get<3>(k);
+  switch (type) {
+  case kMpiPageTypeIoUnit: return number <= 1;
+  case kMpiPageTypeIoc: case kMpiPageTypeBios: case kMpiPageTypeManufacturing:
+  case kMpiPageTypeRaidVolume: case kMpiPageTypeRaidPhysDisk:
+    return true;
+  case kMpiPageTypeExtended:
+    switch (ext) {
+    case kMpiExtPageTypeSasIoUnit: case kMpiExtPageTypeSasExpander: case kMpiExtPageTypeSasDevice:
+    case kMpiExtPageTypeRaidConfig: case kMpiExtPageTypePcieIoUnit: case kMpiExtPageTypePcieDevice:
+      return true;
+    case kMpiExtPageTypeSasPhy: return number == 0;
+    default: return false;
+    }
+  default:
+    return false;
+  }
+}
+
+// The held store's key of a page: its type, extended type, number and action, and its address.
+uint64_t heldKey(const ScopedKey &k) {
+  return uint64_t{std::get<1>(k)} << 56 | uint64_t{std::get<3>(k)} << 48 | uint64_t{std::get<2>(k)} << 40 |
+         uint64_t{std::get<5>(k)} << 32 | std::get<4>(k);
+}
+
+// A scope's page as the held store keeps it: status, request, length, then the page.
+std::vector<uint8_t> heldBytes(const ScopedPage &a) {
+  std::vector<uint8_t> bytes(sizeof a.status + sizeof a.request + sizeof a.dataLen + a.page.size());
+  uint8_t *at = bytes.data();
+  std::memcpy(at, &a.status, sizeof a.status);
+  std::memcpy(at += sizeof a.status, &a.request, sizeof a.request);
+  std::memcpy(at += sizeof a.request, &a.dataLen, sizeof a.dataLen);
+  if (!a.page.empty()) std::memcpy(at + sizeof a.dataLen, a.page.data(), a.page.size());
+  return bytes;
+}
+
+// The key's action of a page's header as the scope keeps it (not a wire action, so that a
+// header never stands for a page read).
+constexpr uint8_t kHeaderAlone = 0xFF;
+
+bool fromHeld(const std::vector<uint8_t> &bytes, ScopedPage *a, bool headerAlone) {
+  constexpr size_t head = sizeof a->status + sizeof a->request + sizeof a->dataLen;
+  if (bytes.size() < head) return false;
+  const uint8_t *at = bytes.data();
+  std::memcpy(&a->status, at, sizeof a->status);
+  std::memcpy(&a->request, at += sizeof a->status, sizeof a->request);
+  std::memcpy(&a->dataLen, at += sizeof a->request, sizeof a->dataLen);
+  a->page.assign(bytes.begin() + head, bytes.end());
+  return a->status != TL_SUCCESS || headerAlone || a->page.size() >= a->dataLen;
+}
+
+// The log page grows with the adapter's events: it is always asked.
+bool scopeKeeps(const TL_CONFIG_PAGE_REQ_S &req) {
+  return !(isExtended(req.request.pageType) && req.request.extPageType == kMpiExtPageTypeLog);
+}
+
+// The open scope's answer for the key, or an earlier entry's while nothing may have changed
+// the adapter; null when neither has it.
+template <typename Copy>
+const ScopedPage *scopedPage(PageScopeData *scope, const ScopedKey &key, uint32_t ctrlId) {
+  auto it = scope->pages.find(key);
+  if (it == scope->pages.end() && outlivesScope(key)) {
+    HeldRead<Copy> earlier(ctrlId, HeldKind::ConfigPage, heldKey(key));
+    ScopedPage a;
+    if (earlier.found() && fromHeld(earlier.bytes(), &a, std::get<5>(key) == kHeaderAlone)) {
+      it = scope->pages.emplace(key, std::move(a)).first;
+    }
+  }
+  return it == scope->pages.end() ? nullptr : &it->second;
 }
 
 TL_STATUS iocStatusResult(uint16_t iocStatus) {
@@ -144,7 +230,18 @@ TL_CONFIG_PAGE_REQ_S pageRequest(uint32_t ctrlId, uint8_t pageType, uint8_t page
   return req;
 }
 
-template <typename Copy> TL_STATUS GetConfigPageSize(TL_CONFIG_PAGE_REQ_S *req) {
+namespace {
+
+// Whether the adapter answers that its firmware is not ready. An adapter that is not ready may
+// come back otherwise: nothing held stands.
+template <typename Copy> bool notReadyAnswer(const MPI_CONFIG_REPLY &reply) {
+  const bool notReady = (reply.iocStatus & kIocStatusMask) == MPI_IOCSTATUS_CONFIG_INVALID_ACTION &&
+                        (reply.iocLogInfo & kLogInfoNotReadyMask) == kLogInfoNotReady;
+  if (notReady) NoteAdaptersChanged<Copy>();
+  return notReady;
+}
+
+template <typename Copy> TL_STATUS askPageSize(TL_CONFIG_PAGE_REQ_S *req) {
   MPI_CONFIG_REPLY reply = {};
   const TL_STATUS status = sendConfig<Copy>(req, kMpiConfigActionHeader, nullptr, 0, nullptr, 0,
                                             &reply);
@@ -152,6 +249,7 @@ template <typename Copy> TL_STATUS GetConfigPageSize(TL_CONFIG_PAGE_REQ_S *req) 
   if ((reply.iocStatus & kIocStatusMask) != 0) {
     TLDebugLog<Copy>(kLogError, "%s: Error: maskedIOCStatus = 0x%x", "GetConfigPageSize",
                      reply.iocStatus & kIocStatusMask);
+    notReadyAnswer<Copy>(reply);
     return iocStatusResult(reply.iocStatus);
   }
   req->request.pageVersion = reply.pageVersion;
@@ -167,19 +265,105 @@ template <typename Copy> TL_STATUS GetConfigPageSize(TL_CONFIG_PAGE_REQ_S *req) 
   return TL_SUCCESS;
 }
 
+} // namespace
+
+template <typename Copy> TL_STATUS GetConfigPageSize(TL_CONFIG_PAGE_REQ_S *req) {
+  // A page's header is asked once by the reads of a scope, as its page is.
+  PageScopeData *scope = scopeKeeps(*req) ? openScope<Copy>() : nullptr;
+  const ScopedKey key = scopedKey(*req, kHeaderAlone);
+  if (scope != nullptr) {
+    if (const ScopedPage *a = scopedPage<Copy>(scope, key, req->ctrlId)) {
+      req->request = a->request;
+      req->dataLen = a->dataLen;
+      return a->status;
+    }
+  }
+  const TL_STATUS status = askPageSize<Copy>(req);
+  if (!keptAnswer(status)) NoteFailedRead<Copy>();
+  if (scope != nullptr && keptAnswer(status)) {
+    ScopedPage &a = scope->pages[key];
+    a.status = status;
+    a.request = req->request;
+    a.dataLen = req->dataLen;
+  }
+  return status;
+}
+
 template <typename Copy> PageReadScope<Copy>::PageReadScope(bool open) {
   if (!open || openScope<Copy>() != nullptr) return;
   openScope<Copy>() = new (std::nothrow) PageScopeData;
   opened_ = openScope<Copy>() != nullptr;
+  if (opened_) openScope<Copy>()->changes = HeldChangeCount<Copy>();
 }
+
+namespace {
+
+// Whether the RAID pages the scope read of the controller may serve later entries: it read a
+// volume's page 0, and no volume or physical disk it read is being initialised, resynchronised,
+// expanded, checked or rebuilt (work whose states and progress move with no event, which only
+// a command or an event starts).
+bool raidAtRest(const PageScopeData &scope, uint32_t ctrlId) {
+  constexpr uint32_t kWorking = kMpiRaidVolFlagResyncInProgress | kMpiRaidVolFlagBackgroundInit |
+                                kMpiRaidVolFlagCapacityExpansion | kMpiRaidVolFlagConsistencyCheck;
+  bool volumeRead = false;
+  for (const auto &entry : scope.pages) {
+    const ScopedKey &k = entry.first;
+    const ScopedPage &a = entry.second;
+    if (std::get<0>(k) != ctrlId || !isRaidPage(k) || std::get<2>(k) != 0 || a.status != TL_SUCCESS ||
+        std::get<5>(k) == kHeaderAlone) {
+      continue;
+    }
+    if (std::get<1>(k) == kMpiPageTypeRaidVolume) {
+      MPI_RAID_VOLUME_PAGE0 volume = {};
+      if (a.page.size() < offsetof(MPI_RAID_VOLUME_PAGE0, volumeSettings)) return false;
+      std::memcpy(&volume, a.page.data(), std::min(a.page.size(), sizeof volume));
+      if ((volume.volumeStatusFlags & kWorking) != 0 || volume.volumeState == kMpiRaidVolStateInitializing) {
+        return false;
+      }
+      volumeRead = true;
+    } else {
+      MPI_RAID_PHYS_DISK_PAGE0 disk = {};
+      if (a.page.size() <= offsetof(MPI_RAID_PHYS_DISK_PAGE0, physDiskState)) return false;
+      std::memcpy(&disk, a.page.data(), std::min(a.page.size(), sizeof disk));
+      if (disk.physDiskState == kMpiRaidPdStateRebuilding) return false;
+    }
+  }
+  return volumeRead;
+}
+
+} // namespace
 
 template <typename Copy> PageReadScope<Copy>::~PageReadScope() {
   if (!opened_) return;
-  delete openScope<Copy>();
+  PageScopeData *scope = openScope<Copy>();
   openScope<Copy>() = nullptr;
+  // What the entry read serves the entries after it, unless an adapter may have changed
+  // meanwhile (a page read during a change may hold either side of it).
+  try {
+    std::map<uint32_t, bool> atRest;
+    for (const auto &entry : scope->pages) {
+      if (!outlivesScope(entry.first)) continue;
+      if (isRaidPage(entry.first)) {
+        const uint32_t ctrlId = std::get<0>(entry.first);
+        auto rest = atRest.find(ctrlId);
+        if (rest == atRest.end()) rest = atRest.emplace(ctrlId, raidAtRest(*scope, ctrlId)).first;
+        if (!rest->second) continue;
+      }
+      const std::vector<uint8_t> bytes = heldBytes(entry.second);
+      HoldReadSince<Copy>(std::get<0>(entry.first), HeldKind::ConfigPage, heldKey(entry.first), bytes.data(),
+                          bytes.size(), scope->changes);
+    }
+  } catch (const std::bad_alloc &) {
+    // Not held: the next entry asks the adapter.
+  }
+  delete scope;
 }
 
 template <typename Copy> bool PageReadScopeOpen() { return openScope<Copy>() != nullptr; }
+
+template <typename Copy> void RestartPageReadScope() {
+  if (PageScopeData *scope = openScope<Copy>()) scope->changes = HeldChangeCount<Copy>();
+}
 
 template <typename Copy> bool ScopedAnswer(const std::vector<uint8_t> &key, uint8_t *buffer, uint32_t length) {
   PageScopeData *scope = openScope<Copy>();
@@ -210,12 +394,10 @@ template <typename Copy> TL_STATUS GetConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint
   PageScopeData *scope = openScope<Copy>();
   const ScopedKey key = scopedKey(*req, action);
   // The log page grows with the adapter's events: it is always asked.
-  const bool held = scope != nullptr && !(isExtended(req->request.pageType) &&
-                                          req->request.extPageType == kMpiExtPageTypeLog);
+  const bool held = scope != nullptr && scopeKeeps(*req);
   if (held) {
-    const auto it = scope->pages.find(key);
-    if (it != scope->pages.end()) {
-      const ScopedPage &a = it->second;
+    if (const ScopedPage *found = scopedPage<Copy>(scope, key, req->ctrlId)) {
+      const ScopedPage &a = *found;
       req->request = a.request;
       req->dataLen = a.dataLen;
       if (a.status == TL_SUCCESS) {
@@ -226,6 +408,7 @@ template <typename Copy> TL_STATUS GetConfigPage(TL_CONFIG_PAGE_REQ_S *req, uint
     }
   }
   const TL_STATUS status = readConfigPage<Copy>(req, action);
+  if (!keptAnswer(status)) NoteFailedRead<Copy>();
   if (held && keptAnswer(status)) {
     ScopedPage &a = scope->pages[key];
     a.status = status;
@@ -280,10 +463,7 @@ template <typename Copy> TL_STATUS readConfigPage(TL_CONFIG_PAGE_REQ_S *req, uin
   const uint16_t iocStatus = reply.iocStatus & kIocStatusMask;
   if (iocStatus != 0) {
     status = iocStatusResult(iocStatus);
-    if (Copy::kNotReadyStatus && iocStatus == MPI_IOCSTATUS_CONFIG_INVALID_ACTION &&
-        (reply.iocLogInfo & kLogInfoNotReadyMask) == kLogInfoNotReady) {
-      status = TL_STATUS_IOC_NOT_READY;
-    }
+    if (notReadyAnswer<Copy>(reply) && Copy::kNotReadyStatus) status = TL_STATUS_IOC_NOT_READY;
   } else {
     if (req->page.size() < req->dataLen) req->page.resize(req->dataLen, 0);
     if (req->dataLen > 0) std::memcpy(req->page.data(), data.data(), req->dataLen);
@@ -626,6 +806,11 @@ template <typename Copy> TL_STATUS GetSASConfigPageFunc(TL_LIB_CMD_PARAM_S *plcp
 
 const char *translateIOCStatus(uint32_t iocStatus) { return mpi_wire::iocStatusText(iocStatus); }
 
+bool IsNoSuchPage(TL_STATUS status) {
+  return status == (TL_ERR_IOC_STATUS_BASE | MPI_IOCSTATUS_CONFIG_INVALID_TYPE) ||
+         status == (TL_ERR_IOC_STATUS_BASE | MPI_IOCSTATUS_CONFIG_INVALID_PAGE);
+}
+
 bool IsIOCPage6Supported(const MPI_IOC_FACTS_REPLY &facts) {
   return ((facts.msgVersion == 0x0105 && facts.headerVersion >= 0x0D00) || facts.msgVersion > 0x0105) &&
          (facts.iocCapabilities & mpi_wire::kMpiIocCapIntegratedRaid) != 0;
@@ -638,6 +823,7 @@ uint16_t GetMetadataSize(uint32_t) { return 512; }
   template TL_STATUS GetConfigPage<Copy>(TL_CONFIG_PAGE_REQ_S *, uint8_t);                     \
   template class PageReadScope<Copy>;                                                          \
   template bool PageReadScopeOpen<Copy>();                                                     \
+  template void RestartPageReadScope<Copy>();                                                  \
   template bool ScopedAnswer<Copy>(const std::vector<uint8_t> &, uint8_t *, uint32_t);         \
   template void HoldScopedAnswer<Copy>(const std::vector<uint8_t> &, const uint8_t *, uint32_t); \
   template TL_STATUS GetConfigPageSize<Copy>(TL_CONFIG_PAGE_REQ_S *);                          \

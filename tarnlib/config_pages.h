@@ -47,6 +47,9 @@ private:
 // query's answer of `length` bytes by a key its reader makes, false when none is held or
 // outside a scope. Only answers are held (a failed query is asked again); a page written
 // has every query asked again.
+// What the open scope reads from now on may outlive it (the library's start, having dropped
+// everything held, reads anew).
+template <typename Copy> void RestartPageReadScope();
 // Whether a page-read scope is open on this thread (the thread runs an entry that only reads,
 // or a rebuild of a drive cache).
 template <typename Copy> bool PageReadScopeOpen();
@@ -92,6 +95,10 @@ template <typename Copy> TL_STATUS GetSASConfigPageFunc(TL_LIB_CMD_PARAM_S *plcp
 bool IsIOCPage6Supported(const MPI_IOC_FACTS_REPLY &facts);
 // The metadata (DDF) size of the IR3 copy's volumes, from manufacturing page 4's flags.
 uint16_t GetMetadataSize(uint32_t man4Flags);
+
+// Whether a read's status is the adapter's word that it has no such page: of that type, or at
+// that address (which is how it ends a walk by next handle).
+bool IsNoSuchPage(TL_STATUS status);
 
 // The text of an IOC status (without the 0x4000 marker).
 const char *translateIOCStatus(uint32_t iocStatus);

@@ -637,15 +637,19 @@ template <typename Copy> TL_STATUS GetCtrlInfoFunc(uint32_t ctrlId, VX_CTRL_INFO
     TLDebugLog<Copy>(kLogError, "%s: pCtrl is NULL, ctrlId %d", "GetCtrlInfoFunc", ctrlId);
     return TL_ERR_INVALID_CTRL;
   }
-  // The record's drive mix is held for the hot-spare checks of the drives' records.
-  HeldRead<Copy> heldMix(ctrlId, HeldKind::DriveMix, 0);
+  // The record the start made (or the last one made) serves every later reader until
+  // something may have changed the adapter: the processors' reads ask again none of its pages.
+  HeldRead<Copy> held(ctrlId, HeldKind::CtrlInfo, 0);
+  if (held.take(info)) return TL_SUCCESS;
+  const uint64_t failedBefore = FailedReads<Copy>();
   std::memset(info, 0, sizeof *info);
   const CtrlRecord<Copy> record{ctrlId, ctrl, info};
   for (const CtrlRecordPart<Copy> part : kCtrlRecordParts<Copy>) {
     const TL_STATUS status = part(record);
     if (status != TL_SUCCESS) return status;
   }
-  heldMix.hold(info->pd_mix_support);
+  // A part the record lacks for a failed read is read again by the next reader.
+  if (FailedReads<Copy>() == failedBefore) held.hold(*info);
   TLDebugLog<Copy>(kLogInfo, "GetCtrlInfoFunc: Exit \n");
   return TL_SUCCESS;
 }

@@ -279,18 +279,27 @@ void addPath(PdEntry<Copy> *e, uint64_t sasAddress, uint16_t target, uint16_t en
   (void)enclosureHandle;
 }
 
+// A device-page read of a walk: whether it gave a page. One that fails otherwise than with the
+// adapter's end of the list cuts the walk short, and *end says so.
+template <typename Copy>
+bool walkedOn(TL_STATUS status, const char *walk, uint16_t previous, WalkEnd *end) {
+  if (status == TL_SUCCESS) return true;
+  if (!IsNoSuchPage(status)) {
+    TLDebugLog<Copy>(kLogError, "%s: the device page after handle 0x%x failed rval: 0x%x", walk,
+                     previous, status);
+    end->cut = status;
+  }
+  return false;
+}
+
 } // namespace
 
-template <typename Copy>
-TL_STATUS CollectSasDevInfo(uint32_t ctrlId, PdCache<Copy> *cache, bool *firstPageRead) {
+template <typename Copy> TL_STATUS CollectSasDevInfo(uint32_t ctrlId, PdCache<Copy> *cache, WalkEnd *end) {
   std::vector<uint8_t> devPage, enclPage;
-  *firstPageRead = true;
   TL_STATUS result =
       GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceGetNextHandle | kMpiFirstHandle, &devPage);
-  if (result != TL_SUCCESS) {
-    *firstPageRead = false;
-    return result;
-  }
+  end->firstPageRead = walkedOn<Copy>(result, "CollectSasDevInfo", kMpiFirstHandle, end);
+  if (!end->firstPageRead) return result;
   bool haveEncl = false;
   uint16_t enclInHand = 0;
   for (uint32_t loop = 0; cache->m_count < TL_MAX_PDS && loop < kWalkLimit; ++loop) {
@@ -368,24 +377,27 @@ TL_STATUS CollectSasDevInfo(uint32_t ctrlId, PdCache<Copy> *cache, bool *firstPa
     }
     const uint16_t previous = dev.devHandle;
     devPage.clear();
-    if (GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceGetNextHandle | previous, &devPage) !=
-        TL_SUCCESS) {
-      break; // the adapter answers the end of the list with an invalid page
+    const TL_STATUS next =
+        GetSASDevicePage0<Copy>(ctrlId, kMpiPgadSasDeviceGetNextHandle | previous, &devPage);
+    if (!walkedOn<Copy>(next, "CollectSasDevInfo", previous, end)) {
+      if (end->cut != TL_SUCCESS) result = next;
+      break;
     }
   }
   return result;
 }
 
-template <typename Copy> TL_STATUS CollectPcieDevInfo(uint32_t ctrlId, PdCache<Copy> *cache) {
+template <typename Copy> TL_STATUS CollectPcieDevInfo(uint32_t ctrlId, PdCache<Copy> *cache, WalkEnd *end) {
   if constexpr (!Copy::kCollectsNvmeDevices) {
-    (void)ctrlId, (void)cache;
+    (void)ctrlId, (void)cache, (void)end;
     return TL_SUCCESS;
   } else {
     TLDebugLog<Copy>(kLogDriveCache, "%s Entry", "CollectPcieDevInfo");
     std::vector<uint8_t> devPage, enclPage;
     TL_STATUS result =
         GetPCIEDevicePage0<Copy>(ctrlId, kMpiPgadPcieDeviceGetNextHandle | kMpiFirstHandle, &devPage);
-    if (result != TL_SUCCESS) return result;
+    end->firstPageRead = walkedOn<Copy>(result, "CollectPcieDevInfo", kMpiFirstHandle, end);
+    if (!end->firstPageRead) return result;
     bool haveEncl = false;
     uint16_t enclInHand = 0;
     for (uint32_t loop = 0; cache->m_count < TL_MAX_PDS && loop < kWalkLimit; ++loop) {
@@ -419,8 +431,10 @@ template <typename Copy> TL_STATUS CollectPcieDevInfo(uint32_t ctrlId, PdCache<C
       }
       const uint16_t previous = dev.devHandle;
       devPage.clear();
-      if (GetPCIEDevicePage0<Copy>(ctrlId, kMpiPgadPcieDeviceGetNextHandle | previous, &devPage) !=
-          TL_SUCCESS) {
+      const TL_STATUS next =
+          GetPCIEDevicePage0<Copy>(ctrlId, kMpiPgadPcieDeviceGetNextHandle | previous, &devPage);
+      if (!walkedOn<Copy>(next, "CollectPcieDevInfo", previous, end)) {
+        if (end->cut != TL_SUCCESS) result = next;
         break;
       }
     }
@@ -439,8 +453,8 @@ template <typename Copy> TL_STATUS CollectPcieDevInfo(uint32_t ctrlId, PdCache<C
 }
 
 #define TARNLIB_DRIVE_DISCOVERY(Copy)                                                          \
-  template TL_STATUS CollectSasDevInfo<Copy>(uint32_t, PdCache<Copy> *, bool *);               \
-  template TL_STATUS CollectPcieDevInfo<Copy>(uint32_t, PdCache<Copy> *);
+  template TL_STATUS CollectSasDevInfo<Copy>(uint32_t, PdCache<Copy> *, WalkEnd *);            \
+  template TL_STATUS CollectPcieDevInfo<Copy>(uint32_t, PdCache<Copy> *, WalkEnd *);
 TARNLIB_DRIVE_DISCOVERY(ItCopy)
 TARNLIB_DRIVE_DISCOVERY(Ir3Copy)
 #undef TARNLIB_DRIVE_DISCOVERY

@@ -12,11 +12,18 @@
 
 namespace tarnlib {
 
+// How a walk over the adapter's device pages ended: whether its first page was read, and the
+// status of a device-page read that failed before the end of the list (0 when the walk read
+// the list whole). The adapter tells the end of the list by having no such page.
+struct WalkEnd {
+  bool firstPageRead = true;
+  TL_STATUS cut = TL_SUCCESS;
+};
+
 // The SAS walk answers the status of its first page read (firstPageRead false when that
-// failed) or of the last enclosure page read; TL_ERR_INVALID_CTRL when a device named
-// enclosure 0.
-template <typename Copy>
-TL_STATUS CollectSasDevInfo(uint32_t ctrlId, PdCache<Copy> *cache, bool *firstPageRead);
-template <typename Copy> TL_STATUS CollectPcieDevInfo(uint32_t ctrlId, PdCache<Copy> *cache);
+// failed), of a later device-page read that cut it short, or of the last enclosure page read;
+// TL_ERR_INVALID_CTRL when a device named enclosure 0.
+template <typename Copy> TL_STATUS CollectSasDevInfo(uint32_t ctrlId, PdCache<Copy> *cache, WalkEnd *end);
+template <typename Copy> TL_STATUS CollectPcieDevInfo(uint32_t ctrlId, PdCache<Copy> *cache, WalkEnd *end);
 
 } // namespace tarnlib

@@ -114,6 +114,30 @@ TL_STATUS scsiRead(const TL_DEVICE_ADDRESS_S &a, const scsi::Cdb &cdb, uint32_t 
   return ScsiDataTransfer<Copy>(a, cdb, TL_DIR_READ, length, buffer, timeout, nullptr);
 }
 
+// A READ CAPACITY answer, which only a change of the drive alters: asked once by the entries
+// that only read (an answer of no data, as a member that is not ready gives, is asked again).
+template <typename Copy>
+TL_STATUS capacityRead(const TL_DEVICE_ADDRESS_S &a, bool longForm, uint32_t length, uint8_t *buffer,
+                       uint16_t timeout) {
+  const scsi::Cdb cdb = longForm ? scsi::readCapacity16(length) : scsi::readCapacity10();
+  if (!PageReadScopeOpen<Copy>() || a.bus >= 0x40 || length > UINT16_MAX) {
+    return scsiRead<Copy>(a, cdb, length, buffer, timeout);
+  }
+  const uint64_t at = uint64_t{a.raidPath ? 1u : 0u} << 63 | uint64_t{a.bus} << 57 |
+                      uint64_t{longForm ? 1u : 0u} << 56 | uint64_t{a.targetId} << 40 |
+                      uint64_t{a.devHandle} << 24 | length;
+  HeldRead<Copy> held(a.ctrlId, HeldKind::Capacity, at);
+  if (held.found() && held.bytes().size() == length) {
+    if (length > 0) std::memcpy(buffer, held.bytes().data(), length);
+    return TL_SUCCESS;
+  }
+  const TL_STATUS status = scsiRead<Copy>(a, cdb, length, buffer, timeout);
+  if (status == TL_SUCCESS && std::any_of(buffer, buffer + length, [](uint8_t b) { return b != 0; })) {
+    held.hold(buffer, length);
+  }
+  return status;
+}
+
 } // namespace
 
 // --- Pages ---------------------------------------------------------------------------------
@@ -147,12 +171,15 @@ TL_STATUS GetSasEnclosurePage0(uint32_t ctrlId, uint32_t pageAddress,
 
 template <typename Copy>
 TL_STATUS GetHeldSasEnclosurePage0(uint32_t ctrlId, uint16_t enclIndex, std::vector<uint8_t> *page) {
+  // The adapter's word that it has no enclosure of that handle is held as well (as nothing).
+  constexpr TL_STATUS kNoSuchPage = TL_ERR_IOC_STATUS_BASE | MPI_IOCSTATUS_CONFIG_INVALID_PAGE;
   HeldRead<Copy> held(ctrlId, HeldKind::EnclosurePage0, enclIndex);
   if (held.found()) {
     *page = held.bytes();
-    return TL_SUCCESS;
+    return page->empty() ? kNoSuchPage : TL_SUCCESS;
   }
   const TL_STATUS status = GetSasEnclosurePage0<Copy>(ctrlId, kMpiPgadEnclosureHandle | enclIndex, page);
+  if (status == kNoSuchPage) held.hold(nullptr, 0);
   if (status != TL_SUCCESS) return status;
   const MPI_SAS_ENCLOSURE_PAGE0 p = pageAs<MPI_SAS_ENCLOSURE_PAGE0>(*page);
   const bool pending = (p.flags & kMpiEnclosureChassisSlotValid) == 0 && (p.flags & kMpiEnclosureLevelOem) != 0 &&
@@ -181,11 +208,12 @@ TL_STATUS FireSCSIInquiry(const TL_DEVICE_ADDRESS_S &address, uint32_t length, u
     TLDebugLog<Copy>(kLogInfo, "%s TargetID:0x%x cdb[1]:0x%x cdb[2]:0x%x", "FireSCSIInquiry",
                      address.targetId, vpd ? 1 : 0, page);
   }
-  // Within an entry's scope a device is asked each query once; a volume member's queries go
-  // through the RAID pass-through, answered as the member comes ready, and are always sent.
-  // A drive's INQUIRY data and pages (its identity, which only a change of the devices or a
-  // command alters) are also held with the drive cache for the entries that only read; the
-  // monitor's checks of the drives' revisions run outside them and always ask.
+  // Within an entry's scope a device is asked each query once, a volume member through the
+  // RAID pass-through as well. A drive's INQUIRY data and pages (its identity, which only a
+  // change of the devices or a command alters) are also held with the drive cache for the
+  // entries that only read; the monitor's checks of the drives' revisions run outside them and
+  // always ask. A drive not yet ready may answer with no data at all (the IR3 copy takes the
+  // IOC's word over the SCSI status): such an answer is not held, the next query asks again.
   std::vector<uint8_t> key;
   const auto put = [&key](const void *v, size_t n) {
     key.insert(key.end(), static_cast<const uint8_t *>(v), static_cast<const uint8_t *>(v) + n);
@@ -197,10 +225,13 @@ TL_STATUS FireSCSIInquiry(const TL_DEVICE_ADDRESS_S &address, uint32_t length, u
   put(&address.devHandle, sizeof address.devHandle);
   put(query, sizeof query);
   put(&length, sizeof length);
-  const bool scoped = !address.raidPath && PageReadScopeOpen<Copy>();
+  const uint8_t path = address.raidPath ? 1 : 0;
+  put(&path, sizeof path);
+  const bool scoped = PageReadScopeOpen<Copy>();
   std::unique_ptr<HeldRead<Copy>> held;
-  if (scoped && address.bus < 0x80 && length <= UINT16_MAX) {
-    const uint64_t at = uint64_t{address.bus} << 57 | uint64_t{vpd} << 56 | uint64_t{address.targetId} << 40 |
+  if (scoped && address.bus < 0x40 && length <= UINT16_MAX) {
+    const uint64_t at = uint64_t{path} << 63 | uint64_t{address.bus} << 57 | uint64_t{vpd} << 56 |
+                        uint64_t{address.targetId} << 40 |
                         uint64_t{address.devHandle} << 24 | uint64_t{page} << 16 | length;
     held.reset(new (std::nothrow) HeldRead<Copy>(address.ctrlId, HeldKind::Inquiry, at));
   }
@@ -218,6 +249,7 @@ TL_STATUS FireSCSIInquiry(const TL_DEVICE_ADDRESS_S &address, uint32_t length, u
       TLDebugLog<Copy>(kLogError, "FireSCSIInquiry failed!! retVal 0x%X\n", status);
       return status;
     }
+    if (std::all_of(buffer, buffer + length, [](uint8_t b) { return b == 0; })) return status;
     if (scoped) HoldScopedAnswer<Copy>(key, buffer, length);
   }
   if (held != nullptr && !held->found()) held->hold(buffer, length);
@@ -235,7 +267,7 @@ TL_STATUS FireReadCapacity(const TL_DEVICE_ADDRESS_S &address, uint64_t *size,
   const uint16_t timeout = Copy::kInquiryTimeoutSeconds;
   if constexpr (Copy::kReadsCapacityLongFirst) {
     TLDebugLog<Copy>(kLogInfo, "%s : Entry : targetId:0x%x", "FireReadCapacity", address.targetId);
-    const TL_STATUS st16 = scsiRead<Copy>(address, scsi::readCapacity16(kReadCap16Length),
+    const TL_STATUS st16 = capacityRead<Copy>(address, true,
                                           kReadCap16Length, cap16, timeout);
     if (st16 == TL_SUCCESS) {
       *size = be64(cap16);
@@ -245,7 +277,7 @@ TL_STATUS FireReadCapacity(const TL_DEVICE_ADDRESS_S &address, uint64_t *size,
     }
     TLDebugLog<Copy>(kLogError, "%s: ReadCap16 failed 0x%x.  Try ReadCap10", "FireReadCapacity", st16);
     const TL_STATUS st10 =
-        scsiRead<Copy>(address, scsi::readCapacity10(), kReadCap10Length, cap10, timeout);
+        capacityRead<Copy>(address, false, kReadCap10Length, cap10, timeout);
     if (st10 != TL_SUCCESS) {
       TLDebugLog<Copy>(kLogError, "%s failed!! retVal 0x%X", "FireReadCapacity", st10);
       return st10;
@@ -262,13 +294,13 @@ TL_STATUS FireReadCapacity(const TL_DEVICE_ADDRESS_S &address, uint64_t *size,
   } else {
     // The short form first; the long one only for a drive larger than it can say.
     const TL_STATUS st10 =
-        scsiRead<Copy>(address, scsi::readCapacity10(), kReadCap10Length, cap10, timeout);
+        capacityRead<Copy>(address, false, kReadCap10Length, cap10, timeout);
     if (st10 != TL_SUCCESS) return st10;
     if (be32(cap10) != 0xFFFFFFFF) {
       *size = be32(cap10);
       return TL_SUCCESS;
     }
-    const TL_STATUS st16 = scsiRead<Copy>(address, scsi::readCapacity16(kReadCap16Length),
+    const TL_STATUS st16 = capacityRead<Copy>(address, true,
                                           kReadCap16Length, cap16, timeout);
     if (st16 != TL_SUCCESS) return st16;
     *size = be64(cap16);
@@ -281,7 +313,7 @@ TL_STATUS GetBlockSizeUsingReadCapacity(const TL_DEVICE_ADDRESS_S &address, uint
   uint8_t cap10[kReadCap10Length];
   *blockLength = 0;
   const TL_STATUS status =
-      scsiRead<Copy>(address, scsi::readCapacity10(), kReadCap10Length, cap10, Copy::kInquiryTimeoutSeconds);
+      capacityRead<Copy>(address, false, kReadCap10Length, cap10, Copy::kInquiryTimeoutSeconds);
   if (status == TL_SUCCESS) *blockLength = static_cast<uint16_t>(be32(cap10 + 4));
   return status;
 }
@@ -290,7 +322,7 @@ template <typename Copy>
 TL_STATUS GetEmulatedBlockSizeUsingReadCap16(const TL_DEVICE_ADDRESS_S &address, uint8_t *exponent) {
   uint8_t cap16[kReadCap16Length];
   *exponent = 0;
-  const TL_STATUS status = scsiRead<Copy>(address, scsi::readCapacity16(kReadCap16Length), kReadCap16Length,
+  const TL_STATUS status = capacityRead<Copy>(address, true, kReadCap16Length,
                                           cap16, Copy::kInquiryTimeoutSeconds);
   if (status == TL_SUCCESS) *exponent = cap16[13] & 0x0F;
   return status;

@@ -24,6 +24,14 @@ template <typename Copy> TL_STATUS GetPDList(uint32_t ctrlId, void *buffer, uint
   PdCache<Copy> *cache = pdCacheOf<Copy>(ctrlId);
   if (cache == nullptr) return TL_ERR_INVALID_CTRL;
   if (!WaitAndGetReadAccess<Copy>(false)) return TL_ERR_DEVICE_BUSY;
+  if (cache->m_walkCut != TL_SUCCESS) {
+    // Some of the drives would be missing from the list without a word.
+    const TL_STATUS cut = cache->m_walkCut;
+    StopReadAccess<Copy>();
+    TLDebugLog<Copy>(kLogError, "%s: the device walk of the drive cache was cut short rval 0x%x",
+                     "GetPDList", cut);
+    return cut;
+  }
   const PdEntry<Copy> *entries = liveEntries(cache);
   const uint32_t n = std::min(cache->m_count, TL_MAX_PDS);
   uint32_t count = 0;

@@ -55,8 +55,9 @@ template <typename Copy> struct MonitorState {
   std::atomic<EnclosureScanListener> listener{nullptr};
 };
 
+// Never destroyed: the process's end frees it (and a thread still running then finds it).
 template <typename Copy> MonitorState<Copy> &monitor() {
-  static MonitorState<Copy> state;
+  static MonitorState<Copy> &state = *new MonitorState<Copy>;
   return state;
 }
 

@@ -2,6 +2,7 @@
 // the controller list, the versions, the firmware-command emulation and the shut-down.
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <new>
 #include <cstring>
 #include <vector>
@@ -79,7 +80,7 @@ template TL_STATUS SetSASAddresses<Ir3Copy>(CTLController *);
 
 namespace {
 
-template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list) {
+template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list, bool summary) {
   TL_STATUS status = OSSpecificDiscoverCtrl<Copy>();
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "%s: OSSpecificDiscoverCtrl failed with rval:0x%x",
@@ -161,7 +162,7 @@ template <typename Copy> TL_STATUS DiscoverCtrl(TL_CTRL_LIST_S *list) {
         ctrl->pciRevision = p0.revisionId;
       }
     }
-    initMonitorRecords<Copy>(ctrl->ctrlId);
+    if (!summary) initMonitorRecords<Copy>(ctrl->ctrlId);
   }
   FillCtrlList<Copy>(list);
   return TL_SUCCESS;
@@ -236,16 +237,87 @@ template <typename Copy> void ReleaseLibrary() {
   }
 }
 
+// The library's own event registration for the listed controllers (the end of TL_INIT_LIB).
+template <typename Copy> void RegisterLibraryForAEN(const TL_CTRL_LIST_S &list) {
+  if (list.count == 0 || IsWindows2000()) {
+    TLDebugLog<Copy>(kLogInfo, "%s: Skipping Internal AEN reg, pCtrlList->count=%d", "InitLib",
+                     list.count);
+  } else if (const TL_STATUS aen = InternalRegisterForAEN<Copy>(list); aen != TL_SUCCESS) {
+    // Logged, never returned: the adapters stay usable without their events.
+    TLDebugLog<Copy>(kLogError, "InitLib: Failed to internally register for AEN! rval=0x%x. Internal cache may not be updated!!", aen);
+  }
+}
+
+// Each controller's drives' monitor records, as the start makes them. Only reads, as the
+// start's discovery: each drive's INQUIRY the cache walk read serves.
+template <typename Copy> void MakeMonitorRecords() {
+  CTLLibrary &lib = library<Copy>();
+  PageReadScope<Copy> pages;
+  for (uint32_t i = 0; i < lib.count && i < TL_MAX_CONTROLLERS; ++i) {
+    CTLController *ctrl = GetCtrlByIndex<Copy>(i);
+    if (ctrl == nullptr || ctrl->downStatus != TL_SUCCESS) continue;
+    if (TLAcquireMutex<Copy>(&ctrl->mutex) != TL_SUCCESS) continue;
+    initMonitorRecords<Copy>(ctrl->ctrlId);
+    TLReleaseMutex<Copy>(&ctrl->mutex);
+  }
+}
+
+// What a start for a summary left: each controller's drives' monitor records, then the event
+// registration, as the start makes them; once, before the first command that needs them. No
+// event was watched since the start: the drive caches are made again first (and nothing held
+// stands), so that the records and the events follow on from the adapters as they are now;
+// unless the caller completes the start at once (TL_INIT_COMPLETE_START), when the caches the
+// start made still stand. A run of summaries (TL_INIT_SUMMARY_RUN, `events` false) takes the
+// records alone, so that the drives answer its reads as they answer them after a whole start;
+// the events stay left to a command that needs them, and the start pending.
+template <typename Copy> void CompleteStart(bool remake, bool events = true) {
+  CTLLibrary &lib = library<Copy>();
+  static std::mutex once;
+  std::lock_guard<std::mutex> guard(once);
+  if (!lib.startPending.load()) return;
+  if (remake) {
+    NoteAdaptersChanged<Copy>();
+    for (uint32_t i = 0; i < lib.count && i < TL_MAX_CONTROLLERS; ++i) {
+      const CTLController *ctrl = GetCtrlByIndex<Copy>(i);
+      if (ctrl != nullptr && ctrl->downStatus == TL_SUCCESS) RebuildCacheAndWait<Copy>(ctrl->ctrlId);
+    }
+  }
+  if (remake || !lib.monitorRecordsMade.load()) MakeMonitorRecords<Copy>();
+  lib.monitorRecordsMade.store(true);
+  if (!events) return;
+  TL_CTRL_LIST_S list = {};
+  FillCtrlList<Copy>(&list);
+  RegisterLibraryForAEN<Copy>(list);
+  lib.startPending.store(false);
+}
+
+// The commands a summary asks, which need neither the drives' monitor records nor the events.
+bool servesSummary(const TL_LIB_CMD_PARAM_S &b) {
+  if (b.cmdType == TL_SYSTEM_CMD_TYPE) {
+    return b.cmd == TL_INIT_LIB || b.cmd == TL_GET_CTRL_LIST || b.cmd == TL_GET_LIB_VERSION ||
+           b.cmd == TL_GET_LIB_VERSION_EXT || b.cmd == TL_EXIT_LIB;
+  }
+  return b.cmdType == TL_CTRL_CMD_TYPE &&
+         (b.cmd == TL_GET_CTRL_INFO || b.cmd == TL_GET_PCI_INFO || b.cmd == TL_GET_DRIVER_INFO);
+}
+
 template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
   if (plcp->pData == nullptr) return TL_ERR_NULL_DATA_PTR;
   auto *list = static_cast<TL_CTRL_LIST_S *>(plcp->pData);
   CTLLibrary &lib = library<Copy>();
+  const bool summary = (plcp->cmdParam_1b[0] & TL_INIT_FOR_SUMMARY) != 0;
   if (lib.initialized != 0) {
+    if ((plcp->cmdParam_1b[0] & TL_INIT_COMPLETE_START) != 0) CompleteStart<Copy>(false);
+    if ((plcp->cmdParam_1b[0] & TL_INIT_SUMMARY_RUN) != 0 && lib.startPending.load()) {
+      CompleteStart<Copy>(false, false);
+      lib.summaryRun.store(true);
+    }
     FillCtrlList<Copy>(list);
     return TL_SUCCESS;
   }
   CTLDebug_Reset<Copy>();
   DropHeldReads<Copy>();
+  RestartPageReadScope<Copy>();
   ClearAenRegistrations<Copy>();
   ReadIniFile<Copy>();
   TL_STATUS status = TLInitMutex<Copy>(&debugLog<Copy>().mutex);
@@ -273,7 +345,7 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
     return status;
   }
   if (Copy::kSizesConfigPagesBeforeDiscovery) setConfigPageSize<Copy>();
-  status = DiscoverCtrl<Copy>(list);
+  status = DiscoverCtrl<Copy>(list, summary);
   if (status != TL_SUCCESS) {
     TLDebugLog<Copy>(kLogError, "InitLib: DiscoveryCtrl failed, retVal=0x%x", status);
     ReleaseLibrary<Copy>();
@@ -282,12 +354,12 @@ template <typename Copy> TL_STATUS InitLib(TL_LIB_CMD_PARAM_S *plcp) {
   lib.initialized = 1;
   PrintVersions<Copy>();
   if (!Copy::kSizesConfigPagesBeforeDiscovery) setConfigPageSize<Copy>();
-  if (list->count == 0 || IsWindows2000()) {
-    TLDebugLog<Copy>(kLogInfo, "%s: Skipping Internal AEN reg, pCtrlList->count=%d", "InitLib",
-                     list->count);
-  } else if (const TL_STATUS aen = InternalRegisterForAEN<Copy>(*list); aen != TL_SUCCESS) {
-    // Logged, never returned: the adapters stay usable without their events.
-    TLDebugLog<Copy>(kLogError, "InitLib: Failed to internally register for AEN! rval=0x%x. Internal cache may not be updated!!", aen);
+  lib.summaryRun.store(false);
+  lib.monitorRecordsMade.store(false);
+  if (summary) {
+    lib.startPending.store(true);
+  } else {
+    RegisterLibraryForAEN<Copy>(*list);
   }
   return TL_SUCCESS;
 }
@@ -305,6 +377,9 @@ template <typename Copy> TL_STATUS ExitLib(TL_LIB_CMD_PARAM_S *) {
   // (they answer "not initialised") instead of using what was freed, and a new TL_INIT_LIB
   // brings it up again.
   lib.initialized = 0;
+  lib.startPending.store(false);
+  lib.summaryRun.store(false);
+  lib.monitorRecordsMade.store(false);
   lib.params = TL_LIB_PARAMS_S();
   return TL_SUCCESS;
 }
@@ -460,6 +535,12 @@ template <typename Copy> TL_STATUS ProcessLibCommand(TL_LIB_CMD_PARAM_S *plcp) {
     }
   } else {
     TLDebugLog<Copy>(kLogInfo, Copy::kEntryLog, entry, plcp->cmdType, plcp->cmd);
+  }
+  // A command a summary does not ask finds the library as a whole start leaves it (in a run of
+  // summaries every command asks one).
+  const bool summaryAsked = lib.summaryRun.load() || servesSummary(*plcp);
+  if (lib.initialized != 0 && lib.startPending.load() && !summaryAsked) {
+    CompleteStart<Copy>(true);
   }
   CTLController *ctrl = nullptr;
   bool itController = false;

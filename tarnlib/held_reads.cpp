@@ -46,13 +46,17 @@ template <typename Copy> void dropAll() {
   s.held.clear();
 }
 
-// What is held under one id (an adapter's, or the host's) alone.
-template <typename Copy> void dropOne(uint32_t ctrlId) {
+// What is held under one id (an adapter's, or the host's) alone; `keepDeviceAnswers`: its
+// devices' INQUIRY and READ CAPACITY answers stay.
+template <typename Copy> void dropOne(uint32_t ctrlId, bool keepDeviceAnswers = false) {
   HeldStore<Copy> &s = store<Copy>();
   std::lock_guard<std::mutex> guard(s.lock);
   ++s.ctrlChanges[ctrlId];
   for (auto it = s.held.begin(); it != s.held.end();) {
-    it = std::get<0>(it->first) == ctrlId ? s.held.erase(it) : std::next(it);
+    const HeldKind kind = std::get<1>(it->first);
+    const bool dropped = std::get<0>(it->first) == ctrlId &&
+                         !(keepDeviceAnswers && (kind == HeldKind::Inquiry || kind == HeldKind::Capacity));
+    it = dropped ? s.held.erase(it) : std::next(it);
   }
 }
 
@@ -138,6 +142,21 @@ template <typename Copy> void HeldRead<Copy>::hold(const void *bytes, size_t siz
   s.held[Key(ctrlId_, kind_, key_)] = std::make_shared<const std::vector<uint8_t>>(from, from + size);
 }
 
+template <typename Copy> uint64_t HeldChangeCount() {
+  HeldStore<Copy> &s = store<Copy>();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.changes;
+}
+
+template <typename Copy>
+void HoldReadSince(uint32_t ctrlId, HeldKind kind, uint64_t key, const void *bytes, size_t size, uint64_t since) {
+  HeldStore<Copy> &s = store<Copy>();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.changes != since) return;
+  const auto *from = static_cast<const uint8_t *>(bytes);
+  s.held[Key(ctrlId, kind, key)] = std::make_shared<const std::vector<uint8_t>>(from, from + size);
+}
+
 template <typename Copy> void NoteAdaptersChanged() { dropAll<Copy>(); }
 
 template <typename Copy> void NoteAdapterChanged(uint32_t ctrlId) {
@@ -145,8 +164,25 @@ template <typename Copy> void NoteAdapterChanged(uint32_t ctrlId) {
   dropOne<Copy>(kHeldForHost);
 }
 
+template <typename Copy> void NoteAdapterRebuilt(uint32_t ctrlId) {
+  dropOne<Copy>(ctrlId, true);
+  dropOne<Copy>(kHeldForHost);
+}
+
 template <typename Copy> void NoteHostDisksChanged() { dropOne<Copy>(kHeldForHost); }
 template <typename Copy> void DropHeldReads() { dropAll<Copy>(); }
+
+namespace {
+
+template <typename Copy> uint64_t &failedReads() {
+  thread_local uint64_t count = 0;
+  return count;
+}
+
+} // namespace
+
+template <typename Copy> uint64_t FailedReads() { return failedReads<Copy>(); }
+template <typename Copy> void NoteFailedRead() { ++failedReads<Copy>(); }
 
 bool CommandOnlyReads(const TL_LIB_CMD_PARAM_S &b) {
   switch (b.cmdType) {
@@ -193,10 +229,15 @@ bool CommandOnlyReads(const TL_LIB_CMD_PARAM_S &b) {
 
 #define TARNLIB_HELD_READS(Copy)                                                               \
   template class HeldRead<Copy>;                                                               \
+  template uint64_t HeldChangeCount<Copy>();                                                   \
+  template void HoldReadSince<Copy>(uint32_t, HeldKind, uint64_t, const void *, size_t, uint64_t); \
   template void NoteAdaptersChanged<Copy>();                                                   \
   template void NoteAdapterChanged<Copy>(uint32_t);                                            \
+  template void NoteAdapterRebuilt<Copy>(uint32_t);                                            \
   template void NoteHostDisksChanged<Copy>();                                                  \
-  template void DropHeldReads<Copy>();
+  template void DropHeldReads<Copy>();                                                         \
+  template uint64_t FailedReads<Copy>();                                                       \
+  template void NoteFailedRead<Copy>();
 TARNLIB_HELD_READS(ItCopy)
 TARNLIB_HELD_READS(Ir3Copy)
 #undef TARNLIB_HELD_READS

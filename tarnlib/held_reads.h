@@ -1,17 +1,20 @@
-// What a library copy reads of its adapters' fabric once and holds with their drive caches:
-// the records every drive's answer would otherwise read again, and that only a change of the
-// devices or of the RAID setup alters (the topology, the drives' map to the host's disks, the
-// enclosures' pages, what the hot-spare check reads, the drives' INQUIRY data and pages, the
-// adapter's RAID limits and protection-information page each drive's record reads, the host's
-// disks as the drive maps pair them, who belongs to the IR3 volumes and spares, the
-// enclosures' configuration pages and the device pages the enclosure lists read; and, for the
-// enclosure lists alone, the status pages they read, whose states move but which the lists of
-// one command answer alike). A rebuild of a drive cache moves its adapter's change
-// count (and the host's disks'); an event retrieved from an adapter (the events that report
-// such changes among them) and a command that may change an adapter (every command but those
-// that only read, below) move the copy's; a record held at an older count of either is read
-// again. The library's start and exit drop everything held,
-// so nothing outlives the library's session.
+// What a library copy reads of its adapters once and holds: the records every drive's answer
+// would otherwise read again, and that only a change of the devices or of the RAID setup
+// alters (the topology, the drives' map to the host's disks, the enclosures' pages, what the
+// hot-spare check reads, the drives' INQUIRY and READ CAPACITY answers and pages, the adapter's
+// RAID limits and protection-information page each drive's record reads, the host's disks as
+// the drive maps pair them, who belongs to the IR3 volumes and spares, the enclosures'
+// configuration pages and the device pages the enclosure lists read), and what the start reads
+// for the commands after it: the controller record, the configuration pages an entry that only
+// read asked (tarnlib/config_pages.cpp says which), the driver's records of the ports and the
+// flash images' sizes. For the enclosure lists alone, the status pages they read, and for the
+// controller record its temperatures, which move but which the readers of one command answer
+// alike. A rebuild of a drive cache moves its adapter's change count (and the host's disks');
+// an event retrieved from an adapter (the events that report such changes among them), an
+// adapter answering that it is not ready and a command that may change an adapter (every
+// command but those that only read, below) move the copy's; a record held at an older count of
+// either is read again. The library's start and exit drop everything held, so nothing outlives
+// the library's session.
 //
 //   HeldRead<Copy> held(ctrlId, HeldKind::Topology, 0);
 //   if (held.found()) ... use held.bytes() ...
@@ -41,12 +44,21 @@ enum class HeldKind : uint8_t {
   EnclosurePage,  // an enclosure's diagnostic page as the enclosure readers share it, by its
                   // device id, the page and the length (tarnlib/enclosures.cpp)
   FabricDevicePage, // SAS device page 0 of an enclosure or of the expander it hangs on, by handle
-  DriveMix,       // the drive-mix word of the controller record the copy made last (GetCtrlInfoFunc)
+  CtrlInfo,       // the controller record (GetCtrlInfoFunc), as the start or a later reader made it
+  ConfigPage,     // a configuration page an entry that only read asked (tarnlib/config_pages.cpp),
+                  // by its type, number, action and address
+  DriverPage,     // what the driver tells of a port (kHeldForPorts): its adapter information
+                  // page or PCI configuration space, by the driver function and the port number
+  ImageSize,      // the size of an image in the adapter's flash, by the image type
+  Capacity,       // a drive's READ CAPACITY answer, by its address, the form and the length
 };
 
 // What is held of the host's own disks is held for the copy, under this id (every adapter's
 // map reads the same disks): a rebuild of any adapter's drive cache drops it as well.
 inline constexpr uint32_t kHeldForHost = 0xFFFFFFFF;
+// What the driver tells of the copy's ports is held under this id, by port (the start asks a
+// port before its controller keeps an id): a rebuild of a drive cache changes none of it.
+inline constexpr uint32_t kHeldForPorts = 0xFFFFFFFE;
 
 // One lookup of something held, and the holding of what was read in its place.
 template <typename Copy> class HeldRead {
@@ -81,15 +93,31 @@ private:
   }
 };
 
+// The copy's count of the changes of its adapters: what was read while it stood may be held.
+template <typename Copy> uint64_t HeldChangeCount();
+// Holds a copy of what was read since the count stood at `since`, unless an adapter of the
+// copy may have changed since (a rebuild of a drive cache changes no adapter).
+template <typename Copy>
+void HoldReadSince(uint32_t ctrlId, HeldKind kind, uint64_t key, const void *bytes, size_t size, uint64_t since);
+
 // An adapter of the copy may have changed: whatever is held is read again.
 template <typename Copy> void NoteAdaptersChanged();
 // One adapter's drive cache is rebuilt: what is held of that adapter, and of the host's disks,
 // is read again.
 template <typename Copy> void NoteAdapterChanged(uint32_t ctrlId);
+// The rebuild of one adapter's drive cache ends: as NoteAdapterChanged, but the devices'
+// INQUIRY and READ CAPACITY answers stand (a rebuild changes no device).
+template <typename Copy> void NoteAdapterRebuilt(uint32_t ctrlId);
 // The host's disks may have changed (a disk may be arriving): what is held of them is read again.
 template <typename Copy> void NoteHostDisksChanged();
 // Drops everything held (the library starts or ends).
 template <typename Copy> void DropHeldReads();
+
+// The reads of this thread that failed: a device call, or a configuration page the adapter
+// did not answer (neither the page nor its word that it has none). A record made of several
+// reads, one of which failed, is not held: the next reader makes it again.
+template <typename Copy> uint64_t FailedReads();
+template <typename Copy> void NoteFailedRead();
 
 // Whether a command block only reads (it leaves every adapter as it was): the reading
 // commands of each type, the pass-through of a reading SCSI, ATA, SMP or NVMe command and the

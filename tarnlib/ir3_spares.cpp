@@ -367,11 +367,9 @@ template <typename Copy> TL_STATUS spareMedia(uint32_t ctrlId, uint16_t deviceId
   return status;
 }
 
-// The drive-mix word of the controller record: the record the copy made last holds it, unless
-// an adapter may have changed since; else a record made now (which holds it in turn).
+// The drive-mix word of the controller record (the record held for the adapter, unless it may
+// have changed since).
 template <typename Copy> TL_STATUS spareMix(uint32_t ctrlId, uint32_t *mix) {
-  HeldRead<Copy> held(ctrlId, HeldKind::DriveMix, 0);
-  if (held.take(mix)) return TL_SUCCESS;
   VX_CTRL_INFO *info = new (std::nothrow) VX_CTRL_INFO;
   if (info == nullptr) return TL_ERR_MEMORY_ALLOC_FAILED;
   const TL_STATUS got = GetCtrlInfoFunc<Copy>(ctrlId, info);

@@ -3,6 +3,7 @@
 // tarnlib::Ir3Copy); nothing here is shared between the copies.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/device.h"
@@ -68,6 +69,13 @@ struct CTLLibrary {
   TL_LIB_PARAMS_S params = {};
   bool comStarted = false;
   platform::ThreadHandle enclThread = nullptr; // the enclosure-fault monitor's
+  // A start for a summary (TL_INIT_FOR_SUMMARY) left the drives' monitor records and the
+  // event registration to the first command that needs them (CompleteStart).
+  std::atomic<bool> startPending{false};
+  // The monitor records of such a start are made (by the first of the two steps it left).
+  std::atomic<bool> monitorRecordsMade{false};
+  // The caller's commands ask only a summary (TL_INIT_SUMMARY_RUN): none completes the start.
+  std::atomic<bool> summaryRun{false};
   uint32_t pageSizeTable[mpi_wire::kMpiPageTypeRows][mpi_wire::kMpiPageSizeTableNumbers] = {};
 };
 

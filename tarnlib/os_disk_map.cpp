@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/device.h"
 #include "tarnlib/config_pages.h"
 #include "tarnlib/drive_queries.h"
 #include "tarnlib/held_reads.h"
@@ -143,8 +144,8 @@ template <typename Copy> TL_STATUS mapVolumes(uint32_t ctrlId, TL_DRIVE_MAP_INFO
 
 template <typename Copy>
 TL_STATUS GetDeviceSCSIAddress(uint32_t disk, SCSI_ADDRESS *address, char name[16]) {
-  char path[40];
-  std::snprintf(path, sizeof path, "\\\\.\\PhysicalDrive%u", disk);
+  char path[platform::kDevicePathRoom];
+  platform::diskPath(disk, path);
   const DeviceSeam &seam = deviceSeam();
   const platform::DeviceHandle handle = seam.open(path, platform::kShareReadWrite);
   if (handle == platform::kInvalidDevice) return TL_ERR_IOCTL_FAILED;

@@ -134,8 +134,8 @@ template <typename Copy> TL_STATUS ProcessGPTPartition(platform::DeviceHandle di
 
 template <typename Copy> TL_STATUS GetPartitionInfoFunc(uint32_t disk, uint8_t *record, uint32_t dataSize) {
   std::memset(record, 0, dataSize);
-  char path[40];
-  std::snprintf(path, sizeof path, "\\\\.\\PhysicalDrive%u", disk);
+  char path[platform::kDevicePathRoom];
+  platform::diskPath(disk, path);
   const DeviceSeam &seam = deviceSeam();
   const platform::DeviceHandle handle = seam.open(path, kShareReadWrite);
   if (handle == platform::kInvalidDevice) {

@@ -7,7 +7,10 @@
 #include <new>
 #include <vector>
 
+#include "platform/device.h"
 #include "platform/os.h"
+#include "tarnlib/config_pages.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/os_seam.h"
 #include "wire/disk/os_disk.h"
 #include "wire/product/mpi_product.h"
@@ -98,11 +101,13 @@ TL_STATUS DoIoControl(uint32_t ctrlId, void *buffer, uint32_t length, uint32_t *
         TLDebugLog<Copy>(kLogError, "DoIoControl: retVal 0x%X, GetLastError() %d\n",
                          TL_ERR_DEVICE_BUSY, error);
         if (bytesReturned != nullptr) *bytesReturned = 0;
+        NoteFailedRead<Copy>();
         return TL_ERR_DEVICE_BUSY;
       }
       continue;
     }
     if (bytesReturned != nullptr) *bytesReturned = 0;
+    NoteFailedRead<Copy>();
     const TL_STATUS status =
         error == platform::kErrorDeviceNotPresent ? TL_ERR_INVALID_CTRL : TL_ERR_IOCTL_FAILED;
     TLDebugLog<Copy>(kLogError, "DoIoControl: retVal 0x%X, GetLastError() %d\n", status, error);
@@ -132,10 +137,30 @@ TL_STATUS DriverPassThru(uint32_t ctrlId, uint32_t function, void *data, uint32_
   return status;
 }
 
+namespace {
+
+// A driver request that only reads what the driver knows of the port (its adapter and PCI
+// records, which only a change of the adapter alters): within an entry that only reads, the
+// start among them, asked once while nothing changes an adapter; a failed request is asked
+// again.
+template <typename Copy, typename T> TL_STATUS readPortRecord(uint32_t ctrlId, uint32_t function, T *record) {
+  const CTLController *ctrl = GetCtrl<Copy>(ctrlId);
+  std::unique_ptr<HeldRead<Copy>> held;
+  if (ctrl != nullptr && PageReadScopeOpen<Copy>()) {
+    held.reset(new (std::nothrow)
+                   HeldRead<Copy>(kHeldForPorts, HeldKind::DriverPage, uint64_t{function} << 32 | ctrl->portNumber));
+    if (held != nullptr && held->take(record)) return TL_SUCCESS;
+  }
+  const TL_STATUS status = DriverPassThru<Copy>(ctrlId, function, record, sizeof *record, nullptr);
+  if (status == TL_SUCCESS && held != nullptr) held->hold(*record);
+  return status;
+}
+
+} // namespace
+
 template <typename Copy> TL_STATUS GetAdapterInfo(uint32_t ctrlId, MPI_ADAPTER_INFO_PAGE *page) {
   std::memset(page, 0, sizeof *page);
-  const TL_STATUS status = DriverPassThru<Copy>(ctrlId, mpi_wire::kDriverFunctionAdapterInfo,
-                                                page, sizeof *page, nullptr);
+  const TL_STATUS status = readPortRecord<Copy>(ctrlId, mpi_wire::kDriverFunctionAdapterInfo, page);
   if (Copy::kLogsAdapterInfo && status == TL_SUCCESS) {
     TLDebugLog<Copy>(kLogInfo, "*                       Adapter Information Page        \n");
     const char *type = page->adapterType == mpi_wire::kMpiAdapterTypeScsi
@@ -160,8 +185,7 @@ template <typename Copy> TL_STATUS GetAdapterInfo(uint32_t ctrlId, MPI_ADAPTER_I
 template <typename Copy>
 TL_STATUS GetPCIConfigSpace(uint32_t ctrlId, uint8_t *buffer, uint32_t size) {
   MPI_DRIVER_PCI_INFO info = {};
-  const TL_STATUS status = DriverPassThru<Copy>(ctrlId, mpi_wire::kDriverFunctionPciInfo, &info,
-                                                sizeof info, nullptr);
+  const TL_STATUS status = readPortRecord<Copy>(ctrlId, mpi_wire::kDriverFunctionPciInfo, &info);
   if (status != TL_SUCCESS) return status;
   std::memcpy(buffer, info.configSpace, std::min<uint32_t>(size, sizeof info.configSpace));
   return TL_SUCCESS;
@@ -269,8 +293,8 @@ template <typename Copy>
 TL_STATUS FireScsiInquiryByDevNum(uint32_t disk, uint8_t page, uint8_t length, uint8_t *buffer) {
   using os_disk_wire::SCSI_PASS_THROUGH;
   constexpr uint32_t kTimeoutSeconds = 10;
-  char path[40];
-  std::snprintf(path, sizeof path, "\\\\.\\PhysicalDrive%u", disk);
+  char path[platform::kDevicePathRoom];
+  platform::diskPath(disk, path);
   const DeviceSeam &seam = deviceSeam();
   const platform::DeviceHandle handle = seam.open(path, platform::kShareReadWrite);
   if (handle == platform::kInvalidDevice) return TL_ERR_IOCTL_FAILED;
@@ -331,8 +355,8 @@ template <typename Copy> TL_STATUS OSSpecificDiscoverCtrl() {
                        "OSSpecificDiscoverCtrl: controller count has reached TL_MAX_CONTROLLERS");
       break;
     }
-    char path[32];
-    std::snprintf(path, sizeof path, "\\\\.\\scsi%u:", port);
+    char path[platform::kDevicePathRoom];
+    platform::portPath(port, path);
     platform::DeviceHandle handle = seam.open(path, platform::kShareNone);
     if (handle == platform::kInvalidDevice) {
       if (seam.lastError() == platform::kErrorAccessDenied) return TL_ERR_PORT_ACCESS_DENIED;

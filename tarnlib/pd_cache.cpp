@@ -38,6 +38,7 @@ CTLIRPDInfo::CTLIRPDInfo() {
 
 CTLIRPDInfo::CTLIRPDInfo(const CTLIRPDInfo &source) : CTLIRPDInfo() {
   m_count = std::min(source.m_count, TL_MAX_PDS);
+  m_walkCut = source.m_walkCut;
   std::copy(std::begin(source.m_irPdInfo), std::end(source.m_irPdInfo), m_irPdInfo);
 }
 
@@ -703,11 +704,13 @@ template <typename Copy> TL_STATUS UpdateCtrlCache(uint32_t ctrlId) {
   InvalidatePdInfo<Copy>(cache);
 
   TL_STATUS result = TL_SUCCESS;
-  bool firstPageRead = true;
-  const TL_STATUS walked = CollectSasDevInfo<Copy>(ctrlId, cache, &firstPageRead);
-  if constexpr (Copy::kCollectsNvmeDevices) CollectPcieDevInfo<Copy>(ctrlId, cache);
+  WalkEnd sas, pcie;
+  const TL_STATUS walked = CollectSasDevInfo<Copy>(ctrlId, cache, &sas);
+  if constexpr (Copy::kCollectsNvmeDevices) CollectPcieDevInfo<Copy>(ctrlId, cache, &pcie);
+  // A list the adapter did not give whole is not told as the drives it has.
+  cache->m_walkCut = sas.cut != TL_SUCCESS ? sas.cut : pcie.cut;
   if (Copy::kRebuildFollowsWalk) result = walked;
-  const bool collected = !Copy::kRebuildFollowsWalk || (firstPageRead && walked != TL_ERR_INVALID_CTRL);
+  const bool collected = !Copy::kRebuildFollowsWalk || (sas.firstPageRead && walked != TL_ERR_INVALID_CTRL);
   if (collected) {
     TLDebugLog<Copy>(kLogDriveCache, "%s: getting first PD \n", "UpdateEnclInfo");
     UpdateEnclInfo<Copy>(cache);
@@ -716,8 +719,9 @@ template <typename Copy> TL_STATUS UpdateCtrlCache(uint32_t ctrlId) {
   } else if (walked == TL_ERR_INVALID_CTRL) {
     result = TL_ERR_INVALID_CTRL;
   }
-  // What was held of the devices the rebuild found anew is read again.
-  NoteAdapterChanged<Copy>(ctrlId);
+  // What was held of the devices the rebuild found anew is read again (but what the devices
+  // themselves answered its walk).
+  NoteAdapterRebuilt<Copy>(ctrlId);
   TLReleaseMutex<Copy>(&lib.cacheUpdateMutex);
   releaseHold<Copy>();
   CompleteCacheUpdate<Copy>();

@@ -112,6 +112,9 @@ struct CTLITPDInfo {
   uint32_t m_fwRevCount = 0;
   TL_IT_PD_ENTRY_S m_itPdInfo[TL_MAX_PDS] = {};
   TL_IT_PD_ENTRY_S m_removed_pdInfo[TL_MAX_PDS] = {};
+  // The status of the device-page read that cut the latest rebuild's walk short of the end of
+  // the adapter's list; 0 when the walk read the list whole.
+  TL_STATUS m_walkCut = 0;
 };
 
 // The cache of one IR3 controller. A new one holds neutral entries; a copy (a snapshot of a
@@ -127,6 +130,7 @@ class CTLIRPDInfo {
   TL_IR_PD_ENTRY_S m_removed_pdInfo[TL_MAX_PDS];
   uint32_t m_pdRmvdCount = 0;
   uint32_t m_fwRevCount = 0;
+  TL_STATUS m_walkCut = 0; // as in the IT record
 };
 
 // Cache state of one library copy, shared by all its controllers.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -988,7 +989,7 @@ constexpr uint8_t kBitmapNotFound = TL_ERR_NO_DEVICE & 0xFF;
 // earlier PHY reached it first; each expander is walked once, in the order a search for one
 // drive would walk them.
 void portsBelow(const std::vector<uint8_t> &r, uint32_t node, uint8_t phy, std::vector<uint64_t> &searched,
-                std::vector<uint8_t> &first) {
+                std::map<uint16_t, uint8_t> &first) {
   if (node + TL_TOPO_EXPANDER_HDR_LEN > r.size()) return;
   const uint64_t address = readAt<uint64_t>(r, node + 8);
   if (std::find(searched.begin(), searched.end(), address) != searched.end()) return;
@@ -1003,8 +1004,7 @@ void portsBelow(const std::vector<uint8_t> &r, uint32_t node, uint8_t phy, std::
     if (e.offset == 0 || e.offset >= r.size()) continue;
     if (e.attachedType == TL_TOPO_END_DEVICE) {
       if (e.offset + sizeof(TL_TOPO_END_DEVICE_S) <= r.size() && r[e.offset] == TL_TOPO_END_DEVICE) {
-        uint8_t &named = first[readAt<uint16_t>(r, e.offset + 2u)];
-        if (named == 0) named = static_cast<uint8_t>(phy + 1);
+        first.emplace(readAt<uint16_t>(r, e.offset + 2u), phy);
       }
     } else if (isExpander(e.attachedType)) {
       portsBelow(r, e.offset, phy, searched, first);
@@ -1017,8 +1017,8 @@ void portsBelow(const std::vector<uint8_t> &r, uint32_t node, uint8_t phy, std::
 std::vector<uint8_t> TopologyPorts(const std::vector<uint8_t> &record) {
   std::vector<uint8_t> ports;
   if (record.size() < sizeof(TL_TOPO_ROOT_S)) return ports;
-  // By device id: 0 for none, else the root PHY + 1.
-  std::vector<uint8_t> first(0x10000, 0);
+  // The root PHY that reached each device id first.
+  std::map<uint16_t, uint8_t> first;
   const uint8_t phys = std::min<uint8_t>(record[7], TL_TOPO_MAX_ROOT_PHYS);
   std::vector<uint64_t> searched;
   for (uint8_t i = 0; i < phys; ++i) {
@@ -1026,18 +1026,16 @@ std::vector<uint8_t> TopologyPorts(const std::vector<uint8_t> &record) {
     if (r.offset == 0 || r.offset >= record.size()) continue;
     if (r.attachedType == TL_TOPO_END_DEVICE) {
       if (r.offset + sizeof(TL_TOPO_END_DEVICE_S) <= record.size()) {
-        uint8_t &named = first[readAt<uint16_t>(record, r.offset + 2u)];
-        if (named == 0) named = static_cast<uint8_t>(i + 1);
+        first.emplace(readAt<uint16_t>(record, r.offset + 2u), i);
       }
     } else if (isExpander(r.attachedType)) {
       portsBelow(record, r.offset, i, searched, first);
     }
   }
-  for (uint32_t id = 0; id < first.size(); ++id) {
-    if (first[id] == 0) continue;
-    ports.push_back(static_cast<uint8_t>(id));
-    ports.push_back(static_cast<uint8_t>(id >> 8));
-    ports.push_back(static_cast<uint8_t>(first[id] - 1));
+  for (const auto &named : first) {
+    ports.push_back(static_cast<uint8_t>(named.first));
+    ports.push_back(static_cast<uint8_t>(named.first >> 8));
+    ports.push_back(named.second);
   }
   return ports;
 }

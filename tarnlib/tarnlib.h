@@ -50,6 +50,22 @@ static_assert(offsetof(TL_LIB_CMD_PARAM_S, pData) == 32, "pData at 32");
 
 inline constexpr uint32_t TL_MAX_CONTROLLERS = 64;
 
+// TL_INIT_LIB's first parameter byte (cmdParam_1b[0]): the caller reads only a summary of
+// the adapters (their controller records and PCI records): the drives' monitor records and
+// the library's own event registration wait for the first command that needs them.
+inline constexpr uint8_t TL_INIT_FOR_SUMMARY = 0x01;
+// TL_INIT_LIB again to a copy started for a summary: the start is completed as it stands (the
+// drives' monitor records and the event registration), its drive caches kept. Asked by a caller
+// that numbers the adapters right after the start and finds the one it addresses in this copy,
+// having asked nothing of it meanwhile but the summary's reads.
+inline constexpr uint8_t TL_INIT_COMPLETE_START = 0x02;
+// TL_INIT_LIB again to a copy started for a summary, by a caller whose every later command
+// until the copy shuts down asks one adapter's summary (its records, its drives' records and
+// what its drives answer, changing nothing): the start takes the drives' monitor records, with
+// the reads a whole start sends the drives, and leaves out the event registration, which no
+// such command needs.
+inline constexpr uint8_t TL_INIT_SUMMARY_RUN = 0x04;
+
 // Controller list (TL_INIT_LIB, TL_GET_CTRL_LIST): the count, then the ids in table order.
 struct TL_CTRL_LIST_S {
   uint32_t count;                      // only the low 16 bits are written

@@ -8,6 +8,7 @@
 
 #include "tarnlib/config_pages.h"
 #include "tarnlib/flash.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/os_layer.h"
 #include "wire/mpi/codes.h"
 #include "wire/mpi/fw_download.h"
@@ -103,10 +104,11 @@ TL_STATUS uploadWhole(uint32_t ctrlId, uint8_t type, std::vector<uint8_t> *image
 
 } // namespace
 
+namespace {
+
 template <typename Copy>
-TL_STATUS UploadImage(uint32_t ctrlId, uint8_t imageType, uint8_t *buffer, uint32_t length,
-                      uint32_t offset, uint32_t *actualSize) {
-  if (GetCtrl<Copy>(ctrlId) == nullptr) return TL_ERR_INVALID_CTRL;
+TL_STATUS uploadPieces(uint32_t ctrlId, uint8_t imageType, uint8_t *buffer, uint32_t length,
+                       uint32_t offset, uint32_t *actualSize) {
   uint32_t received = 0;
   do {
     const uint32_t piece = std::min(length - received, Copy::kUploadPiece);
@@ -135,6 +137,35 @@ TL_STATUS UploadImage(uint32_t ctrlId, uint8_t imageType, uint8_t *buffer, uint3
   } while (received < length);
   TLDebugLog<Copy>(kLogFirmware, "Upload succeeded\n");
   return TL_SUCCESS;
+}
+
+} // namespace
+
+template <typename Copy>
+TL_STATUS UploadImage(uint32_t ctrlId, uint8_t imageType, uint8_t *buffer, uint32_t length,
+                      uint32_t offset, uint32_t *actualSize) {
+  if (GetCtrl<Copy>(ctrlId) == nullptr) return TL_ERR_INVALID_CTRL;
+  // An image's size, which only a download changes, is asked once by the entries that only
+  // read while nothing changes the adapter.
+  if (buffer != nullptr || length != 0 || offset != 0 || !PageReadScopeOpen<Copy>()) {
+    return uploadPieces<Copy>(ctrlId, imageType, buffer, length, offset, actualSize);
+  }
+  struct SizeAnswer {
+    TL_STATUS status;
+    uint32_t size;
+  };
+  HeldRead<Copy> held(ctrlId, HeldKind::ImageSize, imageType);
+  SizeAnswer answer = {TL_SUCCESS, 0};
+  if (!held.take(&answer)) {
+    answer.status = uploadPieces<Copy>(ctrlId, imageType, nullptr, 0, 0, &answer.size);
+    // Only an answer that gives the size is kept; a failure is asked again.
+    if (answer.status != TL_SUCCESS && answer.status != TL_ERR_INCORRECT_DATA_SIZE) {
+      return answer.status;
+    }
+    held.hold(answer);
+  }
+  if (actualSize != nullptr) *actualSize = answer.size;
+  return answer.status;
 }
 
 namespace {

@@ -55,8 +55,8 @@ void SystemGetCp::dumpAllPorts() {
   dumpedCount = 0;
   fileNumber = 0;
   for (int n = 0; n < WindowsCtrlId::kPortCount; ++n) {
-    char path[24] = {};  // room for any int
-    std::snprintf(path, sizeof path, "\\\\.\\scsi%d:", n);
+    char path[platform::kDevicePathRoom];
+    platform::portPath(static_cast<uint32_t>(n), path);
     // Shared for reading and writing: the transport and other programs use the port too.
     platform::DeviceHandle handle = platform::openDevice(path, platform::kShareReadWrite);
     if (handle == platform::kInvalidDevice) {

@@ -16,7 +16,12 @@
 #include "wire/mpi/fw_image.h"
 #include "wire/mpi/fw_image_words.h"
 
-ImageHandler::ImageHandler() { std::memset(records_, 0, sizeof records_); }
+ImageHandler::ImageHandler() = default;
+
+FlashHdrRecord *ImageHandler::records() {
+  if (!records_) records_.reset(new FlashHdrRecord[kMaxFlashHdrRecords]());
+  return records_.get();
+}
 
 ImageHandler::LoadStatus ImageHandler::loadFile(const char *path, uint32_t *measured) {
   buffer_.reset();
@@ -122,8 +127,9 @@ uint32_t ImageHandler::getFlashHeadersInMem() {
 }
 
 uint32_t ImageHandler::scanHeaders(const char (*types)[4], size_t typeCount) {
-  std::memset(records_, 0, sizeof records_);
-  count_ = scanFlashHeadersInMem(buffer_.get(), size_, types, typeCount, records_,
+  FlashHdrRecord *filled = records();
+  std::memset(filled, 0, sizeof(FlashHdrRecord) * kMaxFlashHdrRecords);
+  count_ = scanFlashHeadersInMem(buffer_.get(), size_, types, typeCount, filled,
                                  kMaxFlashHdrRecords, &gap_);
   return count_;
 }

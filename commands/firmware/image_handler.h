@@ -76,14 +76,18 @@ class ImageHandler {
   int32_t FlashImage(FlashHdrRecord &record, CpController *controller);
 
   uint32_t getCount() const { return count_; }
-  FlashHdrRecord &record(uint32_t index) { return records_[index < kMaxFlashHdrRecords ? index : 0]; }
+  FlashHdrRecord &record(uint32_t index) { return records()[index < kMaxFlashHdrRecords ? index : 0]; }
   uint8_t getGapFlag() const { return gap_; }
   uint8_t *buffer() { return buffer_.get(); }
   const uint8_t *buffer() const { return buffer_.get(); }
   uint32_t bufferSize() const { return size_; }
 
  private:
-  FlashHdrRecord records_[kMaxFlashHdrRecords];
+  // The records, all zero until a scan fills them: made at the first use, as a processor that
+  // embeds the handler may never read an image.
+  FlashHdrRecord *records();
+
+  std::unique_ptr<FlashHdrRecord[]> records_;
   uint32_t count_ = 0;
   uint8_t gap_ = 0;
   std::unique_ptr<uint8_t[]> buffer_;

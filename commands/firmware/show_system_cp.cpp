@@ -13,6 +13,7 @@
 #include "commands/controller/summary_tables.h"
 #include "commands/kit/processor_kit.h"
 #include "core/app_log.h"
+#include "core/command_flags.h"
 #include "core/ct_error.h"
 #include "core/output_mode.h"
 #include "core/run_flags.h"
@@ -71,6 +72,11 @@ int32_t ShowSystemCp::process(CpController *, CmdObject *command) {
   // Everything this command prints comes from the members below.
   responsePrinted = true;
   if (command == nullptr) return kStatusSignedFailure;
+  const KeyValueList options(*command);
+  // The summary prints the adapters' records alone: the library starts for no more.
+  const bool summary = options.countKey(TOKEN_CTRL_CNT) == 0 && options.countKey(TOKEN_ALL) == 0 &&
+                       options.countKey(TOKEN_FILEPATH) == 0;
+  if (summary) SummaryStart = 1;
   controllers_ = CpControllerMgmt::getInstance()->getCpControllers(command);
   if (controllerBusy) {
     appLog(AppLogLevel::INFO, "ShowSystemCp::process a controller is busy");
@@ -84,7 +90,6 @@ int32_t ShowSystemCp::process(CpController *, CmdObject *command) {
     return printSystemView(failure, json::Object());
   }
   const uint32_t count = controllers_ != nullptr ? controllers_->getCount() : 0;
-  const KeyValueList options(*command);
   appLog(AppLogLevel::WARNING, "ShowSystemCp::process controllers=%u", count);
   if (options.countKey(TOKEN_CTRL_CNT) > 0) return PrintCtrlCount(count);
   if (options.countKey(TOKEN_ALL) > 0) return ShwSystemOverview(count);

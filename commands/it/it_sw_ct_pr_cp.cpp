@@ -118,7 +118,8 @@ int32_t ITSwCtPrCp::process(CpController *controller, CmdObject *command) {
   uint32_t n = options.size();
   if (n > 0 && options.countKey(TOKEN_LOG_FILE) > 0) --n;
   const uint32_t c = static_cast<uint32_t>(options.countKey(TOKEN_OBJ_CONTROLLER));
-  int32_t status = n <= c ? summary(type, ctrlId) : properties(type, ctrlId, options, c, n);
+  const int32_t status =
+      namesOnlyControllers(options) ? summary(type, ctrlId) : properties(type, ctrlId, options, c, n);
   appLog(AppLogLevel::INFO, "Exiting ITSwCtPrCp::process");
   return status;
 }

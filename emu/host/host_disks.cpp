@@ -580,7 +580,7 @@ struct HeldDisks {
 } // namespace
 
 const std::vector<HostDisk> &hostDisks(Json &machine) {
-  static HeldDisks held;
+  static HeldDisks &held = *new HeldDisks; // never destroyed: the process's end frees it
   uint64_t epoch = machineEpoch();
   if (!held.valid || held.epoch != epoch || held.machine != &machine) {
     held.valid = false;

@@ -1,5 +1,6 @@
 #include "emu/ioc/ioc_adapter.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "emu/topology/topology_change.h"
@@ -53,7 +54,7 @@ size_t iocPhyCount(const Json &adapter) {
 
 const Json *iocPhy(const Json &adapter, size_t phy) {
   const Json *phys = findArray(adapter, "phys");
-  if (phys == nullptr || phy >= iocPhyCount(adapter)) return nullptr;
+  if (phys == nullptr || phy >= std::min(phys->size(), kIocMaxPhys)) return nullptr;
   return &asRecord((*phys)[phy]);
 }
 

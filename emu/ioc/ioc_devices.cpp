@@ -234,7 +234,8 @@ std::vector<bool> reachedExpanders(const std::vector<bool> &disabled, const Topo
 // A device whose every way in runs through a disabled PHY is not the adapter's to report.
 void dropUnreached(const Json &adapter, const TopologyModel &t, std::vector<IocDevice> &devices) {
   std::vector<bool> disabled(t.ownerPhys.size(), false);
-  for (size_t i = 0; i < disabled.size(); ++i) disabled[i] = iocPhyDisabled(adapter, i);
+  const std::vector<bool> phys = iocPhysDisabled(adapter);
+  for (size_t i = 0; i < disabled.size() && i < phys.size(); ++i) disabled[i] = phys[i];
   const std::vector<bool> reached = reachedExpanders(disabled, t);
   auto gone = [&](const IocDevice &d) {
     if (d.kind == IocDeviceKind::Expander) return d.expander < reached.size() && !reached[d.expander];

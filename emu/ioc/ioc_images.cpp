@@ -4,8 +4,11 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "emu/device_validation.h"
+#include "emu/held_model.h"
 #include "emu/ioc/ioc_adapter.h"
 #include "emu/ioc/page_store.h"
 #include "wire/mpi/fw_download.h"
@@ -338,6 +341,29 @@ IocImage iocImage(const Json &adapter, uint8_t imageType) {
   default:
     return IocImage();
   }
+}
+
+namespace {
+
+// The images made of one adapter, by type.
+struct IocImageSet {
+  mutable std::map<uint8_t, std::shared_ptr<const IocImage>> made;
+};
+
+} // namespace
+
+std::shared_ptr<const IocImage> heldIocImage(const Json &adapter, uint8_t imageType) {
+  static HeldModels<IocImageSet> &held = *new HeldModels<IocImageSet>;
+  static std::mutex &guard = *new std::mutex;
+  const std::shared_ptr<const IocImageSet> set = held.get(adapter, [] { return IocImageSet(); });
+  {
+    std::lock_guard<std::mutex> lock(guard);
+    const auto it = set->made.find(imageType);
+    if (it != set->made.end()) return it->second;
+  }
+  auto image = std::make_shared<const IocImage>(iocImage(adapter, imageType));
+  std::lock_guard<std::mutex> lock(guard);
+  return set->made.emplace(imageType, std::move(image)).first->second;
 }
 
 std::string iocImageText(const std::vector<uint8_t> &bytes) {

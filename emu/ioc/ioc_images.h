@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct IocPlacedImage {
   IocImage image;
 };
 IocImage iocImage(const Json &adapter, uint8_t imageType);
+// The same image, made once while the machine is unchanged (an adapter in the state only): a
+// command asks the images' sizes and reads them in pieces, each an exchange.
+std::shared_ptr<const IocImage> heldIocImage(const Json &adapter, uint8_t imageType);
 
 // Where each region stands in the adapter's flash ("flash_size"): the firmware in the first
 // quarter, its backup in the second, the BIOS region in the sixteenth after them and the

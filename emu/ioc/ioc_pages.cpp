@@ -238,10 +238,11 @@ bool sasIoUnitPage0(const Json &, const Json &adapter, uint32_t, PageImage *page
   head.numPhys = static_cast<uint8_t>(phys);
   const size_t first = offsetof(MPI_SAS_IO_UNIT_PAGE0, phyData);
   keepPage(page, head, kReadOnly, first + sizeof(MPI_SAS_IO_UNIT0_PHY_DATA) * std::max<size_t>(phys, 1));
+  const std::vector<bool> disabledPhys = iocPhysDisabled(adapter);
   for (size_t i = 0; i < phys; ++i) {
     const Json *phy = iocPhy(adapter, i);
     const OwnerPhyLink &link = topology->ownerPhys[i];
-    const bool disabled = iocPhyDisabled(adapter, i);
+    const bool disabled = i < disabledPhys.size() && disabledPhys[i];
     MPI_SAS_IO_UNIT0_PHY_DATA d = {};
     d.port = static_cast<uint8_t>(i);
     d.phyFlags = disabled ? kMpiSasPhyFlagsPhyDisabled : 0;

@@ -2,6 +2,7 @@
 // error counters), PCIe IO unit pages 0 and 1 (one entry per lane).
 #include "emu/ioc/ioc_phys.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "emu/ioc/ioc_adapter.h"
@@ -13,18 +14,39 @@ namespace emu {
 
 using namespace mpi_wire;
 
-bool iocPhyDisabled(const Json &adapter, size_t phy) {
-  if (phy >= iocPhyCount(adapter)) return false;
+namespace {
+
+// PHYs `first` to `end` (not past the adapter's) of the page as the host last wrote it, else
+// of their own members.
+std::vector<bool> physDisabled(const Json &adapter, size_t first, size_t end) {
+  end = std::min(end, iocPhyCount(adapter));
+  std::vector<bool> disabled(end > first ? end - first : 0, false);
+  if (disabled.empty()) return disabled;
   static const Json kNoPort = Json::object();
   PageImage page;
-  if (!readPage(kNoPort, adapter, PageKey{kMpiExtPageTypeSasIoUnit, 1, 0}, PageCopy::Current, &page)) {
-    const Json *p = iocPhy(adapter, phy);
-    return p != nullptr && getBool(*p, "disabled", false);
+  const bool written =
+      readPage(kNoPort, adapter, PageKey{kMpiExtPageTypeSasIoUnit, 1, 0}, PageCopy::Current, &page);
+  for (size_t phy = first; phy < end; ++phy) {
+    if (!written) {
+      const Json *p = iocPhy(adapter, phy);
+      disabled[phy - first] = p != nullptr && getBool(*p, "disabled", false);
+      continue;
+    }
+    const size_t at = offsetof(MPI_SAS_IO_UNIT_PAGE1, phyData) + phy * sizeof(MPI_SAS_IO_UNIT1_PHY_DATA) +
+                      offsetof(MPI_SAS_IO_UNIT1_PHY_DATA, phyFlags);
+    disabled[phy - first] = at < page.bytes.size() && (page.bytes[at] & kMpiSasPhyFlagsPhyDisabled) != 0;
   }
-  const size_t at = offsetof(MPI_SAS_IO_UNIT_PAGE1, phyData) + phy * sizeof(MPI_SAS_IO_UNIT1_PHY_DATA) +
-                    offsetof(MPI_SAS_IO_UNIT1_PHY_DATA, phyFlags);
-  return at < page.bytes.size() && (page.bytes[at] & kMpiSasPhyFlagsPhyDisabled) != 0;
+  return disabled;
 }
+
+} // namespace
+
+bool iocPhyDisabled(const Json &adapter, size_t phy) {
+  const std::vector<bool> one = physDisabled(adapter, phy, phy + 1);
+  return !one.empty() && one[0];
+}
+
+std::vector<bool> iocPhysDisabled(const Json &adapter) { return physDisabled(adapter, 0, kIocMaxPhys); }
 
 uint8_t iocPhyLinkRate(const Json &phy, uint8_t fallback) {
   return static_cast<uint8_t>(getUnsigned(phy, "link_rate", fallback, 0x0F));

@@ -22,6 +22,8 @@
 namespace emu {
 
 bool iocPhyDisabled(const Json &adapter, size_t phy);
+// Whether each of the adapter's PHYs is disabled, SAS IO unit page 1 read once.
+std::vector<bool> iocPhysDisabled(const Json &adapter);
 
 // A PHY object's "link_rate" (a SAS rate code), or the fallback without one.
 uint8_t iocPhyLinkRate(const Json &phy, uint8_t fallback);

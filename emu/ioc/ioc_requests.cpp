@@ -186,7 +186,8 @@ void fwUpload(MpiExchange &x) {
     x.status(MPI_IOCSTATUS_INVALID_FIELD);
     return;
   }
-  const IocImage image = iocImage(x.adapter, type);
+  const std::shared_ptr<const IocImage> held = heldIocImage(x.adapter, type);
+  const IocImage &image = *held;
   const uint32_t offset = request.u32(offsetof(MPI_FW_UPLOAD_REQUEST, imageOffset));
   const uint32_t size = request.u32(offsetof(MPI_FW_UPLOAD_REQUEST, imageSize));
   x.reply.put32(offsetof(MPI_FW_UPLOAD_REPLY, actualImageSize), image.size);

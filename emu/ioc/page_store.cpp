@@ -1,11 +1,14 @@
 #include "emu/ioc/page_store.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "emu/device_validation.h"
 #include "emu/handler_table.h"
+#include "emu/held_model.h"
 
 namespace emu {
 
@@ -179,8 +182,70 @@ void registerPageBuilder(uint8_t type, uint8_t number, PageBuilder builder, Page
 
 size_t pageHeaderSize(const PageKey &key) { return key.extended() ? 8 : 4; }
 
+namespace {
+
+// The pages an adapter answered last while the machine is unchanged: a page's read follows the
+// read of its header, and each made the whole page anew from the adapter's model.
+struct HeldPages {
+  struct Page {
+    const Json *port = nullptr;
+    PageKey key;
+    PageCopy copy = PageCopy::Current;
+    bool found = false;
+    PageImage image;
+  };
+  static constexpr size_t kKept = 4;
+  HeldPages() = default;
+  HeldPages(HeldPages &&) noexcept {} // a set made anew holds nothing yet
+  mutable std::mutex lock;
+  mutable std::array<Page, kKept> pages;
+  mutable size_t used = 0;
+
+  bool take(const Json &port, const PageKey &key, PageCopy copy, bool *found, PageImage *image) const {
+    std::lock_guard<std::mutex> guard(lock);
+    for (size_t i = 0; i < used; ++i) {
+      const Page &p = pages[i];
+      if (p.port != &port || p.key.type != key.type || p.key.number != key.number ||
+          p.key.address != key.address || p.copy != copy) {
+        continue;
+      }
+      *found = p.found;
+      if (p.found) *image = p.image;
+      return true;
+    }
+    return false;
+  }
+
+  void hold(const Json &port, const PageKey &key, PageCopy copy, bool found, const PageImage &image) const {
+    std::lock_guard<std::mutex> guard(lock);
+    // The oldest goes first.
+    const size_t at = used < kKept ? used++ : kKept - 1;
+    if (at == kKept - 1 && used == kKept) {
+      for (size_t i = 0; i + 1 < kKept; ++i) pages[i] = std::move(pages[i + 1]);
+    }
+    pages[at] = Page{&port, key, copy, found, found ? image : PageImage()};
+  }
+};
+
+bool buildPage(const Json &port, const Json &adapter, const PageKey &key, PageCopy copy, PageImage *page);
+
+} // namespace
+
 bool readPage(const Json &port, const Json &adapter, const PageKey &key, PageCopy copy,
               PageImage *page) {
+  static HeldModels<HeldPages> &held = *new HeldModels<HeldPages>;
+  const std::shared_ptr<const HeldPages> pages = held.get(adapter, [] { return HeldPages(); });
+  bool found = false;
+  if (pages->take(port, key, copy, &found, page)) return found;
+  found = buildPage(port, adapter, key, copy, page);
+  pages->hold(port, key, copy, found, *page);
+  return found;
+}
+
+namespace {
+
+bool buildPage(const Json &port, const Json &adapter, const PageKey &key, PageCopy copy,
+               PageImage *page) {
   const Json *entry = entryOf(adapter, key);
   if (entry != nullptr && getBool(*entry, "absent", false)) return false;
   PageImage built;
@@ -204,6 +269,8 @@ bool readPage(const Json &port, const Json &adapter, const PageKey &key, PageCop
   stampHeader(key, page);
   return true;
 }
+
+} // namespace
 
 PageWrite writePage(const Json &port, Json &adapter, const PageKey &key, PageCopy copy,
                     Bytes data) {

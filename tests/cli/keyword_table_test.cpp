@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "cli/parser_context.h"
 #include "cli/token_ids.h"
 #include "cli/token_names.h"
@@ -128,6 +131,37 @@ TEST(KeywordTable, EveryRowIsReachable) {
       EXPECT_EQ(row.secondCode, second) << table->name << " row " << i;
     }
   }
+}
+
+// The lookup of a pass answers as the search of its whole table in stored order, whatever
+// the letter case: for every row's word in both contexts, and for words no row holds.
+TEST(KeywordTable, ThePassLookupAnswersAsTheWholeTable) {
+  const uint8_t mode = NewSyntaxMode;
+  for (const Table *table : {&kLegacy, &kCurrent}) {
+    NewSyntaxMode = table == &kCurrent ? 1 : 0;
+    std::vector<std::string> words = {"", "zz", "9", "-", "\xE9"};
+    for (unsigned i = 0; i < table->count; ++i) {
+      std::string word = table->rows[i].keyword;
+      words.push_back(word);
+      for (char &c : word) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+      words.push_back(word);
+    }
+    for (const std::string &word : words) {
+      for (uint32_t context : {kFirstWord, kAfterFirstWord}) {
+        uint32_t wantToken = 0, wantSecond = 7, token = 0, second = 7;
+        const bool want =
+            lookupKeywordIn(table->rows, table->count, context, word.c_str(), &wantToken, &wantSecond);
+        EXPECT_EQ(want, lookupKeyword(context, word.c_str(), &token, &second))
+            << table->name << " " << word;
+        EXPECT_EQ(wantToken, token) << table->name << " " << word;
+        EXPECT_EQ(wantSecond, second) << table->name << " " << word;
+      }
+    }
+  }
+  NewSyntaxMode = mode;
 }
 
 TEST(KeywordTable, CodesBelongToTheirGrammar) {

@@ -273,6 +273,32 @@ TEST_F(ItDriveCmds, AnAdapterWithoutDrivesShowsNoneAndSucceeds) {
   }
 }
 
+// A device page that fails in the middle of the adapter's list (not the adapter's word that
+// the list ends) leaves the drives after it unknown: the drive commands fail rather than show
+// the drives read before it as all there are.
+TEST_F(ItDriveCmds, ADeviceListBrokenOffByAFailedPageFailsTheDriveCommands) {
+  const struct {
+    const char *line;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"/c1/eall/sall show", {}},
+      {"/c1 show", {" Failed to get PD Info 16388"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    // Once, past the first devices the walk of discovery reads.
+    machine.addFault({{"port", kItPort}, {"mpi_function", "config"},
+                      {"page", mpi_wire::kMpiExtPageTypeSasDevice}, {"action", "ioc_status"},
+                      {"ioc_status", MPI_IOCSTATUS_INTERNAL_ERROR}, {"after", 4}, {"count", 1}});
+    int status = 0;
+    const ordered_json doc = runOrdered(c.line, &status);
+    EXPECT_EQ(255, status) << printed;
+    EXPECT_EQ("Failure", doc["Command Status"]["Status"]) << printed;
+    EXPECT_TRUE(driveRows(doc).empty()) << printed;
+    EXPECT_EQ(c.rows, statusTexts(doc)) << printed;
+  }
+}
+
 TEST_F(ScriptedItDriveCmds, EnclosureIdsKeepSixteenBitsAndNeverListTheirOwnDevice) {
   struct Case {
     const char *name;

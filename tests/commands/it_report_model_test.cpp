@@ -250,16 +250,9 @@ TEST_F(ItReportModel, AFailingStepKeepsEverySectionAndFailsTheCommand) {
     bool basicsRows;
   };
   const Case cases[] = {
-      {"the first controller information read", "/c1 show all",
-       {{"port", kItPort}, {"mpi_function", "config"}, {"page", 1}, {"page_number", 0},
-        {"config_action", 1}, {"action", "os_error"}},
-       1, "Failed to get Basic Info", "None", false},
       {"the PCI record", "/c1 show all",
        {{"port", kItPort}, {"driver_function", 3}, {"action", "os_error"}}, 0,
        "Failed to get BUS Info", "GetPciInfo Failed", true},
-      {"the driver record", "/c1 show all",
-       {{"port", kItPort}, {"driver_function", 1}, {"action", "os_error"}}, 0,
-       "Failed to get Version Info", "None", true},
       {"the IR3 properties", "/c2 show all", pageFault(kIr3Port, 10), 0,
        "Failed to get Defaults Info", "None", true},
       // The enclosure's status page, which the library asks three times, is the command's
@@ -271,7 +264,13 @@ TEST_F(ItReportModel, AFailingStepKeepsEverySectionAndFailsTheCommand) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const json before = machine.state();
-    faultAfterDiscovery(c.fault, c.count);
+    // The PCI record the report takes is the start's: it fails from the start's read on (the
+    // start goes on without it, and the report asks again).
+    if (c.fault.contains("driver_function") && c.fault["driver_function"] == 3) {
+      machine.addFault(c.fault);
+    } else {
+      faultAfterDiscovery(c.fault, c.count);
+    }
     int status = 0;
     const ordered_json doc = runOrderedAfterConsole(c.line, &status);
     EXPECT_NE(0, status) << printed;
@@ -290,8 +289,35 @@ TEST_F(ItReportModel, AFailingStepKeepsEverySectionAndFailsTheCommand) {
     machine.setState(before);
   }
   {
+    // The report takes the controller information the start read: a failure of it is the
+    // start's, and no section is shown.
+    SCOPED_TRACE("the controller information");
+    const json before = machine.state();
+    machine.addFault({{"port", kItPort}, {"mpi_function", "config"}, {"page", 1}, {"page_number", 0},
+                      {"config_action", 1}, {"action", "os_error"}});
+    int status = 0;
+    const ordered_json doc = runOrderedAfterConsole("/c1 show all", &status);
+    EXPECT_NE(0, status) << printed;
+    EXPECT_EQ("Failure", doc["Command Status"]["Status"]);
+    EXPECT_EQ("The library could not bring the adapter up: it answers 0x8017", doc["Command Status"]["Description"]);
+    EXPECT_FALSE(doc["Command Status"].contains("Detailed Status")) << printed;
+    machine.setState(before);
+  }
+  {
+    // The report takes the driver record the start read; the start's own failure of it leaves
+    // the adapter out of the list, and the first controller is the next one.
+    SCOPED_TRACE("the driver record");
+    const json before = machine.state();
+    machine.addFault({{"port", kItPort}, {"driver_function", 1}, {"action", "os_error"}, {"count", 1}});
+    int status = -1;
+    const ordered_json doc = runOrderedAfterConsole("/c1 show all", &status);
+    EXPECT_EQ(0, status) << printed;
+    EXPECT_EQ("VX-9341-8i", doc["Response Data"]["Basics"]["Model"]) << printed;
+    machine.setState(before);
+  }
+  {
     SCOPED_TRACE("the PCI record's rows read zero");
-    faultAfterDiscovery({{"port", kItPort}, {"driver_function", 3}, {"action", "os_error"}});
+    machine.addFault({{"port", kItPort}, {"driver_function", 3}, {"action", "os_error"}});
     int status = 0;
     const ordered_json data = runOrderedAfterConsole("/c1 show all", &status)["Response Data"];
     EXPECT_EQ("00:00:00:00", data["Basics"]["PCI Address"]);
@@ -562,11 +588,23 @@ TEST_F(ItReportModel, CompareSsidAloneMeansDeviceZero) {
 TEST_F(ItReportModel, CompareFailsWhenTheControllerInformationCannotBeRead) {
   const json ioc0 = {{"port", kItPort}, {"mpi_function", "config"}, {"page", 1},
                      {"page_number", 0}, {"action", "os_error"}};
-  for (const char *line : {"/c1 compare firmware ver=16.00.03.00", "/c1 compare bios ver=08.18.01.00_14.02.00.00",
-                           "/c1 compare ssid ver=0:0"}) {
+  // The firmware and BIOS versions come from the controller information the start read:
+  // their failure is the start's. The subsystem ids are the command's own read.
+  const struct {
+    const char *line;
+    bool atStart;
+  } cases[] = {{"/c1 compare firmware ver=16.00.03.00", true},
+               {"/c1 compare bios ver=08.18.01.00_14.02.00.00", true},
+               {"/c1 compare ssid ver=0:0", false}};
+  for (const auto &c : cases) {
+    const char *line = c.line;
     SCOPED_TRACE(line);
     const json before = machine.state();
-    faultAfterDiscovery(ioc0);
+    if (c.atStart) {
+      machine.addFault(ioc0);
+    } else {
+      faultAfterDiscovery(ioc0);
+    }
     int status = 0;
     const json doc = runJson(line, &status);
     EXPECT_EQ(255, status) << printed;

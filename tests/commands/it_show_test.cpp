@@ -179,22 +179,26 @@ TEST_F(ItShow, SummaryFailures) {
   struct Case {
     const char *name;
     json fault;  // on the command's requests
+    bool atStart;  // from the first read: the start's (the command asks again only what it did not read)
     const char *description;
     const char *errMsg;  // null: no detailed status
     int32_t errCd;
   };
+  const char *const notUp = "The library could not bring the adapter up: it answers 0x8017";
   const Case cases[] = {
-      {"BIOS page 2", pageFault(mpi_wire::kMpiPageTypeBios, 2), "Failed to retreive Config Page BIOS 2.",
+      {"BIOS page 2", pageFault(mpi_wire::kMpiPageTypeBios, 2), false, "Failed to retreive Config Page BIOS 2.",
        nullptr, 0},
-      {"controller information", pageFault(mpi_wire::kMpiPageTypeIoc, 0), nullptr, "Failed to get Ctrl info",
-       TL_ERR_IOCTL_FAILED},
-      {"manufacturing page 0", pageFault(kManufacturing, 0), nullptr, "Failed to get Ctrl info",
-       TL_ERR_IOCTL_FAILED},
+      {"controller information", pageFault(mpi_wire::kMpiPageTypeIoc, 0), true, notUp, nullptr, 0},
+      {"manufacturing page 0", pageFault(kManufacturing, 0), true, notUp, nullptr, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const json before = machine.state();
-    faultAfterDiscovery(c.fault);
+    if (c.atStart) {
+      machine.addFault(c.fault);
+    } else {
+      faultAfterDiscovery(c.fault);
+    }
     int status = 0;
     const ordered_json doc = runOrdered("/c1 show", &status);
     EXPECT_NE(0, status) << printed;
@@ -214,27 +218,37 @@ TEST_F(ItShow, SummaryFailures) {
 }
 
 // A PCI or driver record that cannot be read is told on the console with its status, its
-// members show the zeroed record, and the summary goes on to a success.
+// members show the zeroed record, and the summary goes on to a success. The summary takes the
+// records the start read: the PCI record fails from the start's read on (the start goes on
+// without it, and the summary asks again); the driver record is the start's, which no fault
+// after it reaches (its failure at the start leaves the adapter out, it_report_model_test).
 TEST_F(ItShow, AFailedPciOrDriverRecordIsToldAndReadsEmpty) {
   struct Case {
     const char *name;
     uint32_t function;
+    bool atStart;  // the fault from the start's first read, else after discovery
     const char *console;
     ordered_json members;
   };
   const Case cases[] = {
-      {"PCI information", mpi_wire::kDriverFunctionPciInfo,
+      {"PCI information", mpi_wire::kDriverFunctionPciInfo, true,
        "\nError executing command _GET_PCI_INFO.\nReturn Code: 0x8017 \n",
        {{"PCI Address", "00:00:00:00"}, {"Bus Number", 0}, {"Device Number", 0}, {"Function Number", 0}}},
-      {"driver version", mpi_wire::kDriverFunctionAdapterInfo,
-       "\nError executing command _GET_DRIVER_VER.\nReturn Code: 0x8017 \n",
-       {{"Driver Name", ""}, {"Driver Version", ""}}},
+      {"driver version, after the start", mpi_wire::kDriverFunctionAdapterInfo, false, "",
+       {{"Driver Name", "vxsas3"}, {"Driver Version", "2.51.25.02"}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const json before = machine.state();
     const json fault = {{"port", kItPort}, {"driver_function", c.function}, {"action", "os_error"}};
-    faultAfterDiscovery(fault);
+    const auto place = [&] {
+      if (c.atStart) {
+        machine.addFault(fault);
+      } else {
+        faultAfterDiscovery(fault);
+      }
+    };
+    place();
     int status = -1;
     const ordered_json doc = runOrderedAfterConsole("/c1 show", &status);
     EXPECT_EQ(0, status) << printed;
@@ -248,7 +262,7 @@ TEST_F(ItShow, AFailedPciOrDriverRecordIsToldAndReadsEmpty) {
     EXPECT_TRUE(data.contains("PD LIST")) << printed;
     // In text, the console lines come before the document.
     machine.setState(before);
-    faultAfterDiscovery(fault);
+    place();
     EXPECT_EQ(0, run("/c1 show"));
     EXPECT_EQ(0u, printed.find(std::string(c.console) + "CLI Version = ")) << printed;
     machine.setState(before);
@@ -329,8 +343,9 @@ TEST_F(ItShow, Properties) {
        R"([{"Ctrl_Prop":"Assembly Number","Value":"Assembly Number is not programmed on this controller."},
            {"Ctrl_Prop":"Tracer Number","Value":"VXT93A0C0412"},
            {"Ctrl_Prop":"Board Name","Value":"ABCDEFGHIJKLMNOP"}])"},
+      // The page's header is the start's; the command's own read of the page fails.
       {"unreadable page 5", "/c1 show sasadd", json::object(), pageFault(kManufacturing, 5), 1,
-       R"([{"Ctrl":1,"Status":"Failed","ErrCd":255,"ErrMsg":"Failed to get SAS Address"}])"},
+       R"([{"Ctrl":1,"Status":"Failed","ErrCd":32791,"ErrMsg":"Failed to get SAS Address"}])"},
       {"man page 11 too short", "/c1 show htbparams", shortPage11, nullptr, 1,
        R"([{"Ctrl":1,"Status":"Failed","ErrCd":255,"ErrMsg":"man page 11 is not supported."}])"},
   };

@@ -8,10 +8,12 @@
 #include <cctype>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "emu/default_machine.h"
 #include "emu/emulator.h"
+#include "emu/ioc/ioc_defaults.h"
 #include "emu/request_trace.h"
 #include "tests/commands/command_run.h"
 #include "tests/support/adapter_command_test.h"
@@ -245,6 +247,58 @@ TEST_F(LibraryCopies, ACommandStartsOnlyTheCopiesUpToItsAdapter) {
     if (c.controller != 0) {
       EXPECT_EQ(c.controller, doc["Command Status"]["Controller"].get<int>()) << printed;
     }
+  }
+}
+
+// The system view asks each copy a start for a summary (its rows print no drive): the copies
+// then leave their event registration and drive monitor until a command needs them. A command
+// for one adapter starts each copy it numbers past for a summary too, and completes the start of
+// its adapter's copy at once (a second start, its drive caches kept); but for the events when
+// the command is the adapter's summary. The commands for every adapter ask whole starts. The
+// driver's event requests go only to the adapters of a copy whose start is whole or completed.
+TEST_F(LibraryCopies, TheSystemViewAndTheCopiesNumberedPastStartForASummary) {
+  constexpr uint8_t kSummary = TL_INIT_FOR_SUMMARY;
+  constexpr uint8_t kComplete = TL_INIT_COMPLETE_START;
+  constexpr uint8_t kSummaryRun = TL_INIT_SUMMARY_RUN;
+  constexpr uint32_t kItPort = emu::kDefaultItPort;
+  constexpr uint32_t kIr3Port = emu::kDefaultIr3Port;
+  struct Case {
+    const char *command;
+    std::vector<uint8_t> it, ir3;  // the first parameter byte of each start the copy is asked
+    std::vector<uint32_t> eventPorts;
+  };
+  const Case cases[] = {{"show", {kSummary}, {kSummary}, {}},
+                        {"show all", {0}, {0}, {kItPort, kIr3Port}},
+                        {"/c1 show", {kSummary, kSummaryRun}, {}, {}},
+                        {"/c2 show", {kSummary}, {kSummary, kSummaryRun}, {}},
+                        {"/c1 show all", {kSummary, kComplete}, {}, {kItPort}},
+                        {"/c1 show boardname", {kSummary, kComplete}, {}, {kItPort}},
+                        {"/c2/sall show", {kSummary}, {kSummary, kComplete}, {kIr3Port}},
+                        {"/call show", {0}, {0}, {kItPort, kIr3Port}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    test_support::installLibraryTap();
+    int status = -1;
+    runJson(c.command, &status);
+    EXPECT_EQ(0, status) << printed;
+    const auto startsOf = [](const test_support::TappedCopy &copy) {
+      std::vector<uint8_t> flags;
+      for (const test_support::TappedBlock &start : copy.of(TL_SYSTEM_CMD_TYPE, TL_INIT_LIB)) {
+        flags.push_back(start.block.cmdParam_1b[0]);
+      }
+      return flags;
+    };
+    EXPECT_EQ(c.it, startsOf(test_support::tappedIt()));
+    EXPECT_EQ(c.ir3, startsOf(test_support::tappedIr3()));
+    // The driver's event requests, which the registration sends.
+    emu::startRequestTrace();
+    runJson(c.command, &status);
+    std::set<uint32_t> ports;
+    for (const emu::TracedRequest &r : emu::requestTrace()) {
+      if (r.driverFunction == 10 || r.driverFunction == 12) ports.insert(r.port);
+    }
+    emu::stopRequestTrace();
+    EXPECT_EQ(std::set<uint32_t>(c.eventPorts.begin(), c.eventPorts.end()), ports);
   }
 }
 

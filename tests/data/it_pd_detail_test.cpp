@@ -13,6 +13,8 @@
 #include "access/controller.h"
 #include "access/tl_it_controller_mgmt.h"
 #include "data/it/it_utils.h"
+#include "tarnlib/copy_trait.h"
+#include "tarnlib/held_reads.h"
 #include "wire/mpi/pages.h"
 #include "tests/commands/command_run.h"
 #include "tests/data/it_adapter_support.h"
@@ -258,6 +260,9 @@ TEST_F(ItPdDetail, TheReportsOfOneCommandReadTheAdapterOnce) {
                               {"page_number", 0}, {"action", "os_error"}};
       if (c.failures > 0) fault["count"] = c.failures;
       machine.addFault(fault);
+      // The library holds the controller information the start read until something may
+      // change the adapter: an event, as here, drops it and the reports ask the adapter.
+      tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
     }
     test_support::tappedIt().blocks.clear();
     ITUtils::DetailReads shared;

@@ -148,6 +148,7 @@ TEST_F(ItUtils, PropertiesAreReadOncePerAdapter) {
   ASSERT_EQ(0, ITUtils::getTlCtrlInfo(kIr3, kIr3Id, &info));
   machine.addFault({{"port", 2}, {"mpi_function", "config"}, {"page", mpi_wire::kMpiPageTypeManufacturing},
                     {"page_number", 10}, {"action", "os_error"}, {"count", 1}});
+  test_support::noteAdapterEvent();  // the page the start read is asked again
   const auto sentIr3 = [] { return test_support::tappedIr3().count(TL_CTRL_CMD_TYPE, TL_GET_CTRL_PROP); };
   VX_CTLR_PROP prop;
   EXPECT_EQ(static_cast<int32_t>(TL_ERR_IOCTL_FAILED), ITUtils::getTlCtrlProp(kIr3, kIr3Id, &prop));
@@ -228,6 +229,7 @@ TEST_F(ItUtils, PagesWithAHeaderRead) {
                           {"page", mpi_wire::kMpiPageTypeManufacturing}, {"page_number", 5},
                           {"config_action", mpi_wire::kMpiConfigActionHeader}, {"action", "os_error"}};
   machine.addFault(fault);
+  test_support::noteAdapterEvent();  // the header the reads above asked is asked again
   EXPECT_EQ(-1, ITUtils::GetManufacturingPage5(kIt, kItId, out)) << "a failed header read";
   EXPECT_EQ(-1, ITUtils::getNumPhys(kIt, kItId, &phys));
   // The header read itself fails too when every read of the page does.
@@ -380,6 +382,7 @@ TEST_F(ItUtils, ProductIdNeedsTheImageHeader) {
   ASSERT_EQ(0, ITUtils::getFirmwareProductId(kIt, kItId, &id));
   EXPECT_EQ(0x2213, id);
   machine.addFault({{"port", kItPort}, {"mpi_function", "fw_upload"}, {"action", "os_error"}});
+  test_support::noteAdapterEvent();  // the image's size is asked again
   EXPECT_EQ(static_cast<int32_t>(TL_ERR_IOCTL_FAILED), ITUtils::getFirmwareProductId(kIt, kItId, &id));
 }
 

@@ -46,8 +46,11 @@ TEST_F(CommandAccess, OneStateAccessAndOnePortOpenPerControllerAfterDiscovery) {
     EXPECT_EQ(3u * passes + c.opened, stats.opens) << "each discovery opens the three ports";
     const uint64_t consulted =
         after.accesses + after.unlocked - before.accesses - before.unlocked;
+    // The RAID side's sweep holds the ports it found until it ends: the two found after the
+    // first are opened within its session, consulting nothing anew.
+    const uint64_t heldBySweep = 2;
     EXPECT_LE(consulted, probedPorts + c.controllers);
-    EXPECT_GE(consulted, probedPorts + 1);
+    EXPECT_GE(consulted, probedPorts + 1 - heldBySweep);
     EXPECT_LE(after.accesses - before.accesses, 3u * passes + c.controllers)
         << "only the ports that exist take the lock";
     EXPECT_EQ(before.reads, after.reads) << "the unchanged file is not read again";

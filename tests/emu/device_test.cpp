@@ -15,6 +15,7 @@
 #include "emu/registry.h"
 #include "emu/request_trace.h"
 #include "emu/state.h"
+#include "platform/device.h"
 #include "tests/support/emulated_machine.h"
 #include "wire/vki/frame.h"
 #include "wire/vki/fw_status.h"
@@ -47,6 +48,34 @@ TEST(EmulatedDevices, PortPaths) {
   }
   uint32_t error = 0;
   EXPECT_EQ(emu::kNoHandle, emu::openDevice(nullptr, 0, &error));
+}
+
+// The paths the program forms for a port or a disk number, to the last digit of the largest.
+TEST(EmulatedDevices, PortAndDiskPathsAreFormedForEveryNumber) {
+  struct Case {
+    uint32_t number;
+    const char *port;
+    const char *disk;
+  } cases[] = {
+      {0, "\\\\.\\scsi0:", "\\\\.\\PhysicalDrive0"},
+      {9, "\\\\.\\scsi9:", "\\\\.\\PhysicalDrive9"},
+      {10, "\\\\.\\scsi10:", "\\\\.\\PhysicalDrive10"},
+      {255, "\\\\.\\scsi255:", "\\\\.\\PhysicalDrive255"},
+      {4294967295u, "\\\\.\\scsi4294967295:", "\\\\.\\PhysicalDrive4294967295"},
+  };
+  for (const Case &c : cases) {
+    char path[platform::kDevicePathRoom];
+    platform::portPath(c.number, path);
+    EXPECT_STREQ(c.port, path);
+    platform::diskPath(c.number, path);
+    EXPECT_STREQ(c.disk, path);
+  }
+  EmulatedMachine machine("default_machine.json");
+  char path[platform::kDevicePathRoom];
+  platform::portPath(2, path);
+  EXPECT_EQ(0u, test_support::tryOpenDevice(path));
+  platform::diskPath(11, path);
+  EXPECT_EQ(0u, test_support::tryOpenDevice(path));
 }
 
 TEST(EmulatedDevices, OpenFaultFailsTheOpenTheGivenNumberOfTimes) {

@@ -342,6 +342,33 @@ TEST(EmulatorState, TheHomeStateFileAnswersProbesWhileHomeNamesIt) {
   ::setenv("ARVOCLI_EMULATOR", kept.c_str(), 1);
 }
 
+// The state file named now answers every probe, however the environment came to name it: the
+// variable given a new value in its place, moved to another place of the table, and named again.
+TEST(EmulatorState, TheStateFileNamedNowAnswersProbesHoweverTheVariableChanged) {
+  EmulatedMachine machine("default_machine.json");
+  const std::string first = std::getenv("ARVOCLI_EMULATOR");
+  const std::string second = machine.folder() + "/second.json";
+  nlohmann::json other = machine.state();
+  other["ports"].push_back({{"port", 7}});
+  std::ofstream(second) << other.dump();
+  const auto probe = [] { return test_support::tryOpenDevice("\\\\.\\scsi7:"); };
+  ASSERT_EQ(emu::kErrorFileNotFound, probe());
+  ASSERT_EQ(emu::kErrorFileNotFound, probe());
+  ::setenv("ARVOCLI_EMULATOR", second.c_str(), 1); // the value replaced where it stands
+  EXPECT_EQ(0u, probe());
+  ::setenv("ARVOCLI_EMULATOR", first.c_str(), 1);
+  EXPECT_EQ(emu::kErrorFileNotFound, probe());
+  // Named again after another variable, which then goes: the entry moves one place down.
+  ::unsetenv("ARVOCLI_EMULATOR");
+  ::setenv("KORB_STATE_TEST_BEFORE", "1", 1);
+  ::setenv("ARVOCLI_EMULATOR", second.c_str(), 1);
+  EXPECT_EQ(0u, probe());
+  ::unsetenv("KORB_STATE_TEST_BEFORE");
+  EXPECT_EQ(0u, probe());
+  ::setenv("ARVOCLI_EMULATOR", first.c_str(), 1);
+  EXPECT_EQ(emu::kErrorFileNotFound, probe());
+}
+
 // A missing port is answered without the lock only while the path still leads to the file
 // read: the link turned to another machine is that machine's answer at once.
 TEST(EmulatorState, LinkTurnedToAnotherMachineIsSeenByTheNextProbe) {

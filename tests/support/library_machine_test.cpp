@@ -3,6 +3,8 @@
 #include "access/tarnlib_it_dp.h"
 #include "dispatch/library_link.h"
 #include "emu/json_access.h"
+#include "tarnlib/copy_trait.h"
+#include "tarnlib/held_reads.h"
 #include "tests/support/command_state.h"
 
 namespace test_support {
@@ -14,6 +16,12 @@ nlohmann::json adapterState(const EmulatedMachine &machine, size_t port) {
 void editAdapterState(EmulatedMachine &machine, size_t port,
                       const std::function<void(nlohmann::json &)> &change) {
   machine.edit([&](nlohmann::json &m) { change(m["ports"][port]["adapter"]); });
+  noteAdapterEvent();
+}
+
+void noteAdapterEvent() {
+  tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
+  tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();
 }
 
 std::vector<uint8_t> storedPage(const nlohmann::json &adapter, const std::string &key,

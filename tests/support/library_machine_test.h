@@ -30,10 +30,13 @@
 namespace test_support {
 
 // The adapter of the port as the emulator holds it now, and a change of it (as another
-// program would make it).
+// program would make it, the library learning of it by the change's event).
 nlohmann::json adapterState(const EmulatedMachine &machine, size_t port);
 void editAdapterState(EmulatedMachine &machine, size_t port,
                       const std::function<void(nlohmann::json &)> &change);
+// What the library's copies do on an event of their adapters: what they held is read again
+// (before a fault placed for a read that would otherwise be answered from what is held).
+void noteAdapterEvent();
 
 // A copy ("nvram", "current") of a page of the adapter's store, by its key ("0x09/11"): the
 // bytes kept (none when the store keeps no such copy), and a copy laid in.

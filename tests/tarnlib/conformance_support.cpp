@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tarnlib/copy_trait.h"
+#include "tarnlib/held_reads.h"
 #include "tests/tarnlib/fake_adapter_support.h"
 
 namespace conformance {
@@ -69,6 +71,9 @@ void Library::editAdapter(uint32_t port, const std::function<void(json &)> &chan
       if (p.value("port", -1) == static_cast<int>(port)) change(p["adapter"]);
     }
   });
+  // The library learns of the change by its event.
+  tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
+  tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();
 }
 
 json Library::adapter(uint32_t port) {

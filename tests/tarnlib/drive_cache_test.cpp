@@ -8,7 +8,9 @@
 #include <utility>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tarnlib/drives.h"
@@ -150,6 +152,47 @@ TEST_F(Drives, BlockedDevicesAndFailedInquiriesAreLeftOutWithoutTakingAnId) {
   ASSERT_EQ(4u, list.size());
   for (uint16_t i = 0; i < list.size(); ++i) EXPECT_EQ(i, list[i].device_id);
   EXPECT_EQ(3, list[2].slot_number); // the dual-ported drive follows the SAS disk
+}
+
+// The adapter ends its list of devices with no such page; any other failed device-page read
+// leaves the drives after it unread, and the drive list says so instead of answering the
+// drives before it, in both copies.
+TEST_F(Drives, ADevicePageReadThatFailsBeforeTheEndOfTheListFailsTheDriveList) {
+  constexpr uint16_t kNoPage = MPI_IOCSTATUS_CONFIG_INVALID_PAGE, kFault = MPI_IOCSTATUS_INTERNAL_ERROR;
+  const struct {
+    const char *name;
+    uint16_t after; // the handle whose next device page answers the status
+    uint16_t iocStatus;
+    TL_STATUS listed;
+    size_t drives;
+  } cases[] = {
+      {"the list ends after a drive", 0x13, kNoPage, TL_SUCCESS, 3},
+      {"a read after a drive fails", 0x13, kFault, TL_ERR_IOC_STATUS_BASE | kFault, 0},
+      {"the adapter has no device", mpi_wire::kMpiFirstHandle, kNoPage, TL_SUCCESS, 0},
+      {"the first read fails", mpi_wire::kMpiFirstHandle, kFault, TL_ERR_IOC_STATUS_BASE | kFault, 0},
+  };
+  using Copy = std::tuple<uint32_t, TL_ENTRY, uint32_t>; // adapter type, entry, controller
+  for (const auto &[type, entry, ctrl] : {Copy{7, ProcessLibCommandIT, kIt}, Copy{6, ProcessLibCommandIR3, kIr3}}) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (type == 7 ? " (IT)" : " (IR3)"));
+      machine.addAdapter(0, type) = tarnlib_test::FakeAdapter();
+      build(type);
+      machine.adapter(0)
+          .pages[{mpi_wire::kMpiExtPageTypeSasDevice, 0, mpi_wire::kMpiPgadSasDeviceGetNextHandle | c.after}]
+          .iocStatus = c.iocStatus;
+      init(entry);
+      std::vector<uint8_t> raw(TL_PD_LIST_MAX_SIZE, 0);
+      TL_LIB_CMD_PARAM_S b = block(TL_CTRL_CMD_TYPE, TL_GET_PD_LIST, ctrl, raw.data(),
+                                   static_cast<uint32_t>(raw.size()));
+      EXPECT_EQ(c.listed, entry(&b));
+      VX_PD_LIST head;
+      std::memcpy(&head, raw.data(), sizeof head);
+      if (c.listed == TL_SUCCESS) {
+        EXPECT_EQ(c.drives, head.count);
+      }
+      tarnlib_test::exitLibrary(entry);
+    }
+  }
 }
 
 TEST_F(Drives, TheDriveRecordChecksItsSizeAndDevice) {

@@ -14,6 +14,7 @@
 #include "emu/request_trace.h"
 #include "tarnlib/config_pages.h"
 #include "tarnlib/copy_trait.h"
+#include "tarnlib/drive_queries.h"
 #include "tarnlib/held_reads.h"
 #include "tarnlib/passthru.h"
 #include "tarnlib/pd_cache.h"
@@ -316,6 +317,52 @@ TEST_F(HeldReadsEmulated, ADrivesInquiryIsAskedOnceUntilACommandMayChangeTheAdap
   EXPECT_EQ(0, inquiries()) << "after a restart, from the start's own";
 }
 
+// A drive's READ CAPACITY answer is held as its INQUIRY is: the entries that only read ask it
+// once, until something may change the adapter; a failed answer is not held, nor is anything
+// outside an entry that only reads.
+TEST_F(HeldReadsEmulated, ADrivesCapacityIsAskedOnceUntilSomethingMayChangeTheAdapter) {
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  const std::vector<uint16_t> disks = disksOf(ProcessLibCommandIT, kItId, 1);
+  ASSERT_EQ(1u, disks.size());
+  const tarnlib::PdEntry<tarnlib::ItCopy> *drive = tarnlib::GetDeviceByTargetId<tarnlib::ItCopy>(
+      kItId, tarnlib::GetTargetIdByDeviceId<tarnlib::ItCopy>(kItId, disks[0]));
+  ASSERT_NE(nullptr, drive);
+  const tarnlib::TL_DEVICE_ADDRESS_S address = tarnlib::addressOf<tarnlib::ItCopy>(kItId, *drive);
+  // The READ CAPACITY requests of one entry's sizing of the drive.
+  const auto asked = [&address](bool scope, TL_STATUS expected = TL_SUCCESS) {
+    emu::startRequestTrace();
+    {
+      tarnlib::PageReadScope<tarnlib::ItCopy> pages(scope);
+      uint64_t size = 0;
+      EXPECT_EQ(expected, tarnlib::FireReadCapacity<tarnlib::ItCopy>(address, &size, nullptr, nullptr));
+      if (expected == TL_SUCCESS) {
+        EXPECT_LT(0u, size);
+      }
+    }
+    int n = 0;
+    for (const emu::TracedRequest &r : emu::requestTrace()) {
+      if (r.mpiFunction != MPI_FUNCTION_SCSI_IO_REQUEST || r.sent.size() < sizeof(MPI_SCSI_IO_REQUEST)) continue;
+      const uint8_t op = r.sent[offsetof(MPI_SCSI_IO_REQUEST, cdb)];
+      n += op == 0x25 || op == 0x9E;
+    }
+    emu::stopRequestTrace();
+    return n;
+  };
+  tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
+  const int first = asked(true);
+  EXPECT_LT(0, first);
+  EXPECT_EQ(0, asked(true)) << "held";
+  EXPECT_EQ(first, asked(false)) << "outside an entry that only reads";
+  tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();  // as an event, or a command, does
+  EXPECT_EQ(first, asked(true)) << "after a change";
+  tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
+  machine.addFault({{"port", 2}, {"mpi_function", "scsi_io"}, {"action", "os_error"}});
+  EXPECT_LT(0, asked(true, TL_ERR_IOCTL_FAILED)) << "a failed answer";
+  machine.edit([](nlohmann::json &m) { m["faults"] = nlohmann::json::array(); });
+  EXPECT_EQ(first, asked(true)) << "asked again after a failed answer";
+}
+
 // Within one entry's scope a page is asked once, and the adapter's word that it lacks the page
 // is kept as well; a read that fails is asked again, a write has every page asked again, and
 // the log page is always asked.
@@ -353,6 +400,7 @@ TEST(PageReads, AnEntryAsksEachPageOnce) {
   tarnlib_test::FakeMachine::setPage(a, extended, 0, std::vector<uint8_t>(56, 0), 0, mpi_wire::kMpiExtPageTypeSasDevice);
   tarnlib_test::FakeMachine::setPage(a, extended, 0, std::vector<uint8_t>(40, 0), 0, mpi_wire::kMpiExtPageTypeEnclosure);
   for (const Case &c : cases) {
+    tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();  // nothing held from a case before
     a.configRequests.clear();
     const uint8_t row = c.type == extended ? c.extType : c.type;
     tarnlib_test::FakePage *faulted = c.iocStatus != 0 ? &a.pages.at({row, c.number, 0}) : nullptr;
@@ -380,6 +428,62 @@ TEST(PageReads, AnEntryAsksEachPageOnce) {
   tarnlib_test::exitLibrary(ProcessLibCommandIT);
 }
 
+// What an entry that only read asked outlives it: a later such entry takes the page (or its
+// header) while nothing may have changed the adapter. Something that may change it (an event,
+// a command, during the entry or between), the library's restart, or a page that moves (the
+// counters of IO unit page 3, the log) has the page asked again.
+TEST(PageReads, APageOutlivesItsEntry) {
+  tarnlib_test::FakeMachine fakes;
+  tarnlib_test::FakeAdapter &a = fakes.addAdapter(0, 7);
+  const uint8_t ioc = mpi_wire::kMpiPageTypeIoc, ioUnit = mpi_wire::kMpiPageTypeIoUnit;
+  tarnlib_test::FakeMachine::setPage(a, ioUnit, 3, std::vector<uint8_t>(28, 0));
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  enum class Between { Nothing, Event, EventWithin, Restart };
+  struct Case {
+    const char *name;
+    uint8_t type, number;
+    bool headerAlone;  // the entries ask the page's header, not the page
+    Between between;
+    int asked;  // by the second entry (and the restart), headers included
+  };
+  const Case cases[] = {
+      {"IOC page 0", ioc, 0, false, Between::Nothing, 0},
+      {"IOC page 0's header", ioc, 0, true, Between::Nothing, 0},
+      {"IOC page 0, an event between", ioc, 0, false, Between::Event, 1},
+      {"IOC page 0's header, an event between", ioc, 0, true, Between::Event, 1},
+      {"IOC page 0, an event during the first entry", ioc, 0, false, Between::EventWithin, 1},
+      // The start after the restart asks the page (its length kept from before no more), and
+      // the entry takes what the start read.
+      {"IOC page 0, the library restarted between", ioc, 0, false, Between::Restart, 2},
+      {"IO unit page 3 (counters)", ioUnit, 3, false, Between::Nothing, 1},
+  };
+  for (const Case &c : cases) {
+    tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();  // nothing held from a case before
+    for (int entry = 0; entry < 2; ++entry) {
+      a.configRequests.clear();
+      if (entry == 1 && c.between == Between::Event) tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
+      if (entry == 1 && c.between == Between::Restart) {
+        tarnlib_test::exitLibrary(ProcessLibCommandIT);
+        ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+      }
+      tarnlib::PageReadScope<tarnlib::ItCopy> scope(true);
+      tarnlib::TL_CONFIG_PAGE_REQ_S req = tarnlib::pageRequest(kItId, c.type, c.number, 0, 0, 28);
+      const TL_STATUS status = c.headerAlone ? tarnlib::GetConfigPageSize<tarnlib::ItCopy>(&req)
+                                             : tarnlib::GetConfigPage<tarnlib::ItCopy>(
+                                                   &req, mpi_wire::kMpiConfigActionReadCurrent);
+      EXPECT_EQ(TL_SUCCESS, status) << c.name;
+      if (entry == 0 && c.between == Between::EventWithin) tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
+    }
+    int asked = 0;
+    for (const auto &entry : a.configRequests) {
+      if (std::get<0>(entry.first) == c.type && std::get<1>(entry.first) == c.number) asked += entry.second;
+    }
+    EXPECT_EQ(c.asked, asked) << c.name;
+  }
+  tarnlib_test::exitLibrary(ProcessLibCommandIT);
+}
+
 // A page every drive's record reads (IOC page 6, manufacturing page 10) is asked once for the
 // records of the entries that only read, and held as the drives' other shared reads are: a
 // command that may change the adapter, a rebuild of its drive cache or the library's restart
@@ -392,7 +496,7 @@ TEST(PageReads, APageEveryDrivesRecordReadsIsAskedOnce) {
   TL_CTRL_LIST_S list = {};
   ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIR3, &list));
   using tarnlib::Page;
-  enum class Between { Nothing, Change, Rebuild, Restart, Refused };
+  enum class Between { Nothing, Change, Rebuild, Restart, Refused, Fails };
   struct Case {
     const char *name;
     Page page;
@@ -407,21 +511,28 @@ TEST(PageReads, APageEveryDrivesRecordReadsIsAskedOnce) {
       {"IOC page 6, outside a scope", Page::IOC6, ioc, 6, false, Between::Nothing, 1},
       {"IOC page 6, the adapter changed between", Page::IOC6, ioc, 6, true, Between::Change, 1},
       {"IOC page 6, its drive cache rebuilt between", Page::IOC6, ioc, 6, true, Between::Rebuild, 1},
-      {"IOC page 6, the library restarted between", Page::IOC6, ioc, 6, true, Between::Restart, 1},
+      // The start after the restart asks the page and its header; the record takes them.
+      {"IOC page 6, the library restarted between", Page::IOC6, ioc, 6, true, Between::Restart, 2},
       {"manufacturing page 10", Page::Man10, manufacturing, 10, true, Between::Nothing, 0},
-      {"manufacturing page 10, which the adapter refuses", Page::Man10, manufacturing, 10, true, Between::Refused, 1},
+      // The adapter's word that it has no such page is held as the page would be.
+      {"manufacturing page 10, which the adapter refuses", Page::Man10, manufacturing, 10, true, Between::Refused, 0},
+      {"manufacturing page 10, whose read fails", Page::Man10, manufacturing, 10, true, Between::Fails, 1},
   };
   for (const Case &c : cases) {
     tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();  // nothing held from a case before
-    a.pages[{c.type, c.number, 0}].iocStatus = c.between == Between::Refused ? MPI_IOCSTATUS_CONFIG_INVALID_PAGE : 0;
+    a.pages[{c.type, c.number, 0}].iocStatus = c.between == Between::Refused ? MPI_IOCSTATUS_CONFIG_INVALID_PAGE
+                                               : c.between == Between::Fails   ? MPI_IOCSTATUS_INTERNAL_ERROR
+                                                                               : 0;
     for (int record = 0; record < 2; ++record) {
+      // The second record's requests, and the restart's: the start that follows it may read
+      // the page, which the record then takes.
+      a.configRequests.clear();
       if (record == 1 && c.between == Between::Change) tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();
       if (record == 1 && c.between == Between::Rebuild) tarnlib::NoteAdapterChanged<tarnlib::Ir3Copy>(tarnlib_test::kIr3);
       if (record == 1 && c.between == Between::Restart) {
         tarnlib_test::exitLibrary(ProcessLibCommandIR3);
         ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIR3, &list));
       }
-      a.configRequests.clear();  // the second record's requests, not the restart's
       tarnlib::PageReadScope<tarnlib::Ir3Copy> scope(c.scopes);
       std::vector<uint8_t> page;
       tarnlib::ReadDrivesPage<tarnlib::Ir3Copy>(c.page, tarnlib_test::kIr3, &page);
@@ -459,6 +570,89 @@ TEST_F(HeldReadsEmulated, TheHotSpareCheckTakesTheDriveMixOfTheLastControllerRec
   EXPECT_EQ(1, mixReads()) << "after a locate";
   EXPECT_EQ(0, mixReads()) << "after a locate, held again";
   tarnlib_test::exitLibrary(ProcessLibCommandIR3);
+}
+
+// The controller record the start made serves every later reader, and no page of it is asked
+// again, until something may change the adapter: an event, a command that may change it, or
+// the adapter answering that it is not ready. A record made again is held again.
+TEST_F(HeldReadsEmulated, TheControllerRecordIsTheStartsUntilSomethingMayChangeTheAdapter) {
+  TL_CTRL_LIST_S list = {};
+  ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+  const auto recordRequests = [] {
+    emu::startRequestTrace();
+    VX_CTRL_INFO info = {};
+    TL_LIB_CMD_PARAM_S b = block(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO, kItId, &info, sizeof info);
+    EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b));
+    EXPECT_NE(0, info.product_name[0]);
+    return emu::requestTrace().size();
+  };
+  EXPECT_EQ(0u, recordRequests()) << "after the start";
+  EXPECT_EQ(0u, recordRequests()) << "again";
+  tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();  // as an event retrieved does
+  EXPECT_LT(0u, recordRequests()) << "after an event";
+  EXPECT_EQ(0u, recordRequests()) << "after an event, held again";
+  TL_LIB_CMD_PARAM_S locate = block(TL_PD_CMD_TYPE, TL_START_LOCATE_PD, kItId);
+  ProcessLibCommandIT(&locate);
+  EXPECT_LT(0u, recordRequests()) << "after a locate";
+  EXPECT_EQ(0u, recordRequests()) << "after a locate, held again";
+  // The adapter answers a page read that it is not ready (no change noted by the test), then
+  // comes back.
+  machine.edit([](nlohmann::json &m) { m["ports"][2]["adapter"]["not_ready"] = true; });
+  std::vector<uint8_t> sensors(sizeof(VX_SAS_CONFIG_PAGE) + 64, 0);
+  VX_SAS_CONFIG_PAGE page = {};
+  page.action = mpi_wire::kMpiConfigActionReadCurrent;
+  page.page_type = mpi_wire::kMpiPageTypeIoUnit;
+  page.page_number = 7;  // the sensors: asked by every entry
+  std::memcpy(sensors.data(), &page, sizeof page);
+  TL_DCMD_INPUT_S input = {};
+  input.dataTransferLength = static_cast<uint32_t>(sensors.size());
+  input.opcode = VX_DCMD_SAS_CONFIG_PAGE;
+  input.pData = sensors.data();
+  TL_LIB_CMD_PARAM_S read = block(TL_PASSTHRU_CMD_TYPE, TL_DCMD_PASSTHRU, kItId, &input, sizeof input);
+  read.cmdParam_1b[0] = 1;
+  EXPECT_NE(TL_SUCCESS, ProcessLibCommandIT(&read));
+  machine.edit([](nlohmann::json &m) { m["ports"][2]["adapter"].erase("not_ready"); });
+  EXPECT_LT(0u, recordRequests()) << "after the adapter was not ready";
+  EXPECT_EQ(0u, recordRequests()) << "held again";
+  tarnlib_test::exitLibrary(ProcessLibCommandIT);
+}
+
+// A controller record one of whose reads failed (the sensors page, which the record goes on
+// without) is not held: the next reader makes it again, with what the failed read lacked, and
+// holds that one. A failed device call and an IOC status other than "no such page" alike.
+TEST_F(HeldReadsEmulated, AControllerRecordMadeWithAFailedReadIsMadeAgain) {
+  const nlohmann::json sensors = {{"port", 2}, {"mpi_function", "config"}, {"page", mpi_wire::kMpiPageTypeIoUnit},
+                                  {"page_number", 7}};
+  const struct {
+    const char *name;
+    nlohmann::json failure;
+  } cases[] = {
+      {"a failed device call", {{"action", "os_error"}}},
+      {"an internal error", {{"action", "ioc_status"}, {"ioc_status", MPI_IOCSTATUS_INTERNAL_ERROR}}},
+  };
+  const auto record = [](VX_CTRL_INFO *info) {
+    emu::startRequestTrace();
+    TL_LIB_CMD_PARAM_S b = block(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO, kItId, info, sizeof *info);
+    EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b));
+    const size_t sent = emu::requestTrace().size();
+    emu::stopRequestTrace();
+    return sent;
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json fault = sensors;
+    fault.update(c.failure);
+    machine.addFault(fault);  // every read of the start's
+    TL_CTRL_LIST_S list = {};
+    ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
+    machine.edit([](nlohmann::json &m) { m["faults"] = nlohmann::json::array(); });
+    VX_CTRL_INFO info = {};
+    EXPECT_LT(0u, record(&info)) << "the start's record lacked the sensors";
+    EXPECT_NE(255, info.roc_temperature);
+    EXPECT_EQ(0u, record(&info)) << "held";
+    EXPECT_NE(255, info.roc_temperature);
+    tarnlib_test::exitLibrary(ProcessLibCommandIT);
+  }
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "tarnlib/copy_trait.h"
 #include "tarnlib/drives.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/ir3_volumes.h"
 #include "tarnlib/passthru.h"
 #include "tarnlib/tarnlib.h"
@@ -64,8 +66,10 @@ class Ir3Volumes : public ::testing::Test {
     tarnlib_test::exitLibrary(ProcessLibCommandIR3);
     start();
   }
+  // A change of the adapter, which the library learns of by the change's event.
   void edit(const std::function<void(json &)> &change) {
     machine.edit([&](json &m) { change(m["ports"][kPortIndex]["adapter"]); });
+    tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();
   }
   VX_LD_LIST volumes() {
     VX_LD_LIST list = {};
@@ -196,6 +200,7 @@ TEST_F(Ir3Volumes, ListsTheDefaultVolumeAndItsRecord) {
 
 TEST_F(Ir3Volumes, FailedConfigurationReadIsAnsweredNotAnEmptyList) {
   machine.addFault({{"port", 3}, {"mpi_function", "config"}, {"page", 0x16}, {"action", "ioc_status"}, {"ioc_status", 4}, {"count", 100}});
+  tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();  // the configuration the start read is asked again
   VX_LD_LIST list = {};
   EXPECT_NE(TL_SUCCESS, run(TL_CTRL_CMD_TYPE, TL_GET_LD_LIST, &list, sizeof list));
 }
@@ -230,7 +235,8 @@ TEST_F(Ir3Volumes, CreatedVolumesAndSpareAreReadByTheNextRun) {
 }
 
 // Who belongs to a volume or is a spare is held for the drives' records of one run: what the
-// run changes, and a volume the adapter no longer has, show in the records that follow.
+// run changes, and a volume the adapter no longer has (its event received), show in the
+// records that follow.
 TEST_F(Ir3Volumes, TheRolesOfTheDrivesRecordsFollowTheSetupWithinOneRun) {
   const uint16_t b = deviceOf(kDisk12), c = deviceOf(kDisk13), member = deviceOf(kMember9);
   EXPECT_EQ(VX_PD_STATE_UNCONFIGURED_GOOD, drive(b).fw_state);
@@ -240,7 +246,7 @@ TEST_F(Ir3Volumes, TheRolesOfTheDrivesRecordsFollowTheSetupWithinOneRun) {
   EXPECT_EQ(VX_PD_STATE_ONLINE, drive(b).fw_state);
   EXPECT_EQ(VX_PD_STATE_HOT_SPARE, drive(c).fw_state);
   EXPECT_EQ(VX_PD_STATE_ONLINE, drive(member).fw_state);
-  // The adapter loses its volumes behind the library's back (no command of this run, no event).
+  // The adapter loses its volumes (no command of this run; the library has the change's event).
   edit([](json &a) { a["volumes"] = json::array(); });
   EXPECT_EQ(VX_PD_STATE_UNCONFIGURED_GOOD, drive(member).fw_state);
   EXPECT_EQ(VX_PD_STATE_UNCONFIGURED_GOOD, drive(b).fw_state);

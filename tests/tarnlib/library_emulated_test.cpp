@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "emu/emulator.h"
@@ -23,6 +25,8 @@
 #include "platform/clock.h"
 #include "platform/device.h"
 #include "tarnlib/config_pages.h"
+#include "tarnlib/copy_trait.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/library.h"
 #include "tarnlib/os_seam.h"
 #include "tarnlib/tarnlib.h"
@@ -30,11 +34,14 @@
 #include "tests/support/emulated_machine.h"
 #include "tests/tarnlib/fake_adapter_support.h"
 #include "wire/mpi/codes.h"
+#include "wire/mpi/device_messages.h"
+#include "wire/mpi/driver_request.h"
 #include "wire/vki/vx_ctrl_info_lib.h"
 #include "wire/mpi/pages.h"
 #include "wire/vki/ctrl_sas.h"
 #include "wire/vki/opcodes.h"
 #include "wire/vki/vx_ctrl_info.h"
+#include "wire/vki/vx_pd_list.h"
 
 namespace library_emulated_test {
 
@@ -88,8 +95,11 @@ class EmulatedLibrary : public ::testing::Test {
     TL_CTRL_LIST_S own = {};
     return tarnlib_test::initLibrary(c.entry, list != nullptr ? list : &own);
   }
+  // A change of the adapter, which the library learns of by the change's event.
   void editAdapter(uint32_t port, const std::function<void(json &)> &change) {
     machine.edit([&](json &m) { change(m["ports"][port]["adapter"]); });
+    tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
+    tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();
   }
   void clearFaults() {
     machine.edit([](json &m) { m["faults"] = json::array(); });
@@ -379,6 +389,207 @@ TEST_F(EmulatedLibrary, AdapterNotReadyIsNamedByTheItCopyOnly) {
   }
 }
 
+// A start for a summary brings the adapters up and fills their drive caches, but registers for
+// no events and takes no monitor baseline (the enclosures' status pages); the first command
+// that needs them (a drive list, an event registration) finds them made, as a whole start
+// leaves them. The commands a summary asks do not.
+TEST_F(EmulatedLibrary, ASummaryStartLeavesTheEventsAndMonitorToTheCommandsThatNeedThem) {
+  // The driver's event requests, and the enclosures' status pages read (RECEIVE DIAGNOSTIC).
+  struct Counts {
+    int events = 0, statusPages = 0;
+  };
+  const auto counted = [] {
+    Counts n;
+    for (const emu::TracedRequest &r : emu::requestTrace()) {
+      if (r.driverFunction == mpi_wire::kDriverFunctionEvent10 ||
+          r.driverFunction == mpi_wire::kDriverFunctionEventBuffer) {
+        ++n.events;
+      }
+      if (r.mpiFunction == MPI_FUNCTION_SCSI_IO_REQUEST && r.sent.size() >= sizeof(MPI_SCSI_IO_REQUEST) &&
+          r.sent[offsetof(MPI_SCSI_IO_REQUEST, cdb)] == 0x1C) {
+        ++n.statusPages;
+      }
+    }
+    emu::startRequestTrace();
+    return n;
+  };
+  const auto start = [](const Copy &c, bool summary) {
+    TL_CTRL_LIST_S list = {};
+    TL_LIB_CMD_PARAM_S b = block(TL_SYSTEM_CMD_TYPE, TL_INIT_LIB, 0, &list, sizeof list);
+    b.reserved = 1;
+    if (summary) b.cmdParam_1b[0] = TL_INIT_FOR_SUMMARY;
+    EXPECT_EQ(TL_SUCCESS, c.entry(&b));
+    EXPECT_EQ(1u, list.count);
+  };
+  const auto driveList = [](const Copy &c) {
+    std::vector<uint8_t> raw(8 + 64 * sizeof(VX_PD_ADDRESS), 0);
+    return run(c, TL_CTRL_CMD_TYPE, TL_GET_PD_LIST, c.first, raw.data(), static_cast<uint32_t>(raw.size()));
+  };
+  for (const Copy &c : kCopies) {
+    SCOPED_TRACE(c.name);
+    emu::startRequestTrace();
+    start(c, false);
+    const Counts whole = counted();
+    EXPECT_LT(0, whole.events) << "a whole start registers";
+    if (c.port == kIt.port) {
+      EXPECT_LT(0, whole.statusPages) << "a whole start takes the enclosure's baseline";
+    }
+    EXPECT_EQ(TL_SUCCESS, driveList(c));
+    EXPECT_EQ(0, counted().events) << "nothing left for the drive list";
+    tarnlib_test::exitLibrary(c.entry);
+
+    // The summary's commands, then a drive command.
+    start(c, true);
+    Counts n = counted();
+    EXPECT_EQ(0, n.events);
+    EXPECT_EQ(0, n.statusPages);
+    TL_STATUS status = 0;
+    controllerInfo(c, &status);
+    EXPECT_EQ(TL_SUCCESS, status);
+    uint8_t pci[112] = {};
+    EXPECT_EQ(TL_SUCCESS, run(c, TL_CTRL_CMD_TYPE, TL_GET_PCI_INFO, c.first, pci, sizeof pci));
+    n = counted();
+    EXPECT_EQ(0, n.events) << "the summary's commands";
+    EXPECT_EQ(0, n.statusPages) << "the summary's commands";
+    EXPECT_EQ(TL_SUCCESS, driveList(c));
+    n = counted();
+    EXPECT_EQ(whole.events, n.events) << "the drive list completes the start";
+    EXPECT_EQ(whole.statusPages, n.statusPages) << "the drive list completes the start";
+    EXPECT_EQ(TL_SUCCESS, driveList(c));
+    EXPECT_EQ(0, counted().events) << "once";
+    tarnlib_test::exitLibrary(c.entry);
+
+    // An event command, the first after the summary's start.
+    start(c, true);
+    counted();
+    uint8_t sequence[256] = {};
+    run(c, TL_EVENT_CMD_TYPE, TL_GET_EVENT_SEQUENCE_INFO, c.first, sequence, sizeof sequence);
+    EXPECT_LE(whole.events, counted().events) << "the library's own registration first";
+    tarnlib_test::exitLibrary(c.entry);
+  }
+}
+
+// A start for a summary completed at once (a second start with TL_INIT_COMPLETE_START) sends
+// what a whole start sends, each request as often, its drive caches kept; the completion a
+// drive command makes later reads the drives again first. Either completes once.
+// Each request as the trace describes it: where, which function, which page, what it carried;
+// and the requests traced since the last call, the trace started again.
+using Request = std::tuple<uint32_t, uint32_t, int64_t, int, int, int, int, std::vector<uint8_t>, std::vector<uint8_t>>;
+using Sent = std::multiset<Request>;
+Sent sentSinceLast() {
+  Sent all;
+  for (const emu::TracedRequest &r : emu::requestTrace()) {
+    all.insert({r.port, r.controlCode, r.driverFunction, r.mpiFunction, r.configAction, r.pageType, r.pageNumber,
+                r.cdb, r.sent});
+  }
+  emu::startRequestTrace();
+  return all;
+}
+
+// The driver's event requests among them.
+size_t eventRequests(const Sent &sent) {
+  return static_cast<size_t>(std::count_if(sent.begin(), sent.end(), [](const Request &r) {
+    const int64_t function = std::get<2>(r);
+    return function == mpi_wire::kDriverFunctionEvent10 || function == mpi_wire::kDriverFunctionEventBuffer;
+  }));
+}
+
+// The SCSI commands among them: what the drives are asked.
+Sent drivesCommands(const Sent &sent) {
+  Sent commands;
+  for (const Request &r : sent) {
+    if (std::get<3>(r) == MPI_FUNCTION_SCSI_IO_REQUEST) commands.insert(r);
+  }
+  return commands;
+}
+
+// A start with the given first parameter byte, of a copy listing its one adapter.
+void startWith(const Copy &c, uint8_t flags) {
+  TL_CTRL_LIST_S list = {};
+  TL_LIB_CMD_PARAM_S b = block(TL_SYSTEM_CMD_TYPE, TL_INIT_LIB, 0, &list, sizeof list);
+  b.reserved = 1;
+  b.cmdParam_1b[0] = flags;
+  EXPECT_EQ(TL_SUCCESS, c.entry(&b));
+  EXPECT_EQ(1u, list.count);
+}
+
+TL_STATUS driveListOf(const Copy &c) {
+  std::vector<uint8_t> raw(8 + 64 * sizeof(VX_PD_ADDRESS), 0);
+  return run(c, TL_CTRL_CMD_TYPE, TL_GET_PD_LIST, c.first, raw.data(), static_cast<uint32_t>(raw.size()));
+}
+
+TEST_F(EmulatedLibrary, AStartCompletedAtOnceSendsWhatAWholeStartSends) {
+  const auto sent = sentSinceLast;
+  const auto start = startWith;
+  const auto driveList = driveListOf;
+  for (const Copy &c : kCopies) {
+    SCOPED_TRACE(c.name);
+    emu::startRequestTrace();
+    start(c, 0);
+    const Sent whole = sent();
+    tarnlib_test::exitLibrary(c.entry);
+    sent();
+
+    start(c, TL_INIT_FOR_SUMMARY);
+    start(c, TL_INIT_COMPLETE_START);
+    EXPECT_EQ(whole, sent());
+    start(c, TL_INIT_COMPLETE_START);
+    EXPECT_EQ(TL_SUCCESS, driveList(c));
+    EXPECT_TRUE(sent().empty()) << "completed once, its drive list from the caches";
+    tarnlib_test::exitLibrary(c.entry);
+    sent();
+
+    start(c, TL_INIT_FOR_SUMMARY);
+    EXPECT_EQ(TL_SUCCESS, driveList(c));
+    EXPECT_LT(whole.size(), sent().size()) << "a later completion reads the drives again";
+    start(c, TL_INIT_COMPLETE_START);
+    EXPECT_TRUE(sent().empty()) << "nothing left to complete";
+    tarnlib_test::exitLibrary(c.entry);
+  }
+  emu::stopRequestTrace();
+}
+
+// A start for a summary taken on for a run of summaries (a second start with
+// TL_INIT_SUMMARY_RUN) sends nothing a whole start does not, and asks the drives all that a
+// whole start asks them, each command as often; but no event request, and no later command of
+// the run completes the start, a drive list included. The next start is a start of its own.
+TEST_F(EmulatedLibrary, ARunOfSummariesAsksTheDrivesAsAWholeStartButRegistersForNoEvents) {
+  for (const Copy &c : kCopies) {
+    SCOPED_TRACE(c.name);
+    emu::startRequestTrace();
+    startWith(c, 0);
+    const Sent whole = sentSinceLast();
+    tarnlib_test::exitLibrary(c.entry);
+    sentSinceLast();
+    ASSERT_LT(0u, eventRequests(whole)) << "a whole start registers";
+
+    startWith(c, TL_INIT_FOR_SUMMARY);
+    startWith(c, TL_INIT_SUMMARY_RUN);
+    const Sent run = sentSinceLast();
+    EXPECT_EQ(0u, eventRequests(run));
+    EXPECT_TRUE(std::includes(whole.begin(), whole.end(), run.begin(), run.end()))
+        << "nothing a whole start does not send";
+    ASSERT_LT(0u, drivesCommands(whole).size());
+    EXPECT_EQ(drivesCommands(whole), drivesCommands(run)) << "the drives asked as by a whole start";
+    startWith(c, TL_INIT_SUMMARY_RUN);
+    EXPECT_EQ(TL_SUCCESS, driveListOf(c));
+    EXPECT_TRUE(sentSinceLast().empty()) << "taken once, its drive list from the caches";
+    tarnlib_test::exitLibrary(c.entry);
+    sentSinceLast();
+
+    startWith(c, TL_INIT_FOR_SUMMARY);
+    EXPECT_EQ(TL_SUCCESS, driveListOf(c));
+    EXPECT_EQ(eventRequests(whole), eventRequests(sentSinceLast())) << "the drive list completes it";
+    tarnlib_test::exitLibrary(c.entry);
+
+    startWith(c, 0);
+    startWith(c, TL_INIT_SUMMARY_RUN);
+    EXPECT_EQ(whole, sentSinceLast()) << "nothing to take on for a whole start";
+    tarnlib_test::exitLibrary(c.entry);
+  }
+  emu::stopRequestTrace();
+}
+
 TEST_F(EmulatedLibrary, ControllerRecordOfEachBuiltInAdapter) {
   const struct {
     const Copy &copy;
@@ -528,6 +739,8 @@ TEST_F(EmulatedLibrary, APsocVersionReadOnceIsKeptWithoutAFailureLine) {
     testsupport::TempDir dir;
     ASSERT_EQ(TL_SUCCESS, tarnlib::CTLDebug_SetDebugDir<tarnlib::ItCopy>(dir.path().c_str()));
     tarnlib::CTLDebug_SetDebugLevel<tarnlib::ItCopy>(1);
+    // The record made again, as after an event (the held one is not).
+    tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
     const std::vector<std::string> later = images(controllerInfo(kIt, &status));
     tarnlib::CTLDebug_SetDebugLevel<tarnlib::ItCopy>(0);
     EXPECT_EQ(TL_SUCCESS, status);
@@ -743,26 +956,41 @@ TEST_F(EmulatedLibrary, PageLengthsAreKeptPerAdapterWithinTheCacheCells) {
     controllerInfo(kIt, &status, kIt.first | 1);
     EXPECT_EQ(TL_SUCCESS, status);
   }
-  // Each record after it is an entry of its own: the page read again, its length kept.
+  // Each record after it is the one the start made, held: the page is not asked again.
+  for (uint32_t port : {2u, 4u}) {
+    EXPECT_EQ(1, configRequests(port, 0, ioc, 0)) << port;
+    EXPECT_EQ(1, configRequests(port, 1, ioc, 0)) << port;
+  }
+  // Made again (the held record dropped, as by an event), each an entry of its own: the page
+  // read again, its length kept.
+  for (int i = 0; i < 2; ++i) {
+    tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
+    controllerInfo(kIt, &status);
+    EXPECT_EQ(TL_SUCCESS, status);
+    controllerInfo(kIt, &status, kIt.first | 1);
+    EXPECT_EQ(TL_SUCCESS, status);
+  }
   for (uint32_t port : {2u, 4u}) {
     EXPECT_EQ(1, configRequests(port, 0, ioc, 0)) << port;
     EXPECT_EQ(3, configRequests(port, 1, ioc, 0)) << port;
   }
 
   // The emulation asks the header for itself; a cached page then goes straight to its read,
-  // the page outside the cells asks again.
+  // the page outside the cells asks again (within the entry, the header the emulation asked).
+  // A page that outlives its entry (a manufacturing page) is not asked by the second entry.
   const struct {
     uint8_t type, number;
-    int headersPerRead;
-  } pages[] = {{mpi_wire::kMpiPageTypeIoUnit, 7, 1}, {mpi_wire::kMpiPageTypeManufacturing, 20, 2}};
+    bool outlives;
+  } pages[] = {{mpi_wire::kMpiPageTypeIoUnit, 7, false}, {mpi_wire::kMpiPageTypeManufacturing, 20, true}};
   for (const auto &p : pages) {
     emu::startRequestTrace();
     for (int i = 0; i < 2; ++i) {
       PageRecord record;
       EXPECT_EQ(TL_SUCCESS, emulatePage(kIt, &record, 1, p.type, p.number)) << int(p.number);
     }
-    EXPECT_EQ(2 * p.headersPerRead, configRequests(2, 0, p.type, p.number)) << int(p.number);
-    EXPECT_EQ(2, configRequests(2, 1, p.type, p.number)) << int(p.number);
+    const int entries = p.outlives ? 1 : 2;
+    EXPECT_EQ(entries, configRequests(2, 0, p.type, p.number)) << int(p.number);
+    EXPECT_EQ(entries, configRequests(2, 1, p.type, p.number)) << int(p.number);
   }
   PageRecord record;
   EXPECT_EQ(TL_SUCCESS, emulatePage(kIt, &record, 1, mpi_wire::kMpiPageTypeManufacturing, 20));
@@ -970,6 +1198,8 @@ TEST_F(EmulatedLibrary, CommandsOfOneAdapterTakeTurnsAndTwoAdaptersRunSideBySide
   tarnlib::setDeviceSeam(&held);
   auto worker = [](uint32_t ctrlId) {
     for (int i = 0; i < 3; ++i) {
+      // The record made again each time, as after an event, and not the one held.
+      tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
       VX_CTRL_INFO info = {};
       TL_LIB_CMD_PARAM_S b = block(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO, ctrlId, &info, sizeof info);
       EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&b));

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "tarnlib/copy_trait.h"
+#include "tarnlib/held_reads.h"
 #include "tarnlib/tarnlib.h"
 #include "tests/tarnlib/fake_adapter_support.h"
 #include "wire/mpi/codes.h"
@@ -300,6 +302,14 @@ TEST_F(Library, AfterTheShutDownNoCommandReachesWhatItFreed) {
   }
 }
 
+// What the library holds (the controller record, the pages and driver records an entry read)
+// serves later entries until something may change the adapter: the tests that change the fake
+// adapter between entries drop it, as the change's event would.
+void noteChange() {
+  tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
+  tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();
+}
+
 VX_CTRL_INFO controllerInfo(TL_ENTRY entry, uint32_t ctrlId, TL_STATUS *status) {
   VX_CTRL_INFO info = {};
   TL_LIB_CMD_PARAM_S b = block(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO, ctrlId, &info, sizeof info);
@@ -314,6 +324,7 @@ void setTemperatures(FakeAdapter &a, uint16_t ioc, uint16_t board, uint8_t units
   std::memcpy(&p[20], &board, 2);
   p[22] = units;
   FakeMachine::setPage(a, mpi_wire::kMpiPageTypeIoUnit, 7, p);
+  noteChange();
 }
 
 TEST_F(Library, TheControllerRecordTakesTemperaturesInCelsiusWithinTheirByte) {
@@ -375,6 +386,7 @@ TEST_F(Library, TheControllerRecordOfAnItAdapter) {
   std::memcpy(&ioc0[14], &unknown, 2);
   ioc0[16] = 0x10;
   FakeMachine::setPage(a, mpi_wire::kMpiPageTypeIoc, 0, ioc0);
+  noteChange();
   info = controllerInfo(ProcessLibCommandIT, kItFirst, &status);
   ASSERT_EQ(TL_SUCCESS, status);
   EXPECT_STREQ("500605b0000a0000", info.serial_no);
@@ -485,6 +497,7 @@ TEST_F(Library, TwoThreadsOnOneAdapterTakeTurnsAndTwoAdaptersRunSideBySide) {
   b.delayMs = 5;
   auto worker = [](uint32_t ctrlId) {
     for (int i = 0; i < 4; ++i) {
+      noteChange();  // the record made again each time, not the one held
       VX_CTRL_INFO info = {};
       TL_LIB_CMD_PARAM_S blk = block(TL_CTRL_CMD_TYPE, TL_GET_CTRL_INFO, ctrlId, &info, sizeof info);
       EXPECT_EQ(TL_SUCCESS, ProcessLibCommandIT(&blk));
@@ -514,6 +527,7 @@ TEST_F(Library, DriverRecordSplitsTheDriversVersionText) {
   for (const auto &c : cases) {
     std::memset(a.info.driverVersion, 0, sizeof a.info.driverVersion);
     std::strcpy(a.info.driverVersion, c.text);
+    noteChange();
     uint8_t record[112];
     std::memset(record, 0xEE, sizeof record);
     TL_LIB_CMD_PARAM_S b = block(TL_CTRL_CMD_TYPE, TL_GET_DRIVER_INFO, kItFirst, record, 112);
@@ -524,6 +538,7 @@ TEST_F(Library, DriverRecordSplitsTheDriversVersionText) {
     EXPECT_STREQ("10.00", reinterpret_cast<char *>(record + 28)) << c.text;
   }
   a.failError = 31;
+  noteChange();
   uint8_t record[112];
   TL_LIB_CMD_PARAM_S b = block(TL_CTRL_CMD_TYPE, TL_GET_DRIVER_INFO, kItFirst, record, 112);
   EXPECT_EQ(TL_ERR_IOCTL_FAILED, ProcessLibCommandIT(&b));
@@ -553,7 +568,8 @@ TEST_F(Library, ImageUploadAnswersTheSizeWithoutABuffer) {
 }
 
 // A buffer shorter than the image gets the image's start, and only that much is read: the
-// size, then one piece, however long the image.
+// size, then one piece, however long the image. The size is asked once: the entries after
+// the first take it.
 TEST_F(Library, ImageUploadReadsWhatTheBufferTakes) {
   FakeAdapter &a = machine.addAdapter(0, 7);
   std::vector<uint8_t> firmware(200 * 1024);
@@ -563,9 +579,9 @@ TEST_F(Library, ImageUploadReadsWhatTheBufferTakes) {
   ASSERT_EQ(TL_SUCCESS, tarnlib_test::initLibrary(ProcessLibCommandIT, &list));
   struct Case {
     uint32_t buffer;
-    int exchanges;  // the size and the pieces of 64 KiB
+    int exchanges;  // the size (the first entry alone) and the pieces of 64 KiB
   };
-  for (const Case &c : {Case{36, 2}, Case{200 * 1024, 5}, Case{300 * 1024, 5}}) {
+  for (const Case &c : {Case{36, 2}, Case{200 * 1024, 4}, Case{300 * 1024, 4}}) {
     std::vector<uint8_t> out(c.buffer, 0xEE);
     TL_LIB_CMD_PARAM_S b = block(TL_CTRL_CMD_TYPE, TL_UPLOAD_CTRL_IMAGE, kItFirst, out.data(), c.buffer);
     const int before = a.exchanges;

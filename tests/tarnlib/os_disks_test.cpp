@@ -387,6 +387,7 @@ TEST_F(AdapterDisks, AVolumeNoDiskShowsIsAFailure) {
   EXPECT_EQ(TL_ERR_FEWER_OS_DISKS, m.status);
   EXPECT_EQ(0u, m.map.count);
   machine.edit([](json &m) { m["ports"][3]["adapter"]["volumes"] = json::array(); });
+  tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();  // as the event of the change has it
   m = driveMap(ProcessLibCommandIR3, kIr3Ctrl, TL_GET_LD_DRIVE_MAP);
   EXPECT_EQ(TL_SUCCESS, m.status);
   EXPECT_EQ(0u, m.map.count);

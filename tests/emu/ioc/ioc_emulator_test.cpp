@@ -348,6 +348,44 @@ TEST(IocEmulator, PageCopiesFollowWritesAndTheReset) {
       << "the other adapter keeps its own pages";
 }
 
+// A page read again is the page as it stands: within one open port after a write of it, and
+// in the next run after another program's edit of the stored copy; each address is its own.
+TEST(IocEmulator, APageReadAgainIsThePageAsItStandsNow) {
+  EmulatedMachine machine;
+  constexpr size_t kDelay = offsetof(MPI_SAS_IO_UNIT_PAGE1, reportDeviceMissingDelay);
+  std::vector<uint8_t> first;
+  {
+    OpenPort port(kIt);
+    first = ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiExtPageTypeSasIoUnit, 1);
+    ASSERT_GT(first.size(), kDelay);
+    EXPECT_EQ(first, ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiExtPageTypeSasIoUnit, 1));
+    std::vector<uint8_t> written = first;
+    written[kDelay] = 60;
+    written.resize(32);
+    ASSERT_EQ(0, ioc_support::writePage(port, kMpiConfigActionWriteCurrent, kMpiExtPageTypeSasIoUnit, 1, written));
+    const std::vector<uint8_t> after =
+        ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiExtPageTypeSasIoUnit, 1);
+    ASSERT_GT(after.size(), kDelay);
+    EXPECT_EQ(60, after[kDelay]) << "the write is read back within the same open port";
+    const std::vector<uint8_t> phy0 = ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiExtPageTypeSasPhy, 0);
+    const std::vector<uint8_t> phy1 = ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiExtPageTypeSasPhy, 0, 1);
+    ASSERT_FALSE(phy0.empty());
+    ASSERT_FALSE(phy1.empty());
+    EXPECT_NE(phy0, phy1) << "each PHY's page is its own";
+  }
+  machine.edit([](nlohmann::json &m) {
+    nlohmann::json &entry = m["ports"][2]["adapter"]["pages"]["0x10/1"];
+    std::string current = entry["current"].get<std::string>();
+    current.replace(2 * kDelay, 2, "5A");
+    entry["current"] = current;
+  });
+  OpenPort port(kIt);
+  const std::vector<uint8_t> edited =
+      ioc_support::readPage(port, kMpiConfigActionReadCurrent, kMpiExtPageTypeSasIoUnit, 1);
+  ASSERT_GT(edited.size(), kDelay);
+  EXPECT_EQ(0x5A, edited[kDelay]) << "another program's edit is read in the next run";
+}
+
 // An adapter whose change cannot be kept (its state file cannot be saved) answers as an
 // adapter that failed: a page write it cannot commit, a reset with an internal error in the
 // return code. The file keeps its bytes.
