@@ -18,6 +18,8 @@
 #include "tarnlib/pd_cache.h"
 #include "tarnlib/tarnlib.h"
 #include "tests/tarnlib/fake_devices_support.h"
+#include "wire/mpi/codes.h"
+#include "wire/mpi/pages.h"
 #include "wire/vki/opcodes.h"
 
 namespace drive_cache_test {

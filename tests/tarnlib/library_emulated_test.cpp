@@ -129,6 +129,13 @@ VX_CTRL_INFO controllerInfo(const Copy &c, TL_STATUS *status, uint32_t ctrlId = 
   return info;
 }
 
+// What the library holds for the command, dropped as a change of the adapter drops it: the next
+// controller record reads every part again.
+void dropHeldRecords() {
+  tarnlib::DropHeldReads<tarnlib::ItCopy>();
+  tarnlib::DropHeldReads<tarnlib::Ir3Copy>();
+}
+
 // The emulated firmware command of the page opcode, on a record with room for 64 data bytes.
 struct PageRecord {
   uint8_t bytes[VX_SAS_CONFIG_PAGE_DATA + 80] = {};
@@ -871,10 +878,8 @@ TEST_F(EmulatedLibrary, ControllerRecordAfterEachFailedRead) {
     std::remove(logFile.c_str());
     VX_CTRL_INFO expected = it ? soundIt : soundIr3;
     c.change(expected);
+    dropHeldRecords();
     machine.addFault(c.fault);
-    // The record and the pages the last one read are held until the adapter may have changed.
-    tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
-    tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();
     tarnlib::CTLDebug_SetDebugLevel<tarnlib::ItCopy>(1);
     tarnlib::CTLDebug_SetDebugLevel<tarnlib::Ir3Copy>(1);
     const VX_CTRL_INFO info = controllerInfo(c.copy, &status);
@@ -920,10 +925,8 @@ TEST_F(EmulatedLibrary, ControllerRecordEndsAtAFailedIdentityRead) {
   ASSERT_EQ(TL_SUCCESS, init(kIr3));
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    dropHeldRecords();
     machine.addFault(c.fault);
-    // The record and the pages the start read are held until the adapter may have changed.
-    tarnlib::NoteAdaptersChanged<tarnlib::ItCopy>();
-    tarnlib::NoteAdaptersChanged<tarnlib::Ir3Copy>();
     TL_STATUS status = 0;
     const VX_CTRL_INFO info = controllerInfo(c.copy, &status);
     EXPECT_EQ(0x4023u, status);
