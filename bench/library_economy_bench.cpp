@@ -20,7 +20,8 @@
 //   RAID wing).
 //
 // - the small adapter commands (`/c1 show`, `/c2 show`, `show`) on the built-in machine against
-//   `lsblk -J`, with their instructions under callgrind;
+//   `lsblk -J`, each run in turn with it 21 times (the medians of the two CPU times and of the
+//   pairs' ratios), with their instructions under callgrind;
 //
 // Targets (reported): CPU at most the floor (the RAID summary: 1.3 x lsblk -J); sends per distinct
 // request at most 1.05; exchanges per added drive flat; the adapters' share below 25 %; the
@@ -33,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -151,9 +153,10 @@ void printHeader() {
 
 // One row: the command's CPU against its floor, its exchanges, and (given) the exchanges per
 // added drive against the size before.
+// A ratio given (above 0) stands for the one of the two times.
 void printRow(const std::string &text, const std::string &machineLabel, double cpu, double floor,
-              const Run &run, const char *perDrive) {
-  const double ratio = cpu > 0 && floor > 0 ? cpu / floor : 0;
+              const Run &run, const char *perDrive, double given = 0) {
+  const double ratio = given > 0 ? given : cpu > 0 && floor > 0 ? cpu / floor : 0;
   const double sends = run.counts.distinct > 0
                            ? static_cast<double>(run.counts.exchanges) / run.counts.distinct
                            : 0;
@@ -290,6 +293,42 @@ void raidSummary(const Tools &tools, const std::string &folder, const std::strin
   }
 }
 
+double median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// A command and `lsblk -J` run in turn, so that the machine's drift under a shared load moves
+// both alike: the medians of their CPU times and of the pairs' ratios (a pair with a failed
+// run counts no ratio).
+struct PairedCpu {
+  double cpu = -1, reference = -1, ratio = 0;
+};
+constexpr int kCpuPairs = 21;
+
+PairedCpu pairedWithLsblk(const Tools &tools, const std::string &machine, const std::string &text) {
+  PairedCpu paired;
+  if (tools.korbcli.empty() || tools.lsblk.empty()) return paired;
+  std::vector<std::string> words = {tools.korbcli};
+  for (const std::string &w : bench::wordsOf(text)) words.push_back(w);
+  std::vector<double> own, reference, ratios;
+  for (int i = 0; i < kCpuPairs; ++i) {
+    const double a = bench::runProgram(words, machine);
+    const double b = bench::runProgram({tools.lsblk, "-J"}, machine);
+    if (a < 0 || b <= 0) continue;
+    own.push_back(a);
+    reference.push_back(b);
+    ratios.push_back(a / b);
+  }
+  if (ratios.empty()) return paired;
+  paired.cpu = median(own);
+  paired.reference = median(reference);
+  paired.ratio = median(ratios);
+  return paired;
+}
+
 // The small adapter commands a user types most, on the built-in machine against lsblk -J in
 // the same run: each adapter's summary (the IT adapter /c1, the IR3 adapter /c2) and the
 // system summary, with their instructions under callgrind.
@@ -297,20 +336,19 @@ void smallCommands(const Tools &tools, const std::string &folder, const std::str
   const std::string machine = folder + "/default.json";
   std::ofstream(machine) << emu::defaultMachine().dump(1);
   const std::string output = folder + "/output.txt";
-  const double lsblk = tools.lsblk.empty() ? -1 : bench::bestProgram(3, {tools.lsblk, "-J"}, machine);
   const unsigned long long reference =
       tools.lsblk.empty() ? 0 : bench::instructionsOf(tools.valgrind, tools.lsblk, machine, {"-J"});
   for (const char *text : {"/c1 show", "/c2 show", "show"}) {
     if (!wanted(filter, std::string("default ") + text)) continue;
     const Run run = countedRun(machine, text, output);
     noteRun(run);
-    const double cpu = programCpu(tools, machine, text);
-    printRow(text, "default", cpu, lsblk, run, "");
-    const bool cpuOk = cpu > 0 && lsblk > 0 && cpu <= lsblk;
+    const PairedCpu cpu = pairedWithLsblk(tools, machine, text);
+    printRow(text, "default", cpu.cpu, cpu.reference, run, "", cpu.ratio);
+    const bool cpuOk = cpu.ratio > 0 && cpu.ratio <= 1;
     if (!cpuOk) ++g_misses;
     const unsigned long long own =
         bench::instructionsOf(tools.valgrind, tools.korbcli, machine, bench::wordsOf(text));
-    std::printf("  %s: %.2f x lsblk -J (%s)", text, cpu > 0 && lsblk > 0 ? cpu / lsblk : 0.0,
+    std::printf("  %s: %.2f x lsblk -J, median of %d pairs (%s)", text, cpu.ratio, kCpuPairs,
                 verdict(cpuOk));
     if (own > 0 && reference > 0) {
       std::printf("; instructions %.1f M, lsblk -J %.1f M (%.2f x)", own / 1e6, reference / 1e6,
