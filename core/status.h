@@ -19,7 +19,7 @@ inline constexpr uint8_t kStatusByteFailure = 0xFF;
 
 // The signed form of kStatusFailure (-1), for the members and result rows that carry an
 // int32_t.
-inline constexpr int32_t kStatusSignedFailure = -1;
+inline constexpr int32_t kStatusSignedFailure = static_cast<int32_t>(kStatusFailure);
 
 // A change the controller made while the operating system still uses (or could not take) the
 // disks it touched: -2.
@@ -27,7 +27,7 @@ inline constexpr uint32_t kStatusOsStillUses = 0xFFFFFFFEu;
 
 // The signed form of kStatusOsStillUses (-2): a virtual drive written that the operating system
 // did not take, as the members and result rows that carry an int32_t answer it.
-inline constexpr int32_t kStatusSignedOsStillUses = -2;
+inline constexpr int32_t kStatusSignedOsStillUses = static_cast<int32_t>(kStatusOsStillUses);
 
 // A direct command that found the controller busy (firmware status 170) on every try.
 inline constexpr int32_t kStatusControllerBusy = 250;
